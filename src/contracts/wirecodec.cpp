@@ -1,0 +1,310 @@
+#include "wirecodec.h"
+
+
+
+namespace wire {
+
+namespace {
+QString pathText(const QStringList& path)
+{
+    QString text;
+    for (const QString& step : path) {
+        if (!text.isEmpty() && !step.startsWith(u'['))
+            text += u'.';
+        text += step;
+    }
+    return text;
+}
+
+[[noreturn]] void failType(const char* expected)
+{
+    throw DecodeError(DecodeError::Kind::typeMismatch, QStringLiteral("Expected %1.").arg(QLatin1String(expected)));
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+DecodeError::DecodeError(Kind kind, QString description) : kind(kind), description(std::move(description)) {}
+
+QString DecodeError::message() const
+{
+    if (path.isEmpty())
+        return description;
+    return QStringLiteral("%1 (at %2)").arg(description, pathText(path));
+}
+
+const char* DecodeError::what() const noexcept
+{
+    m_what = message().toUtf8();
+    return m_what.constData();
+}
+
+EncodeError::EncodeError(QString description) : description(std::move(description)) {}
+
+const char* EncodeError::what() const noexcept
+{
+    m_what = (path.isEmpty() ? description : QStringLiteral("%1 (at %2)").arg(description, pathText(path))).toUtf8();
+    return m_what.constData();
+}
+
+// ---- Text equality ------------------------------------------------------
+
+bool textEqual(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool detail::mapEqual(const QMap<QString, QString>& a, const QMap<QString, QString>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    auto normalised = [](const QMap<QString, QString>& m) {
+        QMap<QString, QString> out;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            out.insert(it.key().normalized(QString::NormalizationForm_C),
+                       it.value().normalized(QString::NormalizationForm_C));
+        return out;
+    };
+    return normalised(a) == normalised(b);
+}
+
+// ---- RFC 3339 -----------------------------------------------------------
+
+namespace rfc3339 {
+namespace {
+// Reads exactly `count` ASCII digits at `pos`, or -1.
+int digits(QStringView t, qsizetype pos, int count)
+{
+    if (pos + count > t.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = t[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool at(QStringView t, qsizetype pos, char16_t c)
+{
+    return pos < t.size() && t[pos].unicode() == c;
+}
+} // namespace
+
+QDateTime parse(QStringView t)
+{
+    // 0123456789012345678
+    // YYYY-MM-DDTHH:MM:SS
+    const int year = digits(t, 0, 4), month = digits(t, 5, 2), day = digits(t, 8, 2);
+    const int hour = digits(t, 11, 2), minute = digits(t, 14, 2), second = digits(t, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || !at(t, 4, u'-') ||
+        !at(t, 7, u'-') || !at(t, 10, u'T') || !at(t, 13, u':') || !at(t, 16, u':'))
+        return {};
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return {};
+
+    qsizetype pos = 19;
+    int millis = 0;
+    if (at(t, pos, u'.')) {
+        ++pos;
+        int count = 0;
+        while (pos < t.size() && t[pos].unicode() >= u'0' && t[pos].unicode() <= u'9') {
+            if (count < 3)
+                millis = millis * 10 + (t[pos].unicode() - u'0');
+            ++count;
+            ++pos;
+        }
+        if (count == 0)
+            return {};
+        for (int i = count; i < 3; ++i)
+            millis *= 10;
+    }
+
+    int offsetSeconds = 0;
+    if (at(t, pos, u'Z')) {
+        ++pos;
+    } else if (at(t, pos, u'+') || at(t, pos, u'-')) {
+        const int sign = at(t, pos, u'-') ? -1 : 1;
+        const int oh = digits(t, pos + 1, 2), om = digits(t, pos + 4, 2);
+        if (oh < 0 || om < 0 || !at(t, pos + 3, u':') || oh > 23 || om > 59)
+            return {};
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+        pos += 6;
+    } else {
+        return {};
+    }
+    if (pos != t.size())
+        return {};
+
+    const QDateTime local(date, QTime(hour, minute, second, millis), Qt::UTC);
+    return local.addSecs(-offsetSeconds);
+}
+
+QString format(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+} // namespace rfc3339
+
+// ---- Scalars ------------------------------------------------------------
+
+QString readText(const Json& j)
+{
+    if (!j.is_string())
+        failType("text");
+    const auto& s = j.get_ref<const std::string&>();
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool readBool(const Json& j)
+{
+    if (!j.is_boolean())
+        failType("a boolean");
+    return j.get<bool>();
+}
+
+qint64 readInteger(const Json& j)
+{
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<std::uint64_t>();
+        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw DecodeError(DecodeError::Kind::dataCorrupted, QStringLiteral("The number does not fit a 64-bit integer."));
+        return qint64(v);
+    }
+    if (j.is_number_integer())
+        return j.get<std::int64_t>();
+    failType("an integer");
+}
+
+quint64 readUnsigned(const Json& j)
+{
+    if (j.is_number_unsigned())
+        return j.get<std::uint64_t>();
+    if (j.is_number_integer())
+        throw DecodeError(DecodeError::Kind::dataCorrupted, QStringLiteral("The number must not be negative."));
+    failType("an unsigned integer");
+}
+
+double readNumber(const Json& j)
+{
+    if (!j.is_number())
+        failType("a number");
+    return j.get<double>();
+}
+
+QDateTime readDate(const Json& j)
+{
+    if (!j.is_string())
+        failType("an RFC 3339 timestamp string");
+    const QString text = readText(j);
+    const QDateTime date = rfc3339::parse(text);
+    if (!date.isValid())
+        throw DecodeError(DecodeError::Kind::dataCorrupted, QStringLiteral("Not an RFC 3339 timestamp: ") + text);
+    return date;
+}
+
+QMap<QString, QString> readTextMap(const Json& j)
+{
+    requireObject(j);
+    QMap<QString, QString> map;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        try {
+            map.insert(QString::fromStdString(it.key()), readText(it.value()));
+        } catch (DecodeError& e) {
+            e.path.prepend(QString::fromStdString(it.key()));
+            throw;
+        }
+    }
+    return map;
+}
+
+std::string_view readEnumText(const Json& j)
+{
+    if (j.is_null())
+        throw DecodeError(DecodeError::Kind::valueNotFound, QStringLiteral("A required value is null."));
+    if (!j.is_string())
+        failType("text");
+    return j.get_ref<const std::string&>();
+}
+
+void failUnknownRawValue()
+{
+    throw DecodeError(DecodeError::Kind::dataCorrupted, QStringLiteral("Not a known value of this setting."));
+}
+
+void requireObject(const Json& j)
+{
+    if (!j.is_object())
+        failType("an object");
+}
+
+void requireArray(const Json& j)
+{
+    if (!j.is_array())
+        failType("a list");
+}
+
+void detail::failMissing(DecodeError::Kind kind)
+{
+    throw DecodeError(kind, kind == DecodeError::Kind::keyNotFound ? QStringLiteral("A required value is missing.")
+                                                                   : QStringLiteral("A required value is null."));
+}
+
+JsonOut writeText(const QString& s)
+{
+    return s.toStdString();
+}
+
+JsonOut writeNumber(double d)
+{
+    if (!std::isfinite(d))
+        throw EncodeError(QStringLiteral("A number that is not finite cannot be written."));
+    return d;
+}
+
+JsonOut writeDate(const QDateTime& d)
+{
+    return rfc3339::format(d).toStdString();
+}
+
+JsonOut writeTextMap(const QMap<QString, QString>& m)
+{
+    JsonOut out = JsonOut::object();
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        out[it.key().toStdString()] = it.value().toStdString();
+    return out;
+}
+
+Json parse(const QByteArray& bytes)
+{
+    try {
+        return Json::parse(bytes.cbegin(), bytes.cend());
+    } catch (const Json::parse_error& e) {
+        throw DecodeError(DecodeError::Kind::dataCorrupted,
+                          QStringLiteral("The data is not valid JSON (at byte %1).").arg(qulonglong(e.byte)));
+    }
+}
+
+QByteArray dump(const JsonOut& json)
+{
+    const std::string text = json.dump(-1, ' ', false, JsonOut::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace wire

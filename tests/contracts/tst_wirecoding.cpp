@@ -1,0 +1,421 @@
+#include "domainenums.h"
+#include "wirecodec.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace probe {
+using wire::operator==;
+
+struct Inner {
+    QString name;
+    static constexpr auto wireFields() { return std::tuple{wire::required("name", &Inner::name)}; }
+};
+
+// One field of each coding class and type.
+struct Probe {
+    QString text;
+    qint64 count = 0;
+    quint64 seed = 0;
+    double ratio = 0;
+    bool flag = false;
+    QList<QString> tags;
+    QMap<QString, QString> labels;
+    std::optional<Domain::ShotKind> kind;
+    QString must;
+    std::optional<QString> note;
+    std::optional<QDateTime> when;
+    std::optional<Domain::DirectorIntent> direction;
+    QList<Inner> inners;
+
+    static constexpr auto wireFields()
+    {
+        return std::tuple{wire::tolerant("text", &Probe::text),
+                          wire::tolerant("count", &Probe::count),
+                          wire::tolerant("seed", &Probe::seed),
+                          wire::tolerant("ratio", &Probe::ratio),
+                          wire::tolerant("flag", &Probe::flag),
+                          wire::tolerant("tags", &Probe::tags),
+                          wire::tolerant("labels", &Probe::labels),
+                          wire::tolerantEnum("kind", &Probe::kind),
+                          wire::required("must", &Probe::must),
+                          wire::optional("note", &Probe::note),
+                          wire::optional("when", &Probe::when),
+                          wire::optional("direction", &Probe::direction),
+                          wire::tolerant("inners", &Probe::inners)};
+    }
+};
+} // namespace probe
+
+using probe::Probe;
+using Kind = wire::DecodeError::Kind;
+Q_DECLARE_METATYPE(wire::DecodeError::Kind)
+
+namespace {
+// Reads `json`, writes the record back and returns the written value of `key`
+// ("<absent>" when the key is left out). Decode failures propagate.
+QString roundTrip(const QByteArray& json, const char* key)
+{
+    const Probe p = JsonDecoder::quorlin().decode<Probe>(json);
+    const auto written = wire::Json::parse(JsonEncoder::quorlin().encode(p).toStdString());
+    const auto it = written.find(key);
+    return it == written.end() ? QStringLiteral("<absent>") : QString::fromStdString(it->dump());
+}
+
+QByteArray withMust(const QByteArray& fields)
+{
+    return "{\"must\":\"m\"" + (fields.isEmpty() ? QByteArray() : "," + fields) + "}";
+}
+} // namespace
+
+class TestWireCoding : public QObject {
+    Q_OBJECT
+private slots:
+    void codingClasses_data();
+    void codingClasses();
+    void integersAreStrict_data();
+    void integersAreStrict();
+    void dates_data();
+    void dates();
+    void emptyObjectGivesEmptyValuesAndFailsOnRequired();
+    void writesKeysInDeclarationOrder();
+    void unknownKeysAndKeyOrderDoNotMatter();
+    void nonFiniteNumbersFailToWrite();
+    void malformedJsonIsADecodeErrorWithoutTheInput();
+    void textEqualityIsCanonical();
+    void enumRawValues_data();
+    void enumRawValues();
+    void everyCaseRoundTrips();
+};
+
+void TestWireCoding::codingClasses_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("written");  // when it reads: the written value of key
+    QTest::addColumn<Kind>("failure");     // when it fails
+    QTest::addColumn<QString>("path");
+
+    const Kind none = Kind::dataCorrupted;
+    // tolerant
+    QTest::newRow("tolerant absent") << withMust("") << QByteArray("text") << true << "\"\"" << none << "";
+    QTest::newRow("tolerant null") << withMust("\"text\":null") << QByteArray("text") << true << "\"\"" << none << "";
+    QTest::newRow("tolerant value") << withMust("\"text\":\"a\"") << QByteArray("text") << true << "\"a\"" << none << "";
+    QTest::newRow("tolerant wrong type") << withMust("\"text\":5") << QByteArray("text") << false << "" << Kind::typeMismatch << "text";
+    QTest::newRow("tolerant integer as string") << withMust("\"count\":\"5\"") << QByteArray("count") << false << "" << Kind::typeMismatch << "count";
+    QTest::newRow("tolerant list absent") << withMust("") << QByteArray("tags") << true << "[]" << none << "";
+    QTest::newRow("tolerant list with null") << withMust("\"tags\":[\"a\",null]") << QByteArray("tags") << false << "" << Kind::typeMismatch << "tags[1]";
+    QTest::newRow("tolerant map null") << withMust("\"labels\":null") << QByteArray("labels") << true << "{}" << none << "";
+    QTest::newRow("tolerant map with number") << withMust("\"labels\":{\"a\":1}") << QByteArray("labels") << false << "" << Kind::typeMismatch << "labels.a";
+    QTest::newRow("tolerant bool absent") << withMust("") << QByteArray("flag") << true << "false" << none << "";
+    QTest::newRow("nested record fails") << withMust("\"inners\":[{\"name\":\"a\"},{}]") << QByteArray("inners") << false << "" << Kind::keyNotFound << "inners[1].name";
+    // tolerant enumeration
+    QTest::newRow("enum absent") << withMust("") << QByteArray("kind") << true << "null" << none << "";
+    QTest::newRow("enum null") << withMust("\"kind\":null") << QByteArray("kind") << true << "null" << none << "";
+    QTest::newRow("enum raw value") << withMust("\"kind\":\"low-light\"") << QByteArray("kind") << true << "\"low-light\"" << none << "";
+    QTest::newRow("enum unknown text") << withMust("\"kind\":\"polaroid\"") << QByteArray("kind") << true << "null" << none << "";
+    QTest::newRow("enum other case") << withMust("\"kind\":\"Scene\"") << QByteArray("kind") << true << "null" << none << "";
+    QTest::newRow("enum empty text") << withMust("\"kind\":\"\"") << QByteArray("kind") << true << "null" << none << "";
+    QTest::newRow("enum number") << withMust("\"kind\":3") << QByteArray("kind") << false << "" << Kind::typeMismatch << "kind";
+    QTest::newRow("enum boolean") << withMust("\"kind\":true") << QByteArray("kind") << false << "" << Kind::typeMismatch << "kind";
+    // required
+    QTest::newRow("required absent") << QByteArray("{}") << QByteArray("must") << false << "" << Kind::keyNotFound << "must";
+    QTest::newRow("required null") << QByteArray("{\"must\":null}") << QByteArray("must") << false << "" << Kind::valueNotFound << "must";
+    QTest::newRow("required value") << QByteArray("{\"must\":\"\"}") << QByteArray("must") << true << "\"\"" << none << "";
+    QTest::newRow("required wrong type") << QByteArray("{\"must\":[]}") << QByteArray("must") << false << "" << Kind::typeMismatch << "must";
+    // optional
+    QTest::newRow("optional absent") << withMust("") << QByteArray("note") << true << "<absent>" << none << "";
+    QTest::newRow("optional null") << withMust("\"note\":null") << QByteArray("note") << true << "<absent>" << none << "";
+    QTest::newRow("optional value") << withMust("\"note\":\"n\"") << QByteArray("note") << true << "\"n\"" << none << "";
+    QTest::newRow("optional wrong type") << withMust("\"note\":false") << QByteArray("note") << false << "" << Kind::typeMismatch << "note";
+    QTest::newRow("optional enum raw value") << withMust("\"direction\":\"stay\"") << QByteArray("direction") << true << "\"stay\"" << none << "";
+    QTest::newRow("optional enum unknown text") << withMust("\"direction\":\"Stay\"") << QByteArray("direction") << false << "" << Kind::dataCorrupted << "direction";
+    QTest::newRow("document not an object") << QByteArray("[]") << QByteArray("must") << false << "" << Kind::typeMismatch << "";
+}
+
+void TestWireCoding::codingClasses()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, reads);
+    QFETCH(QString, written);
+    QFETCH(Kind, failure);
+    QFETCH(QString, path);
+    try {
+        const QString value = roundTrip(json, key.constData());
+        QVERIFY2(reads, "expected the record to be unreadable");
+        QCOMPARE(value, written);
+    } catch (const wire::DecodeError& e) {
+        QVERIFY2(!reads, qPrintable(e.message()));
+        QCOMPARE(e.kind, failure);
+        QCOMPARE(e.path.join(u'.').replace(".[", "["), path);
+    }
+}
+
+void TestWireCoding::integersAreStrict_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("int max") << QByteArray("\"count\":9223372036854775807") << true << "9223372036854775807";
+    QTest::newRow("int min") << QByteArray("\"count\":-9223372036854775808") << true << "-9223372036854775808";
+    QTest::newRow("int over max") << QByteArray("\"count\":9223372036854775808") << false << "";
+    QTest::newRow("int fraction") << QByteArray("\"count\":1.5") << false << "";
+    QTest::newRow("int exponent") << QByteArray("\"count\":1e2") << false << "";
+    QTest::newRow("int boolean") << QByteArray("\"count\":true") << false << "";
+    QTest::newRow("unsigned max") << QByteArray("\"seed\":18446744073709551615") << true << "18446744073709551615";
+    QTest::newRow("unsigned negative") << QByteArray("\"seed\":-1") << false << "";
+    QTest::newRow("unsigned over max") << QByteArray("\"seed\":18446744073709551616") << false << "";
+    QTest::newRow("number from integer") << QByteArray("\"ratio\":2") << true << "2.0";
+    QTest::newRow("number boolean") << QByteArray("\"ratio\":false") << false << "";
+}
+
+void TestWireCoding::integersAreStrict()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(bool, reads);
+    QFETCH(QString, written);
+    const QByteArray key = field.mid(1, field.indexOf('"', 1) - 1);
+    try {
+        const QString value = roundTrip(withMust(field), key.constData());
+        QVERIFY2(reads, "expected the number to be refused");
+        QCOMPARE(value, written);
+    } catch (const wire::DecodeError& e) {
+        QVERIFY2(!reads, qPrintable(e.message()));
+        QCOMPARE(e.path, QStringList{QString::fromLatin1(key)});
+    }
+}
+
+void TestWireCoding::dates_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("written");  // empty: the date is refused
+
+    QTest::newRow("whole seconds") << QByteArray("\"2026-12-12T10:11:12Z\"") << "2026-12-12T10:11:12.000Z";
+    QTest::newRow("milliseconds") << QByteArray("\"2026-12-12T10:11:12.345Z\"") << "2026-12-12T10:11:12.345Z";
+    QTest::newRow("one fraction digit") << QByteArray("\"2026-12-12T10:11:12.5Z\"") << "2026-12-12T10:11:12.500Z";
+    QTest::newRow("microseconds cut to ms") << QByteArray("\"2026-12-12T10:11:12.345678Z\"") << "2026-12-12T10:11:12.345Z";
+    QTest::newRow("plus two hours") << QByteArray("\"2026-12-12T12:11:12+02:00\"") << "2026-12-12T10:11:12.000Z";
+    QTest::newRow("minus offset over midnight") << QByteArray("\"2026-12-31T23:30:00.250-01:30\"") << "2027-01-01T01:00:00.250Z";
+    QTest::newRow("plain day") << QByteArray("\"2026-12-12\"") << "";
+    QTest::newRow("no seconds") << QByteArray("\"2026-12-12T10:11Z\"") << "";
+    QTest::newRow("no zone") << QByteArray("\"2026-12-12T10:11:12\"") << "";
+    QTest::newRow("space for T") << QByteArray("\"2026-12-12 10:11:12Z\"") << "";
+    QTest::newRow("offset without colon") << QByteArray("\"2026-12-12T10:11:12+0200\"") << "";
+    QTest::newRow("no such day") << QByteArray("\"2026-02-30T10:11:12Z\"") << "";
+    QTest::newRow("hour 24") << QByteArray("\"2026-12-12T24:00:00Z\"") << "";
+    QTest::newRow("empty fraction") << QByteArray("\"2026-12-12T10:11:12.Z\"") << "";
+    QTest::newRow("trailing text") << QByteArray("\"2026-12-12T10:11:12Z \"") << "";
+}
+
+void TestWireCoding::dates()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, written);
+    try {
+        const QString out = roundTrip(withMust("\"when\":" + value), "when");
+        QVERIFY2(!written.isEmpty(), "expected the date to be refused");
+        QCOMPARE(out, '"' + written + '"');
+    } catch (const wire::DecodeError& e) {
+        QVERIFY2(written.isEmpty(), qPrintable(e.message()));
+        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.description, "Not an RFC 3339 timestamp: " + QString::fromUtf8(value.mid(1, value.size() - 2)));
+        QCOMPARE(e.path, QStringList{"when"});
+    }
+}
+
+void TestWireCoding::emptyObjectGivesEmptyValuesAndFailsOnRequired()
+{
+    const Probe p = JsonDecoder::quorlin().decode<Probe>(QByteArray("{\"must\":\"m\"}"));
+    QCOMPARE(p.text, QString());
+    QCOMPARE(p.count, 0);
+    QCOMPARE(p.flag, false);
+    QVERIFY(p.tags.isEmpty() && p.labels.isEmpty() && p.inners.isEmpty());
+    QVERIFY(!p.kind && !p.note && !p.when && !p.direction);
+
+    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, JsonDecoder::quorlin().decode<Probe>(QByteArray("{}")));
+    try {
+        JsonDecoder::quorlin().decode<Probe>(QByteArray("{\"count\":\"x\"}"));
+        QFAIL("expected a failure");
+    } catch (const wire::DecodeError& e) {
+        // Fields are read in declaration order: the first failure decides.
+        QCOMPARE(e.path, QStringList{"count"});
+        QCOMPARE(e.kind, Kind::typeMismatch);
+    }
+}
+
+void TestWireCoding::writesKeysInDeclarationOrder()
+{
+    Probe p;
+    p.must = "m";
+    QCOMPARE(JsonEncoder::quorlin().encode(p),
+             QByteArray(R"({"text":"","count":0,"seed":0,"ratio":0.0,"flag":false,"tags":[],"labels":{},)"
+                        R"("kind":null,"must":"m","inners":[]})"));
+}
+
+void TestWireCoding::unknownKeysAndKeyOrderDoNotMatter()
+{
+    const auto a = JsonDecoder::quorlin().decode<Probe>(
+        QByteArray(R"({"must":"m","text":"t","tags":["x"],"extra":{"deep":[1,2]}})"));
+    const auto b = JsonDecoder::quorlin().decode<Probe>(QByteArray(R"({"tags":["x"],"text":"t","must":"m"})"));
+    QVERIFY(a == b);
+    Probe c = b;
+    c.tags.append("y");
+    QVERIFY(a != c);
+}
+
+void TestWireCoding::nonFiniteNumbersFailToWrite()
+{
+    Probe p;
+    p.ratio = std::nan("");
+    QVERIFY_THROWS_EXCEPTION(wire::EncodeError, JsonEncoder::quorlin().encode(p));
+    p.ratio = INFINITY;
+    QVERIFY_THROWS_EXCEPTION(wire::EncodeError, JsonEncoder::quorlin().encode(p));
+}
+
+void TestWireCoding::malformedJsonIsADecodeErrorWithoutTheInput()
+{
+    try {
+        JsonDecoder::quorlin().decode<Probe>(QByteArray("{\"must\": secret-token-value"));
+        QFAIL("expected a failure");
+    } catch (const wire::DecodeError& e) {
+        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QVERIFY(!e.message().contains("secret"));
+    }
+}
+
+void TestWireCoding::textEqualityIsCanonical()
+{
+    Probe composed, decomposed;
+    composed.text = QString::fromUtf8("caf\u00e9");
+    decomposed.text = QString::fromUtf8("cafe\u0301");
+    QVERIFY(composed == decomposed);
+    decomposed.text = "cafe";
+    QVERIFY(composed != decomposed);
+    QVERIFY(!wire::textEqual("A", "a"));
+    composed.labels = {{QString::fromUtf8("\u00c5"), "x"}};
+    decomposed = composed;
+    decomposed.labels = {{QString::fromUtf8("A\u030a"), "x"}};
+    QVERIFY(composed == decomposed);
+}
+
+// ---- Enumerations -------------------------------------------------------
+
+namespace {
+// The case index that `raw` reads as in the named enumeration, or -1.
+template <class E>
+int indexOf(const QString& raw)
+{
+    const auto value = wire::fromRaw<E>(raw);
+    return value ? int(wire::allCases<E>().indexOf(*value)) : -1;
+}
+
+const QMap<QString, std::function<int(const QString&)>>& readers()
+{
+    using namespace Domain;
+    static const QMap<QString, std::function<int(const QString&)>> map{
+        {"Perspective", indexOf<Perspective>},
+        {"Expression", indexOf<Expression>},
+        {"ActionMode", indexOf<ActionMode>},
+        {"ModelRole", indexOf<ModelRole>},
+        {"ModelFailureCategory", indexOf<ModelFailureCategory>},
+        {"ImageProvider", indexOf<ImageProvider>},
+        {"ShotKind", indexOf<ShotKind>},
+        {"ImageErrorCategory", indexOf<ImageErrorCategory>},
+    };
+    return map;
+}
+} // namespace
+
+void TestWireCoding::enumRawValues_data()
+{
+    QTest::addColumn<QString>("enumeration");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("rate_limit model") << "ModelFailureCategory" << "rate_limit" << 1;
+    QTest::newRow("rate_limit image") << "ImageErrorCategory" << "rate_limit" << 1;
+    QTest::newRow("rateLimit case name") << "ModelFailureCategory" << "rateLimit" << -1;
+    QTest::newRow("RATE_LIMIT") << "ImageErrorCategory" << "RATE_LIMIT" << -1;
+    QTest::newRow("rate-limit") << "ModelFailureCategory" << "rate-limit" << -1;
+    QTest::newRow("grok-imagine") << "ImageProvider" << "grok-imagine" << 3;
+    QTest::newRow("openrouter") << "ImageProvider" << "openrouter" << 4;
+    QTest::newRow("openai") << "ImageProvider" << "openai" << 5;
+    QTest::newRow("grokImagine case name") << "ImageProvider" << "grokImagine" << -1;
+    QTest::newRow("openRouter case name") << "ImageProvider" << "openRouter" << -1;
+    QTest::newRow("OpenAI") << "ImageProvider" << "OpenAI" << -1;
+    QTest::newRow("open-ai") << "ImageProvider" << "open-ai" << -1;
+    QTest::newRow("low-light") << "ShotKind" << "low-light" << 6;
+    QTest::newRow("full-body") << "ShotKind" << "full-body" << 8;
+    QTest::newRow("lowLight case name") << "ShotKind" << "lowLight" << -1;
+    QTest::newRow("low_light") << "ShotKind" << "low_light" << -1;
+    QTest::newRow("full body") << "ShotKind" << "full body" << -1;
+    QTest::newRow("stateExtractor") << "ModelRole" << "stateExtractor" << 1;
+    QTest::newRow("visualDirector") << "ModelRole" << "visualDirector" << 4;
+    QTest::newRow("stateextractor") << "ModelRole" << "stateextractor" << -1;
+    QTest::newRow("visual_director") << "ModelRole" << "visual_director" << -1;
+    QTest::newRow("empty text") << "Perspective" << "" << -1;
+    QTest::newRow("leading space") << "Perspective" << " first" << -1;
+    QTest::newRow("First") << "Perspective" << "First" << -1;
+    QTest::newRow("keyword case explicit") << "Expression" << "explicit" << 2;
+    QTest::newRow("keyword case continue") << "ActionMode" << "continue" << 3;
+    QTest::newRow("keyword case auto") << "ImageProvider" << "auto" << 0;
+    QTest::newRow("context only in model failures") << "ImageErrorCategory" << "context" << -1;
+    QTest::newRow("storage only in image errors") << "ModelFailureCategory" << "storage" << -1;
+}
+
+void TestWireCoding::enumRawValues()
+{
+    QFETCH(QString, enumeration);
+    QFETCH(QString, raw);
+    QFETCH(int, index);
+    QCOMPARE(readers().value(enumeration)(raw), index);
+}
+
+namespace {
+template <class E>
+void roundTripsAll(int expectedCount)
+{
+    const auto all = wire::allCases<E>();
+    QCOMPARE(all.size(), expectedCount);
+    for (E value : all) {
+        const wire::JsonOut written = wire::write(value);
+        QVERIFY(written.is_string());
+        QCOMPARE(wire::read<E>(wire::Json::parse(written.dump())), value);
+        QCOMPARE(wire::qHash(value), qHash(wire::rawValue(value)));
+    }
+}
+} // namespace
+
+void TestWireCoding::everyCaseRoundTrips()
+{
+    using namespace Domain;
+    roundTripsAll<Perspective>(3);
+    roundTripsAll<RulesMode>(3);
+    roundTripsAll<Expression>(3);
+    roundTripsAll<ActionMode>(4);
+    roundTripsAll<QualityMode>(2);
+    roundTripsAll<ModelRole>(6);
+    roundTripsAll<ModelFailureCategory>(9);
+    roundTripsAll<ImageFrequency>(5);
+    roundTripsAll<ImageProvider>(6);
+    roundTripsAll<ShotKind>(10);
+    roundTripsAll<ImageJobStatus>(5);
+    roundTripsAll<ImageErrorCategory>(8);
+    roundTripsAll<RomanceWeight>(4);
+    roundTripsAll<DirectorIntent>(5);
+    QCOMPARE(wire::allCases<ShotKind>().first(), ShotKind::sheet);
+    QCOMPARE(wire::allCases<ShotKind>().last(), ShotKind::upscale);
+
+    // On its own an enumeration must be one of its raw values.
+    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, wire::read<ModelFailureCategory>(wire::Json("Auth")));
+    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, wire::read<ModelFailureCategory>(wire::Json(nullptr)));
+    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, wire::read<ModelFailureCategory>(wire::Json(1)));
+}
+
+QTEST_GUILESS_MAIN(TestWireCoding)
+#include "tst_wirecoding.moc"

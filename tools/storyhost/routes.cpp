@@ -1,0 +1,10 @@
+#include "routes.h"
+
+namespace storyhost {
+
+void installRoutes(StoryHost& host)
+{
+    installHealthRoutes(host);
+}
+
+} // namespace storyhost

@@ -1,0 +1,10 @@
+#pragma once
+
+// Each group of the host's routes lives in a file of its own and is installed here.
+
+namespace storyhost {
+class StoryHost;
+
+void installRoutes(StoryHost& host);
+void installHealthRoutes(StoryHost& host);
+} // namespace storyhost

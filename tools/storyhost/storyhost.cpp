@@ -1,0 +1,415 @@
+#include "storyhost.h"
+
+#include "hoststate.h"
+#include "routes.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace storyhost {
+
+struct StoryHost::Route {
+    std::string method;
+    std::string pattern;
+    Handler handler;
+};
+
+struct StoryHost::Script {
+    std::string method;
+    std::string pattern;
+    Response answer;
+    int remaining;
+};
+
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string percentDecode(const std::string& text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// ---- Request ------------------------------------------------------------
+
+bool Request::hasHeader(const std::string& name) const
+{
+    return headers.find(name) != headers.end();
+}
+
+std::string Request::header(const std::string& name) const
+{
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> Request::queryItems() const
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string item = query.substr(start, end - start);
+        if (!item.empty()) {
+            const size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                items.emplace_back(percentDecode(item), std::string());
+            else
+                items.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+std::optional<std::string> Request::queryValue(const std::string& name) const
+{
+    for (const auto& [key, value] : queryItems()) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+nlohmann::json Request::json() const
+{
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+// ---- Response -----------------------------------------------------------
+
+Response Response::json(int status, const Json& body)
+{
+    Response r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+Response Response::error(int status, const std::string& code, const std::string& message)
+{
+    return json(status, Json{{"code", code}, {"message", message}});
+}
+
+// ---- StreamWriter -------------------------------------------------------
+
+StreamWriter::StreamWriter(httplib::DataSink& sink, const std::atomic<bool>& stopping)
+    : m_sink(sink), m_stopping(stopping)
+{
+}
+
+bool StreamWriter::write(const std::string& bytes)
+{
+    if (m_stopping || !m_sink.is_writable())
+        return false;
+    return m_sink.write(bytes.data(), bytes.size());
+}
+
+bool StreamWriter::writeLine(const Json& frame)
+{
+    return write(frame.dump() + "\n");
+}
+
+bool StreamWriter::pause(std::chrono::milliseconds duration)
+{
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+        if (m_stopping || clientGone())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+            std::chrono::milliseconds(10),
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()) +
+                std::chrono::milliseconds(1)));
+    }
+    return !m_stopping;
+}
+
+bool StreamWriter::clientGone() const
+{
+    return !m_sink.is_writable();
+}
+
+// ---- StoryHost ----------------------------------------------------------
+
+StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(std::make_unique<HostState>())
+{
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    m_server->set_keep_alive_max_count(100);
+    m_server->set_pre_routing_handler([this](const httplib::Request& raw, httplib::Response& res) {
+        Request request;
+        request.method = raw.method;
+        request.target = raw.target;
+        const size_t q = raw.target.find('?');
+        request.path = raw.target.substr(0, q);
+        request.query = q == std::string::npos ? std::string() : raw.target.substr(q + 1);
+        for (const auto& [name, value] : raw.headers)
+            request.headers.emplace(name, value);
+        request.body = raw.body;
+
+        Response answer;
+        serve(request, answer);
+
+        if (answer.delay.count() > 0) {
+            const auto until = std::chrono::steady_clock::now() + answer.delay;
+            while (!m_stopping && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        res.status = answer.status;
+        for (const auto& [name, value] : answer.headers)
+            res.set_header(name, value);
+        if (answer.dropConnection) {
+            res.set_content_provider(
+                1, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        } else if (answer.stream) {
+            auto stream = answer.stream;
+            res.set_chunked_content_provider(answer.contentType, [this, stream](size_t, httplib::DataSink& sink) {
+                StreamWriter writer(sink, m_stopping);
+                const bool finished = stream(writer);
+                if (writer.clientGone()) {
+                    std::lock_guard guard(m_mutex);
+                    ++m_disconnects;
+                    m_changed.notify_all();
+                }
+                if (!finished)
+                    return false;
+                sink.done();
+                return true;
+            });
+        } else {
+            res.set_content(answer.body, answer.contentType.c_str());
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    installRoutes(*this);
+}
+
+StoryHost::~StoryHost()
+{
+    stop();
+}
+
+bool StoryHost::start(int port)
+{
+    if (m_thread.joinable())
+        return true;
+    m_stopping = false;
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (m_port <= 0)
+        return false;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void StoryHost::stop()
+{
+    m_stopping = true;
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+std::string StoryHost::origin() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string StoryHost::baseUrl() const
+{
+    return origin() + "/v1";
+}
+
+void StoryHost::route(const std::string& method, const std::string& pattern, Handler handler)
+{
+    std::lock_guard guard(m_mutex);
+    for (auto& r : m_routes) {
+        if (r.method == method && r.pattern == pattern) {
+            r.handler = std::move(handler);
+            return;
+        }
+    }
+    m_routes.push_back({method, pattern, std::move(handler)});
+}
+
+void StoryHost::script(const std::string& method, const std::string& pattern, Response answer, int times)
+{
+    std::lock_guard guard(m_mutex);
+    m_scripts.push_back({method, pattern, std::move(answer), times});
+}
+
+void StoryHost::clearScripts()
+{
+    std::lock_guard guard(m_mutex);
+    m_scripts.clear();
+}
+
+bool StoryHost::matches(const std::string& pattern, const std::string& rawPath,
+                        std::map<std::string, std::string>* params)
+{
+    auto split = [](const std::string& s) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (true) {
+            const size_t slash = s.find('/', start);
+            parts.push_back(s.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        return parts;
+    };
+    const auto want = split(pattern), have = split(rawPath);
+    if (want.size() != have.size())
+        return false;
+    std::map<std::string, std::string> found;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (!want[i].empty() && want[i][0] == ':') {
+            if (have[i].empty())
+                return false;
+            found[want[i].substr(1)] = percentDecode(have[i]);
+        } else if (want[i] != have[i]) {
+            return false;
+        }
+    }
+    if (params)
+        *params = std::move(found);
+    return true;
+}
+
+void StoryHost::serve(const Request& incoming, Response& answer)
+{
+    Request request = incoming;
+    Handler handler;
+    std::optional<Response> scripted;
+    {
+        std::lock_guard guard(m_mutex);
+        for (const auto& r : m_routes) {
+            if (r.method == request.method && matches(r.pattern, request.path, &request.params)) {
+                handler = r.handler;
+                break;
+            }
+        }
+        for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
+            if (it->method == request.method && matches(it->pattern, request.path, nullptr)) {
+                if (!handler)
+                    matches(it->pattern, request.path, &request.params);
+                scripted = it->answer;
+                if (--it->remaining <= 0)
+                    m_scripts.erase(it);
+                break;
+            }
+        }
+        m_requests.push_back(request);
+        m_changed.notify_all();
+    }
+    if (scripted)
+        answer = *scripted;
+    else if (handler)
+        answer = handler(request);
+    else
+        answer = Response::error(404, "not_found", "Nothing is here.");
+}
+
+std::vector<Request> StoryHost::requests() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_requests;
+}
+
+std::vector<Request> StoryHost::requests(const std::string& method, const std::string& pattern) const
+{
+    std::lock_guard guard(m_mutex);
+    std::vector<Request> found;
+    for (const auto& r : m_requests) {
+        if (r.method == method && matches(pattern, r.path, nullptr))
+            found.push_back(r);
+    }
+    return found;
+}
+
+int StoryHost::count(const std::string& method, const std::string& pattern) const
+{
+    return int(requests(method, pattern).size());
+}
+
+void StoryHost::clearRequests()
+{
+    std::lock_guard guard(m_mutex);
+    m_requests.clear();
+}
+
+bool StoryHost::waitForCount(const std::string& method, const std::string& pattern, int n,
+                             std::chrono::milliseconds timeout) const
+{
+    std::unique_lock guard(m_mutex);
+    return m_changed.wait_for(guard, timeout, [&] {
+        int found = 0;
+        for (const auto& r : m_requests) {
+            if (r.method == method && matches(pattern, r.path, nullptr))
+                ++found;
+        }
+        return found >= n;
+    });
+}
+
+int StoryHost::disconnects() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_disconnects;
+}
+
+bool StoryHost::waitForDisconnects(int n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock guard(m_mutex);
+    return m_changed.wait_for(guard, timeout, [&] { return m_disconnects >= n; });
+}
+
+void StoryHost::log(const std::string& line)
+{
+    std::lock_guard guard(m_mutex);
+    m_log.push_back(line);
+}
+
+std::vector<std::string> StoryHost::logLines() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_log;
+}
+
+} // namespace storyhost

@@ -1,0 +1,167 @@
+#pragma once
+
+// A stand-in for the hosted story service, bound to 127.0.0.1. Tests start it
+// in-process and talk to it over real HTTP; scripts/run starts it as a program.
+//
+// Its JSON is written from the host's literal keys, never from the app's own
+// record types, so a key the app spells wrong fails a test.
+//
+// Routing works on the raw request target: a pattern such as
+// "/v1/stories/:id/turns" matches one undecoded path segment per parameter, and
+// the parameter's value is that segment percent-decoded, so an id holding an
+// encoded "/" stays one parameter.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+class DataSink;
+}
+
+namespace storyhost {
+
+struct HostState;
+
+using Json = nlohmann::ordered_json;
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
+
+struct Request {
+    std::string method;
+    std::string target;  // as sent: path and undecoded query
+    std::string path;    // raw (undecoded) path
+    std::string query;   // raw (undecoded) query, without "?"
+    Headers headers;
+    std::string body;
+    std::map<std::string, std::string> params;  // decoded path parameters of the matched route
+
+    bool hasHeader(const std::string& name) const;
+    std::string header(const std::string& name) const;
+    // Decoded query items in order; "+" is kept as a plus sign.
+    std::vector<std::pair<std::string, std::string>> queryItems() const;
+    std::optional<std::string> queryValue(const std::string& name) const;
+    // The body as JSON; a body that is not JSON gives a discarded value.
+    nlohmann::json json() const;
+};
+
+// Writes the body of a streamed answer piece by piece. Runs on the server's
+// thread; every call returns false once the client has gone away.
+class StreamWriter {
+public:
+    explicit StreamWriter(httplib::DataSink& sink, const std::atomic<bool>& stopping);
+    bool write(const std::string& bytes);
+    bool writeLine(const Json& frame);  // one frame and "\n"
+    // Waits without writing; returns false when the client went away or the host stops.
+    bool pause(std::chrono::milliseconds duration);
+    bool clientGone() const;
+
+private:
+    httplib::DataSink& m_sink;
+    const std::atomic<bool>& m_stopping;
+};
+
+struct Response {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // When set, the body is streamed (chunked) by this function instead.
+    // Returning false ends the connection abruptly, as a dropped stream.
+    std::function<bool(StreamWriter&)> stream;
+    // Answer nothing at all: the connection is closed without a response.
+    bool dropConnection = false;
+    // Hold the answer back this long before sending anything.
+    std::chrono::milliseconds delay{0};
+
+    static Response json(int status, const Json& body);
+    static Response error(int status, const std::string& code, const std::string& message);
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+class StoryHost {
+public:
+    StoryHost();
+    ~StoryHost();
+    StoryHost(const StoryHost&) = delete;
+    StoryHost& operator=(const StoryHost&) = delete;
+
+    // Binds 127.0.0.1 on `port` (0: any free port) and serves on a thread of its own.
+    bool start(int port = 0);
+    void stop();
+    int port() const { return m_port; }
+    std::string origin() const;   // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;  // origin + "/v1"
+
+    // Adds or replaces the handler of method + pattern.
+    void route(const std::string& method, const std::string& pattern, Handler handler);
+    // The next `times` requests matching method + pattern get `answer` instead of the route's.
+    void script(const std::string& method, const std::string& pattern, Response answer, int times = 1);
+    void clearScripts();
+
+    // Every request received, in order of arrival.
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(const std::string& method, const std::string& pattern) const;
+    int count(const std::string& method, const std::string& pattern) const;
+    void clearRequests();
+    // Waits up to `timeout` until `count(method, pattern)` reaches `n`.
+    bool waitForCount(const std::string& method, const std::string& pattern, int n,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+    // Streams that ended because the client closed the connection.
+    int disconnects() const;
+    bool waitForDisconnects(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+    // Shared state of the route files (hoststate.h); guard with `lock()`.
+    HostState& state() { return *m_state; }
+    std::unique_lock<std::mutex> lock() const { return std::unique_lock(m_stateMutex); }
+
+    // Where the host's console lines go (the program prints them; tests may read them).
+    void log(const std::string& line);
+    std::vector<std::string> logLines() const;
+
+private:
+    struct Route;
+    struct Script;
+    static bool matches(const std::string& pattern, const std::string& rawPath,
+                        std::map<std::string, std::string>* params);
+    void serve(const Request& request, Response& answer);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+
+    mutable std::mutex m_mutex;  // routes, scripts, requests, log
+    mutable std::condition_variable m_changed;
+    std::vector<Route> m_routes;
+    std::vector<Script> m_scripts;
+    std::vector<Request> m_requests;
+    std::vector<std::string> m_log;
+    int m_disconnects = 0;
+
+    mutable std::mutex m_stateMutex;
+    std::unique_ptr<HostState> m_state;
+
+    friend void installRoutes(StoryHost& host);
+};
+
+// Percent-decodes one path segment or query component ("+" stays "+").
+std::string percentDecode(const std::string& text);
+
+} // namespace storyhost
