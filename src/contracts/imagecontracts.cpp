@@ -58,4 +58,9 @@ UpdateVisualBibleRequest UpdateVisualBibleRequest::approve(Domain::ShotKind kind
     return request;
 }
 
+bool UpdateVisualBibleRequest::isEmpty() const
+{
+    return *this == UpdateVisualBibleRequest{};
+}
+
 } // namespace HostAPI

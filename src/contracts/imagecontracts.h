@@ -142,7 +142,7 @@ struct UpdateVisualBibleRequest {
     // Approves `imageID` for a sheet, portrait or full-body shot; any other
     // kind gives the empty change, which is never sent.
     static UpdateVisualBibleRequest approve(Domain::ShotKind kind, const QString& imageID);
-    bool isEmpty() const { return *this == UpdateVisualBibleRequest{}; }
+    bool isEmpty() const;
 
     static constexpr auto wireFields()
     {
