@@ -293,6 +293,9 @@ Sheet* symbols()
 
 QString save(QWidget* w, const QDir& dir, const QString& name)
 {
+    // Any height beyond what the controls ask for goes below them.
+    if (auto* column = qobject_cast<QVBoxLayout*>(w->layout()))
+        column->addStretch(1);
     w->show();
     w->adjustSize();
     if (w->hasHeightForWidth())
@@ -338,6 +341,8 @@ QStringList renderAll(const QString& folder)
             pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum() / 3);
             held->verticalScrollBar()->setValue(held->verticalScrollBar()->maximum());
             held->track()->hold(true);
+            pane->bar()->settle();
+            held->bar()->settle();
             written << save(sheet.get(), dir, QStringLiteral("scrolling-") + scheme);
         }
         {
