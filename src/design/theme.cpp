@@ -1,0 +1,140 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QStyleFactory>
+#include <QToolTip>
+#include <QWidget>
+
+QColor colorFromHex(quint32 rgb)
+{
+    return QColor::fromRgb(QRgb(0xFF000000u | (rgb & 0xFFFFFFu)));
+}
+
+QColor AdaptiveColor::resolve(bool dark) const
+{
+    QColor c = colorFromHex(dark ? m_dark : m_light);
+    c.setAlphaF(float(qBound(0.0, dark ? m_darkAlpha : m_lightAlpha, 1.0)));
+    return c;
+}
+
+QColor AdaptiveColor::resolve() const
+{
+    return resolve(Theme::instance().isDark());
+}
+
+Theme& Theme::instance()
+{
+    static Theme* theme = new Theme; // lives as long as the process
+    return *theme;
+}
+
+Theme::Theme()
+{
+    // The platform's palette is read before the tokens' palette replaces it.
+    m_systemDark = paletteLooksDark(QGuiApplication::palette());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        qApp->installEventFilter(this);
+        m_applied = true;
+        apply();
+    }
+}
+
+bool Theme::isDark() const
+{
+    return m_preferred.value_or(m_systemDark);
+}
+
+void Theme::setPreferredDark(std::optional<bool> dark)
+{
+    if (dark == m_preferred)
+        return;
+    const bool before = isDark();
+    m_preferred = dark;
+    if (isDark() != before) {
+        apply();
+        emit changed();
+    }
+}
+
+bool Theme::paletteLooksDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+}
+
+void Theme::setPalette(const AccentPalette& palette)
+{
+    if (palette == m_palette)
+        return;
+    m_palette = palette;
+    apply();
+    emit changed();
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ThemeChange && !m_rereading)
+        rereadSystemScheme();
+    return QObject::eventFilter(watched, event);
+}
+
+void Theme::rereadSystemScheme()
+{
+    // An application palette without set roles gives the platform's own back;
+    // read it, then put the tokens' palette in place again.
+    m_rereading = true;
+    QApplication::setPalette(QPalette());
+    const bool dark = paletteLooksDark(QGuiApplication::palette());
+    m_rereading = false;
+    const bool before = isDark();
+    m_systemDark = dark;
+    apply();
+    if (isDark() != before)
+        emit changed();
+}
+
+QPalette Theme::widgetPalette(bool dark) const
+{
+    const auto c = [dark](const AdaptiveColor& color) { return color.resolve(dark); };
+    QPalette p;
+    const QColor accent = m_palette.base.resolve(dark);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, c(Ink::surface));
+        p.setColor(group, QPalette::WindowText, off ? c(Ink::muted) : c(Ink::prose));
+        p.setColor(group, QPalette::Base, c(Ink::sunken));
+        p.setColor(group, QPalette::AlternateBase, c(Ink::raised));
+        p.setColor(group, QPalette::ToolTipBase, c(Ink::raised));
+        p.setColor(group, QPalette::ToolTipText, c(Ink::prose));
+        p.setColor(group, QPalette::PlaceholderText, c(Ink::muted));
+        p.setColor(group, QPalette::Text, off ? c(Ink::muted) : c(Ink::prose));
+        p.setColor(group, QPalette::Button, c(Ink::raised));
+        p.setColor(group, QPalette::ButtonText, off ? c(Ink::muted) : c(Ink::prose));
+        p.setColor(group, QPalette::BrightText, c(Ink::page));
+        p.setColor(group, QPalette::Light, c(Ink::raised).lighter(120));
+        p.setColor(group, QPalette::Midlight, c(Ink::raised));
+        p.setColor(group, QPalette::Mid, c(Ink::muted));
+        p.setColor(group, QPalette::Dark, c(Ink::sunken));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 120));
+        QColor highlight = accent;
+        highlight.setAlphaF(0.35f);
+        p.setColor(group, QPalette::Highlight, highlight);
+        p.setColor(group, QPalette::HighlightedText, c(Ink::prose));
+        p.setColor(group, QPalette::Link, accent);
+        p.setColor(group, QPalette::LinkVisited, m_palette.lit.resolve(dark));
+    }
+    return p;
+}
+
+void Theme::apply()
+{
+    if (!m_applied)
+        return;
+    const QPalette p = widgetPalette(isDark());
+    QApplication::setPalette(p);
+    QToolTip::setPalette(p);
+    // Kit controls paint from the tokens; ask every one to draw again.
+    for (QWidget* w : QApplication::allWidgets())
+        w->update();
+}
