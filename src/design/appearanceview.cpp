@@ -226,7 +226,7 @@ AccentDot::AccentDot(const AccentSwatch& swatch, QWidget* parent)
     setFixedSize(36, 36);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(swatch.name);
-    setToolTip(swatch.name);
+    setToolTip(Kit::plainToolTip(swatch.name));
     setObjectName(QStringLiteral("appearance.accent.") + swatch.id);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

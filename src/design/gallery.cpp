@@ -22,6 +22,12 @@
 #include "wraprow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSlider>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGridLayout>
@@ -271,6 +277,45 @@ Sheet* scrolling()
     return s;
 }
 
+// Stock widgets dressed by the Fusion style and the tokens' application palette.
+Sheet* stock()
+{
+    auto* s = new Sheet;
+    auto* line = new QLineEdit;
+    line->setPlaceholderText(QStringLiteral("A plain line edit"));
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Third person"), QStringLiteral("Second person")});
+    auto* check = new QCheckBox(QStringLiteral("Read passages aloud"));
+    check->setChecked(true);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(60);
+    slider->setFixedWidth(200);
+    auto* progress = new QProgressBar;
+    progress->setValue(40);
+    progress->setFixedWidth(200);
+    s->add(QStringLiteral("line edit"), line, true);
+    s->addRow(QStringLiteral("combo box · check box"), {combo, check});
+    s->addRow(QStringLiteral("slider · progress"), {slider, progress});
+    return s;
+}
+
+QString saveMenu(const QDir& dir, const QString& name)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("New story"));
+    menu.addAction(QStringLiteral("Import a story…"));
+    menu.addSeparator();
+    auto* off = menu.addAction(QStringLiteral("Export"));
+    off->setEnabled(false);
+    menu.setAttribute(Qt::WA_DontShowOnScreen);
+    menu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    menu.grab().save(path);
+    menu.hide();
+    return path;
+}
+
 Sheet* symbols()
 {
     auto* s = new Sheet;
@@ -293,6 +338,9 @@ Sheet* symbols()
 
 QString save(QWidget* w, const QDir& dir, const QString& name)
 {
+    // Any height beyond what the controls ask for goes below them.
+    if (auto* column = qobject_cast<QVBoxLayout*>(w->layout()))
+        column->addStretch(1);
     w->show();
     w->adjustSize();
     if (w->hasHeightForWidth())
@@ -323,12 +371,13 @@ QStringList renderAll(const QString& folder)
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         const std::pair<const char*, std::function<Sheet*()>> sheets[] = {
             {"buttons", buttons}, {"chips", chips}, {"fields", fields}, {"studio", studio},
-            {"rows", rowsAndNotices}, {"prose", prose}, {"symbols", symbols},
+            {"rows", rowsAndNotices}, {"prose", prose}, {"symbols", symbols}, {"stock", stock},
         };
         for (const auto& [name, make] : sheets) {
             std::unique_ptr<Sheet> sheet(make());
             written << save(sheet.get(), dir, QString::fromUtf8(name) + QLatin1Char('-') + scheme);
         }
+        written << saveMenu(dir, QStringLiteral("menu-") + scheme);
         {
             std::unique_ptr<Sheet> sheet(scrolling());
             sheet->show();
@@ -338,6 +387,8 @@ QStringList renderAll(const QString& folder)
             pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum() / 3);
             held->verticalScrollBar()->setValue(held->verticalScrollBar()->maximum());
             held->track()->hold(true);
+            pane->bar()->settle();
+            held->bar()->settle();
             written << save(sheet.get(), dir, QStringLiteral("scrolling-") + scheme);
         }
         {

@@ -21,7 +21,7 @@ GlyphButton::GlyphButton(const QString& systemImage, const QString& name, std::o
 {
     setAttribute(Qt::WA_Hover);
     setAccessibleName(name);
-    setToolTip(name);
+    setToolTip(Kit::plainToolTip(name));
     setFont(Fonts::ui(9.5, Fonts::Weight::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -44,6 +44,12 @@ void GrowingTextEdit::insertFromMimeData(const QMimeData* source)
         insertPlainText(source->text());
 }
 
+void GrowingTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    refit(); // a new width wraps the text anew
+}
+
 void GrowingTextEdit::applySpacing()
 {
     if (m_styling)

@@ -32,6 +32,7 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applySpacing();

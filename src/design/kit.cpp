@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -68,6 +69,13 @@ void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color)
         painter.drawLine(c + dir * side * 0.22, c + dir * side * 0.45);
     }
     painter.restore();
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void identified(QWidget* widget, const std::optional<QString>& identifier)

@@ -27,6 +27,9 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
 void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width = 1.0);
 // The small spinner, drawn for the current moment.
 void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color);
+// A tooltip that always shows as plain text: Qt would render text that looks
+// like markup as rich text, so such text is escaped first.
+QString plainToolTip(const QString& text);
 // Sets `identifier` as the widget's accessibility identifier (its objectName)
 // only when it is present and not empty.
 void identified(QWidget* widget, const std::optional<QString>& identifier);

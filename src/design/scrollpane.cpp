@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 DrawnScrollbar* DrawnScrollbar::attach(QAbstractScrollArea* area, Clock& clock)
 {
@@ -16,8 +17,14 @@ DrawnScrollbar* DrawnScrollbar::attach(QAbstractScrollArea* area, Clock& clock)
 }
 
 DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
-    : QWidget(area), m_area(area), m_viewport(area->viewport()), m_track(new ScrollTrack(clock, this))
+    : QWidget(area), m_area(area), m_viewport(area->viewport()), m_track(new ScrollTrack(clock, this)),
+      m_fade(new QVariantAnimation(this))
 {
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_drawnOpacity = v.toReal();
+        update();
+    });
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_Hover);
@@ -36,13 +43,14 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
     };
     connect(m_track, &ScrollTrack::readingChanged, this, [this] {
         refreshHits();
+        fade();
         update();
     });
     connect(m_track, &ScrollTrack::showingChanged, this, [this] {
         refreshHits();
-        update();
+        fade();
     });
-    connect(m_track, &ScrollTrack::liveChanged, this, qOverload<>(&QWidget::update));
+    connect(m_track, &ScrollTrack::liveChanged, this, &DrawnScrollbar::fade);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     place();
     refreshHits();
@@ -68,6 +76,29 @@ qreal DrawnScrollbar::shownOpacity() const
     if (!takesHits())
         return 0;
     return m_track->isLive() ? 0.72 : 0.42;
+}
+
+void DrawnScrollbar::fade()
+{
+    const qreal target = shownOpacity();
+    if (qFuzzyCompare(target + 1, m_drawnOpacity + 1) && m_fade->state() != QAbstractAnimation::Running)
+        return;
+    if (m_fade->state() == QAbstractAnimation::Running && qFuzzyCompare(m_fade->endValue().toReal() + 1, target + 1))
+        return;
+    m_fade->stop();
+    m_fade->setDuration(target < m_drawnOpacity ? 400 : 120);
+    m_fade->setStartValue(m_drawnOpacity);
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+void DrawnScrollbar::settle()
+{
+    if (m_fade->state() == QAbstractAnimation::Running)
+        m_fade->setCurrentTime(m_fade->duration());
+    m_fade->stop();
+    m_drawnOpacity = shownOpacity();
+    update();
 }
 
 void DrawnScrollbar::refreshHits()
@@ -135,7 +166,7 @@ void DrawnScrollbar::mouseReleaseEvent(QMouseEvent* event)
 
 void DrawnScrollbar::paintEvent(QPaintEvent*)
 {
-    const qreal opacity = shownOpacity();
+    const qreal opacity = m_drawnOpacity;
     if (opacity <= 0)
         return;
     QPainter p(this);

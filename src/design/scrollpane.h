@@ -31,6 +31,9 @@ public:
     bool takesHits() const { return m_track->isShowing() && m_track->canScroll(); }
     // Reads the scroll bar into the track.
     void measure();
+    // Ends a running fade at once (for still pictures).
+    void settle();
+    qreal drawnOpacity() const { return m_drawnOpacity; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -45,6 +48,9 @@ private:
     DrawnScrollbar(QAbstractScrollArea* area, Clock& clock);
     void place();
     void refreshHits();
+    // Fades the drawn opacity toward shownOpacity(): quickly when the bar
+    // appears or is held, slowly when it vanishes.
+    void fade();
 
     // The area owns this bar (its parent), so it outlives it; compared by address
     // only while it is being torn down.
@@ -54,6 +60,8 @@ private:
     bool m_pointed = false;
     std::optional<qreal> m_grabbed;
     qreal m_pressY = 0;
+    qreal m_drawnOpacity = 0;
+    class QVariantAnimation* m_fade;
 };
 
 // The shared vertical scroll container: its content spans the visible width

@@ -4,6 +4,8 @@
 #include "kit.h"
 #include "theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,10 +44,19 @@ void Tag::paintEvent(QPaintEvent*)
 SectionLabel::SectionLabel(const QString& text, AdaptiveColor accent, QWidget* parent)
     : QWidget(parent), m_text(text), m_accent(accent)
 {
+    // Assistive technology reads it as a heading.
+    static const bool factory = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className == QLatin1String("SectionLabel") && object && object->isWidgetType())
+                return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Heading);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(factory);
     setFont(Fonts::tracked(Fonts::ui(10.5, Fonts::Weight::semibold), 1.5));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(text);
-    setAccessibleDescription(QStringLiteral("heading"));
     followTheme(this);
 }
 

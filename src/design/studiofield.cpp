@@ -56,7 +56,7 @@ SparkleButton::SparkleButton(const QString& subject, bool isBusy, bool isEnabled
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Write ") + subject);
-    setToolTip(QStringLiteral("Write ") + subject);
+    setToolTip(Kit::plainToolTip(QStringLiteral("Write ") + subject));
     refresh();
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

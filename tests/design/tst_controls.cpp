@@ -1,12 +1,14 @@
 #include "emberbutton.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
+#include "kit.h"
 #include "notice.h"
 #include "selectchip.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
 #include "theme.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QEnterEvent>
 #include <QImageWriter>
@@ -117,6 +119,23 @@ private slots:
         QCOMPARE(triggered.count(), 1);
         unhover(&button);
         QVERIFY(!button.isHovering());
+    }
+
+    void toolTipsStayPlainText()
+    {
+        GlyphButton button(QStringLiteral("photo"), QStringLiteral("<img src=\"/etc/hosts\">Scene"), std::nullopt, Ink::proseDim);
+        QVERIFY(!button.toolTip().contains(QStringLiteral("<img")));
+        QVERIFY(button.toolTip().contains(QStringLiteral("&lt;img")));
+        QCOMPARE(button.accessibleName(), QStringLiteral("<img src=\"/etc/hosts\">Scene"));
+        QCOMPARE(Kit::plainToolTip(QStringLiteral("Versions")), QStringLiteral("Versions"));
+    }
+
+    void sectionLabelIsAHeading()
+    {
+        SectionLabel label(QStringLiteral("Theme"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Heading);
     }
 
     void glyphButtonWithCaptionStays32High()

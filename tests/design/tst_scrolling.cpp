@@ -169,6 +169,8 @@ private slots:
         QVERIFY(pane.track()->isLive());
         QCOMPARE(bar->shownOpacity(), 0.72);
         QCOMPARE(bar->capsuleWidth(), 7.0);
+        bar->settle();
+        QCOMPARE(bar->drawnOpacity(), 0.72);
 
         // Dragging by (span − thumb) points runs from top to bottom; further stays there.
         const qreal span = bar->span();
