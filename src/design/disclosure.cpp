@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -27,11 +28,27 @@ public:
         setCursor(Qt::PointingHandCursor);
         m_title = Fonts::tracked(Fonts::ui(10.5, Fonts::Weight::semibold), 1.5);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        // The chevron turns in 0.16 s, easing in and out.
+        m_turn.setDuration(160);
+        m_turn.setEasingCurve(QEasingCurve::InOutQuad);
+        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_angle = v.toReal();
+            update();
+        });
     }
-    void setOpen(bool open)
+    void setOpen(bool open, bool animated)
     {
         m_open = open;
         setChecked(open);
+        const qreal target = open ? 90 : 0;
+        m_turn.stop();
+        if (animated) {
+            m_turn.setStartValue(m_angle);
+            m_turn.setEndValue(target);
+            m_turn.start();
+        } else {
+            m_angle = target;
+        }
         update();
     }
     bool showsSummary() const { return !m_open && m_summary && !m_summary->isEmpty(); }
@@ -51,7 +68,7 @@ protected:
         // The chevron turns a quarter clockwise, pointing down, while open.
         p.save();
         p.translate(6, height() / 2.0);
-        p.rotate(m_open ? 90 : 0);
+        p.rotate(m_angle);
         Symbols::paint(&p, QRectF(-5, -5, 10, 10), QStringLiteral("chevron.right"), Ink::faint.resolve(dark));
         p.restore();
         qreal x = 12 + 6;
@@ -76,6 +93,8 @@ private:
     std::optional<QString> m_summary;
     QFont m_title;
     bool m_open = false;
+    qreal m_angle = 0;
+    QVariantAnimation m_turn;
 };
 
 } // namespace
@@ -93,15 +112,15 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
         column->addWidget(content);
     connect(m_header, &QAbstractButton::clicked, this, [this] {
         m_isOpen = !isOpen();
-        refresh();
+        refresh(true);
     });
-    refresh();
+    refresh(false);
 }
 
 void Disclosure::setStartsOpen(bool startsOpen)
 {
     m_startsOpen = startsOpen;
-    refresh();
+    refresh(false);
 }
 
 bool Disclosure::isSummaryShown() const
@@ -109,10 +128,10 @@ bool Disclosure::isSummaryShown() const
     return static_cast<DisclosureHeader*>(m_header)->showsSummary();
 }
 
-void Disclosure::refresh()
+void Disclosure::refresh(bool animated)
 {
     const bool open = isOpen();
-    static_cast<DisclosureHeader*>(m_header)->setOpen(open);
+    static_cast<DisclosureHeader*>(m_header)->setOpen(open, animated);
     if (m_content)
         m_content->setVisible(open);
     const bool hasSummary = m_summary && !m_summary->isEmpty();

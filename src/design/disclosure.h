@@ -30,7 +30,7 @@ public:
     bool isSummaryShown() const;
 
 private:
-    void refresh();
+    void refresh(bool animated);
 
     QString m_label;
     std::optional<QString> m_summary;

@@ -3,6 +3,7 @@
 #include "kit.h"
 #include "theme.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QEnterEvent>
 #include <QEvent>
@@ -27,6 +28,9 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
     });
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lists scroll by pixels, so the scroll bar's numbers are heights.
+    if (auto* view = qobject_cast<QAbstractItemView*>(area))
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAttribute(Qt::WA_Hover);
     QScrollBar* bar = area->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &DrawnScrollbar::measure);

@@ -9,6 +9,7 @@
 #include "theme.h"
 #include "tokeneditor.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -45,6 +46,12 @@ private slots:
         field.setText(QStringLiteral(" "));
         QVERIFY(!field.isPromptShown()); // a space is text
         QVERIFY(field.box()->minimumHeight() >= 32);
+        // The placeholder is not read out; the entry's label names the field.
+        auto* overlay = field.findChild<PromptOverlay*>();
+        QVERIFY(overlay);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(overlay);
+        QVERIFY(a && a->state().invisible);
+        QCOMPARE(overlay->textFormat(), Qt::PlainText);
     }
 
     void inkFieldWithoutPromptOrIdentifier()

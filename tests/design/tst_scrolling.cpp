@@ -3,6 +3,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -190,6 +191,25 @@ private slots:
         QVERIFY(!pane.track()->isShowing());
         QVERIFY(!bar->takesHits());
         QCOMPARE(bar->shownOpacity(), 0.0);
+    }
+
+    void listsGetTheDrawnBarToo()
+    {
+        VirtualClock clock;
+        QListWidget list;
+        for (int i = 0; i < 200; ++i)
+            list.addItem(QStringLiteral("Story %1").arg(i));
+        list.resize(240, 300);
+        DrawnScrollbar* bar = DrawnScrollbar::attach(&list, clock);
+        list.show();
+        QApplication::processEvents();
+        QCOMPARE(list.verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QCOMPARE(list.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(bar->track()->reading().window, qreal(list.viewport()->height()));
+        QVERIFY(bar->track()->reading().content > 1000);
+        bar->track()->seek(1);
+        QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+        QCOMPARE(bar->track()->progress(), 1.0);
     }
 
     void shortContentNeverShows()
