@@ -5,6 +5,7 @@ namespace storyhost {
 void installRoutes(StoryHost& host)
 {
     installHealthRoutes(host);
+    installTurnRoutes(host);
 }
 
 } // namespace storyhost

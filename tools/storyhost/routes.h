@@ -7,4 +7,5 @@ class StoryHost;
 
 void installRoutes(StoryHost& host);
 void installHealthRoutes(StoryHost& host);
+void installTurnRoutes(StoryHost& host);
 } // namespace storyhost
