@@ -165,7 +165,7 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->set_keep_alive_max_count(100);
-    m_server->set_pre_routing_handler([this](const httplib::Request& raw, httplib::Response& res) {
+    auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
         Request request;
         request.method = raw.method;
         request.target = raw.target;
@@ -209,7 +209,20 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
             res.set_content(answer.body, answer.contentType.c_str());
         }
         return httplib::Server::HandlerResponse::Handled;
+    };
+    // The server reads a request's body only after pre-routing, so requests of
+    // the methods that carry one are answered by catch-all handlers instead,
+    // once their body has arrived.
+    m_server->set_pre_routing_handler([handle](const httplib::Request& raw, httplib::Response& res) {
+        if (raw.method == "POST" || raw.method == "PUT" || raw.method == "PATCH" || raw.method == "DELETE")
+            return httplib::Server::HandlerResponse::Unhandled;
+        return handle(raw, res);
     });
+    const auto withBody = [handle](const httplib::Request& raw, httplib::Response& res) { handle(raw, res); };
+    m_server->Post(".*", withBody);
+    m_server->Put(".*", withBody);
+    m_server->Patch(".*", withBody);
+    m_server->Delete(".*", withBody);
     installRoutes(*this);
 }
 
