@@ -165,6 +165,8 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->set_keep_alive_max_count(100);
+    // Every method goes to one handler that routes on the raw target. (A
+    // pre-routing handler would run before a request's body is read.)
     auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
         Request request;
         request.method = raw.method;
@@ -208,21 +210,13 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
         } else {
             res.set_content(answer.body, answer.contentType.c_str());
         }
-        return httplib::Server::HandlerResponse::Handled;
     };
-    // The server reads a request's body only after pre-routing, so requests of
-    // the methods that carry one are answered by catch-all handlers instead,
-    // once their body has arrived.
-    m_server->set_pre_routing_handler([handle](const httplib::Request& raw, httplib::Response& res) {
-        if (raw.method == "POST" || raw.method == "PUT" || raw.method == "PATCH" || raw.method == "DELETE")
-            return httplib::Server::HandlerResponse::Unhandled;
-        return handle(raw, res);
-    });
-    const auto withBody = [handle](const httplib::Request& raw, httplib::Response& res) { handle(raw, res); };
-    m_server->Post(".*", withBody);
-    m_server->Put(".*", withBody);
-    m_server->Patch(".*", withBody);
-    m_server->Delete(".*", withBody);
+    m_server->Get(".*", handle);
+    m_server->Post(".*", handle);
+    m_server->Put(".*", handle);
+    m_server->Patch(".*", handle);
+    m_server->Delete(".*", handle);
+    m_server->Options(".*", handle);
     installRoutes(*this);
 }
 
