@@ -37,6 +37,7 @@
 #include "streamevent.h"
 
 class StreamReply;
+class HelperEvent;
 
 namespace HostAPI {
 struct TurnPageResponse;
@@ -220,6 +221,20 @@ public:
     // ---- Voices ----------------------------------------------------------------
 
     // ---- Helper ----------------------------------------------------------------
+
+    // The helper's answer, event by event. Forgiving: a line that is no
+    // helper event (not JSON, a field of the wrong shape, an unknown or
+    // differently-cased kind, a confirmation without a complete proposal) is
+    // skipped and reading goes on; neither "done" nor "error" ends it. Ends
+    // normally with the body or when the cancel token fires; throws
+    // StoryClientError::interrupted when the connection breaks, after the
+    // events already read.
+    using HelperStream = QCoro::AsyncGenerator<HelperEvent>;
+
+    // POST assist with the question. A refusal (any status outside 2xx)
+    // throws the host error before any stream exists.
+    QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel = {}) const;
+    static HelperStream helperEvents(std::shared_ptr<StreamReply> reply, CancelToken cancel);
 
     // ---- Health ----------------------------------------------------------------
     // The probe never carries the access key.
