@@ -33,6 +33,24 @@ struct HostState {
     // A passage under way for a story: a new turn or retry is refused with
     // "generation_in_progress", and the live route streams it.
     std::map<std::string, LivePassage> livePassages;
+
+    // ---- Story reads (library.cpp) and the helper (helper.cpp) ----
+    // By story id; a story without an entry has the default memory document,
+    // no saved points and an empty helper thread.
+    std::map<std::string, std::string> memories;
+    std::map<std::string, nlohmann::ordered_json> savepoints;     // list of saved points
+    std::map<std::string, nlohmann::ordered_json> helperThreads;  // list of exchanges
+
+    // ---- Sign-in (auth.cpp) ----
+    struct PendingCode {
+        std::string code;
+        int wrongTries = 0;
+    };
+    std::map<std::string, PendingCode> pendingCodes;           // by e-mail address
+    std::map<std::string, std::string> linkTokens;             // link token -> e-mail address
+    std::set<std::string> spentLinks;
+    std::map<std::string, nlohmann::ordered_json> accounts;    // by e-mail address
+    std::map<std::string, std::string> keyOwners;              // access key -> e-mail address
 };
 
 } // namespace storyhost

@@ -8,4 +8,7 @@ class StoryHost;
 void installRoutes(StoryHost& host);
 void installHealthRoutes(StoryHost& host);
 void installTurnRoutes(StoryHost& host);
+void installLibraryRoutes(StoryHost& host);
+void installHelperRoutes(StoryHost& host);
+void installAuthRoutes(StoryHost& host);
 } // namespace storyhost
