@@ -295,11 +295,14 @@ void StoryDraft::mergeCompanions(const QList<Domain::CharacterSeed>& incoming)
     if (incoming.isEmpty())
         return;
     const auto keyOf = [](const QString& name) { return name.trimmed().toLower(); };
+    // The companions as the merge began: taking over a seed notifies observers,
+    // which may edit the list meanwhile.
+    const QList<Character> current = m_companions;
 
     // Names shared by two or more companions match nobody by name.
     QHash<QString, Character> byName;
     QSet<QString> shared;
-    for (const Character& c : m_companions) {
+    for (const Character& c : current) {
         const QString key = keyOf(c->name());
         if (key.isEmpty() || shared.contains(key))
             continue;
@@ -311,7 +314,7 @@ void StoryDraft::mergeCompanions(const QList<Domain::CharacterSeed>& incoming)
         }
     }
 
-    const bool sameCount = incoming.size() == m_companions.size();
+    const bool sameCount = incoming.size() == current.size();
     QList<Character> merged;
     QSet<CharacterDraft*> used;
     for (qsizetype i = 0; i < incoming.size(); ++i) {
@@ -320,8 +323,8 @@ void StoryDraft::mergeCompanions(const QList<Domain::CharacterSeed>& incoming)
         const Character named = byName.value(keyOf(seed.name));
         if (named && !used.contains(named.get()))
             match = named;
-        else if (sameCount && !used.contains(m_companions.at(i).get()))
-            match = m_companions.at(i);
+        else if (sameCount && !used.contains(current.at(i).get()))
+            match = current.at(i);
 
         if (match) {
             used.insert(match.get());

@@ -491,6 +491,24 @@ private slots:
         }
     }
 
+    void mergeSurvivesAnObserverThatEditsTheCompanions()
+    {
+        // A view that reacts to a companion's change by editing the list must
+        // not pull the merge's companions out from under it.
+        StoryDraft draft(m_voices);
+        draft.addCompanion();
+        draft.addCompanion();
+        const StoryDraft::Character first = draft.companions().first();
+        connect(first.get(), &CharacterDraft::roleChanged, &draft, [&draft] { draft.setCompanions({}); });
+        draft.merge(answerWith([](HostAPI::DraftPayload& d) {
+                        d.companions = {named(QStringLiteral("Ann")), named(QStringLiteral("Bo"))};
+                        d.companions[0].role = QStringLiteral("guide");
+                    }),
+                    {DraftField::companions});
+        QCOMPARE(namesOf(draft.companions()), (QStringList{"Ann", "Bo"}));
+        QCOMPARE(draft.companions().first(), first); // matched by position, as when the merge began
+    }
+
     void companionWithOnlyPronounsLeavesOnAMerge()
     {
         StoryDraft draft(m_voices);
