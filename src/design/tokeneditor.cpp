@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -131,8 +132,11 @@ void TokenEditor::commit()
     next.append(value);
     m_tokens = cleaned(next);
     rebuildChips();
-    emit tokensChanged(m_tokens);
-    m_entry->clear();
+    // The caller may close the editor when it takes the new list.
+    const QPointer<TokenEditor> alive(this);
+    emit tokensChanged(QStringList(m_tokens));
+    if (alive)
+        m_entry->clear();
 }
 
 void TokenEditor::remove(const QString& token)
@@ -144,7 +148,7 @@ void TokenEditor::remove(const QString& token)
     m_tokens = next;
     // Deferred: the clicked chip is still handling its click.
     QMetaObject::invokeMethod(this, &TokenEditor::rebuildChips, Qt::QueuedConnection);
-    emit tokensChanged(m_tokens);
+    emit tokensChanged(QStringList(m_tokens));
 }
 
 void TokenEditor::rebuildChips()

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
@@ -342,6 +343,22 @@ private slots:
         QTRY_COMPARE(editor.chips().size(), 2);
         for (QWidget* chip : editor.chips())
             QCOMPARE(chip->height(), 28);
+    }
+
+    void tokenEditorMayCloseOnItsOwnChange()
+    {
+        // A caller that takes the new list and closes the editor at once.
+        QPointer<TokenEditor> editor = new TokenEditor(QStringLiteral("Secrets"), QString(), true, {});
+        editor->show();
+        QStringList stored;
+        connect(editor, &TokenEditor::tokensChanged, [&](const QStringList& tokens) {
+            stored = tokens;
+            delete editor.data();
+        });
+        editor->entry()->setText(QStringLiteral("Tall"));
+        editor->addButton()->click();
+        QCOMPARE(stored, QStringList{"Tall"});
+        QVERIFY(!editor);
     }
 
     void emptyTokenListShowsNoChips()
