@@ -5,6 +5,10 @@ namespace storyhost {
 void installRoutes(StoryHost& host)
 {
     installHealthRoutes(host);
+    installChangeRoutes(host);
+    installImageAndDraftRoutes(host);
+    installVoiceRoutes(host);
+    installAccountRoutes(host);
 }
 
 } // namespace storyhost

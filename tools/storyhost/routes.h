@@ -7,4 +7,8 @@ class StoryHost;
 
 void installRoutes(StoryHost& host);
 void installHealthRoutes(StoryHost& host);
+void installChangeRoutes(StoryHost& host);
+void installImageAndDraftRoutes(StoryHost& host);
+void installVoiceRoutes(StoryHost& host);
+void installAccountRoutes(StoryHost& host);
 } // namespace storyhost
