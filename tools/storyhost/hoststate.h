@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace storyhost {
@@ -16,6 +17,22 @@ struct HostState {
     bool helperAvailable = true;
     bool portraitsReady = true;
     bool comfyReady = false;
+
+    // ---- Stories (stories.h) ----
+    // Every story as the host keeps it: literal-key JSON with all its turns.
+    std::map<std::string, nlohmann::ordered_json> stories;
+    // Access keys the host has issued; "Authorization: Bearer <key>" must name one.
+    std::set<std::string> accessKeys{"qm-test-key-0123456789abcdefghijklmnopqrstuvwxyz"};
+
+    // ---- Passages being written (turns.cpp) ----
+    struct LivePassage {
+        bool isRetry = false;        // rewriting the latest passage
+        std::string prose;           // what the writer produces, streamed word by word
+        bool keepOpen = false;       // stall after the prose instead of settling
+    };
+    // A passage under way for a story: a new turn or retry is refused with
+    // "generation_in_progress", and the live route streams it.
+    std::map<std::string, LivePassage> livePassages;
 
     // ---- Story changes, images, portraits, voices, account (changes.cpp, images.cpp, account.cpp) ----
     int createdStories = 0;

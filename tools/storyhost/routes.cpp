@@ -5,6 +5,7 @@ namespace storyhost {
 void installRoutes(StoryHost& host)
 {
     installHealthRoutes(host);
+    installTurnRoutes(host);
     installChangeRoutes(host);
     installImageAndDraftRoutes(host);
     installVoiceRoutes(host);

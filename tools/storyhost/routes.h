@@ -7,6 +7,7 @@ class StoryHost;
 
 void installRoutes(StoryHost& host);
 void installHealthRoutes(StoryHost& host);
+void installTurnRoutes(StoryHost& host);
 void installChangeRoutes(StoryHost& host);
 void installImageAndDraftRoutes(StoryHost& host);
 void installVoiceRoutes(StoryHost& host);

@@ -1,0 +1,145 @@
+#include "keychain.h"
+
+#include <QEventLoop>
+#include <QStringDecoder>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+#ifndef QUILLMERE_ACCOUNT_HOST
+#error "QUILLMERE_ACCOUNT_HOST must name the account host"
+#endif
+
+namespace Keychain {
+
+QString service()
+{
+    return QStringLiteral("app.quillmere.Quillmere");
+}
+
+QString accessKeyAccount()
+{
+    return QStringLiteral("host.accessKey.https://") + QStringLiteral(QUILLMERE_ACCOUNT_HOST) +
+           QStringLiteral(":443");
+}
+
+std::optional<QString> decodeStored(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace Keychain
+
+// ---- SystemKeychain ------------------------------------------------------
+
+namespace {
+
+// Runs one qtkeychain job to its end and hands it back for its answer.
+template <class Job>
+std::unique_ptr<Job> runJob(std::unique_ptr<Job> job, const QString& account)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return job;
+}
+
+} // namespace
+
+SystemKeychain::SystemKeychain(QString service) : m_service(std::move(service)) {}
+
+std::optional<QString> SystemKeychain::string(const QString& account) const
+{
+    auto job = runJob(std::make_unique<QKeychain::ReadPasswordJob>(m_service), account);
+    if (job->error() != QKeychain::NoError)
+        return std::nullopt;
+    return Keychain::decodeStored(job->binaryData());
+}
+
+bool SystemKeychain::set(const QString& value, const QString& account)
+{
+    if (value.isEmpty())
+        return remove(account);
+    auto write = std::make_unique<QKeychain::WritePasswordJob>(m_service);
+    write->setBinaryData(value.toUtf8());
+    // The secret service replaces an item with the same attributes in place, so
+    // one write both updates an existing item and adds a missing one.
+    auto job = runJob(std::move(write), account);
+    return job->error() == QKeychain::NoError;
+}
+
+bool SystemKeychain::remove(const QString& account)
+{
+    auto job = runJob(std::make_unique<QKeychain::DeletePasswordJob>(m_service), account);
+    return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+}
+
+// ---- MemorySecretStore ---------------------------------------------------
+
+std::optional<QString> MemorySecretStore::string(const QString& account) const
+{
+    if (!m_available)
+        return std::nullopt;
+    const auto it = m_items.constFind(account);
+    if (it == m_items.constEnd())
+        return std::nullopt;
+    return Keychain::decodeStored(*it);
+}
+
+bool MemorySecretStore::set(const QString& value, const QString& account)
+{
+    if (value.isEmpty())
+        return remove(account);
+    if (!m_available)
+        return false;
+    m_items.insert(account, value.toUtf8());
+    return true;
+}
+
+bool MemorySecretStore::remove(const QString& account)
+{
+    if (!m_available)
+        return false;
+    m_items.remove(account);
+    return true;
+}
+
+void MemorySecretStore::setStoredBytes(const QString& account, const QByteArray& bytes)
+{
+    m_items.insert(account, bytes);
+}
+
+std::optional<QByteArray> MemorySecretStore::storedBytes(const QString& account) const
+{
+    const auto it = m_items.constFind(account);
+    if (it == m_items.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void MemorySecretStore::setAvailable(bool available)
+{
+    m_available = available;
+}
+
+int MemorySecretStore::itemCount() const
+{
+    return int(m_items.size());
+}

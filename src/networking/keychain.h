@@ -1,0 +1,76 @@
+#pragma once
+
+// Where the reader's access key lives between launches: one secret item and
+// nowhere else (no setting, no file).
+//
+// `SecretStore` is the three-operation interface the store talks to;
+// `SystemKeychain` keeps the item in the desktop's secret service, and
+// `MemorySecretStore` is an in-memory stand-in for tests. The empty text means
+// "no key" throughout: setting it removes the item.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    // The stored value; none when there is no item, its value is empty or not
+    // UTF-8, or the secret service fails.
+    virtual std::optional<QString> string(const QString& account) const = 0;
+    // Stores `value` (an empty one removes the item). True when the service now
+    // holds exactly that value (or, for an empty value, no item).
+    virtual bool set(const QString& value, const QString& account) = 0;
+    // Deletes the item; true when none is left afterwards.
+    virtual bool remove(const QString& account) = 0;
+};
+
+namespace Keychain {
+// The fixed application identifier the item is filed under.
+QString service();
+// The one account name of the access key: "host.accessKey.https://<account host>:443".
+QString accessKeyAccount();
+// The value as it reads back from stored bytes: none when empty or not valid UTF-8.
+std::optional<QString> decodeStored(const QByteArray& bytes);
+} // namespace Keychain
+
+// The desktop secret service (Secret Service over D-Bus, or KWallet) through
+// qtkeychain. Its plaintext fallback is never enabled: with no secret backend,
+// `set` answers false and nothing is written anywhere.
+//
+// The operations are synchronous: each waits in a local event loop for the
+// service's answer, so they must be called from a thread with a Qt event
+// dispatcher (the main thread).
+class SystemKeychain final : public SecretStore {
+public:
+    explicit SystemKeychain(QString service = Keychain::service());
+
+    std::optional<QString> string(const QString& account) const override;
+    bool set(const QString& value, const QString& account) override;
+    bool remove(const QString& account) override;
+
+private:
+    QString m_service;
+};
+
+// Keeps items in memory only, for tests of the store.
+class MemorySecretStore final : public SecretStore {
+public:
+    std::optional<QString> string(const QString& account) const override;
+    bool set(const QString& value, const QString& account) override;
+    bool remove(const QString& account) override;
+
+    // Test hooks: put raw bytes in place, see them, and play a service that
+    // refuses every call (as with no secret backend or a locked keyring).
+    void setStoredBytes(const QString& account, const QByteArray& bytes);
+    std::optional<QByteArray> storedBytes(const QString& account) const;
+    void setAvailable(bool available);
+    int itemCount() const;
+
+private:
+    QHash<QString, QByteArray> m_items;
+    bool m_available = true;
+};

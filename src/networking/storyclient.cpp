@@ -1,0 +1,164 @@
+#include "storyclient.h"
+
+#include "clockpause.h"
+#include "errorresponse.h"
+#include "transfer.h"
+
+StoryClient::StoryClient(HostEndpoint endpoint, QString accessKey, Timing timing)
+    : m_endpoint(std::move(endpoint)), m_accessKey(std::move(accessKey)), m_timing(timing)
+{
+    if (!m_timing.clock)
+        m_timing.clock = &Clock::system();
+}
+
+// ---- Request building -------------------------------------------------------
+
+QUrl StoryClient::urlFor(const QStringList& components) const
+{
+    for (const QString& component : components) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+            throw StoryClientError::unreadable(
+                QStringLiteral("An id from the host is empty or not usable in an address."));
+    }
+    return m_endpoint.url(components);
+}
+
+HostRequest StoryClient::recipe(const QByteArray& method, const QUrl& url, bool authorized) const
+{
+    HostRequest request;
+    request.url = url;
+    request.timeoutMs = 60'000;  // the platform default, replaced by the method's own wait
+    request.method = method;
+    // The comparison with "GET" is exact: any other spelling waits like a change.
+    request.timeoutMs = method == "GET" ? m_timing.getIdleMs : m_timing.otherIdleMs;
+    request.setHeader("Accept", "application/json");
+    if (authorized && !m_accessKey.isEmpty())
+        request.setHeader("Authorization", "Bearer " + m_accessKey.toUtf8());
+    return request;
+}
+
+HostRequest StoryClient::sessionRequest(const QByteArray& method, const QString& path) const
+{
+    return recipe(method, urlFor(path.split(QLatin1Char('/'))), true);
+}
+
+HostRequest StoryClient::request(const QByteArray& method, const QStringList& components) const
+{
+    return recipe(method, urlFor(components), true);
+}
+
+HostRequest StoryClient::get(const QStringList& components, bool authorized, const QList<QueryItem>& query) const
+{
+    return addingQuery(query, recipe("GET", urlFor(components), authorized));
+}
+
+HostRequest StoryClient::deleteRequest(const QStringList& components) const
+{
+    return recipe("DELETE", urlFor(components), true);
+}
+
+HostRequest StoryClient::addingQuery(const QList<QueryItem>& items, HostRequest request)
+{
+    request.url = appendingQuery(request.url, items);
+    return request;
+}
+
+HostRequest StoryClient::withBody(HostRequest request, QByteArray body)
+{
+    request.setHeader("Content-Type", "application/json");
+    request.body = std::move(body);
+    return request;
+}
+
+// ---- Sending ------------------------------------------------------------------
+
+QByteArray StoryClient::Fetched::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool StoryClient::isWorthRetrying(const UrlLoadingError& error)
+{
+    using Code = UrlLoadingError::Code;
+    switch (error.code) {
+    case Code::timedOut:
+    case Code::networkConnectionLost:
+    case Code::cannotConnectToHost:
+    case Code::cannotFindHost:
+    case Code::dnsLookupFailed:
+    case Code::notConnectedToInternet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+QCoro::Task<StoryClient::Fetched> transferOnce(HostRequest request, StoryClient::Timing timing, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        throw RequestCancelled();
+    if (!HostEndpoint::isSecureOrLoopback(request.url))
+        throw UrlLoadingError(UrlLoadingError::Code::insecureAddress,
+                              QStringLiteral("The host's address is not a secure one."));
+    transport::Transfer transfer(request, {timing.clock, request.timeoutMs, timing.transferCeilingMs}, cancel);
+    while (!transfer.isFinished())
+        co_await transfer.activity();
+    if (transfer.wasCancelled())
+        throw RequestCancelled();
+    if (auto failure = transfer.failure())
+        throw *failure;
+    StoryClient::Fetched fetched;
+    fetched.status = transfer.status();
+    for (const auto& pair : transfer.reply()->rawHeaderPairs())
+        fetched.headers.append(pair);
+    fetched.body = transfer.reply()->readAll();
+    co_return fetched;
+}
+
+} // namespace
+
+QCoro::Task<StoryClient::Fetched> StoryClient::fetch(HostRequest request, CancelToken cancel) const
+{
+    const Timing timing = m_timing;
+    try {
+        co_return co_await transferOnce(request, timing, cancel);
+    } catch (const UrlLoadingError& error) {
+        if (request.method != "GET" || !isWorthRetrying(error))
+            throw;
+    }
+    // One more try of a read, after a pause; a cancel during the pause wins
+    // over the first failure.
+    co_await pauseFor(*timing.clock, timing.retryPauseMs, cancel);
+    if (cancel.isCancelled())
+        throw RequestCancelled();
+    co_return co_await transferOnce(request, timing, cancel);
+}
+
+QCoro::Task<QByteArray> StoryClient::sendForBytes(HostRequest request, CancelToken cancel) const
+{
+    Fetched fetched;
+    try {
+        fetched = co_await fetch(std::move(request), std::move(cancel));
+    } catch (const UrlLoadingError& error) {
+        throw StoryClientError::unreachable(error.description);
+    }
+    if (fetched.status && (*fetched.status < 200 || *fetched.status > 299))
+        throw hostError(*fetched.status, fetched.body);
+    co_return fetched.body;
+}
+
+StoryClientError StoryClient::hostError(int status, const QByteArray& body)
+{
+    try {
+        const auto error = JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(body);
+        return StoryClientError::host(status, error.code, error.message);
+    } catch (const wire::DecodeError&) {
+        return StoryClientError::host(status, QString(), QString());
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// The one error of host operations, with the user text and the recovery
+// suggestion that the reader sees. Host operations throw it; they also throw
+// RequestCancelled when their own cancel token stopped them, which callers
+// ignore (it is never shown).
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class StoryClientError : public std::exception {
+public:
+    enum class Kind { unreachable, host, unreadable, interrupted };
+
+    // The transfer failed below HTTP (no connection, timeout, host not found…);
+    // `reason` is the network layer's own description and enters no user text.
+    static StoryClientError unreachable(QString reason);
+    // The host answered with a status outside 200 to 299.
+    static StoryClientError host(int status, QString code, QString message);
+    // A reply arrived but cannot be read as what was expected.
+    static StoryClientError unreadable(QString detail);
+    // A streamed reply broke off before it finished.
+    static StoryClientError interrupted();
+
+    Kind kind() const { return m_kind; }
+    const QString& reason() const { return m_reason; }
+    int status() const { return m_status; }
+    const QString& code() const { return m_code; }
+    const QString& message() const { return m_message; }
+    const QString& detail() const { return m_detail; }
+
+    bool isHost() const { return m_kind == Kind::host; }
+    bool isHostCode(const QString& code) const { return m_kind == Kind::host && m_code == code; }
+
+    // The user text.
+    QString errorDescription() const;
+    // The advice under it, when there is one.
+    std::optional<QString> recoverySuggestion() const;
+
+    // The user text; never a header or a body.
+    const char* what() const noexcept override;
+
+    friend bool operator==(const StoryClientError& a, const StoryClientError& b);
+
+private:
+    StoryClientError() = default;
+    Kind m_kind = Kind::unreachable;
+    QString m_reason;
+    int m_status = 0;
+    QString m_code;
+    QString m_message;
+    QString m_detail;
+    mutable QByteArray m_what;
+};
+
+// The operation was stopped by its own cancel token. Not a failure to report.
+class RequestCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The request was cancelled."; }
+};
+
+// A transfer failure of the network layer, before it is turned into
+// StoryClientError::unreachable. Only six codes are worth a second try.
+class UrlLoadingError : public std::exception {
+public:
+    enum class Code {
+        timedOut,
+        networkConnectionLost,
+        cannotConnectToHost,
+        cannotFindHost,
+        dnsLookupFailed,
+        notConnectedToInternet,
+        secureConnectionFailed,
+        badServerResponse,
+        redirectRefused,
+        insecureAddress,
+        unknown,
+    };
+
+    UrlLoadingError(Code code, QString description);
+    Code code;
+    QString description;
+    const char* what() const noexcept override;
+
+private:
+    mutable QByteArray m_what;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+// Recovery copies of unsaved edits, one JSON value per draft identity, scope
+// and editor key. A copy saved in this run is answered from memory, so an
+// editor finds its newest text even when the disk write failed; copies of
+// earlier runs are read from disk.
+//
+// Every path component is escaped so that no identity, story id, version id
+// or section title can leave or address the root folder, and every write and
+// delete is checked to lie strictly inside the root.
+
+#include "wirecodec.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class QSettings;
+
+// The editor keys of the whole application.
+namespace DraftEditor {
+inline const QString creation = QStringLiteral("creation");
+inline const QString composer = QStringLiteral("composer");
+inline const QString notes = QStringLiteral("notes");
+inline const QString passage = QStringLiteral("passage");
+inline const QString readingAnchor = QStringLiteral("reading-anchor");
+inline const QString memoryWhole = QStringLiteral("memory:whole");
+// The copy of one story-memory section being edited.
+QString memorySection(const QString& title);
+} // namespace DraftEditor
+
+class DraftStore final {
+public:
+    // `defaults` must outlive the store. An empty `directory` means the
+    // application-data folder's "QuillmereDrafts".
+    explicit DraftStore(QSettings& defaults, const QString& directory = {});
+
+    DraftStore(const DraftStore&) = delete;
+    DraftStore& operator=(const DraftStore&) = delete;
+
+    // The folder holding every copy.
+    QString directory() const { return m_directory; }
+
+    // Settles the identity remembered for `key` (the access key in use, empty
+    // while no one is signed in); a non-blank account id wins and is remembered.
+    QString identity(const QString& key, const std::optional<QString>& accountID = std::nullopt);
+    // Deletes every copy of the identity remembered for `key`; the identity
+    // itself stays remembered.
+    void removeIdentity(const QString& key);
+
+    // True when the file was written. The new value reads back for the rest of
+    // the run either way once it could be encoded.
+    template <class T>
+    bool save(const QString& identity, const QString& storyID, const QString& editor, const T& value)
+    {
+        QByteArray bytes;
+        try {
+            bytes = JsonEncoder::quorlin().encode(value);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return saveEncoded(copyPath(identity, storyID, editor), bytes);
+    }
+
+    // The copy, or none when it is missing, unreadable or not a valid record.
+    template <class T>
+    std::optional<T> read(const QString& identity, const QString& storyID, const QString& editor) const
+    {
+        const std::optional<QByteArray> bytes = readEncoded(copyPath(identity, storyID, editor));
+        if (!bytes)
+            return std::nullopt;
+        try {
+            return JsonDecoder::quorlin().decode<T>(*bytes);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    void remove(const QString& identity, const QString& storyID, const QString& editor);
+
+    // The absolute file of a copy (the same for save, read and remove).
+    QString copyPath(const QString& identity, const QString& storyID, const QString& editor) const;
+    // The user-defaults key under which the identity of `key` is remembered:
+    // keyed by a digest so that the access key never reaches the settings file.
+    static QString identitySettingKey(const QString& key);
+    // One path component that stays inside its folder, distinct for distinct inputs.
+    static QString escapedComponent(const QString& component);
+
+private:
+    bool saveEncoded(const QString& path, const QByteArray& bytes);
+    std::optional<QByteArray> readEncoded(const QString& path) const;
+    bool isInsideRoot(const QString& path) const;
+    QString identityFolder(const QString& identity) const;
+
+    QSettings& m_defaults;
+    QString m_directory;
+    QHash<QString, QString> m_identities;
+    QHash<QString, QByteArray> m_sessionDrafts;
+};

@@ -1,0 +1,268 @@
+#include "keychain.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+// Items written here use a service of their own so they never touch a real one.
+const QString testService = QStringLiteral("app.quillmere.Quillmere.tests");
+
+// The adapter needs the secret service that scripts/test starts; anywhere else
+// without a session bus the adapter cases are skipped, never faked.
+bool secretServiceExpected()
+{
+    return !qEnvironmentVariableIsEmpty("QUILLMERE_BUILD") ||
+           !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void writeRawBytes(const QString& account, const QByteArray& bytes)
+{
+    QKeychain::WritePasswordJob job(testService);
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(account);
+    job.setBinaryData(bytes);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    QCOMPARE(job.error(), QKeychain::NoError);
+}
+
+// Every file under the user's configuration and data folders that holds `needle`.
+QStringList filesHolding(const QByteArray& needle)
+{
+    QStringList roots;
+    for (auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                          QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
+                          QStandardPaths::GenericCacheLocation}) {
+        const QString root = QStandardPaths::writableLocation(location);
+        if (!root.isEmpty() && !roots.contains(root))
+            roots.append(root);
+    }
+    QStringList hits;
+    for (const QString& root : roots) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (file.size() > 8 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            if (content.contains(needle) || content.contains(needle.toBase64()))
+                hits.append(path);
+        }
+    }
+    return hits;
+}
+
+} // namespace
+
+class TestKeychain : public QObject {
+    Q_OBJECT
+private slots:
+    void accountNameIsTheAccountHostOrigin();
+    void storedBytesDecoding_data();
+    void storedBytesDecoding();
+
+    void memoryRoundTrip();
+    void memoryEmptyValueRemoves();
+    void memoryWithoutBackendRefuses();
+
+    void systemRoundTripOnTheRealKeyring();
+    void systemUnreadableBytesReadAsNone_data();
+    void systemUnreadableBytesReadAsNone();
+    void systemLeavesNothingInClear();
+    void systemWithoutBackendRefusesAndWritesNothing();
+};
+
+void TestKeychain::accountNameIsTheAccountHostOrigin()
+{
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(account.startsWith(QStringLiteral("host.accessKey.https://")));
+    QVERIFY(account.endsWith(QStringLiteral(":443")));
+    QVERIFY(account.size() > int(qstrlen("host.accessKey.https://:443")));
+    QVERIFY(!Keychain::service().isEmpty());
+    QVERIFY(Keychain::service().contains(QLatin1Char('.')));
+}
+
+void TestKeychain::storedBytesDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("key") << QByteArray("abcDEF-_123") << true << QStringLiteral("abcDEF-_123");
+    QTest::newRow("spaces kept") << QByteArray("  key \n") << true << QStringLiteral("  key \n");
+    QTest::newRow("non-ascii") << QByteArray("cl\xc3\xa9") << true << QStringLiteral("cl\u00e9");
+    QTest::newRow("empty") << QByteArray() << false << QString();
+    QTest::newRow("invalid byte") << QByteArray("ab\xff") << false << QString();
+    QTest::newRow("truncated sequence") << QByteArray("ab\xe2\x82") << false << QString();
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false << QString();
+}
+
+void TestKeychain::storedBytesDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(QString, text);
+    const auto value = Keychain::decodeStored(bytes);
+    QCOMPARE(value.has_value(), readable);
+    if (readable)
+        QCOMPARE(*value, text);
+
+    MemorySecretStore store;
+    store.setStoredBytes(QStringLiteral("a"), bytes);
+    QCOMPARE(store.string(QStringLiteral("a")).has_value(), readable);
+}
+
+void TestKeychain::memoryRoundTrip()
+{
+    MemorySecretStore store;
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(!store.string(account));
+    QVERIFY(store.set(QStringLiteral(" first "), account));
+    QCOMPARE(store.string(account), QStringLiteral(" first "));
+    QVERIFY(store.set(QStringLiteral("second"), account));
+    QCOMPARE(store.string(account), QStringLiteral("second"));
+    QCOMPARE(store.itemCount(), 1);
+    QVERIFY(store.remove(account));
+    QVERIFY(!store.string(account));
+    QVERIFY(store.remove(account));
+}
+
+void TestKeychain::memoryEmptyValueRemoves()
+{
+    MemorySecretStore store;
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(store.set(QString(), account));
+    QCOMPARE(store.itemCount(), 0);
+    QVERIFY(store.set(QStringLiteral("key"), account));
+    QVERIFY(store.set(QString(), account));
+    QCOMPARE(store.itemCount(), 0);
+    QVERIFY(!store.string(account));
+}
+
+void TestKeychain::memoryWithoutBackendRefuses()
+{
+    MemorySecretStore store;
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(store.set(QStringLiteral("kept"), account));
+    store.setAvailable(false);
+    QVERIFY(!store.set(QStringLiteral("new"), account));
+    QVERIFY(!store.string(account));
+    QVERIFY(!store.remove(account));
+    store.setAvailable(true);
+    QCOMPARE(store.string(account), QStringLiteral("kept"));
+}
+
+void TestKeychain::systemRoundTripOnTheRealKeyring()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    SystemKeychain keychain(testService);
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(keychain.remove(account));
+    QVERIFY(!keychain.string(account));
+    QVERIFY(keychain.remove(account)); // removing an absent item is fine
+
+    QVERIFY(keychain.set(QStringLiteral("  spaced-key_0123456789  "), account));
+    QCOMPARE(keychain.string(account), QStringLiteral("  spaced-key_0123456789  "));
+    QVERIFY(keychain.set(QStringLiteral("replaced-key"), account));
+    QCOMPARE(keychain.string(account), QStringLiteral("replaced-key"));
+
+    // Another account under the same service is a separate item.
+    QVERIFY(keychain.set(QStringLiteral("other"), QStringLiteral("elsewhere")));
+    QCOMPARE(keychain.string(account), QStringLiteral("replaced-key"));
+    QVERIFY(keychain.remove(QStringLiteral("elsewhere")));
+
+    // Setting the empty key removes the item.
+    QVERIFY(keychain.set(QString(), account));
+    QVERIFY(!keychain.string(account));
+    QVERIFY(keychain.set(QString(), account));
+}
+
+void TestKeychain::systemUnreadableBytesReadAsNone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not utf-8") << QByteArray("\xff\xfe\x01");
+}
+
+void TestKeychain::systemUnreadableBytesReadAsNone()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    QFETCH(QByteArray, bytes);
+    const QString account = QStringLiteral("raw-bytes");
+    writeRawBytes(account, bytes);
+    SystemKeychain keychain(testService);
+    QVERIFY(!keychain.string(account));
+    QVERIFY(keychain.remove(account));
+}
+
+void TestKeychain::systemLeavesNothingInClear()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    const QByteArray key = "NeverInClear_" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
+                           "_abcdefghijklmnopqrstuvwxyz";
+    SystemKeychain keychain(testService);
+    const QString account = Keychain::accessKeyAccount();
+    QVERIFY(keychain.set(QString::fromLatin1(key), account));
+    QCOMPARE(keychain.string(account), QString::fromLatin1(key));
+    QSettings().sync();
+    QCOMPARE(filesHolding(key), QStringList());
+    QVERIFY(keychain.set(QString(), account));
+    QCOMPARE(filesHolding(key), QStringList());
+}
+
+void TestKeychain::systemWithoutBackendRefusesAndWritesNothing()
+{
+    const QByteArray key = "NoBackendKey_abcdefghijklmnopqrstuvwxyz0123456789";
+    if (qEnvironmentVariableIsSet("QUILLMERE_KEYCHAIN_NO_BACKEND")) {
+        // The child: a session bus that does not exist, so no secret service.
+        SystemKeychain keychain(testService);
+        const QString account = Keychain::accessKeyAccount();
+        QVERIFY(!keychain.set(QString::fromLatin1(key), account));
+        QVERIFY(!keychain.string(account));
+        QSettings().sync();
+        return;
+    }
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLMERE_KEYCHAIN_NO_BACKEND"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("systemWithoutBackendRefusesAndWritesNothing")});
+    QVERIFY(child.waitForFinished(60'000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY2(!content.contains(key) && !content.contains(key.toBase64()),
+                 qPrintable(file.fileName()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestKeychain)
+#include "tst_keychain.moc"

@@ -1,0 +1,107 @@
+#pragma once
+
+// Runs a QCoro task from a test without blocking on it, so the test can pump
+// events, advance a virtual clock and look at the stand-in host while the task
+// is suspended, then take its result or its exception.
+//
+//     Pending<Domain::Story> read(client.story("s1"));
+//     QVERIFY(read.waitUntilDone());
+//     const auto story = read.result();  // rethrows what the task threw
+//
+// (QCoro::waitFor never returns when the task throws; use this instead.)
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace testsupport {
+
+template <class T>
+class Pending {
+public:
+    explicit Pending(QCoro::Task<T> task) : m_state(std::make_shared<State>())
+    {
+        drive(std::move(task), m_state);
+    }
+
+    bool isDone() const { return m_state->done; }
+
+    // Processes events until the task finished, for at most `ms` of real time.
+    bool waitUntilDone(int ms = 15'000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!m_state->done && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return m_state->done;
+    }
+
+    // The task's value; rethrows its exception.
+    decltype(auto) result()
+    {
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*m_state->value);
+    }
+
+    // The exception of type E the task threw, if it threw one.
+    template <class E>
+    std::optional<E> error() const
+    {
+        if (!m_state->error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(m_state->error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    bool threw() const { return bool(m_state->error); }
+
+private:
+    struct Empty {};
+    struct State {
+        bool done = false;
+        std::optional<std::conditional_t<std::is_void_v<T>, Empty, T>> value;
+        std::exception_ptr error;
+    };
+
+    static QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State> state)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                state->value.emplace();
+            } else {
+                state->value.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// Processes events for a moment of real time (never a timing condition of the
+// test itself: it only lets loopback bytes move).
+inline void settle(int ms = 30)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace testsupport
