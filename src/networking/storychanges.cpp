@@ -3,7 +3,11 @@
 // page; the other changes are answered with the record their caller needs.
 
 #include "changenotreread.h"
+#include "domainmodels.h"
+#include "draftcontracts.h"
 #include "helperthread.h"
+#include "readercontracts.h"
+#include "settingscontracts.h"
 #include "storyclient.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include "draftcontracts.h"
 #include "faults.h"
 #include "helperthread.h"
+#include "passagerequests.h"
 #include "hoststate.h"
+#include "interimpageroute.h"
 #include "readercontracts.h"
 #include "settingscontracts.h"
 
@@ -109,6 +111,7 @@ void TestStoryChanges::pagedChangesReReadOnceTheIdTheyWereGiven()
     QFETCH(QStringList, keys);
 
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -173,6 +176,7 @@ void TestStoryChanges::pagedChangesReReadOnceTheIdTheyWereGiven()
 void TestStoryChanges::aPagedChangeReReadsTheGivenIdWhateverTheAnswerSays()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -195,6 +199,7 @@ void TestStoryChanges::aPagedChangeReReadsTheGivenIdWhateverTheAnswerSays()
 void TestStoryChanges::creationReReadsTheIdTheAnswerNames()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -225,6 +230,7 @@ void TestStoryChanges::creationReReadsTheIdTheAnswerNames()
 void TestStoryChanges::aFailedReReadSaysTheChangeWasMade()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -256,6 +262,7 @@ void TestStoryChanges::aFailedReReadSaysTheChangeWasMade()
 void TestStoryChanges::aRefusedChangeIsNotReRead()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -285,6 +292,7 @@ void TestStoryChanges::aRefusedChangeIsNotReRead()
 void TestStoryChanges::directChanges()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -336,6 +344,7 @@ void TestStoryChanges::directChanges()
 void TestStoryChanges::keepChoosesOnTheIdAlone()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -377,6 +386,7 @@ void TestStoryChanges::keepRefusesIdsThatAddressTheCollection()
 {
     QFETCH(QString, id);
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     const auto client = clienttesting::clientFor(host, clock);
     HostAPI::KeepsakeRequest keepsake;
@@ -391,6 +401,7 @@ void TestStoryChanges::keepRefusesIdsThatAddressTheCollection()
 void TestStoryChanges::callerBuiltChanges()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -444,6 +455,7 @@ void TestStoryChanges::callerBuiltChanges()
 void TestStoryChanges::clearingTheHelperNeedsAThreadBack()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -467,6 +479,7 @@ void TestStoryChanges::clearingTheHelperNeedsAThreadBack()
 void TestStoryChanges::aChangeThatFailsInTransitIsNotRepeated()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -492,6 +505,7 @@ void TestStoryChanges::aChangeThatFailsInTransitIsNotRepeated()
 void TestStoryChanges::withoutAKeyNoAuthorizationIsSent()
 {
     testsupport::RunningHost host;
+    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
