@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
@@ -23,6 +27,58 @@ QColor AdaptiveColor::resolve() const
     return resolve(Theme::instance().isDark());
 }
 
+namespace {
+
+// Fusion, with the kit's own frames for the stock line edits and menus:
+// rounded sunken boxes and raised panels with hairline outlines, which stay
+// visible in the dark scheme where Fusion's darkened outlines vanish.
+class KitStyle final : public QProxyStyle {
+public:
+    KitStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const bool dark = Theme::instance().isDark();
+        switch (element) {
+        case PE_PanelLineEdit: {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            if (frame && frame->lineWidth <= 0)
+                return; // frameless: the kit draws its own box
+            const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(r, 6, 6);
+            painter->fillPath(path, Ink::sunken.resolve(dark));
+            const bool focused = option->state & State_HasFocus;
+            painter->setPen(QPen(focused ? Theme::instance().palette().base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
+            painter->drawPath(path);
+            painter->restore();
+            return;
+        }
+        case PE_FrameLineEdit:
+            return; // drawn with the panel
+        case PE_FrameMenu:
+        case PE_PanelMenu: {
+            painter->save();
+            painter->fillRect(option->rect, Ink::raised.resolve(dark));
+            painter->setPen(QPen(Ink::hairlineLit.resolve(dark), 1));
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+};
+
+} // namespace
+
 Theme& Theme::instance()
 {
     static Theme* theme = new Theme; // lives as long as the process
@@ -34,7 +90,7 @@ Theme::Theme()
     // The platform's palette is read before the tokens' palette replaces it.
     m_systemDark = paletteLooksDark(QGuiApplication::palette());
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new KitStyle);
         qApp->installEventFilter(this);
         m_applied = true;
         apply();

@@ -1,6 +1,5 @@
 #include "hostrequest.h"
 
-#include <QNetworkRequest>
 
 bool HostRequest::hasHeader(const QByteArray& name) const
 {
@@ -44,22 +43,6 @@ QList<QueryItem> HostRequest::queryItems() const
         items.append({QUrl::fromPercentEncoding(name.toLatin1()), QUrl::fromPercentEncoding(value.toLatin1())});
     }
     return items;
-}
-
-QNetworkRequest HostRequest::toNetworkRequest() const
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Redirects are offered to the sender, which follows only those that stay
-    // on the same origin: the access key must never travel to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    // Idle waits are the sender's own timers; Qt's transfer timeout would end a
-    // reply as "Operation canceled", indistinguishable from a cancel.
-    request.setTransferTimeout(0);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    return request;
 }
 
 QUrl appendingQuery(const QUrl& url, const QList<QueryItem>& items)

@@ -12,8 +12,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkRequest;
-
 struct QueryItem {
     QString name;
     QString value;
@@ -37,9 +35,6 @@ struct HostRequest {
     // Query items of the URL in order, decoded.
     QList<QueryItem> queryItems() const;
 
-    // What the network stack sends. No cache, same-origin redirects only
-    // (checked while sending), no transfer limit of Qt's own.
-    QNetworkRequest toNetworkRequest() const;
 };
 
 // `url` with `items` appended to its query, after any items it already has.

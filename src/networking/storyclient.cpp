@@ -115,8 +115,7 @@ QCoro::Task<StoryClient::Fetched> transferOnce(HostRequest request, StoryClient:
         throw *failure;
     StoryClient::Fetched fetched;
     fetched.status = transfer.status();
-    for (const auto& pair : transfer.reply()->rawHeaderPairs())
-        fetched.headers.append(pair);
+    fetched.headers = transfer.reply()->headers();
     fetched.body = transfer.reply()->readAll();
     co_return fetched;
 }

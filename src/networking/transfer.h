@@ -1,30 +1,23 @@
 #pragma once
 
-// One HTTP exchange on the process-wide network manager, watched by the
-// client's own timers. Internal to the host client.
+// One HTTP exchange watched by the client's own timers. Internal to the host
+// client.
 //
-// A transfer owns its reply: destroying the transfer aborts an unfinished
-// reply (which closes the connection) and deletes the reply later. Never
-// destroy a transfer from inside a coroutine suspended on it.
+// A transfer owns its exchange: destroying the transfer aborts an unfinished
+// one (which closes the connection) and deletes it later. Never destroy a
+// transfer from inside a coroutine suspended on it.
 
 #include "canceltoken.h"
 #include "clock.h"
 #include "hostrequest.h"
+#include "httpexchange.h"
 #include "storyclienterror.h"
-
-#include <QNetworkReply>
 
 #include <coroutine>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace transport {
-
-// The one network manager of the process, created on first use on the main
-// thread: in-memory cookies, no cache, no proxy lookups of its own.
-QNetworkAccessManager& manager();
 
 struct Limits {
     Clock* clock = nullptr;
@@ -42,24 +35,24 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    QNetworkReply* reply() const { return m_reply; }
+    HttpExchange* reply() const { return m_reply; }
     bool isFinished() const { return m_reply->isFinished(); }
     // The HTTP status once the headers have arrived.
-    std::optional<int> status() const;
+    std::optional<int> status() const { return m_reply->status(); }
     bool hasHeaders() const { return status().has_value(); }
 
     // Awaitable: resumes on the next sign of life of the reply (headers, data,
     // the end); ready at once when the reply has finished.
     class Activity {
     public:
-        explicit Activity(QNetworkReply* reply) : m_reply(reply) {}
+        explicit Activity(HttpExchange* reply) : m_reply(reply) {}
         bool await_ready() const noexcept { return m_reply->isFinished(); }
         void await_suspend(std::coroutine_handle<> waiting);
         void await_resume() const noexcept {}
 
     private:
         void wake();
-        QNetworkReply* m_reply;
+        HttpExchange* m_reply;
         std::coroutine_handle<> m_waiting;
         QMetaObject::Connection m_connections[3];
     };
@@ -67,15 +60,15 @@ public:
 
     // After the reply finished: true when its own cancel token stopped it.
     bool wasCancelled() const { return m_cancelled; }
-    // After the reply finished: the transport failure, if any. A reply with an
-    // HTTP status whose body arrived whole is no failure, whatever its status.
+    // After the reply finished: the transport failure, if any. A reply whose
+    // body arrived whole is no failure, whatever its status.
     std::optional<UrlLoadingError> failure() const;
 
 private:
     void noteActivity();
     void armIdle(qint64 ms);
 
-    QNetworkReply* m_reply = nullptr;
+    HttpExchange* m_reply = nullptr;
     Limits m_limits;
     CancelToken::Subscription m_cancelSubscription;
     ClockTimer m_idleTimer;
@@ -83,11 +76,10 @@ private:
     qint64 m_lastActivity = 0;
     bool m_cancelled = false;
     bool m_timedOut = false;
-    bool m_redirectRefused = false;
     QList<QMetaObject::Connection> m_connections;
 };
 
 // The network layer's failure as one of the URL-loading codes.
-UrlLoadingError urlLoadingError(QNetworkReply::NetworkError error, const QString& description);
+UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& description);
 
 } // namespace transport

@@ -78,7 +78,9 @@ void SparkLibrary::offer(const QStringList& premises, const QString& world)
         const QString trimmed = premise.trimmed();
         if (trimmed.isEmpty())
             continue;
-        sparks.append(Spark{QStringLiteral("world.%1.%2").arg(world).arg(sparks.size()), trimmed, false});
+        // Joined by hand: a world key may itself hold "%1".
+        const QString id = QStringLiteral("world.") + world + u'.' + QString::number(sparks.size());
+        sparks.append(Spark{id, trimmed, false});
     }
     if (sparks.isEmpty())
         return;

@@ -116,6 +116,20 @@ private slots:
         QCOMPARE(Theme::instance().isDark(), Theme::instance().systemIsDark());
     }
 
+    void themeChangeRereadsTheSystemScheme()
+    {
+        Theme& theme = Theme::instance();
+        theme.setPreferredDark(true);
+        // The offscreen platform's own palette is light.
+        QEvent change(QEvent::ThemeChange);
+        QApplication::sendEvent(qApp, &change);
+        QVERIFY(!theme.systemIsDark());
+        QVERIFY(theme.isDark()); // the forced scheme still holds
+        QCOMPARE(QApplication::palette().color(QPalette::Window), Ink::surface.resolve(true));
+        theme.setPreferredDark(std::nullopt);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), Ink::surface.resolve(false));
+    }
+
     void noStoredKeys()
     {
         auto settings = freshSettings();

@@ -1,6 +1,5 @@
 #include "storyclient.h"
 
-#include <QNetworkRequest>
 #include <QTest>
 
 #include <cmath>
@@ -45,7 +44,6 @@ private slots:
     void addingQueryKeepsExistingItems();
     void bodiesAreJsonWithContentType();
     void bodyThatCannotBeEncodedFailsBeforeARequestExists();
-    void networkRequestCarriesHeadersAndNoCache();
 };
 
 void TestRequestBuilding::endpointAcceptsSecureOrLoopbackOnly_data()
@@ -229,16 +227,6 @@ void TestRequestBuilding::bodyThatCannotBeEncodedFailsBeforeARequestExists()
 {
     QVERIFY_THROWS_EXCEPTION(wire::EncodeError,
                              client().sessionRequest("PUT", "player-memory", Ratio{std::nan("")}));
-}
-
-void TestRequestBuilding::networkRequestCarriesHeadersAndNoCache()
-{
-    const QNetworkRequest n = client().get({"library"}).toNetworkRequest();
-    QCOMPARE(n.rawHeader("Authorization"), QByteArray("Bearer key-1"));
-    QCOMPARE(n.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), int(QNetworkRequest::AlwaysNetwork));
-    QCOMPARE(n.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
-             int(QNetworkRequest::UserVerifiedRedirectPolicy));
-    QCOMPARE(n.transferTimeout(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRequestBuilding)

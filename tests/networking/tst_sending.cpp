@@ -274,7 +274,7 @@ void TestSending::aFailedReadIsSentTwiceThenGivesUp()
     host->script("GET", "/v1/library", faults::dropAfterHeaders(), 5);
     const auto client = clienttesting::clientFor(host, clock);
     Pending<Named> read(client.send<Named>(client.get({"library"})));
-    QVERIFY(host->waitForCount("GET", "/v1/library", 1));
+    QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     // The first attempt fails; the second waits for the pause.
     QTRY_COMPARE(clock.pending(), 1);
     settle();
@@ -352,7 +352,7 @@ void TestSending::aStalledReadIsRetriedOnceThenFails()
     host->script("GET", "/v1/library", faults::stallAfterHeaders(), 5);
     const auto client = clienttesting::clientFor(host, clock);
     Pending<Named> read(client.send<Named>(client.get({"library"})));
-    QVERIFY(host->waitForCount("GET", "/v1/library", 1));
+    QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     settle();
     clock.advance(11'999);
     settle();
@@ -361,7 +361,7 @@ void TestSending::aStalledReadIsRetriedOnceThenFails()
     clock.advance(1);  // idle for 12 s: the read is abandoned and tried again after the pause
     QTRY_COMPARE(clock.pending(), 1);
     clock.advance(600);
-    QVERIFY(host->waitForCount("GET", "/v1/library", 2));
+    QTRY_VERIFY(host->count("GET", "/v1/library") >= 2);
     settle();
     clock.advance(12'000);
     QVERIFY(read.waitUntilDone());
@@ -388,7 +388,8 @@ void TestSending::aSlowDripThatNeverIdlesSucceeds()
     for (size_t at = 0; at < body.size(); at += 4) {
         clock.advance(5'000);
         control->send(body.substr(at, 4));
-        QVERIFY(control->waitWritten(++sent));
+        ++sent;
+        QTRY_VERIFY(control->written() >= sent);
         settle();
         QVERIFY(!read.isDone());
     }
@@ -409,7 +410,7 @@ void TestSending::cancellingATransferAbortsIt()
     CancelToken cancel;
     Pending<Named> read(client.send<Named>(client.get({"library"}), cancel));
     control->send("{\"na");
-    QVERIFY(control->waitWritten(1));
+    QTRY_VERIFY(control->written() >= (1));
     settle();
     cancel.cancel();
     QVERIFY(read.waitUntilDone());

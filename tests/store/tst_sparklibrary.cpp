@@ -70,23 +70,27 @@ private slots:
     void offer_data()
     {
         QTest::addColumn<QStringList>("premises");
+        QTest::addColumn<QString>("world");
         QTest::addColumn<QStringList>("ids");       // empty: the built-in ones stay
         QTest::addColumn<QStringList>("offered");
 
-        QTest::newRow("empty list") << QStringList{} << QStringList{} << QStringList{};
-        QTest::newRow("only blank") << QStringList{" ", "\n"} << QStringList{} << QStringList{};
-        QTest::newRow("first blank") << QStringList{"  ", " One idea ", "Two"}
+        QTest::newRow("empty list") << QStringList{} << "moor/fen" << QStringList{} << QStringList{};
+        QTest::newRow("only blank") << QStringList{" ", "\n"} << "moor/fen" << QStringList{} << QStringList{};
+        QTest::newRow("first blank") << QStringList{"  ", " One idea ", "Two"} << "moor/fen"
                                      << QStringList{"world.moor/fen.0", "world.moor/fen.1"}
                                      << QStringList{"One idea", "Two"};
+        QTest::newRow("world key with placeholders") << QStringList{"Idea"} << "%1/%2"
+                                                     << QStringList{"world.%1/%2.0"} << QStringList{"Idea"};
     }
     void offer()
     {
         QFETCH(QStringList, premises);
+        QFETCH(QString, world);
         QFETCH(QStringList, ids);
         QFETCH(QStringList, offered);
         SparkLibrary library(*m_settings);
         QSignalSpy changed(&library, &SparkLibrary::offeredChanged);
-        library.offer(premises, QStringLiteral("moor/fen"));
+        library.offer(premises, world);
         if (ids.isEmpty()) {
             QCOMPARE(library.offered(), SparkLibrary::builtIn());
             QCOMPARE(changed.count(), 0);
@@ -94,7 +98,7 @@ private slots:
             QCOMPARE(idsOf(library.offered()), ids);
             QCOMPARE(premisesOf(library.offered()), offered);
             QCOMPARE(changed.count(), 1);
-            library.offer(premises, QStringLiteral("moor/fen"));
+            library.offer(premises, world);
             QCOMPARE(changed.count(), 1);
         }
     }

@@ -164,9 +164,7 @@ bool StreamWriter::clientGone() const
 StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(std::make_unique<HostState>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // One request per connection: a client that keeps idle connections open
-    // would otherwise hold stop() for the whole keep-alive wait.
-    m_server->set_keep_alive_max_count(1);
+    m_server->set_keep_alive_max_count(100);
     m_server->set_pre_routing_handler([this](const httplib::Request& raw, httplib::Response& res) {
         Request request;
         request.method = raw.method;

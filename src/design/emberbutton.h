@@ -1,0 +1,43 @@
+#pragma once
+
+// The application's button: filled with the accent for a view's main action,
+// or a quiet raised button whose text takes a tint for the others.
+
+#include "ink.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+struct EmberButtonStyle {
+    // Fill of a filled button, text of an unfilled one; none means the accent's base.
+    std::optional<AdaptiveColor> tint;
+    bool filled = false;
+};
+
+class EmberButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit EmberButton(const QString& text, EmberButtonStyle style = {}, QWidget* parent = nullptr);
+
+    void setStyle(EmberButtonStyle style);
+    EmberButtonStyle buttonStyle() const { return m_style; }
+
+    // What the button draws in its present state, resolved for the scheme.
+    struct Look {
+        QColor text;
+        QColor fill;
+        qreal fillOpacity;
+        QColor outline;
+    };
+    Look look() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    EmberButtonStyle m_style;
+};

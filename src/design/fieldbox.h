@@ -1,0 +1,57 @@
+#pragma once
+
+// The framed, sunken box shared by the kit's text entries, and the placeholder
+// drawn over an empty entry.
+
+#include "ink.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+
+class FieldBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit FieldBox(QWidget* parent = nullptr);
+    QHBoxLayout* row() const { return m_row; }
+    void setOutline(AdaptiveColor outline);
+    AdaptiveColor outline() const { return m_outline; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QHBoxLayout* m_row;
+    AdaptiveColor m_outline = Ink::hairline;
+};
+
+// The placeholder over an empty text entry: the prompt in the muted colour, at
+// the leading edge (centred vertically) or top-leading, at most `lines` lines,
+// taking no clicks. Shown only while the entry is empty and the prompt is not.
+class PromptOverlay : public QLabel {
+    Q_OBJECT
+public:
+    PromptOverlay(QWidget* entry, const QString& prompt, const QFont& font, bool topAligned, int lines);
+    void setEmpty(bool empty);
+    void setPrompt(const QString& prompt);
+    bool isShown() const { return m_empty && !m_prompt.isEmpty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    void restyle();
+
+    QPointer<QWidget> m_entry;
+    QString m_prompt;
+    bool m_topAligned;
+    int m_lines;
+    bool m_empty = true;
+};
+
+// Makes a text entry borderless and transparent so it sits in a FieldBox, with
+// its text in `color` and the kit's font.
+void dressEntry(QWidget* entry, const QFont& font, AdaptiveColor color = Ink::prose);

@@ -1,0 +1,412 @@
+#include "gallery.h"
+
+#include "appearance.h"
+#include "appearanceview.h"
+#include "bipolarslider.h"
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "glyphbutton.h"
+#include "inkfield.h"
+#include "jsonsettings.h"
+#include "notice.h"
+#include "prose.h"
+#include "scrollpane.h"
+#include "selectchip.h"
+#include "settingrow.h"
+#include "smallcontrols.h"
+#include "studiofield.h"
+#include "symbols.h"
+#include "theme.h"
+#include "tokeneditor.h"
+#include "wraprow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSlider>
+#include <QDir>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A sheet of controls on the surface colour, with a caption over each state.
+class Sheet : public QWidget {
+public:
+    Sheet()
+    {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(20, 20, 20, 20);
+        m_column->setSpacing(10);
+        setFixedWidth(560);
+    }
+    void add(const QString& caption, QWidget* control, bool stretch = false)
+    {
+        auto* label = new QLabel(caption, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(Fonts::mono(10));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Ink::faint.resolve());
+        label->setPalette(p);
+        m_column->addWidget(label);
+        control->setParent(this);
+        if (stretch)
+            m_column->addWidget(control);
+        else
+            m_column->addWidget(control, 0, Qt::AlignLeft);
+    }
+    void addRow(const QString& caption, const QList<QWidget*>& controls)
+    {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        for (QWidget* c : controls)
+            layout->addWidget(c, 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        add(caption, row, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::surface.resolve());
+    }
+
+private:
+    QVBoxLayout* m_column;
+};
+
+void hover(QWidget* w)
+{
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(w, &enter);
+}
+
+Sheet* buttons()
+{
+    auto* s = new Sheet;
+    auto* pressed = new EmberButton(QStringLiteral("Begin the story"), {std::nullopt, true});
+    pressed->setDown(true);
+    auto* disabledFilled = new EmberButton(QStringLiteral("Send"), {std::nullopt, true});
+    disabledFilled->setEnabled(false);
+    auto* disabledQuiet = new EmberButton(QStringLiteral("Cancel"), {Ink::proseDim, false});
+    disabledQuiet->setEnabled(false);
+    s->addRow(QStringLiteral("filled · pressed"), {new EmberButton(QStringLiteral("Begin the story"), {std::nullopt, true}), pressed});
+    s->addRow(QStringLiteral("secondary · destructive · arcane"),
+              {new EmberButton(QStringLiteral("Try again"), {Ink::proseDim, false}),
+               new EmberButton(QStringLiteral("Sign out"), {Ink::blood, false}),
+               new EmberButton(QStringLiteral("Rewrite"), {Ink::arcane, false})});
+    s->addRow(QStringLiteral("disabled filled · disabled secondary"), {disabledFilled, disabledQuiet});
+
+    auto* hovered = new GlyphButton(QStringLiteral("arrow.triangle.branch"), QStringLiteral("New path"), std::nullopt, Ink::proseDim);
+    hover(hovered);
+    auto* busy = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Rewrite"), std::nullopt, Ink::proseDim);
+    busy->setBusy(true);
+    auto* off = new GlyphButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export"), std::nullopt, Ink::proseDim);
+    off->setEnabled(false);
+    s->addRow(QStringLiteral("glyph · hovered · busy · disabled · captioned"),
+              {new GlyphButton(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Versions"), std::nullopt, Ink::proseDim),
+               hovered, busy, off,
+               new GlyphButton(QStringLiteral("sparkles"), QStringLiteral("Illustrate"), QStringLiteral("Scene"), Ink::arcane),
+               new GlyphButton(QStringLiteral("speaker.wave.2"), QStringLiteral("Read aloud"), QStringLiteral("Listen"), Ink::proseDim)});
+    return s;
+}
+
+Sheet* chips()
+{
+    auto* s = new Sheet;
+    auto* busy = new SelectChip(QStringLiteral("Gemma"), QStringLiteral("Warming up"), std::nullopt, false, true);
+    auto* disabled = new SelectChip(QStringLiteral("Tabletop"), std::nullopt, std::nullopt, true);
+    disabled->setEnabled(false);
+    s->addRow(QStringLiteral("off · on · busy · disabled"),
+              {new SelectChip(QStringLiteral("Act")), new SelectChip(QStringLiteral("Speak"), std::nullopt, std::nullopt, true), busy, disabled});
+    s->addRow(QStringLiteral("with detail · tinted on"),
+              {new SelectChip(QStringLiteral("Second person"), QStringLiteral("You walk into the rain")),
+               new SelectChip(QStringLiteral("Strict"), QStringLiteral("Rules are enforced"), Ink::moss, true)});
+    s->add(QStringLiteral("stacked, long detail wraps"),
+           new SelectChip(QStringLiteral("The lighthouse keeper"),
+                          QStringLiteral("A slow, atmospheric story about a keeper who starts receiving letters from a ship that sank forty years ago."),
+                          std::nullopt, true, false, true),
+           true);
+    s->addRow(QStringLiteral("tags"), {new Tag(QStringLiteral("Protagonist"), Ink::moss), new Tag(QStringLiteral("Missing"), Ink::blood),
+                                      new Tag(QStringLiteral("Arc 3"), Ink::arcane), new Tag(QStringLiteral("Tabletop"), Ink::ember)});
+    s->add(QStringLiteral("section label"), new SectionLabel(QStringLiteral("Story idea")));
+    s->add(QStringLiteral("rule (inset 16)"), new Rule(16), true);
+    auto* panelText = new QLabel(QStringLiteral("A panel spans the width it is offered."));
+    panelText->setTextFormat(Qt::PlainText);
+    s->add(QStringLiteral("panel"), new Panel(14, Ink::raised, panelText), true);
+    const QList<QWidget*> statuses{new StatusPill(QStringLiteral("Approved"), Ink::moss, false),
+                                     new StatusPill(QStringLiteral("2 running"), Ink::arcane, true),
+                                     new StatusPill(QStringLiteral("4 references"), Ink::muted, false)};
+    s->addRow(QStringLiteral("status pills"), statuses);
+    return s;
+}
+
+Sheet* fields()
+{
+    auto* s = new Sheet;
+    s->add(QStringLiteral("ink field · empty with prompt"), new InkField(QStringLiteral("Email"), QStringLiteral("you@example.com"), std::nullopt, QStringLiteral("signin.email")), true);
+    auto* filled = new InkField(QStringLiteral("Name"), QStringLiteral("Who are they?"));
+    filled->setText(QStringLiteral("Ada Quill"));
+    s->add(QStringLiteral("ink field · with text"), filled, true);
+    s->add(QStringLiteral("ink field · lines 3…8"), new InkField(QStringLiteral("History"), QStringLiteral("What happened before the story begins"), LineRange{3, 8}), true);
+    auto* search = new SearchField(QStringLiteral("Search voices"), QStringLiteral("Name, accent, age"));
+    s->add(QStringLiteral("search · empty"), search, true);
+    auto* searched = new SearchField(QStringLiteral("Search voices"), QStringLiteral("Name, accent, age"));
+    searched->setText(QStringLiteral("Welsh"));
+    s->add(QStringLiteral("search · with text and clear"), searched, true);
+    auto* tokens = new TokenEditor(QStringLiteral("Secrets"), QStringLiteral("Add a secret"), true,
+                                   {QStringLiteral("Owes the ferryman"), QStringLiteral("Cannot swim"), QStringLiteral("Wrote the letters herself"), QStringLiteral("Afraid of bells")});
+    s->add(QStringLiteral("token editor"), tokens, true);
+    return s;
+}
+
+Sheet* studio()
+{
+    auto* s = new Sheet;
+    const QFont face = Fonts::ui(14);
+    s->add(QStringLiteral("studio field · open"),
+           new StudioField(QStringLiteral("premise"), QStringLiteral("Story idea"), QStringLiteral("A story about…"), LineRange{3, 6}, Fonts::prose(15), false, false, true), true);
+    auto* locked = new StudioField(QStringLiteral("protagonist.name"), QStringLiteral("Name"), QStringLiteral("Their name"), std::nullopt, face, true, false, true);
+    locked->setText(QStringLiteral("Maren Holt"));
+    s->add(QStringLiteral("studio field · held"), locked, true);
+    s->add(QStringLiteral("studio field · being written"),
+           new StudioField(QStringLiteral("tone"), QStringLiteral("Tone"), QStringLiteral("Wry, tender, eerie"), std::nullopt, face, false, true, true), true);
+    s->add(QStringLiteral("studio field · cannot write"),
+           new StudioField(QStringLiteral("world"), QStringLiteral("Place"), QStringLiteral("Where it happens"), std::nullopt, face, false, false, false), true);
+    const auto poles = *BipolarSlider::poles(QStringLiteral("groundedFantasy"));
+    s->add(QStringLiteral("bipolar slider · 0"), new BipolarSlider(poles.first, poles.second, 0), true);
+    const auto epic = *BipolarSlider::poles(QStringLiteral("intimateEpic"));
+    s->add(QStringLiteral("bipolar slider · -15"), new BipolarSlider(epic.first, epic.second, -15), true);
+    const auto bleak = *BipolarSlider::poles(QStringLiteral("hopefulBleak"));
+    s->add(QStringLiteral("bipolar slider · +40"), new BipolarSlider(bleak.first, bleak.second, 40), true);
+    return s;
+}
+
+Sheet* rowsAndNotices()
+{
+    auto* s = new Sheet;
+    s->add(QStringLiteral("setting row"), new SettingRow(QStringLiteral("Read passages aloud"), new SelectChip(QStringLiteral("On"), std::nullopt, std::nullopt, true)), true);
+    s->add(QStringLiteral("field pair"),
+           new FieldPair(new InkField(QStringLiteral("Name"), QStringLiteral("Their name")), new InkField(QStringLiteral("Age"), QStringLiteral("How old"))), true);
+    s->add(QStringLiteral("notice · trouble with action"),
+           new Notice(Notice::Kind::trouble, QStringLiteral("The host could not be reached."),
+                      QStringLiteral("Your story is as you left it."), QStringLiteral("Try again"), [] {}), true);
+    s->add(QStringLiteral("notice · info"), new Notice(Notice::Kind::info, QStringLiteral("A passage is already being written for this story.")), true);
+    auto* body = new QLabel(QStringLiteral("Seeds: 4412, 9031"));
+    body->setTextFormat(Qt::PlainText);
+    s->add(QStringLiteral("disclosure · closed with summary"), new Disclosure(QStringLiteral("Seed details"), QStringLiteral("two seeds, one pinned"), false, body), true);
+    auto* body2 = new QLabel(QStringLiteral("The body shows while the section is open."));
+    body2->setTextFormat(Qt::PlainText);
+    s->add(QStringLiteral("disclosure · open"), new Disclosure(QStringLiteral("Working steps"), QStringLiteral("3 steps"), true, body2), true);
+    auto* flowHost = new QWidget;
+    auto* flow = new WrapRow(8, 8, flowHost);
+    for (const char* word : {"Gothic", "Seaside", "Slow burn", "Found family", "Letters", "Storms", "Lighthouse", "Ghosts", "Second chances"})
+        flow->addWidget(new SelectChip(QString::fromUtf8(word)));
+    flowHost->setFixedWidth(400);
+    s->add(QStringLiteral("wrap row at 400"), flowHost);
+    return s;
+}
+
+Sheet* prose()
+{
+    auto* s = new Sheet;
+    auto* page = new PageBackground;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* text = new QTextEdit;
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    text->viewport()->setAutoFillBackground(false);
+    text->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette p = text->palette();
+    p.setColor(QPalette::Text, Ink::prose.resolve());
+    p.setColor(QPalette::Base, Qt::transparent);
+    text->setPalette(p);
+    Prose::fill(text->document(), Prose::attributed(QStringLiteral(
+        "The lamp room smelled of brass and salt. *Not tonight,* she thought, and wound the clockwork anyway.\n\n"
+        "Below, the sea kept its own counsel. The letter on the table was signed **Captain Ardent**, "
+        "and the date was forty years gone.")));
+    Prose::applyProseType(text->document(), 18);
+    text->setFixedHeight(260);
+    layout->addWidget(text);
+    page->setFixedHeight(310);
+    s->add(QStringLiteral("prose on the page background (18 pt)"), page, true);
+    return s;
+}
+
+Sheet* scrolling()
+{
+    auto* s = new Sheet;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    for (int i = 1; i <= 30; ++i) {
+        auto* line = new QLabel(QStringLiteral("Passage %1").arg(i));
+        line->setTextFormat(Qt::PlainText);
+        column->addWidget(line);
+    }
+    auto* pane = new ScrollPane(content);
+    pane->setFixedSize(500, 200);
+    s->add(QStringLiteral("scroll pane · bar shown after a move"), pane, true);
+    auto* content2 = new QWidget;
+    auto* column2 = new QVBoxLayout(content2);
+    for (int i = 1; i <= 30; ++i)
+        column2->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
+    auto* held = new ScrollPane(content2);
+    held->setFixedSize(500, 200);
+    s->add(QStringLiteral("scroll pane · bar held"), held, true);
+    s->setProperty("pane", QVariant::fromValue(static_cast<QObject*>(pane)));
+    s->setProperty("held", QVariant::fromValue(static_cast<QObject*>(held)));
+    return s;
+}
+
+// Stock widgets dressed by the Fusion style and the tokens' application palette.
+Sheet* stock()
+{
+    auto* s = new Sheet;
+    auto* line = new QLineEdit;
+    line->setPlaceholderText(QStringLiteral("A plain line edit"));
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Third person"), QStringLiteral("Second person")});
+    auto* check = new QCheckBox(QStringLiteral("Read passages aloud"));
+    check->setChecked(true);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(60);
+    slider->setFixedWidth(200);
+    auto* progress = new QProgressBar;
+    progress->setValue(40);
+    progress->setFixedWidth(200);
+    s->add(QStringLiteral("line edit"), line, true);
+    s->addRow(QStringLiteral("combo box · check box"), {combo, check});
+    s->addRow(QStringLiteral("slider · progress"), {slider, progress});
+    return s;
+}
+
+QString saveMenu(const QDir& dir, const QString& name)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("New story"));
+    menu.addAction(QStringLiteral("Import a story…"));
+    menu.addSeparator();
+    auto* off = menu.addAction(QStringLiteral("Export"));
+    off->setEnabled(false);
+    menu.setAttribute(Qt::WA_DontShowOnScreen);
+    menu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    menu.grab().save(path);
+    menu.hide();
+    return path;
+}
+
+Sheet* symbols()
+{
+    auto* s = new Sheet;
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setSpacing(6);
+    int i = 0;
+    for (const QString& name : Symbols::names()) {
+        auto* cell = new QLabel;
+        cell->setPixmap(Symbols::pixmap(name, 18, Ink::proseDim.resolve(), 2.0));
+        cell->setToolTip(name);
+        cell->setFixedSize(26, 26);
+        cell->setAlignment(Qt::AlignCenter);
+        layout->addWidget(cell, i / 12, i % 12);
+        ++i;
+    }
+    s->add(QStringLiteral("every named symbol"), grid);
+    return s;
+}
+
+QString save(QWidget* w, const QDir& dir, const QString& name)
+{
+    // Any height beyond what the controls ask for goes below them.
+    if (auto* column = qobject_cast<QVBoxLayout*>(w->layout()))
+        column->addStretch(1);
+    w->show();
+    w->adjustSize();
+    if (w->hasHeightForWidth())
+        w->resize(w->width(), w->heightForWidth(w->width()));
+    QApplication::processEvents();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    w->grab().save(path);
+    return path;
+}
+
+} // namespace
+
+namespace Gallery {
+
+QStringList renderAll(const QString& folder)
+{
+    QDir dir(folder);
+    dir.mkpath(QStringLiteral("."));
+    QStringList written;
+    Theme& theme = Theme::instance();
+    const auto previousScheme = theme.preferredDark();
+    const AccentPalette previousPalette = theme.palette();
+    theme.setPalette(AccentPalette::ember());
+
+    QTemporaryDir settingsDir;
+    for (bool dark : {true, false}) {
+        theme.setPreferredDark(dark);
+        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const std::pair<const char*, std::function<Sheet*()>> sheets[] = {
+            {"buttons", buttons}, {"chips", chips}, {"fields", fields}, {"studio", studio},
+            {"rows", rowsAndNotices}, {"prose", prose}, {"symbols", symbols}, {"stock", stock},
+        };
+        for (const auto& [name, make] : sheets) {
+            std::unique_ptr<Sheet> sheet(make());
+            written << save(sheet.get(), dir, QString::fromUtf8(name) + QLatin1Char('-') + scheme);
+        }
+        written << saveMenu(dir, QStringLiteral("menu-") + scheme);
+        {
+            std::unique_ptr<Sheet> sheet(scrolling());
+            sheet->show();
+            sheet->adjustSize();
+            auto* pane = static_cast<ScrollPane*>(sheet->property("pane").value<QObject*>());
+            auto* held = static_cast<ScrollPane*>(sheet->property("held").value<QObject*>());
+            pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum() / 3);
+            held->verticalScrollBar()->setValue(held->verticalScrollBar()->maximum());
+            held->track()->hold(true);
+            pane->bar()->settle();
+            held->bar()->settle();
+            written << save(sheet.get(), dir, QStringLiteral("scrolling-") + scheme);
+        }
+        {
+            QSettings settings(settingsDir.filePath(QStringLiteral("appearance.json")), JsonSettings::format());
+            Appearance appearance(settings);
+            appearance.use(dark ? Appearance::Stock::dark : Appearance::Stock::system);
+            appearance.useAccentHex(dark ? 0xD4BA92 : 0x4E9FB5);
+            AppearanceView view(appearance);
+            view.setAttribute(Qt::WA_DontShowOnScreen);
+            view.resize(540, 470);
+            view.show();
+            QApplication::processEvents();
+            written << save(&view, dir, QStringLiteral("appearance-") + scheme);
+        }
+    }
+    theme.setPalette(previousPalette);
+    theme.setPreferredDark(previousScheme);
+    return written;
+}
+
+} // namespace Gallery

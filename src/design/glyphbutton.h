@@ -1,0 +1,55 @@
+#pragma once
+
+// A small icon button: exactly 32 high and at least 32 wide, with an optional
+// one-word caption under the icon, a hover highlight and a busy state that
+// swaps the icon for a spinner and ignores clicks.
+
+#include "ink.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class SpinTicker;
+
+class GlyphButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    GlyphButton(const QString& systemImage, const QString& name, std::optional<QString> caption,
+                AdaptiveColor tint, QWidget* parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setTint(AdaptiveColor tint);
+    bool isHovering() const { return m_hovering; }
+
+    struct Look {
+        bool showsSpinner;
+        QColor glyph; // colour of symbol or spinner
+        qreal highlightOpacity;
+    };
+    Look look() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // The button's action: a click while enabled and not busy.
+    void triggered();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void changeEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QString m_symbol;
+    std::optional<QString> m_caption;
+    AdaptiveColor m_tint;
+    bool m_busy = false;
+    bool m_hovering = false;
+    SpinTicker* m_ticker;
+};

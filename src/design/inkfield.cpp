@@ -1,0 +1,148 @@
+#include "inkfield.h"
+
+#include "fieldbox.h"
+#include "fonts.h"
+#include "kit.h"
+#include "smallcontrols.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent)
+    : QTextEdit(parent), m_lines(lines), m_spacing(lineSpacing)
+{
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    document()->setDocumentMargin(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        applySpacing();
+        refit();
+    });
+    applySpacing();
+    refit();
+}
+
+int GrowingTextEdit::lineHeight() const
+{
+    return QFontMetrics(font()).lineSpacing() + qRound(m_spacing);
+}
+
+int GrowingTextEdit::visibleLines() const
+{
+    return qMax(1, qRound(double(m_height) / lineHeight()));
+}
+
+void GrowingTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    // Pasted text is always plain text.
+    if (source->hasText())
+        insertPlainText(source->text());
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    refit(); // a new width wraps the text anew
+}
+
+void GrowingTextEdit::applySpacing()
+{
+    if (m_styling)
+        return;
+    m_styling = true;
+    QTextBlockFormat format;
+    format.setLineHeight(m_spacing, QTextBlockFormat::LineDistanceHeight);
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().lineHeight() != m_spacing || b.blockFormat().lineHeightType() != QTextBlockFormat::LineDistanceHeight) {
+            QTextCursor c(b);
+            c.mergeBlockFormat(format);
+        }
+    }
+    m_styling = false;
+}
+
+void GrowingTextEdit::refit()
+{
+    const int line = lineHeight();
+    document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : 200);
+    const int content = qCeil(document()->size().height());
+    const int h = qBound(m_lines.first * line, content, qMax(m_lines.first, m_lines.second) * line);
+    if (h != m_height) {
+        m_height = h;
+        setFixedHeight(h);
+        updateGeometry();
+    }
+}
+
+QSize GrowingTextEdit::sizeHint() const
+{
+    return {200, m_height};
+}
+
+InkField::InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange,
+                   std::optional<QString> identifier, QWidget* parent)
+    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)), m_box(new FieldBox(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_heading);
+    column->addWidget(m_box);
+
+    const QFont font = Fonts::ui(14);
+    if (lineRange) {
+        m_multi = new GrowingTextEdit(*lineRange, 3, m_box);
+        m_entry = m_multi;
+        m_box->row()->setContentsMargins(12, 13, 12, 13);
+        connect(m_multi, &QTextEdit::textChanged, this, &InkField::entryChanged);
+    } else {
+        m_line = new QLineEdit(m_box);
+        m_entry = m_line;
+        m_box->row()->setContentsMargins(12, 10, 12, 10);
+        m_box->setMinimumHeight(32);
+        connect(m_line, &QLineEdit::textChanged, this, &InkField::entryChanged);
+    }
+    dressEntry(m_entry, font);
+    if (m_multi)
+        m_multi->document()->setDefaultFont(font);
+    m_box->row()->addWidget(m_entry);
+    m_entry->setAccessibleName(label);
+    Kit::identified(m_entry, identifier);
+    m_prompt = new PromptOverlay(m_entry, prompt, font, lineRange.has_value(), 1);
+    m_prompt->setEmpty(true);
+}
+
+QString InkField::text() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
+void InkField::setText(const QString& text)
+{
+    if (text == this->text())
+        return;
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_multi->setPlainText(text);
+}
+
+bool InkField::isPromptShown() const
+{
+    return m_prompt->isShown();
+}
+
+void InkField::entryChanged()
+{
+    const QString t = text();
+    m_prompt->setEmpty(t.isEmpty());
+    if (t == m_lastText)
+        return; // a change of formatting only
+    m_lastText = t;
+    emit textChanged(t);
+}

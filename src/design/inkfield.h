@@ -1,0 +1,74 @@
+#pragma once
+
+// The kit's text field: a small upper-case heading over a framed, sunken box
+// that holds one line, or, given a line range, several lines that grow with
+// the text. The text belongs to the screen; typing reports every keystroke.
+
+#include "ink.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class FieldBox;
+class PromptOverlay;
+class QLineEdit;
+class SectionLabel;
+
+using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclusive
+
+// A plain-text entry that shows between `lower` and `upper` lines, growing
+// with its text and scrolling beyond the upper bound.
+class GrowingTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent = nullptr);
+    int lineHeight() const;
+    int visibleLines() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applySpacing();
+    void refit();
+
+    LineRange m_lines;
+    qreal m_spacing;
+    bool m_styling = false;
+    int m_height = 0;
+};
+
+class InkField : public QWidget {
+    Q_OBJECT
+public:
+    InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange = std::nullopt,
+             std::optional<QString> identifier = std::nullopt, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    // The entry itself (a QLineEdit, or a GrowingTextEdit with a line range).
+    QWidget* entry() const { return m_entry; }
+    FieldBox* box() const { return m_box; }
+    SectionLabel* heading() const { return m_heading; }
+    bool isPromptShown() const;
+
+signals:
+    void textChanged(const QString& text);
+
+private:
+    void entryChanged();
+
+    SectionLabel* m_heading;
+    FieldBox* m_box;
+    QWidget* m_entry;
+    QLineEdit* m_line = nullptr;
+    GrowingTextEdit* m_multi = nullptr;
+    PromptOverlay* m_prompt;
+    QString m_lastText;
+};

@@ -1,0 +1,110 @@
+#include "kit.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace Kit {
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(qBound(0.0, color.alphaF() * opacity, 1.0)));
+    return color;
+}
+
+QPainterPath rounded(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    const qreal r = qMin(radius, qMin(rect.width(), rect.height()) / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
+{
+    if (color.alpha() == 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(rounded(rect, radius), color);
+    painter.restore();
+}
+
+void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width)
+{
+    if (color.alpha() == 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal h = width / 2;
+    painter.drawPath(rounded(rect.adjusted(h, h, -h, -h), radius));
+    painter.restore();
+}
+
+void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const qreal side = qMin(box.width(), box.height());
+    if (side <= 0)
+        return;
+    const QPointF c = box.center();
+    const int spokes = 8;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const int lead = int((ms / 100) % spokes);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < spokes; ++i) {
+        const int age = (lead - i + spokes) % spokes;
+        QPen pen(withOpacity(color, 1.0 - age * 0.1), qMax(1.5, side * 0.11), Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal a = i * 2 * M_PI / spokes;
+        const QPointF dir(std::sin(a), -std::cos(a));
+        painter.drawLine(c + dir * side * 0.22, c + dir * side * 0.45);
+    }
+    painter.restore();
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void identified(QWidget* widget, const std::optional<QString>& identifier)
+{
+    if (identifier && !identifier->isEmpty())
+        widget->setObjectName(*identifier);
+}
+
+} // namespace Kit
+
+SpinTicker::SpinTicker(QWidget* widget)
+    : QObject(widget), m_widget(widget), m_timer(new QTimer(this))
+{
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_widget && m_widget->isVisible())
+            m_widget->update();
+    });
+}
+
+void SpinTicker::setSpinning(bool spinning)
+{
+    if (spinning == m_spinning)
+        return;
+    m_spinning = spinning;
+    if (spinning)
+        m_timer->start();
+    else
+        m_timer->stop();
+    if (m_widget)
+        m_widget->update();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Shared drawing of the control kit: rounded rectangles with 1-pixel hairline
+// outlines, the small busy spinner, and the identifier rule.
+
+#include "ink.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+class QTimer;
+class QWidget;
+
+namespace Kit {
+
+QColor withOpacity(QColor color, qreal opacity);
+QPainterPath rounded(const QRectF& rect, qreal radius);
+void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
+// A 1-pixel plain outline centred on the edge of the shape.
+void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width = 1.0);
+// The small spinner, drawn for the current moment.
+void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color);
+// A tooltip that always shows as plain text: Qt would render text that looks
+// like markup as rich text, so such text is escaped first.
+QString plainToolTip(const QString& text);
+// Sets `identifier` as the widget's accessibility identifier (its objectName)
+// only when it is present and not empty.
+void identified(QWidget* widget, const std::optional<QString>& identifier);
+
+} // namespace Kit
+
+// Repaints a widget while its spinner turns; idle otherwise.
+class SpinTicker final : public QObject {
+    Q_OBJECT
+public:
+    explicit SpinTicker(QWidget* widget);
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spinning; }
+
+private:
+    QPointer<QWidget> m_widget;
+    QTimer* m_timer;
+    bool m_spinning = false;
+};

@@ -1,0 +1,114 @@
+#include "notice.h"
+
+#include "emberbutton.h"
+#include "fonts.h"
+#include "kit.h"
+#include "symbols.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+class GlyphCell : public QWidget {
+public:
+    GlyphCell(QString symbol, AdaptiveColor tone, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_tone(tone)
+    {
+        setFixedSize(18, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(&p, QRectF(1.5, 1.5, 15, 15), m_symbol, m_tone.resolve());
+    }
+
+private:
+    QString m_symbol;
+    AdaptiveColor m_tone;
+};
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+} // namespace
+
+AdaptiveColor Notice::tone(Kind kind)
+{
+    return kind == Kind::trouble ? Ink::blood : Ink::arcane;
+}
+
+QString Notice::glyph(Kind kind)
+{
+    return kind == Kind::trouble ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle");
+}
+
+Notice::Notice(Kind kind, const QString& message, std::optional<QString> detail,
+               std::optional<QString> actionTitle, std::function<void()> action, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_message(plainLabel(message, Fonts::ui(13, Fonts::Weight::medium), this)),
+      m_glyph(new GlyphCell(glyph(kind), tone(kind), this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(m_glyph, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_message);
+    QString spoken = message;
+    if (detail && !detail->isEmpty()) {
+        m_detail = plainLabel(*detail, Fonts::ui(12), this);
+        column->addWidget(m_detail);
+        spoken += QStringLiteral(". ") + *detail;
+    }
+    column->addStretch(1);
+    row->addLayout(column, 1);
+    if (actionTitle && action) {
+        row->addSpacing(8);
+        m_button = new EmberButton(*actionTitle, {tone(kind), false}, this);
+        connect(m_button, &QAbstractButton::clicked, this, [action] { action(); });
+        row->addWidget(m_button, 0, Qt::AlignTop);
+    }
+    setAccessibleName(spoken);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    restyle();
+    connect(&Theme::instance(), &Theme::changed, this, &Notice::restyle);
+}
+
+void Notice::restyle()
+{
+    QPalette p = m_message->palette();
+    p.setColor(QPalette::WindowText, Ink::prose.resolve());
+    m_message->setPalette(p);
+    if (m_detail) {
+        p.setColor(QPalette::WindowText, Ink::proseDim.resolve());
+        m_detail->setPalette(p);
+    }
+    update();
+}
+
+void Notice::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor t = tone(m_kind).resolve();
+    Kit::fillRounded(p, rect(), 8, Kit::withOpacity(t, 0.09));
+    Kit::strokeRounded(p, rect(), 8, Kit::withOpacity(t, 0.3));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// A tinted banner that tells of a problem or gives a hint, with an optional
+// second line and an optional action button.
+
+#include "ink.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class EmberButton;
+class QLabel;
+
+class Notice : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { trouble, info };
+
+    Notice(Kind kind, const QString& message, std::optional<QString> detail = std::nullopt,
+           std::optional<QString> actionTitle = std::nullopt, std::function<void()> action = {},
+           QWidget* parent = nullptr);
+
+    static AdaptiveColor tone(Kind kind);
+    static QString glyph(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    QLabel* messageLabel() const { return m_message; }
+    QLabel* detailLabel() const { return m_detail; } // null without a detail
+    EmberButton* actionButton() const { return m_button; } // null without an action
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void restyle();
+
+    Kind m_kind;
+    QLabel* m_message;
+    QLabel* m_detail = nullptr;
+    EmberButton* m_button = nullptr;
+    QWidget* m_glyph;
+};

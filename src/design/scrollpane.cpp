@@ -1,0 +1,193 @@
+#include "scrollpane.h"
+
+#include "kit.h"
+#include "theme.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+DrawnScrollbar* DrawnScrollbar::attach(QAbstractScrollArea* area, Clock& clock)
+{
+    return new DrawnScrollbar(area, clock);
+}
+
+DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
+    : QWidget(area), m_area(area), m_viewport(area->viewport()), m_track(new ScrollTrack(clock, this)),
+      m_fade(new QVariantAnimation(this))
+{
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_drawnOpacity = v.toReal();
+        update();
+    });
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lists scroll by pixels, so the scroll bar's numbers are heights.
+    if (auto* view = qobject_cast<QAbstractItemView*>(area))
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAttribute(Qt::WA_Hover);
+    QScrollBar* bar = area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &DrawnScrollbar::measure);
+    connect(bar, &QScrollBar::rangeChanged, this, &DrawnScrollbar::measure);
+    area->installEventFilter(this);
+    area->viewport()->installEventFilter(this);
+
+    QPointer<QScrollBar> weak(bar);
+    m_track->seek = [weak](qreal p) {
+        if (!weak)
+            return;
+        const qreal clamped = qBound<qreal>(0, p, 1);
+        weak->setValue(weak->minimum() + qRound(clamped * (weak->maximum() - weak->minimum())));
+    };
+    connect(m_track, &ScrollTrack::readingChanged, this, [this] {
+        refreshHits();
+        fade();
+        update();
+    });
+    connect(m_track, &ScrollTrack::showingChanged, this, [this] {
+        refreshHits();
+        fade();
+    });
+    connect(m_track, &ScrollTrack::liveChanged, this, &DrawnScrollbar::fade);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    place();
+    refreshHits();
+    measure();
+    show();
+    raise();
+}
+
+void DrawnScrollbar::measure()
+{
+    const QScrollBar* bar = m_area->verticalScrollBar();
+    const qreal range = bar->maximum() - bar->minimum();
+    m_track->report({range + bar->pageStep(), qreal(bar->pageStep()), qreal(bar->value() - bar->minimum())});
+}
+
+qreal DrawnScrollbar::span() const
+{
+    return qMax<qreal>(0, m_track->reading().window - 10);
+}
+
+qreal DrawnScrollbar::shownOpacity() const
+{
+    if (!takesHits())
+        return 0;
+    return m_track->isLive() ? 0.72 : 0.42;
+}
+
+void DrawnScrollbar::fade()
+{
+    const qreal target = shownOpacity();
+    if (qFuzzyCompare(target + 1, m_drawnOpacity + 1) && m_fade->state() != QAbstractAnimation::Running)
+        return;
+    if (m_fade->state() == QAbstractAnimation::Running && qFuzzyCompare(m_fade->endValue().toReal() + 1, target + 1))
+        return;
+    m_fade->stop();
+    m_fade->setDuration(target < m_drawnOpacity ? 400 : 120);
+    m_fade->setStartValue(m_drawnOpacity);
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+void DrawnScrollbar::settle()
+{
+    if (m_fade->state() == QAbstractAnimation::Running)
+        m_fade->setCurrentTime(m_fade->duration());
+    m_fade->stop();
+    m_drawnOpacity = shownOpacity();
+    update();
+}
+
+void DrawnScrollbar::refreshHits()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, !takesHits());
+}
+
+void DrawnScrollbar::place()
+{
+    const QRect vp = m_area->viewport()->geometry();
+    // A 13-wide hit area whose trailing edge keeps 3 from the viewport's edge.
+    setGeometry(vp.right() + 1 - 16, vp.top(), 13, vp.height());
+    raise();
+}
+
+bool DrawnScrollbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_area || watched == m_viewport)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+        place();
+        measure();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DrawnScrollbar::enterEvent(QEnterEvent* event)
+{
+    m_pointed = true;
+    m_track->hold(true);
+    QWidget::enterEvent(event);
+}
+
+void DrawnScrollbar::leaveEvent(QEvent* event)
+{
+    m_pointed = false;
+    m_track->hold(m_grabbed.has_value());
+    QWidget::leaveEvent(event);
+}
+
+void DrawnScrollbar::mousePressEvent(QMouseEvent* event)
+{
+    m_grabbed = m_track->progress();
+    m_pressY = event->position().y();
+    m_track->hold(true);
+    event->accept();
+}
+
+void DrawnScrollbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_grabbed)
+        return;
+    const qreal s = span();
+    const qreal thumb = m_track->thumb(s).length;
+    if (m_track->seek)
+        m_track->seek(*m_grabbed + (event->position().y() - m_pressY) / qMax<qreal>(s - thumb, 1));
+    event->accept();
+}
+
+void DrawnScrollbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_grabbed.reset();
+    m_track->hold(m_pointed);
+    event->accept();
+}
+
+void DrawnScrollbar::paintEvent(QPaintEvent*)
+{
+    const qreal opacity = m_drawnOpacity;
+    if (opacity <= 0)
+        return;
+    QPainter p(this);
+    const ScrollTrack::Thumb thumb = m_track->thumb(span());
+    const qreal w = capsuleWidth();
+    const QRectF capsule(width() - w, thumb.start + 5, w, thumb.length);
+    p.setOpacity(opacity);
+    Kit::fillRounded(p, capsule, w / 2, Theme::instance().palette().base.resolve());
+}
+
+ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true); // the content spans the visible width
+    if (content)
+        setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    m_bar = DrawnScrollbar::attach(this, clock);
+}

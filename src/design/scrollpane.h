@@ -1,0 +1,78 @@
+#pragma once
+
+// The drawn scrollbar: a slim accent thumb at the trailing edge that shows while
+// the content moves, fades shortly after it stops, widens and brightens under
+// the pointer, and can be dragged. It reads and drives the (hidden) vertical
+// QScrollBar of a scroll area through a ScrollTrack.
+
+#include "scrolltrack.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractScrollArea;
+class QScrollBar;
+
+class DrawnScrollbar : public QWidget {
+    Q_OBJECT
+public:
+    // Hides `area`'s own indicators and lays the drawn bar over its trailing edge.
+    static DrawnScrollbar* attach(QAbstractScrollArea* area, Clock& clock = Clock::system());
+
+    ScrollTrack* track() const { return m_track; }
+    // The length the thumb travels in: the visible height less 10.
+    qreal span() const;
+    // Opacity and capsule width as drawn now.
+    qreal shownOpacity() const;
+    qreal capsuleWidth() const { return m_track->isLive() ? 7 : 3; }
+    bool takesHits() const { return m_track->isShowing() && m_track->canScroll(); }
+    // Reads the scroll bar into the track.
+    void measure();
+    // Ends a running fade at once (for still pictures).
+    void settle();
+    qreal drawnOpacity() const { return m_drawnOpacity; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    DrawnScrollbar(QAbstractScrollArea* area, Clock& clock);
+    void place();
+    void refreshHits();
+    // Fades the drawn opacity toward shownOpacity(): quickly when the bar
+    // appears or is held, slowly when it vanishes.
+    void fade();
+
+    // The area owns this bar (its parent), so it outlives it; compared by address
+    // only while it is being torn down.
+    QAbstractScrollArea* m_area;
+    QWidget* m_viewport;
+    ScrollTrack* m_track;
+    bool m_pointed = false;
+    std::optional<qreal> m_grabbed;
+    qreal m_pressY = 0;
+    qreal m_drawnOpacity = 0;
+    class QVariantAnimation* m_fade;
+};
+
+// The shared vertical scroll container: its content spans the visible width
+// and the drawn scrollbar replaces the platform's indicators.
+class ScrollPane : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ScrollPane(QWidget* content = nullptr, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    DrawnScrollbar* bar() const { return m_bar; }
+    ScrollTrack* track() const { return m_bar->track(); }
+
+private:
+    DrawnScrollbar* m_bar;
+};

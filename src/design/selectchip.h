@@ -1,0 +1,60 @@
+#pragma once
+
+// A selectable option chip: a title, an optional quieter detail line and a
+// busy spinner; its on state shows in the accent. `stacked` chips take the
+// whole width and wrap their detail.
+
+#include "ink.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class SpinTicker;
+
+class SelectChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    SelectChip(const QString& title, std::optional<QString> detail = std::nullopt,
+               std::optional<AdaptiveColor> accent = std::nullopt, bool isOn = false, bool isBusy = false,
+               bool stacked = false, QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setDetail(std::optional<QString> detail);
+
+    struct Look {
+        QColor title;
+        bool semibold;
+        QColor fill;
+        QColor outline;
+        qreal opacity;
+        bool showsSpinner;
+    };
+    Look look() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_stacked; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void nextCheckState() override {} // the state follows isOn only
+
+private:
+    bool hasDetail() const { return m_detail && !m_detail->isEmpty(); }
+    void refreshAccessibility();
+    QFont titleFont() const;
+    int textWidthFor(int width) const;
+
+    QString m_title;
+    std::optional<QString> m_detail;
+    std::optional<AdaptiveColor> m_accent;
+    bool m_on;
+    bool m_busy;
+    bool m_stacked;
+    SpinTicker* m_ticker;
+};

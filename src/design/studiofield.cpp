@@ -1,0 +1,195 @@
+#include "studiofield.h"
+
+#include "fieldbox.h"
+#include "kit.h"
+#include "smallcontrols.h"
+#include "symbols.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+LockToggle::LockToggle(bool isLocked, const QString& subject, QWidget* parent)
+    : QAbstractButton(parent), m_locked(isLocked), m_subject(subject)
+{
+    setCheckable(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    refresh();
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void LockToggle::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    refresh();
+}
+
+void LockToggle::refresh()
+{
+    setChecked(m_locked);
+    setAccessibleName((m_locked ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) + m_subject);
+    setToolTip(m_locked ? QStringLiteral("Kept when rewritten") : QStringLiteral("Keep when rewritten"));
+    update();
+}
+
+QColor LockToggle::glyphColor() const
+{
+    return m_locked ? Theme::instance().palette().lit.resolve() : Ink::faint.resolve();
+}
+
+void LockToggle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(width() / 2.0 - 6.5, height() / 2.0 - 6.5, 13, 13);
+    Symbols::paint(&p, box, symbol(), glyphColor());
+}
+
+SparkleButton::SparkleButton(const QString& subject, bool isBusy, bool isEnabled, QWidget* parent)
+    : QAbstractButton(parent), m_busy(isBusy), m_enabledInput(isEnabled), m_ticker(new SpinTicker(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Write ") + subject);
+    setToolTip(Kit::plainToolTip(QStringLiteral("Write ") + subject));
+    refresh();
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SparkleButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void SparkleButton::setActive(bool enabled)
+{
+    m_enabledInput = enabled;
+    refresh();
+}
+
+void SparkleButton::refresh()
+{
+    setEnabled(m_enabledInput && !m_busy);
+    m_ticker->setSpinning(m_busy);
+    update();
+}
+
+QColor SparkleButton::glyphColor() const
+{
+    return m_enabledInput ? Theme::instance().palette().base.resolve() : Ink::faint.resolve();
+}
+
+void SparkleButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_busy)
+        Kit::paintSpinner(p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), glyphColor());
+    else
+        Symbols::paint(&p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), QStringLiteral("sparkle"), glyphColor());
+}
+
+StudioField::StudioField(const QString& rawValue, const QString& label, const QString& prompt,
+                         std::optional<LineRange> lineRange, const QFont& face, bool isLocked, bool isBusy,
+                         bool canGenerate, QWidget* parent)
+    : QWidget(parent), m_locked(isLocked), m_busy(isBusy), m_canGenerate(canGenerate),
+      m_heading(new SectionLabel(label, Ink::muted, this)), m_lock(new LockToggle(isLocked, label, this)),
+      m_sparkle(new SparkleButton(label, isBusy, canGenerate && !isLocked, this)), m_box(new FieldBox(this))
+{
+    const QString base = QStringLiteral("create.") + rawValue;
+    Kit::identified(m_heading, base + QStringLiteral(".label"));
+    Kit::identified(m_lock, base + QStringLiteral(".lock"));
+    Kit::identified(m_sparkle, base + QStringLiteral(".write"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QWidget(this);
+    header->setFixedHeight(26);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(2);
+    headerRow->addWidget(m_heading, 0, Qt::AlignVCenter);
+    headerRow->addSpacing(6);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_lock);
+    headerRow->addWidget(m_sparkle);
+    column->addWidget(header);
+    column->addWidget(m_box);
+
+    if (lineRange) {
+        m_multi = new GrowingTextEdit(*lineRange, 3, m_box);
+        m_entry = m_multi;
+        m_box->row()->setContentsMargins(12, 13, 12, 13);
+        connect(m_multi, &QTextEdit::textChanged, this, &StudioField::entryChanged);
+    } else {
+        m_line = new QLineEdit(m_box);
+        m_entry = m_line;
+        m_box->row()->setContentsMargins(12, 10, 12, 10);
+        m_box->setMinimumHeight(32);
+        connect(m_line, &QLineEdit::textChanged, this, &StudioField::entryChanged);
+    }
+    dressEntry(m_entry, face);
+    if (m_multi)
+        m_multi->document()->setDefaultFont(face);
+    m_box->row()->addWidget(m_entry);
+    m_entry->setAccessibleName(label);
+    Kit::identified(m_entry, base);
+    m_prompt = new PromptOverlay(m_entry, prompt, face, lineRange.has_value(), lineRange ? lineRange->first : 1);
+    m_prompt->setEmpty(true);
+
+    connect(m_lock, &QAbstractButton::clicked, this, &StudioField::lockClicked);
+    connect(m_sparkle, &QAbstractButton::clicked, this, [this] {
+        if (m_sparkle->isActive())
+            emit generateClicked();
+    });
+    setState(isLocked, isBusy, canGenerate);
+}
+
+void StudioField::setState(bool isLocked, bool isBusy, bool canGenerate)
+{
+    m_locked = isLocked;
+    m_busy = isBusy;
+    m_canGenerate = canGenerate;
+    m_lock->setLocked(isLocked);
+    m_sparkle->setBusy(isBusy);
+    // A held field can never be written from its own button.
+    m_sparkle->setActive(canGenerate && !isLocked);
+    m_box->setOutline(isLocked ? Ink::hairlineLit : Ink::hairline);
+}
+
+QString StudioField::text() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
+void StudioField::setText(const QString& text)
+{
+    if (text == this->text())
+        return;
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_multi->setPlainText(text);
+}
+
+bool StudioField::isPromptShown() const
+{
+    return m_prompt->isShown();
+}
+
+void StudioField::entryChanged()
+{
+    const QString t = text();
+    m_prompt->setEmpty(t.isEmpty());
+    if (t == m_lastText)
+        return;
+    m_lastText = t;
+    emit textChanged(t);
+}

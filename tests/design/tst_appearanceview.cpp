@@ -1,0 +1,121 @@
+#include "appearanceview.h"
+#include "jsonsettings.h"
+#include "theme.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The appearance sheet: cards, swatches, Reset, the chosen-accent line and the picker.
+class TestAppearanceView : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_n = 0;
+
+    struct Fixture {
+        std::unique_ptr<QSettings> settings;
+        std::unique_ptr<Appearance> appearance;
+        std::unique_ptr<AppearanceView> view;
+    };
+    Fixture make()
+    {
+        Fixture f;
+        f.settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("a%1.json").arg(++m_n)), JsonSettings::format());
+        f.appearance = std::make_unique<Appearance>(*f.settings);
+        f.view = std::make_unique<AppearanceView>(*f.appearance);
+        f.view->show();
+        return f;
+    }
+    template <typename T>
+    static T* find(QWidget* root, const QString& id)
+    {
+        return root->findChild<T*>(id);
+    }
+    static QList<QString> ringed(QWidget* root)
+    {
+        QList<QString> out;
+        for (AccentDot* dot : root->findChildren<AccentDot*>())
+            if (dot->isOn())
+                out << dot->swatch().id;
+        return out;
+    }
+
+private slots:
+    void initTestCase() { Theme::instance().setPreferredDark(true); }
+
+    void defaults()
+    {
+        auto f = make();
+        QCOMPARE(ringed(f.view.get()), QList<QString>{QStringLiteral("champagne")});
+        QCOMPARE(AppearanceView::chosenText(f.appearance->accentHex()), QStringLiteral("Champagne"));
+        QCOMPARE(f.view->chosenLine()->accessibleName(), QStringLiteral("Champagne"));
+        QVERIFY(!f.view->resetButton()->isVisible());
+        QCOMPARE(f.view->windowTitle(), QStringLiteral("Appearance"));
+        int selected = 0;
+        for (StockSwatch* card : f.view->findChildren<StockSwatch*>())
+            selected += card->isChecked() ? 1 : 0;
+        QCOMPARE(selected, 1);
+        QVERIFY(find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.dark"))->isOn());
+        QCOMPARE(find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.system"))->accessibleName(), QStringLiteral("System"));
+    }
+
+    void emberSwatchIsNotTheDefault()
+    {
+        auto f = make();
+        auto* ember = find<AccentDot>(f.view.get(), QStringLiteral("appearance.accent.ember"));
+        QVERIFY(ember);
+        QCOMPARE(ember->toolTip(), QStringLiteral("Ember"));
+        ember->click();
+        QCOMPARE(f.appearance->accentHex(), 0xE5762Au);
+        QVERIFY(!(f.appearance->palette() == AccentPalette::ember()));
+        QCOMPARE(ringed(f.view.get()), QList<QString>{QStringLiteral("ember")});
+        QCOMPARE(AppearanceView::chosenText(0xE5762A), QStringLiteral("Ember"));
+        QVERIFY(f.view->resetButton()->isVisibleTo(f.view.get()));
+        QCOMPARE(f.view->resetButton()->accessibleName(), QStringLiteral("Reset the accent"));
+        f.view->resetButton()->click();
+        QCOMPARE(f.appearance->accentHex(), 0xD4BA92u);
+        QVERIFY(!f.view->resetButton()->isVisibleTo(f.view.get()));
+    }
+
+    void customColour()
+    {
+        auto f = make();
+        f.view->pickColour(QColor(0x12, 0x34, 0x56));
+        QCOMPARE(f.appearance->accentHex(), 0x123456u);
+        QVERIFY(ringed(f.view.get()).isEmpty());
+        QCOMPARE(AppearanceView::chosenText(0x123456), QStringLiteral("#123456"));
+        QCOMPARE(f.view->chosenLine()->accessibleName(), QStringLiteral("Custom accent, #123456"));
+        QVERIFY(f.view->resetButton()->isVisibleTo(f.view.get()));
+        // A picked value equal to a swatch marks that swatch.
+        f.view->pickColour(QColor(0xC6, 0x6B, 0x72));
+        QCOMPARE(ringed(f.view.get()), QList<QString>{QStringLiteral("rose")});
+        // A colour without a value changes nothing.
+        f.view->pickColour(QColor());
+        QCOMPARE(f.appearance->accentHex(), 0xC66B72u);
+    }
+
+    void cardsChangeTheStock()
+    {
+        auto f = make();
+        QSignalSpy stock(f.appearance.get(), &Appearance::stockChanged);
+        find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.light"))->click();
+        QCOMPARE(f.appearance->stock(), Appearance::Stock::light);
+        QVERIFY(find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.light"))->isOn());
+        find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.light"))->click();
+        QCOMPARE(stock.count(), 1); // the chosen card changes nothing
+        QCOMPARE(f.settings->value(QStringLiteral("appearance.stock")).toString(), QStringLiteral("light"));
+    }
+
+    void shelves()
+    {
+        const auto shelves = AppearanceView::shelves();
+        QCOMPARE(shelves.size(), 2);
+        QCOMPARE(shelves[0].size(), 5);
+        QCOMPARE(shelves[1].first().id, QStringLiteral("cinnabar"));
+        QCOMPARE(StockSwatch::symbol(Appearance::Stock::system), QStringLiteral("circle.lefthalf.filled"));
+    }
+};
+
+QTEST_MAIN(TestAppearanceView)
+#include "tst_appearanceview.moc"

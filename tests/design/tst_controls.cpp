@@ -1,0 +1,314 @@
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "imagedecode.h"
+#include "kit.h"
+#include "notice.h"
+#include "selectchip.h"
+#include "settingrow.h"
+#include "smallcontrols.h"
+#include "theme.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QEnterEvent>
+#include <QImageWriter>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The button style and small controls: their looks in every state, their
+// enabled and busy rules, and image decoding.
+class TestControls : public QObject {
+    Q_OBJECT
+
+    static void hover(QWidget* w)
+    {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w, &enter);
+    }
+    static void unhover(QWidget* w)
+    {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w, &leave);
+    }
+    static QColor dark(const AdaptiveColor& c) { return c.resolve(true); }
+
+private slots:
+    void initTestCase()
+    {
+        Theme::instance().setPreferredDark(true);
+        Theme::instance().setPalette(AccentPalette::ember());
+    }
+
+    void emberButtonLooks()
+    {
+        EmberButton filled(QStringLiteral("Begin"), {std::nullopt, true});
+        auto look = filled.look();
+        QCOMPARE(look.text, dark(Ink::page));
+        QCOMPARE(look.fill, dark(Ink::ember));
+        QCOMPARE(look.fillOpacity, 1.0);
+        QCOMPARE(look.outline.alpha(), 0);
+        filled.setDown(true);
+        look = filled.look();
+        QCOMPARE(look.fillOpacity, 0.78);
+        QCOMPARE(look.text, dark(Ink::page));
+
+        EmberButton quiet(QStringLiteral("Sign out"), {Ink::blood, false});
+        look = quiet.look();
+        QCOMPARE(look.text, dark(Ink::blood));
+        QCOMPARE(look.fill, dark(Ink::raised));
+        QCOMPARE(look.outline, dark(Ink::hairlineLit));
+
+        // Disabled filled looks exactly like disabled unfilled.
+        filled.setDown(false);
+        filled.setEnabled(false);
+        quiet.setEnabled(false);
+        const auto a = filled.look(), b = quiet.look();
+        QCOMPARE(a.text, dark(Ink::muted));
+        QCOMPARE(a.text, b.text);
+        QCOMPARE(a.fill, b.fill);
+        QCOMPARE(a.outline, b.outline);
+        QCOMPARE(a.fillOpacity, 1.0);
+        QVERIFY(filled.sizeHint().height() >= 32);
+    }
+
+    void filledButtonFollowsTheAccent()
+    {
+        EmberButton button(QStringLiteral("Go"), {std::nullopt, true});
+        Theme::instance().setPalette(AccentPalette::fromHex(0x4E9FB5));
+        QCOMPARE(button.look().fill, colorFromHex(0x4E9FB5));
+        Theme::instance().setPalette(AccentPalette::ember());
+        QCOMPARE(button.look().fill, dark(Ink::ember));
+    }
+
+    void glyphButtonRules()
+    {
+        GlyphButton button(QStringLiteral("arrow.triangle.branch"), QStringLiteral("New path"), std::nullopt, Ink::proseDim);
+        button.resize(button.sizeHint());
+        QCOMPARE(button.sizeHint(), QSize(32, 32));
+        QCOMPARE(button.accessibleName(), QStringLiteral("New path"));
+        QCOMPARE(button.toolTip(), QStringLiteral("New path"));
+        QSignalSpy triggered(&button, &GlyphButton::triggered);
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(button.look().glyph, dark(Ink::proseDim));
+        QCOMPARE(button.look().highlightOpacity, 0.0);
+
+        hover(&button);
+        QCOMPARE(button.look().highlightOpacity, 1.0);
+
+        // Busy: spinner, same size, clicks ignored, the highlight still shows.
+        button.setBusy(true);
+        QCOMPARE(button.sizeHint(), QSize(32, 32));
+        QVERIFY(button.look().showsSpinner);
+        QCOMPARE(button.look().glyph, dark(Ink::proseDim));
+        QCOMPARE(button.look().highlightOpacity, 1.0);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        button.click();
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(triggered.count(), 1);
+        QVERIFY(button.isEnabled());
+
+        // Disabled by its surroundings: faint, no highlight, no clicks.
+        button.setBusy(false);
+        button.setEnabled(false);
+        QCOMPARE(button.look().glyph, dark(Ink::faint));
+        QCOMPARE(button.look().highlightOpacity, 0.0);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        unhover(&button);
+        QVERIFY(!button.isHovering());
+    }
+
+    void toolTipsStayPlainText()
+    {
+        GlyphButton button(QStringLiteral("photo"), QStringLiteral("<img src=\"/etc/hosts\">Scene"), std::nullopt, Ink::proseDim);
+        QVERIFY(!button.toolTip().contains(QStringLiteral("<img")));
+        QVERIFY(button.toolTip().contains(QStringLiteral("&lt;img")));
+        QCOMPARE(button.accessibleName(), QStringLiteral("<img src=\"/etc/hosts\">Scene"));
+        QCOMPARE(Kit::plainToolTip(QStringLiteral("Versions")), QStringLiteral("Versions"));
+    }
+
+    void sectionLabelIsAHeading()
+    {
+        SectionLabel label(QStringLiteral("Theme"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Heading);
+    }
+
+    void glyphButtonWithCaptionStays32High()
+    {
+        GlyphButton button(QStringLiteral("sparkles"), QStringLiteral("Illustrate"), QStringLiteral("A rather long caption"), Ink::arcane);
+        QCOMPARE(button.sizeHint().height(), 32);
+        QVERIFY(button.sizeHint().width() > 32);
+    }
+
+    void selectChipLooks()
+    {
+        SelectChip chip(QStringLiteral("Act"));
+        auto look = chip.look();
+        QCOMPARE(look.title, dark(Ink::proseDim));
+        QVERIFY(!look.semibold);
+        QCOMPARE(look.fill, dark(Ink::raised));
+        QCOMPARE(look.outline, dark(Ink::hairline));
+        chip.setOn(true);
+        look = chip.look();
+        QCOMPARE(look.title, dark(Ink::ember));
+        QVERIFY(look.semibold);
+        QVERIFY(qAbs(look.fill.alphaF() - 0.13f) < 0.01f);
+        QVERIFY(qAbs(look.outline.alphaF() - 0.55f) < 0.01f);
+        QVERIFY(chip.isChecked());
+        QCOMPARE(chip.look().opacity, 1.0);
+        chip.setEnabled(false);
+        QCOMPARE(chip.look().opacity, 0.4);
+    }
+
+    void selectChipClicksAndAccessibility()
+    {
+        SelectChip chip(QStringLiteral("Strict"), QString(), std::nullopt, false, true);
+        chip.resize(chip.sizeHint());
+        QCOMPARE(chip.accessibleName(), QStringLiteral("Strict"));
+        QSignalSpy clicked(&chip, &QAbstractButton::clicked);
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1); // a busy chip still runs its action
+        QVERIFY(!chip.isOn());        // and does not change its own state
+        QVERIFY(!chip.isChecked());
+        chip.setDetail(QStringLiteral("Rules are enforced"));
+        QCOMPARE(chip.accessibleName(), QStringLiteral("Strict, Rules are enforced"));
+        chip.setEnabled(false);
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void busyChipIsWider()
+    {
+        SelectChip chip(QStringLiteral("Gemma"));
+        const int idle = chip.sizeHint().width();
+        chip.setBusy(true);
+        QCOMPARE(chip.sizeHint().width(), idle + 14);
+    }
+
+    void stackedChipWrapsItsDetail()
+    {
+        SelectChip chip(QStringLiteral("Idea"), QStringLiteral("A long detail that has to wrap over several lines when narrow"),
+                        std::nullopt, false, false, true);
+        QVERIFY(chip.hasHeightForWidth());
+        QVERIFY(chip.heightForWidth(140) > chip.heightForWidth(1000));
+        SelectChip flat(QStringLiteral("Idea"), QStringLiteral("A long detail"));
+        QVERIFY(!flat.hasHeightForWidth());
+    }
+
+    void sectionLabelAndRule()
+    {
+        SectionLabel label(QStringLiteral("Story idea"));
+        QCOMPARE(label.shownText(), QStringLiteral("STORY IDEA"));
+        QCOMPARE(SectionLabel(QStringLiteral("straße")).shownText(), QStringLiteral("STRASSE"));
+        QCOMPARE(label.font().letterSpacing(), 1.5);
+        Rule rule(16);
+        QCOMPARE(rule.height(), 1);
+        QCOMPARE(rule.maximumHeight(), 1);
+    }
+
+    void noticeParts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<bool>("action");
+        QTest::addColumn<bool>("detailShown");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("trouble, full") << 0 << "Your story is as you left it." << true << true << true << true;
+        QTest::newRow("empty detail") << 1 << "" << true << true << false << true;
+        QTest::newRow("title without action") << 0 << "x" << true << false << true << false;
+        QTest::newRow("action without title") << 1 << "x" << false << true << true << false;
+    }
+    void noticeParts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(bool, title);
+        QFETCH(bool, action);
+        QFETCH(bool, detailShown);
+        QFETCH(bool, buttonShown);
+        int ran = 0;
+        Notice notice(Notice::Kind(kind), QStringLiteral("<b>Host</b> said no"), detail,
+                      title ? std::optional<QString>(QStringLiteral("Try again")) : std::nullopt,
+                      action ? std::function<void()>([&ran] { ++ran; }) : std::function<void()>());
+        QCOMPARE(notice.messageLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(notice.detailLabel() != nullptr, detailShown);
+        if (notice.detailLabel())
+            QCOMPARE(notice.detailLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(notice.actionButton() != nullptr, buttonShown);
+        if (notice.actionButton()) {
+            QCOMPARE(notice.actionButton()->look().text, Notice::tone(notice.kind()).resolve(true));
+            notice.actionButton()->click();
+            QCOMPARE(ran, 1);
+        }
+    }
+
+    void noticeTones()
+    {
+        QCOMPARE(Notice::tone(Notice::Kind::trouble), Ink::blood);
+        QCOMPARE(Notice::glyph(Notice::Kind::trouble), QStringLiteral("exclamationmark.triangle"));
+        QCOMPARE(Notice::tone(Notice::Kind::info), Ink::arcane);
+        QCOMPARE(Notice::glyph(Notice::Kind::info), QStringLiteral("info.circle"));
+    }
+
+    void settingRowKeepsTitleAsPlainText()
+    {
+        auto* control = new QLabel(QStringLiteral("x"));
+        SettingRow row(QStringLiteral("<i>Voice</i>"), control);
+        QVERIFY(row.minimumHeight() >= 32);
+        QCOMPARE(row.control(), control);
+        const auto labels = row.findChildren<QLabel*>();
+        for (QLabel* l : labels)
+            if (l != control)
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+    }
+
+    void fieldPairStacksWhenNarrow()
+    {
+        auto* a = new QLabel(QStringLiteral("A field of some width"));
+        auto* b = new QLabel(QStringLiteral("Another field"));
+        FieldPair pair(a, b);
+        pair.show();
+        const int wide = a->sizeHint().width() + 12 + b->sizeHint().width();
+        QVERIFY(pair.fitsSideBySide(wide));
+        QVERIFY(!pair.fitsSideBySide(wide - 1));
+        pair.resize(wide, 100);
+        QCOMPARE(b->geometry().left() - a->geometry().right() - 1, 12);
+        pair.resize(wide - 1, 200);
+        QCOMPARE(b->geometry().top() - a->geometry().bottom() - 1, 14);
+        QVERIFY(!pair.isSideBySide());
+    }
+
+    void imageDecode()
+    {
+        QCOMPARE(ImageDecode::decode(QByteArray("not an image")).has_value(), false);
+        QCOMPARE(ImageDecode::decode(QByteArray()).has_value(), false);
+        QImage image(1200, 800, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const auto decoded = ImageDecode::decode(bytes);
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->aspect, 1.5);
+        QCOMPARE(decoded->image.size(), QSize(1200, 800));
+    }
+
+    void imageDecodeRefusesHugeImages()
+    {
+        // A tiny file that announces an enormous image is refused before
+        // anything is allocated for its pixels.
+        QByteArray header("P5\n20000 20000\n255\n");
+        header.append(QByteArray(16, '\0'));
+        QCOMPARE(ImageDecode::decode(header).has_value(), false);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

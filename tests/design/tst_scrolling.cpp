@@ -1,0 +1,230 @@
+#include "scrollpane.h"
+#include "theme.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using Reading = ScrollTrack::Reading;
+
+// The drawn scrollbar's model on a virtual clock, and its binding to a scroll area.
+class TestScrolling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::instance().setPreferredDark(true); }
+
+    void thumbGeometry_data()
+    {
+        QTest::addColumn<qreal>("content");
+        QTest::addColumn<qreal>("window");
+        QTest::addColumn<qreal>("travelled");
+        QTest::addColumn<qreal>("length");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<qreal>("thumbLength");
+        QTest::addColumn<qreal>("thumbStart");
+        QTest::newRow("halfway") << 2000.0 << 400.0 << 800.0 << 390.0 << 0.5 << 78.0 << 156.0;
+        QTest::newRow("minimum thumb") << 100000.0 << 500.0 << 0.0 << 490.0 << 0.0 << 30.0 << 0.0;
+        QTest::newRow("no span") << 2000.0 << 10.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("nothing to scroll") << 300.0 << 400.0 << 0.0 << 390.0 << 0.0 << 390.0 << 0.0;
+        QTest::newRow("past the end clamps") << 2000.0 << 400.0 << 5000.0 << 390.0 << 1.0 << 78.0 << 312.0;
+    }
+    void thumbGeometry()
+    {
+        QFETCH(qreal, content);
+        QFETCH(qreal, window);
+        QFETCH(qreal, travelled);
+        QFETCH(qreal, length);
+        QFETCH(qreal, progress);
+        QFETCH(qreal, thumbLength);
+        QFETCH(qreal, thumbStart);
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({content, window, travelled});
+        QCOMPARE(track.progress(), progress);
+        QCOMPARE(track.thumb(length).length, thumbLength);
+        QCOMPARE(track.thumb(length).start, thumbStart);
+    }
+
+    void smallMovesDoNotShow()
+    {
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({2000, 400, 0}); // first measurement flashes the bar
+        QVERIFY(track.isShowing());
+        clock.advance(850);
+        QVERIFY(!track.isShowing());
+        track.report({2000, 400, 0.5});
+        QVERIFY(!track.isShowing());
+        track.report({2000, 400, 1.1});
+        QVERIFY(track.isShowing());
+    }
+
+    void resizeWithNothingToScrollStaysHidden()
+    {
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({401, 400, 0});
+        QVERIFY(!track.isShowing());
+        QVERIFY(!track.canScroll());
+    }
+
+    void hidesAfterTheLastMove()
+    {
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({2000, 400, 0});
+        clock.advance(850);
+        QSignalSpy showing(&track, &ScrollTrack::showingChanged);
+        for (int i = 1; i <= 4; ++i) {
+            track.report({2000, 400, qreal(i * 10)});
+            clock.advance(500);
+            QVERIFY(track.isShowing());
+        }
+        // 500 ms after the last move; it goes 850 ms after it.
+        clock.advance(349);
+        QVERIFY(track.isShowing());
+        clock.advance(1);
+        QVERIFY(!track.isShowing());
+        QCOMPARE(showing.count(), 2);
+        QVERIFY(!track.isCountingDown());
+        QCOMPARE(clock.pending(), 0);
+    }
+
+    void heldBarOutlivesTheCountdown()
+    {
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({2000, 400, 0});
+        track.hold(true);
+        QVERIFY(track.isLive());
+        clock.advance(2000);
+        QVERIFY(track.isShowing()); // held through the countdown
+        track.hold(false);          // leaving starts a new countdown
+        QVERIFY(track.isShowing());
+        clock.advance(849);
+        QVERIFY(track.isShowing());
+        clock.advance(1);
+        QVERIFY(!track.isShowing());
+    }
+
+    void holdShowsAHiddenBar()
+    {
+        VirtualClock clock;
+        ScrollTrack track(clock);
+        track.report({2000, 400, 0});
+        clock.advance(900);
+        QVERIFY(!track.isShowing());
+        track.hold(true);
+        QVERIFY(track.isShowing());
+        track.hold(true); // unchanged: nothing happens
+        QVERIFY(track.isLive());
+    }
+
+    void paneMeasuresAndSeeks()
+    {
+        VirtualClock clock;
+        auto* content = new QWidget;
+        content->setFixedHeight(2000);
+        ScrollPane pane(content, clock);
+        pane.resize(300, 400);
+        pane.show();
+        QApplication::processEvents();
+        const QScrollBar* bar = pane.verticalScrollBar();
+        QCOMPARE(pane.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane.track()->reading().content, 2000.0);
+        QCOMPARE(pane.track()->reading().window, qreal(pane.viewport()->height()));
+        QVERIFY(pane.track()->seek);
+        pane.track()->seek(0.5);
+        QCOMPARE(pane.track()->reading().travelled, qreal(qRound(0.5 * bar->maximum())));
+        QCOMPARE(bar->value(), qRound(0.5 * bar->maximum()));
+        pane.track()->seek(3);
+        QCOMPARE(bar->value(), bar->maximum());
+        pane.track()->seek(-1);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(content->width(), pane.viewport()->width()); // spans the visible width
+    }
+
+    void barDrawsAndDrags()
+    {
+        VirtualClock clock;
+        auto* content = new QWidget;
+        content->setFixedHeight(2000);
+        ScrollPane pane(content, clock);
+        pane.resize(300, 410);
+        pane.show();
+        QApplication::processEvents();
+        DrawnScrollbar* bar = pane.bar();
+        QVERIFY(pane.track()->isShowing());
+        QVERIFY(bar->takesHits());
+        QCOMPARE(bar->shownOpacity(), 0.42);
+        QCOMPARE(bar->capsuleWidth(), 3.0);
+        QCOMPARE(bar->width(), 13);
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(bar, &enter);
+        QVERIFY(pane.track()->isLive());
+        QCOMPARE(bar->shownOpacity(), 0.72);
+        QCOMPARE(bar->capsuleWidth(), 7.0);
+        bar->settle();
+        QCOMPARE(bar->drawnOpacity(), 0.72);
+
+        // Dragging by (span − thumb) points runs from top to bottom; further stays there.
+        const qreal span = bar->span();
+        const qreal thumb = pane.track()->thumb(span).length;
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(6, 10));
+        QTest::mouseMove(bar, QPoint(6, 10 + qRound(span - thumb)));
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+        QTest::mouseMove(bar, QPoint(6, 10 + qRound(span)));
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(6, 10));
+        QVERIFY(pane.track()->isLive()); // the pointer is still over it
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(bar, &leave);
+        QVERIFY(!pane.track()->isLive());
+        clock.advance(850);
+        QVERIFY(!pane.track()->isShowing());
+        QVERIFY(!bar->takesHits());
+        QCOMPARE(bar->shownOpacity(), 0.0);
+    }
+
+    void listsGetTheDrawnBarToo()
+    {
+        VirtualClock clock;
+        QListWidget list;
+        for (int i = 0; i < 200; ++i)
+            list.addItem(QStringLiteral("Story %1").arg(i));
+        list.resize(240, 300);
+        DrawnScrollbar* bar = DrawnScrollbar::attach(&list, clock);
+        list.show();
+        QApplication::processEvents();
+        QCOMPARE(list.verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QCOMPARE(list.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(bar->track()->reading().window, qreal(list.viewport()->height()));
+        QVERIFY(bar->track()->reading().content > 1000);
+        bar->track()->seek(1);
+        QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+        QCOMPARE(bar->track()->progress(), 1.0);
+    }
+
+    void shortContentNeverShows()
+    {
+        VirtualClock clock;
+        auto* content = new QLabel(QStringLiteral("short"));
+        ScrollPane pane(content, clock);
+        pane.resize(300, 400);
+        pane.show();
+        QApplication::processEvents();
+        pane.track()->stir();
+        QCOMPARE(pane.bar()->shownOpacity(), 0.0);
+        QVERIFY(!pane.bar()->takesHits());
+    }
+};
+
+QTEST_MAIN(TestScrolling)
+#include "tst_scrolling.moc"
