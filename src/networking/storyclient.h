@@ -168,8 +168,6 @@ public:
 
     // ---- Story reads ---------------------------------------------------------
 
-    QCoro::Task<Domain::Story> story(QString id, CancelToken cancel = {}) const;
-
     // ---- Story changes -------------------------------------------------------
 
     // Paged changes (query "view" = "paged") are answered with the story's id
@@ -266,6 +264,8 @@ private:
     // One transfer, no second try, the body of a 2xx as received.
     QCoro::Task<QByteArray> fetchBytesOnce(HostRequest request, CancelToken cancel) const;
     QCoro::Task<QByteArray> audio(HostRequest request, CancelToken cancel) const;
+    // The story as its first page gives it, for the re-read after a paged change.
+    QCoro::Task<Domain::Story> rereadFirstPage(QString id, CancelToken cancel) const;
 
     static HostRequest withBody(HostRequest request, QByteArray body);
     HostRequest recipe(const QByteArray& method, const QUrl& url, bool authorized) const;

@@ -273,7 +273,7 @@ void TestStoryImages::aPortraitWithoutVersionStillAsks()
     const QByteArray bytes = await(client.portraitData(kStory, Domain::CharacterPortrait{QStringLiteral("c 1/x"), 1, QString()}));
     QVERIFY(bytes.endsWith("c 1/x@"));
     const auto fetch = host->requests().back();
-    QCOMPARE(fetch.params.at("c"), std::string("c 1/x"));
+    QCOMPARE(fetch.params.at("characterId"), std::string("c 1/x"));
     QCOMPARE(fetch.queryValue("v"), std::optional<std::string>(""));
 }
 

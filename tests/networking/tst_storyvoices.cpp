@@ -77,7 +77,15 @@ void TestStoryVoices::previewURL()
 
 void TestStoryVoices::previewReachesTheHostWithTheSameText_data()
 {
-    previewURL_data();
+    // The stand-in host takes addresses of up to 8 KB; the long line's URL is
+    // checked above without it.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+    QTest::newRow("a sentence") << QStringLiteral("Hello there, traveller.");
+    QTest::newRow("query marks") << QStringLiteral("a+b & c=d #1 100% ?x");
+    QTest::newRow("unicode") << QStringLiteral("Ça va? 北風 🌊");
+    QTest::newRow("a thousand characters") << longLine().left(1000);
 }
 
 void TestStoryVoices::previewReachesTheHostWithTheSameText()

@@ -300,7 +300,12 @@ void installStoryChanges(StoryHost& host)
                 }
             }
             fork["revision"] = 1;
-            readerOf(fork)["origin"] = Json{{"storyId", story["id"]}, {"turnId", body->value("turnId", "")}};
+            Json origin{{"storyId", story["id"]}, {"title", story["title"]}};
+            if (hasText(*body, "turnId"))
+                origin["turnId"] = (*body)["turnId"];
+            origin["sequence"] = int64_t(fork["turns"].size());
+            origin["excerpt"] = "";
+            readerOf(fork)["origin"] = origin;
             const std::string forkId = fork["id"];
             state.stories[forkId] = fork;
             return Response::json(200, storyAnswer(fork));

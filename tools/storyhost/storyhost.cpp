@@ -165,7 +165,9 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->set_keep_alive_max_count(100);
-    m_server->set_pre_routing_handler([this](const httplib::Request& raw, httplib::Response& res) {
+    // One handler for every method and path, registered as a route (not a
+    // pre-routing hook) so that the server has read the request body first.
+    const auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
         Request request;
         request.method = raw.method;
         request.target = raw.target;
@@ -208,8 +210,13 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
         } else {
             res.set_content(answer.body, answer.contentType.c_str());
         }
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    };
+    m_server->Get(".*", handle);
+    m_server->Post(".*", handle);
+    m_server->Put(".*", handle);
+    m_server->Patch(".*", handle);
+    m_server->Delete(".*", handle);
+    m_server->Options(".*", handle);
     installRoutes(*this);
 }
 

@@ -1,10 +1,11 @@
-// Interim first-page read until the story reading operations land; removed then.
+// The re-read of a paged change: the first page of turns made into one story,
+// as the story reading operation does (to be replaced by it).
 
 #include "domainmodels.h"
 #include "storyclient.h"
 #include "storypage.h"
 
-QCoro::Task<Domain::Story> StoryClient::story(QString id, CancelToken cancel) const
+QCoro::Task<Domain::Story> StoryClient::rereadFirstPage(QString id, CancelToken cancel) const
 {
     HostRequest built = get({QStringLiteral("stories"), id, QStringLiteral("turns")}, true,
                             {{QStringLiteral("limit"), QStringLiteral("24")}, {QStringLiteral("includeStory"), QStringLiteral("true")}});
