@@ -1,5 +1,6 @@
 #include "httpexchange.h"
 
+#include <QHash>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -14,6 +15,12 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
 
+QString originOf(const QUrl& url)
+{
+    return url.scheme() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -21,15 +28,74 @@ bool isRedirect(int status)
 
 } // namespace
 
+// At most six connections to one origin at a time; exchanges beyond that wait
+// their turn in order. Main thread only.
+class HttpExchange::ConnectionSlots {
+public:
+    static constexpr int kPerOrigin = 6;
+
+    static void request(HttpExchange* exchange)
+    {
+        auto& origin = table()[exchange->m_origin];
+        if (origin.active < kPerOrigin) {
+            ++origin.active;
+            exchange->m_holdsSlot = true;
+            exchange->connectTo(exchange->m_url);
+        } else {
+            origin.waiting.append(exchange);
+        }
+    }
+
+    static void release(HttpExchange* exchange)
+    {
+        auto it = table().find(exchange->m_origin);
+        if (it == table().end())
+            return;
+        if (!exchange->m_holdsSlot) {
+            it->waiting.removeAll(exchange);
+        } else {
+            exchange->m_holdsSlot = false;
+            --it->active;
+            while (it->active < kPerOrigin && !it->waiting.isEmpty()) {
+                QPointer<HttpExchange> next = it->waiting.takeFirst();
+                if (!next || next->m_finished)
+                    continue;
+                ++it->active;
+                next->m_holdsSlot = true;
+                next->connectTo(next->m_url);
+                // connectTo may have failed and released at once, changing the table.
+                it = table().find(exchange->m_origin);
+                if (it == table().end())
+                    return;
+            }
+        }
+        if (it->active == 0 && it->waiting.isEmpty())
+            table().erase(it);
+    }
+
+private:
+    struct Origin {
+        int active = 0;
+        QList<QPointer<HttpExchange>> waiting;
+    };
+    static QHash<QString, Origin>& table()
+    {
+        static QHash<QString, Origin> origins;
+        return origins;
+    }
+};
+
 HttpExchange::HttpExchange(const HostRequest& request, QObject* parent)
-    : QObject(parent), m_request(request), m_url(request.url)
+    : QObject(parent), m_request(request), m_url(request.url), m_origin(originOf(request.url))
 {
-    connectTo(m_url);
+    ConnectionSlots::request(this);
 }
 
 HttpExchange::~HttpExchange()
 {
     dropSocket();
+    if (!m_finished)
+        ConnectionSlots::release(this);
 }
 
 QByteArray HttpExchange::header(const QByteArray& name) const
@@ -114,6 +180,19 @@ void HttpExchange::sendRequest()
     const int defaultPort = m_url.scheme() == QLatin1String("https") ? 443 : 80;
     if (m_url.port(defaultPort) != defaultPort)
         host += ':' + QByteArray::number(m_url.port());
+
+    // A line break or NUL in the method or a header (an access key pasted
+    // with a newline, say) would let text become headers of its own.
+    auto unsafe = [](const QByteArray& text) {
+        return text.contains('\r') || text.contains('\n') || text.contains('\0');
+    };
+    bool refused = m_request.method.isEmpty() || unsafe(m_request.method) || m_request.method.contains(' ');
+    for (const auto& [name, value] : m_request.headers)
+        refused = refused || name.isEmpty() || unsafe(name) || name.contains(':') || unsafe(value);
+    if (refused) {
+        fail(Failure::other, QStringLiteral("The request holds characters that cannot be sent."));
+        return;
+    }
 
     QByteArray head = m_request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     for (const auto& [name, value] : m_request.headers) {
@@ -415,5 +494,6 @@ void HttpExchange::finish()
         return;
     m_finished = true;
     dropSocket();
+    ConnectionSlots::release(this);
     emit finished();
 }

@@ -10,7 +10,9 @@
 // only when its framing says so, and redirects are followed only within the
 // same origin, so the access key never travels to another host.
 //
-// Signals are emitted synchronously; a slot may call abort() or deleteLater().
+// At most six exchanges with one origin are connected at a time; later ones
+// wait their turn. Signals are emitted synchronously; a slot may call abort()
+// or deleteLater().
 
 #include "hostrequest.h"
 
@@ -69,6 +71,7 @@ signals:
     void finished();
 
 private:
+    class ConnectionSlots;
     enum class Stage { statusLine, headerLines, body, chunkSize, chunkData, chunkEnd, trailers, done };
     enum class Framing { none, length, chunked, untilClose };
 
@@ -88,6 +91,8 @@ private:
 
     HostRequest m_request;
     QUrl m_url;
+    QString m_origin;
+    bool m_holdsSlot = false;
     int m_redirects = 0;
     QPointer<QAbstractSocket> m_socket;
     QByteArray m_in;

@@ -33,10 +33,12 @@
 #include <memory>
 #include <optional>
 
+#include "passagerequests.h"
+#include "streamevent.h"
+
+class StreamReply;
+
 namespace HostAPI {
-struct StreamEvent;
-struct TurnRequest;
-struct RetryRequest;
 struct CreateStoryRequest;
 struct UpdateSettingsRequest;
 struct UpdateCastRequest;
@@ -58,10 +60,6 @@ struct ImageJob;
 struct VisualBible;
 struct CharacterPortrait;
 } // namespace Domain
-
-namespace transport {
-class Transfer;
-}
 
 // Every wait of the transport, from one value so that tests can shrink them and
 // drive them on a virtual clock.
@@ -166,6 +164,43 @@ public:
 
     // ---- Passage streams -----------------------------------------------------
 
+    // The frames of a passage, in line order, decoded as their lines arrive.
+    // Ends normally at the end of the body or when its cancel token fires;
+    // throws StoryClientError::unreadable at a line that is not a frame (no
+    // later frame is delivered) and StoryClientError::interrupted when the
+    // connection breaks or goes quiet for the stream's idle wait (after the
+    // frames already read). Stop reading early by cancelling the token, or by
+    // dropping the generator between frames: either closes the connection.
+    using FrameStream = QCoro::AsyncGenerator<HostAPI::StreamEvent>;
+
+    struct LivePassage {
+        // The host is rewriting the latest passage rather than writing a new one.
+        bool isRetry = false;
+        FrameStream events;
+    };
+
+    // POST stories/<id>/turns?view=paged with the move; the passage's frames.
+    // A refusal (any status outside 2xx, "generation_in_progress" included)
+    // throws the host error before any stream exists.
+    QCoro::Task<FrameStream> streamTurn(QString storyID, HostAPI::TurnRequest request, CancelToken cancel = {}) const;
+    // POST stories/<id>/retry?view=paged: the latest passage written again.
+    QCoro::Task<FrameStream> streamRetry(QString storyID, HostAPI::RetryRequest request, CancelToken cancel = {}) const;
+    // GET stories/<id>/live[?after=<revision>]&view=paged: the passage being
+    // written now, or none (204, 404).
+    QCoro::Task<std::optional<LivePassage>> liveStream(QString storyID, std::optional<qint64> after,
+                                                       CancelToken cancel = {}) const;
+
+    // Sends a streaming request (idle wait: the stream's) and waits for its
+    // status: a 2xx gives the open reply; any other status throws the host
+    // error read from the whole body, its lines joined without line breaks.
+    QCoro::Task<std::shared_ptr<StreamReply>> openStream(HostRequest request, CancelToken cancel = {}) const;
+    // The body's lines as they arrive (LF, CRLF or a lone CR end a line; the
+    // last line is delivered without a terminator). Ends normally at the end
+    // or on cancel; throws StoryClientError::interrupted on a broken read.
+    static QCoro::AsyncGenerator<QByteArray> lines(std::shared_ptr<StreamReply> reply, CancelToken cancel);
+    // The lines as frames; empty lines are skipped.
+    static FrameStream events(std::shared_ptr<StreamReply> reply, CancelToken cancel);
+
     // ---- Story reads ---------------------------------------------------------
 
     // ---- Story changes -------------------------------------------------------
@@ -261,6 +296,9 @@ public:
     QCoro::Task<QUrl> billingPortal(CancelToken cancel = {}) const;
 
 private:
+    // Sends a streaming request and waits until its status is known.
+    QCoro::Task<std::shared_ptr<StreamReply>> startStream(HostRequest request, CancelToken cancel) const;
+    static QCoro::Task<> throwHostError(std::shared_ptr<StreamReply> reply);
     // One transfer, no second try, the body of a 2xx as received.
     QCoro::Task<QByteArray> fetchBytesOnce(HostRequest request, CancelToken cancel) const;
     QCoro::Task<QByteArray> audio(HostRequest request, CancelToken cancel) const;

@@ -187,6 +187,10 @@ private slots:
         QCOMPARE(slider.rightEmphasised(), right);
         QCOMPARE(slider.value(), value);
         QCOMPARE(slider.slider()->accessibleName(), QStringLiteral("Grounded to Fantastic"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(slider.slider());
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Value), spoken);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Grounded to Fantastic"));
         QCOMPARE(slider.height(), 46);
     }
 

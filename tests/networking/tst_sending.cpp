@@ -48,6 +48,9 @@ private slots:
     void cancellingATransferAbortsIt();
     void redirectsStayOnTheSameOrigin();
     void insecureAddressesAreRefused();
+    void atMostSixConnectionsPerHost();
+    void fixedTexts();
+    void aKeyWithALineBreakNeverLeaves();
 };
 
 void TestSending::errorTexts_data()
@@ -466,6 +469,58 @@ void TestSending::insecureAddressesAreRefused()
     QVERIFY(error);
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(clock.pending(), 0);
+}
+
+void TestSending::atMostSixConnectionsPerHost()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    host->script("GET", "/v1/library", faults::stallAfterHeaders(), 8);
+    const auto client = clienttesting::clientFor(host, clock);
+    std::vector<CancelToken> tokens(8);
+    std::vector<std::unique_ptr<Pending<Named>>> reads;
+    for (auto& token : tokens)
+        reads.push_back(std::make_unique<Pending<Named>>(client.send<Named>(client.get({"library"}), token)));
+    QTRY_COMPARE(host->count("GET", "/v1/library"), 6);
+    settle();
+    QCOMPARE(host->count("GET", "/v1/library"), 6);
+    tokens[0].cancel();
+    QTRY_COMPARE(host->count("GET", "/v1/library"), 7);
+    for (auto& token : tokens)
+        token.cancel();
+    for (auto& read : reads) {
+        QVERIFY(read->waitUntilDone());
+        QVERIFY(read->error<RequestCancelled>());
+    }
+    QCOMPARE(host->count("GET", "/v1/library"), 7);
+}
+
+void TestSending::fixedTexts()
+{
+    const auto unreachable = StoryClientError::unreachable("connection refused");
+    QCOMPARE(unreachable.errorDescription(), QString("Quillmere is not answering right now."));
+    QCOMPARE(unreachable.recoverySuggestion(), std::optional<QString>("Try again in a moment."));
+    QCOMPARE(StoryClientError::unreadable("").recoverySuggestion(), std::optional<QString>());
+    QCOMPARE(StoryClientError::unreadable("at turns[0]: missing").recoverySuggestion(),
+             std::optional<QString>("at turns[0]: missing"));
+    QCOMPARE(StoryClientError::interrupted().errorDescription(), QString("This passage didn't finish."));
+    QCOMPARE(StoryClientError::interrupted().recoverySuggestion(), std::optional<QString>("Your story is as you left it."));
+    QVERIFY(!(StoryClientError::host(500, "", "") == StoryClientError::host(503, "", "")));
+}
+
+void TestSending::aKeyWithALineBreakNeverLeaves()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    const auto client = clienttesting::clientFor(host, clock, "key\r\nX-Injected: 1");
+    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    QVERIFY(read.waitUntilDone());
+    const auto error = read.error<StoryClientError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
+    QCOMPARE(clock.pending(), 0);
+    settle();
+    QCOMPARE(host->count("GET", "/v1/library"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSending)

@@ -9,6 +9,10 @@
 //     const auto story = read.result();  // rethrows what the task threw
 //
 // (QCoro::waitFor never returns when the task throws; use this instead.)
+//
+// The host client runs on this thread's event loop: while a task is pending,
+// wait for the stand-in host with QTRY_* (host->count(...)), never with its
+// blocking waits (waitForCount), which would stop the client too.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -165,9 +165,9 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->set_keep_alive_max_count(100);
-    // One handler for every method and path, registered as a route (not a
-    // pre-routing hook) so that the server has read the request body first.
-    const auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
+    // Every method goes to one handler that routes on the raw target. (A
+    // pre-routing handler would run before a request's body is read.)
+    auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
         Request request;
         request.method = raw.method;
         request.target = raw.target;
