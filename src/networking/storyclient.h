@@ -17,6 +17,15 @@
 // Host ids go into a URL as exactly one path segment; an id that is empty,
 // "." or ".." is refused (StoryClientError::unreadable) before anything is sent.
 //
+// Operations read the client (endpoint, key, timing) only before their first
+// suspension, so `co_await StoryClient(endpoint, key).op(...)` is safe; keep
+// it so in new operations (build the request first, then await, then use only
+// local or static things).
+//
+// The client runs on the calling thread's event loop (main thread). Waits go
+// through Timing::clock; cancel with a CancelToken, never by destroying a task
+// or a stream that is suspended inside an await.
+//
 // Operations live in several files by group; add declarations to the section
 // of your group below.
 
