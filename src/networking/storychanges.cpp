@@ -38,10 +38,12 @@ QList<QueryItem> StoryClient::pagedQuery()
 QCoro::Task<Domain::Story> StoryClient::sendPagedChange(HostRequest request, std::optional<QString> rereadID,
                                                         CancelToken cancel) const
 {
+    // The re-read happens after a suspension, when this client may be gone: use a copy.
+    const StoryClient self = *this;
     const auto accepted = co_await send<HostAPI::StoryMutationResponse>(std::move(request), cancel);
     const QString id = rereadID.value_or(accepted.storyID);
     try {
-        co_return co_await rereadFirstPage(id, cancel);
+        co_return co_await self.rereadFirstPage(id, cancel);
     } catch (const StoryClientError& error) {
         throw ChangeNotReread(error, accepted);
     }
