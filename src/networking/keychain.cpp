@@ -1,15 +1,13 @@
 #include "keychain.h"
 
+#include "buildsettings.h"
+
 #include <QEventLoop>
 #include <QStringDecoder>
 
 #include <qt6keychain/keychain.h>
 
 #include <memory>
-
-#ifndef QUILLMERE_ACCOUNT_HOST
-#error "QUILLMERE_ACCOUNT_HOST must name the account host"
-#endif
 
 namespace Keychain {
 
@@ -20,8 +18,7 @@ QString service()
 
 QString accessKeyAccount()
 {
-    return QStringLiteral("host.accessKey.https://") + QStringLiteral(QUILLMERE_ACCOUNT_HOST) +
-           QStringLiteral(":443");
+    return QStringLiteral("host.accessKey.https://") + BuildSettings::accountHost() + QStringLiteral(":443");
 }
 
 std::optional<QString> decodeStored(const QByteArray& bytes)

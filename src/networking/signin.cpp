@@ -1,5 +1,8 @@
 #include "signin.h"
 
+#include "buildsettings.h"
+#include "hostendpoint.h"
+
 
 namespace SignIn {
 
@@ -161,7 +164,7 @@ bool isToken(const QString& text)
 
 QStringList webHosts()
 {
-    return {QUrl(QStringLiteral(QUILLMERE_HOST_URL)).host(), QStringLiteral(QUILLMERE_ACCOUNT_HOST)};
+    return {HostEndpoint::production().baseURL().host(), BuildSettings::accountHost()};
 }
 
 bool isApprovedSignInURL(const QUrl& url)

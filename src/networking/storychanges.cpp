@@ -43,7 +43,7 @@ QCoro::Task<Domain::Story> StoryClient::sendPagedChange(HostRequest request, std
     const auto accepted = co_await send<HostAPI::StoryMutationResponse>(std::move(request), cancel);
     const QString id = rereadID.value_or(accepted.storyID);
     try {
-        co_return co_await self.rereadFirstPage(id, cancel);
+        co_return co_await self.story(id, cancel);
     } catch (const StoryClientError& error) {
         throw ChangeNotReread(error, accepted);
     }

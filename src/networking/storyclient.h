@@ -46,6 +46,26 @@
 #include "streamevent.h"
 
 class StreamReply;
+class HelperEvent;
+
+namespace HostAPI {
+struct TurnPageResponse;
+struct PathPreview;
+struct StoryMemoryResponse;
+struct SavedPlacesResponse;
+struct HelperRecord;
+struct HealthResponse;
+} // namespace HostAPI
+
+namespace Domain {
+struct Story;
+}
+
+namespace SignIn {
+struct Account;
+struct Session;
+struct Sent;
+} // namespace SignIn
 
 namespace HostAPI {
 struct CreateStoryRequest;
@@ -211,6 +231,21 @@ public:
     static FrameStream events(std::shared_ptr<StreamReply> reply, CancelToken cancel);
 
     // ---- Story reads ---------------------------------------------------------
+    // Pages hold at most 24 turns. The first page carries the story record;
+    // `story` is that record with the page's own turns and revision, and
+    // fails as unreadable when the host left the record out. The library
+    // ("stories") and the path catalogue ("paths") are plain `get`s of their
+    // callers.
+
+    QCoro::Task<Domain::Story> story(QString id, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel = {}) const;
+    // The page of turns before sequence `before` (a page's `nextBefore`), without the story.
+    QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::PathPreview> pathPreview(QString storyID, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::StoryMemoryResponse> memory(QString storyID, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::SavedPlacesResponse> savepoints(QString storyID, CancelToken cancel = {}) const;
+    // The stored helper conversation, in the host's order.
+    QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel = {}) const;
 
     // ---- Story changes -------------------------------------------------------
 
@@ -293,9 +328,45 @@ public:
 
     // ---- Helper ----------------------------------------------------------------
 
+    // The helper's answer, event by event. Forgiving: a line that is no
+    // helper event (not JSON, a field of the wrong shape, an unknown or
+    // differently-cased kind, a confirmation without a complete proposal) is
+    // skipped and reading goes on; neither "done" nor "error" ends it. Ends
+    // normally with the body or when the cancel token fires; throws
+    // StoryClientError::interrupted when the connection breaks, after the
+    // events already read.
+    using HelperStream = QCoro::AsyncGenerator<HelperEvent>;
+
+    // POST assist with the question. A refusal (any status outside 2xx)
+    // throws the host error before any stream exists.
+    QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel = {}) const;
+    static HelperStream helperEvents(std::shared_ptr<StreamReply> reply, CancelToken cancel);
+
     // ---- Health ----------------------------------------------------------------
+    // The probe never carries the access key.
+
+    HostRequest healthProbeRequest() const;
+    // Probes until the host answers, retrying only what is worth waiting out
+    // (unreachable, 408, 429, 5xx) after a quarter-second pause on the
+    // client's clock, until `withinMs` has passed; a probe under way always
+    // runs to its end. Any other failure ends the wait at once. Cancelled
+    // before the first probe, it sends nothing and throws
+    // unreachable("not started"); cancelled later, the last failure.
+    QCoro::Task<HostAPI::HealthResponse> awaitHealth(qint64 withinMs, CancelToken cancel = {}) const;
 
     // ---- Sign-in -------------------------------------------------------------
+    // "auth/link", "auth/code" and "auth/redeem" never carry the access key.
+    // Local checks come first and send nothing; they and the code's 429/401
+    // throw SignIn::Failure, every other failure passes unchanged.
+
+    QCoro::Task<SignIn::Sent> requestSignInLink(QString email, CancelToken cancel = {}) const;
+    // A session with a token, or SignIn::Failure (wrongCode, tooManyTries, host).
+    QCoro::Task<SignIn::Session> redeemSignInCode(QString email, QString code, CancelToken cancel = {}) const;
+    // A pasted link or bare token; SignIn::Failure noToken or linkSpent.
+    QCoro::Task<SignIn::Session> redeemSignInLink(QString pasted, CancelToken cancel = {}) const;
+    // None without sending anything when no key is held.
+    QCoro::Task<std::optional<SignIn::Account>> currentAccount(CancelToken cancel = {}) const;
+    QCoro::Task<> signOut(CancelToken cancel = {}) const;
 
     // ---- Account and billing -------------------------------------------------
 
@@ -311,8 +382,6 @@ private:
     // One transfer, no second try, the body of a 2xx as received.
     QCoro::Task<QByteArray> fetchBytesOnce(HostRequest request, CancelToken cancel) const;
     QCoro::Task<QByteArray> audio(HostRequest request, CancelToken cancel) const;
-    // The story as its first page gives it, for the re-read after a paged change.
-    QCoro::Task<Domain::Story> rereadFirstPage(QString id, CancelToken cancel) const;
 
     static HostRequest withBody(HostRequest request, QByteArray body);
     HostRequest recipe(const QByteArray& method, const QUrl& url, bool authorized) const;

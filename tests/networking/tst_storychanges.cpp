@@ -6,7 +6,6 @@
 #include "helperthread.h"
 #include "passagerequests.h"
 #include "hoststate.h"
-#include "interimpageroute.h"
 #include "readercontracts.h"
 #include "settingscontracts.h"
 
@@ -111,7 +110,6 @@ void TestStoryChanges::pagedChangesReReadOnceTheIdTheyWereGiven()
     QFETCH(QStringList, keys);
 
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -176,7 +174,6 @@ void TestStoryChanges::pagedChangesReReadOnceTheIdTheyWereGiven()
 void TestStoryChanges::aPagedChangeReReadsTheGivenIdWhateverTheAnswerSays()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -199,7 +196,6 @@ void TestStoryChanges::aPagedChangeReReadsTheGivenIdWhateverTheAnswerSays()
 void TestStoryChanges::creationReReadsTheIdTheAnswerNames()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -230,7 +226,6 @@ void TestStoryChanges::creationReReadsTheIdTheAnswerNames()
 void TestStoryChanges::aFailedReReadSaysTheChangeWasMade()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -262,7 +257,6 @@ void TestStoryChanges::aFailedReReadSaysTheChangeWasMade()
 void TestStoryChanges::aRefusedChangeIsNotReRead()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -292,7 +286,6 @@ void TestStoryChanges::aRefusedChangeIsNotReRead()
 void TestStoryChanges::directChanges()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -344,7 +337,6 @@ void TestStoryChanges::directChanges()
 void TestStoryChanges::keepChoosesOnTheIdAlone()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -386,7 +378,6 @@ void TestStoryChanges::keepRefusesIdsThatAddressTheCollection()
 {
     QFETCH(QString, id);
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     const auto client = clienttesting::clientFor(host, clock);
     HostAPI::KeepsakeRequest keepsake;
@@ -401,7 +392,6 @@ void TestStoryChanges::keepRefusesIdsThatAddressTheCollection()
 void TestStoryChanges::callerBuiltChanges()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -455,7 +445,6 @@ void TestStoryChanges::callerBuiltChanges()
 void TestStoryChanges::clearingTheHelperNeedsAThreadBack()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -479,7 +468,6 @@ void TestStoryChanges::clearingTheHelperNeedsAThreadBack()
 void TestStoryChanges::aChangeThatFailsInTransitIsNotRepeated()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();
@@ -505,7 +493,6 @@ void TestStoryChanges::aChangeThatFailsInTransitIsNotRepeated()
 void TestStoryChanges::withoutAKeyNoAuthorizationIsSent()
 {
     testsupport::RunningHost host;
-    installInterimPageRoute(*host);
     VirtualClock clock;
     {
         auto guard = host->lock();

@@ -34,6 +34,24 @@ struct HostState {
     // "generation_in_progress", and the live route streams it.
     std::map<std::string, LivePassage> livePassages;
 
+    // ---- Story reads (library.cpp) and the helper (helper.cpp) ----
+    // By story id; a story without an entry has the default memory document,
+    // no saved points and an empty helper thread.
+    std::map<std::string, std::string> memories;
+    std::map<std::string, nlohmann::ordered_json> savepoints;     // list of saved points
+    std::map<std::string, nlohmann::ordered_json> helperThreads;  // list of exchanges
+
+    // ---- Sign-in (auth.cpp) ----
+    struct PendingCode {
+        std::string code;
+        int wrongTries = 0;
+    };
+    std::map<std::string, PendingCode> pendingCodes;           // by e-mail address
+    std::map<std::string, std::string> linkTokens;             // link token -> e-mail address
+    std::set<std::string> spentLinks;
+    std::map<std::string, nlohmann::ordered_json> accounts;    // by e-mail address
+    std::map<std::string, std::string> keyOwners;              // access key -> e-mail address
+
     // ---- Story changes, images, portraits, voices, account (changes.cpp, images.cpp, account.cpp) ----
     int createdStories = 0;
     int forkedStories = 0;
@@ -41,7 +59,6 @@ struct HostState {
     int keptKeepsakes = 0;
     int savedPlaces = 0;
     int imageJobCount = 0;
-    std::map<std::string, std::string> memories;                         // story id -> memory document
     std::map<std::string, nlohmann::ordered_json> imageJobs;             // story id -> array of jobs
     std::map<std::string, nlohmann::ordered_json> visualBibles;          // "story/character" -> bible
     std::map<std::string, nlohmann::ordered_json> portraits;             // story id -> {character id: portrait}

@@ -6,6 +6,9 @@ void installRoutes(StoryHost& host)
 {
     installHealthRoutes(host);
     installTurnRoutes(host);
+    installLibraryRoutes(host);
+    installHelperRoutes(host);
+    installAuthRoutes(host);
     installChangeRoutes(host);
     installImageAndDraftRoutes(host);
     installVoiceRoutes(host);

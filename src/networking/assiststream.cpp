@@ -1,0 +1,33 @@
+// The helper's answer stream: a question about a story, answered as
+// newline-delimited JSON frames that are read forgivingly.
+
+#include "helperevent.h"
+#include "helperthread.h"
+#include "storyclient.h"
+#include "streamreply.h"
+
+QCoro::Task<StoryClient::HelperStream> StoryClient::streamAssist(QString storyID, QString message,
+                                                                 CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    const HostRequest built =
+        self.request("POST", {QStringLiteral("assist")}, HostAPI::AssistRequest{std::move(storyID), std::move(message)});
+    auto reply = co_await self.openStream(built, cancel);
+    co_return helperEvents(std::move(reply), std::move(cancel));
+}
+
+StoryClient::HelperStream StoryClient::helperEvents(std::shared_ptr<StreamReply> reply, CancelToken cancel)
+{
+    auto source = lines(std::move(reply), cancel);
+    auto line = co_await source.begin();
+    while (line != source.end()) {
+        if (!(*line).isEmpty()) {
+            if (auto event = HelperEvent::decode(*line)) {
+                co_yield std::move(*event);
+                if (cancel.isCancelled())
+                    co_return;
+            }
+        }
+        co_await ++line;
+    }
+}
