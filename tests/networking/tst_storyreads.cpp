@@ -81,6 +81,7 @@ private slots:
     void readsCarryTheKeyExactlyWhenHeld();
     void aMissingStoryIsAHostError();
     void anUnreadablePageIsUnreadable();
+    void aReadLostInTransitIsTriedOnceMore();
 };
 
 void TestStoryReads::storyComesFromTheFirstPage()
@@ -358,6 +359,27 @@ void TestStoryReads::anUnreadablePageIsUnreadable()
     QVERIFY(error);
     QCOMPARE(error->kind(), StoryClientError::Kind::unreadable);
     QVERIFY(!error->detail().isEmpty());
+}
+
+void TestStoryReads::aReadLostInTransitIsTriedOnceMore()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    seed(host, "s1", 2);
+    Response dropped;
+    dropped.dropConnection = true;
+    host->script("GET", "/v1/stories/:id/turns", dropped, 1);
+    const auto client = clienttesting::clientFor(host, clock);
+    Pending<Domain::Story> read(client.story(QStringLiteral("s1")));
+    // The first try is lost; the second waits for the retry pause.
+    QDeadlineTimer deadline(10'000);
+    while (!(host->count("GET", "/v1/stories/:id/turns") == 1 && clock.pending() == 1) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCOMPARE(clock.pending(), 1);
+    clock.advance(600);
+    QVERIFY(read.waitUntilDone());
+    QCOMPARE(sequences(read.result().turns), range(1, 2));
+    QCOMPARE(host->count("GET", "/v1/stories/:id/turns"), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStoryReads)
