@@ -106,10 +106,16 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("Custom accent"));
         connect(this, &QAbstractButton::clicked, this, [this, view] {
-            const QColor chosen = QColorDialog::getColor(colorFromHex(m_appearance.accentHex()), this,
-                                                         QStringLiteral("Any other colour"));
-            if (chosen.isValid())
-                view->pickColour(chosen);
+            // Opened without a nested event loop: the sheet may close while the
+            // dialog is up, and a dialog on the stack would then be deleted twice.
+            auto* dialog = new QColorDialog(colorFromHex(m_appearance.accentHex()), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowTitle(QStringLiteral("Any other colour"));
+            connect(dialog, &QColorDialog::colorSelected, view, [view](const QColor& chosen) {
+                if (chosen.isValid())
+                    view->pickColour(chosen);
+            });
+            dialog->open();
         });
     }
 

@@ -84,45 +84,36 @@ QSize GrowingTextEdit::sizeHint() const
     return {200, m_height};
 }
 
-InkField::InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange,
-                   std::optional<QString> identifier, QWidget* parent)
-    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)), m_box(new FieldBox(this))
+BoxedEntry::BoxedEntry(FieldBox* box, const QString& prompt, std::optional<LineRange> lineRange, const QFont& font,
+                       int promptLines)
+    : QObject(box)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(m_heading);
-    column->addWidget(m_box);
-
-    const QFont font = Fonts::ui(14);
     if (lineRange) {
-        m_multi = new GrowingTextEdit(*lineRange, 3, m_box);
+        m_multi = new GrowingTextEdit(*lineRange, 3, box);
         m_entry = m_multi;
-        m_box->row()->setContentsMargins(12, 13, 12, 13);
-        connect(m_multi, &QTextEdit::textChanged, this, &InkField::entryChanged);
+        box->row()->setContentsMargins(12, 13, 12, 13);
+        connect(m_multi, &QTextEdit::textChanged, this, &BoxedEntry::entryChanged);
     } else {
-        m_line = new QLineEdit(m_box);
+        m_line = new QLineEdit(box);
         m_entry = m_line;
-        m_box->row()->setContentsMargins(12, 10, 12, 10);
-        m_box->setMinimumHeight(32);
-        connect(m_line, &QLineEdit::textChanged, this, &InkField::entryChanged);
+        box->row()->setContentsMargins(12, 10, 12, 10);
+        box->setMinimumHeight(32);
+        connect(m_line, &QLineEdit::textChanged, this, &BoxedEntry::entryChanged);
     }
     dressEntry(m_entry, font);
     if (m_multi)
         m_multi->document()->setDefaultFont(font);
-    m_box->row()->addWidget(m_entry);
-    m_entry->setAccessibleName(label);
-    Kit::identified(m_entry, identifier);
-    m_prompt = new PromptOverlay(m_entry, prompt, font, lineRange.has_value(), 1);
+    box->row()->addWidget(m_entry);
+    m_prompt = new PromptOverlay(m_entry, prompt, font, lineRange.has_value(), promptLines);
     m_prompt->setEmpty(true);
 }
 
-QString InkField::text() const
+QString BoxedEntry::text() const
 {
     return m_line ? m_line->text() : m_multi->toPlainText();
 }
 
-void InkField::setText(const QString& text)
+void BoxedEntry::setText(const QString& text)
 {
     if (text == this->text())
         return;
@@ -132,12 +123,12 @@ void InkField::setText(const QString& text)
         m_multi->setPlainText(text);
 }
 
-bool InkField::isPromptShown() const
+bool BoxedEntry::isPromptShown() const
 {
     return m_prompt->isShown();
 }
 
-void InkField::entryChanged()
+void BoxedEntry::entryChanged()
 {
     const QString t = text();
     m_prompt->setEmpty(t.isEmpty());
@@ -145,4 +136,35 @@ void InkField::entryChanged()
         return; // a change of formatting only
     m_lastText = t;
     emit textChanged(t);
+}
+
+InkField::InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange,
+                   std::optional<QString> identifier, QWidget* parent)
+    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)), m_box(new FieldBox(this)),
+      m_field(new BoxedEntry(m_box, prompt, lineRange, Fonts::ui(14), 1)), m_entry(m_field->widget())
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_heading);
+    column->addWidget(m_box);
+
+    m_entry->setAccessibleName(label);
+    Kit::identified(m_entry, identifier);
+    connect(m_field, &BoxedEntry::textChanged, this, &InkField::textChanged);
+}
+
+QString InkField::text() const
+{
+    return m_field->text();
+}
+
+void InkField::setText(const QString& text)
+{
+    m_field->setText(text);
+}
+
+bool InkField::isPromptShown() const
+{
+    return m_field->isPromptShown();
 }

@@ -44,6 +44,35 @@ private:
     int m_height = 0;
 };
 
+// The entry inside a field's framed box: one line (the box at least 32 high),
+// or, given a line range, several lines that grow with the text; with the
+// placeholder over it. Reports the text only when it really changed, not on a
+// change of formatting.
+class BoxedEntry : public QObject {
+    Q_OBJECT
+public:
+    BoxedEntry(FieldBox* box, const QString& prompt, std::optional<LineRange> lineRange, const QFont& font,
+               int promptLines);
+
+    // A QLineEdit, or a GrowingTextEdit with a line range.
+    QWidget* widget() const { return m_entry; }
+    QString text() const;
+    void setText(const QString& text);
+    bool isPromptShown() const;
+
+signals:
+    void textChanged(const QString& text);
+
+private:
+    void entryChanged();
+
+    QWidget* m_entry;
+    QLineEdit* m_line = nullptr;
+    GrowingTextEdit* m_multi = nullptr;
+    PromptOverlay* m_prompt;
+    QString m_lastText;
+};
+
 class InkField : public QWidget {
     Q_OBJECT
 public:
@@ -62,13 +91,8 @@ signals:
     void textChanged(const QString& text);
 
 private:
-    void entryChanged();
-
     SectionLabel* m_heading;
     FieldBox* m_box;
+    BoxedEntry* m_field;
     QWidget* m_entry;
-    QLineEdit* m_line = nullptr;
-    GrowingTextEdit* m_multi = nullptr;
-    PromptOverlay* m_prompt;
-    QString m_lastText;
 };

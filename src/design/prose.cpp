@@ -9,16 +9,29 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <limits>
 #include <optional>
 
 namespace Prose {
 namespace {
 
+constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
+
 // The text cut into user-perceived characters (extended grapheme clusters);
-// every position below counts these.
+// every position below counts these. What the span search asks of each
+// position is worked out once, from the end backwards, so that text full of
+// asterisks (it comes from the host) costs linear time, not cubic.
 struct Clusters {
     QString text;
     QList<qsizetype> starts; // start offset of each cluster, plus the end
+    QList<bool> asterisk;
+    QList<bool> whitespace;
+    QList<char32_t> scalar; // the first scalar of each cluster
+    QList<qsizetype> nextBlank; // first blank line (two line feeds in a row) at or after i
+    QList<qsizetype> nextSingleCloser; // first "*" at or after i not preceded by whitespace
+    QList<qsizetype> nextPair; // first "**" at or after i
+    QList<qsizetype> pairCloserFrom; // the first "**" not preceded by whitespace met by a
+                                     // search that starts at i and steps past each one passed over
 
     explicit Clusters(const QString& source)
         : text(source)
@@ -32,6 +45,34 @@ struct Clusters {
         }
         if (starts.last() != text.size())
             starts.append(text.size());
+
+        const qsizetype n = count();
+        asterisk.resize(n);
+        whitespace.resize(n);
+        scalar.resize(n);
+        QList<bool> lineFeed(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QStringView piece = at(i);
+            asterisk[i] = piece == u"*";
+            lineFeed[i] = piece == u"\n";
+            const QChar first = piece.front();
+            scalar[i] = first.isHighSurrogate() && piece.size() > 1 && piece[1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(first, piece[1])
+                : first.unicode();
+            whitespace[i] = QChar::isSpace(scalar[i]);
+        }
+        nextBlank.fill(none, n + 1);
+        nextSingleCloser.fill(none, n + 1);
+        nextPair.fill(none, n + 1);
+        pairCloserFrom.fill(none, n + 2);
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            const bool pair = asterisk[i] && i + 1 < n && asterisk[i + 1];
+            nextBlank[i] = lineFeed[i] && i + 1 < n && lineFeed[i + 1] ? i : nextBlank[i + 1];
+            nextSingleCloser[i] = asterisk[i] && i > 0 && !whitespace[i - 1] ? i : nextSingleCloser[i + 1];
+            nextPair[i] = pair ? i : nextPair[i + 1];
+            const qsizetype o = nextPair[i];
+            pairCloserFrom[i] = o == none ? none : (o > 0 && !whitespace[o - 1]) ? o : pairCloserFrom[o + 2];
+        }
     }
     qsizetype count() const { return starts.size() - 1; }
     QStringView at(qsizetype i) const { return QStringView(text).mid(starts[i], starts[i + 1] - starts[i]); }
@@ -39,20 +80,13 @@ struct Clusters {
     {
         return text.mid(starts[from], starts[to] - starts[from]);
     }
-    bool isAsterisk(qsizetype i) const { return at(i) == u"*"; }
-    bool isLineFeed(qsizetype i) const { return at(i) == u"\n"; }
-    char32_t firstScalar(qsizetype i) const
-    {
-        const auto ucs = at(i).toUcs4();
-        return ucs.isEmpty() ? 0 : ucs.first();
-    }
-    bool isWhitespace(qsizetype i) const { return QChar::isSpace(firstScalar(i)); }
+    bool isAsterisk(qsizetype i) const { return asterisk[i]; }
+    char32_t firstScalar(qsizetype i) const { return scalar[i]; }
+    bool isWhitespace(qsizetype i) const { return whitespace[i]; }
+    // Whether the characters from `from` up to `to` hold a blank line.
     bool hasBlankLine(qsizetype from, qsizetype to) const
     {
-        for (qsizetype i = from; i + 1 < to; ++i)
-            if (isLineFeed(i) && isLineFeed(i + 1))
-                return true;
-        return false;
+        return nextBlank[from] != none && nextBlank[from] + 1 < to;
     }
 };
 
@@ -78,6 +112,26 @@ std::optional<qsizetype> firstAsterisk(const Clusters& c, qsizetype from, qsizet
     return std::nullopt;
 }
 
+// The closer of an opener whose content starts at `contentStart`: the first
+// delimiter after it whose content is not empty and does not end in
+// whitespace. Delimiters passed over are skipped whole, so a "**" search steps
+// two characters past each. A blank line before the closer rules it out, and
+// with it every later one.
+qsizetype closerOf(const Clusters& c, qsizetype contentStart, bool bold, qsizetype end)
+{
+    qsizetype closer;
+    if (!bold)
+        closer = c.nextSingleCloser[contentStart]; // never the content start: that would have made the opener bold
+    else if (c.nextPair[contentStart] == contentStart)
+        closer = c.pairCloserFrom[contentStart + 2]; // empty content: passed over
+    else
+        closer = c.pairCloserFrom[contentStart];
+    const qsizetype width = bold ? 2 : 1;
+    if (closer == none || closer + width > end || c.hasBlankLine(contentStart, closer))
+        return none;
+    return closer;
+}
+
 std::optional<Mark> nextMark(const Clusters& c, qsizetype begin, qsizetype end)
 {
     qsizetype search = begin;
@@ -91,35 +145,11 @@ std::optional<Mark> nextMark(const Clusters& c, qsizetype begin, qsizetype end)
         const qsizetype contentStart = *opener + width;
         if (contentStart >= end)
             return std::nullopt;
-        if (c.isWhitespace(contentStart)) {
-            search = after;
-            continue;
+        if (!c.isWhitespace(contentStart)) {
+            if (const qsizetype closer = closerOf(c, contentStart, bold, end); closer != none)
+                return Mark{*opener, closer + width, contentStart, closer, bold};
         }
-        qsizetype cursor = contentStart;
-        bool rejected = false;
-        while (true) {
-            // The first occurrence of the delimiter at or after the cursor.
-            std::optional<qsizetype> closer;
-            for (qsizetype i = cursor; i + width <= end; ++i) {
-                if (c.isAsterisk(i) && (width == 1 || c.isAsterisk(i + 1))) {
-                    closer = i;
-                    break;
-                }
-            }
-            if (!closer || c.hasBlankLine(contentStart, *closer)) {
-                rejected = true;
-                break;
-            }
-            if (*closer > contentStart && !c.isWhitespace(*closer - 1))
-                return Mark{*opener, *closer + width, contentStart, *closer, bold};
-            cursor = *closer + width;
-            if (cursor >= end) {
-                rejected = true;
-                break;
-            }
-        }
-        if (rejected)
-            search = after;
+        search = after;
     }
     return std::nullopt;
 }
@@ -197,10 +227,20 @@ Cache& cache()
     return instance;
 }
 
+// Text without an asterisk has nothing to style.
+std::optional<Runs> unmarked(const QString& text)
+{
+    if (text.contains(u'*'))
+        return std::nullopt;
+    return text.isEmpty() ? Runs{} : Runs{Run{text, Intent::plain}};
+}
+
 } // namespace
 
 Runs parse(const QString& text, bool live)
 {
+    if (auto plain = unmarked(text))
+        return *plain;
     const Clusters clusters(text);
     return parseClusters(clusters, 0, clusters.count(), live);
 }
@@ -222,6 +262,8 @@ Runs attributed(const QString& text)
 
 Runs streaming(const QString& text)
 {
+    if (auto plain = unmarked(text))
+        return *plain;
     const Clusters clusters(text);
     qsizetype end = clusters.count();
     while (end > 0 && clusters.isAsterisk(end - 1))

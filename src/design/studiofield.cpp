@@ -7,7 +7,6 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -100,7 +99,9 @@ StudioField::StudioField(const QString& rawValue, const QString& label, const QS
                          bool canGenerate, QWidget* parent)
     : QWidget(parent), m_locked(isLocked), m_busy(isBusy), m_canGenerate(canGenerate),
       m_heading(new SectionLabel(label, Ink::muted, this)), m_lock(new LockToggle(isLocked, label, this)),
-      m_sparkle(new SparkleButton(label, isBusy, canGenerate && !isLocked, this)), m_box(new FieldBox(this))
+      m_sparkle(new SparkleButton(label, isBusy, canGenerate && !isLocked, this)), m_box(new FieldBox(this)),
+      m_field(new BoxedEntry(m_box, prompt, lineRange, face, lineRange ? lineRange->first : 1)),
+      m_entry(m_field->widget())
 {
     const QString base = QStringLiteral("create.") + rawValue;
     Kit::identified(m_heading, base + QStringLiteral(".label"));
@@ -123,26 +124,9 @@ StudioField::StudioField(const QString& rawValue, const QString& label, const QS
     column->addWidget(header);
     column->addWidget(m_box);
 
-    if (lineRange) {
-        m_multi = new GrowingTextEdit(*lineRange, 3, m_box);
-        m_entry = m_multi;
-        m_box->row()->setContentsMargins(12, 13, 12, 13);
-        connect(m_multi, &QTextEdit::textChanged, this, &StudioField::entryChanged);
-    } else {
-        m_line = new QLineEdit(m_box);
-        m_entry = m_line;
-        m_box->row()->setContentsMargins(12, 10, 12, 10);
-        m_box->setMinimumHeight(32);
-        connect(m_line, &QLineEdit::textChanged, this, &StudioField::entryChanged);
-    }
-    dressEntry(m_entry, face);
-    if (m_multi)
-        m_multi->document()->setDefaultFont(face);
-    m_box->row()->addWidget(m_entry);
     m_entry->setAccessibleName(label);
     Kit::identified(m_entry, base);
-    m_prompt = new PromptOverlay(m_entry, prompt, face, lineRange.has_value(), lineRange ? lineRange->first : 1);
-    m_prompt->setEmpty(true);
+    connect(m_field, &BoxedEntry::textChanged, this, &StudioField::textChanged);
 
     connect(m_lock, &QAbstractButton::clicked, this, &StudioField::lockClicked);
     connect(m_sparkle, &QAbstractButton::clicked, this, [this] {
@@ -166,30 +150,15 @@ void StudioField::setState(bool isLocked, bool isBusy, bool canGenerate)
 
 QString StudioField::text() const
 {
-    return m_line ? m_line->text() : m_multi->toPlainText();
+    return m_field->text();
 }
 
 void StudioField::setText(const QString& text)
 {
-    if (text == this->text())
-        return;
-    if (m_line)
-        m_line->setText(text);
-    else
-        m_multi->setPlainText(text);
+    m_field->setText(text);
 }
 
 bool StudioField::isPromptShown() const
 {
-    return m_prompt->isShown();
-}
-
-void StudioField::entryChanged()
-{
-    const QString t = text();
-    m_prompt->setEmpty(t.isEmpty());
-    if (t == m_lastText)
-        return;
-    m_lastText = t;
-    emit textChanged(t);
+    return m_field->isPromptShown();
 }

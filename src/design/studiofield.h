@@ -13,7 +13,6 @@
 #include <optional>
 
 class FieldBox;
-class PromptOverlay;
 class SectionLabel;
 class SpinTicker;
 
@@ -83,8 +82,6 @@ signals:
     void generateClicked();
 
 private:
-    void entryChanged();
-
     bool m_locked;
     bool m_busy;
     bool m_canGenerate;
@@ -92,9 +89,6 @@ private:
     LockToggle* m_lock;
     SparkleButton* m_sparkle;
     FieldBox* m_box;
+    BoxedEntry* m_field;
     QWidget* m_entry;
-    class QLineEdit* m_line = nullptr;
-    GrowingTextEdit* m_multi = nullptr;
-    PromptOverlay* m_prompt;
-    QString m_lastText;
 };

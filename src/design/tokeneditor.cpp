@@ -1,5 +1,6 @@
 #include "tokeneditor.h"
 
+#include "cleaned.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "fonts.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,23 +54,6 @@ protected:
 };
 
 } // namespace
-
-QStringList TokenEditor::cleaned(const QStringList& list)
-{
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& entry : list) {
-        const QString t = entry.trimmed();
-        if (t.isEmpty())
-            continue;
-        const QString key = t.toLower();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        out.append(t);
-    }
-    return out;
-}
 
 TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool showsLabel, const QStringList& tokens,
                          QWidget* parent)

@@ -20,10 +20,6 @@ public:
     TokenEditor(const QString& label, const QString& prompt, bool showsLabel, const QStringList& tokens,
                 QWidget* parent = nullptr);
 
-    // Trims every entry, drops empty ones and every entry whose lower-cased form
-    // equals an earlier one's, keeping the order of the rest.
-    static QStringList cleaned(const QStringList& list);
-
     QStringList tokens() const { return m_tokens; }
     // The caller's list changed elsewhere.
     void setTokens(const QStringList& tokens);

@@ -1,5 +1,6 @@
 #include "bundledlibrary.h"
 
+#include "observed.h"
 #include "wirecodec.h"
 
 #include <QDir>
@@ -112,10 +113,7 @@ QString BundledLibrary::applicationResources()
 
 void BundledLibrary::setArchetypes(const QList<VoiceArchetype>& archetypes)
 {
-    if (archetypes == m_archetypes)
-        return;
-    m_archetypes = archetypes;
-    emit archetypesChanged();
+    assignObserved(this, m_archetypes, archetypes, &BundledLibrary::archetypesChanged);
 }
 
 void BundledLibrary::load(const QString& resources)

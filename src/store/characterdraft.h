@@ -5,6 +5,7 @@
 // really changed.
 
 #include "characterseed.h"
+#include "observed.h"
 
 #include <QObject>
 #include <QUuid>
@@ -36,18 +37,18 @@ public:
     // The reader's own notes on how the character talks.
     const Domain::VoiceProfile& voice() const { return m_voice; }
 
-    void setName(const QString& value) { update(m_name, value, &CharacterDraft::nameChanged); }
-    void setPronouns(const QString& value) { update(m_pronouns, value, &CharacterDraft::pronounsChanged); }
-    void setAge(const QString& value) { update(m_age, value, &CharacterDraft::ageChanged); }
-    void setRole(const QString& value) { update(m_role, value, &CharacterDraft::roleChanged); }
-    void setAppearance(const QString& value) { update(m_appearance, value, &CharacterDraft::appearanceChanged); }
-    void setNature(const QString& value) { update(m_nature, value, &CharacterDraft::natureChanged); }
-    void setHistory(const QString& value) { update(m_history, value, &CharacterDraft::historyChanged); }
-    void setDesire(const QString& value) { update(m_desire, value, &CharacterDraft::desireChanged); }
-    void setFear(const QString& value) { update(m_fear, value, &CharacterDraft::fearChanged); }
-    void setSecrets(const QList<QString>& value) { update(m_secrets, value, &CharacterDraft::secretsChanged); }
-    void setArchetypeIDs(const QList<QString>& value) { update(m_archetypeIDs, value, &CharacterDraft::archetypeIDsChanged); }
-    void setVoice(const Domain::VoiceProfile& value) { update(m_voice, value, &CharacterDraft::voiceChanged); }
+    void setName(const QString& value) { assignObserved(this, m_name, value, &CharacterDraft::nameChanged); }
+    void setPronouns(const QString& value) { assignObserved(this, m_pronouns, value, &CharacterDraft::pronounsChanged); }
+    void setAge(const QString& value) { assignObserved(this, m_age, value, &CharacterDraft::ageChanged); }
+    void setRole(const QString& value) { assignObserved(this, m_role, value, &CharacterDraft::roleChanged); }
+    void setAppearance(const QString& value) { assignObserved(this, m_appearance, value, &CharacterDraft::appearanceChanged); }
+    void setNature(const QString& value) { assignObserved(this, m_nature, value, &CharacterDraft::natureChanged); }
+    void setHistory(const QString& value) { assignObserved(this, m_history, value, &CharacterDraft::historyChanged); }
+    void setDesire(const QString& value) { assignObserved(this, m_desire, value, &CharacterDraft::desireChanged); }
+    void setFear(const QString& value) { assignObserved(this, m_fear, value, &CharacterDraft::fearChanged); }
+    void setSecrets(const QList<QString>& value) { assignObserved(this, m_secrets, value, &CharacterDraft::secretsChanged); }
+    void setArchetypeIDs(const QList<QString>& value) { assignObserved(this, m_archetypeIDs, value, &CharacterDraft::archetypeIDsChanged); }
+    void setVoice(const Domain::VoiceProfile& value) { assignObserved(this, m_voice, value, &CharacterDraft::voiceChanged); }
 
     bool isNamed() const { return !m_name.trimmed().isEmpty(); }
 
@@ -79,15 +80,6 @@ signals:
     void voiceChanged();
 
 private:
-    template <class T>
-    void update(T& field, const T& value, void (CharacterDraft::*changed)())
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit(this->*changed)();
-    }
-
     QUuid m_id;
     QString m_name;
     QString m_pronouns;

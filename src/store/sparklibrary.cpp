@@ -1,5 +1,6 @@
 #include "sparklibrary.h"
 
+#include "observed.h"
 #include "wirecodec.h"
 
 #include <QSettings>
@@ -49,26 +50,17 @@ SparkLibrary::SparkLibrary(QSettings& defaults, QObject* parent)
 
 void SparkLibrary::setPersonal(const QList<Spark>& personal)
 {
-    if (personal == m_personal)
-        return;
-    m_personal = personal;
-    emit personalChanged();
+    assignObserved(this, m_personal, personal, &SparkLibrary::personalChanged);
 }
 
 void SparkLibrary::setHidden(const QSet<QString>& hidden)
 {
-    if (hidden == m_hidden)
-        return;
-    m_hidden = hidden;
-    emit hiddenChanged();
+    assignObserved(this, m_hidden, hidden, &SparkLibrary::hiddenChanged);
 }
 
 void SparkLibrary::setOffered(const QList<Spark>& offered)
 {
-    if (offered == m_offered)
-        return;
-    m_offered = offered;
-    emit offeredChanged();
+    assignObserved(this, m_offered, offered, &SparkLibrary::offeredChanged);
 }
 
 void SparkLibrary::offer(const QStringList& premises, const QString& world)

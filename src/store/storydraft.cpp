@@ -37,6 +37,21 @@ constexpr CharacterTextTarget protagonistTexts[] = {
     {DraftField::protagonistFear, &Domain::CharacterSeed::fear, &CharacterDraft::setFear},
 };
 
+// The story texts that the create-story request and the draft payload share:
+// free texts trimmed, the theme's and setting's ids as stored, themes cleaned.
+template <class Record>
+void fillStoryTexts(Record& r, const StoryDraft& draft)
+{
+    r.title = draft.title().trimmed();
+    r.premise = draft.premise().trimmed();
+    r.openingImage = draft.openingImage().trimmed();
+    r.worldTheme = draft.worldTheme();
+    r.worldSetting = draft.worldSetting();
+    r.world = draft.world().trimmed();
+    r.tone = draft.tone().trimmed();
+    r.themes = cleaned(draft.themes());
+}
+
 std::optional<QString> unlessEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -119,6 +134,14 @@ QStringList StoryDraft::lockedIDs() const
     return ids;
 }
 
+QMap<QString, qint64> StoryDraft::controlsByRawValue() const
+{
+    QMap<QString, qint64> controls;
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
+        controls.insert(wire::rawValue(it.key()), it.value());
+    return controls;
+}
+
 void StoryDraft::usePastedNotes(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -175,14 +198,7 @@ QList<StoryDraft::Character> StoryDraft::companionsWithContent() const
 HostAPI::CreateStoryRequest StoryDraft::request() const
 {
     HostAPI::CreateStoryRequest r;
-    r.title = m_title.trimmed();
-    r.premise = m_premise.trimmed();
-    r.openingImage = m_openingImage.trimmed();
-    r.worldTheme = m_worldTheme;
-    r.worldSetting = m_worldSetting;
-    r.world = m_world.trimmed();
-    r.tone = m_tone.trimmed();
-    r.themes = cleaned(m_themes);
+    fillStoryTexts(r, *this);
     r.protagonist = m_protagonist->seed(true, m_voices);
     for (const Character& c : companionsWithContent())
         r.companions.append(c->seed(false, m_voices));
@@ -213,14 +229,7 @@ HostAPI::CreateStoryRequest StoryDraft::request() const
 HostAPI::DraftPayload StoryDraft::payload() const
 {
     HostAPI::DraftPayload p;
-    p.title = m_title.trimmed();
-    p.premise = m_premise.trimmed();
-    p.openingImage = m_openingImage.trimmed();
-    p.worldTheme = m_worldTheme;
-    p.worldSetting = m_worldSetting;
-    p.world = m_world.trimmed();
-    p.tone = m_tone.trimmed();
-    p.themes = cleaned(m_themes);
+    fillStoryTexts(p, *this);
     p.protagonist = m_protagonist->payloadSeed();
     for (const Character& c : companionsWithContent())
         p.companions.append(c->payloadSeed());
@@ -243,8 +252,7 @@ HostAPI::DraftGenerateRequest StoryDraft::generateRequest(const QList<DraftField
         lines.append(QStringLiteral("Story focus: ") + focus);
     r.direction = lines.join(u'\n');
     r.genres = cleaned(m_genres);
-    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
-        r.controls.insert(wire::rawValue(it.key()), it.value());
+    r.controls = controlsByRawValue();
     r.romance = m_romance;
     return r;
 }

@@ -8,6 +8,7 @@
 
 #include "characterdraft.h"
 #include "draftcontracts.h"
+#include "observed.h"
 #include "storydraftrecovery.h"
 
 #include <QObject>
@@ -72,43 +73,43 @@ public:
     const QString& imageWorkflow() const { return m_imageWorkflow; }
     const BundledLibrary& voices() const { return m_voices; }
 
-    void setTitle(const QString& v) { update(m_title, v, &StoryDraft::titleChanged); }
-    void setPremise(const QString& v) { update(m_premise, v, &StoryDraft::premiseChanged); }
-    void setWorld(const QString& v) { update(m_world, v, &StoryDraft::worldChanged); }
-    void setWorldTheme(const QString& v) { update(m_worldTheme, v, &StoryDraft::worldThemeChanged); }
-    void setWorldSetting(const QString& v) { update(m_worldSetting, v, &StoryDraft::worldSettingChanged); }
-    void setWorldImageStyle(const QString& v) { update(m_worldImageStyle, v, &StoryDraft::worldImageStyleChanged); }
-    void setTone(const QString& v) { update(m_tone, v, &StoryDraft::toneChanged); }
-    void setThemes(const QList<QString>& v) { update(m_themes, v, &StoryDraft::themesChanged); }
-    void setOpeningImage(const QString& v) { update(m_openingImage, v, &StoryDraft::openingImageChanged); }
+    void setTitle(const QString& v) { assignObserved(this, m_title, v, &StoryDraft::titleChanged); }
+    void setPremise(const QString& v) { assignObserved(this, m_premise, v, &StoryDraft::premiseChanged); }
+    void setWorld(const QString& v) { assignObserved(this, m_world, v, &StoryDraft::worldChanged); }
+    void setWorldTheme(const QString& v) { assignObserved(this, m_worldTheme, v, &StoryDraft::worldThemeChanged); }
+    void setWorldSetting(const QString& v) { assignObserved(this, m_worldSetting, v, &StoryDraft::worldSettingChanged); }
+    void setWorldImageStyle(const QString& v) { assignObserved(this, m_worldImageStyle, v, &StoryDraft::worldImageStyleChanged); }
+    void setTone(const QString& v) { assignObserved(this, m_tone, v, &StoryDraft::toneChanged); }
+    void setThemes(const QList<QString>& v) { assignObserved(this, m_themes, v, &StoryDraft::themesChanged); }
+    void setOpeningImage(const QString& v) { assignObserved(this, m_openingImage, v, &StoryDraft::openingImageChanged); }
     void setProtagonist(const Character& v);
     void setCompanions(const QList<Character>& v);
-    void setDirection(const QString& v) { update(m_direction, v, &StoryDraft::directionChanged); }
-    void setCurrent(const QString& v) { update(m_current, v, &StoryDraft::currentChanged); }
-    void setGameMode(const QString& v) { update(m_gameMode, v, &StoryDraft::gameModeChanged); }
-    void setWriter(const QString& v) { update(m_writer, v, &StoryDraft::writerChanged); }
-    void setChoices(bool v) { update(m_choices, v, &StoryDraft::choicesChanged); }
-    void setGenres(const QList<QString>& v) { update(m_genres, v, &StoryDraft::genresChanged); }
-    void setControls(const QMap<HostAPI::DraftControl, qint64>& v) { update(m_controls, v, &StoryDraft::controlsChanged); }
-    void setRomance(Domain::RomanceWeight v) { update(m_romance, v, &StoryDraft::romanceChanged); }
-    void setLocked(const std::set<HostAPI::DraftField>& v) { update(m_locked, v, &StoryDraft::lockedChanged); }
+    void setDirection(const QString& v) { assignObserved(this, m_direction, v, &StoryDraft::directionChanged); }
+    void setCurrent(const QString& v) { assignObserved(this, m_current, v, &StoryDraft::currentChanged); }
+    void setGameMode(const QString& v) { assignObserved(this, m_gameMode, v, &StoryDraft::gameModeChanged); }
+    void setWriter(const QString& v) { assignObserved(this, m_writer, v, &StoryDraft::writerChanged); }
+    void setChoices(bool v) { assignObserved(this, m_choices, v, &StoryDraft::choicesChanged); }
+    void setGenres(const QList<QString>& v) { assignObserved(this, m_genres, v, &StoryDraft::genresChanged); }
+    void setControls(const QMap<HostAPI::DraftControl, qint64>& v) { assignObserved(this, m_controls, v, &StoryDraft::controlsChanged); }
+    void setRomance(Domain::RomanceWeight v) { assignObserved(this, m_romance, v, &StoryDraft::romanceChanged); }
+    void setLocked(const std::set<HostAPI::DraftField>& v) { assignObserved(this, m_locked, v, &StoryDraft::lockedChanged); }
     void setSuggestedCompanions(const QList<Domain::CharacterSeed>& v)
     {
-        update(m_suggestedCompanions, v, &StoryDraft::suggestedCompanionsChanged);
+        assignObserved(this, m_suggestedCompanions, v, &StoryDraft::suggestedCompanionsChanged);
     }
-    void setLastGeneration(const std::optional<Generation>& v) { update(m_lastGeneration, v, &StoryDraft::lastGenerationChanged); }
-    void setPerspective(const std::optional<Domain::Perspective>& v) { update(m_perspective, v, &StoryDraft::perspectiveChanged); }
-    void setAgency(const QString& v) { update(m_agency, v, &StoryDraft::agencyChanged); }
-    void setRules(Domain::RulesMode v) { update(m_rules, v, &StoryDraft::rulesChanged); }
-    void setQuality(Domain::QualityMode v) { update(m_quality, v, &StoryDraft::qualityChanged); }
-    void setResponseWords(qint64 v) { update(m_responseWords, v, &StoryDraft::responseWordsChanged); }
-    void setImageStyle(const QString& v) { update(m_imageStyle, v, &StoryDraft::imageStyleChanged); }
-    void setAutoIllustrate(bool v) { update(m_autoIllustrate, v, &StoryDraft::autoIllustrateChanged); }
-    void setExpression(Domain::Expression v) { update(m_expression, v, &StoryDraft::expressionChanged); }
-    void setVisualsEnabled(bool v) { update(m_visualsEnabled, v, &StoryDraft::visualsEnabledChanged); }
-    void setImageFrequency(Domain::ImageFrequency v) { update(m_imageFrequency, v, &StoryDraft::imageFrequencyChanged); }
-    void setImageProvider(Domain::ImageProvider v) { update(m_imageProvider, v, &StoryDraft::imageProviderChanged); }
-    void setImageWorkflow(const QString& v) { update(m_imageWorkflow, v, &StoryDraft::imageWorkflowChanged); }
+    void setLastGeneration(const std::optional<Generation>& v) { assignObserved(this, m_lastGeneration, v, &StoryDraft::lastGenerationChanged); }
+    void setPerspective(const std::optional<Domain::Perspective>& v) { assignObserved(this, m_perspective, v, &StoryDraft::perspectiveChanged); }
+    void setAgency(const QString& v) { assignObserved(this, m_agency, v, &StoryDraft::agencyChanged); }
+    void setRules(Domain::RulesMode v) { assignObserved(this, m_rules, v, &StoryDraft::rulesChanged); }
+    void setQuality(Domain::QualityMode v) { assignObserved(this, m_quality, v, &StoryDraft::qualityChanged); }
+    void setResponseWords(qint64 v) { assignObserved(this, m_responseWords, v, &StoryDraft::responseWordsChanged); }
+    void setImageStyle(const QString& v) { assignObserved(this, m_imageStyle, v, &StoryDraft::imageStyleChanged); }
+    void setAutoIllustrate(bool v) { assignObserved(this, m_autoIllustrate, v, &StoryDraft::autoIllustrateChanged); }
+    void setExpression(Domain::Expression v) { assignObserved(this, m_expression, v, &StoryDraft::expressionChanged); }
+    void setVisualsEnabled(bool v) { assignObserved(this, m_visualsEnabled, v, &StoryDraft::visualsEnabledChanged); }
+    void setImageFrequency(Domain::ImageFrequency v) { assignObserved(this, m_imageFrequency, v, &StoryDraft::imageFrequencyChanged); }
+    void setImageProvider(Domain::ImageProvider v) { assignObserved(this, m_imageProvider, v, &StoryDraft::imageProviderChanged); }
+    void setImageWorkflow(const QString& v) { assignObserved(this, m_imageWorkflow, v, &StoryDraft::imageWorkflowChanged); }
 
     // The studio's edit hook: it saves the recovery copy. No operation of the
     // draft calls it; the studio does after each edit and merge.
@@ -124,6 +125,8 @@ public:
     void toggleLock(HostAPI::DraftField field);
     // The raw values of the locked fields, sorted.
     QStringList lockedIDs() const;
+    // The slider values keyed by their control's raw value.
+    QMap<QString, qint64> controlsByRawValue() const;
     // Pasted notes become the story idea, trimmed; blank notes change nothing.
     void usePastedNotes(const QString& text);
     // A story idea becomes the premise and releases a held premise.
@@ -184,14 +187,6 @@ signals:
     void imageWorkflowChanged();
 
 private:
-    template <class T>
-    void update(T& field, const T& value, void (StoryDraft::*changed)())
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit(this->*changed)();
-    }
     // The companions that reach the host, in order.
     QList<Character> companionsWithContent() const;
     void mergeCompanions(const QList<Domain::CharacterSeed>& incoming);

@@ -24,8 +24,7 @@ StoryDraft::Recovery StoryDraft::recovery() const
     r.current = m_current;
     r.gameMode = m_gameMode;
     r.genres = m_genres;
-    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
-        r.controls.insert(wire::rawValue(it.key()), it.value());
+    r.controls = controlsByRawValue();
     r.romance = m_romance;
     r.locked = lockedIDs();
     r.suggestedCompanions = m_suggestedCompanions;

@@ -2,7 +2,11 @@
 #include "jsonsettings.h"
 #include "theme.h"
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +97,39 @@ private slots:
         // A colour without a value changes nothing.
         f.view->pickColour(QColor());
         QCOMPARE(f.appearance->accentHex(), 0xC66B72u);
+    }
+
+    void pickerDialogRunsWithoutANestedLoop()
+    {
+        auto f = make();
+        auto* well = find<QAbstractButton>(f.view.get(), QStringLiteral("appearance.picker"));
+        QVERIFY(well);
+        // Should the click run a modal loop of its own, close it so the test fails instead of hanging.
+        bool returned = false;
+        QTimer::singleShot(0, [&returned] {
+            if (!returned)
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+        });
+        well->click();
+        returned = true;
+        auto* dialog = well->findChild<QColorDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        dialog->accept();
+        QCOMPARE(f.appearance->accentHex(), 0x123456u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!well->findChild<QColorDialog*>()); // a closed dialog is gone
+
+        // The sheet closes while the dialog is still up: nothing is left behind to crash.
+        well->click();
+        QPointer<QColorDialog> open = well->findChild<QColorDialog*>();
+        QVERIFY(open);
+        f.view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!open);
+        QCOMPARE(f.appearance->accentHex(), 0x123456u);
     }
 
     void cardsChangeTheStock()

@@ -1,4 +1,5 @@
 #include "bipolarslider.h"
+#include "cleaned.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
@@ -289,7 +290,7 @@ private slots:
     {
         QFETCH(QStringList, input);
         QFETCH(QStringList, expected);
-        QCOMPARE(TokenEditor::cleaned(input), expected);
+        QCOMPARE(cleaned(input), expected);
     }
 
     void tokenEditorCommitRule()

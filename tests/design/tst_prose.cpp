@@ -1,5 +1,8 @@
 #include "prose.h"
 
+#include <optional>
+
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -23,6 +26,122 @@ QString describe(const Runs& runs)
     return parts.join(QLatin1Char(' '));
 }
 } // namespace
+
+// The emphasis rules spelled out step by step, slowly, on text whose
+// characters are all single code units; the parser must agree with them.
+namespace reference {
+struct Mark {
+    qsizetype start, end, contentStart, contentEnd;
+    bool bold;
+};
+
+bool blankLine(const QString& t, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i + 1 < to; ++i)
+        if (t[i] == u'\n' && t[i + 1] == u'\n')
+            return true;
+    return false;
+}
+
+qsizetype firstAsterisk(const QString& t, qsizetype from, qsizetype end)
+{
+    for (qsizetype i = from; i < end; ++i)
+        if (t[i] == u'*')
+            return i;
+    return -1;
+}
+
+std::optional<Mark> nextMark(const QString& t, qsizetype begin, qsizetype end)
+{
+    for (qsizetype search = begin; search < end;) {
+        const qsizetype opener = firstAsterisk(t, search, end);
+        if (opener < 0)
+            return std::nullopt;
+        const qsizetype after = opener + 1;
+        const bool bold = after < end && t[after] == u'*';
+        const qsizetype width = bold ? 2 : 1;
+        const qsizetype contentStart = opener + width;
+        if (contentStart >= end)
+            return std::nullopt;
+        if (!t[contentStart].isSpace()) {
+            for (qsizetype cursor = contentStart; cursor < end;) {
+                qsizetype occurrence = -1;
+                for (qsizetype i = cursor; i + width <= end; ++i)
+                    if (t[i] == u'*' && (width == 1 || t[i + 1] == u'*')) {
+                        occurrence = i;
+                        break;
+                    }
+                if (occurrence < 0 || blankLine(t, contentStart, occurrence))
+                    break;
+                if (occurrence > contentStart && !t[occurrence - 1].isSpace())
+                    return Mark{opener, occurrence + width, contentStart, occurrence, bold};
+                cursor = occurrence + width;
+            }
+        }
+        search = after;
+    }
+    return std::nullopt;
+}
+
+std::optional<Mark> unclosedMark(const QString& t, qsizetype begin, qsizetype end)
+{
+    for (qsizetype search = begin; search < end;) {
+        const qsizetype opener = firstAsterisk(t, search, end);
+        if (opener < 0)
+            return std::nullopt;
+        const bool bold = opener + 1 < end && t[opener + 1] == u'*';
+        const qsizetype contentStart = opener + (bold ? 2 : 1);
+        if (contentStart >= end)
+            return std::nullopt;
+        const QChar first = t[contentStart];
+        const bool mayOpen = first.isLetter() || first.isNumber()
+            || QStringLiteral("\u201C\u2018\"'\u2014\u2013").contains(first);
+        if (mayOpen && !blankLine(t, contentStart, end))
+            return Mark{opener, end, contentStart, end, bold};
+        search = opener + 1;
+    }
+    return std::nullopt;
+}
+
+void append(Runs& runs, const QString& text, Intent intent)
+{
+    if (text.isEmpty())
+        return;
+    if (!runs.isEmpty() && runs.last().intent == intent)
+        runs.last().text += text;
+    else
+        runs.append(Run{text, intent});
+}
+
+Runs parse(const QString& t, qsizetype end, bool live)
+{
+    Runs runs;
+    qsizetype rest = 0;
+    while (const auto mark = nextMark(t, rest, end)) {
+        append(runs, t.mid(rest, mark->start - rest), Intent::plain);
+        append(runs, t.mid(mark->contentStart, mark->contentEnd - mark->contentStart),
+               mark->bold ? Intent::stronglyEmphasized : Intent::emphasized);
+        rest = mark->end;
+    }
+    if (live)
+        if (const auto opener = unclosedMark(t, rest, end)) {
+            append(runs, t.mid(rest, opener->start - rest), Intent::plain);
+            append(runs, t.mid(opener->contentStart, end - opener->contentStart),
+                   opener->bold ? Intent::stronglyEmphasized : Intent::emphasized);
+            return runs;
+        }
+    append(runs, t.mid(rest, end - rest), Intent::plain);
+    return runs;
+}
+
+Runs streaming(const QString& t)
+{
+    qsizetype end = t.size();
+    while (end > 0 && t[end - 1] == u'*')
+        --end;
+    return parse(t, end, true);
+}
+} // namespace reference
 
 class TestProse : public QObject {
     Q_OBJECT
@@ -101,6 +220,43 @@ private slots:
                 QVERIFY2(!r.text.contains(QLatin1Char('*')), qPrintable(passage.left(n) + " -> " + describe(runs)));
         }
         QVERIFY(Prose::streaming(passage) == Prose::attributed(passage));
+    }
+
+    void agreesWithTheRulesOnRandomText()
+    {
+        const QList<QString> pieces{QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("**"),
+                                    QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("\n"),
+                                    QStringLiteral("("), QString(QChar(0x201C))};
+        QRandomGenerator random(20261213);
+        for (int round = 0; round < 4000; ++round) {
+            QString text;
+            const int length = random.bounded(28);
+            for (int i = 0; i < length; ++i)
+                text += pieces[random.bounded(int(pieces.size()))];
+            QVERIFY2(Prose::parse(text, false) == reference::parse(text, text.size(), false),
+                     qPrintable(text + " -> " + describe(Prose::parse(text, false))));
+            QVERIFY2(Prose::streaming(text) == reference::streaming(text),
+                     qPrintable(text + " -> " + describe(Prose::streaming(text))));
+        }
+    }
+
+    void asteriskFloodsStayCheap()
+    {
+        // Openers whose every later asterisk follows a space: each search for a
+        // closer must not walk the rest of the text again and again.
+        QString flood;
+        for (int i = 0; i < 20000; ++i)
+            flood += QStringLiteral("*a ");
+        QCOMPARE(Prose::parse(flood, false), Runs{plain(flood)});
+        QCOMPARE(Prose::streaming(flood), Runs{em(flood.mid(1))});
+        const QString blank = flood + QStringLiteral("\n\nend");
+        QCOMPARE(Prose::streaming(blank), Runs{plain(blank)});
+        QString pairs;
+        for (int i = 0; i < 30; ++i)
+            pairs += QStringLiteral("**a ");
+        QCOMPARE(Prose::parse(pairs, false), reference::parse(pairs, pairs.size(), false));
+        const QString manyPairs = pairs.repeated(700);
+        QVERIFY(!Prose::parse(manyPairs, false).isEmpty());
     }
 
     void cacheIsBounded()

@@ -1,6 +1,6 @@
 #include "bundledlibrary.h"
+#include "voicefile.h"
 
-#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -9,16 +9,6 @@
 using Domain::VoiceProfile;
 
 namespace {
-// Writes the resource file into `dir` and loads it.
-void loadFrom(BundledLibrary& library, const QTemporaryDir& dir, const QByteArray& json)
-{
-    QFile f(dir.filePath(QStringLiteral("public-domain-voices.json")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(json);
-    f.close();
-    library.load(dir.path());
-}
-
 QByteArray archetype(const char* id, const char* name, const char* tradition, const QByteArray& voice = {})
 {
     QByteArray out = "{\"id\":\"" + QByteArray(id) + "\",\"name\":\"" + QByteArray(name) + "\"";
@@ -121,16 +111,16 @@ void TestBundledLibrary::unreadableFilesLeaveTheLibraryEmpty()
     QFETCH(QByteArray, json);
     QTemporaryDir dir;
     BundledLibrary library;
-    loadFrom(library, dir, sampleFile());
+    loadVoices(library, dir, sampleFile());
     QVERIFY(!library.archetypes().isEmpty());
-    loadFrom(library, dir, json);
+    loadVoices(library, dir, json);
     QVERIFY(library.archetypes().isEmpty());
     QVERIFY(library.groups(QString()).isEmpty());
     QCOMPARE(library.composedVoice({QStringLiteral("gothic-a")}, profile(QStringLiteral("own"), {"a", "A", ""})),
              profile(QStringLiteral("own"), {"a"}));
 
     // No file at all.
-    loadFrom(library, dir, sampleFile());
+    loadVoices(library, dir, sampleFile());
     library.load(dir.filePath(QStringLiteral("missing")));
     QVERIFY(library.archetypes().isEmpty());
 }
@@ -143,7 +133,7 @@ void TestBundledLibrary::readsFlatVoiceKeysAndNotifiesOnlyOnChange()
     const QByteArray json = file({archetype("a", "A", "Epic poetry",
                                             "\"publicDomainBasis\":[\"Homer\"],\"cadence\":\"slow\",\"humor\":null,"
                                             "\"avoid\":[\"slang\"],\"unknown\":1")});
-    loadFrom(library, dir, json);
+    loadVoices(library, dir, json);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(library.archetypes().size(), 1);
     const VoiceArchetype a = library.archetypes().first();
@@ -151,9 +141,9 @@ void TestBundledLibrary::readsFlatVoiceKeysAndNotifiesOnlyOnChange()
     QCOMPARE(a.voice.cadence, QStringLiteral("slow"));
     QCOMPARE(a.voice.humor, QString());
     QCOMPARE(a.voice.avoid, QList<QString>{"slang"});
-    loadFrom(library, dir, json);
+    loadVoices(library, dir, json);
     QCOMPARE(changed.count(), 1);
-    loadFrom(library, dir, "{}");
+    loadVoices(library, dir, "{}");
     QCOMPARE(changed.count(), 2);
 }
 
@@ -181,7 +171,7 @@ void TestBundledLibrary::groups()
     QFETCH(QString, groups);
     QTemporaryDir dir;
     BundledLibrary library;
-    loadFrom(library, dir, sampleFile());
+    loadVoices(library, dir, sampleFile());
     QCOMPARE(library.archetypes().size(), 8);  // without the nameless and the id-less
     QCOMPARE(describe(library.groups(query)), groups);
 }
@@ -190,7 +180,7 @@ void TestBundledLibrary::lookups()
 {
     QTemporaryDir dir;
     BundledLibrary library;
-    loadFrom(library, dir,
+    loadVoices(library, dir,
              file({archetype("a", "First", "X"), archetype("b", "Second", "X"), archetype("a", "Twin", "X")}));
     QCOMPARE(library.archetypes().size(), 3);  // duplicate ids stay
     QCOMPARE(library.archetype(QStringLiteral("a"))->name, QStringLiteral("First"));
@@ -244,7 +234,7 @@ void TestBundledLibrary::composedVoice()
     QFETCH(VoiceProfile, expected);
     QTemporaryDir dir;
     BundledLibrary library;
-    loadFrom(library, dir,
+    loadVoices(library, dir,
              file({archetype("one", "One", "X",
                              "\"cadence\":\"slow\",\"diction\":\"plain\",\"physicalTells\":[\"Sigh\",\"\",\"nod\"]"),
                    archetype("two", "Two", "X", "\"cadence\":\"quick\",\"humor\":\"dry\",\"physicalTells\":[\"sigh\",\"Shrug\"]"),

@@ -1,22 +1,18 @@
 #include "bundledlibrary.h"
 #include "characterdraft.h"
 #include "cleaned.h"
+#include "voicefile.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-void loadVoices(BundledLibrary& library, const QTemporaryDir& dir)
+void loadHeraldAndFool(BundledLibrary& library, const QTemporaryDir& dir)
 {
-    QFile f(dir.filePath(QStringLiteral("public-domain-voices.json")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"archetypes":[
+    loadVoices(library, dir, R"({"archetypes":[
         {"id":"herald","name":"Herald","tradition":"Epic","cadence":"rolling","physicalTells":["bows","Nods"]},
         {"id":"fool","name":"Fool","tradition":"Comedy","cadence":"quick","humor":"teasing","physicalTells":["nods"]}]})");
-    f.close();
-    library.load(dir.path());
     QCOMPARE(library.archetypes().size(), 2);
 }
 
@@ -119,7 +115,7 @@ private slots:
     {
         QTemporaryDir dir;
         BundledLibrary voices;
-        loadVoices(voices, dir);
+        loadHeraldAndFool(voices, dir);
         CharacterDraft draft;
         draft.setName(QStringLiteral("  Ada\n"));
         draft.setPronouns(QStringLiteral(" she/her "));

@@ -1,8 +1,8 @@
 #include "bundledlibrary.h"
 #include "sparklibrary.h"
 #include "storydraft.h"
+#include "voicefile.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,11 +55,7 @@ class TestStoryDraft : public QObject {
 private slots:
     void initTestCase()
     {
-        QFile f(m_dir.filePath(QStringLiteral("public-domain-voices.json")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"archetypes":[{"id":"herald","name":"Herald","tradition":"Epic","cadence":"rolling"}]})");
-        f.close();
-        m_voices.load(m_dir.path());
+        loadVoices(m_voices, m_dir, heraldVoices);
     }
 
     // ---- editing ----

@@ -1,6 +1,7 @@
 #include "bundledlibrary.h"
 #include "draftstore.h"
 #include "storydraft.h"
+#include "voicefile.h"
 
 #include <QFile>
 #include <QSettings>
@@ -47,11 +48,7 @@ class TestStoryDraftRecovery : public QObject {
 private slots:
     void initTestCase()
     {
-        QFile f(m_dir.filePath(QStringLiteral("public-domain-voices.json")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"archetypes":[{"id":"herald","name":"Herald","tradition":"Epic","cadence":"rolling"}]})");
-        f.close();
-        m_voices.load(m_dir.path());
+        loadVoices(m_voices, m_dir, heraldVoices);
     }
 
     void roundTripThroughTheDraftStore()
