@@ -79,8 +79,6 @@ QSizeF WrapRow::measure(int index, std::optional<qreal> width) const
 {
     ++m_measures;
     QLayoutItem* item = m_items[index];
-    if (item->isEmpty())
-        return {0, 0};
     const QSize hint = item->sizeHint();
     if (!width)
         return hint;
@@ -93,8 +91,17 @@ QSizeF WrapRow::measure(int index, std::optional<qreal> width) const
 const WrapRow::Flow& WrapRow::flowFor(std::optional<qreal> width) const
 {
     if (!m_flow || !m_limit || *m_limit != width) {
-        m_flow = solve(int(m_items.size()), width, m_spacing, m_rowSpacing,
-                       [this](int i, std::optional<qreal> w) { return measure(i, w); });
+        // A hidden widget takes no place in the flow, not even a gap; its frame stays empty.
+        QList<int> shown;
+        for (int i = 0; i < m_items.size(); ++i)
+            if (!m_items[i]->isEmpty())
+                shown.append(i);
+        const Flow packed = solve(int(shown.size()), width, m_spacing, m_rowSpacing,
+                                  [this, &shown](int i, std::optional<qreal> w) { return measure(shown[i], w); });
+        Flow flow{QList<QRectF>(m_items.size()), packed.size};
+        for (qsizetype k = 0; k < shown.size(); ++k)
+            flow.frames[shown[k]] = packed.frames[k];
+        m_flow = flow;
         m_limit = width;
     }
     return *m_flow;

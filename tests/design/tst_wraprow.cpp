@@ -108,6 +108,25 @@ private slots:
         QCOMPARE(row->itemAt(0)->widget()->width(), 100);
     }
 
+    void hiddenWidgetsTakeNoPlace()
+    {
+        QWidget host;
+        auto* row = new WrapRow(8, 6, &host);
+        QList<Box*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.append(new Box(40, 20));
+            row->addWidget(boxes.last());
+        }
+        host.show();
+        boxes[1]->hide();
+        QCOMPARE(row->sizeHint(), QSize(40, 46)); // the widest shown item is the limit
+        QCOMPARE(row->heightForWidth(88), 20);    // the two shown items fit side by side
+        row->setGeometry(QRect(0, 0, 88, 20));
+        QCOMPARE(boxes[2]->geometry(), QRect(48, 0, 40, 20)); // no gap left for the hidden one
+        boxes[1]->show();
+        QCOMPARE(row->heightForWidth(88), 46);
+    }
+
     void emptyLayout()
     {
         QWidget host;
