@@ -1,5 +1,8 @@
 #include "accountbilling.h"
 
+#include "buildsettings.h"
+#include "hostendpoint.h"
+#include "storyclient.h"
 #include "wirecodec.h"
 
 #include <QLocale>
@@ -94,6 +97,18 @@ std::optional<QUrl> trustedDestination(const QString& text, const QString& payme
     return url;
 }
 
+QUrl Link::trustedURL() const
+{
+    if (auto destination = trustedDestination(url, BuildSettings::paymentDomain()))
+        return *destination;
+    throw StoryClientError::unreadable(QStringLiteral("The billing host returned an unsafe destination."));
+}
+
+std::optional<Return> checkoutReturn(const QUrl& url)
+{
+    return checkoutReturn(url, HostEndpoint::production().baseURL().host(), BuildSettings::accountHost());
+}
+
 std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionHost, const QString& accountHost)
 {
     if (!url.isValid() || url.scheme().isEmpty())
@@ -126,3 +141,35 @@ std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionH
 }
 
 } // namespace AccountBilling
+
+namespace {
+
+struct CheckoutBody {
+    QString plan;
+    QString client;
+    static constexpr auto wireFields()
+    {
+        return std::tuple{wire::required("plan", &CheckoutBody::plan), wire::required("client", &CheckoutBody::client)};
+    }
+};
+
+struct PortalBody {
+    QString client;
+    static constexpr auto wireFields() { return std::tuple{wire::required("client", &PortalBody::client)}; }
+};
+
+} // namespace
+
+QCoro::Task<QUrl> StoryClient::checkout(QString planID, CancelToken cancel) const
+{
+    HostRequest built = sessionRequest("POST", QStringLiteral("billing/checkout"), CheckoutBody{planID, QStringLiteral("app")});
+    const auto link = co_await send<AccountBilling::Link>(std::move(built), std::move(cancel));
+    co_return link.trustedURL();
+}
+
+QCoro::Task<QUrl> StoryClient::billingPortal(CancelToken cancel) const
+{
+    HostRequest built = sessionRequest("POST", QStringLiteral("billing/portal"), PortalBody{QStringLiteral("app")});
+    const auto link = co_await send<AccountBilling::Link>(std::move(built), std::move(cancel));
+    co_return link.trustedURL();
+}

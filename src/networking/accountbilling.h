@@ -92,6 +92,12 @@ struct Plans {
 // trustedURL() (in the client) has accepted it.
 struct Link {
     QString url;
+
+    // The destination when it is https on the payment processor's domain (or a
+    // subdomain) without user info; otherwise throws StoryClientError::unreadable
+    // "The billing host returned an unsafe destination.".
+    QUrl trustedURL() const;
+
     static constexpr auto wireFields() { return std::tuple{wire::required("url", &Link::url)}; }
 };
 
@@ -111,5 +117,7 @@ std::optional<QUrl> trustedDestination(const QString& url, const QString& paymen
 // "quillmere://checkout?result=..." or "https://<production or account
 // host>/checkout/done?result=...". A missing or unknown result is `done`.
 std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionHost, const QString& accountHost);
+// The same on this build's production host and account host.
+std::optional<Return> checkoutReturn(const QUrl& url);
 
 } // namespace AccountBilling

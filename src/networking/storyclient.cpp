@@ -122,6 +122,11 @@ QCoro::Task<StoryClient::Fetched> transferOnce(HostRequest request, StoryClient:
 
 } // namespace
 
+QCoro::Task<StoryClient::Fetched> StoryClient::fetchOnce(HostRequest request, CancelToken cancel) const
+{
+    co_return co_await transferOnce(std::move(request), m_timing, std::move(cancel));
+}
+
 QCoro::Task<StoryClient::Fetched> StoryClient::fetch(HostRequest request, CancelToken cancel) const
 {
     const Timing timing = m_timing;

@@ -67,6 +67,29 @@ struct Session;
 struct Sent;
 } // namespace SignIn
 
+namespace HostAPI {
+struct CreateStoryRequest;
+struct UpdateSettingsRequest;
+struct UpdateCastRequest;
+struct StoryMemoryResponse;
+struct ForkRequest;
+struct KeepsakeRequest;
+struct RollRequest;
+struct GenerateImageRequest;
+struct VisualDirectorRequest;
+struct VisualDirectorResponse;
+struct PortraitsResponse;
+struct DraftGenerateRequest;
+struct DraftGenerateResponse;
+} // namespace HostAPI
+
+namespace Domain {
+struct Story;
+struct ImageJob;
+struct VisualBible;
+struct CharacterPortrait;
+} // namespace Domain
+
 // Every wait of the transport, from one value so that tests can shrink them and
 // drive them on a virtual clock.
 struct StoryClientTiming {
@@ -135,6 +158,9 @@ public:
     // never a third time, never any other method. Throws UrlLoadingError
     // (unchanged, the second one after a retry) or RequestCancelled.
     QCoro::Task<Fetched> fetch(HostRequest request, CancelToken cancel = {}) const;
+    // One transfer and no second try, whatever the method (the picture and
+    // audio downloads). Throws UrlLoadingError or RequestCancelled.
+    QCoro::Task<Fetched> fetchOnce(HostRequest request, CancelToken cancel = {}) const;
     static bool isWorthRetrying(const UrlLoadingError& error);
 
     // fetch, then the reply body of a 2xx (or non-HTTP) reply. Throws
@@ -223,11 +249,82 @@ public:
 
     // ---- Story changes -------------------------------------------------------
 
+    // Paged changes (query "view" = "paged") are answered with the story's id
+    // and revision only; each is followed by exactly one read of the first page
+    // (story(id)) of the id it was given, or for a creation the id the answer
+    // names. A re-read that fails throws ChangeNotReread: the re-read's error,
+    // carrying the host's accepted answer, for the change was made.
+    QCoro::Task<Domain::Story> createStory(HostAPI::CreateStoryRequest request, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> selectVariant(QString storyID, QString variantID, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> updateSettings(QString storyID, HostAPI::UpdateSettingsRequest request,
+                                              CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> updateCast(QString storyID, HostAPI::UpdateCastRequest request,
+                                          CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> erase(QString storyID, qint64 expectedRevision, QString turnID,
+                                     CancelToken cancel = {}) const;
+    // Sends a paged change built by the caller (a version's new text) and
+    // re-reads `rereadID`, or the answer's id when none is given.
+    QCoro::Task<Domain::Story> sendPagedChange(HostRequest request, std::optional<QString> rereadID,
+                                               CancelToken cancel = {}) const;
+    // The query item of a paged change: "view" = "paged".
+    static QList<QueryItem> pagedQuery();
+
+    // Direct changes, answered with the record the caller needs.
+    QCoro::Task<HostAPI::StoryMemoryResponse> updateMemory(QString storyID, QString memory, qint64 revision,
+                                                           CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> undo(QString storyID, qint64 revision, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel = {}) const;
+    // No keepsake id: a new keepsake (POST to the collection); an id: a change
+    // of that keepsake (PATCH). An id that is empty, "." or ".." is refused.
+    QCoro::Task<Domain::Story> keep(QString storyID, HostAPI::KeepsakeRequest request,
+                                    std::optional<QString> keepsakeID, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::Story> roll(QString storyID, HostAPI::RollRequest request, CancelToken cancel = {}) const;
+    QCoro::Task<> clearHelper(QString storyID, CancelToken cancel = {}) const;
+    // R2 "PATCH" with any body and no query (the tabletop state). Throws the
+    // encoder's error before anything exists.
+    template <class Body>
+    HostRequest patch(const QStringList& components, const Body& body) const
+    {
+        return request("PATCH", components, body);
+    }
+
     // ---- Story package ---------------------------------------------------------
+
+    // The story's package bytes, unopened ("Accept" the package type; a GET
+    // with the one retry of a failed read).
+    QCoro::Task<QByteArray> storyTransfer(QString id, CancelToken cancel = {}) const;
+    // Uploads package bytes unchanged; the story the host made of them.
+    QCoro::Task<Domain::Story> importStoryTransfer(QByteArray archive, CancelToken cancel = {}) const;
 
     // ---- Images and portraits --------------------------------------------------
 
+    QCoro::Task<HostAPI::StreamEvent> generateImage(QString storyID, HostAPI::GenerateImageRequest request,
+                                                    CancelToken cancel = {}) const;
+    QCoro::Task<QList<Domain::ImageJob>> imageJobs(QString storyID, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::ImageJob> cancelImageJob(QString storyID, QString jobID, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::ImageJob> retryImageJob(QString storyID, QString jobID, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::VisualDirectorResponse> directVisuals(QString storyID, HostAPI::VisualDirectorRequest request,
+                                                               CancelToken cancel = {}) const;
+    QCoro::Task<Domain::VisualBible> visualBible(QString storyID, QString characterID, CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::PortraitsResponse> portraits(QString storyID, CancelToken cancel = {}) const;
+    QCoro::Task<Domain::CharacterPortrait> makePortrait(QString storyID, QString characterID, bool redraw,
+                                                        CancelToken cancel = {}) const;
+    QCoro::Task<HostAPI::DraftGenerateResponse> generateDraft(HostAPI::DraftGenerateRequest request,
+                                                              CancelToken cancel = {}) const;
+    // Picture bytes as received ("Accept" "image/*"); tried once, never retried.
+    QCoro::Task<QByteArray> imageData(QString storyID, QString imageID, CancelToken cancel = {}) const;
+    QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
+                                         CancelToken cancel = {}) const;
+    // Tried once; any 2xx (an empty 204 included) is success.
+    QCoro::Task<> removePortrait(QString storyID, QString characterID, CancelToken cancel = {}) const;
+
     // ---- Voices ----------------------------------------------------------------
+
+    // Audio bytes as received ("Accept" "audio/mpeg"); tried once, never retried.
+    QCoro::Task<QByteArray> speak(QString text, QString voiceID, CancelToken cancel = {}) const;
+    QCoro::Task<QByteArray> voicePreview(QString voiceID, QString text, CancelToken cancel = {}) const;
+    // voices/<id>/preview with the one query item "text" (none for an empty text).
+    QUrl previewURL(const QString& voiceID, const QString& text) const;
 
     // ---- Helper ----------------------------------------------------------------
 
@@ -273,10 +370,18 @@ public:
 
     // ---- Account and billing -------------------------------------------------
 
+    // The checkout page for a plan, and the page that manages plan and payment;
+    // each only when trusted (AccountBilling::Link::trustedURL).
+    QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel = {}) const;
+    QCoro::Task<QUrl> billingPortal(CancelToken cancel = {}) const;
+
 private:
     // Sends a streaming request and waits until its status is known.
     QCoro::Task<std::shared_ptr<StreamReply>> startStream(HostRequest request, CancelToken cancel) const;
     static QCoro::Task<> throwHostError(std::shared_ptr<StreamReply> reply);
+    // One transfer, no second try, the body of a 2xx as received.
+    QCoro::Task<QByteArray> fetchBytesOnce(HostRequest request, CancelToken cancel) const;
+    QCoro::Task<QByteArray> audio(HostRequest request, CancelToken cancel) const;
 
     static HostRequest withBody(HostRequest request, QByteArray body);
     HostRequest recipe(const QByteArray& method, const QUrl& url, bool authorized) const;

@@ -51,6 +51,21 @@ struct HostState {
     std::set<std::string> spentLinks;
     std::map<std::string, nlohmann::ordered_json> accounts;    // by e-mail address
     std::map<std::string, std::string> keyOwners;              // access key -> e-mail address
+
+    // ---- Story changes, images, portraits, voices, account (changes.cpp, images.cpp, account.cpp) ----
+    int createdStories = 0;
+    int forkedStories = 0;
+    int importedStories = 0;
+    int keptKeepsakes = 0;
+    int savedPlaces = 0;
+    int imageJobCount = 0;
+    std::map<std::string, nlohmann::ordered_json> imageJobs;             // story id -> array of jobs
+    std::map<std::string, nlohmann::ordered_json> visualBibles;          // "story/character" -> bible
+    std::map<std::string, nlohmann::ordered_json> portraits;             // story id -> {character id: portrait}
+    std::map<std::string, nlohmann::ordered_json> pendingPortraits;      // story id -> array of character ids
+    std::string accountPlan = "quill";
+    // Where the billing pages live; tests point it elsewhere to see a destination refused.
+    std::string billingOrigin = "https://checkout.pay.quillmere.test";
 };
 
 } // namespace storyhost

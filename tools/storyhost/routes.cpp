@@ -9,6 +9,10 @@ void installRoutes(StoryHost& host)
     installLibraryRoutes(host);
     installHelperRoutes(host);
     installAuthRoutes(host);
+    installChangeRoutes(host);
+    installImageAndDraftRoutes(host);
+    installVoiceRoutes(host);
+    installAccountRoutes(host);
 }
 
 } // namespace storyhost

@@ -11,4 +11,8 @@ void installTurnRoutes(StoryHost& host);
 void installLibraryRoutes(StoryHost& host);
 void installHelperRoutes(StoryHost& host);
 void installAuthRoutes(StoryHost& host);
+void installChangeRoutes(StoryHost& host);
+void installImageAndDraftRoutes(StoryHost& host);
+void installVoiceRoutes(StoryHost& host);
+void installAccountRoutes(StoryHost& host);
 } // namespace storyhost

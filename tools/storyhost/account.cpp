@@ -1,0 +1,86 @@
+// The reader's account, the plans on offer and the billing destinations.
+
+#include "hoststate.h"
+#include "routes.h"
+#include "stories.h"
+#include "storyhost.h"
+
+namespace storyhost {
+
+namespace {
+
+Json plan(const std::string& id, const std::string& name, int cents, int turns, bool highlight)
+{
+    return Json{{"id", id},
+                {"name", name},
+                {"tagline", name + " for every reader."},
+                {"price_cents", cents},
+                {"interval", "month"},
+                {"turns", turns},
+                {"features", Json::array({std::to_string(turns) + " passages a month", "Scene images"})},
+                {"highlight", highlight}};
+}
+
+const Json& plans()
+{
+    static const Json all = Json::array({plan("free", "Free", 0, 30, false), plan("quill", "Quill", 950, 300, true),
+                                         plan("folio", "Folio", 1999, 1000, false)});
+    return all;
+}
+
+} // namespace
+
+void installAccountRoutes(StoryHost& host)
+{
+    host.route("GET", "/v1/account", [&host](const Request& request) {
+        if (auto refused = requireAccessKey(host, request))
+            return *refused;
+        auto guard = host.lock();
+        const HostState& s = host.state();
+        return Response::json(200, Json{{"id", "acct_1"},
+                                        {"email", "reader@example.test"},
+                                        {"createdAt", "2026-01-05T09:00:00.000Z"},
+                                        {"paused", false},
+                                        {"plan", s.accountPlan},
+                                        {"plan_name", s.accountPlan == "free" ? "Free" : "Quill"},
+                                        {"status", s.accountPlan == "free" ? "free" : "active"},
+                                        {"renews_at", "2026-12-12T10:00:00Z"},
+                                        {"turns_used", 1234},
+                                        {"turns_included", 2000},
+                                        {"cancel_at_period_end", false},
+                                        {"can_write", true}});
+    });
+
+    host.route("GET", "/v1/plans", [&host](const Request& request) {
+        if (auto refused = requireAccessKey(host, request))
+            return *refused;
+        return Response::json(200, Json{{"plans", plans()}});
+    });
+
+    host.route("POST", "/v1/billing/checkout", [&host](const Request& request) {
+        if (auto refused = requireAccessKey(host, request))
+            return *refused;
+        const auto body = request.json();
+        if (!body.is_object() || !body.contains("plan") || !body["plan"].is_string() || body.value("client", "") != "app")
+            return Response::error(400, "bad_request", "Name the plan, from the app.");
+        bool known = false;
+        for (const auto& p : plans())
+            known = known || p["id"] == body["plan"];
+        if (!known)
+            return Response::error(404, "plan_not_found", "That plan is not offered.");
+        auto guard = host.lock();
+        return Response::json(200, Json{{"url", host.state().billingOrigin + "/c/pay/" + body["plan"].get<std::string>()}});
+    });
+
+    host.route("POST", "/v1/billing/portal", [&host](const Request& request) {
+        if (auto refused = requireAccessKey(host, request))
+            return *refused;
+        const auto body = request.json();
+        if (!body.is_object() || body.value("client", "") != "app")
+            return Response::error(400, "bad_request", "Ask from the app.");
+        auto guard = host.lock();
+        return Response::json(200, Json{{"url", host.state().billingOrigin + "/p/session_1"}});
+    });
+}
+
+} // namespace storyhost
