@@ -68,13 +68,15 @@ void Appearance::useAccentHex(quint32 hex)
 {
     if (hex == m_accentHex)
         return;
-    m_accentHex = hex;
-    emit accentHexChanged(hex);
+    // Both values change before anyone is told, so an observer of either
+    // never sees an accent with the palette of another.
     const AccentPalette palette = paletteFor(hex);
-    if (!(palette == m_palette)) {
-        m_palette = palette;
+    const bool paletteMoved = !(palette == m_palette);
+    m_accentHex = hex;
+    m_palette = palette;
+    emit accentHexChanged(hex);
+    if (paletteMoved)
         emit paletteChanged();
-    }
     m_settings.setValue(accentKey, qint64(hex));
 }
 

@@ -218,6 +218,18 @@ private slots:
         QCOMPARE(b.accentHex(), 0xC66B72u);
     }
 
+    void accentObserversSeeTheMatchingPalette()
+    {
+        QSettings settings(m_dir.filePath(QStringLiteral("observed.json")), JsonSettings::format());
+        Appearance a(settings);
+        QList<bool> matching;
+        connect(&a, &Appearance::accentHexChanged, &a,
+                [&](quint32 hex) { matching.append(a.palette() == Appearance::paletteFor(hex)); });
+        a.useAccentHex(0x4E9FB5);
+        a.useAccentHex(0xD4BA92);
+        QCOMPARE(matching, (QList<bool>{true, true}));
+    }
+
     void hexOfColour_data()
     {
         QTest::addColumn<QColor>("color");
