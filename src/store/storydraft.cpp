@@ -171,8 +171,11 @@ void StoryDraft::removeCompanion(const QUuid& id)
 
 void StoryDraft::adopt(const Domain::CharacterSeed& suggestion)
 {
-    setCompanions(m_companions + QList<Character>{std::make_shared<CharacterDraft>(suggestion)});
-    dismissSuggestion(suggestion);
+    // A copy: the suggestion may live in the list that observers of the
+    // companions change.
+    const Domain::CharacterSeed adopted = suggestion;
+    setCompanions(m_companions + QList<Character>{std::make_shared<CharacterDraft>(adopted)});
+    dismissSuggestion(adopted);
 }
 
 void StoryDraft::dismissSuggestion(const Domain::CharacterSeed& suggestion)

@@ -509,6 +509,18 @@ private slots:
         QCOMPARE(draft.companions().first(), first); // matched by position, as when the merge began
     }
 
+    void adoptingTheListedSuggestionWhileObserversChangeTheList()
+    {
+        StoryDraft draft(m_voices);
+        draft.setSuggestedCompanions({named(QStringLiteral("Ann")), named(QStringLiteral("Bo"))});
+        connect(&draft, &StoryDraft::companionsChanged, &draft,
+                [&draft] { draft.setSuggestedCompanions({named(QStringLiteral("Cy"))}); });
+        draft.adopt(draft.suggestedCompanions().first()); // a reference into the list
+        QCOMPARE(namesOf(draft.companions()), QStringList{"Ann"});
+        QCOMPARE(draft.suggestedCompanions().size(), 1);
+        QCOMPARE(draft.suggestedCompanions().first().name, QStringLiteral("Cy"));
+    }
+
     void companionWithOnlyPronounsLeavesOnAMerge()
     {
         StoryDraft draft(m_voices);
