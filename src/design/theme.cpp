@@ -130,8 +130,20 @@ void Theme::setPalette(const AccentPalette& palette)
 
 bool Theme::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp && event->type() == QEvent::ThemeChange && !m_rereading)
-        rereadSystemScheme();
+    // The platform sends its theme change to every window rather than to the
+    // application, so one change arrives many times: read the scheme once,
+    // after the burst.
+    Q_UNUSED(watched);
+    if (event->type() == QEvent::ThemeChange && !m_rereading && !m_rereadQueued) {
+        m_rereadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rereadQueued = false;
+                rereadSystemScheme();
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -55,5 +55,6 @@ private:
     bool m_systemDark = false;
     bool m_applied = false;
     bool m_rereading = false;
+    bool m_rereadQueued = false;
     AccentPalette m_palette = AccentPalette::ember();
 };

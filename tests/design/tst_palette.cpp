@@ -8,7 +8,23 @@
 #include <QColor>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 #include <QtTest>
+
+namespace {
+// Counts the application's palette changes, which a re-read of the scheme makes.
+struct PaletteChanges : QObject {
+    int count = 0;
+    PaletteChanges() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
+} // namespace
 
 // The colour tokens, the palette arithmetic, the appearance setting and its
 // stored form.
@@ -120,9 +136,20 @@ private slots:
     {
         Theme& theme = Theme::instance();
         theme.setPreferredDark(true);
-        // The offscreen platform's own palette is light.
-        QEvent change(QEvent::ThemeChange);
-        QApplication::sendEvent(qApp, &change);
+        // The platform tells each window, not the application; a burst of
+        // changes is read once. The offscreen platform's own palette is light.
+        PaletteChanges changes;
+        QWidget first, second;
+        first.winId();
+        second.winId();
+        for (QWidget* window : {&first, &second}) {
+            QEvent change(QEvent::ThemeChange);
+            QApplication::sendEvent(window->windowHandle(), &change);
+        }
+        QTRY_VERIFY(changes.count > 0);
+        const int afterOneRead = changes.count;
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.count, afterOneRead);
         QVERIFY(!theme.systemIsDark());
         QVERIFY(theme.isDark()); // the forced scheme still holds
         QCOMPARE(QApplication::palette().color(QPalette::Window), Ink::surface.resolve(true));
