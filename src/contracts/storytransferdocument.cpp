@@ -42,18 +42,26 @@ QString fromScalars(const std::u32string& scalars)
     return text;
 }
 
-// The first `limit` extended grapheme clusters of `text` (all of it when shorter).
-QString leadingClusters(const QString& text, int limit)
+// The first `limit` extended grapheme clusters of `text` (all of it when
+// shorter), and fewer when they would take more than `maxBytes` in UTF-8: one
+// cluster may hold any number of combining marks, and a name longer than the
+// file system allows could not be saved at all.
+QString leadingClusters(const QString& text, int limit, qsizetype maxBytes)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int clusters = 0;
+    qsizetype bytes = 0;
+    qsizetype end = 0;
     qsizetype position = finder.toNextBoundary();
-    while (position != -1) {
-        if (++clusters == limit)
-            return text.left(position);
+    while (position != -1 && clusters < limit) {
+        bytes += QStringView(text).sliced(end, position - end).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        end = position;
+        ++clusters;
         position = finder.toNextBoundary();
     }
-    return text;
+    return text.left(end);
 }
 
 } // namespace
@@ -94,8 +102,11 @@ QString StoryTransferDocument::defaultFilename(const QString& title)
     }
     finishPiece();
 
-    QString name = pieces.join(u'-');
-    name = name.isEmpty() ? QStringLiteral("Untitled") : leadingClusters(name, maxTitleCharacters);
+    // The longest file name most file systems take is 255 bytes.
+    const qsizetype maxTitleBytes = 255 - qsizetype(qstrlen(fileSuffix));
+    QString name = leadingClusters(pieces.join(u'-'), maxTitleCharacters, maxTitleBytes);
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
     return name + QLatin1String(fileSuffix);
 }
 
@@ -116,7 +127,16 @@ StoryTransferDocument StoryTransferDocument::fromFile(const QString& path)
 bool StoryTransferDocument::writeTo(const QString& path, QString* error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_archive) != m_archive.size() || !file.commit()) {
+    // Flushed before the commit: a failure that shows only when the buffer
+    // reaches the disk would otherwise let commit() put a truncated file in
+    // place of the old one and report success.
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_archive) != m_archive.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -113,7 +113,8 @@ std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionH
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.port() != -1)
+    // Any user info counts, also an empty user with an empty password (":@").
+    if (!url.userInfo(QUrl::FullyEncoded).isEmpty() || url.port() != -1)
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
@@ -123,7 +124,8 @@ std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionH
     } else if (scheme == QLatin1String("https")) {
         if (host.isEmpty() || (host != productionHost.toLower() && host != accountHost.toLower()))
             return std::nullopt;
-        if (url.path(QUrl::FullyDecoded) != QLatin1String("/checkout/done"))
+        // Compared as written: an encoded "/" or NUL is not the same path.
+        if (url.path(QUrl::FullyEncoded) != QLatin1String("/checkout/done"))
             return std::nullopt;
     } else {
         return std::nullopt;

@@ -5,7 +5,33 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
+// Lowers the largest file this process may write, so that a bigger write
+// fails only when it reaches the disk; restores the limit when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 QString repeated(const QString& unit, int times)
 {
     QString text;
@@ -25,6 +51,7 @@ private slots:
     void readsARegularFileWhole();
     void readingAFolderOrNothingIsACorruptFile();
     void writesOneRegularFileWithTheArchive();
+    void aFailedWriteLeavesTheOldFileWhole();
 };
 
 void TestStoryTransferDocument::defaultFilename_data()
@@ -70,14 +97,24 @@ void TestStoryTransferDocument::defaultFilename_data()
         << repeated(QStringLiteral("c"), 95) + QStringLiteral("/tail") << repeated(QStringLiteral("c"), 95) + "-" + ext;
     QTest::newRow("cut lands on an inner space")
         << repeated(QStringLiteral("d"), 95) + QStringLiteral(" tail") << repeated(QStringLiteral("d"), 95) + " " + ext;
-    QTest::newRow("skin-tone emoji count as one")
-        << repeated(skinTone, 100) << repeated(skinTone, 96) + ext;
-    QTest::newRow("combining accents count as one")
-        << repeated(accented, 97) << repeated(accented, 96) + ext;
+    // A cluster of several code points is one character at the cut.
+    const QString a95 = repeated(QStringLiteral("a"), 95);
+    QTest::newRow("skin-tone emoji count as one") << a95 + repeated(skinTone, 3) << a95 + skinTone + ext;
+    QTest::newRow("combining accents count as one") << a95 + repeated(accented, 3) << a95 + accented + ext;
     QTest::newRow("astral letters count as one")
-        << repeated(QStringLiteral("\U0001D400"), 98) << repeated(QStringLiteral("\U0001D400"), 96) + ext;
+        << a95 + repeated(QStringLiteral("\U0001D400"), 3) << a95 + QStringLiteral("\U0001D400") + ext;
     QTest::newRow("flags count as one")
-        << repeated(QStringLiteral("\U0001F1EB\U0001F1F7"), 97) << repeated(QStringLiteral("\U0001F1EB\U0001F1F7"), 96) + ext;
+        << a95 + repeated(QStringLiteral("\U0001F1EB\U0001F1F7"), 3) << a95 + QStringLiteral("\U0001F1EB\U0001F1F7") + ext;
+    // The whole name stays within the 255 bytes a file name may take, cut
+    // between clusters.
+    QTest::newRow("wide letters stop at 255 bytes")
+        << repeated(QStringLiteral("\u8A9E"), 96) << repeated(QStringLiteral("\u8A9E"), 80) + ext;
+    QTest::newRow("emoji stop at 255 bytes") << repeated(skinTone, 96) << repeated(skinTone, 30) + ext;
+    QTest::newRow("one huge cluster is left out")
+        << QStringLiteral("ab") + QStringLiteral("e") + repeated(QStringLiteral("\u0301"), 5000)
+        << QStringLiteral("ab") + ext;
+    QTest::newRow("nothing but one huge cluster")
+        << QStringLiteral("e") + repeated(QStringLiteral("\u0301"), 5000) << "Untitled" + ext;
 }
 
 void TestStoryTransferDocument::defaultFilename()
@@ -149,6 +186,29 @@ void TestStoryTransferDocument::writesOneRegularFileWithTheArchive()
     QString error;
     QVERIFY(!StoryTransferDocument(bytes).writeTo(dir.filePath(QStringLiteral("no/such/folder/x.zip")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestStoryTransferDocument::aFailedWriteLeavesTheOldFileWhole()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.quillmere.zip"));
+    const QByteArray old("old archive");
+    QVERIFY(StoryTransferDocument(old).writeTo(path));
+
+    // The disk refuses the new bytes part-way: the write fails and the old file stays whole.
+    const QByteArray longer(4096, 'z');
+    QString error;
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!StoryTransferDocument(longer).writeTo(path, &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QFile check(path);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("out.quillmere.zip")});
 }
 
 QTEST_GUILESS_MAIN(TestStoryTransferDocument)

@@ -181,6 +181,22 @@ void TestAccountBilling::trustedDestination_data()
     QTest::newRow("space in host") << "https://pay quillmere.test/" << false;
     QTest::newRow("encoded dot in host") << "https://evil%2Epay.quillmere.test/" << false;
     QTest::newRow("look-alike letters") << QStringLiteral("https://p\u0430y.quillmere.test/") << false;
+    QTest::newRow("punycode look-alike") << "https://xn--py-8kc.quillmere.test/" << false;
+    QTest::newRow("domain as a label") << "https://pay.quillmere.test.evil.test/pay.quillmere.test" << false;
+    QTest::newRow("encoded slash in host") << "https://evil.test%2F.pay.quillmere.test/" << false;
+    QTest::newRow("encoded nul in host") << "https://evil.test%00.pay.quillmere.test/" << false;
+    QTest::newRow("encoded at in host") << "https://evil.test%40pay.quillmere.test/" << false;
+    QTest::newRow("encoded slash in user") << "https://pay.quillmere.test%2F@evil.test/" << false;
+    QTest::newRow("fullwidth at sign") << QStringLiteral("https://evil.test\uFF20pay.quillmere.test/") << false;
+    QTest::newRow("fullwidth number sign in user") << QStringLiteral("https://pay.quillmere.test\uFF03@evil.test/") << false;
+    QTest::newRow("fragment before the domain") << "https://evil.test#.pay.quillmere.test/" << false;
+    QTest::newRow("query before the domain") << "https://evil.test?.pay.quillmere.test" << false;
+    QTest::newRow("soft hyphen joins labels") << QStringLiteral("https://evil.test\u00ADpay.quillmere.test/") << false;
+    QTest::newRow("tab in host") << "https://pay.quillmere.te\tst/" << false;
+    QTest::newRow("leading space") << " https://pay.quillmere.test/" << false;
+    QTest::newRow("single slash") << "https:/pay.quillmere.test/" << false;
+    QTest::newRow("no slashes") << "https:pay.quillmere.test/" << false;
+    QTest::newRow("ideographic full stop is a dot") << QStringLiteral("https://evil.test\u3002pay.quillmere.test/") << true;
 }
 
 void TestAccountBilling::trustedDestination()
@@ -236,6 +252,13 @@ void TestAccountBilling::checkoutReturn_data()
     QTest::newRow("path in capitals") << "https://account.quillmere.test/Checkout/Done?result=success" << none;
     QTest::newRow("sign-in path") << "https://account.quillmere.test/auth/open?result=success" << none;
     QTest::newRow("no host https") << "https:///checkout/done?result=success" << none;
+    QTest::newRow("encoded slash in the path") << "https://account.quillmere.test/checkout%2Fdone?result=success" << none;
+    QTest::newRow("encoded nul after the path") << "https://account.quillmere.test/checkout/done%00?result=success" << none;
+    QTest::newRow("dot segment") << "https://account.quillmere.test/checkout/./done?result=success" << none;
+    QTest::newRow("trailing dot on the host") << "https://account.quillmere.test./checkout/done?result=success" << none;
+    QTest::newRow("look-alike host") << QStringLiteral("https://acc\u043Eunt.quillmere.test/checkout/done") << none;
+    QTest::newRow("empty user info") << "quillmere://:@checkout?result=success" << none;
+    QTest::newRow("https empty user info") << "https://:@account.quillmere.test/checkout/done?result=success" << none;
 }
 
 void TestAccountBilling::checkoutReturn()

@@ -41,7 +41,8 @@ private slots:
     void theVoiceList();
 };
 
-void TestStoryVoices::previewURL_data()
+// The sample lines of both preview tables, and one long line under `longName`.
+static void addPreviewTexts(const char* longName, const QString& longText)
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
@@ -49,7 +50,12 @@ void TestStoryVoices::previewURL_data()
     QTest::newRow("a sentence") << QStringLiteral("Hello there, traveller.");
     QTest::newRow("query marks") << QStringLiteral("a+b & c=d #1 100% ?x");
     QTest::newRow("unicode") << QStringLiteral("Ça va? 北風 🌊");
-    QTest::newRow("several thousand characters") << longLine();
+    QTest::newRow(longName) << longText;
+}
+
+void TestStoryVoices::previewURL_data()
+{
+    addPreviewTexts("several thousand characters", longLine());
 }
 
 void TestStoryVoices::previewURL()
@@ -79,13 +85,7 @@ void TestStoryVoices::previewReachesTheHostWithTheSameText_data()
 {
     // The stand-in host takes addresses of up to 8 KB; the long line's URL is
     // checked above without it.
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("spaces only") << QStringLiteral("   ");
-    QTest::newRow("a sentence") << QStringLiteral("Hello there, traveller.");
-    QTest::newRow("query marks") << QStringLiteral("a+b & c=d #1 100% ?x");
-    QTest::newRow("unicode") << QStringLiteral("Ça va? 北風 🌊");
-    QTest::newRow("a thousand characters") << longLine().left(1000);
+    addPreviewTexts("a thousand characters", longLine().left(1000));
 }
 
 void TestStoryVoices::previewReachesTheHostWithTheSameText()

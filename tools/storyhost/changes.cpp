@@ -7,6 +7,7 @@
 #include "routes.h"
 #include "stories.h"
 #include "storyhost.h"
+#include "storyroutes.h"
 
 namespace storyhost {
 
@@ -19,25 +20,6 @@ Response badRequest(const std::string& message)
     return Response::error(400, "bad_request", message);
 }
 
-Response storyNotFound()
-{
-    return Response::error(404, "story_not_found", "That story is not here.");
-}
-
-// Runs `change` on the stored story under the host's lock, after the access
-// key and the story's existence have been checked.
-template <class Change>
-Response withStory(StoryHost& host, const Request& request, Change change)
-{
-    if (auto refused = requireAccessKey(host, request))
-        return *refused;
-    auto guard = host.lock();
-    Json* story = findStory(host.state(), request.params.at("id"));
-    if (!story)
-        return storyNotFound();
-    return change(*story, host.state());
-}
-
 Response mutation(const Json& story)
 {
     return Response::json(200, Json{{"storyId", story["id"]}, {"revision", story["revision"]}});
@@ -47,15 +29,6 @@ void bump(Json& story)
 {
     story["revision"] = story["revision"].get<int64_t>() + 1;
     story["updatedAt"] = hostTimestamp(int(story["revision"].get<int64_t>()));
-}
-
-// The body as a JSON object, or none.
-std::optional<Json> objectBody(const Request& request)
-{
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return std::nullopt;
-    return body;
 }
 
 bool hasInteger(const Json& body, const char* key)

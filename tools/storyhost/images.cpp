@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "stories.h"
 #include "storyhost.h"
+#include "storyroutes.h"
 
 namespace storyhost {
 
@@ -22,26 +23,6 @@ Response picture(const std::string& label)
     answer.contentType = "image/png";
     answer.body = pictureBytes(label);
     return answer;
-}
-
-std::optional<Json> objectBody(const Request& request)
-{
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return std::nullopt;
-    return body;
-}
-
-template <class Change>
-Response withStory(StoryHost& host, const Request& request, Change change)
-{
-    if (auto refused = requireAccessKey(host, request))
-        return *refused;
-    auto guard = host.lock();
-    Json* story = findStory(host.state(), request.params.at("id"));
-    if (!story)
-        return Response::error(404, "story_not_found", "That story is not here.");
-    return change(*story, host.state());
 }
 
 Json shot(const std::string& id, const std::string& kind, const std::string& prompt)
