@@ -80,6 +80,12 @@ void Transfer::Activity::await_suspend(std::coroutine_handle<> waiting)
     m_connections[2] = QObject::connect(m_reply, &HttpExchange::finished, m_reply, [this] { wake(); });
 }
 
+Transfer::Activity::~Activity()
+{
+    for (auto& c : m_connections)
+        QObject::disconnect(c);
+}
+
 void Transfer::Activity::wake()
 {
     for (auto& c : m_connections)

@@ -46,6 +46,11 @@ public:
     class Activity {
     public:
         explicit Activity(HttpExchange* reply) : m_reply(reply) {}
+        // A coroutine destroyed while suspended here must never be woken.
+        ~Activity();
+        // Moved only before it is awaited, while it holds no connection.
+        Activity(Activity&&) noexcept = default;
+        Activity& operator=(Activity&&) = delete;
         bool await_ready() const noexcept { return m_reply->isFinished(); }
         void await_suspend(std::coroutine_handle<> waiting);
         void await_resume() const noexcept {}

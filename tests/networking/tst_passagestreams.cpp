@@ -43,6 +43,16 @@ QCoro::Task<Collected> openAndCollect(QCoro::Task<StoryClient::FrameStream> open
     co_return co_await collect(std::move(stream), stopAfter);
 }
 
+// Reads the first frame of a stream it does not own, then waits for the second.
+QCoro::Task<bool> awaitSecondFrame(StoryClient::FrameStream& stream)
+{
+    auto it = co_await stream.begin();
+    if (it == stream.end())
+        co_return false;
+    co_await ++it;
+    co_return it != stream.end();
+}
+
 QStringList types(const Frames& frames)
 {
     QStringList list;
@@ -98,6 +108,7 @@ private slots:
     void joiningAPassageUnderWay();
     void cancellingStopsTheStreamQuietly();
     void droppingTheStreamClosesTheConnection();
+    void destroyingAStreamWhileItsReaderWaitsIsSafe();
 };
 
 void TestPassageStreams::seededStoriesReadAsStories()
@@ -534,6 +545,32 @@ void TestPassageStreams::droppingTheStreamClosesTheConnection()
         control->waitClientLeft(std::chrono::milliseconds(25));
     }
     QVERIFY(control->clientLeft());
+}
+
+void TestPassageStreams::destroyingAStreamWhileItsReaderWaitsIsSafe()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    auto control = std::make_shared<faults::StreamControl>();
+    host->script("POST", "/v1/stories/:id/turns", faults::commanded(control));
+    const auto client = clienttesting::clientFor(host, clock);
+    Pending<StoryClient::FrameStream> opened(client.streamTurn("s1", move("go")));
+    control->send(frameLine(Json{{"type", "delta"}, {"delta", "One "}}));
+    QVERIFY(opened.waitUntilDone());
+    auto stream = std::make_unique<StoryClient::FrameStream>(opened.result());
+    Pending<bool> waiting(awaitSecondFrame(*stream));
+    testsupport::settle(40);
+    QVERIFY(!waiting.isDone());
+    stream.reset();  // its reader is suspended waiting for the host's next bytes
+    // The connection closes; later bytes and timers touch nothing of the stream.
+    for (int i = 0; i < 40 && !control->clientLeft(); ++i) {
+        control->send(frameLine(Json{{"type", "delta"}, {"delta", "more "}}));
+        control->waitClientLeft(std::chrono::milliseconds(25));
+    }
+    QVERIFY(control->clientLeft());
+    clock.advance(600'000);
+    testsupport::settle(40);
+    QVERIFY(!waiting.isDone());
 }
 
 QTEST_GUILESS_MAIN(TestPassageStreams)
