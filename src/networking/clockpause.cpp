@@ -40,7 +40,12 @@ ClockPause::~ClockPause() = default;
 
 bool ClockPause::await_ready() const noexcept
 {
-    return m_state->cancel.isCancelled();
+    // A token cancelled beforehand cuts the pause short before it begins.
+    if (m_state->cancel.isCancelled()) {
+        m_state->cancelled = true;
+        return true;
+    }
+    return false;
 }
 
 void ClockPause::await_suspend(std::coroutine_handle<> waiting)

@@ -85,6 +85,23 @@ std::optional<long long> parseInteger(const std::string& text)
     return value;
 }
 
+// Installs a GET of one stored story at `pattern` (with ":id"): the access key
+// is checked and the story looked up; `answer(state, id, story)` runs under the lock.
+template <class Answer>
+void storyRead(StoryHost& host, const std::string& pattern, Answer answer)
+{
+    host.route("GET", pattern, [&host, answer](const Request& request) {
+        if (auto refused = requireAccessKey(host, request))
+            return *refused;
+        auto guard = host.lock();
+        const std::string id = request.params.at("id");
+        const Json* story = findStory(host.state(), id);
+        if (!story)
+            return notFound();
+        return answer(host.state(), id, *story);
+    });
+}
+
 } // namespace
 
 void installLibraryRoutes(StoryHost& host)
@@ -132,38 +149,31 @@ void installLibraryRoutes(StoryHost& host)
         return Response::json(200, pageOf(*story, limit, before, includeStory));
     });
 
-    host.route("GET", "/v1/stories/:id/path-preview", [&host](const Request& request) {
-        if (auto refused = requireAccessKey(host, request))
-            return *refused;
-        auto guard = host.lock();
-        const std::string id = request.params.at("id");
-        const Json* story = findStory(host.state(), id);
-        if (!story)
-            return notFound();
-        const Json& turns = (*story)["turns"];
-        const Json savedPlaces = host.state().savepoints.count(id) ? host.state().savepoints[id] : Json::array();
+    storyRead(host, "/v1/stories/:id/path-preview", [](HostState& state, const std::string& id, const Json& story) {
+        const Json& turns = story["turns"];
+        const Json savedPlaces = state.savepoints.count(id) ? state.savepoints[id] : Json::array();
         Json preview{
             {"path", Json{{"id", id},
-                          {"title", story->value("title", "")},
+                          {"title", story.value("title", "")},
                           {"available", true},
-                          {"excerpt", latestProse(*story).substr(0, 140)},
+                          {"excerpt", latestProse(story).substr(0, 140)},
                           {"turnCount", turns.size()},
                           {"savedPlaceCount", savedPlaces.size()},
                           {"alternatePassages", 0},
                           {"resting", false},
-                          {"createdAt", story->value("createdAt", hostTimestamp())},
+                          {"createdAt", story.value("createdAt", hostTimestamp())},
                           {"depth", 0},
                           {"childCount", 0},
                           {"lastSibling", true}}},
-            {"revision", story->value("revision", 0LL)},
-            {"premise", (*story)["seed"].value("premise", "")},
+            {"revision", story.value("revision", 0LL)},
+            {"premise", story["seed"].value("premise", "")},
         };
         if (!turns.empty()) {
             const Json& last = turns.back();
             preview["latest"] = Json{{"turnId", last.value("id", "")},
                                      {"variantId", last.value("selectedVariantId", "")},
                                      {"sequence", last.value("sequence", 0LL)},
-                                     {"text", latestProse(*story)},
+                                     {"text", latestProse(story)},
                                      {"truncated", false}};
         }
         Json versions = Json::array();
@@ -178,48 +188,25 @@ void installLibraryRoutes(StoryHost& host)
         return Response::json(200, preview);
     });
 
-    host.route("GET", "/v1/stories/:id/memory", [&host](const Request& request) {
-        if (auto refused = requireAccessKey(host, request))
-            return *refused;
-        auto guard = host.lock();
-        const std::string id = request.params.at("id");
-        const Json* story = findStory(host.state(), id);
-        if (!story)
-            return notFound();
-        const auto memory = host.state().memories.find(id);
-        return Response::json(200, Json{{"memory", memory != host.state().memories.end()
-                                                       ? memory->second
-                                                       : defaultMemory(*story)},
-                                        {"revision", story->value("revision", 0LL)},
-                                        {"throughSequence", lastSequence(*story)}});
+    storyRead(host, "/v1/stories/:id/memory", [](HostState& state, const std::string& id, const Json& story) {
+        const auto memory = state.memories.find(id);
+        return Response::json(200, Json{{"memory", memory != state.memories.end() ? memory->second
+                                                                                  : defaultMemory(story)},
+                                        {"revision", story.value("revision", 0LL)},
+                                        {"throughSequence", lastSequence(story)}});
     });
 
-    host.route("GET", "/v1/stories/:id/savepoints", [&host](const Request& request) {
-        if (auto refused = requireAccessKey(host, request))
-            return *refused;
-        auto guard = host.lock();
-        const std::string id = request.params.at("id");
-        const Json* story = findStory(host.state(), id);
-        if (!story)
-            return notFound();
-        const auto saved = host.state().savepoints.find(id);
-        return Response::json(200, Json{{"savepoints", saved != host.state().savepoints.end()
-                                                           ? saved->second
-                                                           : Json::array()},
-                                        {"revision", story->value("revision", 0LL)}});
+    storyRead(host, "/v1/stories/:id/savepoints", [](HostState& state, const std::string& id, const Json& story) {
+        const auto saved = state.savepoints.find(id);
+        return Response::json(200, Json{{"savepoints", saved != state.savepoints.end() ? saved->second
+                                                                                       : Json::array()},
+                                        {"revision", story.value("revision", 0LL)}});
     });
 
-    host.route("GET", "/v1/stories/:id/helper", [&host](const Request& request) {
-        if (auto refused = requireAccessKey(host, request))
-            return *refused;
-        auto guard = host.lock();
-        const std::string id = request.params.at("id");
-        if (!findStory(host.state(), id))
-            return notFound();
-        const auto thread = host.state().helperThreads.find(id);
-        return Response::json(200, Json{{"exchanges", thread != host.state().helperThreads.end()
-                                                          ? thread->second
-                                                          : Json::array()}});
+    storyRead(host, "/v1/stories/:id/helper", [](HostState& state, const std::string& id, const Json&) {
+        const auto thread = state.helperThreads.find(id);
+        return Response::json(200, Json{{"exchanges", thread != state.helperThreads.end() ? thread->second
+                                                                                          : Json::array()}});
     });
 }
 

@@ -30,6 +30,19 @@ std::string hostTimestamp(int secondsAfterStart)
     return text;
 }
 
+Json sampleUsage()
+{
+    return Json{{"provider", "storyhost"},
+                {"model", "quill-1"},
+                {"inputTokens", 1200},
+                {"outputTokens", 240},
+                {"cacheRead", 0},
+                {"cacheWrite", 0},
+                {"cost", 0.002},
+                {"durationMs", 850.0},
+                {"ttftMs", 120.0}};
+}
+
 Json makeVariant(const std::string& id, const std::string& prose)
 {
     return Json{
@@ -41,15 +54,7 @@ Json makeVariant(const std::string& id, const std::string& prose)
         {"advisorRoute", ""},
         {"advisorNotes", Json::array()},
         {"patch", Json::object()},
-        {"usage", Json{{"provider", "storyhost"},
-                       {"model", "quill-1"},
-                       {"inputTokens", 1200},
-                       {"outputTokens", 240},
-                       {"cacheRead", 0},
-                       {"cacheWrite", 0},
-                       {"cost", 0.002},
-                       {"durationMs", 850.0},
-                       {"ttftMs", 120.0}}},
+        {"usage", sampleUsage()},
         {"modelAttempts", Json::array()},
         {"createdAt", hostTimestamp()},
         {"manual", false},

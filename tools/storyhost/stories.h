@@ -22,6 +22,8 @@ std::optional<Response> requireAccessKey(StoryHost& host, const Request& request
 // A fixed instant for seeded records, in RFC 3339 with milliseconds.
 std::string hostTimestamp(int secondsAfterStart = 0);
 
+// The model counters the host reports for each passage it writes.
+Json sampleUsage();
 // One written version of a passage.
 Json makeVariant(const std::string& id, const std::string& prose);
 // One turn with one version: sequence, the move and its passage.

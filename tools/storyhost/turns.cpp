@@ -36,16 +36,7 @@ std::vector<std::string> words(const std::string& prose)
 
 Json usageFrame()
 {
-    return Json{{"type", "usage"},
-                {"usage", Json{{"provider", "storyhost"},
-                               {"model", "quill-1"},
-                               {"inputTokens", 1200},
-                               {"outputTokens", 240},
-                               {"cacheRead", 0},
-                               {"cacheWrite", 0},
-                               {"cost", 0.002},
-                               {"durationMs", 850.0},
-                               {"ttftMs", 120.0}}}};
+    return Json{{"type", "usage"}, {"usage", sampleUsage()}};
 }
 
 // The frames of a passage: phases, the prose word by word, usage, the settled
