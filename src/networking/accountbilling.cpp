@@ -74,8 +74,9 @@ QString Plan::priceText() const
     const QString symbol = locale.currencySymbol(QLocale::CurrencyIsoCode) == QLatin1String("USD")
                                ? locale.currencySymbol(QLocale::CurrencySymbol)
                                : QStringLiteral("US$");
-    const qint64 cents = priceCents < 0 ? -priceCents : priceCents;
-    const int digits = cents % 100 == 0 ? 0 : (cents % 10 == 0 ? 1 : 2);
+    // The remainder, not the negated amount: any integer from the host is safe.
+    const qint64 cents = priceCents % 100;
+    const int digits = cents == 0 ? 0 : (cents % 10 == 0 ? 1 : 2);
     return locale.toCurrencyString(double(priceCents) / 100.0, symbol, digits);
 }
 

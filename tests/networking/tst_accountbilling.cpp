@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <limits>
+
 #include <ctime>
 
 using AccountBilling::Return;
@@ -44,6 +46,7 @@ private slots:
     void renewalText();
     void priceText_data();
     void priceText();
+    void extremePricesStillGiveAText();
     void priceStaysInDollarsInEveryLocale_data();
     void priceStaysInDollarsInEveryLocale();
     void trustedDestination_data();
@@ -136,6 +139,20 @@ void TestAccountBilling::priceStaysInDollarsInEveryLocale_data()
     QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
     QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom);
     QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan);
+}
+
+void TestAccountBilling::extremePricesStillGiveAText()
+{
+    // Whatever integer the host sends, the text is made without overflow.
+    AccountBilling::Plan plan;
+    for (const qint64 cents : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), qint64(-950)}) {
+        plan.priceCents = cents;
+        const QString text = plan.priceText();
+        QVERIFY2(text.contains(u'$'), qPrintable(text));
+    }
+    plan.priceCents = -950;
+    QVERIFY2(plan.priceText().contains(QStringLiteral("9.5")) && !plan.priceText().contains(QStringLiteral("9.50")),
+             qPrintable(plan.priceText()));
 }
 
 void TestAccountBilling::priceStaysInDollarsInEveryLocale()
