@@ -94,6 +94,13 @@ void SparkleButton::paintEvent(QPaintEvent*)
         Symbols::paint(&p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), QStringLiteral("sparkle"), glyphColor());
 }
 
+StudioField::StudioField(HostAPI::DraftField field, const QString& prompt, std::optional<LineRange> lineRange,
+                         const QFont& face, bool isLocked, bool isBusy, bool canGenerate, QWidget* parent)
+    : StudioField(wire::rawValue(field), HostAPI::label(field), prompt, lineRange, face, isLocked, isBusy,
+                  canGenerate, parent)
+{
+}
+
 StudioField::StudioField(const QString& rawValue, const QString& label, const QString& prompt,
                          std::optional<LineRange> lineRange, const QFont& face, bool isLocked, bool isBusy,
                          bool canGenerate, QWidget* parent)

@@ -5,6 +5,7 @@
 // (SparkleButton), and one labelled field of the draft with both in its header
 // (StudioField). They keep no state; the studio decides what a click does.
 
+#include "draftcontracts.h"
 #include "inkfield.h"
 
 #include <QAbstractButton>
@@ -65,6 +66,9 @@ public:
     StudioField(const QString& rawValue, const QString& label, const QString& prompt,
                 std::optional<LineRange> lineRange, const QFont& face, bool isLocked, bool isBusy,
                 bool canGenerate, QWidget* parent = nullptr);
+    // The field of the draft named by `field`: its label and identifiers come from it.
+    StudioField(HostAPI::DraftField field, const QString& prompt, std::optional<LineRange> lineRange,
+                const QFont& face, bool isLocked, bool isBusy, bool canGenerate, QWidget* parent = nullptr);
 
     void setState(bool isLocked, bool isBusy, bool canGenerate);
     QString text() const;

@@ -145,8 +145,8 @@ private slots:
 
     void studioFieldIdentifiers()
     {
-        StudioField field(QStringLiteral("protagonist.name"), QStringLiteral("Name"), QString(), std::nullopt,
-                          Fonts::ui(14), false, false, true);
+        StudioField field(HostAPI::DraftField::protagonistName, QString(), std::nullopt, Fonts::ui(14), false, false,
+                          true);
         QCOMPARE(field.entry()->objectName(), QStringLiteral("create.protagonist.name"));
         QVERIFY(field.findChild<QWidget*>(QStringLiteral("create.protagonist.name.label")));
         QCOMPARE(field.lockToggle()->objectName(), QStringLiteral("create.protagonist.name.lock"));
@@ -201,6 +201,11 @@ private slots:
         QCOMPARE(BipolarSlider::poles(QStringLiteral("quietVolatile"))->second, QStringLiteral("Volatile"));
         QCOMPARE(BipolarSlider::poles(QStringLiteral("intimateEpic"))->first, QStringLiteral("Intimate"));
         QVERIFY(!BipolarSlider::poles(QStringLiteral("GroundedFantasy")));
+        for (HostAPI::DraftControl control : wire::allCases<HostAPI::DraftControl>()) {
+            const auto words = BipolarSlider::poles(control);
+            QVERIFY(!words.first.isEmpty() && !words.second.isEmpty());
+            QCOMPARE(BipolarSlider(control, 0).slider()->accessibleName(), words.first + " to " + words.second);
+        }
         QCOMPARE(BipolarSlider::nearest(2.5), 3);
         QCOMPARE(BipolarSlider::nearest(-2.5), -3);
         QCOMPARE(BipolarSlider::nearest(-2.4), -2);
