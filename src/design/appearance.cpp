@@ -139,7 +139,7 @@ std::optional<quint32> Appearance::hexOf(const QColor& color)
         return quint32(std::floor(v * 255.0 + 0.5));
     };
     // Extended-range colours carry components outside 0…1; they clamp.
-    const QColor ext = color.spec() == QColor::ExtendedRgb ? color : rgb;
+    const QColor ext = color.toExtendedRgb();
     return (channel(ext.redF()) << 16) | (channel(ext.greenF()) << 8) | channel(ext.blueF());
 }
 
