@@ -100,17 +100,6 @@ int BipolarSlider::nearest(double sliderValue)
     return int(std::round(sliderValue)); // std::round takes halves away from zero
 }
 
-std::pair<QString, QString> BipolarSlider::poles(HostAPI::DraftControl control)
-{
-    // Every control has its pair in the table above.
-    return poles(wire::rawValue(control)).value_or(std::pair<QString, QString>());
-}
-
-BipolarSlider::BipolarSlider(HostAPI::DraftControl control, int value, QWidget* parent)
-    : BipolarSlider(poles(control).first, poles(control).second, value, parent)
-{
-}
-
 BipolarSlider::BipolarSlider(const QString& leftPole, const QString& rightPole, int value, QWidget* parent)
     : QWidget(parent), m_left(leftPole), m_right(rightPole), m_value(value),
       m_leftLabel(new QLabel(leftPole, this)), m_readingLabel(new QLabel(this)), m_rightLabel(new QLabel(rightPole, this)),

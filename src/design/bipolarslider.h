@@ -4,7 +4,6 @@
 // the left pole) through 0 (neutral) to 100 (fully toward the right pole),
 // moving in steps of 5; and a small status capsule with a dot or a spinner.
 
-#include "draftcontracts.h"
 #include "ink.h"
 
 #include <QWidget>
@@ -20,12 +19,9 @@ class BipolarSlider : public QWidget {
     Q_OBJECT
 public:
     BipolarSlider(const QString& leftPole, const QString& rightPole, int value, QWidget* parent = nullptr);
-    // The slider of one draft control, between that control's pole words.
-    BipolarSlider(HostAPI::DraftControl control, int value, QWidget* parent = nullptr);
 
     // The pole words of a draft control, by its raw value ("groundedFantasy", …).
     static std::optional<std::pair<QString, QString>> poles(const QString& controlRawValue);
-    static std::pair<QString, QString> poles(HostAPI::DraftControl control);
     // The value as shown between the pole words, and as spoken.
     static QString reading(int value);
     static QString spoken(int value, const QString& leftPole, const QString& rightPole);

@@ -17,7 +17,7 @@ EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* p
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void EmberButton::setStyle(EmberButtonStyle style)
+void EmberButton::setButtonStyle(EmberButtonStyle style)
 {
     m_style = style;
     update();

@@ -20,7 +20,7 @@ class EmberButton : public QAbstractButton {
 public:
     explicit EmberButton(const QString& text, EmberButtonStyle style = {}, QWidget* parent = nullptr);
 
-    void setStyle(EmberButtonStyle style);
+    void setButtonStyle(EmberButtonStyle style);
     EmberButtonStyle buttonStyle() const { return m_style; }
 
     // What the button draws in its present state, resolved for the scheme.

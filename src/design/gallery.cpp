@@ -1,14 +1,11 @@
 #include "gallery.h"
 
-#include "appearance.h"
-#include "appearanceview.h"
 #include "bipolarslider.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
-#include "jsonsettings.h"
 #include "notice.h"
 #include "prose.h"
 #include "scrollpane.h"
@@ -19,6 +16,7 @@
 #include "symbols.h"
 #include "theme.h"
 #include "tokeneditor.h"
+#include "pagebackground.h"
 #include "wraprow.h"
 
 #include <QApplication>
@@ -34,7 +32,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -132,18 +129,19 @@ Sheet* buttons()
 Sheet* chips()
 {
     auto* s = new Sheet;
-    auto* busy = new SelectChip(QStringLiteral("Gemma"), QStringLiteral("Warming up"), std::nullopt, false, true);
-    auto* disabled = new SelectChip(QStringLiteral("Tabletop"), std::nullopt, std::nullopt, true);
+    auto* busy = new SelectChip({.title = QStringLiteral("Gemma"), .detail = QStringLiteral("Warming up"), .busy = true});
+    auto* disabled = new SelectChip({.title = QStringLiteral("Tabletop"), .on = true});
     disabled->setEnabled(false);
     s->addRow(QStringLiteral("off · on · busy · disabled"),
-              {new SelectChip(QStringLiteral("Act")), new SelectChip(QStringLiteral("Speak"), std::nullopt, std::nullopt, true), busy, disabled});
+              {new SelectChip({.title = QStringLiteral("Act")}), new SelectChip({.title = QStringLiteral("Speak"), .on = true}), busy, disabled});
     s->addRow(QStringLiteral("with detail · tinted on"),
-              {new SelectChip(QStringLiteral("Second person"), QStringLiteral("You walk into the rain")),
-               new SelectChip(QStringLiteral("Strict"), QStringLiteral("Rules are enforced"), Ink::moss, true)});
+              {new SelectChip({.title = QStringLiteral("Second person"), .detail = QStringLiteral("You walk into the rain")}),
+               new SelectChip({.title = QStringLiteral("Strict"), .detail = QStringLiteral("Rules are enforced"), .accent = Ink::moss, .on = true})});
     s->add(QStringLiteral("stacked, long detail wraps"),
-           new SelectChip(QStringLiteral("The lighthouse keeper"),
-                          QStringLiteral("A slow, atmospheric story about a keeper who starts receiving letters from a ship that sank forty years ago."),
-                          std::nullopt, true, false, true),
+           new SelectChip({.title = QStringLiteral("The lighthouse keeper"),
+                           .detail = QStringLiteral("A slow, atmospheric story about a keeper who starts receiving letters from a ship that sank forty years ago."),
+                           .on = true,
+                           .stacked = true}),
            true);
     s->addRow(QStringLiteral("tags"), {new Tag(QStringLiteral("Protagonist"), Ink::moss), new Tag(QStringLiteral("Missing"), Ink::blood),
                                       new Tag(QStringLiteral("Arc 3"), Ink::arcane), new Tag(QStringLiteral("Tabletop"), Ink::ember)});
@@ -183,14 +181,14 @@ Sheet* studio()
     auto* s = new Sheet;
     const QFont face = Fonts::ui(14);
     s->add(QStringLiteral("studio field · open"),
-           new StudioField(QStringLiteral("premise"), QStringLiteral("Story idea"), QStringLiteral("A story about…"), LineRange{3, 6}, Fonts::prose(15), false, false, true), true);
-    auto* locked = new StudioField(QStringLiteral("protagonist.name"), QStringLiteral("Name"), QStringLiteral("Their name"), std::nullopt, face, true, false, true);
+           new StudioField({.rawValue = QStringLiteral("premise"), .label = QStringLiteral("Story idea"), .prompt = QStringLiteral("A story about…"), .lineRange = LineRange{3, 6}, .face = Fonts::prose(15)}), true);
+    auto* locked = new StudioField({.rawValue = QStringLiteral("protagonist.name"), .label = QStringLiteral("Name"), .prompt = QStringLiteral("Their name"), .face = face, .locked = true});
     locked->setText(QStringLiteral("Maren Holt"));
     s->add(QStringLiteral("studio field · held"), locked, true);
     s->add(QStringLiteral("studio field · being written"),
-           new StudioField(QStringLiteral("tone"), QStringLiteral("Tone"), QStringLiteral("Wry, tender, eerie"), std::nullopt, face, false, true, true), true);
+           new StudioField({.rawValue = QStringLiteral("tone"), .label = QStringLiteral("Tone"), .prompt = QStringLiteral("Wry, tender, eerie"), .face = face, .busy = true}), true);
     s->add(QStringLiteral("studio field · cannot write"),
-           new StudioField(QStringLiteral("world"), QStringLiteral("Place"), QStringLiteral("Where it happens"), std::nullopt, face, false, false, false), true);
+           new StudioField({.rawValue = QStringLiteral("world"), .label = QStringLiteral("Place"), .prompt = QStringLiteral("Where it happens"), .face = face, .canGenerate = false}), true);
     const auto poles = *BipolarSlider::poles(QStringLiteral("groundedFantasy"));
     s->add(QStringLiteral("bipolar slider · 0"), new BipolarSlider(poles.first, poles.second, 0), true);
     const auto epic = *BipolarSlider::poles(QStringLiteral("intimateEpic"));
@@ -203,13 +201,16 @@ Sheet* studio()
 Sheet* rowsAndNotices()
 {
     auto* s = new Sheet;
-    s->add(QStringLiteral("setting row"), new SettingRow(QStringLiteral("Read passages aloud"), new SelectChip(QStringLiteral("On"), std::nullopt, std::nullopt, true)), true);
+    s->add(QStringLiteral("setting row"), new SettingRow(QStringLiteral("Read passages aloud"), new SelectChip({.title = QStringLiteral("On"), .on = true})), true);
     s->add(QStringLiteral("field pair"),
            new FieldPair(new InkField(QStringLiteral("Name"), QStringLiteral("Their name")), new InkField(QStringLiteral("Age"), QStringLiteral("How old"))), true);
     s->add(QStringLiteral("notice · trouble with action"),
-           new Notice(Notice::Kind::trouble, QStringLiteral("The host could not be reached."),
-                      QStringLiteral("Your story is as you left it."), QStringLiteral("Try again"), [] {}), true);
-    s->add(QStringLiteral("notice · info"), new Notice(Notice::Kind::info, QStringLiteral("A passage is already being written for this story.")), true);
+           new Notice({.kind = Notice::Kind::trouble,
+                       .message = QStringLiteral("The host could not be reached."),
+                       .detail = QStringLiteral("Your story is as you left it."),
+                       .actionTitle = QStringLiteral("Try again"),
+                       .action = [] {}}), true);
+    s->add(QStringLiteral("notice · info"), new Notice({.kind = Notice::Kind::info, .message = QStringLiteral("A passage is already being written for this story.")}), true);
     auto* body = new QLabel(QStringLiteral("Seeds: 4412, 9031"));
     body->setTextFormat(Qt::PlainText);
     s->add(QStringLiteral("disclosure · closed with summary"), new Disclosure(QStringLiteral("Seed details"), QStringLiteral("two seeds, one pinned"), false, body), true);
@@ -219,7 +220,7 @@ Sheet* rowsAndNotices()
     auto* flowHost = new QWidget;
     auto* flow = new WrapRow(8, 8, flowHost);
     for (const char* word : {"Gothic", "Seaside", "Slow burn", "Found family", "Letters", "Storms", "Lighthouse", "Ghosts", "Second chances"})
-        flow->addWidget(new SelectChip(QString::fromUtf8(word)));
+        flow->addWidget(new SelectChip({.title = QString::fromUtf8(word)}));
     flowHost->setFixedWidth(400);
     s->add(QStringLiteral("wrap row at 400"), flowHost);
     return s;
@@ -365,7 +366,6 @@ QStringList renderAll(const QString& folder)
     const AccentPalette previousPalette = theme.palette();
     theme.setPalette(AccentPalette::ember());
 
-    QTemporaryDir settingsDir;
     for (bool dark : {true, false}) {
         theme.setPreferredDark(dark);
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -391,18 +391,32 @@ QStringList renderAll(const QString& folder)
             held->bar()->settle();
             written << save(sheet.get(), dir, QStringLiteral("scrolling-") + scheme);
         }
-        {
-            QSettings settings(settingsDir.filePath(QStringLiteral("appearance.json")), JsonSettings::format());
-            Appearance appearance(settings);
-            appearance.use(dark ? Appearance::Stock::dark : Appearance::Stock::system);
-            appearance.useAccentHex(dark ? 0xD4BA92 : 0x4E9FB5);
-            AppearanceView view(appearance);
-            view.setAttribute(Qt::WA_DontShowOnScreen);
-            view.resize(540, 470);
-            view.show();
-            QApplication::processEvents();
-            written << save(&view, dir, QStringLiteral("appearance-") + scheme);
-        }
+    }
+    theme.setPalette(previousPalette);
+    theme.setPreferredDark(previousScheme);
+    return written;
+}
+
+QStringList renderScreen(const QString& folder, const QString& name, const std::function<QWidget*(bool dark)>& make,
+                         QSize size)
+{
+    QDir dir(folder);
+    dir.mkpath(QStringLiteral("."));
+    QStringList written;
+    Theme& theme = Theme::instance();
+    const auto previousScheme = theme.preferredDark();
+    const AccentPalette previousPalette = theme.palette();
+    theme.setPalette(AccentPalette::ember());
+    for (bool dark : {true, false}) {
+        theme.setPreferredDark(dark);
+        std::unique_ptr<QWidget> screen(make(dark));
+        screen->setAttribute(Qt::WA_DontShowOnScreen);
+        screen->resize(size);
+        screen->show();
+        QApplication::processEvents();
+        const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        if (screen->grab().save(path))
+            written << path;
     }
     theme.setPalette(previousPalette);
     theme.setPreferredDark(previousScheme);

@@ -60,11 +60,15 @@ QString Notice::glyph(Kind kind)
     return kind == Kind::trouble ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle");
 }
 
-Notice::Notice(Kind kind, const QString& message, std::optional<QString> detail,
-               std::optional<QString> actionTitle, std::function<void()> action, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_message(plainLabel(message, Fonts::ui(13, Fonts::Weight::medium), this)),
-      m_glyph(new GlyphCell(glyph(kind), tone(kind), this))
+Notice::Notice(NoticeArgs args, QWidget* parent)
+    : QWidget(parent), m_kind(args.kind), m_message(plainLabel(args.message, Fonts::ui(13, Fonts::Weight::medium), this)),
+      m_glyph(new GlyphCell(glyph(args.kind), tone(args.kind), this))
 {
+    const Kind kind = args.kind;
+    const QString& message = args.message;
+    const std::optional<QString>& detail = args.detail;
+    const std::optional<QString>& actionTitle = args.actionTitle;
+    std::function<void()> action = std::move(args.action);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);

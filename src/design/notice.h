@@ -13,14 +13,23 @@
 class EmberButton;
 class QLabel;
 
+enum class NoticeKind { trouble, info };
+
+struct NoticeArgs {
+    NoticeKind kind = NoticeKind::trouble;
+    QString message = {};
+    std::optional<QString> detail = {};
+    std::optional<QString> actionTitle = {}; // the button shows only with both title and action
+    std::function<void()> action = {};
+};
+
 class Notice : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { trouble, info };
+    using Kind = NoticeKind;
 
-    Notice(Kind kind, const QString& message, std::optional<QString> detail = std::nullopt,
-           std::optional<QString> actionTitle = std::nullopt, std::function<void()> action = {},
-           QWidget* parent = nullptr);
+    //     new Notice({.kind = Notice::Kind::info, .message = text}, parent);
+    explicit Notice(NoticeArgs args, QWidget* parent = nullptr);
 
     static AdaptiveColor tone(Kind kind);
     static QString glyph(Kind kind);

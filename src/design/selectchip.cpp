@@ -11,19 +11,18 @@ QFont detailFont() { return Fonts::ui(11); }
 constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14;
 }
 
-SelectChip::SelectChip(const QString& title, std::optional<QString> detail, std::optional<AdaptiveColor> accent,
-                       bool isOn, bool isBusy, bool stacked, QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_detail(std::move(detail)), m_accent(accent), m_on(isOn),
-      m_busy(isBusy), m_stacked(stacked), m_ticker(new SpinTicker(this))
+SelectChip::SelectChip(SelectChipArgs args, QWidget* parent)
+    : QAbstractButton(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail)), m_accent(args.accent),
+      m_on(args.on), m_busy(args.busy), m_stacked(args.stacked), m_ticker(new SpinTicker(this))
 {
     setCheckable(true);
-    setChecked(isOn);
+    setChecked(m_on);
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(stacked ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                       stacked ? QSizePolicy::Preferred : QSizePolicy::Fixed);
-    policy.setHeightForWidth(stacked);
+    QSizePolicy policy(m_stacked ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                       m_stacked ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_stacked);
     setSizePolicy(policy);
-    m_ticker->setSpinning(isBusy);
+    m_ticker->setSpinning(m_busy);
     refreshAccessibility();
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

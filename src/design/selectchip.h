@@ -12,12 +12,20 @@
 
 class SpinTicker;
 
+struct SelectChipArgs {
+    QString title = {};
+    std::optional<QString> detail = {};
+    std::optional<AdaptiveColor> accent = {};
+    bool on = false;
+    bool busy = false;
+    bool stacked = false;
+};
+
 class SelectChip : public QAbstractButton {
     Q_OBJECT
 public:
-    SelectChip(const QString& title, std::optional<QString> detail = std::nullopt,
-               std::optional<AdaptiveColor> accent = std::nullopt, bool isOn = false, bool isBusy = false,
-               bool stacked = false, QWidget* parent = nullptr);
+    //     new SelectChip({.title = "Gentle", .detail = "Rules bend", .on = true}, parent);
+    explicit SelectChip(SelectChipArgs args, QWidget* parent = nullptr);
 
     void setOn(bool on);
     bool isOn() const { return m_on; }

@@ -49,9 +49,10 @@ void LockToggle::paintEvent(QPaintEvent*)
     Symbols::paint(&p, box, symbol(), glyphColor());
 }
 
-SparkleButton::SparkleButton(const QString& subject, bool isBusy, bool isEnabled, QWidget* parent)
-    : QAbstractButton(parent), m_busy(isBusy), m_enabledInput(isEnabled), m_ticker(new SpinTicker(this))
+SparkleButton::SparkleButton(SparkleButtonArgs args, QWidget* parent)
+    : QAbstractButton(parent), m_busy(args.busy), m_enabledInput(args.enabled), m_ticker(new SpinTicker(this))
 {
+    const QString& subject = args.subject;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Write ") + subject);
@@ -94,23 +95,17 @@ void SparkleButton::paintEvent(QPaintEvent*)
         Symbols::paint(&p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), QStringLiteral("sparkle"), glyphColor());
 }
 
-StudioField::StudioField(HostAPI::DraftField field, const QString& prompt, std::optional<LineRange> lineRange,
-                         const QFont& face, bool isLocked, bool isBusy, bool canGenerate, QWidget* parent)
-    : StudioField(wire::rawValue(field), HostAPI::label(field), prompt, lineRange, face, isLocked, isBusy,
-                  canGenerate, parent)
-{
-}
-
-StudioField::StudioField(const QString& rawValue, const QString& label, const QString& prompt,
-                         std::optional<LineRange> lineRange, const QFont& face, bool isLocked, bool isBusy,
-                         bool canGenerate, QWidget* parent)
-    : QWidget(parent), m_locked(isLocked), m_busy(isBusy), m_canGenerate(canGenerate),
-      m_heading(new SectionLabel(label, Ink::muted, this)), m_lock(new LockToggle(isLocked, label, this)),
-      m_sparkle(new SparkleButton(label, isBusy, canGenerate && !isLocked, this)), m_box(new FieldBox(this)),
-      m_field(new BoxedEntry(m_box, prompt, lineRange, face, lineRange ? lineRange->first : 1)),
+StudioField::StudioField(StudioFieldArgs args, QWidget* parent)
+    : QWidget(parent), m_locked(args.locked), m_busy(args.busy), m_canGenerate(args.canGenerate),
+      m_heading(new SectionLabel(args.label, Ink::muted, this)), m_lock(new LockToggle(args.locked, args.label, this)),
+      m_sparkle(new SparkleButton({.subject = args.label, .busy = args.busy, .enabled = args.canGenerate && !args.locked},
+                                  this)),
+      m_box(new FieldBox(this)),
+      m_field(new BoxedEntry(m_box, args.prompt, args.lineRange, args.face, args.lineRange ? args.lineRange->first : 1)),
       m_entry(m_field->widget())
 {
-    const QString base = QStringLiteral("create.") + rawValue;
+    const QString& label = args.label;
+    const QString base = QStringLiteral("create.") + args.rawValue;
     Kit::identified(m_heading, base + QStringLiteral(".label"));
     Kit::identified(m_lock, base + QStringLiteral(".lock"));
     Kit::identified(m_sparkle, base + QStringLiteral(".write"));
@@ -140,7 +135,7 @@ StudioField::StudioField(const QString& rawValue, const QString& label, const QS
         if (m_sparkle->isActive())
             emit generateClicked();
     });
-    setState(isLocked, isBusy, canGenerate);
+    setState(args.locked, args.busy, args.canGenerate);
 }
 
 void StudioField::setState(bool isLocked, bool isBusy, bool canGenerate)

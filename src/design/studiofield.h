@@ -5,7 +5,6 @@
 // (SparkleButton), and one labelled field of the draft with both in its header
 // (StudioField). They keep no state; the studio decides what a click does.
 
-#include "draftcontracts.h"
 #include "inkfield.h"
 
 #include <QAbstractButton>
@@ -37,10 +36,16 @@ private:
     QString m_subject;
 };
 
+struct SparkleButtonArgs {
+    QString subject = {}; // what it writes, for its accessible name ("Name")
+    bool busy = false;
+    bool enabled = true;
+};
+
 class SparkleButton : public QAbstractButton {
     Q_OBJECT
 public:
-    SparkleButton(const QString& subject, bool isBusy, bool isEnabled, QWidget* parent = nullptr);
+    explicit SparkleButton(SparkleButtonArgs args, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setActive(bool enabled); // writing this field is allowed now
@@ -58,17 +63,21 @@ private:
     SpinTicker* m_ticker;
 };
 
+struct StudioFieldArgs {
+    QString rawValue = {}; // the draft field's wire name ("protagonist.name"), for identifiers
+    QString label = {};    // its display label ("Name")
+    QString prompt = {};
+    std::optional<LineRange> lineRange = {}; // none: one line
+    QFont face = {};
+    bool locked = false;
+    bool busy = false;
+    bool canGenerate = true;
+};
+
 class StudioField : public QWidget {
     Q_OBJECT
 public:
-    // `rawValue` is the draft field's wire name ("protagonist.name"), `label` its
-    // display label ("Name").
-    StudioField(const QString& rawValue, const QString& label, const QString& prompt,
-                std::optional<LineRange> lineRange, const QFont& face, bool isLocked, bool isBusy,
-                bool canGenerate, QWidget* parent = nullptr);
-    // The field of the draft named by `field`: its label and identifiers come from it.
-    StudioField(HostAPI::DraftField field, const QString& prompt, std::optional<LineRange> lineRange,
-                const QFont& face, bool isLocked, bool isBusy, bool canGenerate, QWidget* parent = nullptr);
+    explicit StudioField(StudioFieldArgs args, QWidget* parent = nullptr);
 
     void setState(bool isLocked, bool isBusy, bool canGenerate);
     QString text() const;

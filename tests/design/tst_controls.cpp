@@ -147,7 +147,7 @@ private slots:
 
     void selectChipLooks()
     {
-        SelectChip chip(QStringLiteral("Act"));
+        SelectChip chip({.title = QStringLiteral("Act")});
         auto look = chip.look();
         QCOMPARE(look.title, dark(Ink::proseDim));
         QVERIFY(!look.semibold);
@@ -167,7 +167,7 @@ private slots:
 
     void selectChipClicksAndAccessibility()
     {
-        SelectChip chip(QStringLiteral("Strict"), QString(), std::nullopt, false, true);
+        SelectChip chip({.title = QStringLiteral("Strict"), .detail = QString(), .busy = true});
         chip.resize(chip.sizeHint());
         QCOMPARE(chip.accessibleName(), QStringLiteral("Strict"));
         QSignalSpy clicked(&chip, &QAbstractButton::clicked);
@@ -184,7 +184,7 @@ private slots:
 
     void busyChipIsWider()
     {
-        SelectChip chip(QStringLiteral("Gemma"));
+        SelectChip chip({.title = QStringLiteral("Gemma")});
         const int idle = chip.sizeHint().width();
         chip.setBusy(true);
         QCOMPARE(chip.sizeHint().width(), idle + 14);
@@ -192,11 +192,12 @@ private slots:
 
     void stackedChipWrapsItsDetail()
     {
-        SelectChip chip(QStringLiteral("Idea"), QStringLiteral("A long detail that has to wrap over several lines when narrow"),
-                        std::nullopt, false, false, true);
+        SelectChip chip({.title = QStringLiteral("Idea"),
+                         .detail = QStringLiteral("A long detail that has to wrap over several lines when narrow"),
+                         .stacked = true});
         QVERIFY(chip.hasHeightForWidth());
         QVERIFY(chip.heightForWidth(140) > chip.heightForWidth(1000));
-        SelectChip flat(QStringLiteral("Idea"), QStringLiteral("A long detail"));
+        SelectChip flat({.title = QStringLiteral("Idea"), .detail = QStringLiteral("A long detail")});
         QVERIFY(!flat.hasHeightForWidth());
     }
 
@@ -233,9 +234,11 @@ private slots:
         QFETCH(bool, detailShown);
         QFETCH(bool, buttonShown);
         int ran = 0;
-        Notice notice(Notice::Kind(kind), QStringLiteral("<b>Host</b> said no"), detail,
-                      title ? std::optional<QString>(QStringLiteral("Try again")) : std::nullopt,
-                      action ? std::function<void()>([&ran] { ++ran; }) : std::function<void()>());
+        Notice notice({.kind = Notice::Kind(kind),
+                       .message = QStringLiteral("<b>Host</b> said no"),
+                       .detail = detail,
+                       .actionTitle = title ? std::optional<QString>(QStringLiteral("Try again")) : std::nullopt,
+                       .action = action ? std::function<void()>([&ran] { ++ran; }) : std::function<void()>()});
         QCOMPARE(notice.messageLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(notice.detailLabel() != nullptr, detailShown);
         if (notice.detailLabel())

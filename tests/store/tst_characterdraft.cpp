@@ -1,5 +1,5 @@
-#include "bundledlibrary.h"
-#include "characterdraft.h"
+#include "drafting/bundledlibrary.h"
+#include "drafting/characterdraft.h"
 #include "cleaned.h"
 #include "voicefile.h"
 

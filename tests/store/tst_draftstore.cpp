@@ -1,4 +1,5 @@
-#include "draftstore.h"
+#include "drafting/draftstore.h"
+#include "jsonsettings.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -105,13 +106,13 @@ private:
     std::unique_ptr<QSettings> m_settings;
 
     QString root() const { return m_sandbox->filePath(QStringLiteral("drafts")); }
-    QString settingsPath() const { return m_sandbox->filePath(QStringLiteral("defaults.ini")); }
+    QString settingsPath() const { return m_sandbox->filePath(QStringLiteral("defaults.json")); }
     std::unique_ptr<DraftStore> makeStore() { return std::make_unique<DraftStore>(*m_settings, root()); }
     // A second process: fresh settings object on the same file, fresh store.
     std::unique_ptr<QSettings> restartedSettings()
     {
         m_settings->sync();
-        return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+        return std::make_unique<QSettings>(settingsPath(), JsonSettings::format());
     }
 
 private slots:
@@ -146,7 +147,7 @@ void TestDraftStore::init()
 {
     m_sandbox = std::make_unique<QTemporaryDir>();
     QVERIFY(m_sandbox->isValid());
-    m_settings = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+    m_settings = std::make_unique<QSettings>(settingsPath(), JsonSettings::format());
 }
 
 void TestDraftStore::cleanup()
@@ -483,7 +484,7 @@ void TestDraftStore::hostileIdentityCannotRemoveOutsideItsFolder()
     QCOMPARE(store->read<TextCopy>(hostile, QStringLiteral("s"), DraftEditor::notes), std::nullopt);
     QCOMPARE(makeStore()->read<TextCopy>(neighbour, QStringLiteral("s"), DraftEditor::notes), copy("neighbour"));
     QCOMPARE(filesUnder(m_sandbox->path()),
-             (QStringList{"defaults.ini", "drafts/ID-other/s/notes.json", "sentinel.txt"}));
+             (QStringList{"defaults.json", "drafts/ID-other/s/notes.json", "sentinel.txt"}));
 }
 
 void TestDraftStore::distinctComponentsNeverShareAFile()

@@ -1,4 +1,5 @@
-#include "sparklibrary.h"
+#include "drafting/sparklibrary.h"
+#include "jsonsettings.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -33,12 +34,12 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::vector<std::unique_ptr<QSettings>> m_later;  // settings of later runs
     std::vector<std::unique_ptr<SparkLibrary>> m_libraries;
-    QString settingsPath() const { return m_dir->filePath(QStringLiteral("defaults.ini")); }
+    QString settingsPath() const { return m_dir->filePath(QStringLiteral("defaults.json")); }
     // A later run: fresh settings on the same file and a fresh library.
     SparkLibrary* restarted()
     {
         m_settings->sync();
-        m_later.push_back(std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
+        m_later.push_back(std::make_unique<QSettings>(settingsPath(), JsonSettings::format()));
         m_libraries.push_back(std::make_unique<SparkLibrary>(*m_later.back()));
         return m_libraries.back().get();
     }
@@ -47,7 +48,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_settings = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+        m_settings = std::make_unique<QSettings>(settingsPath(), JsonSettings::format());
     }
     void cleanup()
     {

@@ -1,6 +1,6 @@
-#include "bundledlibrary.h"
-#include "sparklibrary.h"
-#include "storydraft.h"
+#include "drafting/bundledlibrary.h"
+#include "drafting/sparklibrary.h"
+#include "drafting/storydraft.h"
 #include "voicefile.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,8 @@
-#include "bundledlibrary.h"
-#include "draftstore.h"
-#include "storydraft.h"
+#include "drafting/bundledlibrary.h"
+#include "drafting/draftstore.h"
+#include "drafting/storydraft.h"
 #include "voicefile.h"
+#include "jsonsettings.h"
 
 #include <QFile>
 #include <QSettings>
@@ -33,7 +34,7 @@ class TestStoryDraftRecovery : public QObject {
     std::optional<Recovery> readAsStored(const QByteArray& bytes)
     {
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        QSettings settings(dir.filePath(QStringLiteral("d.json")), JsonSettings::format());
         DraftStore store(settings, dir.filePath(QStringLiteral("drafts")));
         const QString path = store.copyPath(QStringLiteral("ID"), QString(), DraftEditor::creation);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(copy.protagonist.voice.humor, QStringLiteral("dry"));
 
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        QSettings settings(dir.filePath(QStringLiteral("d.json")), JsonSettings::format());
         {
             DraftStore store(settings, dir.filePath(QStringLiteral("drafts")));
             QVERIFY(store.save(QStringLiteral("ID"), QString(), DraftEditor::creation, copy));

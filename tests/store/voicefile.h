@@ -2,7 +2,7 @@
 
 // Test fixture: a voices resource written into a temporary folder and loaded.
 
-#include "bundledlibrary.h"
+#include "drafting/bundledlibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "appearanceview.h"
+#include "settings/appearanceview.h"
 #include "jsonsettings.h"
 #include "theme.h"
 

@@ -1,4 +1,4 @@
-#include "bundledlibrary.h"
+#include "drafting/bundledlibrary.h"
 
 #include "observed.h"
 #include "wirecodec.h"

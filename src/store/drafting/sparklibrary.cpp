@@ -1,4 +1,4 @@
-#include "sparklibrary.h"
+#include "drafting/sparklibrary.h"
 
 #include "observed.h"
 #include "wirecodec.h"

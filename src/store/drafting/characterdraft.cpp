@@ -1,6 +1,6 @@
-#include "characterdraft.h"
+#include "drafting/characterdraft.h"
 
-#include "bundledlibrary.h"
+#include "drafting/bundledlibrary.h"
 #include "cleaned.h"
 
 namespace {

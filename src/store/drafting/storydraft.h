@@ -6,10 +6,10 @@
 // takes and restores its recovery copy. Every change signal fires only when
 // the value really changed.
 
-#include "characterdraft.h"
+#include "drafting/characterdraft.h"
 #include "draftcontracts.h"
 #include "observed.h"
-#include "storydraftrecovery.h"
+#include "drafting/storydraftrecovery.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "appearanceview.h"
+#include "settings/appearanceview.h"
 
 #include "fonts.h"
 #include "kit.h"
@@ -412,21 +412,4 @@ void AppearanceView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Ink::surface.resolve());
-}
-
-PageBackground::PageBackground(QWidget* parent)
-    : QWidget(parent)
-{
-    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
-void PageBackground::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Ink::page.resolve());
-    const QColor base = Theme::instance().palette().base.resolve();
-    QLinearGradient glow(0, 0, 0, 340);
-    glow.setColorAt(0, Kit::withOpacity(base, 0.055));
-    glow.setColorAt(1, Kit::withOpacity(base, 0.0));
-    p.fillRect(QRectF(0, 0, width(), 340), glow);
 }

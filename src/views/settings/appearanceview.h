@@ -83,13 +83,3 @@ private:
     QWidget* m_chosen;
     ScrollPane* m_pane;
 };
-
-// The page colour behind a screen, with a faint accent glow across its top 340 points.
-class PageBackground : public QWidget {
-    Q_OBJECT
-public:
-    explicit PageBackground(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};

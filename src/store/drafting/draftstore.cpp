@@ -1,4 +1,4 @@
-#include "draftstore.h"
+#include "drafting/draftstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
