@@ -169,9 +169,16 @@ void installAuthRoutes(StoryHost& host)
             return *refused;
         auto guard = host.lock();
         HostState& state = host.state();
-        const auto owner = state.keyOwners.find(bearerKey(request));
-        const std::string email = owner != state.keyOwners.end() ? owner->second : "reader@quillmere.test";
-        return Response::json(200, Json{{"account", accountFor(state, email)}});
+        const std::string key = bearerKey(request);
+        auto owner = state.keyOwners.find(key);
+        if (owner == state.keyOwners.end()) {
+            // Every key names its own account; the test key the default reader's.
+            const std::string email = key == kTestAccessKey
+                                          ? std::string("reader@quillmere.test")
+                                          : "reader-" + std::to_string(state.keyOwners.size() + 1) + "@quillmere.test";
+            owner = state.keyOwners.emplace(key, email).first;
+        }
+        return Response::json(200, Json{{"account", accountFor(state, owner->second)}});
     });
 
     host.route("POST", "/v1/auth/signout", [&host](const Request& request) {

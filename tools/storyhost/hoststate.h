@@ -23,6 +23,9 @@ struct HostState {
     std::map<std::string, nlohmann::ordered_json> stories;
     // Access keys the host has issued; "Authorization: Bearer <key>" must name one.
     std::set<std::string> accessKeys{"qm-test-key-0123456789abcdefghijklmnopqrstuvwxyz"};
+    // Stories kept for one access key: only that key's library lists them. A
+    // story without an entry is listed for every key.
+    std::map<std::string, std::string> storyKeys;  // story id -> access key
 
     // ---- Passages being written (turns.cpp) ----
     struct LivePassage {
@@ -50,7 +53,9 @@ struct HostState {
     std::map<std::string, std::string> linkTokens;             // link token -> e-mail address
     std::set<std::string> spentLinks;
     std::map<std::string, nlohmann::ordered_json> accounts;    // by e-mail address
-    std::map<std::string, std::string> keyOwners;              // access key -> e-mail address
+    // Access key -> e-mail address. A key without an owner gets an account of
+    // its own when "auth/me" first names it (the test key: reader@quillmere.test).
+    std::map<std::string, std::string> keyOwners;
 
     // ---- Story changes, images, portraits, voices, account (changes.cpp, images.cpp, account.cpp) ----
     int createdStories = 0;

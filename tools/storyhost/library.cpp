@@ -109,9 +109,13 @@ void installLibraryRoutes(StoryHost& host)
     host.route("GET", "/v1/stories", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
+        const std::string key = request.header("Authorization").substr(std::string("Bearer ").size());
         auto guard = host.lock();
         Json stories = Json::array();
         for (const auto& [id, story] : host.state().stories) {
+            const auto kept = host.state().storyKeys.find(id);
+            if (kept != host.state().storyKeys.end() && kept->second != key)
+                continue;
             const std::string excerpt = latestProse(story);
             stories.push_back(Json{{"id", id},
                                    {"title", story.value("title", "")},

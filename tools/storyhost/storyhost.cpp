@@ -24,6 +24,41 @@ struct StoryHost::Script {
     int remaining;
 };
 
+struct StoryHost::Hold {
+    std::string method;
+    std::string pattern;
+    std::shared_ptr<HeldAnswer> answer;
+    int remaining;
+};
+
+// ---- HeldAnswer ------------------------------------------------------------
+
+void HeldAnswer::release()
+{
+    std::lock_guard guard(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+}
+
+int HeldAnswer::arrived() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_arrived;
+}
+
+void HeldAnswer::arrive()
+{
+    std::lock_guard guard(m_mutex);
+    ++m_arrived;
+}
+
+void HeldAnswer::wait(const std::atomic<bool>& stopping)
+{
+    std::unique_lock guard(m_mutex);
+    while (!m_released && !stopping)
+        m_changed.wait_for(guard, std::chrono::milliseconds(10));
+}
+
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -286,6 +321,14 @@ void StoryHost::clearScripts()
     m_scripts.clear();
 }
 
+std::shared_ptr<HeldAnswer> StoryHost::hold(const std::string& method, const std::string& pattern, int times)
+{
+    auto held = std::make_shared<HeldAnswer>();
+    std::lock_guard guard(m_mutex);
+    m_holds.push_back({method, pattern, held, times});
+    return held;
+}
+
 bool StoryHost::matches(const std::string& pattern, const std::string& rawPath,
                         std::map<std::string, std::string>* params)
 {
@@ -324,6 +367,7 @@ void StoryHost::serve(const Request& incoming, Response& answer)
     Request request = incoming;
     Handler handler;
     std::optional<Response> scripted;
+    std::shared_ptr<HeldAnswer> held;
     {
         std::lock_guard guard(m_mutex);
         for (const auto& r : m_routes) {
@@ -342,9 +386,20 @@ void StoryHost::serve(const Request& incoming, Response& answer)
                 break;
             }
         }
+        for (auto it = m_holds.begin(); it != m_holds.end(); ++it) {
+            if (it->method == request.method && matches(it->pattern, request.path, nullptr)) {
+                held = it->answer;
+                held->arrive();
+                if (--it->remaining <= 0)
+                    m_holds.erase(it);
+                break;
+            }
+        }
         m_requests.push_back(request);
         m_changed.notify_all();
     }
+    if (held)
+        held->wait(m_stopping);
     if (scripted)
         answer = *scripted;
     else if (handler)

@@ -94,6 +94,28 @@ struct Response {
 
 using Handler = std::function<Response(const Request&)>;
 
+// An answer held back until the test releases it (StoryHost::hold): matching
+// requests are recorded as they arrive, then wait; once released they are
+// answered as usual (a script or the route, as the host stands then).
+class HeldAnswer {
+public:
+    // Lets every held request (and any later match) be answered.
+    void release();
+    // Matching requests that have arrived so far.
+    int arrived() const;
+
+private:
+    friend class StoryHost;
+    void arrive();
+    // Waits on the host's thread until released or the host stops.
+    void wait(const std::atomic<bool>& stopping);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+    bool m_released = false;
+};
+
 class StoryHost {
 public:
     StoryHost();
@@ -113,6 +135,8 @@ public:
     // The next `times` requests matching method + pattern get `answer` instead of the route's.
     void script(const std::string& method, const std::string& pattern, Response answer, int times = 1);
     void clearScripts();
+    // The next `times` requests matching method + pattern wait for the test's release.
+    std::shared_ptr<HeldAnswer> hold(const std::string& method, const std::string& pattern, int times = 1);
 
     // Every request received, in order of arrival.
     std::vector<Request> requests() const;
@@ -138,6 +162,7 @@ public:
 private:
     struct Route;
     struct Script;
+    struct Hold;
     static bool matches(const std::string& pattern, const std::string& rawPath,
                         std::map<std::string, std::string>* params);
     void serve(const Request& request, Response& answer);
@@ -151,6 +176,7 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<Route> m_routes;
     std::vector<Script> m_scripts;
+    std::vector<Hold> m_holds;
     std::vector<Request> m_requests;
     std::vector<std::string> m_log;
     int m_disconnects = 0;

@@ -1,0 +1,33 @@
+#include "busyscope.h"
+#include "storyfields.h"
+
+// The world themes the host offers for new stories, loaded once per session.
+
+QCoro::Task<> StoryStore::loadWorldThemes()
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->worldThemes.isEmpty())
+        co_return;
+    const HostEndpoint startEndpoint = m_f->endpoint;
+    const quint64 session = m_f->sessionEpoch;
+    const auto api = client();
+    BusyScope busy(*this, Busy::worlds);
+    QList<HostAPI::WorldTheme> themes;
+    std::exception_ptr failure;
+    try {
+        themes = co_await api->worldThemes(lifetime());
+    } catch (const StoryClientError& e) {
+        // A host without world themes is no trouble.
+        if (!e.isHost() || e.status() != 404)
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || !(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    assign(m_f->worldThemes, std::move(themes), &StoryStore::worldThemesChanged);
+}

@@ -1,0 +1,3 @@
+#include "media/narrator.h"
+
+Narrator::Narrator(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,147 @@
+#include "changebatch.h"
+#include "clockpause.h"
+#include "durations.h"
+#include "storyfields.h"
+
+// Whether the host answers: the health probe, the watch that repeats it (every
+// 20 s, sooner after failures), the grace before a ready connection is given
+// up, and the reconnect when the application becomes active again.
+
+QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp)
+{
+    const QPointer<StoryStore> self(this);
+    const HostEndpoint startEndpoint = m_f->endpoint;
+    const quint64 epoch = ++m_f->probeEpoch;
+    const Connection startConnection = m_f->connection;
+    const bool wasReady = startConnection.isReady();
+    // A ready connection is never shown as probing.
+    if (announced && !wasReady)
+        setConnection(Connection::probing());
+
+    const auto api = client();
+    std::optional<HostAPI::HealthResponse> health;
+    std::exception_ptr failure;
+    try {
+        if (patiently)
+            health = co_await api->awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), lifetime());
+        else
+            health = co_await api->health(lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return false;
+
+    if (!health) {
+        // Only the newest probe's failure counts, and only for this host.
+        if (m_f->probeEpoch != epoch || !(m_f->endpoint == startEndpoint))
+            co_return false;
+        ++m_f->missedBeats;
+        Clock& clock = *m_f->timing.clock;
+        if (!m_f->missStartedAt)
+            m_f->missStartedAt = clock.elapsedMs();
+        const bool withinGrace =
+            wasReady && clock.elapsedMs() - *m_f->missStartedAt < StoreTimes::ms(StoreTimes::readyGrace);
+        if (!withinGrace)
+            setConnection(Connection::unreachable(Trouble::fromError(failure)));
+        scheduleLinkWatch(StoreTimes::ms(StoreTimes::backOffAfter(m_f->missedBeats)));
+        co_return false;
+    }
+
+    // Any answer proves the host reachable, even when a newer probe started.
+    if (auto recovery = readCreationRecovery())
+        setCreationRecovery(std::move(recovery));
+    if (!(m_f->endpoint == startEndpoint))
+        co_return false;
+    m_f->missedBeats = 0;
+    m_f->missStartedAt.reset();
+
+    // The account binds the draft identity of the key it was asked with, and
+    // only while that key is still the one in use.
+    const QString key = api->accessKey();
+    if (!key.isEmpty() && key == m_f->accessKey) {
+        std::optional<SignIn::Account> account;
+        try {
+            account = co_await api->currentAccount(lifetime());
+        } catch (...) {
+        }
+        if (!alive(self))
+            co_return false;
+        if (account && key == m_f->accessKey)
+            setDraftIdentity(m_f->draftStore.identity(key, account->id));
+    }
+
+    setConnection(Connection::ready(*health));
+    scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
+
+    if (catchUp || !wasReady) {
+        co_await refreshLibrary();
+        if (!alive(self))
+            co_return true;
+        co_await loadWorldThemes();
+        if (!alive(self))
+            co_return true;
+        co_await loadImageCapabilities();
+    }
+    co_return true;
+}
+
+void StoryStore::setWatchesLink(bool on)
+{
+    m_f->watchesLink = on;
+}
+
+void StoryStore::scheduleLinkWatch(qint64 delayMs)
+{
+    cancelTask(m_f->linkWatch);
+    if (!m_f->watchesLink)
+        return;
+    const TaskHandle handle;
+    m_f->linkWatch = handle;
+    watchLinkAfter(delayMs, handle);
+}
+
+QCoro::Task<> StoryStore::watchLinkAfter(qint64 delayMs, TaskHandle handle)
+{
+    const QPointer<StoryStore> self(this);
+    Clock& clock = *m_f->timing.clock;
+    const bool fullPause = co_await pauseFor(clock, delayMs, handle.token());
+    if (!fullPause || handle.isCancelled() || !alive(self))
+        co_return;
+    co_await watchLink();
+}
+
+QCoro::Task<> StoryStore::watchLink()
+{
+    const QPointer<StoryStore> self(this);
+    const qint64 interval = StoreTimes::ms(StoreTimes::watchInterval);
+    if (!m_f->watchesLink) {
+        scheduleLinkWatch(interval);
+        co_return;
+    }
+    // No probe competes with an opening story, a passage or a sign-in.
+    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->signInState.isSigningIn()) {
+        scheduleLinkWatch(interval);
+        co_return;
+    }
+    const bool wasReady = m_f->connection.isReady();
+    const bool answered = co_await probe(false, false, !wasReady);
+    if (!alive(self))
+        co_return;
+    if (answered && !wasReady)
+        co_await refreshStory();
+}
+
+QCoro::Task<> StoryStore::reconnect()
+{
+    const QPointer<StoryStore> self(this);
+    m_f->rejoinNudged = true;
+    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->signInState.isSigningIn() ||
+        m_f->connection.isProbing())
+        co_return;
+    const bool answered = co_await probe(false, false, true);
+    if (!alive(self))
+        co_return;
+    if (answered)
+        co_await refreshStory();
+}

@@ -1,0 +1,110 @@
+#include "changebatch.h"
+#include "storyfields.h"
+
+// The access key and the session it opens: adopting a key, signing out, and
+// ending the local session when the production host refuses the key.
+
+QCoro::Task<> StoryStore::use(QString key)
+{
+    const QPointer<StoryStore> self(this);
+    if (key == m_f->accessKey)
+        co_return;
+    co_await flushPendingErase();
+    if (!alive(self))
+        co_return;
+    {
+        ChangeBatch batch(*this);
+        cancelGeneration(true);
+        cancelTask(m_f->jobPollTask);
+        ++m_f->storyEpoch;
+        ++m_f->sessionEpoch;
+        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+        setCreationDraft(nullptr);
+        setCreationRecovery(std::nullopt);
+
+        setAccessKey(key);
+        // A refused write keeps the key for this run only.
+        m_f->secrets.set(key, Keychain::accessKeyAccount());
+
+        setStory(std::nullopt);
+        setReaderGameDrafts({});
+        setReaderCarryDrafts({});
+        setShowsPaths(false);
+        setPathsFocusID(std::nullopt);
+        setNextTurnPageBefore(std::nullopt);
+
+        assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+        assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+        assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
+               &StoryStore::imageCapabilitiesChanged);
+        assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+        assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+
+        setDraftIdentity(m_f->draftStore.identity(key));
+        setCreationRecovery(readCreationRecovery());
+
+        assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+               &StoryStore::lastDirectorResultChanged);
+        m_f->helper.reset();
+        setHostNotice(std::nullopt);
+    }
+    if (!alive(self))
+        co_return;
+    co_await probe(true, false, true);
+}
+
+QCoro::Task<> StoryStore::signOut()
+{
+    const QPointer<StoryStore> self(this);
+    co_await flushPendingErase();
+    if (!alive(self))
+        co_return;
+    if (!m_f->accessKey.isEmpty()) {
+        // The local session ends whatever the host answers.
+        const auto api = client();
+        try {
+            co_await api->signOut(lifetime());
+        } catch (...) {
+        }
+        if (!alive(self))
+            co_return;
+    }
+    expireSession();
+    co_await probe(true, false, true);
+}
+
+void StoryStore::expireSession()
+{
+    ChangeBatch batch(*this);
+    // Host-wide reads and story reads of the ended session land nowhere.
+    ++m_f->sessionEpoch;
+    ++m_f->storyEpoch;
+    if (m_f->endpoint == m_f->production)
+        m_f->secrets.set(QString(), Keychain::accessKeyAccount());
+    setAccessKey(QString());
+
+    assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    setStory(std::nullopt);
+    setReaderGameDrafts({});
+    setReaderCarryDrafts({});
+    setShowsPaths(false);
+    setPathsFocusID(std::nullopt);
+    setNextTurnPageBefore(std::nullopt);
+    assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+
+    // The copies of the identity kept while no one is signed in go; the
+    // account's own identity keeps its copies for its next sign-in.
+    m_f->draftStore.removeIdentity(m_f->accessKey);
+    setDraftIdentity(m_f->draftStore.identity(m_f->accessKey));
+
+    assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
+           &StoryStore::imageCapabilitiesChanged);
+    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+
+    setSignInState(SignInState::idle());
+    setLastFailure(std::nullopt);
+    setLastFailedOrigin(std::nullopt);
+    setHostNotice(std::nullopt);
+}

@@ -1,0 +1,165 @@
+#include "buildsettings.h"
+#include "changebatch.h"
+#include "storyfields.h"
+
+#include <QUuid>
+
+// Incoming links: a sign-in link is redeemed exactly once; a checkout return
+// opens the account sheet. A sign-in link that arrives while a key is held
+// waits for the reader to confirm it: any local page can open such a link,
+// and it must not swap the reader's account behind their back.
+
+namespace {
+
+Store::Trouble libraryNotReachable()
+{
+    return Store::Trouble{QStringLiteral("Quillmere could not load your library yet. Your stories are still here."),
+                          QStringLiteral("Try again in a moment."), false, false};
+}
+
+} // namespace
+
+QStringList StoryStore::signInWebHosts() const
+{
+    return {m_f->production.baseURL().host(), BuildSettings::accountHost()};
+}
+
+QCoro::Task<> StoryStore::receive(QUrl url)
+{
+    const QPointer<StoryStore> self(this);
+    if (co_await receiveSignInURL(url))
+        co_return;
+    if (!alive(self))
+        co_return;
+    const auto result =
+        AccountBilling::checkoutReturn(url, m_f->production.baseURL().host(), BuildSettings::accountHost());
+    if (!result)
+        co_return;
+    ChangeBatch batch(*this);
+    m_f->billingReturn = BillingReturnEvent{*result, QUuid::createUuid()};
+    notify(&StoryStore::billingReturnChanged);
+    // The studio keeps the event without being covered by the account sheet.
+    if (!m_f->isCreatingStory)
+        setShowsAccount(true);
+}
+
+QCoro::Task<bool> StoryStore::receiveSignInURL(QUrl url)
+{
+    if (!url.isValid() || !SignIn::isApprovedSignInURL(url, signInWebHosts()))
+        co_return false;
+    const std::optional<QString> token = SignIn::token(url);
+    if (!token)
+        co_return false;
+    // A link during a sign-in is dropped, and the link of this sign-in ignored.
+    if (m_f->signInState.isSigningIn())
+        co_return true;
+    if (m_f->signInState.account() && m_f->redeemedToken == *token)
+        co_return true;
+    if (!m_f->accessKey.isEmpty()) {
+        m_f->switchToken = *token;
+        assign(m_f->signInSwitchPending, true, &StoryStore::signInSwitchPendingChanged);
+        co_return true;
+    }
+    co_await redeemSignInToken(*token);
+    co_return true;
+}
+
+QCoro::Task<> StoryStore::confirmSignInSwitch()
+{
+    const std::optional<QString> token = std::exchange(m_f->switchToken, std::nullopt);
+    assign(m_f->signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+    if (token)
+        co_await redeemSignInToken(*token);
+}
+
+void StoryStore::declineSignInSwitch()
+{
+    m_f->switchToken.reset();
+    assign(m_f->signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+}
+
+QCoro::Task<> StoryStore::redeemSignInToken(QString token)
+{
+    const QPointer<StoryStore> self(this);
+    if (m_f->signInState.isSigningIn())
+        co_return;
+    if (m_f->signInState.account() && m_f->redeemedToken == token)
+        co_return;
+    setSignInState(SignInState::signingIn());
+    m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Redeem{token}};
+
+    // Tokens are always redeemed by the production host, without a key.
+    const auto api = clientFor(m_f->production, QString());
+    std::optional<SignIn::Session> session;
+    std::exception_ptr failure;
+    try {
+        session = co_await api->redeemSignInLink(token, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return;
+    if (!failure && (!session->token || session->token->isEmpty()))
+        failure = std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent));
+    if (failure) {
+        // Nothing of the store was reset before the host took the token.
+        setSignInState(SignInState::failed(signInTrouble(failure)));
+        co_return;
+    }
+    m_f->redeemedToken = token;
+    m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Reconnect{session->account}};
+    co_await use(*session->token);
+    if (!alive(self))
+        co_return;
+    finishSignIn(session->account);
+}
+
+void StoryStore::finishSignIn(const SignIn::Account& account)
+{
+    if (m_f->connection.isReady() && !m_f->accessKey.isEmpty())
+        setSignInState(SignInState::signedIn(account));
+    else
+        setSignInState(SignInState::failed(libraryNotReachable()));
+}
+
+QCoro::Task<> StoryStore::acceptSignInSession(QString key, SignIn::Account account)
+{
+    const QPointer<StoryStore> self(this);
+    if (key.isEmpty())
+        co_return;
+    setSignInState(SignInState::signingIn());
+    // Recovery copies follow the account from the start.
+    setDraftIdentity(m_f->draftStore.identity(key, account.id));
+    co_await use(key);
+    if (!alive(self))
+        co_return;
+    finishSignIn(account);
+}
+
+QCoro::Task<> StoryStore::retrySignIn()
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->signInRetry)
+        co_return;
+    const Store::SignInRetry retry = *m_f->signInRetry;
+    if (const auto* redeem = std::get_if<Store::SignInRetry::Redeem>(&retry.what)) {
+        co_await redeemSignInToken(redeem->token);
+        co_return;
+    }
+    const SignIn::Account account = std::get<Store::SignInRetry::Reconnect>(retry.what).account;
+    if (m_f->signInState.isSigningIn())
+        co_return;
+    setSignInState(SignInState::signingIn());
+    co_await probe(true, false, true);
+    if (!alive(self))
+        co_return;
+    finishSignIn(account);
+}
+
+void StoryStore::dismissSignInFeedback()
+{
+    if (m_f->signInState.isSigningIn())
+        return;
+    setSignInState(SignInState::idle());
+    m_f->signInRetry.reset();
+}

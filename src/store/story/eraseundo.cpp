@@ -1,0 +1,10 @@
+#include "storyfields.h"
+
+// Erasing the last passage with an undo window.
+
+// Sends an erase still waiting in its undo window before an operation that
+// needs the story's latest state. Nothing can wait yet.
+QCoro::Task<> StoryStore::flushPendingErase()
+{
+    co_return;
+}

@@ -1,0 +1,272 @@
+#include "busyscope.h"
+#include "changebatch.h"
+#include "story/storymerge.h"
+#include "storyfields.h"
+
+// Opening a story on its newest page, paging older turns in, re-reading, and
+// adopting every newer copy through the one merge rule. A task remembers
+// `storyEpoch` (and for re-reads `streamEpoch`) and drops a late result.
+
+namespace {
+
+// The page's story with the page's own turns and revision.
+Domain::Story incomingStory(const HostAPI::TurnPageResponse& page)
+{
+    if (!page.story)
+        throw StoryClientError::unreadable(QStringLiteral("The host omitted the story from its first page."));
+    Domain::Story story = *page.story;
+    story.turns = page.turns;
+    story.revision = page.revision;
+    return story;
+}
+
+bool isNotFound(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoryClientError& e) {
+        return e.isHost() && e.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, const std::optional<Domain::Story>& held)
+{
+    return StoryMerge::mergeTailSnapshot(std::move(snapshot), held);
+}
+
+QCoro::Task<> StoryStore::open(QString storyID)
+{
+    const QPointer<StoryStore> self(this);
+    if ((m_f->story && m_f->story->id == storyID) || m_f->openingStoryID == storyID)
+        co_return;
+    const bool switching = m_f->story || m_f->openingStoryID;
+    const quint64 epoch = ++m_f->storyEpoch;
+    assign(m_f->openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
+
+    co_await flushPendingErase();
+    // A later open that started while the erase was sent has done this
+    // open's resets for itself; doing them again would close its story.
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+
+    std::optional<BusyScope> busy;
+    {
+        ChangeBatch batch(*this);
+        cancelGeneration(switching);
+        resetStoryCompanions();
+        setStory(std::nullopt);
+        setNextTurnPageBefore(std::nullopt);
+        busy.emplace(*this, Busy::story);
+    }
+
+    const auto api = client();
+    std::optional<HostAPI::TurnPageResponse> page;
+    std::exception_ptr failure;
+    try {
+        page = co_await api->storyPage(storyID, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return;
+
+    bool adopted = false;
+    if (m_f->storyEpoch == epoch) {
+        if (!failure) {
+            try {
+                ChangeBatch batch(*this);
+                adoptTailPage(*page);
+                setLastFailure(std::nullopt);
+                adopted = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            report(failure);
+    }
+
+    if (adopted) {
+        co_await refreshImageJobs();
+        if (!alive(self))
+            co_return;
+        co_await refreshPortraits();
+        if (!alive(self))
+            co_return;
+        if (m_f->storyEpoch == epoch && m_f->story) {
+            const Domain::Story opened = *m_f->story;
+            const bool joined = co_await adoptLivePassage(opened, epoch);
+            if (!alive(self))
+                co_return;
+            if (!joined)
+                recoverPendingAction(opened);
+        }
+    }
+
+    ChangeBatch batch(*this);
+    busy->release();
+    if (m_f->storyEpoch == epoch && m_f->openingStoryID == storyID)
+        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+}
+
+void StoryStore::resetStoryCompanions()
+{
+    cancelTask(m_f->jobPollTask);
+    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    cancelTask(m_f->portraitPollTask);
+    assign(m_f->portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
+    m_f->portraitBytes.clear();
+    assign(m_f->portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
+    assign(m_f->drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+           &StoryStore::lastDirectorResultChanged);
+    m_f->helper.reset();
+    setHostNotice(std::nullopt);
+}
+
+void StoryStore::adoptTailPage(const HostAPI::TurnPageResponse& page)
+{
+    Domain::Story incoming = incomingStory(page);
+    setStory(std::move(incoming));
+    setNextTurnPageBefore(page.nextBefore);
+}
+
+QCoro::Task<> StoryStore::refreshStory()
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    const QString storyID = m_f->story->id;
+    const quint64 storyEpoch = m_f->storyEpoch;
+    const quint64 streamEpoch = m_f->streamEpoch;
+    const auto api = client();
+    std::optional<HostAPI::TurnPageResponse> page;
+    std::exception_ptr failure;
+    try {
+        page = co_await api->storyPage(storyID, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != streamEpoch)
+        co_return;
+    if (!failure) {
+        try {
+            mergeRefreshedPage(*page);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (isNotFound(failure))
+        closeVanishedStory();
+    else
+        report(failure);
+}
+
+void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page)
+{
+    Domain::Story incoming = incomingStory(page);
+    const auto& held = m_f->story;
+    if (held && held->id == incoming.id && held->revision > incoming.revision)
+        return;
+    const bool furtherBack = StoryMerge::reachesFurtherBack(held, incoming);
+    ChangeBatch batch(*this);
+    setStory(StoryMerge::mergeTailSnapshot(std::move(incoming), held));
+    if (!furtherBack)
+        setNextTurnPageBefore(page.nextBefore);
+}
+
+void StoryStore::adoptTailStory(Domain::Story incoming)
+{
+    const auto& held = m_f->story;
+    if (held && held->id == incoming.id && held->revision > incoming.revision)
+        return;
+    const bool furtherBack = StoryMerge::reachesFurtherBack(held, incoming);
+    // A story answer has no page cursor: its first turn serves as one.
+    std::optional<qint64> cursor;
+    if (!incoming.turns.isEmpty() && incoming.turns.front().sequence > 1)
+        cursor = incoming.turns.front().sequence;
+    ChangeBatch batch(*this);
+    setStory(StoryMerge::mergeTailSnapshot(std::move(incoming), held));
+    if (!furtherBack)
+        setNextTurnPageBefore(cursor);
+}
+
+void StoryStore::stageSettledStory(Domain::Story incoming)
+{
+    const std::optional<Domain::Story> base = m_f->settledStory ? m_f->settledStory : m_f->story;
+    m_f->settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), base);
+}
+
+void StoryStore::closeVanishedStory()
+{
+    ChangeBatch batch(*this);
+    ++m_f->storyEpoch;
+    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    cancelGeneration(true);
+    cancelTask(m_f->jobPollTask);
+    cancelTask(m_f->eraseTask);
+    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    setStory(std::nullopt);
+    setNextTurnPageBefore(std::nullopt);
+    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+           &StoryStore::lastDirectorResultChanged);
+    m_f->helper.reset();
+    setLastFailure(std::nullopt);
+    setLastFailedOrigin(std::nullopt);
+    setHostNotice(std::nullopt);
+}
+
+QCoro::Task<> StoryStore::loadEarlierTurns()
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story || !m_f->nextTurnPageBefore || m_f->isLoadingEarlierTurns)
+        co_return;
+    const QString storyID = m_f->story->id;
+    const qint64 cursor = *m_f->nextTurnPageBefore;
+    const quint64 epoch = m_f->storyEpoch;
+    assign(m_f->isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
+
+    const auto api = client();
+    std::optional<HostAPI::TurnPageResponse> page;
+    std::exception_ptr failure;
+    try {
+        page = co_await api->olderTurns(storyID, cursor, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return;
+
+    ChangeBatch batch(*this);
+    if (failure) {
+        if (m_f->storyEpoch == epoch)
+            report(failure);
+    } else if (m_f->storyEpoch == epoch && m_f->story && m_f->story->id == storyID) {
+        Domain::Story story = *m_f->story;
+        QSet<QString> held;
+        held.reserve(story.turns.size());
+        for (const Domain::Turn& turn : story.turns)
+            held.insert(turn.id);
+        QList<Domain::Turn> turns;
+        for (const Domain::Turn& turn : page->turns) {
+            if (!held.contains(turn.id))
+                turns.append(turn);
+        }
+        turns.append(std::move(story.turns));
+        StoryMerge::sortBySequence(turns);
+        story.turns = std::move(turns);
+        story.revision = std::max(story.revision, page->revision);
+        setStory(std::move(story));
+        setNextTurnPageBefore(page->nextBefore);
+        setLastFailure(std::nullopt);
+    }
+    assign(m_f->isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The host operations the store calls, behind one seam: the store asks its
+// client factory for a client of an endpoint and key wherever it needs one,
+// and tests hand it a fake. Each operation is the StoryClient operation of the
+// same name (the reads of the library, world themes and image capabilities
+// are StoryClient::send of the plain GET of their path); its failures are
+// StoryClientError (SignIn::Failure for the redemption) or RequestCancelled.
+//
+// Add an operation here, to StoryClientForwarder and to the tests' fake when
+// the store starts calling it.
+
+#include "canceltoken.h"
+#include "draftcontracts.h"
+#include "healthresponse.h"
+#include "hostendpoint.h"
+#include "imagecontracts.h"
+#include "signin.h"
+#include "storyclient.h"
+#include "storypage.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class StoryClientApi {
+public:
+    virtual ~StoryClientApi() = default;
+
+    virtual const HostEndpoint& endpoint() const = 0;
+    virtual const QString& accessKey() const = 0;
+
+    // ---- Health and account ----
+    // One health request (healthProbeRequest), never authorised.
+    virtual QCoro::Task<HostAPI::HealthResponse> health(CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::HealthResponse> awaitHealth(qint64 withinMs, CancelToken cancel) = 0;
+    virtual QCoro::Task<std::optional<SignIn::Account>> currentAccount(CancelToken cancel) = 0;
+    virtual QCoro::Task<> signOut(CancelToken cancel) = 0;
+    virtual QCoro::Task<SignIn::Session> redeemSignInLink(QString pasted, CancelToken cancel) = 0;
+
+    // ---- Host-wide reads ----
+    // GET "stories".
+    virtual QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel) = 0;
+    // GET "world-themes".
+    virtual QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel) = 0;
+    // GET "image-capabilities".
+    virtual QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel) = 0;
+
+    // ---- Story reads ----
+    virtual QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) = 0;
+};
+
+// Makes the client of an endpoint and access key.
+using StoryClientFactory =
+    std::function<std::shared_ptr<StoryClientApi>(const HostEndpoint& endpoint, const QString& accessKey)>;

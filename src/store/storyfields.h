@@ -1,0 +1,115 @@
+#pragma once
+
+// The store's stored fields, kept out of storystore.h so that the façade reads
+// as an index. Only the store's own files (and its tests, through
+// StoreInternals) include this.
+
+#include "drafting/draftstore.h"
+#include "drafting/storydraft.h"
+#include "helper/storyhelper.h"
+#include "media/narrator.h"
+#include "signin/signinretry.h"
+#include "storystore.h"
+#include "taskhandle.h"
+
+#include <QHash>
+
+#include <vector>
+
+struct StoryStore::Fields {
+    explicit Fields(Environment& environment);
+
+    // ---- Set once ----
+    QSettings& defaults;
+    SecretStore& secrets;
+    const HostEndpoint production;
+    const StoryClient::Timing timing;
+    const StoryClientFactory clientFactory;
+    DraftStore draftStore;
+    Narrator narrator;
+    StoryHelper helper;
+    // Cancelled when the store goes.
+    CancelToken lifetime;
+
+    // ---- Observed ----
+    HostEndpoint endpoint;
+    bool requiresSignIn = false;
+    BusySet busy;
+    std::optional<Trouble> lastFailure;
+    std::optional<TurnGeneration::Origin> lastFailedOrigin;
+    std::optional<Trouble> hostNotice;
+    QString accessKey;
+    QString draftIdentity;
+    Connection connection;
+    QList<HostAPI::StorySummary> library;
+    SignInState signInState;
+    bool signInSwitchPending = false;
+    std::optional<BillingReturnEvent> billingReturn;
+    bool showsAccount = false;
+    bool isCreatingStory = false;
+    std::optional<Domain::Story> story;
+    std::optional<QString> openingStoryID;
+    std::optional<qint64> nextTurnPageBefore;
+    bool isLoadingEarlierTurns = false;
+    std::optional<TurnGeneration> generation;
+    std::optional<PendingErase> pendingErase;
+    QList<HostAPI::WorldTheme> worldThemes;
+    QPointer<StoryDraft> creationDraft;
+    std::optional<StoryDraftRecovery> creationRecovery;
+    std::optional<StarterIdea> creationIdea;
+    HostAPI::ImageCapabilitiesResponse imageCapabilities = HostAPI::ImageCapabilitiesResponse::empty();
+    QList<Domain::ImageJob> imageJobs;
+    std::optional<HostAPI::VisualDirectorResponse> lastDirectorResult;
+    QMap<QString, Domain::VisualBible> visualBibles;
+    QMap<QString, Domain::CharacterPortrait> portraits;
+    QSet<QString> portraitsPending;
+    std::optional<QString> drawingPortrait;
+    QMap<QString, Domain::GameState> readerGameDrafts;
+    QMap<QString, QString> readerCarryDrafts;
+    bool showsPaths = false;
+    std::optional<QString> pathsFocusID;
+
+    // ---- Plain ----
+    // Epochs: a task remembers them at its start and drops its result when
+    // one has moved on. `sessionEpoch` moves with every change of session, so
+    // host-wide reads of an old key never land in a new session.
+    quint64 storyEpoch = 0;
+    quint64 streamEpoch = 0;
+    quint64 sessionEpoch = 0;
+    quint64 probeEpoch = 0;
+
+    // The long-lived tasks, one field each.
+    std::optional<TaskHandle> streamTask;
+    std::optional<TaskHandle> jobPollTask;
+    std::optional<TaskHandle> portraitPollTask;
+    std::optional<TaskHandle> eraseTask;
+    std::optional<TaskHandle> linkWatch;
+
+    // The passage road.
+    std::optional<Domain::Story> settledStory;
+    bool rejoinNudged = false;
+    QHash<QString, QByteArray> portraitBytes;
+
+    // The connection watch.
+    bool watchesLink = false;
+    int missedBeats = 0;
+    std::optional<qint64> missStartedAt;  // the clock's elapsed milliseconds
+
+    // Sign-in. Tokens stay here: never logged, shown or stored elsewhere.
+    std::optional<Store::SignInRetry> signInRetry;
+    std::optional<QString> redeemedToken;
+    std::optional<QString> switchToken;
+
+    // Change batching.
+    int batchDepth = 0;
+    std::vector<Signal> deferredSignals;
+};
+
+template <class T>
+void StoryStore::assign(T& field, T value, Signal changed)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    notify(changed);
+}

@@ -1,0 +1,317 @@
+#include "storystore.h"
+
+#include "changebatch.h"
+#include "storyclientforwarder.h"
+#include "storyfields.h"
+
+// The store's state: creation, the getters and simple setters of observed
+// fields, change batching, and `report`, the one way errors reach the reader.
+
+namespace {
+
+StoryClientFactory factoryOf(const Store::Environment& environment)
+{
+    return environment.clientFactory ? environment.clientFactory
+                                     : StoryClientForwarder::factory(environment.timing);
+}
+
+std::optional<StoryClientError> clientError(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const StoryClientError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RequestCancelled&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+StoryStore::Fields::Fields(Environment& environment)
+    : defaults(environment.defaults),
+      secrets(environment.secrets),
+      production(environment.production),
+      timing(environment.timing),
+      clientFactory(factoryOf(environment)),
+      draftStore(environment.defaults, environment.draftFolder),
+      endpoint(environment.endpoint.value_or(environment.production))
+{
+}
+
+StoryStore::StoryStore(Environment environment, QObject* parent)
+    : QObject(parent), m_f(std::make_unique<Fields>(environment))
+{
+    // The saved key, the identity remembered for it, and that identity's
+    // new-story recovery copy. Nothing is sent.
+    m_f->accessKey = m_f->secrets.string(Keychain::accessKeyAccount()).value_or(QString());
+    m_f->requiresSignIn = m_f->accessKey.isEmpty() && m_f->endpoint == m_f->production;
+    m_f->draftIdentity = m_f->draftStore.identity(m_f->accessKey);
+    m_f->creationRecovery = readCreationRecovery();
+}
+
+StoryStore::~StoryStore()
+{
+    // Tasks resumed by these cancellations find the store closing and stop.
+    m_closing = true;
+    for (auto* task : {&m_f->streamTask, &m_f->jobPollTask, &m_f->portraitPollTask, &m_f->eraseTask,
+                       &m_f->linkWatch})
+        cancelTask(*task);
+    m_f->helper.reset();
+    m_f->lifetime.cancel();
+}
+
+DraftStore& StoryStore::draftStore() { return m_f->draftStore; }
+Narrator& StoryStore::narrator() { return m_f->narrator; }
+StoryHelper& StoryStore::helper() { return m_f->helper; }
+
+// ---- Plumbing -----------------------------------------------------------------
+
+bool StoryStore::alive(const QPointer<StoryStore>& store)
+{
+    return store && !store->m_closing;
+}
+
+std::shared_ptr<StoryClientApi> StoryStore::client() const
+{
+    return clientFor(m_f->endpoint, m_f->accessKey);
+}
+
+std::shared_ptr<StoryClientApi> StoryStore::clientFor(const HostEndpoint& endpoint, const QString& accessKey) const
+{
+    return m_f->clientFactory(endpoint, accessKey);
+}
+
+const CancelToken& StoryStore::lifetime() const
+{
+    return m_f->lifetime;
+}
+
+void StoryStore::notify(Signal changed)
+{
+    if (m_closing)
+        return;
+    if (m_f->batchDepth > 0) {
+        auto& held = m_f->deferredSignals;
+        if (std::find(held.begin(), held.end(), changed) == held.end())
+            held.push_back(changed);
+        return;
+    }
+    emit(this->*changed)();
+}
+
+void StoryStore::insertBusy(Busy member)
+{
+    m_f->busy.insert(member);
+    notify(&StoryStore::busyChanged);
+}
+
+void StoryStore::removeBusy(Busy member)
+{
+    m_f->busy.remove(member);
+    notify(&StoryStore::busyChanged);
+}
+
+// ---- State and troubles ---------------------------------------------------------
+
+const HostEndpoint& StoryStore::endpoint() const { return m_f->endpoint; }
+bool StoryStore::requiresSignIn() const { return m_f->requiresSignIn; }
+StoryStore::BusySet StoryStore::busy() const { return m_f->busy; }
+bool StoryStore::isBusy(Busy member) const { return m_f->busy.contains(member); }
+const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->lastFailure; }
+const std::optional<TurnGeneration::Origin>& StoryStore::lastFailedOrigin() const { return m_f->lastFailedOrigin; }
+const std::optional<StoryStore::Trouble>& StoryStore::hostNotice() const { return m_f->hostNotice; }
+
+void StoryStore::clearLastFailure() { setLastFailure(std::nullopt); }
+void StoryStore::clearLastFailedOrigin() { setLastFailedOrigin(std::nullopt); }
+void StoryStore::clearHostNotice() { setHostNotice(std::nullopt); }
+
+void StoryStore::setLastFailure(std::optional<Trouble> trouble)
+{
+    assign(m_f->lastFailure, std::move(trouble), &StoryStore::lastFailureChanged);
+}
+
+void StoryStore::setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin)
+{
+    assign(m_f->lastFailedOrigin, std::move(origin), &StoryStore::lastFailedOriginChanged);
+}
+
+void StoryStore::setHostNotice(std::optional<Trouble> notice)
+{
+    assign(m_f->hostNotice, std::move(notice), &StoryStore::hostNoticeChanged);
+}
+
+StoryStore::Trouble StoryStore::signInTrouble(const std::exception_ptr& error)
+{
+    return Trouble::signIn(error);
+}
+
+void StoryStore::report(std::exception_ptr error)
+{
+    if (!error || isCancellation(error))
+        return;
+    const std::optional<StoryClientError> failure = clientError(error);
+    if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
+        m_f->endpoint == m_f->production) {
+        expireSession();
+        return;
+    }
+    ChangeBatch batch(*this);
+    setLastFailure(Trouble::fromError(error));
+    setLastFailedOrigin(std::nullopt);
+    // Only the connection watch turns a ready connection unreachable.
+    if (!m_f->connection.isReady() && failure && failure->kind() == StoryClientError::Kind::unreachable)
+        setConnection(Connection::unreachable(Trouble::fromError(error)));
+}
+
+// ---- Session fields ---------------------------------------------------------------
+
+const QString& StoryStore::accessKey() const { return m_f->accessKey; }
+const QString& StoryStore::draftIdentity() const { return m_f->draftIdentity; }
+
+void StoryStore::setAccessKey(QString key)
+{
+    ChangeBatch batch(*this);
+    assign(m_f->accessKey, std::move(key), &StoryStore::accessKeyChanged);
+    assign(m_f->requiresSignIn, m_f->accessKey.isEmpty() && m_f->endpoint == m_f->production,
+           &StoryStore::requiresSignInChanged);
+}
+
+void StoryStore::setDraftIdentity(QString identity)
+{
+    assign(m_f->draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
+}
+
+std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
+{
+    return m_f->draftStore.read<StoryDraftRecovery>(m_f->draftIdentity, QString(), DraftEditor::creation);
+}
+
+void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
+{
+    assign(m_f->creationRecovery, std::move(recovery), &StoryStore::creationRecoveryChanged);
+}
+
+// ---- Connection, library, sign-in, links ---------------------------------------------
+
+const StoryStore::Connection& StoryStore::connection() const { return m_f->connection; }
+const QList<HostAPI::StorySummary>& StoryStore::library() const { return m_f->library; }
+bool StoryStore::watchesLink() const { return m_f->watchesLink; }
+const StoryStore::SignInState& StoryStore::signInState() const { return m_f->signInState; }
+bool StoryStore::signInSwitchPending() const { return m_f->signInSwitchPending; }
+const std::optional<StoryStore::BillingReturnEvent>& StoryStore::billingReturn() const { return m_f->billingReturn; }
+bool StoryStore::showsAccount() const { return m_f->showsAccount; }
+bool StoryStore::isCreatingStory() const { return m_f->isCreatingStory; }
+
+void StoryStore::setConnection(Connection connection)
+{
+    assign(m_f->connection, std::move(connection), &StoryStore::connectionChanged);
+}
+
+void StoryStore::setSignInState(SignInState state)
+{
+    assign(m_f->signInState, std::move(state), &StoryStore::signInStateChanged);
+}
+
+void StoryStore::setShowsAccount(bool shown)
+{
+    assign(m_f->showsAccount, shown, &StoryStore::showsAccountChanged);
+}
+
+void StoryStore::setCreatingStory(bool shown)
+{
+    assign(m_f->isCreatingStory, shown, &StoryStore::isCreatingStoryChanged);
+}
+
+// ---- The open story ---------------------------------------------------------------------
+
+const std::optional<Domain::Story>& StoryStore::story() const { return m_f->story; }
+const std::optional<QString>& StoryStore::openingStoryID() const { return m_f->openingStoryID; }
+std::optional<qint64> StoryStore::nextTurnPageBefore() const { return m_f->nextTurnPageBefore; }
+bool StoryStore::isLoadingEarlierTurns() const { return m_f->isLoadingEarlierTurns; }
+const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->generation; }
+bool StoryStore::isGenerating() const { return m_f->generation.has_value(); }
+const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->pendingErase; }
+
+void StoryStore::setStory(std::optional<Domain::Story> story)
+{
+    assign(m_f->story, std::move(story), &StoryStore::storyChanged);
+}
+
+void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
+{
+    assign(m_f->nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
+}
+
+// ---- New stories ----------------------------------------------------------------------------
+
+const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->worldThemes; }
+StoryDraft* StoryStore::creationDraft() const { return m_f->creationDraft; }
+const std::optional<StoryDraftRecovery>& StoryStore::creationRecovery() const { return m_f->creationRecovery; }
+const std::optional<StoryStore::StarterIdea>& StoryStore::creationIdea() const { return m_f->creationIdea; }
+
+void StoryStore::setCreationDraft(StoryDraft* draft)
+{
+    if (m_f->creationDraft == draft)
+        return;
+    m_f->creationDraft = draft;
+    notify(&StoryStore::creationDraftChanged);
+}
+
+void StoryStore::setCreationIdea(std::optional<StarterIdea> idea)
+{
+    assign(m_f->creationIdea, std::move(idea), &StoryStore::creationIdeaChanged);
+}
+
+// ---- Images, portraits, visual bibles ----------------------------------------------------------
+
+const HostAPI::ImageCapabilitiesResponse& StoryStore::imageCapabilities() const { return m_f->imageCapabilities; }
+const QList<Domain::ImageJob>& StoryStore::imageJobs() const { return m_f->imageJobs; }
+const std::optional<HostAPI::VisualDirectorResponse>& StoryStore::lastDirectorResult() const
+{
+    return m_f->lastDirectorResult;
+}
+const QMap<QString, Domain::VisualBible>& StoryStore::visualBibles() const { return m_f->visualBibles; }
+const QMap<QString, Domain::CharacterPortrait>& StoryStore::portraits() const { return m_f->portraits; }
+const QSet<QString>& StoryStore::portraitsPending() const { return m_f->portraitsPending; }
+const std::optional<QString>& StoryStore::drawingPortrait() const { return m_f->drawingPortrait; }
+
+// ---- Reader pages and the paths view -------------------------------------------------------------
+
+const QMap<QString, Domain::GameState>& StoryStore::readerGameDrafts() const { return m_f->readerGameDrafts; }
+const QMap<QString, QString>& StoryStore::readerCarryDrafts() const { return m_f->readerCarryDrafts; }
+bool StoryStore::showsPaths() const { return m_f->showsPaths; }
+const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->pathsFocusID; }
+
+void StoryStore::setReaderGameDrafts(QMap<QString, Domain::GameState> drafts)
+{
+    assign(m_f->readerGameDrafts, std::move(drafts), &StoryStore::readerGameDraftsChanged);
+}
+
+void StoryStore::setReaderCarryDrafts(QMap<QString, QString> drafts)
+{
+    assign(m_f->readerCarryDrafts, std::move(drafts), &StoryStore::readerCarryDraftsChanged);
+}
+
+void StoryStore::setShowsPaths(bool shown)
+{
+    assign(m_f->showsPaths, shown, &StoryStore::showsPathsChanged);
+}
+
+void StoryStore::setPathsFocusID(std::optional<QString> storyID)
+{
+    assign(m_f->pathsFocusID, std::move(storyID), &StoryStore::pathsFocusIDChanged);
+}

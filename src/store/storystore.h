@@ -1,0 +1,282 @@
+#pragma once
+
+// StoryStore: the one application model. Every screen reads its observed
+// state and calls its operations; no screen speaks to the host itself.
+//
+// Observed state is a getter with a change signal each, emitted only when the
+// value really changed (`busy` and the in-place changes of later areas signal
+// on every call). Resets that must look like one step (a new access key, an
+// ended session, a story switch, a vanished story) are batched: every slot
+// already sees the whole reset.
+//
+// Operations that wait return QCoro tasks; a view may drop them, since each
+// reports its own failures through `report`, the one way errors reach the
+// reader. Everything runs on the main thread.
+//
+// The operations live in files by area: storystore.cpp (state, troubles,
+// report), signin/ (session, connection watch, sign-in links), library/,
+// story/ (opening and paging, the passage road), creation/, media/.
+
+#include "busy.h"
+#include "connection.h"
+#include "creation/starteridea.h"
+#include "drafting/storydraftrecovery.h"
+#include "environment.h"
+#include "gamestate.h"
+#include "imagecontracts.h"
+#include "signin/billingreturn.h"
+#include "signin/signinstate.h"
+#include "story/pendingerase.h"
+#include "storypage.h"
+#include "taskhandle.h"
+#include "trouble.h"
+#include "turngeneration.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class DraftStore;
+class Narrator;
+class StoryDraft;
+class StoryHelper;
+
+class StoryStore final : public QObject {
+    Q_OBJECT
+public:
+    using Environment = Store::Environment;
+    using Trouble = Store::Trouble;
+    using Busy = Store::Busy;
+    using BusySet = Store::BusySet;
+    using Connection = Store::Connection;
+    using SignInState = Store::SignInState;
+    using PendingErase = Store::PendingErase;
+    using StarterIdea = Store::StarterIdea;
+    using BillingReturnEvent = Store::BillingReturnEvent;
+
+    // Reads the saved access key, settles the draft identity and restores the
+    // new-story recovery copy. Sends nothing: the application probes.
+    explicit StoryStore(Environment environment, QObject* parent = nullptr);
+    // Cancels every task; late answers find the store gone.
+    ~StoryStore() override;
+
+    DraftStore& draftStore();
+    Narrator& narrator();
+    StoryHelper& helper();
+
+    // ---- State and troubles (storystore.cpp) ---------------------------------
+    const HostEndpoint& endpoint() const;
+    // No access key while talking to the production host.
+    bool requiresSignIn() const;
+    BusySet busy() const;
+    bool isBusy(Busy member) const;
+    const std::optional<Trouble>& lastFailure() const;
+    const std::optional<TurnGeneration::Origin>& lastFailedOrigin() const;
+    const std::optional<Trouble>& hostNotice() const;
+    void clearLastFailure();
+    void clearLastFailedOrigin();
+    void clearHostNotice();
+    // The one way errors reach the reader: a 401 or 403 from the production
+    // host ends the session; anything else becomes `lastFailure`, and an
+    // unreachable host also marks a connection that is not ready unreachable.
+    // A cancelled request is never reported.
+    void report(std::exception_ptr error);
+    static Trouble signInTrouble(const std::exception_ptr& error);
+
+    // ---- Access key and session (signin/session.cpp) ------------------------
+    const QString& accessKey() const;
+    // The folder name under which editors keep recovery copies.
+    const QString& draftIdentity() const;
+    // Adopts another key (none: the empty text): resets everything of the old
+    // session at once, stores the key and probes with catch-up.
+    QCoro::Task<> use(QString accessKey);
+    // Tells the host (answer ignored), ends the session and probes.
+    QCoro::Task<> signOut();
+    // Ends the local session at once: key, library, story and sign-in cleared.
+    void expireSession();
+
+    // ---- Connection watch and library (signin/connectionwatch.cpp, library/) -
+    const Connection& connection() const;
+    const QList<HostAPI::StorySummary>& library() const;
+    bool watchesLink() const;
+    // The application switches the watch on at start-up, before its first probe.
+    void setWatchesLink(bool on);
+    // True when the host answered and the answer was applied.
+    QCoro::Task<bool> probe(bool announced, bool patiently, bool catchUp);
+    // The application became active again: nudges a waiting rejoin, probes and re-reads the story.
+    QCoro::Task<> reconnect();
+    QCoro::Task<> refreshLibrary();
+
+    // ---- Sign-in and checkout-return links (signin/signinlinks.cpp) ----------
+    const SignInState& signInState() const;
+    // A sign-in link arrived while a key is held; it waits for the reader.
+    bool signInSwitchPending() const;
+    const std::optional<BillingReturnEvent>& billingReturn() const;
+    bool showsAccount() const;
+    void setShowsAccount(bool shown);
+    bool isCreatingStory() const;
+    void setCreatingStory(bool shown);
+    // Every incoming link: tried as a sign-in link, then as a checkout return.
+    QCoro::Task<> receive(QUrl url);
+    // Redeems the link that waits, or forgets it; nothing else changes.
+    QCoro::Task<> confirmSignInSwitch();
+    void declineSignInSwitch();
+    // The sign-in screen redeemed a code itself.
+    QCoro::Task<> acceptSignInSession(QString accessKey, SignIn::Account account);
+    QCoro::Task<> retrySignIn();
+    void dismissSignInFeedback();
+
+    // ---- Opening and paging a story (story/openstory.cpp) --------------------
+    const std::optional<Domain::Story>& story() const;
+    const std::optional<QString>& openingStoryID() const;
+    std::optional<qint64> nextTurnPageBefore() const;
+    bool isLoadingEarlierTurns() const;
+    QCoro::Task<> open(QString storyID);
+    // Re-reads the newest page; a story the host no longer has closes quietly.
+    QCoro::Task<> refreshStory();
+    QCoro::Task<> loadEarlierTurns();
+    // The one merge rule for a newer copy of the held story.
+    static Domain::Story mergeTailSnapshot(Domain::Story snapshot, const std::optional<Domain::Story>& held);
+
+    // ---- The passage being written (story/) ----------------------------------
+    const std::optional<TurnGeneration>& generation() const;
+    bool isGenerating() const;
+    const std::optional<PendingErase>& pendingErase() const;
+    // Stops the passage being written or followed; true also forgets the stored move.
+    void cancelGeneration(bool clearPendingAction);
+
+    // ---- New stories (creation/) ---------------------------------------------
+    const QList<HostAPI::WorldTheme>& worldThemes() const;
+    QCoro::Task<> loadWorldThemes();
+    StoryDraft* creationDraft() const;
+    void setCreationDraft(StoryDraft* draft);
+    const std::optional<StoryDraftRecovery>& creationRecovery() const;
+    const std::optional<StarterIdea>& creationIdea() const;
+    void setCreationIdea(std::optional<StarterIdea> idea);
+
+    // ---- Images, portraits and visual bibles (media/) ------------------------
+    const HostAPI::ImageCapabilitiesResponse& imageCapabilities() const;
+    QCoro::Task<> loadImageCapabilities();
+    const QList<Domain::ImageJob>& imageJobs() const;
+    const std::optional<HostAPI::VisualDirectorResponse>& lastDirectorResult() const;
+    const QMap<QString, Domain::VisualBible>& visualBibles() const;
+    const QMap<QString, Domain::CharacterPortrait>& portraits() const;
+    const QSet<QString>& portraitsPending() const;
+    const std::optional<QString>& drawingPortrait() const;
+
+    // ---- What the reader-power pages and the paths view keep here -------------
+    const QMap<QString, Domain::GameState>& readerGameDrafts() const;
+    void setReaderGameDrafts(QMap<QString, Domain::GameState> drafts);
+    const QMap<QString, QString>& readerCarryDrafts() const;
+    void setReaderCarryDrafts(QMap<QString, QString> drafts);
+    bool showsPaths() const;
+    void setShowsPaths(bool shown);
+    const std::optional<QString>& pathsFocusID() const;
+    void setPathsFocusID(std::optional<QString> storyID);
+
+signals:
+    void requiresSignInChanged();
+    void busyChanged();
+    void lastFailureChanged();
+    void lastFailedOriginChanged();
+    void hostNoticeChanged();
+    void accessKeyChanged();
+    void draftIdentityChanged();
+    void connectionChanged();
+    void libraryChanged();
+    void signInStateChanged();
+    void signInSwitchPendingChanged();
+    void billingReturnChanged();
+    void showsAccountChanged();
+    void isCreatingStoryChanged();
+    void storyChanged();
+    void openingStoryIDChanged();
+    void nextTurnPageBeforeChanged();
+    void isLoadingEarlierTurnsChanged();
+    void generationChanged();
+    void pendingEraseChanged();
+    void worldThemesChanged();
+    void creationDraftChanged();
+    void creationRecoveryChanged();
+    void creationIdeaChanged();
+    void imageCapabilitiesChanged();
+    void imageJobsChanged();
+    void lastDirectorResultChanged();
+    void visualBiblesChanged();
+    void portraitsChanged();
+    void portraitsPendingChanged();
+    void drawingPortraitChanged();
+    void readerGameDraftsChanged();
+    void readerCarryDraftsChanged();
+    void showsPathsChanged();
+    void pathsFocusIDChanged();
+
+private:
+    struct Fields;
+    friend class ChangeBatch;
+    friend class BusyScope;
+    friend struct StoreInternals;  // tests look at the plain fields through it
+    using Signal = void (StoryStore::*)();
+
+    // ---- Plumbing (storystore.cpp) ----
+    // Whether a task's store is still there (and not being torn down).
+    static bool alive(const QPointer<StoryStore>& store);
+    std::shared_ptr<StoryClientApi> client() const;
+    std::shared_ptr<StoryClientApi> clientFor(const HostEndpoint& endpoint, const QString& accessKey) const;
+    // Cancelled when the store goes: every one-off request carries it.
+    const CancelToken& lifetime() const;
+    void notify(Signal changed);
+    template <class T>
+    void assign(T& field, T value, Signal changed);
+    void insertBusy(Busy member);
+    void removeBusy(Busy member);
+    void setLastFailure(std::optional<Trouble> trouble);
+    void setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin);
+    void setHostNotice(std::optional<Trouble> notice);
+    void setAccessKey(QString key);
+    void setDraftIdentity(QString identity);
+    void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
+    std::optional<StoryDraftRecovery> readCreationRecovery();
+
+    // ---- Connection watch (signin/connectionwatch.cpp) ----
+    void setConnection(Connection connection);
+    void scheduleLinkWatch(qint64 delayMs);
+    QCoro::Task<> watchLinkAfter(qint64 delayMs, TaskHandle handle);
+    QCoro::Task<> watchLink();
+
+    // ---- Sign-in (signin/signinlinks.cpp) ----
+    void setSignInState(SignInState state);
+    QCoro::Task<bool> receiveSignInURL(QUrl url);
+    QCoro::Task<> redeemSignInToken(QString token);
+    void finishSignIn(const SignIn::Account& account);
+    QStringList signInWebHosts() const;
+
+    // ---- Opening and paging (story/openstory.cpp) ----
+    void setStory(std::optional<Domain::Story> story);
+    void setNextTurnPageBefore(std::optional<qint64> before);
+    void adoptTailPage(const HostAPI::TurnPageResponse& page);
+    void mergeRefreshedPage(const HostAPI::TurnPageResponse& page);
+    void adoptTailStory(Domain::Story incoming);
+    void stageSettledStory(Domain::Story incoming);
+    void closeVanishedStory();
+    // Forgets everything of the open story's pictures and helper (a switch).
+    void resetStoryCompanions();
+
+    // ---- Steps of later areas, called now at their places ----
+    QCoro::Task<> flushPendingErase();                                      // story/passageedits.cpp
+    QCoro::Task<bool> adoptLivePassage(Domain::Story story, quint64 epoch);  // story/livepassage.cpp
+    void recoverPendingAction(const Domain::Story& story);                  // story/pendingaction.cpp
+    QCoro::Task<> refreshImageJobs();                                        // media/imagejobs.cpp
+    QCoro::Task<> refreshPortraits();                                        // media/portraits.cpp
+
+    std::unique_ptr<Fields> m_f;
+    bool m_closing = false;
+};

@@ -1,0 +1,256 @@
+#pragma once
+
+// A client seam for store tests: every client the store makes records its
+// calls (with its own key) in one shared log, and answers from per-operation
+// scripts: a value, an error, or a held answer that waits until the test
+// releases it (a cancelled call then throws RequestCancelled). Unscripted
+// calls answer at once with the operation's default (a healthy host, empty
+// lists, or what setDefault gave).
+//
+//     FakeStoryClients fake;
+//     fake.fail("health", StoryClientError::unreachable("down"));
+//     auto held = fake.hold("storyPage", page);
+//     ... held->release();
+//     QCOMPARE(fake.operations(), QStringList({"health", "stories"}));
+
+#include "storyclientapi.h"
+
+#include <QStringList>
+
+#include <any>
+#include <coroutine>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+
+class FakeStoryClients {
+public:
+    struct Call {
+        QString operation;
+        QString accessKey;
+        QStringList arguments;
+    };
+
+    // A call waiting for the test.
+    class Held {
+    public:
+        void release()
+        {
+            m_released = true;
+            if (auto waiting = std::exchange(m_waiting, {}))
+                waiting.resume();
+        }
+        bool isWaiting() const { return bool(m_waiting); }
+        bool wasCancelled() const { return m_cancelled; }
+
+    private:
+        friend class FakeStoryClients;
+        bool m_released = false;
+        bool m_cancelled = false;
+        std::coroutine_handle<> m_waiting;
+        CancelToken::Subscription m_subscription;
+    };
+
+    StoryClientFactory factory();
+
+    // The health answer of an unscripted probe.
+    static HostAPI::HealthResponse healthy()
+    {
+        HostAPI::HealthResponse health;
+        health.status = QStringLiteral("ok");
+        return health;
+    }
+
+    template <class T>
+    void answer(const QString& operation, T value, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            m_state->scripts[operation].push_back({std::any(std::move(value)), nullptr, nullptr});
+    }
+    template <class E>
+    void fail(const QString& operation, E error, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            m_state->scripts[operation].push_back({{}, std::make_exception_ptr(error), nullptr});
+    }
+    // The next call of `operation` waits, then answers `value`.
+    template <class T>
+    std::shared_ptr<Held> hold(const QString& operation, T value)
+    {
+        auto held = std::make_shared<Held>();
+        m_state->scripts[operation].push_back({std::any(std::move(value)), nullptr, held});
+        return held;
+    }
+    // The next call of `operation` waits, then fails with `error`.
+    template <class E>
+    std::shared_ptr<Held> holdFailure(const QString& operation, E error)
+    {
+        auto held = std::make_shared<Held>();
+        m_state->scripts[operation].push_back({{}, std::make_exception_ptr(error), held});
+        return held;
+    }
+    // What an unscripted call of `operation` answers from now on.
+    template <class T>
+    void setDefault(const QString& operation, T value)
+    {
+        m_state->defaults[operation] = std::any(std::move(value));
+    }
+
+    // Forgets what is scripted for `operation`; its calls answer the default again.
+    void clearScripts(const QString& operation) { m_state->scripts.erase(operation); }
+
+    const QList<Call>& calls() const { return m_state->calls; }
+    QStringList operations() const
+    {
+        QStringList names;
+        for (const Call& call : m_state->calls)
+            names.append(call.operation);
+        return names;
+    }
+    QList<Call> callsOf(const QString& operation) const
+    {
+        QList<Call> found;
+        for (const Call& call : m_state->calls) {
+            if (call.operation == operation)
+                found.append(call);
+        }
+        return found;
+    }
+    int count(const QString& operation) const { return int(callsOf(operation).size()); }
+    void clearCalls() { m_state->calls.clear(); }
+
+private:
+    struct Script {
+        std::any value;
+        std::exception_ptr error;
+        std::shared_ptr<Held> held;
+    };
+    struct State {
+        QList<Call> calls;
+        std::map<QString, std::deque<Script>> scripts;
+        std::map<QString, std::any> defaults;
+    };
+
+    class Client;
+
+    // Waits for the release or the cancellation of a held call. It owns
+    // nothing (GCC mishandles awaiters that own things); the held call keeps
+    // the cancel subscription.
+    struct HeldWait {
+        Held* held;
+        const CancelToken* cancel;
+
+        bool await_ready() const { return held->m_released || cancel->isCancelled(); }
+        void await_suspend(std::coroutine_handle<> waiting)
+        {
+            held->m_waiting = waiting;
+            Held* target = held;
+            held->m_subscription = cancel->onCancel([target] {
+                target->m_cancelled = true;
+                if (auto resumed = std::exchange(target->m_waiting, {}))
+                    resumed.resume();
+            });
+        }
+        void await_resume() const { held->m_subscription.reset(); }
+    };
+
+    template <class T>
+    static QCoro::Task<T> respond(std::shared_ptr<State> state, Call call, CancelToken cancel, T fallback)
+    {
+        const QString operation = call.operation;
+        state->calls.append(std::move(call));
+        Script script;
+        auto& queue = state->scripts[operation];
+        if (!queue.empty()) {
+            script = std::move(queue.front());
+            queue.pop_front();
+        } else if (state->defaults.count(operation)) {
+            script.value = state->defaults[operation];
+        }
+        if (script.held) {
+            co_await HeldWait{script.held.get(), &cancel};
+            if (!script.held->m_released || cancel.isCancelled()) {
+                script.held->m_cancelled = true;
+                throw RequestCancelled();
+            }
+        }
+        if (script.error)
+            std::rethrow_exception(script.error);
+        if (script.value.has_value())
+            co_return std::any_cast<T>(script.value);
+        co_return fallback;
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+class FakeStoryClients::Client final : public StoryClientApi {
+public:
+    Client(std::shared_ptr<State> state, HostEndpoint endpoint, QString key)
+        : m_state(std::move(state)), m_endpoint(std::move(endpoint)), m_key(std::move(key))
+    {
+    }
+
+    const HostEndpoint& endpoint() const override { return m_endpoint; }
+    const QString& accessKey() const override { return m_key; }
+
+    QCoro::Task<HostAPI::HealthResponse> health(CancelToken cancel) override
+    {
+        return respond(m_state, call("health"), cancel, healthy());
+    }
+    QCoro::Task<HostAPI::HealthResponse> awaitHealth(qint64 withinMs, CancelToken cancel) override
+    {
+        return respond(m_state, call("awaitHealth", {QString::number(withinMs)}), cancel, healthy());
+    }
+    QCoro::Task<std::optional<SignIn::Account>> currentAccount(CancelToken cancel) override
+    {
+        return respond(m_state, call("currentAccount"), cancel, std::optional<SignIn::Account>());
+    }
+    QCoro::Task<> signOut(CancelToken cancel) override
+    {
+        co_await respond(m_state, call("signOut"), cancel, true);
+    }
+    QCoro::Task<SignIn::Session> redeemSignInLink(QString pasted, CancelToken cancel) override
+    {
+        return respond(m_state, call("redeemSignInLink", {pasted}), cancel, SignIn::Session{});
+    }
+    QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel) override
+    {
+        return respond(m_state, call("stories"), cancel, QList<HostAPI::StorySummary>());
+    }
+    QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel) override
+    {
+        return respond(m_state, call("worldThemes"), cancel, QList<HostAPI::WorldTheme>());
+    }
+    QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel) override
+    {
+        return respond(m_state, call("imageCapabilities"), cancel, HostAPI::ImageCapabilitiesResponse::empty());
+    }
+    QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override
+    {
+        return respond(m_state, call("storyPage", {id}), cancel, HostAPI::TurnPageResponse{});
+    }
+    QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) override
+    {
+        return respond(m_state, call("olderTurns", {storyID, QString::number(before)}), cancel,
+                       HostAPI::TurnPageResponse{});
+    }
+
+private:
+    Call call(const char* operation, QStringList arguments = {}) const
+    {
+        return Call{QString::fromLatin1(operation), m_key, std::move(arguments)};
+    }
+
+    std::shared_ptr<State> m_state;
+    HostEndpoint m_endpoint;
+    QString m_key;
+};
+
+inline StoryClientFactory FakeStoryClients::factory()
+{
+    return [state = m_state](const HostEndpoint& endpoint, const QString& key) -> std::shared_ptr<StoryClientApi> {
+        return std::make_shared<Client>(state, endpoint, key);
+    };
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// What store tests look at below the façade: the plain fields (epochs, task
+// handles, the watch's counters) and the private steps that later areas call.
+
+#include "storyfields.h"
+
+struct StoreInternals {
+    static StoryStore::Fields& fields(StoryStore& store) { return *store.m_f; }
+
+    static void adoptTailStory(StoryStore& store, Domain::Story story) { store.adoptTailStory(std::move(story)); }
+    static void mergeRefreshedPage(StoryStore& store, const HostAPI::TurnPageResponse& page)
+    {
+        store.mergeRefreshedPage(page);
+    }
+    static void stageSettledStory(StoryStore& store, Domain::Story story) { store.stageSettledStory(std::move(story)); }
+    static void closeVanishedStory(StoryStore& store) { store.closeVanishedStory(); }
+    static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
+    static QCoro::Task<> watchLink(StoryStore& store) { return store.watchLink(); }
+
+    // Stands in for a passage being written: a generation and its task.
+    static TaskHandle startFakeStream(StoryStore& store)
+    {
+        auto& f = *store.m_f;
+        f.generation.emplace(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go on.")),
+                             f.story ? f.story->revision : 0);
+        const TaskHandle handle;
+        f.streamTask = handle;
+        return handle;
+    }
+    static void setLastFailedOrigin(StoryStore& store, std::optional<TurnGeneration::Origin> origin)
+    {
+        store.setLastFailedOrigin(std::move(origin));
+    }
+    static void setConnection(StoryStore& store, Store::Connection connection)
+    {
+        store.setConnection(std::move(connection));
+    }
+    static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
+};

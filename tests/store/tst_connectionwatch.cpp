@@ -1,0 +1,290 @@
+#include "storytesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace storytesting;
+using State = StoryStore::Connection::State;
+
+namespace {
+const auto down = StoryClientError::unreachable(QStringLiteral("refused"));
+
+// A store whose watch runs, on the fake client, with time standing still.
+struct Watched : FakeStore {
+    Watched()
+    {
+        store().setWatchesLink(true);
+        fake->setDefault("currentAccount", std::optional<SignIn::Account>(account("acct_1")));
+    }
+    int probes() const { return fake->count("health"); }
+    // Moves time to `ms` before the next beat, checks none came, then to it.
+    bool beatAfter(qint64 ms)
+    {
+        const int before = probes();
+        clock().advance(ms - 1);
+        if (probes() != before)
+            return false;
+        clock().advance(1);
+        return probes() == before + 1;
+    }
+};
+} // namespace
+
+class TestConnectionWatch : public QObject {
+    Q_OBJECT
+private slots:
+    void backOffTableThenResetBySuccess();
+    void readyGraceOnBothSidesOf15Seconds();
+    void olderFailingProbeChangesNothing();
+    void beatWhileBusyOnlyReArms_data();
+    void beatWhileBusyOnlyReArms();
+    void oneTimerPendingAtATime();
+    void catchUpOrderAndWhen();
+    void readyConnectionNeverShowsProbing();
+    void reconnect();
+    void libraryRefreshKeepsAResendableTrouble();
+};
+
+void TestConnectionWatch::backOffTableThenResetBySuccess()
+{
+    Watched w;
+    w.fake->fail("health", down, 7);
+    QSignalSpy changes(&w.store(), &StoryStore::connectionChanged);
+    QVERIFY(!finish(w.store().probe(true, false, true)));
+    // Announced: probing first, then unreachable at once.
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(w.store().connection().state(), State::unreachable);
+    QCOMPARE(w.fields().missedBeats, 1);
+
+    for (qint64 delay : {400, 800, 1600, 3200, 8000, 8000})
+        QVERIFY2(w.beatAfter(delay), qPrintable(QString::number(delay)));
+    QCOMPARE(w.fields().missedBeats, 7);
+
+    // The host is back: the next beat (8 s) finds it, and the watch returns to 20 s.
+    QVERIFY(w.beatAfter(8000));
+    QCOMPARE(w.store().connection().state(), State::ready);
+    QCOMPARE(w.fields().missedBeats, 0);
+    QVERIFY(!w.fields().missStartedAt);
+    QVERIFY(w.beatAfter(20000));
+    // A new failure starts the table again.
+    w.fake->fail("health", down);
+    QVERIFY(w.beatAfter(20000));
+    QCOMPARE(w.store().connection().state(), State::ready);
+    QVERIFY(w.beatAfter(400));
+}
+
+void TestConnectionWatch::readyGraceOnBothSidesOf15Seconds()
+{
+    FakeStore f;  // the watch is off: each probe here is one the test makes
+    StoryStore& store = f.store();
+    QVERIFY(finish(store.probe(true, false, true)));
+    QCOMPARE(store.connection().state(), State::ready);
+
+    f.fake->fail("health", down, 3);
+    QVERIFY(!finish(store.probe(false, false, false)));
+    QCOMPARE(store.connection().state(), State::ready);
+    f.clock().advance(14'999);
+    QVERIFY(!finish(store.probe(false, false, false)));
+    QCOMPARE(store.connection().state(), State::ready);
+    f.clock().advance(1);
+    QVERIFY(!finish(store.probe(false, false, false)));
+    QCOMPARE(store.connection().state(), State::unreachable);
+    QCOMPARE(f.fields().missedBeats, 3);
+}
+
+void TestConnectionWatch::olderFailingProbeChangesNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    QVERIFY(finish(store.probe(false, false, false)));
+    auto older = f.fake->holdFailure("health", down);
+    testsupport::Pending<bool> first(store.probe(false, false, false));
+    QVERIFY(older->isWaiting());
+
+    // The newer probe fails too: it alone counts.
+    f.fake->fail("health", down);
+    QVERIFY(!finish(store.probe(false, false, false)));
+    QCOMPARE(f.fields().missedBeats, 1);
+    const auto missStart = f.fields().missStartedAt;
+
+    f.clock().advance(20'000);
+    older->release();
+    QVERIFY(first.waitUntilDone());
+    QVERIFY(!first.result());
+    QCOMPARE(f.fields().missedBeats, 1);
+    QCOMPARE(f.fields().missStartedAt, missStart);
+    QCOMPARE(store.connection().state(), State::ready);
+}
+
+void TestConnectionWatch::beatWhileBusyOnlyReArms_data()
+{
+    QTest::addColumn<QString>("activity");
+    QTest::newRow("opening") << "opening";
+    QTest::newRow("writing") << "writing";
+    QTest::newRow("signing in") << "signing in";
+}
+
+void TestConnectionWatch::beatWhileBusyOnlyReArms()
+{
+    QFETCH(QString, activity);
+    Watched w;
+    StoryStore& store = w.store();
+    QVERIFY(finish(store.probe(true, false, true)));
+    QCOMPARE(w.probes(), 1);
+
+    std::shared_ptr<FakeStoryClients::Held> page;
+    std::optional<testsupport::Pending<void>> opening;
+    if (activity == "opening") {
+        page = w.fake->hold("storyPage", storytesting::page(story("s1", 2, 1, 1)));
+        opening.emplace(store.open(QStringLiteral("s1")));
+        QVERIFY(store.isBusy(StoryStore::Busy::story));
+    } else if (activity == "writing") {
+        StoreInternals::startFakeStream(store);
+    } else {
+        w.fields().signInState = StoryStore::SignInState::signingIn();
+    }
+
+    w.clock().advance(20'000);
+    w.clock().advance(20'000);
+    QCOMPARE(w.probes(), 1);
+    QVERIFY(w.fields().linkWatch);
+    QCOMPARE(w.clock().pending(), 1);
+
+    if (page) {
+        page->release();
+        QVERIFY(opening->waitUntilDone());
+    } else if (activity == "writing") {
+        store.cancelGeneration(false);
+    } else {
+        w.fields().signInState = StoryStore::SignInState::idle();
+    }
+    QVERIFY(w.beatAfter(20'000));
+}
+
+void TestConnectionWatch::oneTimerPendingAtATime()
+{
+    Watched w;
+    for (qint64 ms : {5'000, 100, 20'000})
+        StoreInternals::scheduleLinkWatch(w.store(), ms);
+    QCOMPARE(w.clock().pending(), 1);
+    w.fake->fail("health", down, 3);
+    finish(w.store().probe(true, false, true));
+    QCOMPARE(w.clock().pending(), 1);
+    w.clock().advance(400);
+    w.clock().advance(800);
+    QCOMPARE(w.probes(), 3);
+    QCOMPARE(w.clock().pending(), 1);
+
+    // With the watch off, scheduling only cancels.
+    w.store().setWatchesLink(false);
+    StoreInternals::scheduleLinkWatch(w.store(), 100);
+    QCOMPARE(w.clock().pending(), 0);
+    w.clock().advance(60'000);
+    QCOMPARE(w.probes(), 3);
+}
+
+void TestConnectionWatch::catchUpOrderAndWhen()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    QVERIFY(finish(store.probe(true, true, true)));
+    QCOMPARE(f.fake->operations(),
+             QStringList({"awaitHealth", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
+    QCOMPARE(f.fake->callsOf("awaitHealth").front().arguments, QStringList({"10000"}));
+
+    // Ready before and no catch-up asked: the health and the account only.
+    f.fake->clearCalls();
+    QVERIFY(finish(store.probe(false, false, false)));
+    QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount"}));
+
+    // Asked for: the library first, then themes and capabilities, each to its end.
+    f.fake->clearCalls();
+    auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});
+    testsupport::Pending<bool> catchingUp(store.probe(false, false, true));
+    QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount", "stories"}));
+    library->release();
+    QVERIFY(catchingUp.waitUntilDone());
+    QCOMPARE(f.fake->operations(),
+             QStringList({"health", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
+
+    // Not ready before: the same probe catches up anyway.
+    f.fake->fail("health", down, 2);
+    finish(store.probe(false, false, false));
+    f.clock().advance(20'000);
+    finish(store.probe(false, false, false));
+    QCOMPARE(store.connection().state(), State::unreachable);
+    f.fake->clearCalls();
+    QVERIFY(finish(store.probe(false, false, false)));
+    QCOMPARE(f.fake->operations(),
+             QStringList({"health", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
+
+    // Without a key no account is asked for.
+    FakeStore signedOut({.savedKey = std::nullopt});
+    QVERIFY(finish(signedOut.store().probe(false, false, false)));
+    QVERIFY(!signedOut.fake->operations().contains("currentAccount"));
+}
+
+void TestConnectionWatch::readyConnectionNeverShowsProbing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    QVERIFY(finish(store.probe(true, false, true)));
+    QSignalSpy changes(&store, &StoryStore::connectionChanged);
+    auto held = f.fake->hold("health", FakeStoryClients::healthy());
+    testsupport::Pending<bool> announced(store.probe(true, false, true));
+    QCOMPARE(store.connection().state(), State::ready);
+    held->release();
+    QVERIFY(announced.waitUntilDone());
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestConnectionWatch::reconnect()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    // While a probe shows itself, reconnect only nudges a waiting rejoin.
+    auto held = f.fake->hold("health", FakeStoryClients::healthy());
+    testsupport::Pending<bool> first(store.probe(true, false, false));
+    QVERIFY(store.connection().isProbing());
+    finish(store.reconnect());
+    QVERIFY(f.fields().rejoinNudged);
+    QCOMPARE(f.fake->count("health"), 1);
+    held->release();
+    QVERIFY(first.waitUntilDone());
+
+    // Otherwise it probes with catch-up and re-reads the open story.
+    StoreInternals::setStory(store, story("s1", 2, 1, 1));
+    f.fake->setDefault("storyPage", page(story("s1", 3, 1, 2)));
+    f.fake->clearCalls();
+    finish(store.reconnect());
+    QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount", "stories", "worldThemes",
+                                                "imageCapabilities", "storyPage"}));
+    QCOMPARE(store.story()->revision, 3);
+}
+
+void TestConnectionWatch::libraryRefreshKeepsAResendableTrouble()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    f.fake->setDefault("stories", QList<HostAPI::StorySummary>{summary("b"), summary("a")});
+    store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
+    StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
+    finish(store.refreshLibrary());
+    QCOMPARE(store.library().size(), 2);
+    QCOMPARE(store.library().front().id, QString("b"));
+    QVERIFY(store.lastFailure());
+    QVERIFY(!store.isBusy(StoryStore::Busy::library));
+
+    store.clearLastFailedOrigin();
+    finish(store.refreshLibrary());
+    QVERIFY(!store.lastFailure());
+
+    // A failed refresh is reported and still leaves `busy`.
+    f.fake->fail("stories", StoryClientError::host(404, QString(), QString("Not here.")));
+    finish(store.refreshLibrary());
+    QCOMPARE(store.lastFailure()->message, QString("Not here."));
+    QVERIFY(!store.isBusy(StoryStore::Busy::library));
+}
+
+QTEST_GUILESS_MAIN(TestConnectionWatch)
+#include "tst_connectionwatch.moc"
