@@ -1,0 +1,213 @@
+#include "storytesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace storytesting;
+
+namespace {
+
+// Turns of a copy, told apart by where they came from.
+Domain::Story marked(Domain::Story s, const QString& source)
+{
+    for (Domain::Turn& t : s.turns)
+        t.action.text = source;
+    return s;
+}
+
+// "sequence:source" of each turn, in order.
+QStringList described(const Domain::Story& s)
+{
+    QStringList out;
+    for (const Domain::Turn& t : s.turns)
+        out.append(QStringLiteral("%1:%2").arg(t.sequence).arg(t.action.text));
+    return out;
+}
+
+QStringList run(qint64 first, qint64 last, const QString& source)
+{
+    QStringList out;
+    for (qint64 q = first; q <= last; ++q)
+        out.append(QStringLiteral("%1:%2").arg(q).arg(source));
+    return out;
+}
+
+Domain::Story withTurns(Domain::Story s, QList<Domain::Turn> turns)
+{
+    s.turns = std::move(turns);
+    return s;
+}
+
+Domain::Turn named(qint64 sequence, const QString& id, const QString& source)
+{
+    Domain::Turn t = turn(sequence, id);
+    t.action.text = source;
+    return t;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<Domain::Story>)
+
+class TestStoryMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void mergeRule_data();
+    void mergeRule();
+    void snapshotFieldsWinAndRevisionIsTheSnapshots();
+    void adoptTailStoryCursor_data();
+    void adoptTailStoryCursor();
+    void mergeRefreshedPageCursor();
+    void olderCopiesChangeNothing();
+    void stagingLeavesTheShownStoryAlone();
+};
+
+void TestStoryMerge::mergeRule_data()
+{
+    QTest::addColumn<std::optional<Domain::Story>>("held");
+    QTest::addColumn<Domain::Story>("snapshot");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto held = [](qint64 rev, qint64 first, qint64 last) {
+        return std::optional<Domain::Story>(marked(story("s", rev, first, last), "held"));
+    };
+    const auto snap = [](qint64 rev, qint64 first, qint64 last) {
+        return marked(story("s", rev, first, last), "snap");
+    };
+
+    QTest::newRow("nothing held") << std::optional<Domain::Story>() << snap(5, 1, 3) << run(1, 3, "snap");
+    QTest::newRow("another story") << std::optional<Domain::Story>(marked(story("other", 9, 1, 40), "held"))
+                                   << snap(5, 18, 20) << run(18, 20, "snap");
+    QTest::newRow("older copy loses") << held(8, 1, 40) << snap(7, 18, 41) << run(1, 40, "held");
+    QTest::newRow("copy without turns") << held(8, 1, 40) << snap(8, 1, 0) << QStringList();
+    QTest::newRow("paged-back turns survive") << held(8, 1, 40) << snap(8, 18, 41)
+                                              << run(1, 17, "held") + run(18, 41, "snap");
+    QTest::newRow("newer revision merges too") << held(8, 1, 40) << snap(9, 18, 41)
+                                               << run(1, 17, "held") + run(18, 41, "snap");
+    QTest::newRow("erased on the host") << held(8, 17, 40) << snap(9, 16, 39) << run(16, 39, "snap");
+
+    // A held turn below the boundary that the copy also carries: the copy's
+    // one only. The copy's list is out of order, so the result is sorted.
+    const Domain::Story moved = withTurns(story("s", 9, 1, 0), {named(11, "turn_11", "snap"), named(12, "turn_12", "snap"),
+                                                               named(5, "turn_5", "snap")});
+    QTest::newRow("repeat below the boundary") << held(8, 1, 10) << moved
+                                               << run(1, 4, "held") + QStringList{"5:snap"} + run(6, 10, "held") +
+                                                      run(11, 12, "snap");
+
+    // Equal sequences keep their order: kept turns first, then the copy's in its own order.
+    const Domain::Story ties = withTurns(story("s", 9, 1, 0), {named(10, "x", "snap-x"), named(3, "y", "snap-y"),
+                                                              named(10, "w", "snap-w")});
+    const std::optional<Domain::Story> heldTie =
+        withTurns(story("s", 8, 1, 0), {named(3, "z", "held-z"), named(4, "v", "held-v")});
+    QTest::newRow("equal sequences") << heldTie << ties
+                                     << QStringList{"3:held-z", "3:snap-y", "4:held-v", "10:snap-x", "10:snap-w"};
+}
+
+void TestStoryMerge::mergeRule()
+{
+    QFETCH(std::optional<Domain::Story>, held);
+    QFETCH(Domain::Story, snapshot);
+    QFETCH(QStringList, expected);
+    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, held)), expected);
+}
+
+void TestStoryMerge::snapshotFieldsWinAndRevisionIsTheSnapshots()
+{
+    Domain::Story held = story("s", 8, 1, 30, "Old title");
+    held.settings.writer = QStringLiteral("old");
+    Domain::Story snapshot = story("s", 8, 10, 31, "New title");
+    snapshot.settings.writer = QStringLiteral("new");
+    const Domain::Story merged = StoryStore::mergeTailSnapshot(snapshot, held);
+    QCOMPARE(merged.title, QString("New title"));
+    QCOMPARE(merged.settings.writer, QString("new"));
+    QCOMPARE(merged.revision, 8);
+    QCOMPARE(sequences(merged.turns), range(1, 31));
+}
+
+void TestStoryMerge::adoptTailStoryCursor_data()
+{
+    QTest::addColumn<qint64>("heldFirst");
+    QTest::addColumn<qint64>("incomingFirst");
+    QTest::addColumn<std::optional<qint64>>("cursor");
+    QTest::newRow("first page") << qint64(1) << qint64(1) << std::optional<qint64>();
+    QTest::newRow("older turns remain") << qint64(30) << qint64(25) << std::optional<qint64>(25);
+    QTest::newRow("reader paged back") << qint64(3) << qint64(25) << std::optional<qint64>(3);
+}
+
+void TestStoryMerge::adoptTailStoryCursor()
+{
+    QFETCH(qint64, heldFirst);
+    QFETCH(qint64, incomingFirst);
+    QFETCH(std::optional<qint64>, cursor);
+    FakeStore f;
+    StoreInternals::setStory(f.store(), story("s", 5, heldFirst, 48));
+    f.fields().nextTurnPageBefore = heldFirst > 1 ? std::optional<qint64>(heldFirst) : std::nullopt;
+    StoreInternals::adoptTailStory(f.store(), story("s", 6, incomingFirst, incomingFirst + 23));
+    QCOMPARE(f.store().nextTurnPageBefore(), cursor);
+    QCOMPARE(f.store().story()->revision, 6);
+    QCOMPARE(f.store().story()->turns.front().sequence, std::min(heldFirst, incomingFirst));
+}
+
+void TestStoryMerge::mergeRefreshedPageCursor()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    // Held no further back than the page (the last passage was erased): the page's cursor is taken.
+    StoreInternals::setStory(store, story("s", 5, 25, 48));
+    f.fields().nextTurnPageBefore = 25;
+    StoreInternals::mergeRefreshedPage(store, page(story("s", 6, 24, 47), 24));
+    QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(24));
+    QCOMPARE(sequences(store.story()->turns), range(24, 47));
+
+    // Paged back to 3: the reader's place in the older pages stays.
+    StoreInternals::setStory(store, story("s", 6, 3, 49));
+    f.fields().nextTurnPageBefore = 3;
+    StoreInternals::mergeRefreshedPage(store, page(story("s", 7, 27, 50), 27));
+    QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(3));
+    QCOMPARE(sequences(store.story()->turns), range(3, 50));
+
+    // A page without its story is unreadable and changes nothing.
+    HostAPI::TurnPageResponse bare = page(story("s", 9, 28, 51), 28);
+    bare.story.reset();
+    try {
+        StoreInternals::mergeRefreshedPage(store, bare);
+        QFAIL("a page without its story was merged");
+    } catch (const StoryClientError& e) {
+        QCOMPARE(e.kind(), StoryClientError::Kind::unreadable);
+        QCOMPARE(e.detail(), QString("The host omitted the story from its first page."));
+    }
+    QCOMPARE(store.story()->revision, 7);
+}
+
+void TestStoryMerge::olderCopiesChangeNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    StoreInternals::setStory(store, story("s", 9, 25, 48));
+    f.fields().nextTurnPageBefore = 25;
+    QSignalSpy stories(&store, &StoryStore::storyChanged);
+    QSignalSpy cursors(&store, &StoryStore::nextTurnPageBeforeChanged);
+    StoreInternals::adoptTailStory(store, story("s", 8, 1, 24));
+    StoreInternals::mergeRefreshedPage(store, page(story("s", 8, 1, 24)));
+    QCOMPARE(stories.count(), 0);
+    QCOMPARE(cursors.count(), 0);
+    QCOMPARE(store.story()->revision, 9);
+    QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(25));
+}
+
+void TestStoryMerge::stagingLeavesTheShownStoryAlone()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    StoreInternals::setStory(store, story("s", 5, 1, 30));
+    QSignalSpy stories(&store, &StoryStore::storyChanged);
+    StoreInternals::stageSettledStory(store, story("s", 6, 8, 31));
+    StoreInternals::stageSettledStory(store, story("s", 7, 9, 32));
+    QCOMPARE(stories.count(), 0);
+    QCOMPARE(sequences(f.fields().settledStory->turns), range(1, 32));
+    QCOMPARE(f.fields().settledStory->revision, 7);
+    QCOMPARE(store.story()->revision, 5);
+}
+
+QTEST_GUILESS_MAIN(TestStoryMerge)
+#include "tst_storymerge.moc"
