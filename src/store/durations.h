@@ -36,8 +36,9 @@ inline constexpr std::array<Seconds, 5> probeBackOff{Seconds{0.4}, Seconds{0.8},
 // The back-off after `missedBeats` consecutive failures (1 or more).
 constexpr Seconds backOffAfter(int missedBeats)
 {
-    const int index = missedBeats < 1 ? 0 : (missedBeats > int(probeBackOff.size()) ? int(probeBackOff.size()) : missedBeats) - 1;
-    return probeBackOff[size_t(index)];
+    const int last = int(probeBackOff.size());
+    const int beat = missedBeats < 1 ? 1 : (missedBeats > last ? last : missedBeats);
+    return probeBackOff[size_t(beat - 1)];
 }
 
 // ---- Passages --------------------------------------------------------------

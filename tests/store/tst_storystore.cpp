@@ -49,6 +49,7 @@ private slots:
     void reportEndsTheSessionOnlyOnTheProductionHost();
     void cancelledRequestsAreNeverReported();
     void batchedResetReachesSlotsWhole();
+    void aStoreThatGoesLeavesItsTasksHarmless();
 };
 
 void TestStoryStore::creationWithoutSavedKeyRequiresSignIn()
@@ -211,6 +212,30 @@ void TestStoryStore::batchedResetReachesSlotsWhole()
     store.expireSession();
     QCOMPARE(seen, 6);
     QCOMPARE(keyChanges.count(), 1);
+}
+
+void TestStoryStore::aStoreThatGoesLeavesItsTasksHarmless()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    store.setWatchesLink(true);
+    QVERIFY(finish(store.probe(true, false, true)));
+    QCOMPARE(f.clock().pending(), 1);
+    auto page = f.fake->hold("storyPage", storytesting::page(story("s1", 2, 1, 1)));
+    auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});
+    testsupport::Pending<void> opening(store.open(QStringLiteral("s1")));
+    testsupport::Pending<void> refreshing(store.refreshLibrary());
+    const TaskHandle stream = StoreInternals::startFakeStream(store);
+
+    // Its requests are cancelled, its timers stopped, its tasks end untouched.
+    f.harness.restart();
+    QVERIFY(opening.waitUntilDone());
+    QVERIFY(refreshing.waitUntilDone());
+    QVERIFY(page->wasCancelled());
+    QVERIFY(library->wasCancelled());
+    QVERIFY(stream.isCancelled());
+    QCOMPARE(f.clock().pending(), 0);
+    f.clock().advance(60'000);
 }
 
 QTEST_GUILESS_MAIN(TestStoryStore)

@@ -103,12 +103,16 @@ void StoryStore::scheduleLinkWatch(qint64 delayMs)
 
 QCoro::Task<> StoryStore::watchLinkAfter(qint64 delayMs, TaskHandle handle)
 {
-    const QPointer<StoryStore> self(this);
-    Clock& clock = *m_f->timing.clock;
-    const bool fullPause = co_await pauseFor(clock, delayMs, handle.token());
-    if (!fullPause || handle.isCancelled() || !alive(self))
-        co_return;
-    co_await watchLink();
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        Clock& clock = *m_f->timing.clock;
+        const bool fullPause = co_await pauseFor(clock, delayMs, handle.token());
+        if (!fullPause || handle.isCancelled() || !alive(self))
+            co_return;
+        co_await watchLink();
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> StoryStore::watchLink()
