@@ -53,6 +53,7 @@ struct StoryStore::Fields {
     bool isLoadingEarlierTurns = false;
     std::optional<TurnGeneration> generation;
     std::optional<PendingErase> pendingErase;
+    bool isConfirmingErase = false;
     QList<HostAPI::WorldTheme> worldThemes;
     QPointer<StoryDraft> creationDraft;
     std::optional<StoryDraftRecovery> creationRecovery;

@@ -245,6 +245,7 @@ bool StoryStore::isLoadingEarlierTurns() const { return m_f->isLoadingEarlierTur
 const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->generation; }
 bool StoryStore::isGenerating() const { return m_f->generation.has_value(); }
 const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->pendingErase; }
+bool StoryStore::isConfirmingErase() const { return m_f->isConfirmingErase; }
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
@@ -309,6 +310,11 @@ void StoryStore::setReaderCarryDrafts(QMap<QString, QString> drafts)
 void StoryStore::setShowsPaths(bool shown)
 {
     assign(m_f->showsPaths, shown, &StoryStore::showsPathsChanged);
+}
+
+void StoryStore::setConfirmingErase(bool shown)
+{
+    assign(m_f->isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
 }
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)

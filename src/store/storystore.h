@@ -150,8 +150,27 @@ public:
     const std::optional<TurnGeneration>& generation() const;
     bool isGenerating() const;
     const std::optional<PendingErase>& pendingErase() const;
+    // The erase confirmation is shown (set by views; a confirmed erase calls beginErase).
+    bool isConfirmingErase() const;
+    void setConfirmingErase(bool shown);
+    // Hides the newest loaded passage as the pending erase and starts its
+    // undo window; the erase reaches the host when the window closes.
+    void beginErase();
+    // Takes the pending erase back inside its window; nothing is sent.
+    void undoErase();
     // Stops the passage being written or followed; true also forgets the stored move.
     void cancelGeneration(bool clearPendingAction);
+    // Records the reader's move and starts writing the next passage; does
+    // nothing without an open story or while a passage is being written.
+    void send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director = std::nullopt,
+              std::optional<QString> rollID = std::nullopt);
+    // Has the host write the latest passage again.
+    void retryLatest(std::optional<Domain::DirectorIntent> director = std::nullopt,
+                     std::optional<QString> text = std::nullopt);
+    // Sends an erase still waiting in its undo window. True when nothing
+    // waited or the host accepted the erase; false when it was refused,
+    // failed, dropped unsent or the session ended.
+    QCoro::Task<bool> flushPendingErase();
 
     // ---- New stories (creation/) ---------------------------------------------
     const QList<HostAPI::WorldTheme>& worldThemes() const;
@@ -203,6 +222,7 @@ signals:
     void isLoadingEarlierTurnsChanged();
     void generationChanged();
     void pendingEraseChanged();
+    void isConfirmingEraseChanged();
     void worldThemesChanged();
     void creationDraftChanged();
     void creationRecoveryChanged();
@@ -271,7 +291,6 @@ private:
     void resetStoryCompanions();
 
     // ---- Steps of later areas, called now at their places ----
-    QCoro::Task<> flushPendingErase();                                      // story/passageedits.cpp
     QCoro::Task<bool> adoptLivePassage(Domain::Story story, quint64 epoch);  // story/livepassage.cpp
     void recoverPendingAction(const Domain::Story& story);                  // story/pendingaction.cpp
     QCoro::Task<> refreshImageJobs();                                        // media/imagejobs.cpp

@@ -4,7 +4,12 @@
 
 // Sends an erase still waiting in its undo window before an operation that
 // needs the story's latest state. Nothing can wait yet.
-QCoro::Task<> StoryStore::flushPendingErase()
+QCoro::Task<bool> StoryStore::flushPendingErase()
 {
-    co_return;
+    co_return true;
 }
+
+// The undo window arrives with the passage edits; until then nothing is hidden.
+void StoryStore::beginErase() {}
+
+void StoryStore::undoErase() {}

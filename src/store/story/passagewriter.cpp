@@ -19,3 +19,8 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
     assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
     m_f->settledStory.reset();
 }
+
+// The writing road arrives with the stream task; until then a move starts nothing.
+void StoryStore::send(Domain::ActionMode, QString, std::optional<Domain::DirectorIntent>, std::optional<QString>) {}
+
+void StoryStore::retryLatest(std::optional<Domain::DirectorIntent>, std::optional<QString>) {}
