@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace storyhost;
+using clienttesting::seed;
 using testsupport::Pending;
 using Frames = QList<HostAPI::StreamEvent>;
 
@@ -72,12 +73,6 @@ HostAPI::TurnRequest move(const QString& text)
     r.mode = Domain::ActionMode::act;
     r.text = text;
     return r;
-}
-
-void seed(testsupport::RunningHost& host, const std::string& id, int turns)
-{
-    auto guard = host->lock();
-    seedStory(host->state(), id, turns);
 }
 
 } // namespace
