@@ -2,6 +2,8 @@
 
 #include "curlloop.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QPointer>
@@ -40,6 +42,28 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The desktop's proxy for `url`. Asking costs tens of microseconds (a round
+// trip to the proxy library's thread), about what a request on a kept
+// connection costs in all, and the answer holds for a while: it is kept for
+// ten seconds per origin.
+QNetworkProxy systemProxyFor(const QUrl& url)
+{
+    struct Known {
+        QNetworkProxy proxy;
+        QDeadlineTimer fresh;
+    };
+    thread_local QHash<QString, Known> known;
+    const QString origin = url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') +
+                           QString::number(url.port(defaultPort(url)));
+    const auto it = known.constFind(origin);
+    if (it != known.constEnd() && !it->fresh.hasExpired())
+        return it->proxy;
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+    known.insert(origin, {proxy, QDeadlineTimer(10'000)});
+    return proxy;
 }
 
 // A line break or NUL in the method or a header (an access key pasted with a
@@ -279,10 +303,7 @@ void HttpExchange::applyProxy(Set& set)
 {
     // The desktop's proxy for this address first; when it names none,
     // libcurl reads the environment's (http_proxy, https_proxy, no_proxy).
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(m_url));
-    if (proxies.isEmpty())
-        return;
-    const QNetworkProxy& proxy = proxies.first();
+    const QNetworkProxy proxy = systemProxyFor(m_url);
     QByteArray scheme;
     if (proxy.type() == QNetworkProxy::HttpProxy)
         scheme = "http";
