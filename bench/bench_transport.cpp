@@ -4,13 +4,10 @@
 // kept connections pays). Time per request.
 
 #include "httpexchange.h"
-#include "socketexchange.h"
 #include "storyhost.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +42,11 @@ HostRequest healthRequest(bool secure)
     return request;
 }
 
-template <class Exchange, class... Options>
-void getOnce(const HostRequest& request, benchmark::State& state, Options... options)
+void getOnce(const HostRequest& request, benchmark::State& state, const HttpExchange::Options& options = {})
 {
-    Exchange exchange(request, options...);
+    HttpExchange exchange(request, options);
     QEventLoop loop;
-    QObject::connect(&exchange, &Exchange::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&exchange, &HttpExchange::finished, &loop, &QEventLoop::quit);
     if (!exchange.isFinished())
         loop.exec();
     if (exchange.status().value_or(0) != 200)
@@ -60,20 +56,16 @@ void getOnce(const HostRequest& request, benchmark::State& state, Options... opt
 
 void trustTheHost()
 {
-    const QByteArray authority = QByteArray::fromStdString(storyhost::StoryHost::certificateAuthority());
-    HttpExchange::setCertificateAuthorities(authority);
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificate(QSslCertificate(authority));
-    QSslConfiguration::setDefaultConfiguration(config);
+    HttpExchange::setCertificateAuthorities(QByteArray::fromStdString(storyhost::StoryHost::certificateAuthority()));
 }
 
 void keptConnection(benchmark::State& state)
 {
     const bool secure = state.range(0) != 0;
     const HostRequest request = healthRequest(secure);
-    getOnce<HttpExchange>(request, state);  // opens the connection that is kept
+    getOnce(request, state);  // opens the connection that is kept
     for (auto _ : state)
-        getOnce<HttpExchange>(request, state);
+        getOnce(request, state);
 }
 
 void freshConnection(benchmark::State& state)
@@ -82,22 +74,13 @@ void freshConnection(benchmark::State& state)
     const HostRequest request = healthRequest(secure);
     const HttpExchange::Options fresh{.sendBudget = 0, .freshConnection = true};
     for (auto _ : state)
-        getOnce<HttpExchange>(request, state, fresh);
-}
-
-void socketExchange(benchmark::State& state)
-{
-    const bool secure = state.range(0) != 0;
-    const HostRequest request = healthRequest(secure);
-    for (auto _ : state)
-        getOnce<SocketExchange>(request, state);
+        getOnce(request, state, fresh);
 }
 
 } // namespace
 
 BENCHMARK(keptConnection)->ArgName("tls")->Arg(0)->Arg(1)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(freshConnection)->ArgName("tls")->Arg(0)->Arg(1)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(socketExchange)->ArgName("tls")->Arg(0)->Arg(1)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
