@@ -71,7 +71,7 @@ private slots:
     void aRefusalFailsTheQuestionItself_data();
     void aRefusalFailsTheQuestionItself();
     void withoutAKeyNoAuthorization();
-    void stoppingEarlyClosesTheConnection();
+    void stoppingEarlyEndsTheStreamForTheHost();
 };
 
 void TestAssistStream::askAndHearTheAnswer()
@@ -224,7 +224,7 @@ void TestAssistStream::withoutAKeyNoAuthorization()
     QVERIFY(!host->requests().front().hasHeader("Authorization"));
 }
 
-void TestAssistStream::stoppingEarlyClosesTheConnection()
+void TestAssistStream::stoppingEarlyEndsTheStreamForTheHost()
 {
     testsupport::RunningHost host;
     VirtualClock clock;

@@ -304,7 +304,7 @@ void TestTransport::aNameWhoseIPv6AddressIsSilentFallsBackToIPv4()
     for (int i = 0; i < 4 && !dropping; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHostIPv6, quint16(host->port()));
-        dropping = !socket->waitForConnected(300);
+        dropping = !socket->waitForConnected(1000);
         fillers.push_back(std::move(socket));
     }
     if (!dropping)
