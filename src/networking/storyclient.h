@@ -12,8 +12,9 @@
 //   R1 sessionRequest(method, path) / request(method, components): no body;
 //   R2 sessionRequest(method, path, body) / request(method, components, body, query): JSON body;
 //   R3 get(components, authorized, query).
-// Each sets the idle wait (12 s for "GET", 30 s otherwise), "Accept"
-// "application/json", and "Authorization" "Bearer <key>" when a key is held.
+// Each sets the idle wait (12 s for "GET", 30 s otherwise), the cap of a JSON
+// reply, "Accept" "application/json", and "Authorization" "Bearer <key>" when
+// a key is held.
 // Host ids go into a URL as exactly one path segment; an id that is empty,
 // "." or ".." is refused (StoryClientError::unreadable) before anything is sent.
 //
@@ -204,9 +205,8 @@ public:
     // Ends normally at the end of the body or when its cancel token fires;
     // throws StoryClientError::unreadable at a line that is not a frame or
     // is longer than the line cap (no later frame is delivered) and
-    // StoryClientError::interrupted when the
-    // connection breaks or goes quiet for the stream's idle wait (after the
-    // frames already read). Stop reading early by cancelling the token, or by
+    // StoryClientError::interrupted when the connection breaks or goes quiet
+    // for the stream's idle wait (after the frames already read). Stop reading early by cancelling the token, or by
     // dropping the generator between frames: either ends the transfer (its
     // connection closes; over HTTP/2 only its stream is reset).
     using FrameStream = QCoro::AsyncGenerator<HostAPI::StreamEvent>;
