@@ -37,11 +37,12 @@ inline void seed(testsupport::RunningHost& host, const std::string& id, int turn
     storyhost::seedStory(host->state(), id, turns);
 }
 
-// Runs a host operation to its end; the StoryClientError it threw, if any.
+// Runs a host operation to its end (for at most `ms`); the StoryClientError
+// it threw, if any.
 template <class T>
-std::optional<StoryClientError> failure(QCoro::Task<T> task)
+std::optional<StoryClientError> failure(QCoro::Task<T> task, int ms = 15'000)
 {
-    return testsupport::failure<StoryClientError>(std::move(task));
+    return testsupport::failure<StoryClientError>(std::move(task), ms);
 }
 
 // A loopback port on which nothing listens.

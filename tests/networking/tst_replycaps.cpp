@@ -20,6 +20,7 @@ struct Named {
 };
 
 constexpr qint64 kMiB = qint64(1) << 20;
+constexpr int kWait = 120'000;
 
 enum class Operation { jsonRead, picture, portrait, package, speech, passageLine, helperLine, streamErrorBody };
 
@@ -30,25 +31,26 @@ std::string filler()
 }
 
 // Runs `operation` against `host` with these caps; the error it ended with
-// (none when it succeeded).
+// (none when it succeeded). A flood of 64 MiB takes a while under the
+// sanitizers on a busy machine: this waits up to two minutes.
 std::optional<StoryClientError> run(Operation operation, testsupport::RunningHost& host, StoryClient::Timing timing)
 {
     const StoryClient client(clienttesting::endpointOf(host), QString::fromLatin1(kTestAccessKey), timing);
     switch (operation) {
     case Operation::jsonRead:
-        return clienttesting::failure(client.send<Named>(client.get({"library"})));
+        return clienttesting::failure(client.send<Named>(client.get({"library"})), kWait);
     case Operation::picture:
-        return clienttesting::failure(client.imageData("s1", "i1"));
+        return clienttesting::failure(client.imageData("s1", "i1"), kWait);
     case Operation::portrait: {
         Domain::CharacterPortrait portrait;
         portrait.characterID = QStringLiteral("c1");
         portrait.version = QStringLiteral("1");
-        return clienttesting::failure(client.portraitData("s1", portrait));
+        return clienttesting::failure(client.portraitData("s1", portrait), kWait);
     }
     case Operation::package:
-        return clienttesting::failure(client.storyTransfer("s1"));
+        return clienttesting::failure(client.storyTransfer("s1"), kWait);
     case Operation::speech:
-        return clienttesting::failure(client.speak("Hello there.", "v1"));
+        return clienttesting::failure(client.speak("Hello there.", "v1"), kWait);
     case Operation::passageLine:
     case Operation::streamErrorBody: {
         HostAPI::TurnRequest move;
@@ -61,7 +63,7 @@ std::optional<StoryClientError> run(Operation operation, testsupport::RunningHos
                 ++frames;
             co_return frames;
         };
-        return clienttesting::failure(read(client, move));
+        return clienttesting::failure(read(client, move), kWait);
     }
     case Operation::helperLine: {
         auto read = [](StoryClient client) -> QCoro::Task<int> {
@@ -71,7 +73,7 @@ std::optional<StoryClientError> run(Operation operation, testsupport::RunningHos
                 ++events;
             co_return events;
         };
-        return clienttesting::failure(read(client));
+        return clienttesting::failure(read(client), kWait);
     }
     }
     return std::nullopt;
