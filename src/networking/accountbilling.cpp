@@ -2,6 +2,7 @@
 
 #include "buildsettings.h"
 #include "hostendpoint.h"
+#include "hostrequest.h"
 #include "storyclient.h"
 #include "wirecodec.h"
 
@@ -114,8 +115,9 @@ std::optional<Return> checkoutReturn(const QUrl& url, const QString& productionH
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
-    // Any user info counts, also an empty user with an empty password (":@").
-    if (!url.userInfo(QUrl::FullyEncoded).isEmpty() || url.port() != -1)
+    // Any user info counts, also an empty user with an empty password (":@")
+    // and an empty user alone ("@").
+    if (hasUserInfo(url) || url.port() != -1)
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();

@@ -1,48 +1,71 @@
 #include "hostrequest.h"
 
+qsizetype indexOfHeader(const HeaderList& headers, const QByteArray& name)
+{
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const QByteArray* findHeader(const HeaderList& headers, const QByteArray& name)
+{
+    const qsizetype at = indexOfHeader(headers, name);
+    return at < 0 ? nullptr : &headers.at(at).second;
+}
+
+QByteArray headerValue(const HeaderList& headers, const QByteArray& name)
+{
+    const QByteArray* value = findHeader(headers, name);
+    return value ? *value : QByteArray();
+}
 
 bool HostRequest::hasHeader(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return findHeader(headers, name) != nullptr;
 }
 
 QByteArray HostRequest::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 void HostRequest::setHeader(const QByteArray& name, const QByteArray& value)
 {
-    for (auto& [key, existing] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            existing = value;
-            return;
-        }
-    }
-    headers.append({name, value});
+    const qsizetype at = indexOfHeader(headers, name);
+    if (at >= 0)
+        headers[at].second = value;
+    else
+        headers.append({name, value});
 }
 
 QList<QueryItem> HostRequest::queryItems() const
 {
+    return ::queryItems(url);
+}
+
+QList<QueryItem> queryItems(const QUrl& url)
+{
     QList<QueryItem> items;
-    const QString raw = url.query(QUrl::FullyEncoded);
+    // Fully encoded, the query is ASCII.
+    const QByteArray raw = url.query(QUrl::FullyEncoded).toLatin1();
     if (raw.isEmpty())
         return items;
-    for (const QString& pair : raw.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? pair : pair.left(eq);
-        const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
-        items.append({QUrl::fromPercentEncoding(name.toLatin1()), QUrl::fromPercentEncoding(value.toLatin1())});
+    for (const QByteArray& piece : raw.split('&')) {
+        const qsizetype eq = piece.indexOf('=');
+        const QByteArray name = eq < 0 ? piece : piece.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : piece.mid(eq + 1);
+        items.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
     }
     return items;
+}
+
+bool hasUserInfo(const QUrl& url)
+{
+    // QUrl gives an empty user and no user alike as an empty string; the
+    // authority still shows the "@".
+    return !url.userInfo(QUrl::FullyEncoded).isEmpty() || url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'));
 }
 
 QUrl appendingQuery(const QUrl& url, const QList<QueryItem>& items)

@@ -1,8 +1,9 @@
 #pragma once
 
 // A built request: a pure value (method, URL, ordered headers, body, idle
-// timeout) that becomes a QNetworkRequest only when it is sent. Building one
-// performs no input or output, so every recipe can be tested without a network.
+// timeout, reply cap) that becomes a transfer only when it is sent. Building
+// one performs no input or output, so every recipe can be tested without a
+// network.
 
 #include <QByteArray>
 #include <QList>
@@ -18,14 +19,25 @@ struct QueryItem {
     friend bool operator==(const QueryItem&, const QueryItem&) = default;
 };
 
+// Header fields in order; names compare without regard to case.
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+// The index of the first field named `name`, or -1.
+qsizetype indexOfHeader(const HeaderList& headers, const QByteArray& name);
+// The value of the first field named `name`, or null.
+const QByteArray* findHeader(const HeaderList& headers, const QByteArray& name);
+// The value of the first field named `name`; empty when there is none.
+QByteArray headerValue(const HeaderList& headers, const QByteArray& name);
+
 struct HostRequest {
     QByteArray method;
     QUrl url;
-    // In the order they were set; names compare without regard to case.
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    // In the order they were set.
+    HeaderList headers;
     std::optional<QByteArray> body;
     // The longest wait for the next data (not a limit on the whole transfer).
     qint64 timeoutMs = 60'000;
+    // The most reply body bytes (decoded) that are taken in; 0: no limit.
+    qint64 maxReplyBytes = 0;
 
     bool hasHeader(const QByteArray& name) const;
     QByteArray header(const QByteArray& name) const;
@@ -36,6 +48,13 @@ struct HostRequest {
     QList<QueryItem> queryItems() const;
 
 };
+
+// The query of `url` as it is written: every piece between "&" (an empty one
+// too), split at its first "=" (none: an empty value), each part decoded.
+QList<QueryItem> queryItems(const QUrl& url);
+
+// Whether `url` names a user before its host, an empty one ("//@host") too.
+bool hasUserInfo(const QUrl& url);
 
 // `url` with `items` appended to its query, after any items it already has.
 // Names and values are percent-encoded so that "+", "&", "=", "#", "%" and

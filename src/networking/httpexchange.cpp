@@ -1,24 +1,42 @@
 #include "httpexchange.h"
 
+#include "curlloop.h"
+
+#include <QDeadlineTimer>
 #include <QHash>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QPointer>
+
+#include <mutex>
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr int kMaxRedirects = 5;
+// The most header bytes a request's answers may carry (interim ones included).
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
+
+struct Settings {
+    std::mutex mutex;
+    QByteArray authorities;
+    QStringList resolved;
+};
+
+Settings& settings()
+{
+    static Settings shared;
+    return shared;
+}
+
+int defaultPort(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    auto port = [](const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
-}
-
-QString originOf(const QUrl& url)
-{
-    return url.scheme() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
-           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 bool isRedirect(int status)
@@ -26,85 +44,115 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The desktop's proxy for `url`. Asking costs tens of microseconds (a round
+// trip to the proxy library's thread), about what a request on a kept
+// connection costs in all, and the answer holds for a while: it is kept for
+// ten seconds per origin.
+QNetworkProxy systemProxyFor(const QUrl& url)
+{
+    struct Known {
+        QNetworkProxy proxy;
+        QDeadlineTimer fresh;
+    };
+    thread_local QHash<QString, Known> known;
+    const QString origin = url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') +
+                           QString::number(url.port(defaultPort(url)));
+    const auto it = known.constFind(origin);
+    if (it != known.constEnd() && !it->fresh.hasExpired())
+        return it->proxy;
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+    known.insert(origin, {proxy, QDeadlineTimer(10'000)});
+    return proxy;
+}
+
+// A line break or NUL in the method or a header (an access key pasted with a
+// newline, say) would let text become headers of its own.
+bool unsafe(const QByteArray& text)
+{
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+}
+
+HttpExchange::Failure failureOf(CURLcode code)
+{
+    using F = HttpExchange::Failure;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return F::hostNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return F::connectionRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return F::timedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return F::secureConnection;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2_STREAM:
+        return F::connectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_PROXY:
+        return F::badResponse;
+    default:
+        return F::other;
+    }
+}
+
 } // namespace
 
-// At most six connections to one origin at a time; exchanges beyond that wait
-// their turn in order. Main thread only.
-class HttpExchange::ConnectionSlots {
-public:
-    static constexpr int kPerOrigin = 6;
+HttpExchange::HttpExchange(const HostRequest& request, QObject* parent) : HttpExchange(request, Options{}, parent) {}
 
-    static void request(HttpExchange* exchange)
-    {
-        auto& origin = table()[exchange->m_origin];
-        if (origin.active < kPerOrigin) {
-            ++origin.active;
-            exchange->m_holdsSlot = true;
-            exchange->connectTo(exchange->m_url);
-        } else {
-            origin.waiting.append(exchange);
-        }
-    }
-
-    static void release(HttpExchange* exchange)
-    {
-        auto it = table().find(exchange->m_origin);
-        if (it == table().end())
-            return;
-        if (!exchange->m_holdsSlot) {
-            it->waiting.removeAll(exchange);
-        } else {
-            exchange->m_holdsSlot = false;
-            --it->active;
-            while (it->active < kPerOrigin && !it->waiting.isEmpty()) {
-                QPointer<HttpExchange> next = it->waiting.takeFirst();
-                if (!next || next->m_finished)
-                    continue;
-                ++it->active;
-                next->m_holdsSlot = true;
-                next->connectTo(next->m_url);
-                // connectTo may have failed and released at once, changing the table.
-                it = table().find(exchange->m_origin);
-                if (it == table().end())
-                    return;
-            }
-        }
-        if (it->active == 0 && it->waiting.isEmpty())
-            table().erase(it);
-    }
-
-private:
-    struct Origin {
-        int active = 0;
-        QList<QPointer<HttpExchange>> waiting;
-    };
-    static QHash<QString, Origin>& table()
-    {
-        static QHash<QString, Origin> origins;
-        return origins;
-    }
-};
-
-HttpExchange::HttpExchange(const HostRequest& request, QObject* parent)
-    : QObject(parent), m_request(request), m_url(request.url), m_origin(originOf(request.url))
+HttpExchange::HttpExchange(const HostRequest& request, const Options& options, QObject* parent)
+    : QObject(parent), m_request(request), m_options(options), m_url(request.url)
 {
-    ConnectionSlots::request(this);
+    // A change is never sent over a kept connection: if that connection
+    // turned out closed, libcurl would send the change again on a new one.
+    if (m_request.method != "GET")
+        m_options.freshConnection = true;
+    if (m_options.sendBudget <= 0)
+        m_options.sendBudget = m_request.method == "GET" ? 2 : 1;
+    start();
 }
 
 HttpExchange::~HttpExchange()
 {
-    dropSocket();
-    if (!m_finished)
-        ConnectionSlots::release(this);
+    m_finished = true;
+    release();
+}
+
+void HttpExchange::setCertificateAuthorities(const QByteArray& pem)
+{
+    std::lock_guard guard(settings().mutex);
+    settings().authorities = pem;
+}
+
+void HttpExchange::setResolvedAddresses(const QStringList& entries)
+{
+    std::lock_guard guard(settings().mutex);
+    settings().resolved = entries;
 }
 
 QByteArray HttpExchange::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : m_headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return headerValue(m_headers, name);
 }
 
 QByteArray HttpExchange::readAll()
@@ -119,73 +167,29 @@ void HttpExchange::abort()
     fail(Failure::aborted, QStringLiteral("The request was stopped."));
 }
 
-void HttpExchange::dropSocket()
-{
-    if (!m_socket)
-        return;
-    QAbstractSocket* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-}
+// ---- Starting a request ---------------------------------------------------------
 
-void HttpExchange::connectTo(const QUrl& url)
+void HttpExchange::start()
 {
-    dropSocket();
-    m_in.clear();
-    m_stage = Stage::statusLine;
+    m_blockStatus = 0;
+    m_blockHeaders.clear();
+    m_finalHeaders = false;
+    m_redirectTarget.reset();
+    m_redirectRefused = false;
+    m_overCap = false;
+    m_overBudget = false;
+    m_headersTooLong = false;
     m_headerBytes = 0;
-    m_pendingHeaders.clear();
+    m_received = 0;
+    m_progressSent = m_progressReceived = 0;
+    m_newlySent = m_newActivity = m_newHeaders = m_newBytes = false;
+    m_doneResult.reset();
+    m_sends = 0;
 
-    const bool secure = url.scheme() == QLatin1String("https");
-    if (!secure && url.scheme() != QLatin1String("http")) {
+    if (m_url.scheme() != QLatin1String("http") && m_url.scheme() != QLatin1String("https")) {
         fail(Failure::other, QStringLiteral("Only http and https addresses can be reached."));
         return;
     }
-    QAbstractSocket* socket = nullptr;
-    if (secure) {
-        auto* ssl = new QSslSocket(this);
-        connect(ssl, &QSslSocket::encrypted, this, [this] { sendRequest(); });
-        socket = ssl;
-    } else {
-        socket = new QTcpSocket(this);
-        connect(socket, &QAbstractSocket::connected, this, [this] { sendRequest(); });
-    }
-    m_socket = socket;
-    connect(socket, &QAbstractSocket::readyRead, this, [this] { receive(); });
-    connect(socket, &QAbstractSocket::bytesWritten, this, [this](qint64) { emit activity(); });
-    connect(socket, &QAbstractSocket::disconnected, this, [this] { endOfStream(); });
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { socketError(e); });
-    const QString host = url.host();
-    if (secure)
-        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, quint16(url.port(443)));
-    else
-        socket->connectToHost(host, quint16(url.port(80)));
-}
-
-void HttpExchange::sendRequest()
-{
-    if (!m_socket || m_finished)
-        return;
-    emit activity();
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int defaultPort = m_url.scheme() == QLatin1String("https") ? 443 : 80;
-    if (m_url.port(defaultPort) != defaultPort)
-        host += ':' + QByteArray::number(m_url.port());
-
-    // A line break or NUL in the method or a header (an access key pasted
-    // with a newline, say) would let text become headers of its own.
-    auto unsafe = [](const QByteArray& text) {
-        return text.contains('\r') || text.contains('\n') || text.contains('\0');
-    };
     bool refused = m_request.method.isEmpty() || unsafe(m_request.method) || m_request.method.contains(' ');
     for (const auto& [name, value] : m_request.headers)
         refused = refused || name.isEmpty() || unsafe(name) || name.contains(':') || unsafe(value);
@@ -194,288 +198,341 @@ void HttpExchange::sendRequest()
         return;
     }
 
-    QByteArray head = m_request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    m_loop = &CurlLoop::current();
+    m_easy = curl_easy_init();
+    if (!m_easy || !configure() || !m_loop->add(m_easy)) {
+        fail(Failure::other, QStringLiteral("The request could not be prepared."));
+        return;
+    }
+}
+
+bool HttpExchange::configure()
+{
+    bool ok = true;
+    auto set = [this, &ok](CURLoption option, auto value) {
+        ok = curl_easy_setopt(m_easy, option, value) == CURLE_OK && ok;
+    };
+
+    m_urlBytes = m_url.toEncoded();
+    m_errorBuffer[0] = '\0';
+    set(CURLOPT_URL, m_urlBytes.constData());
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+    set(CURLOPT_SHARE, m_loop->share());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    // The path goes out exactly as built (ids are single, encoded segments).
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Connecting (name, TCP, TLS, proxy) may take as long as one idle wait;
+    // the wait for the reply is the transfer's own, on its clock.
+    if (m_request.timeoutMs > 0)
+        set(CURLOPT_CONNECTTIMEOUT_MS, long(m_request.timeoutMs));
+    set(CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &HttpExchange::onBody);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_PREREQFUNCTION, &HttpExchange::onPrerequest);
+    set(CURLOPT_PREREQDATA, static_cast<void*>(this));
+    set(CURLOPT_XFERINFOFUNCTION, &HttpExchange::onProgress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (m_options.freshConnection) {
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
+
+    const QByteArray& method = m_request.method;
+    if (m_request.body || method == "POST" || method == "PUT" || method == "PATCH") {
+        if (!m_request.body)
+            m_request.body = QByteArray();
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_request.body->size()));
+        set(CURLOPT_POSTFIELDS, m_request.body->constData());
+        if (method != "POST")
+            set(CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method == "GET") {
+        set(CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else {
+        set(CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+
+    bool statesType = false;
     for (const auto& [name, value] : m_request.headers) {
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "transfer-encoding")
             continue;
-        head += name + ": " + value + "\r\n";
+        statesType = statesType || lower == "content-type";
+        // "Name;" is libcurl's spelling of a header with an empty value.
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        m_headerList = curl_slist_append(m_headerList, line.constData());
     }
-    const bool hasBody = m_request.body.has_value();
-    if (hasBody || m_request.method == "POST" || m_request.method == "PUT" || m_request.method == "PATCH")
-        head += "Content-Length: " + QByteArray::number(hasBody ? m_request.body->size() : 0) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    m_socket->write(head);
-    if (hasBody)
-        m_socket->write(*m_request.body);
+    // libcurl would give a body of no stated type a form type, and make a
+    // large upload wait for "100 Continue"; "Name:" removes its own header.
+    if (!statesType)
+        m_headerList = curl_slist_append(m_headerList, "Content-Type:");
+    m_headerList = curl_slist_append(m_headerList, "Expect:");
+    set(CURLOPT_HTTPHEADER, m_headerList);
+
+    QStringList resolved;
+    {
+        std::lock_guard guard(settings().mutex);
+        m_authorities = settings().authorities;
+        resolved = settings().resolved;
+    }
+    if (!m_authorities.isEmpty()) {
+        curl_blob blob{m_authorities.data(), size_t(m_authorities.size()), CURL_BLOB_COPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+    }
+    for (const QString& entry : std::as_const(resolved))
+        m_resolveList = curl_slist_append(m_resolveList, entry.toUtf8().constData());
+    if (m_resolveList)
+        set(CURLOPT_RESOLVE, m_resolveList);
+
+    applyProxy(set);
+    return ok;
 }
 
-void HttpExchange::receive()
+template <class Set>
+void HttpExchange::applyProxy(Set& set)
 {
-    if (!m_socket || m_finished)
+    // The desktop's proxy for this address first; when it names none,
+    // libcurl reads the environment's (http_proxy, https_proxy, no_proxy).
+    const QNetworkProxy proxy = systemProxyFor(m_url);
+    QByteArray scheme;
+    if (proxy.type() == QNetworkProxy::HttpProxy)
+        scheme = "http";
+    else if (proxy.type() == QNetworkProxy::Socks5Proxy)
+        scheme = "socks5h";
+    else
         return;
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty())
-        return;
-    emit activity();
-    if (m_finished)
-        return;
-    m_in += bytes;
-    parse();
+    QByteArray host = QUrl::toAce(proxy.hostName());
+    if (host.isEmpty())
+        host = proxy.hostName().toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    m_proxyBytes = scheme + "://" + host + ':' + QByteArray::number(proxy.port());
+    set(CURLOPT_PROXY, m_proxyBytes.constData());
+    if (!proxy.user().isEmpty()) {
+        m_proxyUser = proxy.user().toUtf8();
+        m_proxyPassword = proxy.password().toUtf8();
+        set(CURLOPT_PROXYUSERNAME, m_proxyUser.constData());
+        set(CURLOPT_PROXYPASSWORD, m_proxyPassword.constData());
+    }
 }
 
-bool HttpExchange::takeLine(QByteArray& line)
+// ---- libcurl's callbacks: record only ---------------------------------------------
+
+size_t HttpExchange::onHeader(char* data, size_t size, size_t count, void* self)
 {
-    const qsizetype lf = m_in.indexOf('\n');
-    if (lf < 0) {
-        if (m_in.size() > kMaxHeaderBytes)
-            fail(Failure::badResponse, QStringLiteral("The host sent a line that is too long."));
-        return false;
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const size_t bytes = size * count;
+    exchange->m_headerBytes += qint64(bytes);
+    if (exchange->m_headerBytes > kMaxHeaderBytes && !exchange->m_finalHeaders) {
+        exchange->m_headersTooLong = true;
+        return 0;  // libcurl ends the transfer with a write error
     }
-    line = m_in.left(lf);
-    if (line.endsWith('\r'))
+    QByteArray line(data, qsizetype(bytes));
+    while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    m_in.remove(0, lf + 1);
-    return true;
+    exchange->headerLine(std::move(line));
+    return bytes;
 }
 
-void HttpExchange::parse()
+void HttpExchange::headerLine(QByteArray line)
 {
-    QByteArray line;
-    while (!m_finished) {
-        switch (m_stage) {
-        case Stage::statusLine: {
-            if (!takeLine(line))
-                return;
-            // "HTTP/1.1 200 OK"
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            const int status = parts.size() >= 2 ? parts.at(1).toInt(&ok) : 0;
-            if (!line.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
-                fail(Failure::badResponse, QStringLiteral("The host's answer is not HTTP."));
-                return;
-            }
-            m_pendingStatus = status;
-            m_pendingHeaders.clear();
-            m_headerBytes = line.size();
-            m_stage = Stage::headerLines;
-            break;
-        }
-        case Stage::headerLines: {
-            if (!takeLine(line))
-                return;
-            m_headerBytes += line.size();
-            if (m_headerBytes > kMaxHeaderBytes) {
-                fail(Failure::badResponse, QStringLiteral("The host's headers are too long."));
-                return;
-            }
-            if (line.isEmpty()) {
-                headersDone();
-                break;
-            }
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                fail(Failure::badResponse, QStringLiteral("The host sent a malformed header."));
-                return;
-            }
-            m_pendingHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            break;
-        }
-        case Stage::body: {
-            if (m_in.isEmpty())
-                return;
-            if (m_framing == Framing::length) {
-                const QByteArray part = m_in.left(m_remaining);
-                m_in.remove(0, part.size());
-                m_remaining -= part.size();
-                bodyBytes(part);
-                if (!m_finished && m_remaining == 0)
-                    complete();
-            } else {
-                bodyBytes(std::exchange(m_in, QByteArray()));
-            }
-            break;
-        }
-        case Stage::chunkSize: {
-            if (!takeLine(line))
-                return;
-            const qsizetype semicolon = line.indexOf(';');
-            const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-            bool ok = false;
-            const qint64 size = digits.toLongLong(&ok, 16);
-            if (!ok || size < 0 || digits.isEmpty()) {
-                fail(Failure::badResponse, QStringLiteral("The host sent a malformed chunk."));
-                return;
-            }
-            m_remaining = size;
-            m_stage = size == 0 ? Stage::trailers : Stage::chunkData;
-            break;
-        }
-        case Stage::chunkData: {
-            if (m_in.isEmpty())
-                return;
-            const QByteArray part = m_in.left(m_remaining);
-            m_in.remove(0, part.size());
-            m_remaining -= part.size();
-            if (m_remaining == 0)
-                m_stage = Stage::chunkEnd;
-            bodyBytes(part);
-            break;
-        }
-        case Stage::chunkEnd: {
-            if (!takeLine(line))
-                return;
-            if (!line.isEmpty()) {
-                fail(Failure::badResponse, QStringLiteral("The host sent a malformed chunk."));
-                return;
-            }
-            m_stage = Stage::chunkSize;
-            break;
-        }
-        case Stage::trailers: {
-            if (!takeLine(line))
-                return;
-            if (line.isEmpty())
-                complete();
-            break;
-        }
-        case Stage::done:
-            return;
-        }
+    // After the final headers come only trailers, which nobody reads.
+    if (m_finalHeaders || m_redirectTarget || m_redirectRefused)
+        return;
+    m_newActivity = true;
+    m_loop->noteNews(this);
+    if (line.startsWith("HTTP/")) {
+        // "HTTP/1.1 200 OK", "HTTP/2 200": a response begins (an interim one, maybe).
+        const QList<QByteArray> parts = line.split(' ');
+        m_blockStatus = parts.size() >= 2 ? parts.at(1).toInt() : 0;
+        m_blockHeaders.clear();
+        return;
     }
+    if (line.isEmpty()) {
+        headerBlockEnded();
+        return;
+    }
+    if ((line.at(0) == ' ' || line.at(0) == '\t') && !m_blockHeaders.isEmpty()) {
+        m_blockHeaders.last().second += ' ' + line.trimmed();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    m_blockHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
 }
 
-void HttpExchange::headersDone()
+void HttpExchange::headerBlockEnded()
 {
-    const int status = m_pendingStatus;
+    const int status = m_blockStatus;
     if (status >= 100 && status < 200) {
         // An interim answer ("100 Continue"); the real one follows.
-        m_stage = Stage::statusLine;
+        m_blockHeaders.clear();
         return;
     }
-    QByteArray location;
-    QByteArray transferEncoding;
-    std::optional<qint64> contentLength;
-    for (const auto& [name, value] : m_pendingHeaders) {
-        if (name.compare("Location", Qt::CaseInsensitive) == 0)
-            location = value;
-        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
-            transferEncoding = value.toLower();
-        else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            if (!ok || length < 0) {
-                fail(Failure::badResponse, QStringLiteral("The host sent a malformed length."));
-                return;
-            }
-            contentLength = length;
-        }
-    }
-
-    if (isRedirect(status) && !location.isEmpty()) {
-        const QUrl target = m_url.resolved(QUrl::fromEncoded(location));
-        if (!target.isValid() || !sameOrigin(m_url, target)) {
-            fail(Failure::redirectRefused, QStringLiteral("The host redirected to another site."));
+    if (isRedirect(status)) {
+        const QByteArray* location = findHeader(m_blockHeaders, "Location");
+        if (location && !location->isEmpty()) {
+            const QUrl target = m_url.resolved(QUrl::fromEncoded(*location));
+            if (target.isValid() && sameOrigin(m_url, target))
+                m_redirectTarget = target;
+            else
+                m_redirectRefused = true;
             return;
         }
-        if (++m_redirects > kMaxRedirects) {
-            fail(Failure::badResponse, QStringLiteral("The host redirected too many times."));
-            return;
-        }
-        // 303, and 301/302 after a change, continue as a plain GET.
-        if (status == 303 || ((status == 301 || status == 302) && m_request.method != "GET" &&
-                              m_request.method != "HEAD")) {
-            m_request.method = "GET";
-            m_request.body.reset();
-            for (qsizetype i = m_request.headers.size() - 1; i >= 0; --i) {
-                if (m_request.headers.at(i).first.compare("Content-Type", Qt::CaseInsensitive) == 0)
-                    m_request.headers.removeAt(i);
-            }
-        }
-        m_url = target;
-        emit activity();
-        if (!m_finished)
-            connectTo(m_url);
-        return;
     }
-
     m_status = status;
-    m_headers = m_pendingHeaders;
-    if (m_request.method == "HEAD" || status == 204 || status == 304)
-        m_framing = Framing::none;
-    else if (transferEncoding.contains("chunked"))
-        m_framing = Framing::chunked;
-    else if (contentLength)
-        m_framing = *contentLength == 0 ? Framing::none : Framing::length;
-    else
-        m_framing = Framing::untilClose;
-    m_remaining = m_framing == Framing::length ? *contentLength : 0;
-    m_stage = m_framing == Framing::chunked ? Stage::chunkSize : Stage::body;
-
-    emit headersReceived();
-    if (!m_finished && m_framing == Framing::none)
-        complete();
+    m_headers = std::move(m_blockHeaders);
+    m_blockHeaders.clear();
+    m_finalHeaders = true;
+    m_newHeaders = true;
 }
 
-void HttpExchange::bodyBytes(const QByteArray& bytes)
+size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
 {
-    if (bytes.isEmpty())
-        return;
-    m_body += bytes;
-    emit readyRead();
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const size_t bytes = size * count;
+    // A redirect's own body is not read.
+    if (exchange->m_redirectTarget || exchange->m_redirectRefused)
+        return bytes;
+    const qint64 cap = exchange->m_request.maxReplyBytes;
+    if (cap > 0 && exchange->m_received + qint64(bytes) > cap) {
+        exchange->m_overCap = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    exchange->m_received += qint64(bytes);
+    exchange->m_body.append(data, qsizetype(bytes));
+    exchange->m_newBytes = true;
+    exchange->m_newActivity = true;
+    exchange->m_loop->noteNews(exchange);
+    return bytes;
 }
 
-void HttpExchange::endOfStream()
+int HttpExchange::onPrerequest(void* self, char*, char*, int, int)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    if (exchange->m_sends >= exchange->m_options.sendBudget) {
+        exchange->m_overBudget = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++exchange->m_sends;
+    exchange->m_newlySent = true;
+    exchange->m_newActivity = true;
+    exchange->m_loop->noteNews(exchange);
+    return CURL_PREREQFUNC_OK;
+}
+
+int HttpExchange::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    if (received != exchange->m_progressReceived || sent != exchange->m_progressSent) {
+        exchange->m_progressReceived = received;
+        exchange->m_progressSent = sent;
+        exchange->m_newActivity = true;
+        exchange->m_loop->noteNews(exchange);
+    }
+    return 0;
+}
+
+void HttpExchange::noteDone(int result)
+{
+    m_doneResult = result;
+}
+
+// ---- From the event loop ------------------------------------------------------------
+
+void HttpExchange::deliverNews()
 {
     if (m_finished)
         return;
-    if (m_socket && m_socket->bytesAvailable() > 0)
-        receive();
-    if (m_finished)
-        return;
-    // The connection closed: complete only for a body that runs until the close.
-    if (m_stage == Stage::body && m_framing == Framing::untilClose) {
-        complete();
+    if (m_redirectRefused) {
+        fail(Failure::redirectRefused, QStringLiteral("The host redirected to another site."));
         return;
     }
-    fail(Failure::connectionLost, QStringLiteral("The connection was lost."));
-}
-
-void HttpExchange::socketError(QAbstractSocket::SocketError error)
-{
-    if (m_finished)
-        return;
-    switch (error) {
-    case QAbstractSocket::RemoteHostClosedError:
-        endOfStream();
-        return;
-    case QAbstractSocket::ConnectionRefusedError:
-        fail(Failure::connectionRefused, m_socket ? m_socket->errorString() : QString());
-        return;
-    case QAbstractSocket::HostNotFoundError:
-        fail(Failure::hostNotFound, m_socket ? m_socket->errorString() : QString());
-        return;
-    case QAbstractSocket::SocketTimeoutError:
-        fail(Failure::timedOut, m_socket ? m_socket->errorString() : QString());
-        return;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        fail(Failure::secureConnection, m_socket ? m_socket->errorString() : QString());
-        return;
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::TemporaryError:
-        fail(Failure::network, m_socket ? m_socket->errorString() : QString());
-        return;
-    default:
-        fail(Failure::other, m_socket ? m_socket->errorString() : QString());
+    if (m_redirectTarget) {
+        followRedirect();
         return;
     }
+    const QPointer<HttpExchange> alive(this);
+    auto gone = [&] { return !alive || m_finished; };
+    if (std::exchange(m_newlySent, false)) {
+        emit sent();
+        if (gone())
+            return;
+    }
+    if (std::exchange(m_newActivity, false)) {
+        emit activity();
+        if (gone())
+            return;
+    }
+    if (std::exchange(m_newHeaders, false)) {
+        emit headersReceived();
+        if (gone())
+            return;
+    }
+    if (std::exchange(m_newBytes, false) && !m_body.isEmpty()) {
+        emit readyRead();
+        if (gone())
+            return;
+    }
+    if (!m_doneResult)
+        return;
+    const auto code = CURLcode(*m_doneResult);
+    if (m_overCap) {
+        fail(Failure::tooLarge, QStringLiteral("The host's answer is larger than allowed."));
+    } else if (m_headersTooLong) {
+        fail(Failure::badResponse, QStringLiteral("The host's headers are too long."));
+    } else if (m_overBudget) {
+        fail(Failure::connectionLost, QStringLiteral("The connection closed before the host answered."));
+    } else if (code == CURLE_OK) {
+        if (m_status)
+            complete();
+        else
+            fail(Failure::badResponse, QStringLiteral("The host's answer is not HTTP."));
+    } else {
+        const QString detail = QString::fromUtf8(m_errorBuffer);
+        fail(failureOf(code), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+    }
+}
+
+void HttpExchange::followRedirect()
+{
+    const QUrl target = *m_redirectTarget;
+    const int status = m_blockStatus;
+    release();
+    if (++m_redirects > kMaxRedirects) {
+        fail(Failure::badResponse, QStringLiteral("The host redirected too many times."));
+        return;
+    }
+    // 303, and 301/302 after a change, continue as a plain GET.
+    if (status == 303 ||
+        ((status == 301 || status == 302) && m_request.method != "GET" && m_request.method != "HEAD")) {
+        m_request.method = "GET";
+        m_request.body.reset();
+        for (qsizetype i = m_request.headers.size() - 1; i >= 0; --i) {
+            if (m_request.headers.at(i).first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                m_request.headers.removeAt(i);
+        }
+    }
+    m_url = target;
+    const QPointer<HttpExchange> alive(this);
+    emit activity();
+    if (alive && !m_finished)
+        start();
 }
 
 void HttpExchange::complete()
 {
-    m_stage = Stage::done;
     finish();
 }
 
@@ -493,7 +550,19 @@ void HttpExchange::finish()
     if (m_finished)
         return;
     m_finished = true;
-    dropSocket();
-    ConnectionSlots::release(this);
+    release();
     emit finished();
+}
+
+void HttpExchange::release()
+{
+    if (m_easy) {
+        m_loop->remove(m_easy);
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+    }
+    curl_slist_free_all(m_headerList);
+    m_headerList = nullptr;
+    curl_slist_free_all(m_resolveList);
+    m_resolveList = nullptr;
 }

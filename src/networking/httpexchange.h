@@ -1,26 +1,33 @@
 #pragma once
 
-// One HTTP/1.1 exchange over its own connection. Internal to the host client.
+// One HTTP exchange: a request and its reply. Internal to the host client.
 //
-// The client speaks HTTP itself rather than through QNetworkAccessManager,
-// because that stack re-sends a request on its own when a connection closes
-// early (a change could reach the host twice) and can report a chunked body
-// cut off by a dropped connection as a complete reply (a broken passage would
-// look finished). Here a request is written exactly once, a body is complete
-// only when its framing says so, and redirects are followed only within the
-// same origin, so the access key never travels to another host.
+// The transfer itself is libcurl's (kept connections, HTTP/2 over TLS by
+// ALPN, the desktop's and the environment's proxies, IPv6 with fallback to
+// IPv4, compressed replies), driven by this thread's event loop (CurlLoop).
+// Around it the exchange keeps the rules the client relies on:
+// - a request is sent at most as often as its budget allows. libcurl sends a
+//   request again on its own when a kept connection closes without an
+//   answer; a change (any method but GET) therefore always goes out on a new
+//   connection that is never kept, and is sent once; a read may be sent twice;
+// - a body is complete only when its framing says so (a cut body fails);
+// - redirects are followed here, only within the same origin, so the access
+//   key never travels to another host;
+// - a body that grows past the request's cap (decoded bytes) ends the
+//   exchange as tooLarge.
 //
-// At most six exchanges with one origin are connected at a time; later ones
-// wait their turn. Signals are emitted synchronously; a slot may call abort()
-// or deleteLater().
+// Signals are emitted from the event loop, never from inside libcurl; a slot
+// may call abort() or deleteLater().
 
 #include "hostrequest.h"
 
-#include <QAbstractSocket>
 #include <QObject>
-#include <QPointer>
+
+#include <curl/curl.h>
 
 #include <optional>
+
+class CurlLoop;
 
 class HttpExchange : public QObject {
     Q_OBJECT
@@ -35,33 +42,56 @@ public:
         secureConnection,
         badResponse,
         redirectRefused,
+        tooLarge,
         network,
         other,
     };
 
-    // Starts connecting at once. "Connection: close" is sent: one request per connection.
+    struct Options {
+        // How often the request may be sent, libcurl's own second try
+        // included; 0: once for a change, twice for a GET.
+        int sendBudget = 0;
+        // Neither reuse a kept connection nor keep this one (always so for a change).
+        bool freshConnection = false;
+    };
+
+    // Starts on the next turn of the event loop.
     explicit HttpExchange(const HostRequest& request, QObject* parent = nullptr);
+    HttpExchange(const HostRequest& request, const Options& options, QObject* parent = nullptr);
     ~HttpExchange() override;
 
-    // Ends the exchange and closes the connection; finished() follows at once
-    // unless it already finished.
+    // Ends the exchange (an unfinished reply's connection closes); finished()
+    // follows at once unless it already finished.
     void abort();
 
     bool isFinished() const { return m_finished; }
     // The status, once the final response's headers have arrived.
     std::optional<int> status() const { return m_status; }
-    const QList<std::pair<QByteArray, QByteArray>>& headers() const { return m_headers; }
+    const HeaderList& headers() const { return m_headers; }
     QByteArray header(const QByteArray& name) const;
 
     // Body bytes received and not yet read.
     qint64 bytesAvailable() const { return m_body.size(); }
     QByteArray readAll();
 
+    // How often the current request has gone out (libcurl's second try included).
+    int sends() const { return m_sends; }
+
     Failure failure() const { return m_failure; }
     QString errorString() const { return m_errorString; }
 
+    // Trust only these certificate authorities (PEM) instead of the system's
+    // store: a private host, or the tests' stand-in host. Empty: the system's.
+    static void setCertificateAuthorities(const QByteArray& pem);
+    // Addresses to use for host names instead of asking the resolver, as
+    // "name:port:address[,address...]" tried in order (addresses of IPv6 in
+    // brackets). Entries stay in this thread's DNS cache.
+    static void setResolvedAddresses(const QStringList& entries);
+
 signals:
-    // Any sign of life: connected, bytes written or received.
+    // The request is going out on a connection now (again, for libcurl's second try).
+    void sent();
+    // Any sign of life: the request going out, bytes written or received.
     void activity();
     // The final response's status and headers arrived.
     void headersReceived();
@@ -71,40 +101,66 @@ signals:
     void finished();
 
 private:
-    class ConnectionSlots;
-    enum class Stage { statusLine, headerLines, body, chunkSize, chunkData, chunkEnd, trailers, done };
-    enum class Framing { none, length, chunked, untilClose };
+    friend class CurlLoop;
 
-    void connectTo(const QUrl& url);
-    void sendRequest();
-    void receive();
-    void parse();
-    bool takeLine(QByteArray& line);
-    void headersDone();
-    void bodyBytes(const QByteArray& bytes);
-    void endOfStream();
-    void socketError(QAbstractSocket::SocketError error);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static int onPrerequest(void* self, char*, char*, int, int);
+    static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
+
+    void start();
+    bool configure();
+    template <class Set>
+    void applyProxy(Set& set);
+    void headerLine(QByteArray line);
+    void headerBlockEnded();
+    void noteDone(int result);
+    void deliverNews();
+    void followRedirect();
     void complete();
     void fail(Failure failure, const QString& text);
     void finish();
-    void dropSocket();
+    void release();
 
     HostRequest m_request;
+    Options m_options;
     QUrl m_url;
-    QString m_origin;
-    bool m_holdsSlot = false;
     int m_redirects = 0;
-    QPointer<QAbstractSocket> m_socket;
-    QByteArray m_in;
-    Stage m_stage = Stage::statusLine;
-    Framing m_framing = Framing::none;
-    qint64 m_remaining = 0;
-    qsizetype m_headerBytes = 0;
-    int m_pendingStatus = 0;
-    QList<std::pair<QByteArray, QByteArray>> m_pendingHeaders;
+
+    // libcurl's side of the current request.
+    CurlLoop* m_loop = nullptr;
+    CURL* m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    struct curl_slist* m_headerList = nullptr;
+    QByteArray m_urlBytes;
+    QByteArray m_proxyBytes;
+    QByteArray m_proxyUser;
+    QByteArray m_proxyPassword;
+    QByteArray m_authorities;
+    struct curl_slist* m_resolveList = nullptr;
+
+    // Recorded by the callbacks, delivered from the event loop.
+    int m_blockStatus = 0;
+    HeaderList m_blockHeaders;
+    bool m_finalHeaders = false;
+    std::optional<QUrl> m_redirectTarget;
+    bool m_redirectRefused = false;
+    bool m_overCap = false;
+    bool m_overBudget = false;
+    bool m_headersTooLong = false;
+    qint64 m_headerBytes = 0;
+    qint64 m_received = 0;
+    curl_off_t m_progressSent = 0;
+    curl_off_t m_progressReceived = 0;
+    bool m_newlySent = false;
+    bool m_newActivity = false;
+    bool m_newHeaders = false;
+    bool m_newBytes = false;
+    std::optional<int> m_doneResult;
+    int m_sends = 0;
 
     std::optional<int> m_status;
-    QList<std::pair<QByteArray, QByteArray>> m_headers;
+    HeaderList m_headers;
     QByteArray m_body;
     bool m_finished = false;
     Failure m_failure = Failure::none;

@@ -16,6 +16,8 @@ public:
     QList<QByteArray> push(const QByteArray& chunk);
     // At the end of the bytes: the last line when it had no terminator.
     std::optional<QByteArray> finish();
+    // The bytes of the line begun and not yet ended.
+    qsizetype pendingSize() const { return m_partial.size(); }
 
 private:
     QByteArray m_partial;

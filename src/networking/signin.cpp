@@ -2,6 +2,7 @@
 
 #include "buildsettings.h"
 #include "hostendpoint.h"
+#include "hostrequest.h"
 
 
 namespace SignIn {
@@ -43,35 +44,6 @@ bool isTrimmedPunctuation(QChar c)
 {
     static const QString marks = QStringLiteral(".,;<>\"'");
     return marks.contains(c);
-}
-
-// The query's items as the link carries them: pieces between "&", each split
-// at its first "=" (a piece without one has a name and no value).
-struct QueryItem {
-    QString name;
-    std::optional<QString> value;
-};
-
-QList<QueryItem> queryItems(const QUrl& url)
-{
-    QList<QueryItem> items;
-    if (!url.hasQuery())
-        return items;
-    const QString query = url.query(QUrl::FullyEncoded);
-    if (query.isEmpty())
-        return items;
-    for (const QString& piece : query.split(QLatin1Char('&'))) {
-        const qsizetype equals = piece.indexOf(QLatin1Char('='));
-        QueryItem item;
-        if (equals < 0) {
-            item.name = QUrl::fromPercentEncoding(piece.toUtf8());
-        } else {
-            item.name = QUrl::fromPercentEncoding(piece.left(equals).toUtf8());
-            item.value = QUrl::fromPercentEncoding(piece.mid(equals + 1).toUtf8());
-        }
-        items.append(item);
-    }
-    return items;
 }
 
 } // namespace
@@ -176,8 +148,8 @@ bool isApprovedSignInURL(const QUrl& url, const QStringList& hosts)
 {
     if (!url.isValid())
         return false;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.port() != -1 ||
-        url.hasFragment() || url.scheme().isEmpty())
+    // Any user info counts, an empty one ("quillmere://@sign-in") too.
+    if (hasUserInfo(url) || url.port() != -1 || url.hasFragment() || url.scheme().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
@@ -199,11 +171,12 @@ bool isApprovedSignInURL(const QUrl& url, const QStringList& hosts)
 
 std::optional<QString> token(const QUrl& url)
 {
+    // Exactly one piece, "token=<token>"; an empty piece ("…&") counts as one.
     const QList<QueryItem> items = queryItems(url);
     if (items.size() != 1)
         return std::nullopt;
     const QueryItem& item = items.first();
-    if (item.name != QLatin1String("token") || !item.value || !isToken(*item.value))
+    if (item.name != QLatin1String("token") || !isToken(item.value))
         return std::nullopt;
     return item.value;
 }

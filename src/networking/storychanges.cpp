@@ -23,11 +23,6 @@ struct EraseRequest {
     }
 };
 
-struct SelectVariantBody {
-    QString variantID;
-    static constexpr auto wireFields() { return std::tuple{wire::required("variantId", &SelectVariantBody::variantID)}; }
-};
-
 } // namespace
 
 QList<QueryItem> StoryClient::pagedQuery()
@@ -59,7 +54,7 @@ QCoro::Task<Domain::Story> StoryClient::createStory(HostAPI::CreateStoryRequest 
 QCoro::Task<Domain::Story> StoryClient::selectVariant(QString storyID, QString variantID, CancelToken cancel) const
 {
     HostRequest built = request("POST", {QStringLiteral("stories"), storyID, QStringLiteral("variants"), QStringLiteral("select")},
-                                SelectVariantBody{variantID}, pagedQuery());
+                                HostAPI::SelectVariantRequest{variantID}, pagedQuery());
     co_return co_await sendPagedChange(std::move(built), storyID, std::move(cancel));
 }
 

@@ -27,13 +27,19 @@ HostRequest StoryClient::recipe(const QByteArray& method, const QUrl& url, bool 
 {
     HostRequest request;
     request.url = url;
-    request.timeoutMs = 60'000;  // the platform default, replaced by the method's own wait
     request.method = method;
     // The comparison with "GET" is exact: any other spelling waits like a change.
     request.timeoutMs = method == "GET" ? m_timing.getIdleMs : m_timing.otherIdleMs;
+    request.maxReplyBytes = m_timing.jsonReplyCap;
     request.setHeader("Accept", "application/json");
     if (authorized && !m_accessKey.isEmpty())
         request.setHeader("Authorization", "Bearer " + m_accessKey.toUtf8());
+    return request;
+}
+
+HostRequest StoryClient::asDownload(HostRequest request) const
+{
+    request.maxReplyBytes = m_timing.downloadCap;
     return request;
 }
 
@@ -74,11 +80,7 @@ HostRequest StoryClient::withBody(HostRequest request, QByteArray body)
 
 QByteArray StoryClient::Fetched::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 bool StoryClient::isWorthRetrying(const UrlLoadingError& error)
@@ -99,16 +101,25 @@ bool StoryClient::isWorthRetrying(const UrlLoadingError& error)
 
 namespace {
 
-QCoro::Task<StoryClient::Fetched> transferOnce(HostRequest request, StoryClient::Timing timing, CancelToken cancel)
+// A read goes out at most twice in all: libcurl's own second try on a kept
+// connection that turned out closed counts as much as the retry of fetch.
+constexpr int kMostSendsOfARead = 2;
+
+// `sends`, when given, learns how often the request went out.
+QCoro::Task<StoryClient::Fetched> transferOnce(HostRequest request, StoryClient::Timing timing, CancelToken cancel,
+                                               HttpExchange::Options options = {}, int* sends = nullptr)
 {
     if (cancel.isCancelled())
         throw RequestCancelled();
     if (!HostEndpoint::isSecureOrLoopback(request.url))
         throw UrlLoadingError(UrlLoadingError::Code::insecureAddress,
                               QStringLiteral("The host's address is not a secure one."));
-    transport::Transfer transfer(request, {timing.clock, request.timeoutMs, timing.transferCeilingMs}, cancel);
+    transport::Transfer transfer(request, {timing.clock, request.timeoutMs, timing.transferCeilingMs}, cancel,
+                                 options);
     while (!transfer.isFinished())
         co_await transfer.activity();
+    if (sends)
+        *sends = transfer.sends();
     if (transfer.wasCancelled())
         throw RequestCancelled();
     if (auto failure = transfer.failure())
@@ -130,18 +141,21 @@ QCoro::Task<StoryClient::Fetched> StoryClient::fetchOnce(HostRequest request, Ca
 QCoro::Task<StoryClient::Fetched> StoryClient::fetch(HostRequest request, CancelToken cancel) const
 {
     const Timing timing = m_timing;
+    int sends = 0;
     try {
-        co_return co_await transferOnce(request, timing, cancel);
+        co_return co_await transferOnce(request, timing, cancel, {}, &sends);
     } catch (const UrlLoadingError& error) {
-        if (request.method != "GET" || !isWorthRetrying(error))
+        if (request.method != "GET" || !isWorthRetrying(error) || sends >= kMostSendsOfARead)
             throw;
     }
     // One more try of a read, after a pause; a cancel during the pause wins
-    // over the first failure.
+    // over the first failure. It takes a new connection, on which libcurl
+    // never sends a request twice.
     co_await pauseFor(*timing.clock, timing.retryPauseMs, cancel);
     if (cancel.isCancelled())
         throw RequestCancelled();
-    co_return co_await transferOnce(request, timing, cancel);
+    const HttpExchange::Options retry{.sendBudget = kMostSendsOfARead - sends, .freshConnection = true};
+    co_return co_await transferOnce(request, timing, cancel, retry);
 }
 
 QCoro::Task<QByteArray> StoryClient::sendForBytes(HostRequest request, CancelToken cancel) const
@@ -150,6 +164,8 @@ QCoro::Task<QByteArray> StoryClient::sendForBytes(HostRequest request, CancelTok
     try {
         fetched = co_await fetch(std::move(request), std::move(cancel));
     } catch (const UrlLoadingError& error) {
+        if (error.code == UrlLoadingError::Code::dataLengthExceedsMaximum)
+            throw transport::replyTooLarge();
         throw StoryClientError::unreachable(error.description);
     }
     if (fetched.status && (*fetched.status < 200 || *fetched.status > 299))

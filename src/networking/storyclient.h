@@ -12,8 +12,9 @@
 //   R1 sessionRequest(method, path) / request(method, components): no body;
 //   R2 sessionRequest(method, path, body) / request(method, components, body, query): JSON body;
 //   R3 get(components, authorized, query).
-// Each sets the idle wait (12 s for "GET", 30 s otherwise), "Accept"
-// "application/json", and "Authorization" "Bearer <key>" when a key is held.
+// Each sets the idle wait (12 s for "GET", 30 s otherwise), the cap of a JSON
+// reply, "Accept" "application/json", and "Authorization" "Bearer <key>" when
+// a key is held.
 // Host ids go into a URL as exactly one path segment; an id that is empty,
 // "." or ".." is refused (StoryClientError::unreadable) before anything is sent.
 //
@@ -90,8 +91,8 @@ struct VisualBible;
 struct CharacterPortrait;
 } // namespace Domain
 
-// Every wait of the transport, from one value so that tests can shrink them and
-// drive them on a virtual clock.
+// Every wait of the transport, and the most a reply may grow to, from one
+// value so that tests can shrink them and drive the waits on a virtual clock.
 struct StoryClientTiming {
     Clock* clock = &Clock::system();
     qint64 getIdleMs = 12'000;
@@ -99,6 +100,10 @@ struct StoryClientTiming {
     qint64 streamIdleMs = 180'000;
     qint64 transferCeilingMs = 3'600'000;
     qint64 retryPauseMs = 600;
+    // Caps on decoded bytes; past one a request ends as unreadable.
+    qint64 jsonReplyCap = qint64(64) << 20;   // a JSON answer
+    qint64 downloadCap = qint64(512) << 20;   // a picture, package or audio download
+    qint64 streamLineCap = qint64(8) << 20;   // one line of a stream
 };
 
 class StoryClient {
@@ -148,15 +153,17 @@ public:
 
     struct Fetched {
         std::optional<int> status;  // absent for a reply that is not HTTP
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        HeaderList headers;
         QByteArray body;
         QByteArray header(const QByteArray& name) const;
     };
 
     // One transfer with the one retry of a failed read: a "GET" that fails
-    // with a transient network error is sent once more after the retry pause;
-    // never a third time, never any other method. Throws UrlLoadingError
-    // (unchanged, the second one after a retry) or RequestCancelled.
+    // with a transient network error is sent once more after the retry pause,
+    // on a new connection; never a third time (a request libcurl already sent
+    // twice is not retried), never any other method. Throws UrlLoadingError
+    // (unchanged, the second one after a retry) or RequestCancelled. A reply
+    // past the request's cap throws dataLengthExceedsMaximum.
     QCoro::Task<Fetched> fetch(HostRequest request, CancelToken cancel = {}) const;
     // One transfer and no second try, whatever the method (the picture and
     // audio downloads). Throws UrlLoadingError or RequestCancelled.
@@ -164,8 +171,9 @@ public:
     static bool isWorthRetrying(const UrlLoadingError& error);
 
     // fetch, then the reply body of a 2xx (or non-HTTP) reply. Throws
-    // StoryClientError::unreachable for network failures, host(...) for a
-    // status outside 200 to 299, RequestCancelled when cancelled.
+    // StoryClientError::unreachable for network failures, unreadable for a
+    // reply past its cap, host(...) for a status outside 200 to 299,
+    // RequestCancelled when cancelled.
     QCoro::Task<QByteArray> sendForBytes(HostRequest request, CancelToken cancel = {}) const;
 
     // sendForBytes, decoded as T; a body that does not decode (an empty one
@@ -195,11 +203,12 @@ public:
 
     // The frames of a passage, in line order, decoded as their lines arrive.
     // Ends normally at the end of the body or when its cancel token fires;
-    // throws StoryClientError::unreadable at a line that is not a frame (no
-    // later frame is delivered) and StoryClientError::interrupted when the
-    // connection breaks or goes quiet for the stream's idle wait (after the
-    // frames already read). Stop reading early by cancelling the token, or by
-    // dropping the generator between frames: either closes the connection.
+    // throws StoryClientError::unreadable at a line that is not a frame or
+    // is longer than the line cap (no later frame is delivered) and
+    // StoryClientError::interrupted when the connection breaks or goes quiet
+    // for the stream's idle wait (after the frames already read). Stop reading early by cancelling the token, or by
+    // dropping the generator between frames: either ends the transfer (its
+    // connection closes; over HTTP/2 only its stream is reset).
     using FrameStream = QCoro::AsyncGenerator<HostAPI::StreamEvent>;
 
     struct LivePassage {
@@ -221,11 +230,13 @@ public:
 
     // Sends a streaming request (idle wait: the stream's) and waits for its
     // status: a 2xx gives the open reply; any other status throws the host
-    // error read from the whole body, its lines joined without line breaks.
+    // error read from the whole body, its lines joined without line breaks
+    // (unreadable past the JSON cap).
     QCoro::Task<std::shared_ptr<StreamReply>> openStream(HostRequest request, CancelToken cancel = {}) const;
     // The body's lines as they arrive (LF, CRLF or a lone CR end a line; the
     // last line is delivered without a terminator). Ends normally at the end
-    // or on cancel; throws StoryClientError::interrupted on a broken read.
+    // or on cancel; throws StoryClientError::interrupted on a broken read and
+    // unreadable at a line longer than the stream's line cap.
     static QCoro::AsyncGenerator<QByteArray> lines(std::shared_ptr<StreamReply> reply, CancelToken cancel);
     // The lines as frames; empty lines are skipped.
     static FrameStream events(std::shared_ptr<StreamReply> reply, CancelToken cancel);
@@ -334,7 +345,7 @@ public:
     // skipped and reading goes on; neither "done" nor "error" ends it. Ends
     // normally with the body or when the cancel token fires; throws
     // StoryClientError::interrupted when the connection breaks, after the
-    // events already read.
+    // events already read (unreadable at a line past the line cap).
     using HelperStream = QCoro::AsyncGenerator<HelperEvent>;
 
     // POST assist with the question. A refusal (any status outside 2xx)
@@ -378,13 +389,15 @@ public:
 private:
     // Sends a streaming request and waits until its status is known.
     QCoro::Task<std::shared_ptr<StreamReply>> startStream(HostRequest request, CancelToken cancel) const;
-    static QCoro::Task<> throwHostError(std::shared_ptr<StreamReply> reply);
+    static QCoro::Task<> throwHostError(std::shared_ptr<StreamReply> reply, qint64 cap);
     // One transfer, no second try, the body of a 2xx as received.
     QCoro::Task<QByteArray> fetchBytesOnce(HostRequest request, CancelToken cancel) const;
     QCoro::Task<QByteArray> audio(HostRequest request, CancelToken cancel) const;
 
     static HostRequest withBody(HostRequest request, QByteArray body);
     HostRequest recipe(const QByteArray& method, const QUrl& url, bool authorized) const;
+    // The request as a download of bytes (a picture, package or audio): its cap.
+    HostRequest asDownload(HostRequest request) const;
     QUrl urlFor(const QStringList& components) const;
 
     HostEndpoint m_endpoint;

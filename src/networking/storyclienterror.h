@@ -76,6 +76,8 @@ public:
         badServerResponse,
         redirectRefused,
         insecureAddress,
+        // The reply grew past its cap.
+        dataLengthExceedsMaximum,
         unknown,
     };
 

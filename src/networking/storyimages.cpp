@@ -6,6 +6,7 @@
 #include "imagecontracts.h"
 #include "streamevent.h"
 #include "storyclient.h"
+#include "transfer.h"
 
 QCoro::Task<QByteArray> StoryClient::fetchBytesOnce(HostRequest request, CancelToken cancel) const
 {
@@ -13,6 +14,8 @@ QCoro::Task<QByteArray> StoryClient::fetchBytesOnce(HostRequest request, CancelT
     try {
         fetched = co_await fetchOnce(std::move(request), std::move(cancel));
     } catch (const UrlLoadingError& error) {
+        if (error.code == UrlLoadingError::Code::dataLengthExceedsMaximum)
+            throw transport::replyTooLarge();
         throw StoryClientError::unreachable(error.description);
     }
     if (fetched.status && (*fetched.status < 200 || *fetched.status > 299))
@@ -66,7 +69,7 @@ QCoro::Task<Domain::VisualBible> StoryClient::visualBible(QString storyID, QStri
 
 QCoro::Task<QByteArray> StoryClient::imageData(QString storyID, QString imageID, CancelToken cancel) const
 {
-    HostRequest built = get({QStringLiteral("stories"), storyID, QStringLiteral("images"), imageID});
+    HostRequest built = asDownload(get({QStringLiteral("stories"), storyID, QStringLiteral("images"), imageID}));
     built.setHeader("Accept", "image/*");
     co_return co_await fetchBytesOnce(std::move(built), std::move(cancel));
 }
@@ -97,8 +100,9 @@ QCoro::Task<> StoryClient::removePortrait(QString storyID, QString characterID, 
 QCoro::Task<QByteArray> StoryClient::portraitData(QString storyID, Domain::CharacterPortrait portrait,
                                                   CancelToken cancel) const
 {
-    HostRequest built = get({QStringLiteral("stories"), storyID, QStringLiteral("portraits"), portrait.characterID},
-                            true, {{QStringLiteral("v"), portrait.version}});
+    HostRequest built = asDownload(get({QStringLiteral("stories"), storyID, QStringLiteral("portraits"),
+                                        portrait.characterID},
+                                       true, {{QStringLiteral("v"), portrait.version}}));
     built.setHeader("Accept", "image/*");
     co_return co_await fetchBytesOnce(std::move(built), std::move(cancel));
 }

@@ -7,7 +7,7 @@
 
 QCoro::Task<QByteArray> StoryClient::storyTransfer(QString id, CancelToken cancel) const
 {
-    HostRequest built = get({QStringLiteral("stories"), id, QStringLiteral("transfer")});
+    HostRequest built = asDownload(get({QStringLiteral("stories"), id, QStringLiteral("transfer")}));
     built.setHeader("Accept", StoryTransferDocument::mimeType);
     // Through the retrying read: a download is a GET like any other.
     co_return co_await sendForBytes(std::move(built), std::move(cancel));

@@ -17,6 +17,7 @@ QUrl StoryClient::previewURL(const QString& voiceID, const QString& text) const
 
 QCoro::Task<QByteArray> StoryClient::audio(HostRequest request, CancelToken cancel) const
 {
+    request = asDownload(std::move(request));
     request.setHeader("Accept", "audio/mpeg");
     co_return co_await fetchBytesOnce(std::move(request), std::move(cancel));
 }

@@ -2,12 +2,15 @@
 
 namespace transport {
 
-Transfer::Transfer(const HostRequest& request, Limits limits, const CancelToken& cancel) : m_limits(limits)
+Transfer::Transfer(const HostRequest& request, Limits limits, const CancelToken& cancel,
+                   const HttpExchange::Options& options)
+    : m_limits(limits)
 {
     if (!m_limits.clock)
         m_limits.clock = &Clock::system();
-    m_reply = new HttpExchange(request);
+    m_reply = new HttpExchange(request, options);
 
+    m_connections << QObject::connect(m_reply, &HttpExchange::sent, m_reply, [this] { m_sent = true; });
     m_connections << QObject::connect(m_reply, &HttpExchange::activity, m_reply, [this] { noteActivity(); });
     m_connections << QObject::connect(m_reply, &HttpExchange::finished, m_reply, [this] {
         m_idleTimer.cancel();
@@ -46,10 +49,16 @@ void Transfer::noteActivity()
 }
 
 // One timer per transfer: when it falls due it checks how long the exchange
-// has really been idle and either ends it or waits out the rest.
+// has really been idle and either ends it or waits out the rest. Until the
+// request has gone out (it may wait for a free connection) nothing is idle:
+// the wait starts over. Connecting has its own bound in the exchange.
 void Transfer::armIdle(qint64 ms)
 {
     m_idleTimer = m_limits.clock->after(ms, m_reply, [this] {
+        if (!m_sent) {
+            armIdle(m_limits.idleMs);
+            return;
+        }
         const qint64 idleFor = m_limits.clock->elapsedMs() - m_lastActivity;
         if (idleFor < m_limits.idleMs) {
             armIdle(m_limits.idleMs - idleFor);
@@ -124,6 +133,9 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
     case F::redirectRefused:
         code = Code::redirectRefused;
         break;
+    case F::tooLarge:
+        code = Code::dataLengthExceedsMaximum;
+        break;
     case F::none:
     case F::aborted:
     case F::other:
@@ -131,6 +143,11 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
         break;
     }
     return UrlLoadingError(code, description);
+}
+
+StoryClientError replyTooLarge()
+{
+    return StoryClientError::unreadable(QStringLiteral("The host's answer is larger than this app reads."));
 }
 
 } // namespace transport

@@ -4,8 +4,8 @@
 // client.
 //
 // A transfer owns its exchange: destroying the transfer aborts an unfinished
-// one (which closes the connection) and deletes it later. Never destroy a
-// transfer from inside a coroutine suspended on it.
+// one (its connection closes; over HTTP/2 its stream is reset) and deletes it
+// later. Never destroy a transfer from inside a coroutine suspended on it.
 
 #include "canceltoken.h"
 #include "clock.h"
@@ -29,8 +29,10 @@ struct Limits {
 
 class Transfer {
 public:
-    // Starts sending `request` at once.
-    Transfer(const HostRequest& request, Limits limits, const CancelToken& cancel);
+    // Starts sending `request` at once. The idle wait counts from the moment
+    // the request goes out: a request waiting for a connection is not idle.
+    Transfer(const HostRequest& request, Limits limits, const CancelToken& cancel,
+             const HttpExchange::Options& options = {});
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -63,6 +65,9 @@ public:
     };
     Activity activity() const { return Activity(m_reply); }
 
+    // How often the request went out (libcurl's own second try included).
+    int sends() const { return m_reply->sends(); }
+
     // After the reply finished: true when its own cancel token stopped it.
     bool wasCancelled() const { return m_cancelled; }
     // After the reply finished: the transport failure, if any. A reply whose
@@ -79,6 +84,7 @@ private:
     ClockTimer m_idleTimer;
     ClockTimer m_ceilingTimer;
     qint64 m_lastActivity = 0;
+    bool m_sent = false;
     bool m_cancelled = false;
     bool m_timedOut = false;
     QList<QMetaObject::Connection> m_connections;
@@ -86,5 +92,8 @@ private:
 
 // The network layer's failure as one of the URL-loading codes.
 UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& description);
+
+// What a reply that grew past its cap becomes for the reader.
+StoryClientError replyTooLarge();
 
 } // namespace transport

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the host client tests: a client aimed at a running stand-in
-// host, on a virtual clock.
+// host, on a virtual clock; a story seeded on the host; a failed operation.
 
 #include "pendingtask.h"
 #include "stories.h"
@@ -28,6 +28,21 @@ inline StoryClient clientFor(const testsupport::RunningHost& host, VirtualClock&
                              const QString& key = QString::fromLatin1(storyhost::kTestAccessKey))
 {
     return StoryClient(endpointOf(host), key, virtualTiming(clock));
+}
+
+// Seeds story `id` with `turns` turns on the host.
+inline void seed(testsupport::RunningHost& host, const std::string& id, int turns)
+{
+    auto guard = host->lock();
+    storyhost::seedStory(host->state(), id, turns);
+}
+
+// Runs a host operation to its end (for at most `ms`); the StoryClientError
+// it threw, if any.
+template <class T>
+std::optional<StoryClientError> failure(QCoro::Task<T> task, int ms = 15'000)
+{
+    return testsupport::failure<StoryClientError>(std::move(task), ms);
 }
 
 // A loopback port on which nothing listens.

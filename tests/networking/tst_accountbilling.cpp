@@ -276,6 +276,8 @@ void TestAccountBilling::checkoutReturn_data()
     QTest::newRow("look-alike host") << QStringLiteral("https://acc\u043Eunt.quillmere.test/checkout/done") << none;
     QTest::newRow("empty user info") << "quillmere://:@checkout?result=success" << none;
     QTest::newRow("https empty user info") << "https://:@account.quillmere.test/checkout/done?result=success" << none;
+    QTest::newRow("bare at before the host") << "quillmere://@checkout?result=success" << none;
+    QTest::newRow("https bare at before the host") << "https://@account.quillmere.test/checkout/done?result=success" << none;
 }
 
 void TestAccountBilling::checkoutReturn()

@@ -40,21 +40,12 @@ QCoro::Task<Collected> collect(StoryClient client, QString storyID, QString mess
 
 void seed(testsupport::RunningHost& host)
 {
-    auto guard = host->lock();
-    seedStory(host->state(), "s1", 2);
+    clienttesting::seed(host, "s1", 2);
 }
 
 std::optional<StoryClientError> streamError(const Collected& collected)
 {
-    if (!collected.error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(collected.error);
-    } catch (const StoryClientError& e) {
-        return e;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return testsupport::errorOf<StoryClientError>(collected.error);
 }
 
 bool sameEvents(const QList<HelperEvent>& a, const QList<HelperEvent>& b)
@@ -80,7 +71,7 @@ private slots:
     void aRefusalFailsTheQuestionItself_data();
     void aRefusalFailsTheQuestionItself();
     void withoutAKeyNoAuthorization();
-    void stoppingEarlyClosesTheConnection();
+    void stoppingEarlyEndsTheStreamForTheHost();
 };
 
 void TestAssistStream::askAndHearTheAnswer()
@@ -233,7 +224,7 @@ void TestAssistStream::withoutAKeyNoAuthorization()
     QVERIFY(!host->requests().front().hasHeader("Authorization"));
 }
 
-void TestAssistStream::stoppingEarlyClosesTheConnection()
+void TestAssistStream::stoppingEarlyEndsTheStreamForTheHost()
 {
     testsupport::RunningHost host;
     VirtualClock clock;

@@ -2,6 +2,7 @@
 // answers with exactly the bytes a test gives.
 
 #include "clienttesting.h"
+#include "httpexchange.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -148,6 +149,8 @@ class TestHttpFraming : public QObject {
 private slots:
     void replies_data();
     void replies();
+    void refusedFraming_data();
+    void refusedFraming();
     void requestHead();
     void anUntrustedCertificateIsRefused();
     void aTrustedCertificateCarriesTheExchange();
@@ -179,6 +182,52 @@ void TestHttpFraming::replies_data()
     QTest::newRow("bad chunk size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << false
                                     << 1 << QByteArray();
     QTest::newRow("closed before answering") << QByteArray() << true << 1 << QByteArray();
+    QTest::newRow("chunked cut inside the trailers")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-T: 1\r\n") << true << 1
+        << QByteArray();
+    QTest::newRow("headers without end")
+        << "HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: " + QByteArray(1000, 'p') + "\r\n").repeated(100) << false << 1
+        << QByteArray();
+    QTest::newRow("length body cut after the headers")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n") << true << 1 << QByteArray();
+}
+
+// Malformed framing that libcurl refuses: each ends as a failure, never as a
+// body. (It reads some other malformed framing its own way: a repeated or
+// conflicting Content-Length takes the last value, an obs-fold line after a
+// header continues it, a space before a header's colon makes the field
+// unknown, a chunk size followed by a space is read.)
+void TestHttpFraming::refusedFraming_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("chunk size with 0x") << chunked + "0x2\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("chunk size with a sign") << chunked + "+2\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("negative chunk size") << chunked + "-2\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("chunk size after a space") << chunked + " 2\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("empty chunk size") << chunked + "\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("chunk size past 64 bits") << chunked + "fffffffffffffffffff\r\n{}\r\n0\r\n\r\n";
+    QTest::newRow("transfer coding after chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+    QTest::newRow("transfer coding without chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n{}");
+    QTest::newRow("obs-fold before any field")
+        << QByteArray("HTTP/1.1 200 OK\r\n X-A: 1\r\nContent-Length: 2\r\n\r\n{}");
+    QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n{}");
+}
+
+void TestHttpFraming::refusedFraming()
+{
+    QFETCH(QByteArray, answer);
+    RawServer server(answer, true);
+    VirtualClock clock;
+    const StoryClient client = server.client(clock);
+    Pending<QByteArray> sent(client.sendForBytes(client.request("POST", {"stories"}, StoryClient::EmptyBody{})));
+    QVERIFY(sent.waitUntilDone());
+    const auto error = sent.error<StoryClientError>();
+    QVERIFY2(error, sent.threw() ? "an unexpected exception" : "taken as a body");
+    QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
+    QCOMPARE(clock.pending(), 0);
 }
 
 void TestHttpFraming::replies()
@@ -214,7 +263,11 @@ void TestHttpFraming::requestHead()
     const QByteArray head = server.received();
     QVERIFY2(head.startsWith("PATCH /v1/stories/a%20b?view=paged HTTP/1.1\r\nHost: 127.0.0.1:"), head.constData());
     QVERIFY(head.contains("\r\nAccept: application/json\r\nAuthorization: Bearer k\r\nContent-Type: application/json\r\n"));
-    QVERIFY(head.contains("\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"));
+    QVERIFY(head.contains("\r\nContent-Length: 2\r\n"));
+    QVERIFY(head.endsWith("\r\n\r\n{}"));
+    // Nothing of libcurl's own: no form type, no waiting for "100 Continue".
+    QVERIFY(!head.contains("Expect:"));
+    QCOMPARE(head.count("Content-Type:"), 1);
 }
 
 void TestHttpFraming::anUntrustedCertificateIsRefused()
@@ -238,16 +291,13 @@ void TestHttpFraming::aTrustedCertificateCarriesTheExchange()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("No TLS backend");
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = original;
-    trusting.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpExchange::setCertificateAuthorities(QByteArray(kTestCertificate));
     TlsServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
     VirtualClock clock;
     const StoryClient client = server.client(clock);
     Pending<QByteArray> sent(client.sendForBytes(client.get({"library"})));
     QVERIFY(sent.waitUntilDone());
-    QSslConfiguration::setDefaultConfiguration(original);
+    HttpExchange::setCertificateAuthorities({});
     QCOMPARE(sent.result(), QByteArray("{}"));
     QVERIFY(server.received().startsWith("GET /v1/library HTTP/1.1\r\n"));
     QVERIFY(server.received().contains("Authorization: Bearer k\r\n"));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace storyhost;
+using clienttesting::seed;
 using testsupport::Pending;
 using Frames = QList<HostAPI::StreamEvent>;
 
@@ -74,12 +75,6 @@ HostAPI::TurnRequest move(const QString& text)
     return r;
 }
 
-void seed(testsupport::RunningHost& host, const std::string& id, int turns)
-{
-    auto guard = host->lock();
-    seedStory(host->state(), id, turns);
-}
-
 } // namespace
 
 class TestPassageStreams : public QObject {
@@ -107,7 +102,7 @@ private slots:
     void liveAnswers();
     void joiningAPassageUnderWay();
     void cancellingStopsTheStreamQuietly();
-    void droppingTheStreamClosesTheConnection();
+    void droppingTheStreamEndsItForTheHost();
     void destroyingAStreamWhileItsReaderWaitsIsSafe();
 };
 
@@ -518,7 +513,8 @@ void TestPassageStreams::cancellingStopsTheStreamQuietly()
     const Collected seen = run.result();
     QCOMPARE(types(seen.frames), QStringList{"delta"});
     QVERIFY(!seen.error && !seen.otherError);
-    // The host notices the connection closed at its next write.
+    // The host notices the stream ended at its next write (over HTTP/1.1 the
+    // connection closes; over HTTP/2 only the stream would be reset).
     for (int i = 0; i < 40 && !control->clientLeft(); ++i) {
         control->send(frameLine(Json{{"type", "delta"}, {"delta", "more "}}));
         control->waitClientLeft(std::chrono::milliseconds(25));
@@ -526,7 +522,7 @@ void TestPassageStreams::cancellingStopsTheStreamQuietly()
     QVERIFY(control->clientLeft());
 }
 
-void TestPassageStreams::droppingTheStreamClosesTheConnection()
+void TestPassageStreams::droppingTheStreamEndsItForTheHost()
 {
     testsupport::RunningHost host;
     VirtualClock clock;

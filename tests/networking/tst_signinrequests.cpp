@@ -8,6 +8,8 @@
 
 using namespace storyhost;
 using testsupport::Pending;
+using testsupport::await;
+using testsupport::failure;
 using Kind = SignIn::Failure::Kind;
 
 namespace {
@@ -30,29 +32,6 @@ std::optional<Mailed> lastMail(testsupport::RunningHost& host)
             return Mailed{match.captured(1), match.captured(2)};
     }
     return std::nullopt;
-}
-
-template <class T>
-T await(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        throw std::runtime_error("the request did not finish");
-    try {
-        return pending.result();
-    } catch (const std::exception& e) {
-        qWarning("the request failed: %s", e.what());
-        throw;
-    }
-}
-
-template <class E, class T>
-std::optional<E> failure(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        return std::nullopt;
-    return pending.template error<E>();
 }
 
 QString toArabicIndic(const QString& digits)

@@ -85,6 +85,8 @@ void TestSignInRules::links_data()
     QTest::newRow("app link, user") << "quillmere://me@sign-in?token=TOKEN" << false << false;
     QTest::newRow("app link, user and password") << "quillmere://me:pw@sign-in?token=TOKEN" << false
                                                  << false;
+    QTest::newRow("app link, bare at before the host") << "quillmere://@sign-in?token=TOKEN" << false << false;
+    QTest::newRow("app link, empty user and password") << "quillmere://:@sign-in?token=TOKEN" << false << false;
     QTest::newRow("app link, fragment") << "quillmere://sign-in?token=TOKEN#top" << false << false;
     QTest::newRow("app link, empty fragment") << "quillmere://sign-in?token=TOKEN#" << false << false;
     QTest::newRow("second item after") << "quillmere://sign-in?token=TOKEN&utm=mail" << true << false;
@@ -127,6 +129,8 @@ void TestSignInRules::links_data()
                               << false;
     QTest::newRow("web password") << "https://me:pw@account.quillmere.test/auth/open?token=TOKEN"
                                   << false << false;
+    QTest::newRow("web, bare at before the host") << "https://@account.quillmere.test/auth/open?token=TOKEN"
+                                                  << false << false;
     QTest::newRow("other host") << "https://evil.test/auth/open?token=TOKEN" << false << false;
     QTest::newRow("host as prefix")
         << "https://account.quillmere.test.evil.test/auth/open?token=TOKEN" << false << false;

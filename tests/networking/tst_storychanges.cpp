@@ -111,10 +111,7 @@ void TestStoryChanges::pagedChangesReReadOnceTheIdTheyWereGiven()
 
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 3);
-    }
+    clienttesting::seed(host, "story_1", 3);
     const auto client = clienttesting::clientFor(host, clock);
     const qint64 revision = 4;
 
@@ -175,11 +172,8 @@ void TestStoryChanges::aPagedChangeReReadsTheGivenIdWhateverTheAnswerSays()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-        seedStory(host->state(), "other", 5);
-    }
+    clienttesting::seed(host, "story_1", 2);
+    clienttesting::seed(host, "other", 5);
     host->script("PATCH", "/v1/stories/:id/settings", Response::json(200, Json{{"storyId", "other"}, {"revision", 99}}));
     const auto client = clienttesting::clientFor(host, clock);
     HostAPI::UpdateSettingsRequest settings;
@@ -197,10 +191,7 @@ void TestStoryChanges::creationReReadsTheIdTheAnswerNames()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_9", 1);
-    }
+    clienttesting::seed(host, "story_9", 1);
     host->script("POST", "/v1/stories", Response::json(200, Json{{"storyId", "story_9"}, {"revision", 2}}));
     host->script("POST", "/v1/stories", Response::json(200, Json{{"revision", 2}}));
     const auto client = clienttesting::clientFor(host, clock);
@@ -227,10 +218,7 @@ void TestStoryChanges::aFailedReReadSaysTheChangeWasMade()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     host->script("GET", "/v1/stories/:id/turns", Response::error(503, "", ""));
     const auto client = clienttesting::clientFor(host, clock);
     Pending<Domain::Story> pending(client.selectVariant(kStory, QStringLiteral("variant_1_1")));
@@ -258,10 +246,7 @@ void TestStoryChanges::aRefusedChangeIsNotReRead()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     const auto client = clienttesting::clientFor(host, clock);
     Pending<Domain::Story> pending(client.erase(kStory, 1, QStringLiteral("turn_2")));  // stale revision
     QVERIFY(pending.waitUntilDone());
@@ -287,10 +272,7 @@ void TestStoryChanges::directChanges()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 3);
-    }
+    clienttesting::seed(host, "story_1", 3);
     const auto client = clienttesting::clientFor(host, clock);
 
     Pending<Domain::Story> undone(client.undo(kStory, 4));
@@ -338,10 +320,7 @@ void TestStoryChanges::keepChoosesOnTheIdAlone()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     const auto client = clienttesting::clientFor(host, clock);
     HostAPI::KeepsakeRequest keepsake;
     keepsake.revision = 3;
@@ -393,10 +372,7 @@ void TestStoryChanges::callerBuiltChanges()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     const auto client = clienttesting::clientFor(host, clock);
 
     Pending<Domain::Savepoint> saved(client.send<Domain::Savepoint>(
@@ -446,10 +422,7 @@ void TestStoryChanges::clearingTheHelperNeedsAThreadBack()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 1);
-    }
+    clienttesting::seed(host, "story_1", 1);
     const auto client = clienttesting::clientFor(host, clock);
     Pending<void> cleared(client.clearHelper(kStory));
     QVERIFY(cleared.waitUntilDone());
@@ -469,10 +442,7 @@ void TestStoryChanges::aChangeThatFailsInTransitIsNotRepeated()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     host->script("POST", "/v1/stories/:id/undo", faults::dropAfterHeaders());
     host->script("PATCH", "/v1/stories/:id/settings", faults::dropAfterHeaders());
     const auto client = clienttesting::clientFor(host, clock);
@@ -494,10 +464,7 @@ void TestStoryChanges::withoutAKeyNoAuthorizationIsSent()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 1);
-    }
+    clienttesting::seed(host, "story_1", 1);
     const auto client = clienttesting::clientFor(host, clock, QString());
     Pending<Domain::Story> pending(client.undo(kStory, 2));
     QVERIFY(pending.waitUntilDone());

@@ -10,6 +10,7 @@
 
 using namespace storyhost;
 using testsupport::Pending;
+using testsupport::await;
 
 namespace {
 
@@ -17,17 +18,7 @@ const QString kStory = QStringLiteral("story_1");
 
 void seed(testsupport::RunningHost& host)
 {
-    auto guard = host->lock();
-    seedStory(host->state(), "story_1", 2);
-}
-
-template <class T>
-T await(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        throw std::runtime_error("the operation did not finish");
-    return pending.result();
+    clienttesting::seed(host, "story_1", 2);
 }
 
 HostAPI::DraftPayload draft()

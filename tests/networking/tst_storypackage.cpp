@@ -23,10 +23,7 @@ void TestStoryPackage::downloadAsksForThePackageAndKeepsTheBytes()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 2);
-    }
+    clienttesting::seed(host, "story_1", 2);
     const auto client = clienttesting::clientFor(host, clock);
     Pending<QByteArray> download(client.storyTransfer(QStringLiteral("story_1")));
     QVERIFY(download.waitUntilDone());
@@ -61,10 +58,7 @@ void TestStoryPackage::aDroppedDownloadIsReadOnceMore()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
-    {
-        auto guard = host->lock();
-        seedStory(host->state(), "story_1", 1);
-    }
+    clienttesting::seed(host, "story_1", 1);
     host->script("GET", "/v1/stories/:id/transfer", faults::dropAfterHeaders());
     const auto client = clienttesting::clientFor(host, clock);
     Pending<QByteArray> download(client.storyTransfer(QStringLiteral("story_1")));

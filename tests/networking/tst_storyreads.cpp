@@ -9,17 +9,14 @@
 #include <QTest>
 
 using namespace storyhost;
+using clienttesting::failure;
+using clienttesting::seed;
 using testsupport::Pending;
+using testsupport::await;
 
 namespace {
 
 const QString kKey = QString::fromLatin1(kTestAccessKey);
-
-void seed(testsupport::RunningHost& host, const std::string& id, int turns)
-{
-    auto guard = host->lock();
-    seedStory(host->state(), id, turns);
-}
 
 QList<qint64> sequences(const QList<Domain::Turn>& turns)
 {
@@ -35,24 +32,6 @@ QList<qint64> range(qint64 first, qint64 last)
     for (qint64 s = first; s <= last; ++s)
         out.append(s);
     return out;
-}
-
-template <class T>
-T await(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        throw std::runtime_error("the read did not finish");
-    return pending.result();
-}
-
-template <class T>
-std::optional<StoryClientError> failure(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        return std::nullopt;
-    return pending.template error<StoryClientError>();
 }
 
 QString lastQuery(testsupport::RunningHost& host)

@@ -7,17 +7,9 @@
 
 using namespace storyhost;
 using testsupport::Pending;
+using testsupport::await;
 
 namespace {
-template <class T>
-T await(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        throw std::runtime_error("the operation did not finish");
-    return pending.result();
-}
-
 QString longLine()
 {
     QString text;

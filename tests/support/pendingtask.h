@@ -23,9 +23,25 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace testsupport {
+
+// The exception of type E that `error` holds, if it holds one.
+template <class E>
+std::optional<E> errorOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 template <class T>
 class Pending {
@@ -61,15 +77,7 @@ public:
     template <class E>
     std::optional<E> error() const
     {
-        if (!m_state->error)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(m_state->error);
-        } catch (const E& e) {
-            return e;
-        } catch (...) {
-            return std::nullopt;
-        }
+        return errorOf<E>(m_state->error);
     }
     bool threw() const { return bool(m_state->error); }
 
@@ -98,6 +106,33 @@ private:
 
     std::shared_ptr<State> m_state;
 };
+
+// Runs `task` to its end and gives its value; rethrows what it threw (saying
+// so in the test's log), and throws when it did not end within `ms`.
+template <class T>
+T await(QCoro::Task<T> task, int ms = 15'000)
+{
+    Pending<T> pending(std::move(task));
+    if (!pending.waitUntilDone(ms))
+        throw std::runtime_error("the task did not finish");
+    try {
+        return pending.result();
+    } catch (const std::exception& e) {
+        qWarning("the task failed: %s", e.what());
+        throw;
+    }
+}
+
+// Runs `task` to its end; the exception of type E it threw, if it threw one
+// (none too when it did not end).
+template <class E, class T>
+std::optional<E> failure(QCoro::Task<T> task, int ms = 15'000)
+{
+    Pending<T> pending(std::move(task));
+    if (!pending.waitUntilDone(ms))
+        return std::nullopt;
+    return pending.template error<E>();
+}
 
 // Processes events for a moment of real time (never a timing condition of the
 // test itself: it only lets loopback bytes move).

@@ -68,6 +68,40 @@ Response chunks(std::vector<std::string> pieces, bool dropAtEnd, int status)
     return r;
 }
 
+Response endless(std::string head, std::string piece, std::string contentType, int status)
+{
+    Response r;
+    r.status = status;
+    r.contentType = std::move(contentType);
+    r.stream = [head = std::move(head), piece = std::move(piece)](StreamWriter& writer) {
+        if (!writer.write(head))
+            return false;
+        while (writer.write(piece)) {
+        }
+        return false;
+    };
+    return r;
+}
+
+Response dropConnection()
+{
+    Response r;
+    r.dropConnection = true;
+    return r;
+}
+
+Response closeAfterAnswer(Response answer)
+{
+    answer.closeAfterAnswer = true;
+    return answer;
+}
+
+Response gzipped(Response answer)
+{
+    answer.gzip = true;
+    return answer;
+}
+
 void StreamControl::push(Command command)
 {
     std::lock_guard guard(m_mutex);

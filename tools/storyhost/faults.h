@@ -28,6 +28,15 @@ Response rawBody(int status, std::string body, std::string contentType = "applic
 // These byte chunks as a streamed body, as given (the test writes the line
 // ends), then the end, or a dropped connection when `dropAtEnd`.
 Response chunks(std::vector<std::string> pieces, bool dropAtEnd = false, int status = 200);
+// A streamed body that never ends: `head` once, then `piece` again and again
+// until the client goes away.
+Response endless(std::string head, std::string piece, std::string contentType = "application/json", int status = 200);
+// The connection closes as soon as the request has arrived: not a byte of answer.
+Response dropConnection();
+// `answer` as it is, then the connection closes although the answer keeps it.
+Response closeAfterAnswer(Response answer);
+// `answer` with its body gzip-encoded for a client that accepts gzip.
+Response gzipped(Response answer);
 
 // A streamed body written on the test's command, piece by piece.
 class StreamControl {

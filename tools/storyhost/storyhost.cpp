@@ -2,14 +2,113 @@
 
 #include "hoststate.h"
 #include "routes.h"
+#include "tlsidentity.h"
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace storyhost {
+
+namespace {
+
+std::unique_ptr<httplib::Server> makeServer(StoryHost::Scheme scheme)
+{
+    if (scheme == StoryHost::Scheme::http)
+        return std::make_unique<httplib::Server>();
+    BIO* certificateBytes = BIO_new_mem_buf(kTlsCertificate, -1);
+    BIO* keyBytes = BIO_new_mem_buf(kTlsPrivateKey, -1);
+    X509* certificate = PEM_read_bio_X509(certificateBytes, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBytes, nullptr, nullptr, nullptr);
+    // The server's context takes references of its own.
+    auto server = std::make_unique<httplib::SSLServer>(certificate, key);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    BIO_free(certificateBytes);
+    BIO_free(keyBytes);
+    return server;
+}
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The descriptors of the host's ends of its connections on `localPort`, or
+// of the one connection with `peerPort` (0: all). Tests run client and host
+// in one process, so the clients' ends are here too; their ports are the
+// other way round.
+std::vector<int> connectionSockets(int localPort, int peerPort = 0)
+{
+    auto isOne = [&](int fd) {
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+               getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 && portOf(local) == localPort &&
+               (peerPort == 0 || portOf(peer) == peerPort);
+    };
+    std::vector<int> found;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir)) {
+            const int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd != dirfd(dir) && isOne(fd))
+                found.push_back(fd);
+        }
+        closedir(dir);
+        return found;
+    }
+    for (int fd = 0; fd < 4096; ++fd) {
+        if (isOne(fd))
+            found.push_back(fd);
+    }
+    return found;
+}
+
+// Ends the connection at once, in both directions; anything written after
+// this never leaves.
+void closeConnection(const httplib::Request& raw)
+{
+    for (int fd : connectionSockets(raw.local_port, raw.remote_port))
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+bool acceptsGzip(const Request& request)
+{
+    std::string accepted = request.header("Accept-Encoding");
+    std::transform(accepted.begin(), accepted.end(), accepted.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return accepted.find("gzip") != std::string::npos;
+}
+
+std::string gzipped(const std::string& bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, uLong(bytes.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
 
 struct StoryHost::Route {
     std::string method;
@@ -196,10 +295,13 @@ bool StreamWriter::clientGone() const
 
 // ---- StoryHost ----------------------------------------------------------
 
-StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(std::make_unique<HostState>())
+StoryHost::StoryHost(Scheme scheme)
+    : m_scheme(scheme), m_server(makeServer(scheme)), m_state(std::make_unique<HostState>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->set_keep_alive_max_count(100);
+    // Without it a kept connection waits out Nagle's delay on every answer.
+    m_server->set_tcp_nodelay(true);
     // Every method goes to one handler that routes on the raw target. (A
     // pre-routing handler would run before a request's body is read.)
     auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
@@ -212,6 +314,12 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
         for (const auto& [name, value] : raw.headers)
             request.headers.emplace(name, value);
         request.body = raw.body;
+        request.peerPort = raw.remote_port;
+        // httplib compresses some answers by itself when the request accepts
+        // it, and holds a streamed one back until its end while it does: the
+        // stand-in compresses only what a test asks for. (The request object
+        // is httplib's own, not a constant, so this is well defined.)
+        const_cast<httplib::Request&>(raw).headers.erase("Accept-Encoding");
 
         Response answer;
         serve(request, answer);
@@ -221,12 +329,26 @@ StoryHost::StoryHost() : m_server(std::make_unique<httplib::Server>()), m_state(
             while (!m_stopping && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        if (answer.dropConnection) {
+            closeConnection(raw);
+            return;
+        }
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers)
             res.set_header(name, value);
-        if (answer.dropConnection) {
-            res.set_content_provider(
-                1, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        if (answer.gzip && acceptsGzip(request)) {
+            answer.body = gzipped(answer.body);
+            res.set_header("Content-Encoding", "gzip");
+            res.set_header("Vary", "Accept-Encoding");
+        }
+        if (answer.closeAfterAnswer) {
+            auto body = std::make_shared<std::string>(answer.body);
+            res.set_content_provider(body->size(), answer.contentType,
+                                     [body, &raw](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(body->data() + offset, length);
+                                         closeConnection(raw);
+                                         return true;
+                                     });
         } else if (answer.stream) {
             auto stream = answer.stream;
             res.set_chunked_content_provider(answer.contentType, [this, stream](size_t, httplib::DataSink& sink) {
@@ -283,13 +405,21 @@ void StoryHost::stop()
     m_stopping = true;
     if (m_thread.joinable()) {
         m_server->stop();
+        // Kept connections would hold their threads until the keep-alive wait runs out.
+        for (int fd : connectionSockets(m_port))
+            ::shutdown(fd, SHUT_RDWR);
         m_thread.join();
     }
 }
 
 std::string StoryHost::origin() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return std::string(m_scheme == Scheme::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string StoryHost::certificateAuthority()
+{
+    return kTlsCertificate;
 }
 
 std::string StoryHost::baseUrl() const

@@ -49,6 +49,7 @@ struct Request {
     Headers headers;
     std::string body;
     std::map<std::string, std::string> params;  // decoded path parameters of the matched route
+    int peerPort = 0;  // the client's end of the connection: requests on one connection share it
 
     bool hasHeader(const std::string& name) const;
     std::string header(const std::string& name) const;
@@ -83,8 +84,13 @@ struct Response {
     // When set, the body is streamed (chunked) by this function instead.
     // Returning false ends the connection abruptly, as a dropped stream.
     std::function<bool(StreamWriter&)> stream;
-    // Answer nothing at all: the connection is closed without a response.
+    // Answer nothing at all: the connection is closed without a byte of response.
     bool dropConnection = false;
+    // Answer, then close the connection although the answer says it is kept.
+    bool closeAfterAnswer = false;
+    // Send the body gzip-encoded when the request accepts gzip. (No other
+    // answer is compressed, whatever the request accepts.)
+    bool gzip = false;
     // Hold the answer back this long before sending anything.
     std::chrono::milliseconds delay{0};
 
@@ -118,7 +124,10 @@ private:
 
 class StoryHost {
 public:
-    StoryHost();
+    enum class Scheme { http, https };
+
+    // Over https the host shows certificateAuthority(), which clients must trust.
+    explicit StoryHost(Scheme scheme = Scheme::http);
     ~StoryHost();
     StoryHost(const StoryHost&) = delete;
     StoryHost& operator=(const StoryHost&) = delete;
@@ -127,7 +136,7 @@ public:
     bool start(int port = 0);
     void stop();
     int port() const { return m_port; }
-    std::string origin() const;   // "http://127.0.0.1:PORT"
+    std::string origin() const;   // "http://127.0.0.1:PORT" (https when so made)
     std::string baseUrl() const;  // origin + "/v1"
 
     // Adds or replaces the handler of method + pattern.
@@ -151,6 +160,9 @@ public:
     int disconnects() const;
     bool waitForDisconnects(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
+    // The PEM certificate of the https host, to be trusted as an authority.
+    static std::string certificateAuthority();
+
     // Shared state of the route files (hoststate.h); guard with `lock()`.
     HostState& state() { return *m_state; }
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(m_stateMutex); }
@@ -167,6 +179,7 @@ private:
                         std::map<std::string, std::string>* params);
     void serve(const Request& request, Response& answer);
 
+    Scheme m_scheme;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
