@@ -324,14 +324,48 @@ JsonOut writeTextMap(const QMap<QString, QString>& m)
     return out;
 }
 
+namespace {
+// Builds the document as nlohmann's own parser does, but where the input
+// fails it keeps the byte offset and the kind of failure rather than an
+// exception that quotes the input. A number beyond the range of a double
+// fails here too, instead of escaping as an out-of-range error.
+class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit DocumentBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+    {
+        failedAt = position;
+        failure = error.id;
+        return false;
+    }
+
+    std::size_t failedAt = 0;
+    int failure = 0;
+};
+
+// nlohmann's id of "number overflow parsing".
+constexpr int numberOverflow = 406;
+} // namespace
+
 Json parse(const QByteArray& bytes)
 {
+    Json document;
+    DocumentBuilder builder(document);
+    bool parsed = false;
     try {
-        return Json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const Json::parse_error& e) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted,
-                          QStringLiteral("The data is not valid JSON (at byte %1).").arg(qulonglong(e.byte)));
+        parsed = Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder);
+    } catch (const Json::exception&) {
+        // Not reached for JSON text; no failure of the parser may escape as
+        // anything but a DecodeError.
+        parsed = false;
     }
+    if (parsed)
+        return document;
+    const QString description = builder.failure == numberOverflow
+        ? QStringLiteral("The data holds a number beyond the range of a double (at byte %1).")
+        : QStringLiteral("The data is not valid JSON (at byte %1).");
+    throw DecodeError(DecodeError::Kind::dataCorrupted, description.arg(qulonglong(builder.failedAt)));
 }
 
 const Json* detail::member(const Json& object, const char* key)

@@ -264,7 +264,9 @@ void writeField(JsonOut& object, const R& record, const Field<R, M>& field)
 }
 } // namespace detail
 
-// Parses bytes as one JSON document; malformed JSON is a data-corrupted DecodeError.
+// Parses bytes as one JSON document. Malformed JSON, and a number beyond the
+// range of a double, are a data-corrupted DecodeError that gives the byte
+// offset, never the input.
 Json parse(const QByteArray& bytes);
 // Compact text of a written value.
 QByteArray dump(const JsonOut& json);
