@@ -25,16 +25,16 @@ struct VoiceProfile {
     static constexpr auto wireFields()
     {
         using T = VoiceProfile;
-        return std::tuple{wire::tolerant("cadence", &T::cadence),
-                          wire::tolerant("diction", &T::diction),
-                          wire::tolerant("figurativeLanguage", &T::figurativeLanguage),
-                          wire::tolerant("humor", &T::humor),
-                          wire::tolerant("emotionalLeakage", &T::emotionalLeakage),
-                          wire::tolerant("conflictStyle", &T::conflictStyle),
-                          wire::tolerant("physicalTells", &T::physicalTells),
-                          wire::tolerant("signatureMoves", &T::signatureMoves),
-                          wire::tolerant("avoid", &T::avoid),
-                          wire::tolerant("inventedSampleLines", &T::inventedSampleLines)};
+        return wire::fields(wire::tolerant("cadence", &T::cadence),
+                            wire::tolerant("diction", &T::diction),
+                            wire::tolerant("figurativeLanguage", &T::figurativeLanguage),
+                            wire::tolerant("humor", &T::humor),
+                            wire::tolerant("emotionalLeakage", &T::emotionalLeakage),
+                            wire::tolerant("conflictStyle", &T::conflictStyle),
+                            wire::tolerant("physicalTells", &T::physicalTells),
+                            wire::tolerant("signatureMoves", &T::signatureMoves),
+                            wire::tolerant("avoid", &T::avoid),
+                            wire::tolerant("inventedSampleLines", &T::inventedSampleLines));
     }
 };
 
@@ -59,20 +59,20 @@ struct CharacterSeed {
     static constexpr auto wireFields()
     {
         using T = CharacterSeed;
-        return std::tuple{wire::tolerant("name", &T::name),
-                          wire::tolerant("pronouns", &T::pronouns),
-                          wire::tolerant("age", &T::age),
-                          wire::tolerant("role", &T::role),
-                          wire::tolerant("appearance", &T::appearance),
-                          wire::tolerant("nature", &T::nature),
-                          wire::tolerant("history", &T::history),
-                          wire::tolerant("desire", &T::desire),
-                          wire::tolerant("fear", &T::fear),
-                          wire::tolerant("secrets", &T::secrets),
-                          wire::required("voice", &T::voice),
-                          wire::tolerant("archetypes", &T::archetypes),
-                          wire::tolerant("playerOwned", &T::playerOwned),
-                          wire::tolerant("storytellerId", &T::storytellerID)};
+        return wire::fields(wire::tolerant("name", &T::name),
+                            wire::tolerant("pronouns", &T::pronouns),
+                            wire::tolerant("age", &T::age),
+                            wire::tolerant("role", &T::role),
+                            wire::tolerant("appearance", &T::appearance),
+                            wire::tolerant("nature", &T::nature),
+                            wire::tolerant("history", &T::history),
+                            wire::tolerant("desire", &T::desire),
+                            wire::tolerant("fear", &T::fear),
+                            wire::tolerant("secrets", &T::secrets),
+                            wire::required("voice", &T::voice),
+                            wire::tolerant("archetypes", &T::archetypes),
+                            wire::tolerant("playerOwned", &T::playerOwned),
+                            wire::tolerant("storytellerId", &T::storytellerID));
     }
 };
 
@@ -94,13 +94,13 @@ struct SpokenVoice {
     static constexpr auto wireFields()
     {
         using T = SpokenVoice;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("category", &T::category),
-                          wire::tolerant("shelf", &T::shelf),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("labels", &T::labels),
-                          wire::tolerant("previewUrl", &T::previewURL)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("category", &T::category),
+                            wire::tolerant("shelf", &T::shelf),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("labels", &T::labels),
+                            wire::tolerant("previewUrl", &T::previewURL));
     }
 };
 
@@ -113,9 +113,9 @@ struct CharacterPortrait {
     static constexpr auto wireFields()
     {
         using T = CharacterPortrait;
-        return std::tuple{wire::required("characterId", &T::characterID),
-                          wire::required("seed", &T::seed),
-                          wire::required("version", &T::version)};
+        return wire::fields(wire::required("characterId", &T::characterID),
+                            wire::required("seed", &T::seed),
+                            wire::required("version", &T::version));
     }
 };
 
@@ -123,3 +123,9 @@ struct CharacterPortrait {
 size_t qHash(const CharacterPortrait& portrait, size_t seed = 0);
 
 } // namespace Domain
+
+// Read, written and compared once, in characterseed.cpp.
+extern template struct wire::Codec<Domain::VoiceProfile>;
+extern template struct wire::Codec<Domain::CharacterSeed>;
+extern template struct wire::Codec<Domain::SpokenVoice>;
+extern template struct wire::Codec<Domain::CharacterPortrait>;

@@ -32,15 +32,15 @@ struct Fact {
     static constexpr auto wireFields()
     {
         using T = Fact;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("kind", &T::kind),
-                          wire::tolerant("subject", &T::subject),
-                          wire::tolerant("relation", &T::relation),
-                          wire::tolerant("object", &T::object),
-                          wire::tolerant("importance", &T::importance),
-                          wire::tolerant("tags", &T::tags),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID),
-                          wire::tolerant("active", &T::active)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("kind", &T::kind),
+                            wire::tolerant("subject", &T::subject),
+                            wire::tolerant("relation", &T::relation),
+                            wire::tolerant("object", &T::object),
+                            wire::tolerant("importance", &T::importance),
+                            wire::tolerant("tags", &T::tags),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID),
+                            wire::tolerant("active", &T::active));
     }
 };
 
@@ -55,11 +55,11 @@ struct Relationship {
     static constexpr auto wireFields()
     {
         using T = Relationship;
-        return std::tuple{wire::tolerant("characterId", &T::characterID),
-                          wire::tolerant("dynamic", &T::dynamic),
-                          wire::tolerant("trust", &T::trust),
-                          wire::tolerant("intimacy", &T::intimacy),
-                          wire::tolerant("tension", &T::tension)};
+        return wire::fields(wire::tolerant("characterId", &T::characterID),
+                            wire::tolerant("dynamic", &T::dynamic),
+                            wire::tolerant("trust", &T::trust),
+                            wire::tolerant("intimacy", &T::intimacy),
+                            wire::tolerant("tension", &T::tension));
     }
 };
 
@@ -94,27 +94,27 @@ struct Character {
     static constexpr auto wireFields()
     {
         using T = Character;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("pronouns", &T::pronouns),
-                          wire::tolerant("age", &T::age),
-                          wire::tolerant("role", &T::role),
-                          wire::tolerant("appearance", &T::appearance),
-                          wire::tolerant("nature", &T::nature),
-                          wire::tolerant("history", &T::history),
-                          wire::tolerant("desire", &T::desire),
-                          wire::tolerant("fear", &T::fear),
-                          wire::tolerant("secrets", &T::secrets),
-                          wire::required("voice", &T::voice),
-                          wire::tolerant("archetypes", &T::archetypes),
-                          wire::tolerant("playerOwned", &T::playerOwned),
-                          wire::tolerant("location", &T::location),
-                          wire::tolerant("condition", &T::condition),
-                          wire::tolerant("mood", &T::mood),
-                          wire::tolerant("knowledge", &T::knowledge),
-                          wire::tolerant("relationships", &T::relationships),
-                          wire::tolerant("active", &T::active),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("pronouns", &T::pronouns),
+                            wire::tolerant("age", &T::age),
+                            wire::tolerant("role", &T::role),
+                            wire::tolerant("appearance", &T::appearance),
+                            wire::tolerant("nature", &T::nature),
+                            wire::tolerant("history", &T::history),
+                            wire::tolerant("desire", &T::desire),
+                            wire::tolerant("fear", &T::fear),
+                            wire::tolerant("secrets", &T::secrets),
+                            wire::required("voice", &T::voice),
+                            wire::tolerant("archetypes", &T::archetypes),
+                            wire::tolerant("playerOwned", &T::playerOwned),
+                            wire::tolerant("location", &T::location),
+                            wire::tolerant("condition", &T::condition),
+                            wire::tolerant("mood", &T::mood),
+                            wire::tolerant("knowledge", &T::knowledge),
+                            wire::tolerant("relationships", &T::relationships),
+                            wire::tolerant("active", &T::active),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -129,12 +129,12 @@ struct StoryThread {
     static constexpr auto wireFields()
     {
         using T = StoryThread;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("title", &T::title),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("urgency", &T::urgency),
-                          wire::tolerant("open", &T::open),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("title", &T::title),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("urgency", &T::urgency),
+                            wire::tolerant("open", &T::open),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -149,12 +149,12 @@ struct Location {
     static constexpr auto wireFields()
     {
         using T = Location;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("state", &T::state),
-                          wire::tolerant("tags", &T::tags),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("state", &T::state),
+                            wire::tolerant("tags", &T::tags),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -170,13 +170,13 @@ struct Item {
     static constexpr auto wireFields()
     {
         using T = Item;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("ownerId", &T::ownerID),
-                          wire::tolerant("locationId", &T::locationID),
-                          wire::tolerant("state", &T::state),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("ownerId", &T::ownerID),
+                            wire::tolerant("locationId", &T::locationID),
+                            wire::tolerant("state", &T::state),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -189,10 +189,10 @@ struct ArcSummary {
     static constexpr auto wireFields()
     {
         using T = ArcSummary;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("throughTurn", &T::throughTurn),
-                          wire::tolerant("text", &T::text),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("throughTurn", &T::throughTurn),
+                            wire::tolerant("text", &T::text),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -216,14 +216,24 @@ struct ContinuityState {
     static constexpr auto wireFields()
     {
         using T = ContinuityState;
-        return std::tuple{wire::tolerant("facts", &T::facts),
-                          wire::tolerant("characters", &T::characters),
-                          wire::tolerant("threads", &T::threads),
-                          wire::tolerant("locations", &T::locations),
-                          wire::tolerant("items", &T::items),
-                          wire::tolerant("arcSummaries", &T::arcSummaries),
-                          wire::optional("temporal", &T::temporal)};
+        return wire::fields(wire::tolerant("facts", &T::facts),
+                            wire::tolerant("characters", &T::characters),
+                            wire::tolerant("threads", &T::threads),
+                            wire::tolerant("locations", &T::locations),
+                            wire::tolerant("items", &T::items),
+                            wire::tolerant("arcSummaries", &T::arcSummaries),
+                            wire::optional("temporal", &T::temporal));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in continuitystate.cpp.
+extern template struct wire::Codec<Domain::Fact>;
+extern template struct wire::Codec<Domain::Relationship>;
+extern template struct wire::Codec<Domain::Character>;
+extern template struct wire::Codec<Domain::StoryThread>;
+extern template struct wire::Codec<Domain::Location>;
+extern template struct wire::Codec<Domain::Item>;
+extern template struct wire::Codec<Domain::ArcSummary>;
+extern template struct wire::Codec<Domain::ContinuityState>;

@@ -73,3 +73,11 @@ std::optional<WorldSetting> WorldTheme::setting(const QString& settingID) const
 }
 
 } // namespace HostAPI
+
+template struct wire::Codec<HostAPI::DraftPayload>;
+template struct wire::Codec<HostAPI::CreateStoryRequest>;
+template struct wire::Codec<HostAPI::DraftGenerateRequest>;
+template struct wire::Codec<HostAPI::DraftGenerateResponse>;
+template struct wire::Codec<HostAPI::WorldSetting>;
+template struct wire::Codec<HostAPI::WorldTheme>;
+template struct wire::Codec<HostAPI::WorldThemesResponse>;

@@ -39,16 +39,16 @@ struct DraftPayload {
     static constexpr auto wireFields()
     {
         using T = DraftPayload;
-        return std::tuple{wire::required("title", &T::title),
-                          wire::required("premise", &T::premise),
-                          wire::required("openingImage", &T::openingImage),
-                          wire::required("worldTheme", &T::worldTheme),
-                          wire::required("worldSetting", &T::worldSetting),
-                          wire::required("world", &T::world),
-                          wire::required("tone", &T::tone),
-                          wire::required("themes", &T::themes),
-                          wire::required("protagonist", &T::protagonist),
-                          wire::required("companions", &T::companions)};
+        return wire::fields(wire::required("title", &T::title),
+                            wire::required("premise", &T::premise),
+                            wire::required("openingImage", &T::openingImage),
+                            wire::required("worldTheme", &T::worldTheme),
+                            wire::required("worldSetting", &T::worldSetting),
+                            wire::required("world", &T::world),
+                            wire::required("tone", &T::tone),
+                            wire::required("themes", &T::themes),
+                            wire::required("protagonist", &T::protagonist),
+                            wire::required("companions", &T::companions));
     }
 };
 
@@ -87,34 +87,34 @@ struct CreateStoryRequest {
     static constexpr auto wireFields()
     {
         using T = CreateStoryRequest;
-        return std::tuple{wire::required("title", &T::title),
-                          wire::required("premise", &T::premise),
-                          wire::required("openingImage", &T::openingImage),
-                          wire::required("worldTheme", &T::worldTheme),
-                          wire::required("worldSetting", &T::worldSetting),
-                          wire::required("world", &T::world),
-                          wire::required("tone", &T::tone),
-                          wire::required("themes", &T::themes),
-                          wire::required("protagonist", &T::protagonist),
-                          wire::required("companions", &T::companions),
-                          wire::required("perspective", &T::perspective),
-                          wire::required("rules", &T::rules),
-                          wire::optional("mature", &T::mature),
-                          wire::required("quality", &T::quality),
-                          wire::required("responseWords", &T::responseWords),
-                          wire::required("imageStyle", &T::imageStyle),
-                          wire::required("autoIllustrate", &T::autoIllustrate),
-                          wire::required("expression", &T::expression),
-                          wire::required("visualsEnabled", &T::visualsEnabled),
-                          wire::required("imageFrequency", &T::imageFrequency),
-                          wire::required("imageProvider", &T::imageProvider),
-                          wire::required("imageWorkflow", &T::imageWorkflow),
-                          wire::required("agency", &T::agency),
-                          wire::optional("current", &T::current),
-                          wire::optional("gameMode", &T::gameMode),
-                          wire::optional("storyNotes", &T::storyNotes),
-                          wire::optional("writer", &T::writer),
-                          wire::optional("choices", &T::choices)};
+        return wire::fields(wire::required("title", &T::title),
+                            wire::required("premise", &T::premise),
+                            wire::required("openingImage", &T::openingImage),
+                            wire::required("worldTheme", &T::worldTheme),
+                            wire::required("worldSetting", &T::worldSetting),
+                            wire::required("world", &T::world),
+                            wire::required("tone", &T::tone),
+                            wire::required("themes", &T::themes),
+                            wire::required("protagonist", &T::protagonist),
+                            wire::required("companions", &T::companions),
+                            wire::required("perspective", &T::perspective),
+                            wire::required("rules", &T::rules),
+                            wire::optional("mature", &T::mature),
+                            wire::required("quality", &T::quality),
+                            wire::required("responseWords", &T::responseWords),
+                            wire::required("imageStyle", &T::imageStyle),
+                            wire::required("autoIllustrate", &T::autoIllustrate),
+                            wire::required("expression", &T::expression),
+                            wire::required("visualsEnabled", &T::visualsEnabled),
+                            wire::required("imageFrequency", &T::imageFrequency),
+                            wire::required("imageProvider", &T::imageProvider),
+                            wire::required("imageWorkflow", &T::imageWorkflow),
+                            wire::required("agency", &T::agency),
+                            wire::optional("current", &T::current),
+                            wire::optional("gameMode", &T::gameMode),
+                            wire::optional("storyNotes", &T::storyNotes),
+                            wire::optional("writer", &T::writer),
+                            wire::optional("choices", &T::choices));
     }
 };
 
@@ -188,13 +188,13 @@ struct DraftGenerateRequest {
     static constexpr auto wireFields()
     {
         using T = DraftGenerateRequest;
-        return std::tuple{wire::required("draft", &T::draft),
-                          wire::required("fields", &T::fields),
-                          wire::required("lockedFields", &T::lockedFields),
-                          wire::required("direction", &T::direction),
-                          wire::required("genres", &T::genres),
-                          wire::required("controls", &T::controls),
-                          wire::required("romance", &T::romance)};
+        return wire::fields(wire::required("draft", &T::draft),
+                            wire::required("fields", &T::fields),
+                            wire::required("lockedFields", &T::lockedFields),
+                            wire::required("direction", &T::direction),
+                            wire::required("genres", &T::genres),
+                            wire::required("controls", &T::controls),
+                            wire::required("romance", &T::romance));
     }
 };
 
@@ -210,12 +210,12 @@ struct DraftGenerateResponse {
     static constexpr auto wireFields()
     {
         using T = DraftGenerateResponse;
-        return std::tuple{wire::required("draft", &T::draft),
-                          wire::tolerant("route", &T::route),
-                          wire::tolerant("provider", &T::provider),
-                          wire::tolerant("model", &T::model),
-                          wire::optional("usage", &T::usage),
-                          wire::tolerant("suggestedCompanions", &T::suggestedCompanions)};
+        return wire::fields(wire::required("draft", &T::draft),
+                            wire::tolerant("route", &T::route),
+                            wire::tolerant("provider", &T::provider),
+                            wire::tolerant("model", &T::model),
+                            wire::optional("usage", &T::usage),
+                            wire::tolerant("suggestedCompanions", &T::suggestedCompanions));
     }
 };
 
@@ -230,11 +230,11 @@ struct WorldSetting {
     static constexpr auto wireFields()
     {
         using T = WorldSetting;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("label", &T::label),
-                          wire::tolerant("blurb", &T::blurb),
-                          wire::tolerant("conventions", &T::conventions),
-                          wire::tolerant("primers", &T::primers)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("label", &T::label),
+                            wire::tolerant("blurb", &T::blurb),
+                            wire::tolerant("conventions", &T::conventions),
+                            wire::tolerant("primers", &T::primers));
     }
 };
 
@@ -255,21 +255,30 @@ struct WorldTheme {
     static constexpr auto wireFields()
     {
         using T = WorldTheme;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("label", &T::label),
-                          wire::tolerant("blurb", &T::blurb),
-                          wire::tolerant("settings", &T::settings),
-                          wire::tolerant("archetypes", &T::archetypes),
-                          wire::tolerant("sparks", &T::sparks),
-                          wire::tolerant("tones", &T::tones),
-                          wire::tolerant("imageStyle", &T::imageStyle)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("label", &T::label),
+                            wire::tolerant("blurb", &T::blurb),
+                            wire::tolerant("settings", &T::settings),
+                            wire::tolerant("archetypes", &T::archetypes),
+                            wire::tolerant("sparks", &T::sparks),
+                            wire::tolerant("tones", &T::tones),
+                            wire::tolerant("imageStyle", &T::imageStyle));
     }
 };
 
 // Answer of GET world-themes.
 struct WorldThemesResponse {
     QList<WorldTheme> themes;
-    static constexpr auto wireFields() { return std::tuple{wire::tolerant("themes", &WorldThemesResponse::themes)}; }
+    static constexpr auto wireFields() { return wire::fields(wire::tolerant("themes", &WorldThemesResponse::themes)); }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in draftcontracts.cpp.
+extern template struct wire::Codec<HostAPI::DraftPayload>;
+extern template struct wire::Codec<HostAPI::CreateStoryRequest>;
+extern template struct wire::Codec<HostAPI::DraftGenerateRequest>;
+extern template struct wire::Codec<HostAPI::DraftGenerateResponse>;
+extern template struct wire::Codec<HostAPI::WorldSetting>;
+extern template struct wire::Codec<HostAPI::WorldTheme>;
+extern template struct wire::Codec<HostAPI::WorldThemesResponse>;

@@ -17,9 +17,12 @@ struct ErrorResponse {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::tolerant("code", &ErrorResponse::code),
-                          wire::tolerant("message", &ErrorResponse::message)};
+        return wire::fields(wire::tolerant("code", &ErrorResponse::code),
+                            wire::tolerant("message", &ErrorResponse::message));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in errorresponse.cpp.
+extern template struct wire::Codec<HostAPI::ErrorResponse>;

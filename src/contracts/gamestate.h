@@ -16,7 +16,7 @@ struct GameAttribute {
     static constexpr auto wireFields()
     {
         using T = GameAttribute;
-        return std::tuple{wire::required("name", &T::name), wire::required("modifier", &T::modifier)};
+        return wire::fields(wire::required("name", &T::name), wire::required("modifier", &T::modifier));
     }
 };
 
@@ -28,9 +28,9 @@ struct GameResource {
     static constexpr auto wireFields()
     {
         using T = GameResource;
-        return std::tuple{wire::required("name", &T::name),
-                          wire::required("current", &T::current),
-                          wire::required("maximum", &T::maximum)};
+        return wire::fields(wire::required("name", &T::name),
+                            wire::required("current", &T::current),
+                            wire::required("maximum", &T::maximum));
     }
 };
 
@@ -42,9 +42,9 @@ struct GameItem {
     static constexpr auto wireFields()
     {
         using T = GameItem;
-        return std::tuple{wire::required("name", &T::name),
-                          wire::required("quantity", &T::quantity),
-                          wire::tolerant("note", &T::note)};
+        return wire::fields(wire::required("name", &T::name),
+                            wire::required("quantity", &T::quantity),
+                            wire::tolerant("note", &T::note));
     }
 };
 
@@ -59,12 +59,12 @@ struct CharacterSheet {
     static constexpr auto wireFields()
     {
         using T = CharacterSheet;
-        return std::tuple{wire::required("id", &T::id),
-                          wire::required("name", &T::name),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("attributes", &T::attributes),
-                          wire::tolerant("resources", &T::resources),
-                          wire::tolerant("inventory", &T::inventory)};
+        return wire::fields(wire::required("id", &T::id),
+                            wire::required("name", &T::name),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("attributes", &T::attributes),
+                            wire::tolerant("resources", &T::resources),
+                            wire::tolerant("inventory", &T::inventory));
     }
 };
 
@@ -85,18 +85,18 @@ struct GameRoll {
     static constexpr auto wireFields()
     {
         using T = GameRoll;
-        return std::tuple{wire::required("id", &T::id),
-                          wire::required("expression", &T::expression),
-                          wire::tolerant("label", &T::label),
-                          wire::optional("sheetId", &T::sheetID),
-                          wire::optional("attribute", &T::attribute),
-                          wire::tolerant("dice", &T::dice),
-                          wire::required("modifier", &T::modifier),
-                          wire::required("total", &T::total),
-                          wire::optional("target", &T::target),
-                          wire::optional("success", &T::success),
-                          wire::required("sequence", &T::sequence),
-                          wire::required("createdAt", &T::createdAt)};
+        return wire::fields(wire::required("id", &T::id),
+                            wire::required("expression", &T::expression),
+                            wire::tolerant("label", &T::label),
+                            wire::optional("sheetId", &T::sheetID),
+                            wire::optional("attribute", &T::attribute),
+                            wire::tolerant("dice", &T::dice),
+                            wire::required("modifier", &T::modifier),
+                            wire::required("total", &T::total),
+                            wire::optional("target", &T::target),
+                            wire::optional("success", &T::success),
+                            wire::required("sequence", &T::sequence),
+                            wire::required("createdAt", &T::createdAt));
     }
 };
 
@@ -107,8 +107,16 @@ struct GameState {
     static constexpr auto wireFields()
     {
         using T = GameState;
-        return std::tuple{wire::tolerant("sheets", &T::sheets), wire::optional("lastRoll", &T::lastRoll)};
+        return wire::fields(wire::tolerant("sheets", &T::sheets), wire::optional("lastRoll", &T::lastRoll));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in gamestate.cpp.
+extern template struct wire::Codec<Domain::GameAttribute>;
+extern template struct wire::Codec<Domain::GameResource>;
+extern template struct wire::Codec<Domain::GameItem>;
+extern template struct wire::Codec<Domain::CharacterSheet>;
+extern template struct wire::Codec<Domain::GameRoll>;
+extern template struct wire::Codec<Domain::GameState>;

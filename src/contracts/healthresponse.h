@@ -21,9 +21,9 @@ struct WriterProfile {
     static constexpr auto wireFields()
     {
         using T = WriterProfile;
-        return std::tuple{wire::tolerant("id", &T::id), wire::tolerant("name", &T::name),
-                          wire::tolerant("style", &T::style),
-                          wire::tolerant("description", &T::description)};
+        return wire::fields(wire::tolerant("id", &T::id), wire::tolerant("name", &T::name),
+                            wire::tolerant("style", &T::style),
+                            wire::tolerant("description", &T::description));
     }
 };
 
@@ -40,15 +40,19 @@ struct HealthResponse {
     static constexpr auto wireFields()
     {
         using T = HealthResponse;
-        return std::tuple{wire::tolerant("status", &T::status),
-                          wire::tolerant("product", &T::product),
-                          wire::tolerant("version", &T::version),
-                          wire::tolerant("comfyReady", &T::comfyReady),
-                          wire::tolerant("writerAvailable", &T::writerAvailable),
-                          wire::tolerant("helperAvailable", &T::helperAvailable),
-                          wire::tolerant("portraitsReady", &T::portraitsReady),
-                          wire::tolerant("writers", &T::writers)};
+        return wire::fields(wire::tolerant("status", &T::status),
+                            wire::tolerant("product", &T::product),
+                            wire::tolerant("version", &T::version),
+                            wire::tolerant("comfyReady", &T::comfyReady),
+                            wire::tolerant("writerAvailable", &T::writerAvailable),
+                            wire::tolerant("helperAvailable", &T::helperAvailable),
+                            wire::tolerant("portraitsReady", &T::portraitsReady),
+                            wire::tolerant("writers", &T::writers));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in healthresponse.cpp.
+extern template struct wire::Codec<HostAPI::WriterProfile>;
+extern template struct wire::Codec<HostAPI::HealthResponse>;

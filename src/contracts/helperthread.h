@@ -23,9 +23,9 @@ struct StoryMemoryResponse {
     static constexpr auto wireFields()
     {
         using T = StoryMemoryResponse;
-        return std::tuple{wire::required("memory", &T::memory),
-                          wire::required("revision", &T::revision),
-                          wire::required("throughSequence", &T::throughSequence)};
+        return wire::fields(wire::required("memory", &T::memory),
+                            wire::required("revision", &T::revision),
+                            wire::required("throughSequence", &T::throughSequence));
     }
 };
 
@@ -37,8 +37,8 @@ struct UpdateMemoryRequest {
     static constexpr auto wireFields()
     {
         using T = UpdateMemoryRequest;
-        return std::tuple{wire::required("memory", &T::memory),
-                          wire::required("revision", &T::revision)};
+        return wire::fields(wire::required("memory", &T::memory),
+                            wire::required("revision", &T::revision));
     }
 };
 
@@ -50,8 +50,8 @@ struct AssistRequest {
     static constexpr auto wireFields()
     {
         using T = AssistRequest;
-        return std::tuple{wire::required("storyId", &T::storyID),
-                          wire::required("message", &T::message)};
+        return wire::fields(wire::required("storyId", &T::storyID),
+                            wire::required("message", &T::message));
     }
 };
 
@@ -68,9 +68,9 @@ struct HelperRecord {
     static constexpr auto wireFields()
     {
         using T = HelperRecord;
-        return std::tuple{wire::required("seq", &T::seq), wire::required("asked", &T::asked),
-                          wire::required("answered", &T::answered),
-                          wire::optional("steps", &T::steps), wire::optional("repair", &T::repair)};
+        return wire::fields(wire::required("seq", &T::seq), wire::required("asked", &T::asked),
+                            wire::required("answered", &T::answered),
+                            wire::optional("steps", &T::steps), wire::optional("repair", &T::repair));
     }
 };
 
@@ -80,8 +80,15 @@ struct HelperThread {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::required("exchanges", &HelperThread::exchanges)};
+        return wire::fields(wire::required("exchanges", &HelperThread::exchanges));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in helperthread.cpp.
+extern template struct wire::Codec<HostAPI::StoryMemoryResponse>;
+extern template struct wire::Codec<HostAPI::UpdateMemoryRequest>;
+extern template struct wire::Codec<HostAPI::AssistRequest>;
+extern template struct wire::Codec<HostAPI::HelperRecord>;
+extern template struct wire::Codec<HostAPI::HelperThread>;

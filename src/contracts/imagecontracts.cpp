@@ -1,4 +1,5 @@
 #include "imagecontracts.h"
+#include "wirecodec.h"
 
 namespace HostAPI {
 
@@ -64,3 +65,17 @@ bool UpdateVisualBibleRequest::isEmpty() const
 }
 
 } // namespace HostAPI
+
+template struct wire::Codec<HostAPI::GenerateImageRequest>;
+template struct wire::Codec<HostAPI::ImageProviderStatus>;
+template struct wire::Codec<HostAPI::ImageWorkflowInfo>;
+template struct wire::Codec<HostAPI::ImageCapabilitiesResponse>;
+template struct wire::Codec<HostAPI::ImageJobsResponse>;
+template struct wire::Codec<HostAPI::VisualDirectorRequest>;
+template struct wire::Codec<HostAPI::VisualDirectorResponse>;
+template struct wire::Codec<HostAPI::UpdateVisualBibleRequest>;
+template struct wire::Codec<HostAPI::PortraitsResponse>;
+template struct wire::Codec<HostAPI::MakePortraitRequest>;
+template struct wire::Codec<HostAPI::MakePortraitResponse>;
+template struct wire::Codec<HostAPI::VoicesResponse>;
+template struct wire::Codec<HostAPI::SpeakRequest>;

@@ -18,9 +18,9 @@ struct GenerateImageRequest {
     static constexpr auto wireFields()
     {
         using T = GenerateImageRequest;
-        return std::tuple{wire::required("turnId", &T::turnID),
-                          wire::optional("prompt", &T::prompt),
-                          wire::optional("style", &T::style)};
+        return wire::fields(wire::required("turnId", &T::turnID),
+                            wire::optional("prompt", &T::prompt),
+                            wire::optional("style", &T::style));
     }
 };
 
@@ -36,11 +36,11 @@ struct ImageProviderStatus {
     static constexpr auto wireFields()
     {
         using T = ImageProviderStatus;
-        return std::tuple{wire::tolerantEnum("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("available", &T::available),
-                          wire::tolerant("reason", &T::reason),
-                          wire::tolerant("workflows", &T::workflows)};
+        return wire::fields(wire::tolerantEnum("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("available", &T::available),
+                            wire::tolerant("reason", &T::reason),
+                            wire::tolerant("workflows", &T::workflows));
     }
 };
 
@@ -58,11 +58,11 @@ struct ImageWorkflowInfo {
     static constexpr auto wireFields()
     {
         using T = ImageWorkflowInfo;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerantEnum("provider", &T::provider),
-                          wire::tolerant("shotKinds", &T::shotKinds),
-                          wire::tolerant("note", &T::note)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerantEnum("provider", &T::provider),
+                            wire::tolerant("shotKinds", &T::shotKinds),
+                            wire::tolerant("note", &T::note));
     }
 };
 
@@ -81,14 +81,14 @@ struct ImageCapabilitiesResponse {
     static constexpr auto wireFields()
     {
         using T = ImageCapabilitiesResponse;
-        return std::tuple{wire::tolerant("providers", &T::providers), wire::tolerant("workflows", &T::workflows)};
+        return wire::fields(wire::tolerant("providers", &T::providers), wire::tolerant("workflows", &T::workflows));
     }
 };
 
 // Answer of GET stories/{id}/image-jobs.
 struct ImageJobsResponse {
     QList<Domain::ImageJob> jobs;
-    static constexpr auto wireFields() { return std::tuple{wire::tolerant("jobs", &ImageJobsResponse::jobs)}; }
+    static constexpr auto wireFields() { return wire::fields(wire::tolerant("jobs", &ImageJobsResponse::jobs)); }
 };
 
 // Body of POST stories/{id}/visual-director; nothing set is an empty object.
@@ -101,10 +101,10 @@ struct VisualDirectorRequest {
     static constexpr auto wireFields()
     {
         using T = VisualDirectorRequest;
-        return std::tuple{wire::optional("turnId", &T::turnID),
-                          wire::optional("shotKind", &T::shotKind),
-                          wire::optional("characterId", &T::characterID),
-                          wire::optional("direction", &T::direction)};
+        return wire::fields(wire::optional("turnId", &T::turnID),
+                            wire::optional("shotKind", &T::shotKind),
+                            wire::optional("characterId", &T::characterID),
+                            wire::optional("direction", &T::direction));
     }
 };
 
@@ -119,11 +119,11 @@ struct VisualDirectorResponse {
     static constexpr auto wireFields()
     {
         using T = VisualDirectorResponse;
-        return std::tuple{wire::tolerant("shots", &T::shots),
-                          wire::tolerant("jobs", &T::jobs),
-                          wire::tolerant("route", &T::route),
-                          wire::tolerant("provider", &T::provider),
-                          wire::tolerant("model", &T::model)};
+        return wire::fields(wire::tolerant("shots", &T::shots),
+                            wire::tolerant("jobs", &T::jobs),
+                            wire::tolerant("route", &T::route),
+                            wire::tolerant("provider", &T::provider),
+                            wire::tolerant("model", &T::model));
     }
 };
 
@@ -147,15 +147,15 @@ struct UpdateVisualBibleRequest {
     static constexpr auto wireFields()
     {
         using T = UpdateVisualBibleRequest;
-        return std::tuple{wire::optional("canonicalAppearance", &T::canonicalAppearance),
-                          wire::optional("approvedPortraitImageId", &T::approvedPortraitImageID),
-                          wire::optional("approvedFullBodyImageId", &T::approvedFullBodyImageID),
-                          wire::optional("approvedSheetImageId", &T::approvedSheetImageID),
-                          wire::optional("clothingVariants", &T::clothingVariants),
-                          wire::optional("props", &T::props),
-                          wire::optional("avoidTraits", &T::avoidTraits),
-                          wire::optional("preferredWorkflow", &T::preferredWorkflow),
-                          wire::optional("referenceImageIds", &T::referenceImageIDs)};
+        return wire::fields(wire::optional("canonicalAppearance", &T::canonicalAppearance),
+                            wire::optional("approvedPortraitImageId", &T::approvedPortraitImageID),
+                            wire::optional("approvedFullBodyImageId", &T::approvedFullBodyImageID),
+                            wire::optional("approvedSheetImageId", &T::approvedSheetImageID),
+                            wire::optional("clothingVariants", &T::clothingVariants),
+                            wire::optional("props", &T::props),
+                            wire::optional("avoidTraits", &T::avoidTraits),
+                            wire::optional("preferredWorkflow", &T::preferredWorkflow),
+                            wire::optional("referenceImageIds", &T::referenceImageIDs));
     }
 };
 
@@ -169,10 +169,10 @@ struct PortraitsResponse {
     static constexpr auto wireFields()
     {
         using T = PortraitsResponse;
-        return std::tuple{wire::required("available", &T::available),
-                          wire::required("auto", &T::autoPortraits),
-                          wire::required("portraits", &T::portraits),
-                          wire::required("pending", &T::pending)};
+        return wire::fields(wire::required("available", &T::available),
+                            wire::required("auto", &T::autoPortraits),
+                            wire::required("portraits", &T::portraits),
+                            wire::required("pending", &T::pending));
     }
 };
 
@@ -184,14 +184,14 @@ struct MakePortraitRequest {
     static constexpr auto wireFields()
     {
         using T = MakePortraitRequest;
-        return std::tuple{wire::required("characterId", &T::characterID), wire::required("redraw", &T::redraw)};
+        return wire::fields(wire::required("characterId", &T::characterID), wire::required("redraw", &T::redraw));
     }
 };
 
 // Answer of POST stories/{id}/portraits.
 struct MakePortraitResponse {
     Domain::CharacterPortrait portrait;
-    static constexpr auto wireFields() { return std::tuple{wire::required("portrait", &MakePortraitResponse::portrait)}; }
+    static constexpr auto wireFields() { return wire::fields(wire::required("portrait", &MakePortraitResponse::portrait)); }
 };
 
 // Answer of GET voices.
@@ -203,9 +203,9 @@ struct VoicesResponse {
     static constexpr auto wireFields()
     {
         using T = VoicesResponse;
-        return std::tuple{wire::tolerant("enabled", &T::enabled),
-                          wire::tolerant("reason", &T::reason),
-                          wire::tolerant("voices", &T::voices)};
+        return wire::fields(wire::tolerant("enabled", &T::enabled),
+                            wire::tolerant("reason", &T::reason),
+                            wire::tolerant("voices", &T::voices));
     }
 };
 
@@ -217,8 +217,23 @@ struct SpeakRequest {
     static constexpr auto wireFields()
     {
         using T = SpeakRequest;
-        return std::tuple{wire::required("text", &T::text), wire::required("voiceId", &T::voiceID)};
+        return wire::fields(wire::required("text", &T::text), wire::required("voiceId", &T::voiceID));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in imagecontracts.cpp.
+extern template struct wire::Codec<HostAPI::GenerateImageRequest>;
+extern template struct wire::Codec<HostAPI::ImageProviderStatus>;
+extern template struct wire::Codec<HostAPI::ImageWorkflowInfo>;
+extern template struct wire::Codec<HostAPI::ImageCapabilitiesResponse>;
+extern template struct wire::Codec<HostAPI::ImageJobsResponse>;
+extern template struct wire::Codec<HostAPI::VisualDirectorRequest>;
+extern template struct wire::Codec<HostAPI::VisualDirectorResponse>;
+extern template struct wire::Codec<HostAPI::UpdateVisualBibleRequest>;
+extern template struct wire::Codec<HostAPI::PortraitsResponse>;
+extern template struct wire::Codec<HostAPI::MakePortraitRequest>;
+extern template struct wire::Codec<HostAPI::MakePortraitResponse>;
+extern template struct wire::Codec<HostAPI::VoicesResponse>;
+extern template struct wire::Codec<HostAPI::SpeakRequest>;

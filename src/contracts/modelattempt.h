@@ -23,15 +23,15 @@ struct ModelUsage {
     static constexpr auto wireFields()
     {
         using T = ModelUsage;
-        return std::tuple{wire::tolerant("provider", &T::provider),
-                          wire::tolerant("model", &T::model),
-                          wire::tolerant("inputTokens", &T::inputTokens),
-                          wire::tolerant("outputTokens", &T::outputTokens),
-                          wire::tolerant("cacheRead", &T::cacheRead),
-                          wire::tolerant("cacheWrite", &T::cacheWrite),
-                          wire::tolerant("cost", &T::cost),
-                          wire::tolerant("durationMs", &T::durationMS),
-                          wire::tolerant("ttftMs", &T::ttftMS)};
+        return wire::fields(wire::tolerant("provider", &T::provider),
+                            wire::tolerant("model", &T::model),
+                            wire::tolerant("inputTokens", &T::inputTokens),
+                            wire::tolerant("outputTokens", &T::outputTokens),
+                            wire::tolerant("cacheRead", &T::cacheRead),
+                            wire::tolerant("cacheWrite", &T::cacheWrite),
+                            wire::tolerant("cost", &T::cost),
+                            wire::tolerant("durationMs", &T::durationMS),
+                            wire::tolerant("ttftMs", &T::ttftMS));
     }
 };
 
@@ -55,16 +55,16 @@ struct ModelAttempt {
     static constexpr auto wireFields()
     {
         using T = ModelAttempt;
-        return std::tuple{wire::tolerantEnum("role", &T::role),
-                          wire::tolerant("requestedRoute", &T::requestedRoute),
-                          wire::tolerant("provider", &T::provider),
-                          wire::tolerant("model", &T::model),
-                          wire::tolerant("success", &T::success),
-                          wire::tolerantEnum("failureCategory", &T::failureCategory),
-                          wire::tolerant("detail", &T::detail),
-                          wire::required("usage", &T::usage),
-                          wire::required("startedAt", &T::startedAt),
-                          wire::required("completedAt", &T::completedAt)};
+        return wire::fields(wire::tolerantEnum("role", &T::role),
+                            wire::tolerant("requestedRoute", &T::requestedRoute),
+                            wire::tolerant("provider", &T::provider),
+                            wire::tolerant("model", &T::model),
+                            wire::tolerant("success", &T::success),
+                            wire::tolerantEnum("failureCategory", &T::failureCategory),
+                            wire::tolerant("detail", &T::detail),
+                            wire::required("usage", &T::usage),
+                            wire::required("startedAt", &T::startedAt),
+                            wire::required("completedAt", &T::completedAt));
     }
 };
 
@@ -81,11 +81,16 @@ struct AdvisorIssue {
     static constexpr auto wireFields()
     {
         using T = AdvisorIssue;
-        return std::tuple{wire::tolerant("severity", &T::severity),
-                          wire::tolerant("code", &T::code),
-                          wire::tolerant("detail", &T::detail),
-                          wire::tolerant("fix", &T::fix)};
+        return wire::fields(wire::tolerant("severity", &T::severity),
+                            wire::tolerant("code", &T::code),
+                            wire::tolerant("detail", &T::detail),
+                            wire::tolerant("fix", &T::fix));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in modelattempt.cpp.
+extern template struct wire::Codec<Domain::ModelUsage>;
+extern template struct wire::Codec<Domain::ModelAttempt>;
+extern template struct wire::Codec<Domain::AdvisorIssue>;

@@ -23,12 +23,12 @@ struct TurnRequest {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::required("mode", &TurnRequest::mode),
-                          wire::required("text", &TurnRequest::text),
-                          wire::optional("responseWords", &TurnRequest::responseWords),
-                          wire::optional("director", &TurnRequest::director),
-                          wire::optional("expectedRevision", &TurnRequest::expectedRevision),
-                          wire::optional("rollId", &TurnRequest::rollID)};
+        return wire::fields(wire::required("mode", &TurnRequest::mode),
+                            wire::required("text", &TurnRequest::text),
+                            wire::optional("responseWords", &TurnRequest::responseWords),
+                            wire::optional("director", &TurnRequest::director),
+                            wire::optional("expectedRevision", &TurnRequest::expectedRevision),
+                            wire::optional("rollId", &TurnRequest::rollID));
     }
 };
 
@@ -40,9 +40,9 @@ struct RetryRequest {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::optional("director", &RetryRequest::director),
-                          wire::optional("text", &RetryRequest::text),
-                          wire::optional("expectedRevision", &RetryRequest::expectedRevision)};
+        return wire::fields(wire::optional("director", &RetryRequest::director),
+                            wire::optional("text", &RetryRequest::text),
+                            wire::optional("expectedRevision", &RetryRequest::expectedRevision));
     }
 };
 
@@ -52,7 +52,7 @@ struct SelectVariantRequest {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::required("variantId", &SelectVariantRequest::variantID)};
+        return wire::fields(wire::required("variantId", &SelectVariantRequest::variantID));
     }
 };
 
@@ -62,8 +62,14 @@ struct EditVariantRequest {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::required("quillmere", &EditVariantRequest::quillmere)};
+        return wire::fields(wire::required("quillmere", &EditVariantRequest::quillmere));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in passagerequests.cpp.
+extern template struct wire::Codec<HostAPI::TurnRequest>;
+extern template struct wire::Codec<HostAPI::RetryRequest>;
+extern template struct wire::Codec<HostAPI::SelectVariantRequest>;
+extern template struct wire::Codec<HostAPI::EditVariantRequest>;

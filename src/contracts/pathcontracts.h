@@ -31,21 +31,21 @@ struct StoryPath {
     static constexpr auto wireFields()
     {
         using T = StoryPath;
-        return std::tuple{wire::required("id", &T::id),
-                          wire::optional("parentId", &T::parentID),
-                          wire::required("title", &T::title),
-                          wire::required("available", &T::available),
-                          wire::optional("origin", &T::origin),
-                          wire::tolerant("excerpt", &T::excerpt),
-                          wire::required("turnCount", &T::turnCount),
-                          wire::required("savedPlaceCount", &T::savedPlaceCount),
-                          wire::required("alternatePassages", &T::alternatePassages),
-                          wire::required("resting", &T::resting),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::required("depth", &T::depth),
-                          wire::required("childCount", &T::childCount),
-                          wire::required("lastSibling", &T::lastSibling),
-                          wire::tolerant("brokenLink", &T::brokenLink)};
+        return wire::fields(wire::required("id", &T::id),
+                            wire::optional("parentId", &T::parentID),
+                            wire::required("title", &T::title),
+                            wire::required("available", &T::available),
+                            wire::optional("origin", &T::origin),
+                            wire::tolerant("excerpt", &T::excerpt),
+                            wire::required("turnCount", &T::turnCount),
+                            wire::required("savedPlaceCount", &T::savedPlaceCount),
+                            wire::required("alternatePassages", &T::alternatePassages),
+                            wire::required("resting", &T::resting),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::required("depth", &T::depth),
+                            wire::required("childCount", &T::childCount),
+                            wire::required("lastSibling", &T::lastSibling),
+                            wire::tolerant("brokenLink", &T::brokenLink));
     }
 };
 
@@ -58,10 +58,10 @@ struct PathFamily {
     static constexpr auto wireFields()
     {
         using T = PathFamily;
-        return std::tuple{wire::required("id", &T::id),
-                          wire::required("title", &T::title),
-                          wire::required("storyCount", &T::storyCount),
-                          wire::tolerant("nodes", &T::nodes)};
+        return wire::fields(wire::required("id", &T::id),
+                            wire::required("title", &T::title),
+                            wire::required("storyCount", &T::storyCount),
+                            wire::tolerant("nodes", &T::nodes));
     }
 };
 
@@ -76,11 +76,11 @@ struct PathPassage {
     static constexpr auto wireFields()
     {
         using T = PathPassage;
-        return std::tuple{wire::required("turnId", &T::turnID),
-                          wire::required("variantId", &T::variantID),
-                          wire::required("sequence", &T::sequence),
-                          wire::required("text", &T::text),
-                          wire::required("truncated", &T::truncated)};
+        return wire::fields(wire::required("turnId", &T::turnID),
+                            wire::required("variantId", &T::variantID),
+                            wire::required("sequence", &T::sequence),
+                            wire::required("text", &T::text),
+                            wire::required("truncated", &T::truncated));
     }
 };
 
@@ -93,9 +93,9 @@ struct PathVersions {
     static constexpr auto wireFields()
     {
         using T = PathVersions;
-        return std::tuple{wire::required("turnId", &T::turnID),
-                          wire::required("sequence", &T::sequence),
-                          wire::required("count", &T::count)};
+        return wire::fields(wire::required("turnId", &T::turnID),
+                            wire::required("sequence", &T::sequence),
+                            wire::required("count", &T::count));
     }
 };
 
@@ -112,7 +112,7 @@ struct PathCatalog {
     static constexpr auto wireFields()
     {
         using T = PathCatalog;
-        return std::tuple{wire::tolerant("families", &T::families)};
+        return wire::fields(wire::tolerant("families", &T::families));
     }
 };
 
@@ -129,14 +129,22 @@ struct PathPreview {
     static constexpr auto wireFields()
     {
         using T = PathPreview;
-        return std::tuple{wire::required("path", &T::path),
-                          wire::required("revision", &T::revision),
-                          wire::required("premise", &T::premise),
-                          wire::optional("latest", &T::latest),
-                          wire::tolerant("savedPlaces", &T::savedPlaces),
-                          wire::tolerant("versions", &T::versions),
-                          wire::required("recoverableChanges", &T::recoverableChanges)};
+        return wire::fields(wire::required("path", &T::path),
+                            wire::required("revision", &T::revision),
+                            wire::required("premise", &T::premise),
+                            wire::optional("latest", &T::latest),
+                            wire::tolerant("savedPlaces", &T::savedPlaces),
+                            wire::tolerant("versions", &T::versions),
+                            wire::required("recoverableChanges", &T::recoverableChanges));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in pathcontracts.cpp.
+extern template struct wire::Codec<Domain::StoryPath>;
+extern template struct wire::Codec<Domain::PathFamily>;
+extern template struct wire::Codec<Domain::PathPassage>;
+extern template struct wire::Codec<Domain::PathVersions>;
+extern template struct wire::Codec<HostAPI::PathCatalog>;
+extern template struct wire::Codec<HostAPI::PathPreview>;

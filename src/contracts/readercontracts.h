@@ -18,7 +18,7 @@ struct SavepointRequest {
     static constexpr auto wireFields()
     {
         using T = SavepointRequest;
-        return std::tuple{wire::required("revision", &T::revision), wire::required("label", &T::label)};
+        return wire::fields(wire::required("revision", &T::revision), wire::required("label", &T::label));
     }
 };
 
@@ -31,9 +31,9 @@ struct SavedPlacesResponse {
     static constexpr auto wireFields()
     {
         using T = SavedPlacesResponse;
-        return std::tuple{wire::tolerant("savepoints", &T::savepoints),
-                          wire::required("revision", &T::revision),
-                          wire::optional("undoId", &T::undoID)};
+        return wire::fields(wire::tolerant("savepoints", &T::savepoints),
+                            wire::required("revision", &T::revision),
+                            wire::optional("undoId", &T::undoID));
     }
 };
 
@@ -44,7 +44,7 @@ struct RevisionRequest {
     static constexpr auto wireFields()
     {
         using T = RevisionRequest;
-        return std::tuple{wire::required("revision", &T::revision)};
+        return wire::fields(wire::required("revision", &T::revision));
     }
 };
 
@@ -59,11 +59,11 @@ struct ForkRequest {
     static constexpr auto wireFields()
     {
         using T = ForkRequest;
-        return std::tuple{wire::required("revision", &T::revision),
-                          wire::optional("title", &T::title),
-                          wire::optional("turnId", &T::turnID),
-                          wire::optional("variantId", &T::variantID),
-                          wire::optional("savepointId", &T::savepointID)};
+        return wire::fields(wire::required("revision", &T::revision),
+                            wire::optional("title", &T::title),
+                            wire::optional("turnId", &T::turnID),
+                            wire::optional("variantId", &T::variantID),
+                            wire::optional("savepointId", &T::savepointID));
     }
 };
 
@@ -81,14 +81,14 @@ struct KeepsakeRequest {
     static constexpr auto wireFields()
     {
         using T = KeepsakeRequest;
-        return std::tuple{wire::required("revision", &T::revision),
-                          wire::required("kind", &T::kind),
-                          wire::required("title", &T::title),
-                          wire::required("text", &T::text),
-                          wire::required("note", &T::note),
-                          wire::required("pinned", &T::pinned),
-                          wire::optional("turnId", &T::turnID),
-                          wire::optional("variantId", &T::variantID)};
+        return wire::fields(wire::required("revision", &T::revision),
+                            wire::required("kind", &T::kind),
+                            wire::required("title", &T::title),
+                            wire::required("text", &T::text),
+                            wire::required("note", &T::note),
+                            wire::required("pinned", &T::pinned),
+                            wire::optional("turnId", &T::turnID),
+                            wire::optional("variantId", &T::variantID));
     }
 };
 
@@ -100,7 +100,7 @@ struct GameRequest {
     static constexpr auto wireFields()
     {
         using T = GameRequest;
-        return std::tuple{wire::required("revision", &T::revision), wire::required("game", &T::game)};
+        return wire::fields(wire::required("revision", &T::revision), wire::required("game", &T::game));
     }
 };
 
@@ -116,13 +116,22 @@ struct RollRequest {
     static constexpr auto wireFields()
     {
         using T = RollRequest;
-        return std::tuple{wire::required("revision", &T::revision),
-                          wire::required("expression", &T::expression),
-                          wire::optional("label", &T::label),
-                          wire::optional("sheetId", &T::sheetID),
-                          wire::optional("attribute", &T::attribute),
-                          wire::optional("target", &T::target)};
+        return wire::fields(wire::required("revision", &T::revision),
+                            wire::required("expression", &T::expression),
+                            wire::optional("label", &T::label),
+                            wire::optional("sheetId", &T::sheetID),
+                            wire::optional("attribute", &T::attribute),
+                            wire::optional("target", &T::target));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in readercontracts.cpp.
+extern template struct wire::Codec<HostAPI::SavepointRequest>;
+extern template struct wire::Codec<HostAPI::SavedPlacesResponse>;
+extern template struct wire::Codec<HostAPI::RevisionRequest>;
+extern template struct wire::Codec<HostAPI::ForkRequest>;
+extern template struct wire::Codec<HostAPI::KeepsakeRequest>;
+extern template struct wire::Codec<HostAPI::GameRequest>;
+extern template struct wire::Codec<HostAPI::RollRequest>;

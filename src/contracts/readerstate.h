@@ -23,12 +23,12 @@ struct StoryOrigin {
     static constexpr auto wireFields()
     {
         using T = StoryOrigin;
-        return std::tuple{wire::required("storyId", &T::storyID),
-                          wire::required("title", &T::title),
-                          wire::optional("turnId", &T::turnID),
-                          wire::optional("variantId", &T::variantID),
-                          wire::required("sequence", &T::sequence),
-                          wire::tolerant("excerpt", &T::excerpt)};
+        return wire::fields(wire::required("storyId", &T::storyID),
+                            wire::required("title", &T::title),
+                            wire::optional("turnId", &T::turnID),
+                            wire::optional("variantId", &T::variantID),
+                            wire::required("sequence", &T::sequence),
+                            wire::tolerant("excerpt", &T::excerpt));
     }
 };
 
@@ -41,9 +41,9 @@ struct StoryRest {
     static constexpr auto wireFields()
     {
         using T = StoryRest;
-        return std::tuple{wire::required("turnId", &T::turnID),
-                          wire::required("variantId", &T::variantID),
-                          wire::required("createdAt", &T::createdAt)};
+        return wire::fields(wire::required("turnId", &T::turnID),
+                            wire::required("variantId", &T::variantID),
+                            wire::required("createdAt", &T::createdAt));
     }
 };
 
@@ -63,16 +63,16 @@ struct Keepsake {
     static constexpr auto wireFields()
     {
         using T = Keepsake;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("kind", &T::kind),
-                          wire::tolerant("title", &T::title),
-                          wire::tolerant("text", &T::text),
-                          wire::tolerant("note", &T::note),
-                          wire::tolerant("pinned", &T::pinned),
-                          wire::optional("turnId", &T::turnID),
-                          wire::optional("variantId", &T::variantID),
-                          wire::optional("createdAt", &T::createdAt),
-                          wire::optional("updatedAt", &T::updatedAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("kind", &T::kind),
+                            wire::tolerant("title", &T::title),
+                            wire::tolerant("text", &T::text),
+                            wire::tolerant("note", &T::note),
+                            wire::tolerant("pinned", &T::pinned),
+                            wire::optional("turnId", &T::turnID),
+                            wire::optional("variantId", &T::variantID),
+                            wire::optional("createdAt", &T::createdAt),
+                            wire::optional("updatedAt", &T::updatedAt));
     }
 };
 
@@ -88,12 +88,12 @@ struct Savepoint {
     static constexpr auto wireFields()
     {
         using T = Savepoint;
-        return std::tuple{wire::required("id", &T::id),
-                          wire::required("label", &T::label),
-                          wire::required("kind", &T::kind),
-                          wire::required("revision", &T::revision),
-                          wire::required("turnCount", &T::turnCount),
-                          wire::required("createdAt", &T::createdAt)};
+        return wire::fields(wire::required("id", &T::id),
+                            wire::required("label", &T::label),
+                            wire::required("kind", &T::kind),
+                            wire::required("revision", &T::revision),
+                            wire::required("turnCount", &T::turnCount),
+                            wire::required("createdAt", &T::createdAt));
     }
 };
 
@@ -109,11 +109,11 @@ struct VariantExperience {
     static constexpr auto wireFields()
     {
         using T = VariantExperience;
-        return std::tuple{wire::optional("game", &T::game),
-                          wire::tolerant("rolls", &T::rolls),
-                          wire::optional("director", &T::director),
-                          wire::tolerant("note", &T::note),
-                          wire::tolerant("resting", &T::resting)};
+        return wire::fields(wire::optional("game", &T::game),
+                            wire::tolerant("rolls", &T::rolls),
+                            wire::optional("director", &T::director),
+                            wire::tolerant("note", &T::note),
+                            wire::tolerant("resting", &T::resting));
     }
 };
 
@@ -130,14 +130,22 @@ struct ReaderState {
     static constexpr auto wireFields()
     {
         using T = ReaderState;
-        return std::tuple{wire::optional("origin", &T::origin),
-                          wire::optional("rest", &T::rest),
-                          wire::tolerant("keepsakes", &T::keepsakes),
-                          wire::optional("game", &T::game),
-                          wire::optional("initialGame", &T::initialGame),
-                          wire::tolerant("initialRolls", &T::initialRolls),
-                          wire::tolerant("rolls", &T::rolls)};
+        return wire::fields(wire::optional("origin", &T::origin),
+                            wire::optional("rest", &T::rest),
+                            wire::tolerant("keepsakes", &T::keepsakes),
+                            wire::optional("game", &T::game),
+                            wire::optional("initialGame", &T::initialGame),
+                            wire::tolerant("initialRolls", &T::initialRolls),
+                            wire::tolerant("rolls", &T::rolls));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in readerstate.cpp.
+extern template struct wire::Codec<Domain::StoryOrigin>;
+extern template struct wire::Codec<Domain::StoryRest>;
+extern template struct wire::Codec<Domain::Keepsake>;
+extern template struct wire::Codec<Domain::Savepoint>;
+extern template struct wire::Codec<Domain::VariantExperience>;
+extern template struct wire::Codec<Domain::ReaderState>;

@@ -29,21 +29,21 @@ struct SceneImage {
     static constexpr auto wireFields()
     {
         using T = SceneImage;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("turnId", &T::turnID),
-                          wire::tolerant("variantId", &T::variantID),
-                          wire::tolerant("caption", &T::caption),
-                          wire::tolerant("prompt", &T::prompt),
-                          wire::tolerant("style", &T::style),
-                          wire::tolerant("mimeType", &T::mimeType),
-                          wire::tolerant("path", &T::path),
-                          wire::tolerant("seed", &T::seed),
-                          wire::tolerantEnum("provider", &T::provider),
-                          wire::tolerant("workflow", &T::workflow),
-                          wire::tolerantEnum("shotKind", &T::shotKind),
-                          wire::tolerantEnum("status", &T::status),
-                          wire::tolerant("referenceImageIds", &T::referenceImageIDs),
-                          wire::required("createdAt", &T::createdAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("turnId", &T::turnID),
+                            wire::tolerant("variantId", &T::variantID),
+                            wire::tolerant("caption", &T::caption),
+                            wire::tolerant("prompt", &T::prompt),
+                            wire::tolerant("style", &T::style),
+                            wire::tolerant("mimeType", &T::mimeType),
+                            wire::tolerant("path", &T::path),
+                            wire::tolerant("seed", &T::seed),
+                            wire::tolerantEnum("provider", &T::provider),
+                            wire::tolerant("workflow", &T::workflow),
+                            wire::tolerantEnum("shotKind", &T::shotKind),
+                            wire::tolerantEnum("status", &T::status),
+                            wire::tolerant("referenceImageIds", &T::referenceImageIDs),
+                            wire::required("createdAt", &T::createdAt));
     }
 };
 
@@ -62,15 +62,15 @@ struct VisualShot {
     static constexpr auto wireFields()
     {
         using T = VisualShot;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerantEnum("kind", &T::kind),
-                          wire::tolerant("workflow", &T::workflow),
-                          wire::tolerant("characters", &T::characters),
-                          wire::tolerant("location", &T::location),
-                          wire::tolerant("composition", &T::composition),
-                          wire::tolerant("prompt", &T::prompt),
-                          wire::tolerant("priority", &T::priority),
-                          wire::tolerant("referenceImageIds", &T::referenceImageIDs)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerantEnum("kind", &T::kind),
+                            wire::tolerant("workflow", &T::workflow),
+                            wire::tolerant("characters", &T::characters),
+                            wire::tolerant("location", &T::location),
+                            wire::tolerant("composition", &T::composition),
+                            wire::tolerant("prompt", &T::prompt),
+                            wire::tolerant("priority", &T::priority),
+                            wire::tolerant("referenceImageIds", &T::referenceImageIDs));
     }
 };
 
@@ -102,25 +102,25 @@ struct ImageJob {
     static constexpr auto wireFields()
     {
         using T = ImageJob;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("storyId", &T::storyID),
-                          wire::tolerant("turnId", &T::turnID),
-                          wire::tolerant("variantId", &T::variantID),
-                          wire::required("shot", &T::shot),
-                          wire::tolerantEnum("provider", &T::provider),
-                          wire::tolerant("workflow", &T::workflow),
-                          wire::tolerantEnum("status", &T::status),
-                          wire::tolerant("progress", &T::progress),
-                          wire::tolerantEnum("errorCategory", &T::errorCategory),
-                          wire::tolerant("errorDetail", &T::errorDetail),
-                          wire::tolerant("imageId", &T::imageID),
-                          wire::tolerant("retryOf", &T::retryOf),
-                          wire::tolerant("attempt", &T::attempt),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::optional("startedAt", &T::startedAt),
-                          wire::optional("completedAt", &T::completedAt),
-                          wire::optional("cancelledAt", &T::cancelledAt),
-                          wire::required("updatedAt", &T::updatedAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("storyId", &T::storyID),
+                            wire::tolerant("turnId", &T::turnID),
+                            wire::tolerant("variantId", &T::variantID),
+                            wire::required("shot", &T::shot),
+                            wire::tolerantEnum("provider", &T::provider),
+                            wire::tolerant("workflow", &T::workflow),
+                            wire::tolerantEnum("status", &T::status),
+                            wire::tolerant("progress", &T::progress),
+                            wire::tolerantEnum("errorCategory", &T::errorCategory),
+                            wire::tolerant("errorDetail", &T::errorDetail),
+                            wire::tolerant("imageId", &T::imageID),
+                            wire::tolerant("retryOf", &T::retryOf),
+                            wire::tolerant("attempt", &T::attempt),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::optional("startedAt", &T::startedAt),
+                            wire::optional("completedAt", &T::completedAt),
+                            wire::optional("cancelledAt", &T::cancelledAt),
+                            wire::required("updatedAt", &T::updatedAt));
     }
 };
 
@@ -142,19 +142,25 @@ struct VisualBible {
     static constexpr auto wireFields()
     {
         using T = VisualBible;
-        return std::tuple{wire::tolerant("characterId", &T::characterID),
-                          wire::tolerant("canonicalAppearance", &T::canonicalAppearance),
-                          wire::tolerant("approvedPortraitImageId", &T::approvedPortraitImageID),
-                          wire::tolerant("approvedFullBodyImageId", &T::approvedFullBodyImageID),
-                          wire::tolerant("approvedSheetImageId", &T::approvedSheetImageID),
-                          wire::tolerant("clothingVariants", &T::clothingVariants),
-                          wire::tolerant("props", &T::props),
-                          wire::tolerant("avoidTraits", &T::avoidTraits),
-                          wire::tolerant("preferredWorkflow", &T::preferredWorkflow),
-                          wire::tolerant("referenceImageIds", &T::referenceImageIDs),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::required("updatedAt", &T::updatedAt)};
+        return wire::fields(wire::tolerant("characterId", &T::characterID),
+                            wire::tolerant("canonicalAppearance", &T::canonicalAppearance),
+                            wire::tolerant("approvedPortraitImageId", &T::approvedPortraitImageID),
+                            wire::tolerant("approvedFullBodyImageId", &T::approvedFullBodyImageID),
+                            wire::tolerant("approvedSheetImageId", &T::approvedSheetImageID),
+                            wire::tolerant("clothingVariants", &T::clothingVariants),
+                            wire::tolerant("props", &T::props),
+                            wire::tolerant("avoidTraits", &T::avoidTraits),
+                            wire::tolerant("preferredWorkflow", &T::preferredWorkflow),
+                            wire::tolerant("referenceImageIds", &T::referenceImageIDs),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::required("updatedAt", &T::updatedAt));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in sceneimage.cpp.
+extern template struct wire::Codec<Domain::SceneImage>;
+extern template struct wire::Codec<Domain::VisualShot>;
+extern template struct wire::Codec<Domain::ImageJob>;
+extern template struct wire::Codec<Domain::VisualBible>;

@@ -42,29 +42,29 @@ struct UpdateSettingsRequest {
     static constexpr auto wireFields()
     {
         using T = UpdateSettingsRequest;
-        return std::tuple{wire::optional("perspective", &T::perspective),
-                          wire::optional("agency", &T::agency),
-                          wire::optional("writer", &T::writer),
-                          wire::optional("rules", &T::rules),
-                          wire::optional("mature", &T::mature),
-                          wire::optional("quality", &T::quality),
-                          wire::optional("responseWords", &T::responseWords),
-                          wire::optional("imageStyle", &T::imageStyle),
-                          wire::optional("autoIllustrate", &T::autoIllustrate),
-                          wire::optional("expression", &T::expression),
-                          wire::optional("visualsEnabled", &T::visualsEnabled),
-                          wire::optional("imageFrequency", &T::imageFrequency),
-                          wire::optional("imageProvider", &T::imageProvider),
-                          wire::optional("imageWorkflow", &T::imageWorkflow),
-                          wire::optional("voiceEnabled", &T::voiceEnabled),
-                          wire::optional("narratorVoiceId", &T::narratorVoiceID),
-                          wire::optional("characterVoices", &T::characterVoices),
-                          wire::optional("autoNarrate", &T::autoNarrate),
-                          wire::optional("autoPortraits", &T::autoPortraits),
-                          wire::optional("choices", &T::choices),
-                          wire::optional("storyNotes", &T::storyNotes),
-                          wire::optional("current", &T::current),
-                          wire::optional("gameMode", &T::gameMode)};
+        return wire::fields(wire::optional("perspective", &T::perspective),
+                            wire::optional("agency", &T::agency),
+                            wire::optional("writer", &T::writer),
+                            wire::optional("rules", &T::rules),
+                            wire::optional("mature", &T::mature),
+                            wire::optional("quality", &T::quality),
+                            wire::optional("responseWords", &T::responseWords),
+                            wire::optional("imageStyle", &T::imageStyle),
+                            wire::optional("autoIllustrate", &T::autoIllustrate),
+                            wire::optional("expression", &T::expression),
+                            wire::optional("visualsEnabled", &T::visualsEnabled),
+                            wire::optional("imageFrequency", &T::imageFrequency),
+                            wire::optional("imageProvider", &T::imageProvider),
+                            wire::optional("imageWorkflow", &T::imageWorkflow),
+                            wire::optional("voiceEnabled", &T::voiceEnabled),
+                            wire::optional("narratorVoiceId", &T::narratorVoiceID),
+                            wire::optional("characterVoices", &T::characterVoices),
+                            wire::optional("autoNarrate", &T::autoNarrate),
+                            wire::optional("autoPortraits", &T::autoPortraits),
+                            wire::optional("choices", &T::choices),
+                            wire::optional("storyNotes", &T::storyNotes),
+                            wire::optional("current", &T::current),
+                            wire::optional("gameMode", &T::gameMode));
     }
 };
 
@@ -82,11 +82,11 @@ struct UpdateCastRequest {
     static constexpr auto wireFields()
     {
         using T = UpdateCastRequest;
-        return std::tuple{wire::optional("expectedRevision", &T::expectedRevision),
-                          wire::required("target", &T::target),
-                          wire::optional("index", &T::index),
-                          wire::optional("remove", &T::remove),
-                          wire::optional("character", &T::character)};
+        return wire::fields(wire::optional("expectedRevision", &T::expectedRevision),
+                            wire::required("target", &T::target),
+                            wire::optional("index", &T::index),
+                            wire::optional("remove", &T::remove),
+                            wire::optional("character", &T::character));
     }
 };
 constexpr std::array<wire::Case<UpdateCastRequest::Target>, 3> wireCases(UpdateCastRequest::Target)
@@ -101,3 +101,7 @@ inline bool UpdateSettingsRequest::isEmpty() const
 }
 
 } // namespace HostAPI
+
+// Read, written and compared once, in settingscontracts.cpp.
+extern template struct wire::Codec<HostAPI::UpdateSettingsRequest>;
+extern template struct wire::Codec<HostAPI::UpdateCastRequest>;

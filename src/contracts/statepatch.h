@@ -22,13 +22,13 @@ struct FactPatch {
     static constexpr auto wireFields()
     {
         using T = FactPatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("kind", &T::kind),
-                          wire::tolerant("subject", &T::subject),
-                          wire::tolerant("relation", &T::relation),
-                          wire::tolerant("object", &T::object),
-                          wire::tolerant("importance", &T::importance),
-                          wire::tolerant("tags", &T::tags)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("kind", &T::kind),
+                            wire::tolerant("subject", &T::subject),
+                            wire::tolerant("relation", &T::relation),
+                            wire::tolerant("object", &T::object),
+                            wire::tolerant("importance", &T::importance),
+                            wire::tolerant("tags", &T::tags));
     }
 };
 
@@ -58,26 +58,26 @@ struct CharacterPatch {
     static constexpr auto wireFields()
     {
         using T = CharacterPatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::optional("pronouns", &T::pronouns),
-                          wire::optional("age", &T::age),
-                          wire::optional("role", &T::role),
-                          wire::optional("appearance", &T::appearance),
-                          wire::optional("nature", &T::nature),
-                          wire::optional("desire", &T::desire),
-                          wire::optional("fear", &T::fear),
-                          wire::optional("history", &T::history),
-                          wire::optional("secrets", &T::secrets),
-                          wire::optional("voice", &T::voice),
-                          wire::optional("location", &T::location),
-                          wire::optional("condition", &T::condition),
-                          wire::optional("mood", &T::mood),
-                          wire::optional("knowledgeAdd", &T::knowledgeAdd),
-                          wire::optional("relationships", &T::relationships),
-                          wire::optional("archetypes", &T::archetypes),
-                          wire::optional("playerOwned", &T::playerOwned),
-                          wire::optional("active", &T::active)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::optional("pronouns", &T::pronouns),
+                            wire::optional("age", &T::age),
+                            wire::optional("role", &T::role),
+                            wire::optional("appearance", &T::appearance),
+                            wire::optional("nature", &T::nature),
+                            wire::optional("desire", &T::desire),
+                            wire::optional("fear", &T::fear),
+                            wire::optional("history", &T::history),
+                            wire::optional("secrets", &T::secrets),
+                            wire::optional("voice", &T::voice),
+                            wire::optional("location", &T::location),
+                            wire::optional("condition", &T::condition),
+                            wire::optional("mood", &T::mood),
+                            wire::optional("knowledgeAdd", &T::knowledgeAdd),
+                            wire::optional("relationships", &T::relationships),
+                            wire::optional("archetypes", &T::archetypes),
+                            wire::optional("playerOwned", &T::playerOwned),
+                            wire::optional("active", &T::active));
     }
 };
 
@@ -90,10 +90,10 @@ struct ThreadPatch {
     static constexpr auto wireFields()
     {
         using T = ThreadPatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("title", &T::title),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("urgency", &T::urgency)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("title", &T::title),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("urgency", &T::urgency));
     }
 };
 
@@ -107,11 +107,11 @@ struct LocationPatch {
     static constexpr auto wireFields()
     {
         using T = LocationPatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("state", &T::state),
-                          wire::tolerant("tags", &T::tags)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("state", &T::state),
+                            wire::tolerant("tags", &T::tags));
     }
 };
 
@@ -126,12 +126,12 @@ struct ItemPatch {
     static constexpr auto wireFields()
     {
         using T = ItemPatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("description", &T::description),
-                          wire::tolerant("ownerId", &T::ownerID),
-                          wire::tolerant("locationId", &T::locationID),
-                          wire::tolerant("state", &T::state)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("description", &T::description),
+                            wire::tolerant("ownerId", &T::ownerID),
+                            wire::tolerant("locationId", &T::locationID),
+                            wire::tolerant("state", &T::state));
     }
 };
 
@@ -146,11 +146,11 @@ struct ImageBeat {
     static constexpr auto wireFields()
     {
         using T = ImageBeat;
-        return std::tuple{wire::tolerant("caption", &T::caption),
-                          wire::tolerant("prompt", &T::prompt),
-                          wire::tolerant("characters", &T::characters),
-                          wire::tolerant("locationId", &T::locationID),
-                          wire::tolerant("mood", &T::mood)};
+        return wire::fields(wire::tolerant("caption", &T::caption),
+                            wire::tolerant("prompt", &T::prompt),
+                            wire::tolerant("characters", &T::characters),
+                            wire::tolerant("locationId", &T::locationID),
+                            wire::tolerant("mood", &T::mood));
     }
 };
 
@@ -175,17 +175,17 @@ struct StatePatch {
     static constexpr auto wireFields()
     {
         using T = StatePatch;
-        return std::tuple{wire::tolerant("factsUpsert", &T::factsUpsert),
-                          wire::tolerant("factsRetire", &T::factsRetire),
-                          wire::tolerant("charactersUpsert", &T::charactersUpsert),
-                          wire::tolerant("threadsUpsert", &T::threadsUpsert),
-                          wire::tolerant("threadsClose", &T::threadsClose),
-                          wire::tolerant("locationsUpsert", &T::locationsUpsert),
-                          wire::tolerant("itemsUpsert", &T::itemsUpsert),
-                          wire::tolerant("arcSummary", &T::arcSummary),
-                          wire::tolerant("sceneEnded", &T::sceneEnded),
-                          wire::optional("imageBeat", &T::imageBeat),
-                          wire::optional("temporal", &T::temporal)};
+        return wire::fields(wire::tolerant("factsUpsert", &T::factsUpsert),
+                            wire::tolerant("factsRetire", &T::factsRetire),
+                            wire::tolerant("charactersUpsert", &T::charactersUpsert),
+                            wire::tolerant("threadsUpsert", &T::threadsUpsert),
+                            wire::tolerant("threadsClose", &T::threadsClose),
+                            wire::tolerant("locationsUpsert", &T::locationsUpsert),
+                            wire::tolerant("itemsUpsert", &T::itemsUpsert),
+                            wire::tolerant("arcSummary", &T::arcSummary),
+                            wire::tolerant("sceneEnded", &T::sceneEnded),
+                            wire::optional("imageBeat", &T::imageBeat),
+                            wire::optional("temporal", &T::temporal));
     }
 };
 
@@ -199,11 +199,21 @@ struct ContinuityOverride {
     static constexpr auto wireFields()
     {
         using T = ContinuityOverride;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("note", &T::note),
-                          wire::required("patch", &T::patch),
-                          wire::required("createdAt", &T::createdAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("note", &T::note),
+                            wire::required("patch", &T::patch),
+                            wire::required("createdAt", &T::createdAt));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in statepatch.cpp.
+extern template struct wire::Codec<Domain::FactPatch>;
+extern template struct wire::Codec<Domain::CharacterPatch>;
+extern template struct wire::Codec<Domain::ThreadPatch>;
+extern template struct wire::Codec<Domain::LocationPatch>;
+extern template struct wire::Codec<Domain::ItemPatch>;
+extern template struct wire::Codec<Domain::ImageBeat>;
+extern template struct wire::Codec<Domain::StatePatch>;
+extern template struct wire::Codec<Domain::ContinuityOverride>;

@@ -33,19 +33,19 @@ struct StorySeed {
     static constexpr auto wireFields()
     {
         using T = StorySeed;
-        return std::tuple{wire::tolerant("premise", &T::premise),
-                          wire::tolerant("openingImage", &T::openingImage),
-                          wire::tolerant("direction", &T::direction),
-                          wire::tolerant("current", &T::current),
-                          wire::tolerant("worldTheme", &T::worldTheme),
-                          wire::tolerant("worldSetting", &T::worldSetting),
-                          wire::tolerant("world", &T::world),
-                          wire::tolerant("tone", &T::tone),
-                          wire::tolerant("themes", &T::themes),
-                          wire::required("protagonist", &T::protagonist),
-                          wire::tolerant("companions", &T::companions),
-                          wire::tolerant("others", &T::others),
-                          wire::tolerant("castChanges", &T::castChanges)};
+        return wire::fields(wire::tolerant("premise", &T::premise),
+                            wire::tolerant("openingImage", &T::openingImage),
+                            wire::tolerant("direction", &T::direction),
+                            wire::tolerant("current", &T::current),
+                            wire::tolerant("worldTheme", &T::worldTheme),
+                            wire::tolerant("worldSetting", &T::worldSetting),
+                            wire::tolerant("world", &T::world),
+                            wire::tolerant("tone", &T::tone),
+                            wire::tolerant("themes", &T::themes),
+                            wire::required("protagonist", &T::protagonist),
+                            wire::tolerant("companions", &T::companions),
+                            wire::tolerant("others", &T::others),
+                            wire::tolerant("castChanges", &T::castChanges));
     }
 };
 
@@ -76,27 +76,27 @@ struct StorySettings {
     static constexpr auto wireFields()
     {
         using T = StorySettings;
-        return std::tuple{wire::tolerantEnum("perspective", &T::perspective),
-                          wire::tolerant("agency", &T::agency),
-                          wire::tolerant("writer", &T::writer),
-                          wire::tolerantEnum("rules", &T::rules),
-                          wire::tolerant("gameMode", &T::gameMode),
-                          wire::tolerant("mature", &T::mature),
-                          wire::tolerantEnum("quality", &T::quality),
-                          wire::tolerant("responseWords", &T::responseWords),
-                          wire::tolerant("imageStyle", &T::imageStyle),
-                          wire::tolerant("autoIllustrate", &T::autoIllustrate),
-                          wire::tolerantEnum("expression", &T::expression),
-                          wire::tolerant("visualsEnabled", &T::visualsEnabled),
-                          wire::tolerantEnum("imageFrequency", &T::imageFrequency),
-                          wire::tolerantEnum("imageProvider", &T::imageProvider),
-                          wire::tolerant("imageWorkflow", &T::imageWorkflow),
-                          wire::tolerant("voiceEnabled", &T::voiceEnabled),
-                          wire::tolerant("narratorVoiceId", &T::narratorVoiceID),
-                          wire::tolerant("characterVoices", &T::characterVoices),
-                          wire::tolerant("autoNarrate", &T::autoNarrate),
-                          wire::tolerant("autoPortraits", &T::autoPortraits),
-                          wire::tolerant("choices", &T::choices)};
+        return wire::fields(wire::tolerantEnum("perspective", &T::perspective),
+                            wire::tolerant("agency", &T::agency),
+                            wire::tolerant("writer", &T::writer),
+                            wire::tolerantEnum("rules", &T::rules),
+                            wire::tolerant("gameMode", &T::gameMode),
+                            wire::tolerant("mature", &T::mature),
+                            wire::tolerantEnum("quality", &T::quality),
+                            wire::tolerant("responseWords", &T::responseWords),
+                            wire::tolerant("imageStyle", &T::imageStyle),
+                            wire::tolerant("autoIllustrate", &T::autoIllustrate),
+                            wire::tolerantEnum("expression", &T::expression),
+                            wire::tolerant("visualsEnabled", &T::visualsEnabled),
+                            wire::tolerantEnum("imageFrequency", &T::imageFrequency),
+                            wire::tolerantEnum("imageProvider", &T::imageProvider),
+                            wire::tolerant("imageWorkflow", &T::imageWorkflow),
+                            wire::tolerant("voiceEnabled", &T::voiceEnabled),
+                            wire::tolerant("narratorVoiceId", &T::narratorVoiceID),
+                            wire::tolerant("characterVoices", &T::characterVoices),
+                            wire::tolerant("autoNarrate", &T::autoNarrate),
+                            wire::tolerant("autoPortraits", &T::autoPortraits),
+                            wire::tolerant("choices", &T::choices));
     }
 };
 
@@ -122,20 +122,25 @@ struct Story {
     static constexpr auto wireFields()
     {
         using T = Story;
-        return std::tuple{wire::tolerant("schemaVersion", &T::schemaVersion),
-                          wire::tolerant("id", &T::id),
-                          wire::tolerant("revision", &T::revision),
-                          wire::tolerant("title", &T::title),
-                          wire::required("seed", &T::seed),
-                          wire::required("settings", &T::settings),
-                          wire::tolerant("turns", &T::turns),
-                          wire::required("continuity", &T::continuity),
-                          wire::tolerant("continuityOverrides", &T::continuityOverrides),
-                          wire::tolerant("images", &T::images),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::required("updatedAt", &T::updatedAt),
-                          wire::optional("reader", &T::reader)};
+        return wire::fields(wire::tolerant("schemaVersion", &T::schemaVersion),
+                            wire::tolerant("id", &T::id),
+                            wire::tolerant("revision", &T::revision),
+                            wire::tolerant("title", &T::title),
+                            wire::required("seed", &T::seed),
+                            wire::required("settings", &T::settings),
+                            wire::tolerant("turns", &T::turns),
+                            wire::required("continuity", &T::continuity),
+                            wire::tolerant("continuityOverrides", &T::continuityOverrides),
+                            wire::tolerant("images", &T::images),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::required("updatedAt", &T::updatedAt),
+                            wire::optional("reader", &T::reader));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in story.cpp.
+extern template struct wire::Codec<Domain::StorySeed>;
+extern template struct wire::Codec<Domain::StorySettings>;
+extern template struct wire::Codec<Domain::Story>;

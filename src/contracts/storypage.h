@@ -30,14 +30,14 @@ struct StorySummary {
     static constexpr auto wireFields()
     {
         using T = StorySummary;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("title", &T::title),
-                          wire::tolerant("premise", &T::premise),
-                          wire::tolerant("turnCount", &T::turnCount),
-                          wire::tolerant("lastExcerpt", &T::lastExcerpt),
-                          wire::tolerant("hasImage", &T::hasImage),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::required("updatedAt", &T::updatedAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("title", &T::title),
+                            wire::tolerant("premise", &T::premise),
+                            wire::tolerant("turnCount", &T::turnCount),
+                            wire::tolerant("lastExcerpt", &T::lastExcerpt),
+                            wire::tolerant("hasImage", &T::hasImage),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::required("updatedAt", &T::updatedAt));
     }
 };
 
@@ -47,7 +47,7 @@ struct StoriesResponse {
 
     static constexpr auto wireFields()
     {
-        return std::tuple{wire::tolerant("stories", &StoriesResponse::stories)};
+        return wire::fields(wire::tolerant("stories", &StoriesResponse::stories));
     }
 };
 
@@ -62,9 +62,9 @@ struct TurnPageResponse {
     static constexpr auto wireFields()
     {
         using T = TurnPageResponse;
-        return std::tuple{wire::optional("story", &T::story), wire::tolerant("turns", &T::turns),
-                          wire::tolerant("revision", &T::revision),
-                          wire::optional("nextBefore", &T::nextBefore)};
+        return wire::fields(wire::optional("story", &T::story), wire::tolerant("turns", &T::turns),
+                            wire::tolerant("revision", &T::revision),
+                            wire::optional("nextBefore", &T::nextBefore));
     }
 };
 
@@ -76,8 +76,8 @@ struct StoryMutationResponse {
     static constexpr auto wireFields()
     {
         using T = StoryMutationResponse;
-        return std::tuple{wire::tolerant("storyId", &T::storyID),
-                          wire::tolerant("revision", &T::revision)};
+        return wire::fields(wire::tolerant("storyId", &T::storyID),
+                            wire::tolerant("revision", &T::revision));
     }
 };
 
@@ -90,10 +90,17 @@ struct StorySearchMatch {
     static constexpr auto wireFields()
     {
         using T = StorySearchMatch;
-        return std::tuple{wire::required("turnId", &T::turnID),
-                          wire::required("sequence", &T::sequence),
-                          wire::required("excerpt", &T::excerpt)};
+        return wire::fields(wire::required("turnId", &T::turnID),
+                            wire::required("sequence", &T::sequence),
+                            wire::required("excerpt", &T::excerpt));
     }
 };
 
 } // namespace HostAPI
+
+// Read, written and compared once, in storypage.cpp.
+extern template struct wire::Codec<HostAPI::StorySummary>;
+extern template struct wire::Codec<HostAPI::StoriesResponse>;
+extern template struct wire::Codec<HostAPI::TurnPageResponse>;
+extern template struct wire::Codec<HostAPI::StoryMutationResponse>;
+extern template struct wire::Codec<HostAPI::StorySearchMatch>;

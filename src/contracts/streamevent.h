@@ -37,18 +37,18 @@ struct StreamEvent {
     static constexpr auto wireFields()
     {
         using T = StreamEvent;
-        return std::tuple{wire::tolerant("type", &T::type),
-                          wire::tolerant("phase", &T::phase),
-                          wire::tolerant("delta", &T::delta),
-                          wire::tolerant("message", &T::message),
-                          wire::optional("turn", &T::turn),
-                          wire::optional("story", &T::story),
-                          wire::optional("revision", &T::revision),
-                          wire::optional("usage", &T::usage),
-                          wire::tolerant("issues", &T::issues),
-                          wire::optional("error", &T::error),
-                          wire::optional("attempt", &T::attempt),
-                          wire::optional("job", &T::job)};
+        return wire::fields(wire::tolerant("type", &T::type),
+                            wire::tolerant("phase", &T::phase),
+                            wire::tolerant("delta", &T::delta),
+                            wire::tolerant("message", &T::message),
+                            wire::optional("turn", &T::turn),
+                            wire::optional("story", &T::story),
+                            wire::optional("revision", &T::revision),
+                            wire::optional("usage", &T::usage),
+                            wire::tolerant("issues", &T::issues),
+                            wire::optional("error", &T::error),
+                            wire::optional("attempt", &T::attempt),
+                            wire::optional("job", &T::job));
     }
 };
 
@@ -73,3 +73,6 @@ inline std::optional<StreamEvent::Kind> StreamEvent::kind() const
 }
 
 } // namespace HostAPI
+
+// Read, written and compared once, in streamevent.cpp.
+extern template struct wire::Codec<HostAPI::StreamEvent>;

@@ -21,13 +21,13 @@ struct Deadline {
     static constexpr auto wireFields()
     {
         using T = Deadline;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("due", &T::due),
-                          wire::tolerant("remaining", &T::remaining),
-                          wire::tolerant("status", &T::status),
-                          wire::tolerant("active", &T::active),
-                          wire::tolerant("sourceTurnId", &T::sourceTurnID)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("due", &T::due),
+                            wire::tolerant("remaining", &T::remaining),
+                            wire::tolerant("status", &T::status),
+                            wire::tolerant("active", &T::active),
+                            wire::tolerant("sourceTurnId", &T::sourceTurnID));
     }
 };
 
@@ -42,9 +42,9 @@ struct TemporalState {
     static constexpr auto wireFields()
     {
         using T = TemporalState;
-        return std::tuple{wire::tolerant("currentMoment", &T::currentMoment),
-                          wire::tolerant("elapsedSinceOpening", &T::elapsedSinceOpening),
-                          wire::tolerant("deadlines", &T::deadlines)};
+        return wire::fields(wire::tolerant("currentMoment", &T::currentMoment),
+                            wire::tolerant("elapsedSinceOpening", &T::elapsedSinceOpening),
+                            wire::tolerant("deadlines", &T::deadlines));
     }
 };
 
@@ -58,11 +58,11 @@ struct DeadlinePatch {
     static constexpr auto wireFields()
     {
         using T = DeadlinePatch;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("name", &T::name),
-                          wire::tolerant("due", &T::due),
-                          wire::tolerant("remaining", &T::remaining),
-                          wire::tolerant("status", &T::status)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("name", &T::name),
+                            wire::tolerant("due", &T::due),
+                            wire::tolerant("remaining", &T::remaining),
+                            wire::tolerant("status", &T::status));
     }
 };
 
@@ -76,11 +76,17 @@ struct TemporalPatch {
     static constexpr auto wireFields()
     {
         using T = TemporalPatch;
-        return std::tuple{wire::optional("currentMoment", &T::currentMoment),
-                          wire::optional("elapsedSinceOpening", &T::elapsedSinceOpening),
-                          wire::tolerant("deadlinesUpsert", &T::deadlinesUpsert),
-                          wire::tolerant("deadlinesClose", &T::deadlinesClose)};
+        return wire::fields(wire::optional("currentMoment", &T::currentMoment),
+                            wire::optional("elapsedSinceOpening", &T::elapsedSinceOpening),
+                            wire::tolerant("deadlinesUpsert", &T::deadlinesUpsert),
+                            wire::tolerant("deadlinesClose", &T::deadlinesClose));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in temporalstate.cpp.
+extern template struct wire::Codec<Domain::Deadline>;
+extern template struct wire::Codec<Domain::TemporalState>;
+extern template struct wire::Codec<Domain::DeadlinePatch>;
+extern template struct wire::Codec<Domain::TemporalPatch>;

@@ -22,10 +22,10 @@ struct PlayerAction {
     static constexpr auto wireFields()
     {
         using T = PlayerAction;
-        return std::tuple{wire::tolerantEnum("mode", &T::mode),
-                          wire::tolerant("text", &T::text),
-                          wire::optional("director", &T::director),
-                          wire::optional("rollId", &T::rollID)};
+        return wire::fields(wire::tolerantEnum("mode", &T::mode),
+                            wire::tolerant("text", &T::text),
+                            wire::optional("director", &T::director),
+                            wire::optional("rollId", &T::rollID));
     }
 };
 
@@ -37,7 +37,7 @@ struct PassageChoice {
     static constexpr auto wireFields()
     {
         using T = PassageChoice;
-        return std::tuple{wire::tolerant("label", &T::label), wire::tolerant("description", &T::description)};
+        return wire::fields(wire::tolerant("label", &T::label), wire::tolerant("description", &T::description));
     }
 };
 
@@ -61,20 +61,20 @@ struct QuillmereVariant {
     static constexpr auto wireFields()
     {
         using T = QuillmereVariant;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("quillmere", &T::quillmere),
-                          wire::tolerant("memory", &T::memory),
-                          wire::tolerant("writerRoute", &T::writerRoute),
-                          wire::tolerant("writerModel", &T::writerModel),
-                          wire::tolerant("advisorRoute", &T::advisorRoute),
-                          wire::tolerant("advisorNotes", &T::advisorNotes),
-                          wire::required("patch", &T::patch),
-                          wire::required("usage", &T::usage),
-                          wire::tolerant("modelAttempts", &T::modelAttempts),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::tolerant("manual", &T::manual),
-                          wire::optional("experience", &T::experience),
-                          wire::tolerant("choices", &T::choices)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("quillmere", &T::quillmere),
+                            wire::tolerant("memory", &T::memory),
+                            wire::tolerant("writerRoute", &T::writerRoute),
+                            wire::tolerant("writerModel", &T::writerModel),
+                            wire::tolerant("advisorRoute", &T::advisorRoute),
+                            wire::tolerant("advisorNotes", &T::advisorNotes),
+                            wire::required("patch", &T::patch),
+                            wire::required("usage", &T::usage),
+                            wire::tolerant("modelAttempts", &T::modelAttempts),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::tolerant("manual", &T::manual),
+                            wire::optional("experience", &T::experience),
+                            wire::tolerant("choices", &T::choices));
     }
 };
 
@@ -94,14 +94,20 @@ struct Turn {
     static constexpr auto wireFields()
     {
         using T = Turn;
-        return std::tuple{wire::tolerant("id", &T::id),
-                          wire::tolerant("sequence", &T::sequence),
-                          wire::required("action", &T::action),
-                          wire::tolerant("variants", &T::variants),
-                          wire::tolerant("selectedVariantId", &T::selectedVariantID),
-                          wire::required("createdAt", &T::createdAt),
-                          wire::required("updatedAt", &T::updatedAt)};
+        return wire::fields(wire::tolerant("id", &T::id),
+                            wire::tolerant("sequence", &T::sequence),
+                            wire::required("action", &T::action),
+                            wire::tolerant("variants", &T::variants),
+                            wire::tolerant("selectedVariantId", &T::selectedVariantID),
+                            wire::required("createdAt", &T::createdAt),
+                            wire::required("updatedAt", &T::updatedAt));
     }
 };
 
 } // namespace Domain
+
+// Read, written and compared once, in turn.cpp.
+extern template struct wire::Codec<Domain::PlayerAction>;
+extern template struct wire::Codec<Domain::PassageChoice>;
+extern template struct wire::Codec<Domain::QuillmereVariant>;
+extern template struct wire::Codec<Domain::Turn>;

@@ -1,7 +1,5 @@
 #include "wirecodec.h"
 
-
-
 namespace wire {
 
 namespace {
@@ -46,12 +44,32 @@ const char* DecodeError::what() const noexcept
     return m_what.constData();
 }
 
+void DecodeError::prependKey(const char* key)
+{
+    path.prepend(QString::fromUtf8(key));
+}
+
+void DecodeError::prependIndex(qsizetype index)
+{
+    path.prepend(QStringLiteral("[%1]").arg(index));
+}
+
 EncodeError::EncodeError(QString description) : description(std::move(description)) {}
 
 const char* EncodeError::what() const noexcept
 {
     m_what = (path.isEmpty() ? description : QStringLiteral("%1 (at %2)").arg(description, pathText(path))).toUtf8();
     return m_what.constData();
+}
+
+void EncodeError::prependKey(const char* key)
+{
+    path.prepend(QString::fromUtf8(key));
+}
+
+void EncodeError::prependIndex(qsizetype index)
+{
+    path.prepend(QStringLiteral("[%1]").arg(index));
 }
 
 // ---- Text equality ------------------------------------------------------
@@ -271,6 +289,21 @@ JsonOut writeText(const QString& s)
     return s.toStdString();
 }
 
+JsonOut writeBool(bool b)
+{
+    return b;
+}
+
+JsonOut writeInteger(qint64 n)
+{
+    return std::int64_t(n);
+}
+
+JsonOut writeUnsigned(quint64 n)
+{
+    return std::uint64_t(n);
+}
+
 JsonOut writeNumber(double d)
 {
     if (!std::isfinite(d))
@@ -291,14 +324,86 @@ JsonOut writeTextMap(const QMap<QString, QString>& m)
     return out;
 }
 
+namespace {
+// Builds the document as nlohmann's own parser does, but where the input
+// fails it keeps the byte offset and the kind of failure rather than an
+// exception that quotes the input. A number beyond the range of a double
+// fails here too, instead of escaping as an out-of-range error.
+class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit DocumentBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+    {
+        failedAt = position;
+        failure = error.id;
+        return false;
+    }
+
+    std::size_t failedAt = 0;
+    int failure = 0;
+};
+
+// nlohmann's id of "number overflow parsing".
+constexpr int numberOverflow = 406;
+} // namespace
+
 Json parse(const QByteArray& bytes)
 {
+    Json document;
+    DocumentBuilder builder(document);
+    bool parsed = false;
     try {
-        return Json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const Json::parse_error& e) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted,
-                          QStringLiteral("The data is not valid JSON (at byte %1).").arg(qulonglong(e.byte)));
+        parsed = Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder);
+    } catch (const Json::exception&) {
+        // Not reached for JSON text; no failure of the parser may escape as
+        // anything but a DecodeError.
+        parsed = false;
     }
+    if (parsed)
+        return document;
+    const QString description = builder.failure == numberOverflow
+        ? QStringLiteral("The data holds a number beyond the range of a double (at byte %1).")
+        : QStringLiteral("The data is not valid JSON (at byte %1).");
+    throw DecodeError(DecodeError::Kind::dataCorrupted, description.arg(qulonglong(builder.failedAt)));
+}
+
+const Json* detail::member(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const Json::array_t& detail::elements(const Json& list)
+{
+    return list.get_ref<const Json::array_t&>();
+}
+
+JsonOut detail::emptyObject()
+{
+    return JsonOut::object();
+}
+
+JsonOut detail::emptyList()
+{
+    return JsonOut::array();
+}
+
+JsonOut detail::null()
+{
+    return nullptr;
+}
+
+void detail::setMember(JsonOut& object, const char* key, JsonOut&& value)
+{
+    object[key] = std::move(value);
+}
+
+void detail::append(JsonOut& list, JsonOut&& value)
+{
+    list.push_back(std::move(value));
 }
 
 QByteArray dump(const JsonOut& json)

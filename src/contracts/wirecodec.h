@@ -20,10 +20,13 @@
 #include <exception>
 #include <limits>
 
-namespace wire {
+// The members of nlohmann's two document types are many and heavy; they are
+// compiled once, in wirejson.cpp, rather than in every file that reads or
+// writes JSON.
+extern template class nlohmann::basic_json<>;
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
 
-using Json = nlohmann::json;             // what is read
-using JsonOut = nlohmann::ordered_json;  // what is written, in declaration order
+namespace wire {
 
 class DecodeError : public std::exception {
 public:
@@ -41,6 +44,10 @@ public:
     QString message() const;
     const char* what() const noexcept override;
 
+    // Adds the object key or list position that holds the failing value.
+    void prependKey(const char* key);
+    void prependIndex(qsizetype index);
+
 private:
     mutable QByteArray m_what;
 };
@@ -51,6 +58,9 @@ public:
     QString description;
     QStringList path;
     const char* what() const noexcept override;
+
+    void prependKey(const char* key);
+    void prependIndex(qsizetype index);
 
 private:
     mutable QByteArray m_what;
@@ -82,12 +92,25 @@ void requireObject(const Json& j);
 void requireArray(const Json& j);
 
 JsonOut writeText(const QString& s);
+JsonOut writeBool(bool b);
+JsonOut writeInteger(qint64 n);
+JsonOut writeUnsigned(quint64 n);
 JsonOut writeNumber(double d);
 JsonOut writeDate(const QDateTime& d);
 JsonOut writeTextMap(const QMap<QString, QString>& m);
 
-template <class T>
-struct Codec;
+namespace detail {
+// The document operations the codecs need, compiled once in wirecodec.cpp.
+// The value of `key` in an object, or none when the key is absent.
+const Json* member(const Json& object, const char* key);
+// The elements of a list (a value that passed requireArray).
+const Json::array_t& elements(const Json& list);
+JsonOut emptyObject();
+JsonOut emptyList();
+JsonOut null();
+void setMember(JsonOut& object, const char* key, JsonOut&& value);
+void append(JsonOut& list, JsonOut&& value);
+} // namespace detail
 
 template <class T>
 T read(const Json& j)
@@ -108,17 +131,17 @@ struct Codec<QString> {
 template <>
 struct Codec<bool> {
     static bool read(const Json& j) { return readBool(j); }
-    static JsonOut write(bool v) { return v; }
+    static JsonOut write(bool v) { return writeBool(v); }
 };
 template <>
 struct Codec<qint64> {
     static qint64 read(const Json& j) { return readInteger(j); }
-    static JsonOut write(qint64 v) { return std::int64_t(v); }
+    static JsonOut write(qint64 v) { return writeInteger(v); }
 };
 template <>
 struct Codec<quint64> {
     static quint64 read(const Json& j) { return readUnsigned(j); }
-    static JsonOut write(quint64 v) { return std::uint64_t(v); }
+    static JsonOut write(quint64 v) { return writeUnsigned(v); }
 };
 template <>
 struct Codec<double> {
@@ -145,7 +168,7 @@ struct Codec<E> {
             return *value;
         failUnknownRawValue();
     }
-    static JsonOut write(E v) { return rawValue(v).toStdString(); }
+    static JsonOut write(E v) { return writeText(rawValue(v)); }
 };
 
 template <class T>
@@ -153,14 +176,15 @@ struct Codec<QList<T>> {
     static QList<T> read(const Json& j)
     {
         requireArray(j);
+        const Json::array_t& elements = detail::elements(j);
         QList<T> list;
-        list.reserve(qsizetype(j.size()));
+        list.reserve(qsizetype(elements.size()));
         qsizetype index = 0;
-        for (const auto& element : j) {
+        for (const Json& element : elements) {
             try {
                 list.append(Codec<T>::read(element));
             } catch (DecodeError& e) {
-                e.path.prepend(QStringLiteral("[%1]").arg(index));
+                e.prependIndex(index);
                 throw;
             }
             ++index;
@@ -169,13 +193,13 @@ struct Codec<QList<T>> {
     }
     static JsonOut write(const QList<T>& list)
     {
-        JsonOut out = JsonOut::array();
+        JsonOut out = detail::emptyList();
         qsizetype index = 0;
         for (const auto& element : list) {
             try {
-                out.push_back(Codec<T>::write(element));
+                detail::append(out, Codec<T>::write(element));
             } catch (EncodeError& e) {
-                e.path.prepend(QStringLiteral("[%1]").arg(index));
+                e.prependIndex(index);
                 throw;
             }
             ++index;
@@ -192,8 +216,8 @@ namespace detail {
 template <class R, class M>
 void readField(const Json& object, R& record, const Field<R, M>& field)
 {
-    const auto it = object.find(field.key);
-    const bool present = it != object.end() && !it->is_null();
+    const Json* const found = member(object, field.key);
+    const bool present = found && !found->is_null();
     try {
         if constexpr (IsOptional<M>::value) {
             using V = typename M::value_type;
@@ -201,22 +225,21 @@ void readField(const Json& object, R& record, const Field<R, M>& field)
                 record.*(field.member) = std::nullopt;
             } else if constexpr (Enumeration<V>) {
                 record.*(field.member) = field.coding == Coding::tolerantEnum
-                                             ? fromRaw<V>(readEnumText(*it))
-                                             : M(Codec<V>::read(*it));
+                                             ? fromRaw<V>(readEnumText(*found))
+                                             : M(Codec<V>::read(*found));
             } else {
-                record.*(field.member) = M(Codec<V>::read(*it));
+                record.*(field.member) = M(Codec<V>::read(*found));
             }
         } else {
             if (present)
-                record.*(field.member) = Codec<M>::read(*it);
+                record.*(field.member) = Codec<M>::read(*found);
             else if (field.coding == Coding::required)
-                failMissing(it == object.end() ? DecodeError::Kind::keyNotFound
-                                               : DecodeError::Kind::valueNotFound);
+                failMissing(!found ? DecodeError::Kind::keyNotFound : DecodeError::Kind::valueNotFound);
             else
                 record.*(field.member) = M{};
         }
     } catch (DecodeError& e) {
-        e.path.prepend(QString::fromUtf8(field.key));
+        e.prependKey(field.key);
         throw;
     }
 }
@@ -228,42 +251,54 @@ void writeField(JsonOut& object, const R& record, const Field<R, M>& field)
     try {
         if constexpr (IsOptional<M>::value) {
             if (value)
-                object[field.key] = Codec<typename M::value_type>::write(*value);
+                setMember(object, field.key, Codec<typename M::value_type>::write(*value));
             else if (field.coding == Coding::tolerantEnum)
-                object[field.key] = nullptr;
+                setMember(object, field.key, null());
         } else {
-            object[field.key] = Codec<M>::write(value);
+            setMember(object, field.key, Codec<M>::write(value));
         }
     } catch (EncodeError& e) {
-        e.path.prepend(QString::fromUtf8(field.key));
+        e.prependKey(field.key);
         throw;
     }
 }
 } // namespace detail
 
-template <Record R>
-struct Codec<R> {
-    static R read(const Json& j)
-    {
-        requireObject(j);
-        R record{};
-        std::apply([&](const auto&... field) { (detail::readField(j, record, field), ...); },
-                   R::wireFields());
-        return record;
-    }
-    static JsonOut write(const R& record)
-    {
-        JsonOut out = JsonOut::object();
-        std::apply([&](const auto&... field) { (detail::writeField(out, record, field), ...); },
-                   R::wireFields());
-        return out;
-    }
-};
-
-// Parses bytes as one JSON document; malformed JSON is a data-corrupted DecodeError.
+// Parses bytes as one JSON document. Malformed JSON, and a number beyond the
+// range of a double, are a data-corrupted DecodeError that gives the byte
+// offset, never the input.
 Json parse(const QByteArray& bytes);
 // Compact text of a written value.
 QByteArray dump(const JsonOut& json);
+
+template <Record R>
+R Codec<R>::read(const Json& j)
+{
+    requireObject(j);
+    R record{};
+    forEachField<R>([&](const auto& field) { detail::readField(j, record, field); });
+    return record;
+}
+
+template <Record R>
+JsonOut Codec<R>::write(const R& record)
+{
+    JsonOut out = detail::emptyObject();
+    forEachField<R>([&](const auto& field) { detail::writeField(out, record, field); });
+    return out;
+}
+
+template <Record R>
+R Codec<R>::decode(const QByteArray& bytes)
+{
+    return read(parse(bytes));
+}
+
+template <Record R>
+QByteArray Codec<R>::encode(const R& record)
+{
+    return dump(write(record));
+}
 
 } // namespace wire
 
@@ -275,7 +310,10 @@ public:
     template <class T>
     T decode(const QByteArray& bytes) const
     {
-        return wire::read<T>(wire::parse(bytes));
+        if constexpr (wire::Record<T>)
+            return wire::Codec<T>::decode(bytes);
+        else
+            return wire::read<T>(wire::parse(bytes));
     }
     template <class T>
     T decode(const wire::Json& json) const
@@ -293,6 +331,9 @@ public:
     template <class T>
     QByteArray encode(const T& value) const
     {
-        return wire::dump(wire::write(value));
+        if constexpr (wire::Record<T>)
+            return wire::Codec<T>::encode(value);
+        else
+            return wire::dump(wire::write(value));
     }
 };

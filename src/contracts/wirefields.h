@@ -8,24 +8,39 @@
 //         QString cadence;
 //         QList<QString> avoid;
 //         static constexpr auto wireFields() {
-//             return std::tuple{wire::tolerant("cadence", &VoiceProfile::cadence),
-//                               wire::tolerant("avoid", &VoiceProfile::avoid)};
+//             return wire::fields(wire::tolerant("cadence", &VoiceProfile::cadence),
+//                                 wire::tolerant("avoid", &VoiceProfile::avoid));
 //         }
 //     };
 //
+// (A std::tuple of fields works too, but costs every file that includes the
+// record far more to compile: wire::fields is a flat table.)
+//
 // That one list drives reading and writing (wirecodec.h) and equality (here).
 // Records take their operator== from `using wire::operator==;` in their namespace.
+//
+// A record's reading, writing and equality are compiled once, in the .cpp
+// file of its header, rather than in every file that decodes or compares it:
+// the header declares
+//
+//     extern template struct wire::Codec<VoiceProfile>;
+//
+// and the .cpp file instantiates it (`template struct wire::Codec<VoiceProfile>;`).
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace wire {
 
@@ -65,8 +80,49 @@ constexpr Field<R, std::optional<M>> optional(const char* key, std::optional<M> 
     return {key, member, Coding::optional};
 }
 
+namespace detail {
+template <std::size_t I, class F>
+struct FieldSlot {
+    F field;
+};
+template <class Indices, class... F>
+struct FieldTable;
+template <std::size_t... I, class... F>
+struct FieldTable<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+    // Calls `fn` with each field in declaration order.
+    template <class Fn>
+    constexpr void forEach(Fn&& fn) const
+    {
+        (fn(static_cast<const FieldSlot<I, F>&>(*this).field), ...);
+    }
+    // True when `fn` holds for every field, stopping at the first that fails.
+    template <class Fn>
+    constexpr bool all(Fn&& fn) const
+    {
+        return (fn(static_cast<const FieldSlot<I, F>&>(*this).field) && ...);
+    }
+};
+} // namespace detail
+
+// The fields of a record, in declaration order.
+template <class... F>
+constexpr auto fields(F... field)
+{
+    return detail::FieldTable<std::index_sequence_for<F...>, F...>{{field}...};
+}
+
 template <class R>
 concept Record = requires { R::wireFields(); };
+
+// Calls `fn` with each field of R, in declaration order.
+template <Record R, class Fn>
+constexpr void forEachField(Fn&& fn)
+{
+    if constexpr (requires { R::wireFields().forEach(fn); })
+        R::wireFields().forEach(fn);
+    else
+        std::apply([&](const auto&... field) { (fn(field), ...); }, R::wireFields());
+}
 
 // ---- Enumerations -------------------------------------------------------
 // An enumeration takes part by declaring, in its own namespace,
@@ -151,6 +207,26 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 bool mapEqual(const QMap<QString, QString>& a, const QMap<QString, QString>& b);
 } // namespace detail
 
+// ---- What a field list drives ------------------------------------------
+// Reading and writing are defined in wirecodec.h, equality below.
+
+using Json = nlohmann::json;             // what is read
+using JsonOut = nlohmann::ordered_json;  // what is written, in declaration order
+
+template <class T>
+struct Codec;
+
+template <Record R>
+struct Codec<R> {
+    static R read(const Json& j);
+    static JsonOut write(const R& record);
+    // A whole document: parsed and read, or written and dumped.
+    static R decode(const QByteArray& bytes);
+    static QByteArray encode(const R& record);
+    // Field by field, as wire::equal compares.
+    static bool equal(const R& a, const R& b);
+};
+
 template <class T>
 bool equal(const T& a, const T& b)
 {
@@ -175,12 +251,20 @@ bool equal(const T& a, const T& b)
             return false;
         return !a.has_value() || equal(*a, *b);
     } else if constexpr (Record<T>) {
-        return std::apply(
-            [&](const auto&... field) { return (equal(a.*(field.member), b.*(field.member)) && ...); },
-            T::wireFields());
+        return Codec<T>::equal(a, b);
     } else {
         return a == b;
     }
+}
+
+template <Record R>
+bool Codec<R>::equal(const R& a, const R& b)
+{
+    const auto same = [&](const auto& field) { return wire::equal(a.*(field.member), b.*(field.member)); };
+    if constexpr (requires { R::wireFields().all(same); })
+        return R::wireFields().all(same);
+    else
+        return std::apply([&](const auto&... field) { return (same(field) && ...); }, R::wireFields());
 }
 
 template <Record R>

@@ -1,17 +1,11 @@
 #include "domainmodels.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
 using namespace Domain;
 
 namespace {
-template <class T>
-T decode(const QByteArray& json)
-{
-    return JsonDecoder::quorlin().decode<T>(json);
-}
-
 QuillmereVariant variantWithId(const QString& id)
 {
     QuillmereVariant v;

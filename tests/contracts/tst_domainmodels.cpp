@@ -2,19 +2,13 @@
 #include "pathcontracts.h"
 #include "readercontracts.h"
 #include "storyfixture.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
 using namespace Domain;
 
 namespace {
-
-template <class T>
-T decode(const QByteArray& json)
-{
-    return JsonDecoder::quorlin().decode<T>(json);
-}
 
 template <class T>
 QByteArray rewrite(const QByteArray& json)

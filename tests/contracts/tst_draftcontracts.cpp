@@ -1,17 +1,9 @@
 #include "draftcontracts.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
 namespace {
-QStringList keysOf(const QByteArray& json)
-{
-    QStringList keys;
-    const auto object = wire::JsonOut::parse(json.toStdString());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        keys.append(QString::fromStdString(it.key()));
-    return keys;
-}
-
 Domain::CharacterSeed seed(const QString& name)
 {
     Domain::CharacterSeed s;

@@ -1,7 +1,7 @@
 #include "healthresponse.h"
 #include "helperthread.h"
 #include "storypage.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
@@ -17,21 +17,6 @@ QByteArray turnJson(int sequence)
                           R"("createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z"})")
         .arg(sequence)
         .toUtf8();
-}
-
-template <class T>
-T decode(const QByteArray& json)
-{
-    return JsonDecoder::quorlin().decode<T>(json);
-}
-
-QStringList orderedKeys(const QByteArray& encoded)
-{
-    const auto json = wire::JsonOut::parse(encoded.toStdString());
-    QStringList keys;
-    for (auto it = json.begin(); it != json.end(); ++it)
-        keys.append(QString::fromStdString(it.key()));
-    return keys;
 }
 
 } // namespace
@@ -202,11 +187,11 @@ void TestHostReads::pageRoundTripAndKeys()
 {
     HostAPI::TurnPageResponse page;
     page.revision = 4;
-    QCOMPARE(orderedKeys(JsonEncoder::quorlin().encode(page)), (QStringList{QStringLiteral("turns"), QStringLiteral("revision")}));
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(page)), (QStringList{QStringLiteral("turns"), QStringLiteral("revision")}));
 
     const auto full = decode<HostAPI::TurnPageResponse>("{\"story\":" + minimalStory + ",\"turns\":[" +
                                                         turnJson(3) + "],\"revision\":9,\"nextBefore\":3}");
-    QCOMPARE(orderedKeys(JsonEncoder::quorlin().encode(full)),
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(full)),
              (QStringList{QStringLiteral("story"), QStringLiteral("turns"), QStringLiteral("revision"),
                           QStringLiteral("nextBefore")}));
     QCOMPARE(decode<HostAPI::TurnPageResponse>(JsonEncoder::quorlin().encode(full)), full);
@@ -225,7 +210,7 @@ void TestHostReads::changeAnswerReadsOnlyItsOwnKey()
     QCOMPARE(wrongKey.revision, 3);
     const auto right = decode<HostAPI::StoryMutationResponse>(R"({"storyId":"s1","revision":3})");
     QCOMPARE(right.storyID, QStringLiteral("s1"));
-    QCOMPARE(orderedKeys(JsonEncoder::quorlin().encode(right)),
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(right)),
              (QStringList{QStringLiteral("storyId"), QStringLiteral("revision")}));
 }
 
@@ -260,7 +245,7 @@ void TestHostReads::summaryWritesAllEightKeys()
     HostAPI::StorySummary summary;
     summary.createdAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     summary.updatedAt = summary.createdAt;
-    QCOMPARE(orderedKeys(JsonEncoder::quorlin().encode(summary)),
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(summary)),
              (QStringList{"id", "title", "premise", "turnCount", "lastExcerpt", "hasImage", "createdAt",
                           "updatedAt"}));
     QCOMPARE(decode<HostAPI::StorySummary>(JsonEncoder::quorlin().encode(summary)), summary);
@@ -313,7 +298,7 @@ void TestHostReads::helperRecordsRoundTrip()
 {
     HostAPI::HelperRecord bare{4, QStringLiteral("q"), QStringLiteral("a"), std::nullopt, std::nullopt};
     const QByteArray written = JsonEncoder::quorlin().encode(bare);
-    QCOMPARE(orderedKeys(written), (QStringList{"seq", "asked", "answered"}));
+    QCOMPARE(keysOf(written), (QStringList{"seq", "asked", "answered"}));
     QCOMPARE(decode<HostAPI::HelperRecord>(written), bare);
 
     HostAPI::HelperRecord full = bare;

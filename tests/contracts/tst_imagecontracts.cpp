@@ -1,5 +1,5 @@
 #include "imagecontracts.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
@@ -8,12 +8,6 @@ using Domain::ShotKind;
 using HostAPI::ImageCapabilitiesResponse;
 
 namespace {
-template <class T>
-T decode(const char* json)
-{
-    return JsonDecoder::quorlin().decode<T>(QByteArray(json));
-}
-
 // Providers auto (no id), comfy, auto (unknown id); workflows bound to comfy,
 // openai, none, and an unknown runner.
 ImageCapabilitiesResponse capabilities()

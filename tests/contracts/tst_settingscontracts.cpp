@@ -1,5 +1,5 @@
 #include "settingscontracts.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
@@ -7,15 +7,6 @@ using HostAPI::UpdateCastRequest;
 using HostAPI::UpdateSettingsRequest;
 
 namespace {
-QStringList keysOf(const QByteArray& json)
-{
-    QStringList keys;
-    const auto object = wire::JsonOut::parse(json.toStdString());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        keys.append(QString::fromStdString(it.key()));
-    return keys;
-}
-
 UpdateSettingsRequest everything()
 {
     UpdateSettingsRequest r;

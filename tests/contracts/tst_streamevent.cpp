@@ -1,6 +1,6 @@
 #include "passagerequests.h"
 #include "streamevent.h"
-#include "wirecodec.h"
+#include "wiretesting.h"
 
 #include <QTest>
 
@@ -9,18 +9,6 @@ using Kind = StreamEvent::Kind;
 Q_DECLARE_METATYPE(std::optional<StreamEvent::Kind>)
 
 namespace {
-StreamEvent decode(const QByteArray& json)
-{
-    return JsonDecoder::quorlin().decode<StreamEvent>(json);
-}
-QStringList writtenKeys(const QByteArray& json)
-{
-    QStringList keys;
-    const auto object = wire::JsonOut::parse(json.toStdString());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        keys.append(QString::fromStdString(it.key()));
-    return keys;
-}
 const QByteArray turnJson = R"({"id":"t1","sequence":3,"action":{"mode":"act","text":"Go"},
     "variants":[{"id":"v1","quillmere":"The door opens.","patch":{},"usage":{},"createdAt":"2026-01-05T09:00:00Z"}],
     "selectedVariantId":"v1","createdAt":"2026-01-05T09:00:00Z","updatedAt":"2026-01-05T09:00:00.250Z"})";
@@ -67,14 +55,14 @@ void TestStreamEvent::kindsComeFromExactRawValues()
 {
     QFETCH(QString, type);
     QFETCH(std::optional<Kind>, kind);
-    const StreamEvent e = decode(QByteArray(R"({"type":")") + type.toUtf8() + "\"}");
+    const StreamEvent e = decode<StreamEvent>(QByteArray(R"({"type":")") + type.toUtf8() + "\"}");
     QCOMPARE(e.type, type);
     QCOMPARE(e.kind(), kind);
 }
 
 void TestStreamEvent::deltaFrameLeavesTheRestEmpty()
 {
-    const StreamEvent e = decode(R"({"type":"delta","delta":"The door"})");
+    const StreamEvent e = decode<StreamEvent>(R"({"type":"delta","delta":"The door"})");
     QCOMPARE(e.delta, QString("The door"));
     QVERIFY(e.phase.isEmpty() && e.message.isEmpty() && e.issues.isEmpty());
     QVERIFY(!e.turn && !e.story && !e.revision && !e.usage && !e.error && !e.attempt && !e.job);
@@ -82,14 +70,14 @@ void TestStreamEvent::deltaFrameLeavesTheRestEmpty()
 
 void TestStreamEvent::nullAndEmptyObjectsDecode()
 {
-    QCOMPARE(decode(R"({"type":"delta","delta":null})").delta, QString());
-    const StreamEvent empty = decode("{}");
+    QCOMPARE(decode<StreamEvent>(R"({"type":"delta","delta":null})").delta, QString());
+    const StreamEvent empty = decode<StreamEvent>("{}");
     QCOMPARE(empty, StreamEvent{});
     QVERIFY(!empty.kind());
-    const StreamEvent job = decode(R"({"type":"image_job"})");
+    const StreamEvent job = decode<StreamEvent>(R"({"type":"image_job"})");
     QCOMPARE(job.kind(), std::optional(Kind::imageJob));
     QVERIFY(!job.job);
-    QVERIFY(!decode(R"({"turn":null,"story":null,"issues":null})").turn);
+    QVERIFY(!decode<StreamEvent>(R"({"turn":null,"story":null,"issues":null})").turn);
 }
 
 void TestStreamEvent::wrongShapesFailTheFrame_data()
@@ -108,28 +96,28 @@ void TestStreamEvent::wrongShapesFailTheFrame_data()
 void TestStreamEvent::wrongShapesFailTheFrame()
 {
     QFETCH(QByteArray, json);
-    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, decode(json));
+    QVERIFY_THROWS_EXCEPTION(wire::DecodeError, decode<StreamEvent>(json));
 }
 
 void TestStreamEvent::nestedRecordsDecode()
 {
-    const StreamEvent done = decode(R"({"type":"done","revision":42})");
+    const StreamEvent done = decode<StreamEvent>(R"({"type":"done","revision":42})");
     QCOMPARE(done.revision, std::optional<qint64>(42));
     QVERIFY(!done.story);
-    const StreamEvent turn = decode(R"({"type":"turn","turn":)" + turnJson + "}");
+    const StreamEvent turn = decode<StreamEvent>(R"({"type":"turn","turn":)" + turnJson + "}");
     QVERIFY(turn.turn);
     QCOMPARE(turn.turn->selectedVariant()->quillmere, QString("The door opens."));
     const StreamEvent issues =
-        decode(R"({"type":"issues","issues":[{"severity":"minor","code":"c","detail":"d","fix":"f"}]})");
+        decode<StreamEvent>(R"({"type":"issues","issues":[{"severity":"minor","code":"c","detail":"d","fix":"f"}]})");
     QCOMPARE(issues.issues.size(), 1);
     QCOMPARE(issues.issues.at(0).fix, QString("f"));
-    const StreamEvent usage = decode(R"({"type":"usage","usage":{"model":"m","inputTokens":5,"durationMs":1.5}})");
+    const StreamEvent usage = decode<StreamEvent>(R"({"type":"usage","usage":{"model":"m","inputTokens":5,"durationMs":1.5}})");
     QCOMPARE(usage.usage->inputTokens, 5);
 }
 
 void TestStreamEvent::errorBodies()
 {
-    const StreamEvent e = decode(R"({"type":"error","error":{"code":"generation_in_progress"}})");
+    const StreamEvent e = decode<StreamEvent>(R"({"type":"error","error":{"code":"generation_in_progress"}})");
     QCOMPARE(e.error->code, QString("generation_in_progress"));
     QCOMPARE(e.error->message, QString());
     const auto onlyMessage = JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(QByteArray(R"({"message":"m"})"));
@@ -143,10 +131,10 @@ void TestStreamEvent::writingLeavesAbsentFieldsOut()
 {
     StreamEvent e;
     e.type = "done";
-    QCOMPARE(writtenKeys(JsonEncoder::quorlin().encode(e)),
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(e)),
              (QStringList{"type", "phase", "delta", "message", "issues"}));
     e.revision = 7;
-    const StreamEvent back = decode(JsonEncoder::quorlin().encode(e));
+    const StreamEvent back = decode<StreamEvent>(JsonEncoder::quorlin().encode(e));
     QCOMPARE(back, e);
 }
 
@@ -163,7 +151,7 @@ void TestStreamEvent::turnRequestKeysAndOrder()
     r.responseWords = 300;
     r.director = Domain::DirectorIntent::quieter;
     r.expectedRevision = 9;
-    QCOMPARE(writtenKeys(JsonEncoder::quorlin().encode(r)),
+    QCOMPARE(keysOf(JsonEncoder::quorlin().encode(r)),
              (QStringList{"mode", "text", "responseWords", "director", "expectedRevision", "rollId"}));
 }
 

@@ -1,4 +1,8 @@
 #include "domainenums.h"
+#include "errorresponse.h"
+#include "story.h"
+#include "storyfixture.h"
+#include "streamevent.h"
 #include "wirecodec.h"
 
 #include <QTest>
@@ -84,6 +88,8 @@ private slots:
     void unknownKeysAndKeyOrderDoNotMatter();
     void nonFiniteNumbersFailToWrite();
     void malformedJsonIsADecodeErrorWithoutTheInput();
+    void numbersBeyondADoubleAreADecodeError_data();
+    void numbersBeyondADoubleAreADecodeError();
     void textEqualityIsCanonical();
     void enumRawValues_data();
     void enumRawValues();
@@ -286,6 +292,52 @@ void TestWireCoding::malformedJsonIsADecodeErrorWithoutTheInput()
         QCOMPARE(e.kind, Kind::dataCorrupted);
         QVERIFY(!e.message().contains("secret"));
     }
+}
+
+void TestWireCoding::numbersBeyondADoubleAreADecodeError_data()
+{
+    // Which record reads the document: 0 a story, 1 a stream frame, 2 an error body, 3 the probe.
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qulonglong>("offset");  // where the input fails, as the message gives it
+
+    QByteArray story = fullStoryJson();
+    const qsizetype cost = story.indexOf("\"cost\": 0.0123");
+    QVERIFY(cost > 0);
+    story.replace(cost, 15, "\"cost\": 1e400");
+    QTest::newRow("story, a known field") << 0 << story << qulonglong(story.indexOf("1e400") + 5);
+    const QByteArray unknown = R"({"unknown":[-1e999]})";
+    QTest::newRow("story, an unknown key") << 0 << unknown << qulonglong(18);
+    const QByteArray frame = R"({"type":"usage","usage":{"model":"m","cost":1e400}})";
+    QTest::newRow("stream frame") << 1 << frame << qulonglong(frame.indexOf("1e400") + 5);
+    const QByteArray error = R"({"code":"plan","message":"Upgrade.","retryAfter":-1e999})";
+    QTest::newRow("error body") << 2 << error << qulonglong(error.indexOf("-1e999") + 6);
+    QTest::newRow("a plain number field") << 3 << withMust("\"ratio\":1E+309") << qulonglong(26);
+}
+
+void TestWireCoding::numbersBeyondADoubleAreADecodeError()
+{
+    QFETCH(int, record);
+    QFETCH(QByteArray, json);
+    QFETCH(qulonglong, offset);
+    try {
+        switch (record) {
+        case 0: JsonDecoder::quorlin().decode<Domain::Story>(json); break;
+        case 1: JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(json); break;
+        case 2: JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(json); break;
+        default: JsonDecoder::quorlin().decode<Probe>(json); break;
+        }
+        QFAIL("expected a failure");
+    } catch (const wire::DecodeError& e) {
+        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QVERIFY(e.path.isEmpty());
+        QCOMPARE(e.message(), QStringLiteral("The data holds a number beyond the range of a double (at byte %1).")
+                                  .arg(offset));
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("escaped as something else: ") + QString::fromUtf8(e.what())));
+    }
+    // A number that fits still reads.
+    QCOMPARE(JsonDecoder::quorlin().decode<Probe>(withMust("\"ratio\":1e308")).ratio, 1e308);
 }
 
 void TestWireCoding::textEqualityIsCanonical()

@@ -110,6 +110,9 @@ void TestSending::hostErrorReadsAnyBody_data()
     QTest::newRow("null code") << QByteArray(R"({"code":null,"message":"Hm."})") << "" << "Hm.";
     QTest::newRow("code is a number") << QByteArray(R"({"code":7,"message":"Hm."})") << "" << "";
     QTest::newRow("an array") << QByteArray("[1]") << "" << "";
+    QTest::newRow("a number beyond a double")
+        << QByteArray(R"({"code":"plan","message":"Upgrade.","retryAfter":1e400})") << "" << "";
+    QTest::newRow("a negative number beyond a double") << QByteArray(R"({"code":-1e999})") << "" << "";
 }
 
 void TestSending::hostErrorReadsAnyBody()

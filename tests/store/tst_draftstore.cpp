@@ -9,9 +9,12 @@
 #include <QUuid>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <memory>
 
 namespace copies {
@@ -141,6 +144,11 @@ private slots:
     void hostileIdentityCannotRemoveOutsideItsFolder();
     void distinctComponentsNeverShareAFile();
     void longSectionTitleSurvivesARestart();
+    void onlyARegularFileOfSensibleSizeIsACopy_data();
+    void onlyARegularFileOfSensibleSizeIsACopy();
+    void linksBelowTheRootAreNeverFollowed();
+    void loneSurrogatesKeepNamesApart();
+    void loneSurrogatesAreMeasuredAsWritten();
 };
 
 void TestDraftStore::init()
@@ -521,6 +529,171 @@ void TestDraftStore::longSectionTitleSurvivesARestart()
              copy("one"));
     QCOMPARE(restarted->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::memorySection(other)),
              copy("two"));
+}
+
+void TestDraftStore::onlyARegularFileOfSensibleSizeIsACopy_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("a named pipe") << "pipe" << false;
+    QTest::newRow("a link to a device") << "device link" << false;
+    QTest::newRow("a sparse file of 1 GiB") << "huge" << false;
+    QTest::newRow("one byte over 16 MiB") << "over" << false;
+    QTest::newRow("exactly 16 MiB") << "limit" << true;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestDraftStore::onlyARegularFileOfSensibleSizeIsACopy()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, reads);
+    auto store = makeStore();
+    const QString id = QStringLiteral("ID-1");
+    const QString path = store->copyPath(id, QStringLiteral("s"), DraftEditor::notes);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+
+    constexpr qint64 limit = 16 * 1024 * 1024;
+    // A valid copy padded with spaces to `size` bytes.
+    const auto writePadded = [&](qint64 size) {
+        QByteArray bytes = R"({"text":"t","revision":1})";
+        bytes.append(QByteArray(size - bytes.size(), ' '));
+        writeFile(path, bytes);
+    };
+    if (what == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (what == QLatin1String("device link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (what == QLatin1String("huge")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"text":"t","revision":1})");
+        QVERIFY(f.resize(qint64(1) << 30));
+    } else if (what == QLatin1String("over")) {
+        writePadded(limit + 1);
+    } else if (what == QLatin1String("limit")) {
+        writePadded(limit);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    // Read on another thread, so that a read that blocks fails the test
+    // instead of hanging it.
+    auto reading = std::async(std::launch::async,
+                              [&] { return makeStore()->read<TextCopy>(id, QStringLiteral("s"), DraftEditor::notes); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked reader go (a writer comes and goes) before failing.
+        {
+            QFile writer(path);
+            writer.open(QIODevice::WriteOnly);
+        }
+        reading.wait();
+        QFAIL("the read blocked");
+    }
+    QCOMPARE(reading.get(), reads ? std::optional(copy("t")) : std::nullopt);
+
+    // Nothing is lost: a copy saved now takes the place of what was there.
+    // (Not over the device link: this test must never write near a device.)
+    if (what != QLatin1String("folder") && what != QLatin1String("device link")) {
+        QVERIFY(store->save(id, QStringLiteral("s"), DraftEditor::notes, copy("saved")));
+        QCOMPARE(makeStore()->read<TextCopy>(id, QStringLiteral("s"), DraftEditor::notes), copy("saved"));
+    }
+}
+
+void TestDraftStore::linksBelowTheRootAreNeverFollowed()
+{
+    const QString outside = m_sandbox->filePath(QStringLiteral("outside"));
+    const QByteArray sentinel = R"({"text":"outside","revision":1})";
+    writeFile(outside + QStringLiteral("/s/notes.json"), sentinel);
+    writeFile(outside + QStringLiteral("/elsewhere.json"), sentinel);
+    auto store = makeStore();
+
+    // A copy that is a link to a file outside the root.
+    const QString copyLink = store->copyPath(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes);
+    QVERIFY(QDir().mkpath(QFileInfo(copyLink).path()));
+    QVERIFY(QFile::link(outside + QStringLiteral("/elsewhere.json"), copyLink));
+    QCOMPARE(makeStore()->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes), std::nullopt);
+    // Saving replaces the link, never the file it leads to.
+    QVERIFY(store->save(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes, copy("mine")));
+    QVERIFY(!QFileInfo(copyLink).isSymLink());
+    QCOMPARE(makeStore()->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes), copy("mine"));
+    QCOMPARE(fileBytes(outside + QStringLiteral("/elsewhere.json")), sentinel);
+
+    // An identity folder that is a link to a folder outside the root.
+    const QString mine = store->identity(QStringLiteral("key"), QStringLiteral("ID-2"));
+    QVERIFY(QFile::link(outside, root() + QStringLiteral("/ID-2")));
+    QCOMPARE(makeStore()->read<TextCopy>(mine, QStringLiteral("s"), DraftEditor::notes), std::nullopt);
+    QVERIFY(!store->save(mine, QStringLiteral("t"), DraftEditor::notes, copy("mine")));
+    QCOMPARE(store->read<TextCopy>(mine, QStringLiteral("t"), DraftEditor::notes), copy("mine"));
+    store->remove(mine, QStringLiteral("s"), DraftEditor::notes);
+    store->removeIdentity(QStringLiteral("key"));
+    QVERIFY(!QFileInfo(root() + QStringLiteral("/ID-2")).isSymLink());
+    QCOMPARE(filesUnder(outside), (QStringList{QStringLiteral("elsewhere.json"), QStringLiteral("s/notes.json")}));
+    QCOMPARE(fileBytes(outside + QStringLiteral("/s/notes.json")), sentinel);
+}
+
+void TestDraftStore::loneSurrogatesKeepNamesApart()
+{
+    // Two lone surrogates, the replacement character a file system would
+    // show for either, a low surrogate first and a whole pair.
+    const QStringList names{QString::fromUtf16(u"a\xD800", 2), QString::fromUtf16(u"a\xD801", 2),
+                            QString::fromUtf16(u"a\xFFFD", 2), QString::fromUtf16(u"\xDC00", 1) + QStringLiteral("a"),
+                            QString::fromUtf16(u"a\xD83D\xDE00", 3), QStringLiteral("a%D800")};
+    // Each name's copy says which name it is (a lone surrogate itself has
+    // no UTF-8 form to write).
+    const auto copyOf = [&](qsizetype i) { return copy(QStringLiteral("copy %1").arg(i)); };
+    {
+        auto store = makeStore();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QVERIFY(store->save(QStringLiteral("ID-1"), names.at(i), names.at(i), copyOf(i)));
+            QVERIFY(store->save(names.at(i), QStringLiteral("s"), DraftEditor::notes, copyOf(i)));
+        }
+        QCOMPARE(store->copyPath(QStringLiteral("ID-1"), QStringLiteral("s"), names.at(0)),
+                 root() + QStringLiteral("/ID-1/s/a%D800.json"));
+    }
+    auto restarted = makeStore();
+    QSet<QString> paths;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        paths.insert(restarted->copyPath(QStringLiteral("ID-1"), names.at(i), names.at(i)));
+        QCOMPARE(restarted->read<TextCopy>(QStringLiteral("ID-1"), names.at(i), names.at(i)), copyOf(i));
+        QCOMPARE(restarted->read<TextCopy>(names.at(i), QStringLiteral("s"), DraftEditor::notes), copyOf(i));
+    }
+    QCOMPARE(paths.size(), names.size());
+    QCOMPARE(filesUnder(root()).size(), 2 * names.size());
+}
+
+void TestDraftStore::loneSurrogatesAreMeasuredAsWritten()
+{
+    const QString lone = QString::fromUtf16(u"\xD800", 1);
+    const QString ascii159(159, u'a');
+    // Near the limit: 159 bytes and one surrogate, which is five on disk.
+    const QString nearLimit = ascii159 + lone;
+    // Past it on disk while counting 100 as characters.
+    QString many;
+    for (int i = 0; i < 100; ++i)
+        many += QChar(char16_t(0xD800 + i));
+    // Long names that differ only in a lone surrogate after the kept prefix.
+    const QString longA = QString(200, u'b') + lone + QStringLiteral("end");
+    const QString longB = QString(200, u'b') + QString::fromUtf16(u"\xDBFF", 1) + QStringLiteral("end");
+    const QStringList names{ascii159, nearLimit, many, longA, longB};
+    const auto copyOf = [&](qsizetype i) { return copy(QStringLiteral("copy %1").arg(i)); };
+    {
+        auto store = makeStore();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(store->save(QStringLiteral("ID-1"), QStringLiteral("s"), names.at(i), copyOf(i)),
+                     qPrintable(QString::number(i)));
+    }
+    auto restarted = makeStore();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(restarted->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), names.at(i)), copyOf(i));
+    const QStringList files = filesUnder(root());
+    QCOMPARE(files.size(), names.size());
+    for (const QString& file : files) {
+        const QString component = QFileInfo(file).completeBaseName();
+        QVERIFY2(QFile::encodeName(component).size() <= 160, qPrintable(component));
+    }
+    // The escaped name is measured as written: 164 bytes is shortened.
+    QCOMPARE(DraftStore::escapedComponent(ascii159), ascii159);
+    QVERIFY(DraftStore::escapedComponent(nearLimit).contains(QStringLiteral("%~")));
 }
 
 QTEST_GUILESS_MAIN(TestDraftStore)

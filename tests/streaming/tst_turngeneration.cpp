@@ -1,5 +1,6 @@
 #include "turngeneration.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Origin = TurnGeneration::Origin;
@@ -10,6 +11,7 @@ class TestTurnGeneration : public QObject {
 private slots:
     void replay_data();
     void replay();
+    void replayMatchesAPlainReadingOverRandomSplits();
     void closedBufferIgnoresEverything();
     void observeKeepsAHistoryWithoutRepeats();
     void labels_data();
@@ -64,6 +66,131 @@ void TestTurnGeneration::replay()
     QCOMPARE(buffer.revealed, expectRevealed);
     QCOMPARE(buffer.replayed, expectReplayed);
     QVERIFY(buffer.isOpen);
+}
+
+namespace {
+// The replay rule as plainly as it can be written: every delta compares the
+// whole candidate with the whole revealed text.
+struct PlainProse {
+    QString revealed;
+    bool isOpen = true;
+    std::optional<QString> replayed;
+
+    void append(const QString& delta)
+    {
+        if (!isOpen || delta.isEmpty())
+            return;
+        if (!replayed) {
+            revealed += delta;
+            return;
+        }
+        const QString candidate = *replayed + delta;
+        if (candidate.toUtf8().size() > revealed.toUtf8().size() || !revealed.startsWith(candidate)) {
+            revealed = candidate;
+            replayed.reset();
+        } else {
+            replayed = candidate;
+        }
+    }
+};
+
+// Text with one-, two-, three- and four-byte characters and, now and then, a
+// lone surrogate.
+QString randomText(QRandomGenerator& random, int length)
+{
+    struct Piece {
+        QString text;
+        quint32 weight;
+    };
+    static const Piece pieces[] = {{QStringLiteral("a"), 40},
+                                   {QStringLiteral(" "), 20},
+                                   {QStringLiteral("door"), 10},
+                                   {QString::fromUtf8("\u00e9"), 10},
+                                   {QString::fromUtf8("\u2014"), 8},
+                                   {QString::fromUtf8("\U0001F600"), 8},
+                                   {QString::fromUtf16(u"\xD800", 1), 2},
+                                   {QString::fromUtf16(u"\xDC00", 1), 2}};
+    QString text;
+    while (text.size() < length) {
+        quint32 pick = random.bounded(100);
+        for (const Piece& piece : pieces) {
+            if (pick < piece.weight) {
+                text += piece.text;
+                break;
+            }
+            pick -= piece.weight;
+        }
+    }
+    return text;
+}
+
+// `text` cut into deltas of 1 to 8 UTF-16 units, so that a pair is sometimes split.
+QStringList randomSplit(QRandomGenerator& random, const QString& text)
+{
+    QStringList deltas;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = qMin<qsizetype>(1 + random.bounded(8), text.size() - at);
+        deltas.append(text.mid(at, length));
+        at += length;
+    }
+    return deltas;
+}
+} // namespace
+
+void TestTurnGeneration::replayMatchesAPlainReadingOverRandomSplits()
+{
+    for (quint32 seed = 1; seed <= 400; ++seed) {
+        QRandomGenerator random(seed);
+        StreamingProseBuffer buffer;
+        PlainProse plain;
+        const auto same = [&] {
+            return buffer.revealed == plain.revealed && buffer.isOpen == plain.isOpen
+                && buffer.replayed == plain.replayed;
+        };
+
+        // A passage shown in part, then replayed from its start after a rejoin:
+        // the same text, text that goes further, or text that parts from it.
+        const QString passage = randomText(random, 20 + int(random.bounded(200)));
+        const QStringList shown = randomSplit(random, passage.left(random.bounded(int(passage.size()) + 1)));
+        for (const QString& delta : shown) {
+            buffer.append(delta);
+            plain.append(delta);
+        }
+        QString replay = passage;
+        const quint32 kind = random.bounded(3);
+        if (kind == 1)
+            replay = passage.left(random.bounded(int(passage.size()) + 1)) + randomText(random, 1 + int(random.bounded(20)));
+        else if (kind == 2)
+            replay = passage.left(random.bounded(int(passage.size()) + 1));
+        buffer.replayed = QString();
+        plain.replayed = QString();
+
+        for (const QString& delta : randomSplit(random, replay)) {
+            const quint32 event = random.bounded(100);
+            if (event < 3) {
+                // Rejoined once more: the replay starts again.
+                buffer.replayed = QString();
+                plain.replayed = QString();
+            } else if (event < 5) {
+                // The owner writes the fields directly.
+                buffer.revealed = plain.revealed = plain.revealed.left(random.bounded(int(plain.revealed.size()) + 1));
+            } else if (event < 8) {
+                // Buffers are values: a copy carries on where the original was.
+                const StreamingProseBuffer copy = buffer;
+                buffer = copy;
+            } else if (event < 10) {
+                buffer.append(QString());
+                plain.append(QString());
+            }
+            buffer.append(delta);
+            plain.append(delta);
+            QVERIFY2(same(), qPrintable(QStringLiteral("seed %1").arg(seed)));
+        }
+        buffer.isOpen = plain.isOpen = false;
+        buffer.append(QStringLiteral("more"));
+        plain.append(QStringLiteral("more"));
+        QVERIFY2(same(), qPrintable(QStringLiteral("seed %1").arg(seed)));
+    }
 }
 
 void TestTurnGeneration::closedBufferIgnoresEverything()

@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const QString identityPrefix = QStringLiteral("draft.identity.");
 
@@ -17,10 +22,52 @@ const QString identityPrefix = QStringLiteral("draft.identity.");
 constexpr qsizetype maxComponentBytes = 160;
 constexpr qsizetype keptPrefixBytes = 80;
 
+// A copy is the text of one editor; anything larger is not one of ours.
+constexpr qint64 maxCopyBytes = 16 * 1024 * 1024;
+
+// The bytes of `text` with each lone surrogate encoded on its own (as UTF-8
+// would encode its code point), so that distinct texts never share bytes;
+// for text without lone surrogates these are exactly its UTF-8 bytes.
+QByteArray distinctBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        bytes += QStringView(text).sliced(from, i - from).toUtf8();
+        const char16_t u = c.unicode();
+        bytes += char(0xE0 | (u >> 12));
+        bytes += char(0x80 | ((u >> 6) & 0x3F));
+        bytes += char(0x80 | (u & 0x3F));
+        from = i + 1;
+    }
+    bytes += QStringView(text).sliced(from).toUtf8();
+    return bytes;
+}
+
 QString digestHex(const QString& text)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(distinctBytes(text), QCryptographicHash::Sha256).toHex());
+}
+
+// The length of `name` as the file system is given it.
+qsizetype fileNameBytes(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// Escapes one character: "%" and two hex digits, or four for a lone surrogate.
+QString escaped(char16_t u)
+{
+    return QStringLiteral("%%1").arg(int(u), u > 0xff ? 4 : 2, 16, QLatin1Char('0')).toUpper();
 }
 } // namespace
 
@@ -56,16 +103,25 @@ QString DraftStore::escapedComponent(const QString& component)
     if (component == QLatin1String(".."))
         return QStringLiteral("%2E%2E");
 
+    // A lone surrogate has no UTF-8 form of its own (the file system would be
+    // given a replacement character, the same for every one), so it is
+    // escaped as its code; escapes of four digits always start with "D", those
+    // of two never do. What is left is whole UTF-8 text.
     QString out;
     out.reserve(component.size());
-    for (const QChar c : component) {
+    for (qsizetype i = 0; i < component.size(); ++i) {
+        const QChar c = component.at(i);
         const char16_t u = c.unicode();
-        if (u == u'%' || u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f)
-            out += QStringLiteral("%%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
-        else
+        if (c.isHighSurrogate() && i + 1 < component.size() && component.at(i + 1).isLowSurrogate()) {
             out += c;
+            out += component.at(++i);
+        } else if (c.isSurrogate() || u == u'%' || u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f) {
+            out += escaped(u);
+        } else {
+            out += c;
+        }
     }
-    if (out.toUtf8().size() <= maxComponentBytes)
+    if (fileNameBytes(out) <= maxComponentBytes)
         return out;
 
     QString prefix;
@@ -74,7 +130,7 @@ QString DraftStore::escapedComponent(const QString& component)
         // Keep surrogate pairs whole.
         const qsizetype step = out.at(i).isHighSurrogate() && i + 1 < out.size() ? 2 : 1;
         const QString piece = out.mid(i, step);
-        bytes += piece.toUtf8().size();
+        bytes += fileNameBytes(piece);
         if (bytes > keptPrefixBytes)
             break;
         prefix += piece;
@@ -142,7 +198,11 @@ void DraftStore::removeIdentity(const QString& key)
     const QString folder = identityFolder(identity);
     if (!isInsideRoot(folder))
         return;
-    QDir(folder).removeRecursively();
+    // A link in the folder's place goes, not what it leads to.
+    if (passesThroughLink(folder))
+        QFile::remove(folder);
+    else
+        QDir(folder).removeRecursively();
     const QString prefix = folder + u'/';
     for (auto it = m_sessionDrafts.begin(); it != m_sessionDrafts.end();) {
         if (it.key().startsWith(prefix))
@@ -158,7 +218,13 @@ bool DraftStore::saveEncoded(const QString& path, const QByteArray& bytes)
         return false;
     // Memory first: the newest text must survive a failing disk.
     m_sessionDrafts.insert(path, bytes);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // Nothing is written through a link: one among the folders could lead
+    // outside the root, and QSaveFile would replace a link's target rather
+    // than the link, so a link in the copy's place goes first.
+    const QString folder = QFileInfo(path).path();
+    if (passesThroughLink(folder) || !QDir().mkpath(folder))
+        return false;
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -176,19 +242,49 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
 {
     if (const auto it = m_sessionDrafts.constFind(path); it != m_sessionDrafts.constEnd())
         return *it;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!isInsideRoot(path) || passesThroughLink(QFileInfo(path).path()))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+
+    // Whatever sits at the path: only a regular file of a sensible size is a
+    // copy. The open neither follows a link nor waits (a named pipe would
+    // block it until a writer came), and the size is checked on what was
+    // opened, not on the name.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxCopyBytes)
+        return std::nullopt;
+    // One byte more than was found: a file that changes size while it is
+    // read is being written by someone else, and is no copy either.
+    QByteArray bytes = file.read(qint64(status.st_size) + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != status.st_size)
         return std::nullopt;
     return bytes;
+}
+
+bool DraftStore::passesThroughLink(const QString& path) const
+{
+    for (QString at = path; at.size() > m_directory.size(); at = QFileInfo(at).path()) {
+        if (QFileInfo(at).isSymLink())
+            return true;
+    }
+    return false;
 }
 
 void DraftStore::remove(const QString& identity, const QString& storyID, const QString& editor)
 {
     const QString path = copyPath(identity, storyID, editor);
     m_sessionDrafts.remove(path);
-    if (isInsideRoot(path))
+    if (isInsideRoot(path) && !passesThroughLink(QFileInfo(path).path()))
         QFile::remove(path);
 }

@@ -7,7 +7,8 @@
 //
 // Every path component is escaped so that no identity, story id, version id
 // or section title can leave or address the root folder, and every write and
-// delete is checked to lie strictly inside the root.
+// delete is checked to lie strictly inside the root. Nothing is read,
+// written or deleted through a symbolic link below the root.
 
 #include "wirecodec.h"
 
@@ -65,7 +66,9 @@ public:
         return saveEncoded(copyPath(identity, storyID, editor), bytes);
     }
 
-    // The copy, or none when it is missing, unreadable or not a valid record.
+    // The copy, or none when it is missing, unreadable or not a valid record,
+    // or when what sits at its path is not a regular file of at most 16 MiB
+    // (a folder, a named pipe, a device, a link).
     template <class T>
     std::optional<T> read(const QString& identity, const QString& storyID, const QString& editor) const
     {
@@ -93,6 +96,8 @@ private:
     bool saveEncoded(const QString& path, const QByteArray& bytes);
     std::optional<QByteArray> readEncoded(const QString& path) const;
     bool isInsideRoot(const QString& path) const;
+    // Whether `path` or a folder between it and the root is a symbolic link.
+    bool passesThroughLink(const QString& path) const;
     QString identityFolder(const QString& identity) const;
 
     QSettings& m_defaults;

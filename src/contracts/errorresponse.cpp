@@ -1,0 +1,4 @@
+#include "errorresponse.h"
+#include "wirecodec.h"
+
+template struct wire::Codec<HostAPI::ErrorResponse>;

@@ -1,0 +1,4 @@
+#include "streamevent.h"
+#include "wirecodec.h"
+
+template struct wire::Codec<HostAPI::StreamEvent>;
