@@ -248,7 +248,7 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
     if (!answer->job && !answer->story) {
         // Nothing to follow: the picture, if any, is in the saved story.
         co_await refreshStory();
-        if (!alive(self))
+        if (!alive(self) || m_f->storyEpoch != epoch)
             co_return;
     } else {
         ChangeBatch batch(*this);
