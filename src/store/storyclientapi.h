@@ -15,6 +15,8 @@
 #include "healthresponse.h"
 #include "hostendpoint.h"
 #include "imagecontracts.h"
+#include "readercontracts.h"
+#include "settingscontracts.h"
 #include "signin.h"
 #include "storyclient.h"
 #include "storypage.h"
@@ -47,6 +49,45 @@ public:
     virtual QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel) = 0;
     // GET "image-capabilities".
     virtual QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel) = 0;
+
+    // ---- New stories, settings and cast, packages (creation/, story/, library/) ----
+    virtual QCoro::Task<HostAPI::DraftGenerateResponse> generateDraft(HostAPI::DraftGenerateRequest request,
+                                                                      CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> createStory(HostAPI::CreateStoryRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> updateSettings(QString storyID, HostAPI::UpdateSettingsRequest request,
+                                                      CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> updateCast(QString storyID, HostAPI::UpdateCastRequest request,
+                                                  CancelToken cancel) = 0;
+    virtual QCoro::Task<QByteArray> storyTransfer(QString id, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> importStoryTransfer(QByteArray package, CancelToken cancel) = 0;
+
+    // ---- Pictures, visual bibles and portraits (media/) ----
+    virtual QCoro::Task<QList<Domain::ImageJob>> imageJobs(QString storyID, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::ImageJob> cancelImageJob(QString storyID, QString jobID, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::ImageJob> retryImageJob(QString storyID, QString jobID, CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::VisualDirectorResponse> directVisuals(QString storyID,
+                                                                       HostAPI::VisualDirectorRequest request,
+                                                                       CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::StreamEvent> generateImage(QString storyID, HostAPI::GenerateImageRequest request,
+                                                            CancelToken cancel) = 0;
+    virtual QCoro::Task<QByteArray> imageData(QString storyID, QString imageID, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::VisualBible> visualBible(QString storyID, QString characterID, CancelToken cancel) = 0;
+    // StoryClient::send of the PATCH of the character's "visual-bible".
+    virtual QCoro::Task<Domain::VisualBible> updateVisualBible(QString storyID, QString characterID,
+                                                               HostAPI::UpdateVisualBibleRequest request,
+                                                               CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::PortraitsResponse> portraits(QString storyID, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::CharacterPortrait> makePortrait(QString storyID, QString characterID, bool redraw,
+                                                                CancelToken cancel) = 0;
+    virtual QCoro::Task<> removePortrait(QString storyID, QString characterID, CancelToken cancel) = 0;
+    virtual QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
+                                                 CancelToken cancel) = 0;
+
+    // ---- The reader's saved places and forks (story/readerchanges.cpp) ----
+    // StoryClient::send of the POST of the story's "savepoints".
+    virtual QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
+                                                     CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) = 0;
 
     // ---- Story reads ----
     virtual QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) = 0;

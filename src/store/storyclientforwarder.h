@@ -24,6 +24,39 @@ public:
     QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel) override;
     QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel) override;
     QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel) override;
+
+    QCoro::Task<HostAPI::DraftGenerateResponse> generateDraft(HostAPI::DraftGenerateRequest request,
+                                                              CancelToken cancel) override;
+    QCoro::Task<Domain::Story> createStory(HostAPI::CreateStoryRequest request, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> updateSettings(QString storyID, HostAPI::UpdateSettingsRequest request,
+                                              CancelToken cancel) override;
+    QCoro::Task<Domain::Story> updateCast(QString storyID, HostAPI::UpdateCastRequest request,
+                                          CancelToken cancel) override;
+    QCoro::Task<QByteArray> storyTransfer(QString id, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> importStoryTransfer(QByteArray package, CancelToken cancel) override;
+
+    QCoro::Task<QList<Domain::ImageJob>> imageJobs(QString storyID, CancelToken cancel) override;
+    QCoro::Task<Domain::ImageJob> cancelImageJob(QString storyID, QString jobID, CancelToken cancel) override;
+    QCoro::Task<Domain::ImageJob> retryImageJob(QString storyID, QString jobID, CancelToken cancel) override;
+    QCoro::Task<HostAPI::VisualDirectorResponse> directVisuals(QString storyID, HostAPI::VisualDirectorRequest request,
+                                                               CancelToken cancel) override;
+    QCoro::Task<HostAPI::StreamEvent> generateImage(QString storyID, HostAPI::GenerateImageRequest request,
+                                                    CancelToken cancel) override;
+    QCoro::Task<QByteArray> imageData(QString storyID, QString imageID, CancelToken cancel) override;
+    QCoro::Task<Domain::VisualBible> visualBible(QString storyID, QString characterID, CancelToken cancel) override;
+    QCoro::Task<Domain::VisualBible> updateVisualBible(QString storyID, QString characterID,
+                                                       HostAPI::UpdateVisualBibleRequest request,
+                                                       CancelToken cancel) override;
+    QCoro::Task<HostAPI::PortraitsResponse> portraits(QString storyID, CancelToken cancel) override;
+    QCoro::Task<Domain::CharacterPortrait> makePortrait(QString storyID, QString characterID, bool redraw,
+                                                        CancelToken cancel) override;
+    QCoro::Task<> removePortrait(QString storyID, QString characterID, CancelToken cancel) override;
+    QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
+                                         CancelToken cancel) override;
+
+    QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
+                                             CancelToken cancel) override;
+    QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) override;
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override;
     QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) override;
 

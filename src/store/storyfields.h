@@ -55,6 +55,7 @@ struct StoryStore::Fields {
     std::optional<PendingErase> pendingErase;
     bool isConfirmingErase = false;
     QList<HostAPI::WorldTheme> worldThemes;
+    QSet<QString> draftingFields;
     QPointer<StoryDraft> creationDraft;
     std::optional<StoryDraftRecovery> creationRecovery;
     std::optional<StarterIdea> creationIdea;
@@ -63,6 +64,7 @@ struct StoryStore::Fields {
     std::optional<HostAPI::VisualDirectorResponse> lastDirectorResult;
     QMap<QString, Domain::VisualBible> visualBibles;
     QMap<QString, Domain::CharacterPortrait> portraits;
+    bool portraitsAvailable = false;
     QSet<QString> portraitsPending;
     std::optional<QString> drawingPortrait;
     QMap<QString, Domain::GameState> readerGameDrafts;
@@ -90,6 +92,11 @@ struct StoryStore::Fields {
     std::optional<Domain::Story> settledStory;
     bool rejoinNudged = false;
     QHash<QString, QByteArray> portraitBytes;
+
+    // Scene pictures by image id, at most 24, dropped in the
+    // order they were stored (an id stored twice stands there twice).
+    QHash<QString, QByteArray> imageBytes;
+    QStringList imageOrder;
 
     // The connection watch.
     bool watchesLink = false;

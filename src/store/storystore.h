@@ -20,13 +20,16 @@
 #include "busy.h"
 #include "connection.h"
 #include "creation/starteridea.h"
+#include "draftcontracts.h"
 #include "drafting/storydraftrecovery.h"
 #include "environment.h"
 #include "gamestate.h"
 #include "imagecontracts.h"
 #include "signin/billingreturn.h"
+#include "settingscontracts.h"
 #include "signin/signinstate.h"
 #include "story/pendingerase.h"
+#include "story/readerchangecancelled.h"
 #include "storypage.h"
 #include "taskhandle.h"
 #include "trouble.h"
@@ -41,6 +44,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +65,10 @@ public:
     using PendingErase = Store::PendingErase;
     using StarterIdea = Store::StarterIdea;
     using BillingReturnEvent = Store::BillingReturnEvent;
+    using ReaderChangeCancelled = Store::ReaderChangeCancelled;
+    // A reader-side change: one host request made with the given client
+    // against the given copy of the open story, answering the changed story.
+    using ReaderChange = std::function<QCoro::Task<Domain::Story>(StoryClient, Domain::Story)>;
 
     // Reads the saved access key, settles the draft identity and restores the
     // new-story recovery copy. Sends nothing: the application probes.
@@ -180,6 +188,39 @@ public:
     const std::optional<StoryDraftRecovery>& creationRecovery() const;
     const std::optional<StarterIdea>& creationIdea() const;
     void setCreationIdea(std::optional<StarterIdea> idea);
+    // Raw values of the draft fields the host is filling right now.
+    const QSet<QString>& draftingFields() const;
+    // One suggested start per theme that offers a premise, in the themes'
+    // order; computed afresh on every read.
+    QList<StarterIdea> starterIdeas() const;
+    // The loaded theme whose id is exactly `id`.
+    std::optional<HostAPI::WorldTheme> worldTheme(const QString& id) const;
+    // Has the host fill draft fields; none when it failed (reported). Marks
+    // exactly the named fields in `draftingFields`, or `drafting` when none are named.
+    QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> generateDraft(HostAPI::DraftGenerateRequest request);
+    // Creates a story from the draft (read at once) and opens it: the new
+    // story's id; none only when the host made no story. The draft is left as it is.
+    QCoro::Task<std::optional<QString>> create(const StoryDraft& draft);
+    // Asks for the opening passage of the open story while it has no turn
+    // and nothing is being written.
+    void beginOpening();
+    // Forgets the new-story draft and its recoverable copy (the file stays).
+    void clearCreationDraft();
+
+    // ---- Settings and cast (story/castsettings.cpp) --------------------------
+    // True when the host took the change and the store adopted the story it
+    // returned (an older answer is not adopted yet counts); false without an
+    // open story, for an empty settings change, on failure (reported) or
+    // when another story was opened meanwhile.
+    QCoro::Task<bool> apply(HostAPI::UpdateSettingsRequest request);
+    QCoro::Task<bool> updateCast(HostAPI::UpdateCastRequest request);
+
+    // ---- Story packages (library/storytransfer.cpp) --------------------------
+    // The story's package as the host makes it now; none on failure. The open
+    // story's waiting erase is sent first when that story is the one exported.
+    QCoro::Task<std::optional<QByteArray>> storyTransfer(QString storyID);
+    // The id of the story the host made from the package; the open story stays open.
+    QCoro::Task<std::optional<QString>> importStoryTransfer(QByteArray package);
 
     // ---- Images, portraits and visual bibles (media/) ------------------------
     const HostAPI::ImageCapabilitiesResponse& imageCapabilities() const;
@@ -190,6 +231,58 @@ public:
     const QMap<QString, Domain::CharacterPortrait>& portraits() const;
     const QSet<QString>& portraitsPending() const;
     const std::optional<QString>& drawingPortrait() const;
+    // Whether the host can draw portraits for the open story, as it last said.
+    bool portraitsAvailable() const;
+
+    // Image jobs (media/imagejobs.cpp). A job counts as active unless it is
+    // complete, failed or cancelled; one whose status did not decode is active.
+    QList<Domain::ImageJob> activeImageJobs() const;
+    // Reloads the open story's jobs; polls every 2 s while one is active.
+    QCoro::Task<> refreshImageJobs();
+    QCoro::Task<> cancelImageJob(QString jobID);
+    QCoro::Task<> retryImageJob(QString jobID);
+    // Asks the visual director; true when its answer was taken over.
+    QCoro::Task<bool> directVisuals(HostAPI::VisualDirectorRequest request);
+    // Asks for a picture of one passage.
+    QCoro::Task<> illustrate(QString turnID, std::optional<QString> prompt = std::nullopt,
+                             std::optional<QString> style = std::nullopt);
+    // A picture's bytes by image id, from a small cache or the host; none
+    // without an open story, for an empty reference or when the fetch failed.
+    QCoro::Task<std::optional<QByteArray>> sceneImageData(QString reference);
+
+    // Portraits (media/portraits.cpp). Only opening a story forgets them.
+    // Reloads the open story's portraits; polls every 2.5 s while any is pending.
+    QCoro::Task<> refreshPortraits();
+    // Draws (or redraws) one portrait; dropped while another is being drawn.
+    QCoro::Task<> makePortrait(QString characterID, bool redraw);
+    QCoro::Task<> removePortrait(QString characterID);
+    // The portrait's bytes, cached per character and version; none without
+    // an open story or when the fetch failed.
+    QCoro::Task<std::optional<QByteArray>> portraitData(Domain::CharacterPortrait portrait);
+
+    // Visual bibles (media/visualbibles.cpp), kept under the id asked for.
+    std::optional<Domain::VisualBible> visualBible(const QString& characterID) const;
+    QCoro::Task<> loadVisualBible(QString characterID);
+    // An empty change is never sent.
+    QCoro::Task<> updateVisualBible(QString characterID, HostAPI::UpdateVisualBibleRequest request);
+
+    // ---- The reader's own changes, saved places and forks (story/readerchanges.cpp)
+    // Each first sends a waiting erase, then refuses with the host error 409
+    // "busy" "Let this passage finish first." while no story is open or a
+    // passage is being written. They throw every failure to their caller and
+    // set no trouble. A change or fork whose answer arrives after the reader
+    // moved to another story throws ReaderChangeCancelled.
+    //
+    // Runs `change` with a client and a copy of the open story, adopts the
+    // story it returns and refreshes the library.
+    QCoro::Task<> changeReader(ReaderChange change);
+    // Saves the reader's place under `label`, sent as given.
+    QCoro::Task<> saveReaderPlace(QString label);
+    // A new path from the open story; its id. Absent values are not sent.
+    // The new story is not opened.
+    QCoro::Task<QString> forkReaderStory(std::optional<QString> title, std::optional<QString> turnID = std::nullopt,
+                                         std::optional<QString> variantID = std::nullopt,
+                                         std::optional<QString> savepointID = std::nullopt);
 
     // ---- What the reader-power pages and the paths view keep here -------------
     const QMap<QString, Domain::GameState>& readerGameDrafts() const;
@@ -224,6 +317,7 @@ signals:
     void pendingEraseChanged();
     void isConfirmingEraseChanged();
     void worldThemesChanged();
+    void draftingFieldsChanged();
     void creationDraftChanged();
     void creationRecoveryChanged();
     void creationIdeaChanged();
@@ -232,6 +326,7 @@ signals:
     void lastDirectorResultChanged();
     void visualBiblesChanged();
     void portraitsChanged();
+    void portraitsAvailableChanged();
     void portraitsPendingChanged();
     void drawingPortraitChanged();
     void readerGameDraftsChanged();
@@ -293,8 +388,25 @@ private:
     // ---- Steps of later areas, called now at their places ----
     QCoro::Task<bool> adoptLivePassage(Domain::Story story, quint64 epoch);  // story/livepassage.cpp
     void recoverPendingAction(const Domain::Story& story);                  // story/pendingaction.cpp
-    QCoro::Task<> refreshImageJobs();                                        // media/imagejobs.cpp
-    QCoro::Task<> refreshPortraits();                                        // media/portraits.cpp
+
+    // ---- New stories (creation/) ----
+    QCoro::Task<std::optional<QString>> createStory(HostAPI::CreateStoryRequest request);
+    // Forgets the previous story's passage, pictures and helper before a created one is adopted.
+    void leaveForCreatedStory();
+    void setDraftingFields(QSet<QString> fields);
+
+    // ---- Pictures and portraits (media/) ----
+    // Puts one job into `imageJobs` in place, or at the end.
+    void merge(const Domain::ImageJob& job);
+    // Starts the job poll unless one runs.
+    void startPollingJobs();
+    QCoro::Task<> pollJobs(TaskHandle handle);
+    void startPollingPortraits();
+    QCoro::Task<> pollPortraits(TaskHandle handle);
+
+    // ---- Reader changes (story/readerchanges.cpp) ----
+    // Sends a waiting erase, then refuses while nothing is open or a passage is written.
+    QCoro::Task<> admitReaderChange();
 
     std::unique_ptr<Fields> m_f;
     bool m_closing = false;

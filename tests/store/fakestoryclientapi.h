@@ -90,6 +90,18 @@ public:
         m_state->scripts[operation].push_back({{}, std::make_exception_ptr(error), held});
         return held;
     }
+    // The next call of `operation` waits for the release whatever its cancel
+    // token does, as over a transport whose answer or cancellation lands
+    // late; then it answers `value`, or, when its token fired meanwhile and
+    // not `answersAfterCancel`, throws RequestCancelled.
+    template <class T>
+    std::shared_ptr<Held> holdPastCancel(const QString& operation, T value, bool answersAfterCancel)
+    {
+        auto held = std::make_shared<Held>();
+        m_state->scripts[operation].push_back(
+            {std::any(std::move(value)), nullptr, held, true, answersAfterCancel});
+        return held;
+    }
     // What an unscripted call of `operation` answers from now on.
     template <class T>
     void setDefault(const QString& operation, T value)
@@ -125,6 +137,8 @@ private:
         std::any value;
         std::exception_ptr error;
         std::shared_ptr<Held> held;
+        bool pastCancel = false;
+        bool answersAfterCancel = false;
     };
     struct State {
         QList<Call> calls;
@@ -168,7 +182,14 @@ private:
         } else if (state->defaults.count(operation)) {
             script.value = state->defaults[operation];
         }
-        if (script.held) {
+        if (script.held && script.pastCancel) {
+            const CancelToken never;
+            co_await HeldWait{script.held.get(), &never};
+            if (cancel.isCancelled() && !script.answersAfterCancel) {
+                script.held->m_cancelled = true;
+                throw RequestCancelled();
+            }
+        } else if (script.held) {
             co_await HeldWait{script.held.get(), &cancel};
             if (!script.held->m_released || cancel.isCancelled()) {
                 script.held->m_cancelled = true;
@@ -227,6 +248,114 @@ public:
     {
         return respond(m_state, call("imageCapabilities"), cancel, HostAPI::ImageCapabilitiesResponse::empty());
     }
+    // Bodies are recorded as their JSON text, after the ids.
+    QCoro::Task<HostAPI::DraftGenerateResponse> generateDraft(HostAPI::DraftGenerateRequest request,
+                                                              CancelToken cancel) override
+    {
+        return respond(m_state, call("generateDraft", {json(request)}), cancel, HostAPI::DraftGenerateResponse{});
+    }
+    QCoro::Task<Domain::Story> createStory(HostAPI::CreateStoryRequest request, CancelToken cancel) override
+    {
+        return respond(m_state, call("createStory", {json(request)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> updateSettings(QString storyID, HostAPI::UpdateSettingsRequest request,
+                                              CancelToken cancel) override
+    {
+        return respond(m_state, call("updateSettings", {storyID, json(request)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> updateCast(QString storyID, HostAPI::UpdateCastRequest request,
+                                          CancelToken cancel) override
+    {
+        return respond(m_state, call("updateCast", {storyID, json(request)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<QByteArray> storyTransfer(QString id, CancelToken cancel) override
+    {
+        return respond(m_state, call("storyTransfer", {id}), cancel, QByteArray("PK package of ") + id.toUtf8());
+    }
+    QCoro::Task<Domain::Story> importStoryTransfer(QByteArray package, CancelToken cancel) override
+    {
+        return respond(m_state, call("importStoryTransfer", {QString::fromUtf8(package)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<QList<Domain::ImageJob>> imageJobs(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("imageJobs", {storyID}), cancel, QList<Domain::ImageJob>());
+    }
+    QCoro::Task<Domain::ImageJob> cancelImageJob(QString storyID, QString jobID, CancelToken cancel) override
+    {
+        return respond(m_state, call("cancelImageJob", {storyID, jobID}), cancel, Domain::ImageJob{});
+    }
+    QCoro::Task<Domain::ImageJob> retryImageJob(QString storyID, QString jobID, CancelToken cancel) override
+    {
+        return respond(m_state, call("retryImageJob", {storyID, jobID}), cancel, Domain::ImageJob{});
+    }
+    QCoro::Task<HostAPI::VisualDirectorResponse> directVisuals(QString storyID, HostAPI::VisualDirectorRequest request,
+                                                               CancelToken cancel) override
+    {
+        return respond(m_state, call("directVisuals", {storyID, json(request)}), cancel,
+                       HostAPI::VisualDirectorResponse{});
+    }
+    QCoro::Task<HostAPI::StreamEvent> generateImage(QString storyID, HostAPI::GenerateImageRequest request,
+                                                    CancelToken cancel) override
+    {
+        return respond(m_state, call("generateImage", {storyID, json(request)}), cancel, HostAPI::StreamEvent{});
+    }
+    // Unscripted: "picture " and the image id.
+    QCoro::Task<QByteArray> imageData(QString storyID, QString imageID, CancelToken cancel) override
+    {
+        return respond(m_state, call("imageData", {storyID, imageID}), cancel,
+                       QByteArray("picture ") + imageID.toUtf8());
+    }
+    QCoro::Task<Domain::VisualBible> visualBible(QString storyID, QString characterID, CancelToken cancel) override
+    {
+        Domain::VisualBible fresh;
+        fresh.characterID = characterID;
+        return respond(m_state, call("visualBible", {storyID, characterID}), cancel, fresh);
+    }
+    QCoro::Task<Domain::VisualBible> updateVisualBible(QString storyID, QString characterID,
+                                                       HostAPI::UpdateVisualBibleRequest request,
+                                                       CancelToken cancel) override
+    {
+        Domain::VisualBible changed;
+        changed.characterID = characterID;
+        changed.canonicalAppearance = request.canonicalAppearance.value_or(QString());
+        return respond(m_state, call("updateVisualBible", {storyID, characterID, json(request)}), cancel, changed);
+    }
+    QCoro::Task<HostAPI::PortraitsResponse> portraits(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("portraits", {storyID}), cancel, HostAPI::PortraitsResponse{});
+    }
+    // Unscripted: version "v1" (a redraw: "v2").
+    QCoro::Task<Domain::CharacterPortrait> makePortrait(QString storyID, QString characterID, bool redraw,
+                                                        CancelToken cancel) override
+    {
+        const Domain::CharacterPortrait drawn{characterID, 1, redraw ? QStringLiteral("v2") : QStringLiteral("v1")};
+        const QString how = redraw ? QStringLiteral("redraw") : QStringLiteral("draw");
+        return respond(m_state, call("makePortrait", {storyID, characterID, how}), cancel, drawn);
+    }
+    QCoro::Task<> removePortrait(QString storyID, QString characterID, CancelToken cancel) override
+    {
+        // Built first: GCC cannot take a braced list inside a co_await.
+        Call removal = call("removePortrait", QStringList{storyID, characterID});
+        co_await respond(m_state, std::move(removal), cancel, true);
+    }
+    // Unscripted: "portrait ", the character id, "@" and the version.
+    QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
+                                         CancelToken cancel) override
+    {
+        const QString label = portrait.characterID + QLatin1Char('@') + portrait.version;
+        return respond(m_state, call("portraitData", {storyID, label}), cancel,
+                       QByteArray("portrait ") + label.toUtf8());
+    }
+    QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
+                                             CancelToken cancel) override
+    {
+        return respond(m_state, call("savepoint", {storyID, json(request)}), cancel, Domain::Savepoint{});
+    }
+    QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) override
+    {
+        return respond(m_state, call("fork", {storyID, json(request)}), cancel, Domain::Story{});
+    }
+
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override
     {
         return respond(m_state, call("storyPage", {id}), cancel, HostAPI::TurnPageResponse{});
@@ -238,6 +367,12 @@ public:
     }
 
 private:
+    template <class Body>
+    static QString json(const Body& body)
+    {
+        return QString::fromUtf8(JsonEncoder::quorlin().encode(body));
+    }
+
     Call call(const char* operation, QStringList arguments = {}) const
     {
         return Call{QString::fromLatin1(operation), m_key, std::move(arguments)};

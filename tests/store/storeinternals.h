@@ -37,4 +37,8 @@ struct StoreInternals {
         store.setConnection(std::move(connection));
     }
     static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
+
+    // Pictures: what the passage stream does with an "image_job" frame.
+    static void merge(StoryStore& store, const Domain::ImageJob& job) { store.merge(job); }
+    static void startPollingJobs(StoryStore& store) { store.startPollingJobs(); }
 };

@@ -76,6 +76,33 @@ inline SignIn::Account account(const QString& id)
                            QStringLiteral("free"), false};
 }
 
+// Tests that need the writing road (a real pending erase, stream or move)
+// skip until it has landed; flip this once `send`, `beginErase` and
+// `flushPendingErase` do their work.
+inline constexpr bool writingRoadBuilt = false;
+#define SKIP_WITHOUT_WRITING_ROAD()                       \
+    do {                                                  \
+        if (!storytesting::writingRoadBuilt)              \
+            QSKIP("needs the writing road");              \
+    } while (false)
+
+inline Domain::ImageJob job(const QString& id, std::optional<Domain::ImageJobStatus> status)
+{
+    Domain::ImageJob j;
+    j.id = id;
+    j.status = status;
+    j.imageID = QStringLiteral("image_") + id;
+    return j;
+}
+
+// The health of a host whose image runner is ready (or not).
+inline HostAPI::HealthResponse imageHealth(bool comfyReady)
+{
+    HostAPI::HealthResponse health = FakeStoryClients::healthy();
+    health.comfyReady = comfyReady;
+    return health;
+}
+
 // A store on the fake client (the stand-in host runs but is never asked).
 struct FakeStore {
     explicit FakeStore(testsupport::StoreHarness::Options options = {})

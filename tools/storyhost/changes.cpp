@@ -111,6 +111,8 @@ void installStoryChanges(StoryHost& host)
         auto guard = host.lock();
         HostState& state = host.state();
         const std::string id = "story_new_" + std::to_string(++state.createdStories);
+        if (state.createdStoryFailedReads > 0)
+            state.failingReads[id] = state.createdStoryFailedReads;
         Json& story = seedStory(state, id, 0, (*body)["title"].get<std::string>());
         story["seed"]["premise"] = body->value("premise", "");
         story["seed"]["protagonist"] = (*body)["protagonist"];

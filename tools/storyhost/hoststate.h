@@ -69,6 +69,21 @@ struct HostState {
     std::map<std::string, nlohmann::ordered_json> portraits;             // story id -> {character id: portrait}
     std::map<std::string, nlohmann::ordered_json> pendingPortraits;      // story id -> array of character ids
     std::string accountPlan = "quill";
+
+    // ---- What tests switch to see the app cope (changes.cpp, images.cpp, library.cpp) ----
+    // False: GET world-themes answers 404, as a host without world themes does.
+    bool offersWorldThemes = true;
+    // The first reads of each story made by POST /v1/stories fail this many
+    // times with a 500, though the story was made.
+    int createdStoryFailedReads = 0;
+    std::map<std::string, int> failingReads;  // story id -> reads still to fail
+    // Each read of a story's image jobs moves every active job on one step
+    // first (queued, running, complete); a completed job's picture joins the story.
+    bool imageJobsMoveOn = true;
+    // A pending portrait is listed as pending by this many reads of the
+    // portraits, then drawn.
+    int portraitPendingReads = 1;
+    std::map<std::string, int> portraitPendingSeen;  // "story/character" -> reads so far
     // Where the billing pages live; tests point it elsewhere to see a destination refused.
     std::string billingOrigin = "https://checkout.pay.quillmere.test";
 };

@@ -76,6 +76,39 @@ Json* findJob(HostState& state, const std::string& storyId, const std::string& j
     return nullptr;
 }
 
+// Moves an active job on one step; a completed job's picture joins its story.
+void moveOn(HostState& state, Json& story, Json& job)
+{
+    const std::string status = job.value("status", "");
+    if (status == "queued") {
+        job["status"] = "running";
+        job["progress"] = 50;
+        job["startedAt"] = hostTimestamp(40);
+    } else if (status == "running") {
+        job["status"] = "complete";
+        job["progress"] = 100;
+        job["completedAt"] = hostTimestamp(50);
+        const Json& jobShot = job["shot"];
+        story["images"].push_back(Json{{"id", job["imageId"]},
+                                       {"turnId", job["turnId"]},
+                                       {"variantId", job["variantId"]},
+                                       {"caption", ""},
+                                       {"prompt", jobShot.value("prompt", "")},
+                                       {"style", ""},
+                                       {"mimeType", "image/png"},
+                                       {"path", ""},
+                                       {"seed", 7000 + state.imageJobCount},
+                                       {"provider", job["provider"]},
+                                       {"workflow", job["workflow"]},
+                                       {"shotKind", jobShot.value("kind", "scene")},
+                                       {"status", "complete"},
+                                       {"referenceImageIds", Json::array()},
+                                       {"createdAt", hostTimestamp(50)}});
+        story["revision"] = story["revision"].get<int64_t>() + 1;
+    }
+    job["updatedAt"] = hostTimestamp(50);
+}
+
 Json visualBible(const std::string& characterId)
 {
     return Json{{"characterId", characterId},
@@ -168,6 +201,10 @@ void installImageRoutes(StoryHost& host)
     host.route("GET", "/v1/stories/:id/image-jobs", [&host](const Request& request) {
         return withStory(host, request, [&](Json& story, HostState& state) {
             auto it = state.imageJobs.find(story["id"].get<std::string>());
+            if (it != state.imageJobs.end() && state.imageJobsMoveOn) {
+                for (Json& job : it->second)
+                    moveOn(state, story, job);
+            }
             return Response::json(200, Json{{"jobs", it == state.imageJobs.end() ? Json::array() : it->second}});
         });
     });
@@ -259,8 +296,26 @@ void installPortraitRoutes(StoryHost& host)
                     portraits.push_back(portrait);
             }
             auto waiting = state.pendingPortraits.find(story["id"].get<std::string>());
-            if (waiting != state.pendingPortraits.end())
+            if (waiting != state.pendingPortraits.end()) {
                 pending = waiting->second;
+                // Portraits listed as pending often enough are drawn for the next read.
+                Json stillPending = Json::array();
+                for (const Json& characterId : waiting->second) {
+                    if (!characterId.is_string())
+                        continue;
+                    const std::string key = story["id"].get<std::string>() + "/" + characterId.get<std::string>();
+                    if (++state.portraitPendingSeen[key] < state.portraitPendingReads) {
+                        stillPending.push_back(characterId);
+                        continue;
+                    }
+                    Json& drawn = state.portraits[story["id"].get<std::string>()];
+                    if (!drawn.is_object())
+                        drawn = Json::object();
+                    drawn[characterId.get<std::string>()] =
+                        Json{{"characterId", characterId}, {"seed", 1001}, {"version", "v1"}};
+                }
+                waiting->second = stillPending;
+            }
             return Response::json(200, Json{{"available", state.portraitsReady},
                                             {"auto", false},
                                             {"portraits", portraits},
@@ -335,6 +390,11 @@ void installDraftRoutes(StoryHost& host)
     host.route("GET", "/v1/world-themes", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
+        {
+            auto guard = host.lock();
+            if (!host.state().offersWorldThemes)
+                return Response::error(404, "not_found", "This host offers no world themes.");
+        }
         const Json harbour{{"id", "harbour-town"}, {"label", "Harbour town"}, {"blurb", "Salt and rope."},
                            {"conventions", Json::array({"tides"})}, {"primers", Json::array()}};
         const Json forest{{"id", "deep-forest"}, {"label", "Deep forest"}, {"blurb", "Old trees."},

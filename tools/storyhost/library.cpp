@@ -150,6 +150,11 @@ void installLibraryRoutes(StoryHost& host)
         const Json* story = findStory(host.state(), request.params.at("id"));
         if (!story)
             return notFound();
+        if (auto failing = host.state().failingReads.find(request.params.at("id"));
+            failing != host.state().failingReads.end() && failing->second > 0) {
+            --failing->second;
+            return Response::error(500, "read_failed", "The story could not be read just now.");
+        }
         return Response::json(200, pageOf(*story, limit, before, includeStory));
     });
 

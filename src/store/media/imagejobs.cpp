@@ -1,9 +1,288 @@
+#include "busyscope.h"
+#include "changebatch.h"
+#include "clockpause.h"
+#include "durations.h"
+#include "media/ownedpoll.h"
 #include "storyfields.h"
 
-// The open story's image jobs.
+// The open story's image jobs and their poll, the visual director, pictures
+// of passages, and the small cache of picture bytes.
 
-// Reloads the open story's jobs and starts or stops their poll. Not yet followed.
+namespace {
+
+// How many pictures the cache keeps.
+constexpr qsizetype imageCacheSize = 24;
+
+bool isActive(const Domain::ImageJob& job)
+{
+    using Status = Domain::ImageJobStatus;
+    // A status that did not decode counts as active, like queued and running.
+    return job.status != Status::complete && job.status != Status::failed && job.status != Status::cancelled;
+}
+
+} // namespace
+
+QList<Domain::ImageJob> StoryStore::activeImageJobs() const
+{
+    QList<Domain::ImageJob> active;
+    for (const Domain::ImageJob& job : m_f->imageJobs) {
+        if (isActive(job))
+            active.append(job);
+    }
+    return active;
+}
+
+void StoryStore::merge(const Domain::ImageJob& job)
+{
+    auto& jobs = m_f->imageJobs;
+    const auto known = std::find_if(jobs.begin(), jobs.end(), [&](const Domain::ImageJob& held) {
+        return held.id == job.id;
+    });
+    if (known != jobs.end())
+        *known = job;
+    else
+        jobs.append(job);
+    notify(&StoryStore::imageJobsChanged);
+}
+
 QCoro::Task<> StoryStore::refreshImageJobs()
 {
-    co_return;
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    // Without a ready image runner there is nothing to follow.
+    const HostAPI::HealthResponse* health = m_f->connection.health();
+    if (!health || !health->comfyReady) {
+        assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+        cancelTask(m_f->jobPollTask);
+        co_return;
+    }
+    BusyScope busy(*this, Busy::imageJobs);
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    QList<Domain::ImageJob> jobs;
+    std::exception_ptr failure;
+    try {
+        jobs = co_await api->imageJobs(m_f->story->id, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+    if (activeImageJobs().isEmpty())
+        cancelTask(m_f->jobPollTask);
+    else
+        startPollingJobs();
+}
+
+void StoryStore::startPollingJobs()
+{
+    if (m_f->jobPollTask)
+        return;
+    const TaskHandle handle;
+    m_f->jobPollTask = handle;
+    pollJobs(handle);
+}
+
+QCoro::Task<> StoryStore::pollJobs(TaskHandle handle)
+{
+    // Nobody awaits the poll: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        Clock& clock = *m_f->timing.clock;
+        while (!handle.isCancelled()) {
+            // A cut-short pause is no error: the checks below decide.
+            co_await pauseFor(clock, StoreTimes::ms(StoreTimes::imageJobPoll), handle.token());
+            if (!alive(self) || handle.isCancelled())
+                co_return;
+            if (!m_f->story) {
+                endOwnPoll(m_f->jobPollTask, handle);
+                co_return;
+            }
+            const quint64 epoch = m_f->storyEpoch;
+            const auto api = client();
+            QList<Domain::ImageJob> jobs;
+            bool failed = false;
+            try {
+                jobs = co_await api->imageJobs(m_f->story->id, handle.token());
+            } catch (...) {
+                failed = true;
+            }
+            if (!alive(self) || handle.isCancelled())
+                co_return;
+            // The poll never reports: a failed read or another story ends it.
+            if (failed || m_f->storyEpoch != epoch) {
+                endOwnPoll(m_f->jobPollTask, handle);
+                co_return;
+            }
+            assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+            if (activeImageJobs().isEmpty()) {
+                endOwnPoll(m_f->jobPollTask, handle);
+                // The finished pictures arrive with the story.
+                co_await refreshStory();
+                co_return;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> StoryStore::cancelImageJob(QString jobID)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    std::optional<Domain::ImageJob> job;
+    std::exception_ptr failure;
+    try {
+        job = co_await api->cancelImageJob(m_f->story->id, std::move(jobID), lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    ChangeBatch batch(*this);
+    merge(*job);
+    setLastFailure(std::nullopt);
+}
+
+QCoro::Task<> StoryStore::retryImageJob(QString jobID)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    std::optional<Domain::ImageJob> job;
+    std::exception_ptr failure;
+    try {
+        job = co_await api->retryImageJob(m_f->story->id, std::move(jobID), lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    ChangeBatch batch(*this);
+    merge(*job);
+    setLastFailure(std::nullopt);
+    // A running poll picks the job up.
+    startPollingJobs();
+}
+
+QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest request)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return false;
+    BusyScope busy(*this, Busy::directing);
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    std::optional<HostAPI::VisualDirectorResponse> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await api->directVisuals(m_f->story->id, std::move(request), lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return false;
+    if (failure) {
+        report(failure);
+        co_return false;
+    }
+    ChangeBatch batch(*this);
+    assign(m_f->lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
+    for (const Domain::ImageJob& job : answer->jobs)
+        merge(job);
+    setLastFailure(std::nullopt);
+    if (!answer->jobs.isEmpty())
+        startPollingJobs();
+    co_return true;
+}
+
+QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prompt, std::optional<QString> style)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    BusyScope busy(*this, Busy::illustrating);
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    HostAPI::GenerateImageRequest request;
+    request.turnID = std::move(turnID);
+    request.prompt = std::move(prompt);
+    request.style = std::move(style);
+    std::optional<HostAPI::StreamEvent> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await api->generateImage(m_f->story->id, std::move(request), lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    // An error inside the answer is the host's own refusal: its words are shown.
+    if (answer->error) {
+        report(std::make_exception_ptr(StoryClientError::host(200, answer->error->code, answer->error->message)));
+        co_return;
+    }
+    if (!answer->job && !answer->story) {
+        // Nothing to follow: the picture, if any, is in the saved story.
+        co_await refreshStory();
+        if (!alive(self) || m_f->storyEpoch != epoch)
+            co_return;
+    } else {
+        ChangeBatch batch(*this);
+        if (answer->job) {
+            merge(*answer->job);
+            startPollingJobs();
+        }
+        if (answer->story)
+            adoptTailStory(std::move(*answer->story));
+    }
+    setLastFailure(std::nullopt);
+}
+
+QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString reference)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story || reference.isEmpty())
+        co_return std::nullopt;
+    // A hit leaves the order alone: pictures leave in the order they came.
+    if (const auto cached = m_f->imageBytes.constFind(reference); cached != m_f->imageBytes.cend())
+        co_return *cached;
+    const auto api = client();
+    QByteArray bytes;
+    try {
+        bytes = co_await api->imageData(m_f->story->id, reference, lifetime());
+    } catch (...) {
+        // Not remembered: the next call asks again.
+        co_return std::nullopt;
+    }
+    if (!alive(self))
+        co_return bytes;
+    m_f->imageBytes.insert(reference, bytes);
+    m_f->imageOrder.append(reference);
+    while (m_f->imageOrder.size() > imageCacheSize)
+        m_f->imageBytes.remove(m_f->imageOrder.takeFirst());
+    co_return bytes;
 }

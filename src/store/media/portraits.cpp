@@ -1,9 +1,161 @@
+#include "changebatch.h"
+#include "clockpause.h"
+#include "durations.h"
+#include "media/ownedpoll.h"
 #include "storyfields.h"
 
-// The open story's portraits.
+// The open story's portraits: their handles, the ones the host is still
+// drawing (followed by a poll), the one the reader asked for, and their bytes
+// cached per character and version. Only opening a story forgets them.
 
-// Reloads the open story's portrait state and starts or stops its poll. Not yet followed.
+namespace {
+
+// Character id, U+0000, version: a redrawn portrait is a new key.
+QString portraitKey(const Domain::CharacterPortrait& portrait)
+{
+    return portrait.characterID + QChar(u'\0') + portrait.version;
+}
+
+} // namespace
+
+bool StoryStore::portraitsAvailable() const { return m_f->portraitsAvailable; }
+
 QCoro::Task<> StoryStore::refreshPortraits()
 {
-    co_return;
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    HostAPI::PortraitsResponse answer;
+    try {
+        answer = co_await api->portraits(m_f->story->id, lifetime());
+    } catch (...) {
+        // A background read: the reader keeps the last known state, and a
+        // running poll goes on.
+        co_return;
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+
+    ChangeBatch batch(*this);
+    QMap<QString, Domain::CharacterPortrait> portraits;
+    // A character listed twice keeps its later portrait.
+    for (Domain::CharacterPortrait& portrait : answer.portraits)
+        portraits.insert(portrait.characterID, std::move(portrait));
+    assign(m_f->portraits, std::move(portraits), &StoryStore::portraitsChanged);
+    assign(m_f->portraitsAvailable, answer.available, &StoryStore::portraitsAvailableChanged);
+    assign(m_f->portraitsPending, QSet<QString>(answer.pending.cbegin(), answer.pending.cend()),
+           &StoryStore::portraitsPendingChanged);
+    if (m_f->portraitsPending.isEmpty())
+        cancelTask(m_f->portraitPollTask);
+    else
+        startPollingPortraits();
+}
+
+void StoryStore::startPollingPortraits()
+{
+    if (m_f->portraitPollTask)
+        return;
+    const TaskHandle handle;
+    m_f->portraitPollTask = handle;
+    pollPortraits(handle);
+}
+
+QCoro::Task<> StoryStore::pollPortraits(TaskHandle handle)
+{
+    // Nobody awaits the poll: nothing may escape it. It does not look at the
+    // open story: while portraits are pending it goes on until an answer
+    // clears them or an opening cancels it.
+    try {
+        const QPointer<StoryStore> self(this);
+        Clock& clock = *m_f->timing.clock;
+        while (!handle.isCancelled()) {
+            co_await pauseFor(clock, StoreTimes::ms(StoreTimes::portraitPoll), handle.token());
+            if (!alive(self) || handle.isCancelled())
+                co_return;
+            if (m_f->portraitsPending.isEmpty()) {
+                endOwnPoll(m_f->portraitPollTask, handle);
+                co_return;
+            }
+            co_await refreshPortraits();
+            if (!alive(self))
+                co_return;
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
+{
+    const QPointer<StoryStore> self(this);
+    // One portrait at a time; a second ask is dropped, not queued.
+    if (!m_f->story || m_f->drawingPortrait)
+        co_return;
+    const quint64 epoch = m_f->storyEpoch;
+    assign(m_f->drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
+    const auto api = client();
+    std::optional<Domain::CharacterPortrait> portrait;
+    std::exception_ptr failure;
+    try {
+        portrait = co_await api->makePortrait(m_f->story->id, characterID, redraw, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // After another story came, opening it has set `drawingPortrait` itself.
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    ChangeBatch batch(*this);
+    if (failure) {
+        report(failure);
+    } else {
+        m_f->portraits.insert(characterID, std::move(*portrait));
+        notify(&StoryStore::portraitsChanged);
+        setLastFailure(std::nullopt);
+    }
+    assign(m_f->drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+}
+
+QCoro::Task<> StoryStore::removePortrait(QString characterID)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return;
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    std::exception_ptr failure;
+    try {
+        co_await api->removePortrait(m_f->story->id, characterID, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->storyEpoch != epoch)
+        co_return;
+    if (failure) {
+        report(failure);
+        co_return;
+    }
+    // The cached bytes stay until a story is opened.
+    m_f->portraits.remove(characterID);
+    notify(&StoryStore::portraitsChanged);
+}
+
+QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::CharacterPortrait portrait)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return std::nullopt;
+    const QString key = portraitKey(portrait);
+    if (const auto cached = m_f->portraitBytes.constFind(key); cached != m_f->portraitBytes.cend())
+        co_return *cached;
+    const auto api = client();
+    QByteArray bytes;
+    try {
+        bytes = co_await api->portraitData(m_f->story->id, std::move(portrait), lifetime());
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (alive(self))
+        m_f->portraitBytes.insert(key, bytes);
+    co_return bytes;
 }
