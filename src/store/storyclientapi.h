@@ -92,6 +92,20 @@ public:
     // ---- Story reads ----
     virtual QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) = 0;
     virtual QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) = 0;
+
+    // ---- Passages and passage edits ----
+    using FrameStream = StoryClient::FrameStream;
+    using LivePassage = StoryClient::LivePassage;
+    virtual QCoro::Task<FrameStream> streamTurn(QString storyID, HostAPI::TurnRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<FrameStream> streamRetry(QString storyID, HostAPI::RetryRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<std::optional<LivePassage>> liveStream(QString storyID, std::optional<qint64> after,
+                                                               CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> erase(QString storyID, qint64 expectedRevision, QString turnID,
+                                             CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> selectVariant(QString storyID, QString variantID, CancelToken cancel) = 0;
+    // PATCH stories/<id>/variants/<variant> with the version's new prose, then the story read back.
+    virtual QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
+                                                   CancelToken cancel) = 0;
 };
 
 // Makes the client of an endpoint and access key.

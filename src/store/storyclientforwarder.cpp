@@ -86,3 +86,55 @@ QCoro::Task<HostAPI::TurnPageResponse> StoryClientForwarder::olderTurns(QString 
 {
     return m_client.olderTurns(std::move(storyID), before, std::move(cancel));
 }
+
+// ---- Passages and passage edits -------------------------------------------------
+
+namespace {
+
+QCoro::Task<Domain::Story> sendVariantText(StoryClient client, QString storyID, QString variantID, QString text,
+                                           CancelToken cancel)
+{
+    HostRequest request = client.request(
+        "PATCH", QStringList{QStringLiteral("stories"), storyID, QStringLiteral("variants"), variantID},
+        HostAPI::EditVariantRequest{text}, StoryClient::pagedQuery());
+    co_return co_await client.sendPagedChange(std::move(request), storyID, std::move(cancel));
+}
+
+} // namespace
+
+QCoro::Task<StoryClient::FrameStream> StoryClientForwarder::streamTurn(QString storyID, HostAPI::TurnRequest request,
+                                                                       CancelToken cancel)
+{
+    return m_client.streamTurn(std::move(storyID), std::move(request), std::move(cancel));
+}
+
+QCoro::Task<StoryClient::FrameStream> StoryClientForwarder::streamRetry(QString storyID,
+                                                                        HostAPI::RetryRequest request,
+                                                                        CancelToken cancel)
+{
+    return m_client.streamRetry(std::move(storyID), std::move(request), std::move(cancel));
+}
+
+QCoro::Task<std::optional<StoryClient::LivePassage>> StoryClientForwarder::liveStream(QString storyID,
+                                                                                      std::optional<qint64> after,
+                                                                                      CancelToken cancel)
+{
+    return m_client.liveStream(std::move(storyID), after, std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::erase(QString storyID, qint64 expectedRevision, QString turnID,
+                                                       CancelToken cancel)
+{
+    return m_client.erase(std::move(storyID), expectedRevision, std::move(turnID), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::selectVariant(QString storyID, QString variantID, CancelToken cancel)
+{
+    return m_client.selectVariant(std::move(storyID), std::move(variantID), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::editVariant(QString storyID, QString variantID, QString text,
+                                                             CancelToken cancel)
+{
+    return sendVariantText(m_client, std::move(storyID), std::move(variantID), std::move(text), std::move(cancel));
+}

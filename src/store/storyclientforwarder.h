@@ -60,6 +60,16 @@ public:
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override;
     QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) override;
 
+    QCoro::Task<FrameStream> streamTurn(QString storyID, HostAPI::TurnRequest request, CancelToken cancel) override;
+    QCoro::Task<FrameStream> streamRetry(QString storyID, HostAPI::RetryRequest request, CancelToken cancel) override;
+    QCoro::Task<std::optional<LivePassage>> liveStream(QString storyID, std::optional<qint64> after,
+                                                       CancelToken cancel) override;
+    QCoro::Task<Domain::Story> erase(QString storyID, qint64 expectedRevision, QString turnID,
+                                     CancelToken cancel) override;
+    QCoro::Task<Domain::Story> selectVariant(QString storyID, QString variantID, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
+                                           CancelToken cancel) override;
+
 private:
     StoryClient m_client;
 };

@@ -108,6 +108,13 @@ struct StoryStore::Fields {
     std::optional<QString> redeemedToken;
     std::optional<QString> switchToken;
 
+    // The passage road's failures and notices.
+    std::optional<qint64> failedRevision;          // observed
+    std::optional<Trouble> protocolNotice;         // observed
+    QList<Trouble> protocolNoticeLog;              // observed
+    // Frame kinds already noticed this run (at most 100: later kinds are not noticed).
+    QSet<QString> seenUnknownFrames;
+
     // Change batching.
     int batchDepth = 0;
     std::vector<Signal> deferredSignals;

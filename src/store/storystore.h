@@ -28,6 +28,7 @@
 #include "signin/billingreturn.h"
 #include "settingscontracts.h"
 #include "signin/signinstate.h"
+#include "story/pendingaction.h"
 #include "story/pendingerase.h"
 #include "story/readerchangecancelled.h"
 #include "storypage.h"
@@ -180,6 +181,24 @@ public:
     // failed, dropped unsent or the session ended.
     QCoro::Task<bool> flushPendingErase();
 
+    // ---- Failures, notices, "Try again" and versions (story/) -----------------
+    // The story's revision when the last move failed; "Try again" resends
+    // only while the saved story still has it.
+    std::optional<qint64> failedRevision() const;
+    // The newest notice about a stream frame kind this version cannot read,
+    // and every such notice of the run (oldest first; the newest 100 kept).
+    const std::optional<Trouble>& protocolNotice() const;
+    const QList<Trouble>& protocolNoticeLog() const;
+    void clearProtocolNotice();
+    // The failure banner's "Try again" with `lastFailedOrigin`: re-reads the
+    // saved story and resends only when it has not moved since the failure.
+    void retryFailed(TurnGeneration::Origin origin);
+    // Makes a written version the selected one of its turn.
+    QCoro::Task<> select(QString variantID);
+    // Saves the reader's text as a version's prose; true once the host saved
+    // it and its answer was adopted.
+    QCoro::Task<bool> rewrite(QString variantID, QString text);
+
     // ---- New stories (creation/) ---------------------------------------------
     const QList<HostAPI::WorldTheme>& worldThemes() const;
     QCoro::Task<> loadWorldThemes();
@@ -316,6 +335,9 @@ signals:
     void generationChanged();
     void pendingEraseChanged();
     void isConfirmingEraseChanged();
+    void failedRevisionChanged();
+    void protocolNoticeChanged();
+    void protocolNoticeLogChanged();
     void worldThemesChanged();
     void draftingFieldsChanged();
     void creationDraftChanged();
@@ -407,6 +429,50 @@ private:
     // ---- Reader changes (story/readerchanges.cpp) ----
     // Sends a waiting erase, then refuses while nothing is open or a passage is written.
     QCoro::Task<> admitReaderChange();
+
+    // ---- The passage road (story/) ----
+    using PendingAction = Store::PendingAction;
+    using FrameStream = StoryClient::FrameStream;
+    // Opens the stream of a move or rewrite, expecting the given revision.
+    using Opener = std::function<QCoro::Task<FrameStream>(StoryClientApi& client, qint64 revision, CancelToken cancel)>;
+    void setFailedRevision(std::optional<qint64> revision);
+    // Whether a task started for `stream` may still touch the store.
+    static bool isCurrent(const QPointer<StoryStore>& self, const TaskHandle& task, quint64 stream);
+    // A 401 or 403 of the production host: the session ends instead of a passage failing.
+    bool endsSession(const std::exception_ptr& error) const;
+    void endSessionDuringPassage(const std::exception_ptr& error);
+    // story/passagewriter.cpp
+    void beginStream(TurnGeneration::Origin origin, Opener open);
+    QCoro::Task<> runStream(TurnGeneration::Origin origin, Opener open, std::shared_ptr<StoryClientApi> client,
+                            quint64 stream, TaskHandle task);
+    // story/streamtask.cpp
+    QCoro::Task<bool> follow(FrameStream& frames, quint64 stream, TaskHandle task);
+    void endStream(std::optional<Trouble> failure);
+    void consume(const HostAPI::StreamEvent& frame);
+    void mergeSettledTurn(const Domain::Turn& turn);
+    void updateSettledRevision(qint64 revision);
+    void noteUnknownFrame(const QString& kind);
+    // story/settling.cpp
+    void commitSettledStream();
+    QCoro::Task<> checkSavedStory(QString storyID, quint64 storyEpoch, quint64 stream, TurnGeneration ended);
+    QCoro::Task<> settleFromSavedStory(QString storyID, quint64 stream);
+    // Reads the new passage aloud when the story asks for it (the narrator fills it).
+    void narrateIfAsked(const QString& previousVariantID);
+    // story/livepassage.cpp (with adoptLivePassage above)
+    QCoro::Task<> followLivePassage(StoryClient::LivePassage live, QString storyID,
+                                    std::shared_ptr<StoryClientApi> client, quint64 stream, TaskHandle task);
+    QCoro::Task<> rejoinPassage(QString storyID, quint64 stream, std::shared_ptr<StoryClientApi> client, bool refused,
+                                TaskHandle task);
+    // story/pendingaction.cpp
+    void writePendingAction(const PendingAction& action);
+    void removePendingAction();
+    std::optional<PendingAction> pendingAction(const QString& storyID) const;
+    QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
+                                  QString storyID);
+    // story/eraseundo.cpp
+    QCoro::Task<> closeUndoWindowAfter(qint64 delayMs, TaskHandle timer);
+    QCoro::Task<bool> closeUndoWindow(std::optional<TaskHandle> timer);
+    QCoro::Task<bool> commitErase(PendingErase erase);
 
     std::unique_ptr<Fields> m_f;
     bool m_closing = false;

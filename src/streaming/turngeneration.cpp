@@ -48,5 +48,5 @@ bool operator==(const TurnGeneration& a, const TurnGeneration& b)
            a.phase == b.phase && a.phaseHistory == b.phaseHistory && a.prose == b.prose &&
            wire::equal(a.issues, b.issues) && wire::equal(a.usage, b.usage) && wire::equal(a.attempts, b.attempts) &&
            a.failure == b.failure && a.failureIsCalm == b.failureIsCalm &&
-           a.waitingForConnection == b.waitingForConnection;
+           a.failureNeedsPlan == b.failureNeedsPlan && a.waitingForConnection == b.waitingForConnection;
 }

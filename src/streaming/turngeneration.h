@@ -65,6 +65,9 @@ struct TurnGeneration {
     QList<Domain::ModelAttempt> attempts;
     std::optional<QString> failure;
     bool failureIsCalm = false;
+    // The failure is the host's refusal for the reader's plan: the trouble
+    // shown for it keeps offering the plans.
+    bool failureNeedsPlan = false;
     bool waitingForConnection = false;
 
     // Makes `next` the current phase and adds it to the history when it has a

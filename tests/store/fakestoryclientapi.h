@@ -13,7 +13,9 @@
 //     ... held->release();
 //     QCOMPARE(fake.operations(), QStringList({"health", "stories"}));
 
+#include "fakeframes.h"
 #include "storyclientapi.h"
+#include "wirecodec.h"
 
 #include <QStringList>
 
@@ -74,6 +76,12 @@ public:
         for (int i = 0; i < times; ++i)
             m_state->scripts[operation].push_back({{}, std::make_exception_ptr(error), nullptr});
     }
+    // The same with an error already captured.
+    void fail(const QString& operation, std::exception_ptr error, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            m_state->scripts[operation].push_back({{}, error, nullptr});
+    }
     // The next call of `operation` waits, then answers `value`.
     template <class T>
     std::shared_ptr<Held> hold(const QString& operation, T value)
@@ -108,6 +116,29 @@ public:
     {
         m_state->defaults[operation] = std::any(std::move(value));
     }
+
+    // ---- Passage streams ----
+    // A live passage as the live request answers it.
+    struct Live {
+        bool isRetry = false;
+        std::shared_ptr<FrameFeed> feed;
+    };
+    // The next call of `operation` ("streamTurn", "streamRetry") opens a stream the test writes.
+    std::shared_ptr<FrameFeed> stream(const QString& operation)
+    {
+        auto feed = std::make_shared<FrameFeed>();
+        answer(operation, feed);
+        return feed;
+    }
+    // The next live request finds a passage being written.
+    std::shared_ptr<FrameFeed> live(bool isRetry = false)
+    {
+        auto feed = std::make_shared<FrameFeed>();
+        answer("liveStream", std::optional<Live>(Live{isRetry, feed}));
+        return feed;
+    }
+    // The next `times` live requests find nothing being written.
+    void nothingLive(int times = 1) { answer("liveStream", std::optional<Live>(), times); }
 
     // Forgets what is scripted for `operation`; its calls answer the default again.
     void clearScripts(const QString& operation) { m_state->scripts.erase(operation); }
@@ -366,11 +397,57 @@ public:
                        HostAPI::TurnPageResponse{});
     }
 
+    // ---- Passages and passage edits ----
+    // Streams record their body as the JSON the host would get; unscripted
+    // ones end at once without a frame, and nothing is live.
+    QCoro::Task<FrameStream> streamTurn(QString storyID, HostAPI::TurnRequest request, CancelToken cancel) override
+    {
+        return openFeed(m_state, call("streamTurn", {storyID, json(request)}), std::move(cancel));
+    }
+    QCoro::Task<FrameStream> streamRetry(QString storyID, HostAPI::RetryRequest request, CancelToken cancel) override
+    {
+        return openFeed(m_state, call("streamRetry", {storyID, json(request)}), std::move(cancel));
+    }
+    QCoro::Task<std::optional<LivePassage>> liveStream(QString storyID, std::optional<qint64> after,
+                                                       CancelToken cancel) override
+    {
+        return openLive(m_state, call("liveStream", {storyID, after ? QString::number(*after) : QString()}),
+                        std::move(cancel));
+    }
+    QCoro::Task<Domain::Story> erase(QString storyID, qint64 expectedRevision, QString turnID,
+                                     CancelToken cancel) override
+    {
+        return respond(m_state, call("erase", {storyID, QString::number(expectedRevision), turnID}), cancel,
+                       Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> selectVariant(QString storyID, QString variantID, CancelToken cancel) override
+    {
+        return respond(m_state, call("selectVariant", {storyID, variantID}), cancel, Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
+                                           CancelToken cancel) override
+    {
+        return respond(m_state, call("editVariant", {storyID, variantID, text}), cancel, Domain::Story{});
+    }
+
 private:
     template <class Body>
     static QString json(const Body& body)
     {
         return QString::fromUtf8(JsonEncoder::quorlin().encode(body));
+    }
+    static QCoro::Task<FrameStream> openFeed(std::shared_ptr<State> state, Call call, CancelToken cancel)
+    {
+        auto feed = co_await respond(std::move(state), std::move(call), cancel, std::shared_ptr<FrameFeed>());
+        co_return FrameFeed::frames(feed ? feed : FrameFeed::empty(), std::move(cancel));
+    }
+    static QCoro::Task<std::optional<LivePassage>> openLive(std::shared_ptr<State> state, Call call,
+                                                            CancelToken cancel)
+    {
+        const auto live = co_await respond(std::move(state), std::move(call), cancel, std::optional<Live>());
+        if (!live)
+            co_return std::nullopt;
+        co_return LivePassage{live->isRetry, FrameFeed::frames(live->feed, std::move(cancel))};
     }
 
     Call call(const char* operation, QStringList arguments = {}) const

@@ -41,4 +41,28 @@ struct StoreInternals {
     // Pictures: what the passage stream does with an "image_job" frame.
     static void merge(StoryStore& store, const Domain::ImageJob& job) { store.merge(job); }
     static void startPollingJobs(StoryStore& store) { store.startPollingJobs(); }
+    // ---- The passage road ----
+    static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
+    static void endStream(StoryStore& store, std::optional<StoryStore::Trouble> failure)
+    {
+        store.endStream(std::move(failure));
+    }
+    static void commitSettledStream(StoryStore& store) { store.commitSettledStream(); }
+    static void recoverPendingAction(StoryStore& store, const Domain::Story& story)
+    {
+        store.recoverPendingAction(story);
+    }
+    static std::optional<Store::PendingAction> pendingAction(StoryStore& store, const QString& storyID)
+    {
+        return store.pendingAction(storyID);
+    }
+    static QCoro::Task<bool> adoptLivePassage(StoryStore& store, Domain::Story story, quint64 epoch)
+    {
+        return store.adoptLivePassage(std::move(story), epoch);
+    }
+    // A generation as a stream would hold it, without a task.
+    static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
+    {
+        store.assign(store.m_f->generation, std::move(generation), &StoryStore::generationChanged);
+    }
 };

@@ -79,7 +79,7 @@ inline SignIn::Account account(const QString& id)
 // Tests that need the writing road (a real pending erase, stream or move)
 // skip until it has landed; flip this once `send`, `beginErase` and
 // `flushPendingErase` do their work.
-inline constexpr bool writingRoadBuilt = false;
+inline constexpr bool writingRoadBuilt = true;
 #define SKIP_WITHOUT_WRITING_ROAD()                       \
     do {                                                  \
         if (!storytesting::writingRoadBuilt)              \

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace storyhost {
 
@@ -32,10 +33,30 @@ struct HostState {
         bool isRetry = false;        // rewriting the latest passage
         std::string prose;           // what the writer produces, streamed word by word
         bool keepOpen = false;       // stall after the prose instead of settling
+        // The move the new turn carries once settled (a continue when null).
+        nlohmann::ordered_json action;
     };
     // A passage under way for a story: a new turn or retry is refused with
     // "generation_in_progress", and the live route streams it.
     std::map<std::string, LivePassage> livePassages;
+
+    // What the host does with a passage whose stream it dropped.
+    enum class DroppedPassage {
+        finished,      // wrote it into the story all the same
+        stillWriting,  // keeps writing it: the live route streams and settles it
+        nothing,       // wrote nothing
+    };
+    struct TurnFault {
+        // Frames sent before the connection drops.
+        int framesBeforeDrop = 0;
+        DroppedPassage outcome = DroppedPassage::nothing;
+        // A passage still being written says it is a rewrite.
+        bool liveAsRewrite = false;
+    };
+    // Per story: the next turn or retry requests drop their stream so.
+    std::map<std::string, std::vector<TurnFault>> turnFaults;
+    // The "after" of every live request, in order ("" when none was sent).
+    std::vector<std::string> liveAfters;
 
     // ---- Story reads (library.cpp) and the helper (helper.cpp) ----
     // By story id; a story without an entry has the default memory document,

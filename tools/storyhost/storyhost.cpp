@@ -459,6 +459,19 @@ std::shared_ptr<HeldAnswer> StoryHost::hold(const std::string& method, const std
     return held;
 }
 
+void StoryHost::onArrival(const std::string& method, const std::string& pattern,
+                          std::function<void(const Request&)> check)
+{
+    std::lock_guard guard(m_mutex);
+    m_arrivalChecks.push_back({method, pattern, std::move(check)});
+}
+
+void StoryHost::clearArrivalChecks()
+{
+    std::lock_guard guard(m_mutex);
+    m_arrivalChecks.clear();
+}
+
 bool StoryHost::matches(const std::string& pattern, const std::string& rawPath,
                         std::map<std::string, std::string>* params)
 {
@@ -498,6 +511,7 @@ void StoryHost::serve(const Request& incoming, Response& answer)
     Handler handler;
     std::optional<Response> scripted;
     std::shared_ptr<HeldAnswer> held;
+    std::vector<std::function<void(const Request&)>> checks;
     {
         std::lock_guard guard(m_mutex);
         for (const auto& r : m_routes) {
@@ -527,7 +541,13 @@ void StoryHost::serve(const Request& incoming, Response& answer)
         }
         m_requests.push_back(request);
         m_changed.notify_all();
+        for (const auto& arrival : m_arrivalChecks) {
+            if (arrival.method == request.method && matches(arrival.pattern, request.path, nullptr))
+                checks.push_back(arrival.check);
+        }
     }
+    for (const auto& check : checks)
+        check(request);
     if (held)
         held->wait(m_stopping);
     if (scripted)

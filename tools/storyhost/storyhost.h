@@ -146,6 +146,10 @@ public:
     void clearScripts();
     // The next `times` requests matching method + pattern wait for the test's release.
     std::shared_ptr<HeldAnswer> hold(const std::string& method, const std::string& pattern, int times = 1);
+    // Runs `check` on the host's thread as each request matching method +
+    // pattern arrives, before it is answered (to see the client's state at that instant).
+    void onArrival(const std::string& method, const std::string& pattern, std::function<void(const Request&)> check);
+    void clearArrivalChecks();
 
     // Every request received, in order of arrival.
     std::vector<Request> requests() const;
@@ -175,6 +179,11 @@ private:
     struct Route;
     struct Script;
     struct Hold;
+    struct ArrivalCheck {
+        std::string method;
+        std::string pattern;
+        std::function<void(const Request&)> check;
+    };
     static bool matches(const std::string& pattern, const std::string& rawPath,
                         std::map<std::string, std::string>* params);
     void serve(const Request& request, Response& answer);
@@ -190,6 +199,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<Script> m_scripts;
     std::vector<Hold> m_holds;
+    std::vector<ArrivalCheck> m_arrivalChecks;
     std::vector<Request> m_requests;
     std::vector<std::string> m_log;
     int m_disconnects = 0;

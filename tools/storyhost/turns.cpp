@@ -7,6 +7,7 @@
 #include "stories.h"
 #include "storyhost.h"
 
+#include <algorithm>
 #include <set>
 
 namespace storyhost {
@@ -68,6 +69,31 @@ Response frameStream(std::vector<Json> frames)
     return r;
 }
 
+// The passage's frames up to the fault's count, then a dropped connection.
+Response droppedStream(std::vector<Json> frames, int framesBeforeDrop)
+{
+    if (framesBeforeDrop < int(frames.size()))
+        frames.resize(size_t(std::max(0, framesBeforeDrop)));
+    Response answer = frameStream(std::move(frames));
+    auto stream = answer.stream;
+    answer.stream = [stream](StreamWriter& writer) {
+        stream(writer);
+        return false;
+    };
+    return answer;
+}
+
+// The fault the story's next passage request meets, if one is queued.
+std::optional<HostState::TurnFault> takeFault(HostState& state, const std::string& id)
+{
+    const auto queued = state.turnFaults.find(id);
+    if (queued == state.turnFaults.end() || queued->second.empty())
+        return std::nullopt;
+    const HostState::TurnFault fault = queued->second.front();
+    queued->second.erase(queued->second.begin());
+    return fault;
+}
+
 std::string passageProse(const std::string& mode, const std::string& text)
 {
     if (mode == "continue" || text.empty())
@@ -99,6 +125,14 @@ std::optional<Response> refuseUnlessReady(StoryHost& host, const Request& reques
     } else if ((*story)["turns"].empty()) {
         return Response::error(422, "nothing_to_rewrite", "There is no passage to write again.");
     }
+    // A move made against another revision than the story's own is refused.
+    const auto expected = body.find("expectedRevision");
+    if (expected != body.end()) {
+        if (!expected->is_number_integer())
+            return Response::error(400, "bad_request", "\"expectedRevision\" is not a number.");
+        if (expected->get<long long>() != (*story)["revision"].get<long long>())
+            return Response::error(409, "revision_conflict", "The story has changed since you last saw it.");
+    }
     const auto director = body.find("director");
     if (director != body.end() &&
         (!director->is_string() || !kDirections.count(director->get<std::string>())))
@@ -117,7 +151,9 @@ void installTurnRoutes(StoryHost& host)
         const std::string mode = body["mode"].get<std::string>();
         const std::string text = body["text"].get<std::string>();
         auto guard = host.lock();
-        Json& story = *findStory(host.state(), request.params.at("id"));
+        HostState& state = host.state();
+        const std::string& id = request.params.at("id");
+        Json& story = *findStory(state, id);
         const int sequence = int(story["turns"].size()) + 1;
         const std::string prose = passageProse(mode, text);
         Json turn = makeTurn(sequence, mode, text, prose);
@@ -125,9 +161,16 @@ void installTurnRoutes(StoryHost& host)
             turn["action"]["director"] = body["director"];
         if (body.contains("rollId") && body["rollId"].is_string())
             turn["action"]["rollId"] = body["rollId"];
-        story["turns"].push_back(turn);
-        story["revision"] = story["revision"].get<long long>() + 1;
-        return frameStream(passageFrames(prose, turn, story["revision"].get<long long>()));
+        const long long revision = story["revision"].get<long long>() + 1;
+        const auto fault = takeFault(state, id);
+        if (!fault || fault->outcome == HostState::DroppedPassage::finished) {
+            story["turns"].push_back(turn);
+            story["revision"] = revision;
+        } else if (fault->outcome == HostState::DroppedPassage::stillWriting) {
+            state.livePassages[id] = HostState::LivePassage{fault->liveAsRewrite, prose, false, turn["action"]};
+        }
+        std::vector<Json> frames = passageFrames(prose, turn, revision);
+        return fault ? droppedStream(std::move(frames), fault->framesBeforeDrop) : frameStream(std::move(frames));
     });
 
     host.route("POST", "/v1/stories/:id/retry", [&host](const Request& request) {
@@ -135,8 +178,10 @@ void installTurnRoutes(StoryHost& host)
             return *refused;
         const nlohmann::json body = request.json();
         auto guard = host.lock();
-        Json& story = *findStory(host.state(), request.params.at("id"));
-        Json& turn = story["turns"].back();
+        HostState& state = host.state();
+        const std::string& id = request.params.at("id");
+        Json& story = *findStory(state, id);
+        Json turn = story["turns"].back();
         const std::string text = body.contains("text") && body["text"].is_string() ? body["text"].get<std::string>()
                                                                                    : std::string();
         const std::string prose = text.empty() ? "The passage settles differently this time." : "Again: " + text + ".";
@@ -144,8 +189,16 @@ void installTurnRoutes(StoryHost& host)
             "variant_" + std::to_string(turn["sequence"].get<int>()) + "_" + std::to_string(turn["variants"].size() + 1);
         turn["variants"].push_back(makeVariant(variantId, prose));
         turn["selectedVariantId"] = variantId;
-        story["revision"] = story["revision"].get<long long>() + 1;
-        return frameStream(passageFrames(prose, turn, story["revision"].get<long long>()));
+        const long long revision = story["revision"].get<long long>() + 1;
+        const auto fault = takeFault(state, id);
+        if (!fault || fault->outcome == HostState::DroppedPassage::finished) {
+            story["turns"].back() = turn;
+            story["revision"] = revision;
+        } else if (fault->outcome == HostState::DroppedPassage::stillWriting) {
+            state.livePassages[id] = HostState::LivePassage{true, prose, false, nullptr};
+        }
+        std::vector<Json> frames = passageFrames(prose, turn, revision);
+        return fault ? droppedStream(std::move(frames), fault->framesBeforeDrop) : frameStream(std::move(frames));
     });
 
     host.route("GET", "/v1/stories/:id/live", [&host](const Request& request) {
@@ -154,6 +207,7 @@ void installTurnRoutes(StoryHost& host)
         auto guard = host.lock();
         HostState& state = host.state();
         const std::string& id = request.params.at("id");
+        state.liveAfters.push_back(request.queryValue("after").value_or(""));
         Json* story = findStory(state, id);
         if (!story)
             return Response::error(404, "not_found", "That story is not here.");
@@ -182,6 +236,8 @@ void installTurnRoutes(StoryHost& host)
                 turn = last;
             } else {
                 turn = makeTurn(int((*story)["turns"].size()) + 1, "continue", "", passage.prose);
+                if (passage.action.is_object())
+                    turn["action"] = passage.action;
                 (*story)["turns"].push_back(turn);
             }
             (*story)["revision"] = revision;

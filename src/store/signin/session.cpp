@@ -47,6 +47,7 @@ QCoro::Task<> StoryStore::use(QString key)
                &StoryStore::lastDirectorResultChanged);
         m_f->helper.reset();
         setHostNotice(std::nullopt);
+        clearProtocolNotice();
     }
     if (!alive(self))
         co_return;
@@ -107,4 +108,5 @@ void StoryStore::expireSession()
     setLastFailure(std::nullopt);
     setLastFailedOrigin(std::nullopt);
     setHostNotice(std::nullopt);
+    clearProtocolNotice();
 }

@@ -1,15 +1,124 @@
+#include "busyscope.h"
+#include "changebatch.h"
+#include "changenotreread.h"
+#include "clockpause.h"
+#include "durations.h"
 #include "storyfields.h"
 
-// Erasing the last passage with an undo window.
+// Erasing the last passage: it is hidden at once and held back for an undo
+// window; when the window closes (or an operation that needs the story's
+// latest state flushes it) the erase goes to the story it was made in.
 
-// Sends an erase still waiting in its undo window before an operation that
-// needs the story's latest state. Nothing can wait yet.
-QCoro::Task<bool> StoryStore::flushPendingErase()
+namespace {
+
+bool wasAccepted(const std::exception_ptr& failure)
 {
-    co_return true;
+    if (!failure)
+        return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ChangeNotReread&) {
+        // Saved, only not read back.
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
-// The undo window arrives with the passage edits; until then nothing is hidden.
-void StoryStore::beginErase() {}
+} // namespace
 
-void StoryStore::undoErase() {}
+void StoryStore::beginErase()
+{
+    const auto& story = m_f->story;
+    if (!story || story->turns.isEmpty() || m_f->generation || m_f->pendingErase)
+        return;
+    const Domain::Turn& last = story->turns.last();
+    assign(m_f->pendingErase,
+           std::optional<PendingErase>(PendingErase{.turnID = last.id,
+                                                    .sequence = last.sequence,
+                                                    .revision = story->revision,
+                                                    .storyID = story->id}),
+           &StoryStore::pendingEraseChanged);
+    cancelTask(m_f->eraseTask);
+    const TaskHandle timer;
+    m_f->eraseTask = timer;
+    closeUndoWindowAfter(StoreTimes::ms(StoreTimes::eraseUndoWindow), timer);
+}
+
+void StoryStore::undoErase()
+{
+    cancelTask(m_f->eraseTask);
+    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+}
+
+QCoro::Task<> StoryStore::closeUndoWindowAfter(qint64 delayMs, TaskHandle timer)
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        Clock& clock = *m_f->timing.clock;
+        const bool fullPause = co_await pauseFor(clock, delayMs, timer.token());
+        if (!fullPause || timer.isCancelled() || !alive(self))
+            co_return;
+        co_await closeUndoWindow(timer);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> StoryStore::flushPendingErase()
+{
+    if (!m_f->pendingErase)
+        co_return true;
+    // Its timer then ends without closing the window itself.
+    cancelTask(m_f->eraseTask);
+    co_return co_await closeUndoWindow(std::nullopt);
+}
+
+QCoro::Task<bool> StoryStore::closeUndoWindow(std::optional<TaskHandle> timer)
+{
+    if (!m_f->pendingErase)
+        co_return true;
+    const PendingErase erase = *m_f->pendingErase;
+    // The timer calling this is the running task: its field is emptied, not
+    // cancelled, and only while it still holds that timer.
+    if (!timer || holdsTask(m_f->eraseTask, *timer))
+        m_f->eraseTask.reset();
+    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    co_return co_await commitErase(erase);
+}
+
+QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story)
+        co_return false;  // dropped unsent
+    const quint64 storyEpoch = m_f->storyEpoch;
+    const quint64 session = m_f->sessionEpoch;
+    BusyScope busy(*this, Busy::erasing);
+    const auto api = client();
+    std::optional<Domain::Story> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await api->erase(erase.storyID, erase.revision, erase.turnID, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return false;
+    const bool accepted = wasAccepted(failure);
+    if (m_f->storyEpoch != storyEpoch)
+        co_return accepted && m_f->sessionEpoch == session;
+    if (failure) {
+        // Not retried: the passage shows again with the trouble.
+        report(failure);
+        co_return accepted && alive(self) && m_f->sessionEpoch == session;
+    }
+    // Adopted only into the story it was made in.
+    if (m_f->story && m_f->story->id == erase.storyID) {
+        ChangeBatch batch(*this);
+        adoptTailStory(std::move(*answer));
+        setLastFailure(std::nullopt);
+    }
+    co_await refreshLibrary();
+    co_return true;
+}

@@ -1,10 +1,241 @@
+#include "changebatch.h"
+#include "clockpause.h"
+#include "durations.h"
 #include "storyfields.h"
 
-// Following and rejoining a passage the host is writing.
+// Joining a passage the host is still writing: on opening a story, after a
+// stream broke off, and after the host refused a move because it was already
+// writing one. A rejoin waits 1 s, doubling up to 15 s, between attempts, in
+// 0.2 s slices that a reconnect's nudge or a cancellation cuts short.
 
-// Joins the passage the host is still writing for a story just opened; true
-// when one was joined. Nothing is joined yet.
-QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story, quint64)
+namespace {
+
+std::optional<StoryClientError> clientError(const std::exception_ptr& error)
 {
-    co_return false;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const StoryClientError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// What the joining task of an opened story waits out rather than failing on.
+bool rejoinsAfterJoin(const std::exception_ptr& error)
+{
+    const auto e = clientError(error);
+    return e && (e->kind() == StoryClientError::Kind::unreachable || e->kind() == StoryClientError::Kind::interrupted ||
+                 e->isHostCode(QStringLiteral("generation_in_progress")));
+}
+
+// What the rejoin loop waits out: a host that is away, busy or struggling.
+bool isTransientForRejoin(const std::exception_ptr& error)
+{
+    const auto e = clientError(error);
+    if (!e)
+        return false;
+    if (e->kind() == StoryClientError::Kind::unreachable || e->kind() == StoryClientError::Kind::interrupted)
+        return true;
+    if (!e->isHost())
+        return false;
+    const int status = e->status();
+    return e->isHostCode(QStringLiteral("generation_in_progress")) || status == 408 || status == 429 ||
+           (status >= 500 && status <= 599);
+}
+
+TurnGeneration adoptedGeneration(TurnGeneration::Origin origin, qint64 baseRevision)
+{
+    TurnGeneration generation(std::move(origin), baseRevision);
+    generation.adopted = true;
+    return generation;
+}
+
+TurnGeneration::Origin adoptedContinue()
+{
+    return TurnGeneration::Origin::action(Domain::ActionMode::continue_, QString());
+}
+
+} // namespace
+
+QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoch)
+{
+    const QPointer<StoryStore> self(this);
+    if (m_f->generation)
+        co_return false;
+    const auto api = client();
+    std::optional<StoryClient::LivePassage> live;
+    std::exception_ptr failure;
+    try {
+        live = co_await api->liveStream(story.id, story.revision, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self))
+        co_return false;
+    if (failure) {
+        // A refused key ends the session; any other failure only means the
+        // story opens without joining.
+        if (m_f->storyEpoch == epoch && endsSession(failure))
+            endSessionDuringPassage(failure);
+        co_return false;
+    }
+    if (!live || m_f->storyEpoch != epoch || m_f->generation || !m_f->story || m_f->story->id != story.id)
+        co_return false;
+
+    std::optional<TurnGeneration> generation;
+    if (live->isRetry) {
+        generation = adoptedGeneration(TurnGeneration::Origin::retry(), story.revision);
+    } else if (const std::optional<PendingAction> action = pendingAction(story.id)) {
+        // The host is writing the reader's own stored move.
+        generation.emplace(TurnGeneration::Origin::action(action->mode, action->text, action->director, action->rollID),
+                           story.revision);
+    } else {
+        generation = adoptedGeneration(adoptedContinue(), story.revision);
+    }
+    const TaskHandle task;
+    quint64 stream = 0;
+    {
+        ChangeBatch batch(*this);
+        assign(m_f->generation, std::move(generation), &StoryStore::generationChanged);
+        setLastFailure(std::nullopt);
+        setLastFailedOrigin(std::nullopt);
+        stream = m_f->streamEpoch;
+        cancelTask(m_f->streamTask);
+        m_f->streamTask = task;
+    }
+    followLivePassage(std::move(*live), story.id, client(), stream, task);
+    co_return true;
+}
+
+QCoro::Task<> StoryStore::followLivePassage(StoryClient::LivePassage live, QString storyID,
+                                            std::shared_ptr<StoryClientApi> api, quint64 stream, TaskHandle task)
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        std::exception_ptr failure;
+        bool settled = false;
+        try {
+            settled = co_await follow(live.events, stream, task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isCurrent(self, task, stream))
+            co_return;
+        if (!failure) {
+            if (!settled)
+                co_await rejoinPassage(storyID, stream, api, false, task);
+            co_return;
+        }
+        if (rejoinsAfterJoin(failure))
+            co_await rejoinPassage(storyID, stream, api, false, task);
+        else if (endsSession(failure))
+            endSessionDuringPassage(failure);
+        else
+            endStream(Trouble::fromError(failure));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::shared_ptr<StoryClientApi> api,
+                                        bool refused, TaskHandle task)
+{
+    const QPointer<StoryStore> self(this);
+    if (refused && m_f->generation) {
+        // The passage under way is not the reader's move.
+        assign(m_f->generation,
+               std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->generation->baseRevision)),
+               &StoryStore::generationChanged);
+    }
+    qint64 delay = StoreTimes::ms(StoreTimes::rejoinFirstWait);
+    int failedAttempts = 0;
+    Clock& clock = *m_f->timing.clock;
+
+    while (isCurrent(self, task, stream) && m_f->generation) {
+        std::optional<StoryClient::LivePassage> live;
+        std::exception_ptr failure;
+        bool settled = false;
+        bool answered = false;
+        try {
+            live = co_await api->liveStream(storyID, std::nullopt, task.token());
+            answered = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (answered && !live) {
+            // Nothing is written any more: the saved story decides.
+            if (isCurrent(self, task, stream))
+                co_await settleFromSavedStory(storyID, stream);
+            co_return;
+        }
+        if (answered) {
+            if (!isCurrent(self, task, stream))
+                co_return;
+            if (refused && live->isRetry && m_f->generation) {
+                assign(m_f->generation,
+                       std::optional<TurnGeneration>(
+                           adoptedGeneration(TurnGeneration::Origin::retry(), m_f->generation->baseRevision)),
+                       &StoryStore::generationChanged);
+            }
+            if (auto& generation = m_f->generation) {
+                // The host sends the passage again from its start: what is on
+                // screen stays until the replay goes further.
+                generation->phaseHistory.clear();
+                generation->attempts.clear();
+                generation->issues.clear();
+                generation->failure.reset();
+                generation->failureNeedsPlan = false;
+                generation->waitingForConnection = false;
+                generation->prose.isOpen = true;
+                generation->prose.replayed = QString();
+                notify(&StoryStore::generationChanged);
+            }
+            try {
+                settled = co_await follow(live->events, stream, task);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure) {
+                if (settled) {
+                    // A refused move: once the passage that stood in its way
+                    // settled, the saved story tells whether the move was written.
+                    if (refused && isCurrent(self, task, stream)) {
+                        co_await refreshStory();
+                        if (isCurrent(self, task, stream) && m_f->story)
+                            recoverPendingAction(*m_f->story);
+                    }
+                    co_return;
+                }
+                if (!isCurrent(self, task, stream))
+                    co_return;
+            }
+        }
+        if (failure) {
+            if (!isCurrent(self, task, stream))
+                co_return;
+            if (endsSession(failure)) {
+                endSessionDuringPassage(failure);
+                co_return;
+            }
+            if (!isTransientForRejoin(failure)) {
+                endStream(Trouble::fromError(failure));
+                co_return;
+            }
+        }
+
+        ++failedAttempts;
+        if (failedAttempts >= 2 && m_f->generation && !m_f->generation->waitingForConnection) {
+            m_f->generation->waitingForConnection = true;
+            notify(&StoryStore::generationChanged);
+        }
+        m_f->rejoinNudged = false;
+        const qint64 deadline = clock.elapsedMs() + delay;
+        while (alive(self) && clock.elapsedMs() < deadline && !m_f->rejoinNudged && !task.isCancelled())
+            co_await pauseFor(clock, StoreTimes::ms(StoreTimes::rejoinSlice), task.token());
+        delay = std::min(delay * 2, StoreTimes::ms(StoreTimes::rejoinLongestWait));
+        if (task.isCancelled())
+            co_return;
+    }
 }

@@ -102,7 +102,8 @@ QCoro::Task<> StoryStore::open(QString storyID)
             const bool joined = co_await adoptLivePassage(opened, epoch);
             if (!alive(self))
                 co_return;
-            if (!joined)
+            // A session that ended while the live request ran has no move to settle here.
+            if (!joined && m_f->storyEpoch == epoch)
                 recoverPendingAction(opened);
         }
     }
@@ -127,6 +128,7 @@ void StoryStore::resetStoryCompanions()
            &StoryStore::lastDirectorResultChanged);
     m_f->helper.reset();
     setHostNotice(std::nullopt);
+    clearProtocolNotice();
 }
 
 void StoryStore::adoptTailPage(const HostAPI::TurnPageResponse& page)

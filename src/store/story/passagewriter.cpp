@@ -1,26 +1,195 @@
 #include "changebatch.h"
 #include "storyfields.h"
 
-// The passage being written.
+// The passage being written: the reader's move stored before it is sent, the
+// one place a passage stream starts, and the stream task that carries the
+// move or rewrite to the host and hands every frame to `follow`.
 
 namespace {
-const QString pendingActionKey = QStringLiteral("story.pendingAction");
+
+qint64 lastSequence(const Domain::Story& story)
+{
+    return story.turns.isEmpty() ? 0 : story.turns.last().sequence;
 }
+
+bool isTransient(const StoryClientError& error)
+{
+    return error.kind() == StoryClientError::Kind::unreachable || error.kind() == StoryClientError::Kind::interrupted;
+}
+
+} // namespace
 
 void StoryStore::cancelGeneration(bool clearPendingAction)
 {
     ChangeBatch batch(*this);
-    if (clearPendingAction) {
-        m_f->defaults.remove(pendingActionKey);
-        m_f->defaults.sync();
-    }
+    if (clearPendingAction)
+        removePendingAction();
     ++m_f->streamEpoch;
     cancelTask(m_f->streamTask);
     assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
     m_f->settledStory.reset();
 }
 
-// The writing road arrives with the stream task; until then a move starts nothing.
-void StoryStore::send(Domain::ActionMode, QString, std::optional<Domain::DirectorIntent>, std::optional<QString>) {}
+void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
+                      std::optional<QString> rollID)
+{
+    if (!m_f->story || m_f->generation)
+        return;
+    const QString trimmed = text.trimmed();
+    if (mode != Domain::ActionMode::continue_ && trimmed.isEmpty())
+        return;
+    const Domain::Story& story = *m_f->story;
+    writePendingAction(PendingAction{.storyID = story.id,
+                                     .mode = mode,
+                                     .text = trimmed,
+                                     .turnCount = lastSequence(story),
+                                     .director = director,
+                                     .rollID = rollID,
+                                     .revision = story.revision});
 
-void StoryStore::retryLatest(std::optional<Domain::DirectorIntent>, std::optional<QString>) {}
+    HostAPI::TurnRequest request;
+    request.mode = mode;
+    request.text = trimmed;
+    request.director = director;
+    request.rollID = rollID;
+    const QString storyID = story.id;
+    beginStream(TurnGeneration::Origin::action(mode, trimmed, director, std::move(rollID)),
+                [storyID, request](StoryClientApi& client, qint64 revision, CancelToken cancel) {
+                    HostAPI::TurnRequest expecting = request;
+                    expecting.expectedRevision = revision;
+                    return client.streamTurn(storyID, std::move(expecting), std::move(cancel));
+                });
+}
+
+void StoryStore::retryLatest(std::optional<Domain::DirectorIntent> director, std::optional<QString> text)
+{
+    if (!m_f->story || m_f->story->turns.isEmpty() || m_f->generation)
+        return;
+    HostAPI::RetryRequest request;
+    request.director = director;
+    request.text = text;
+    const QString storyID = m_f->story->id;
+    beginStream(TurnGeneration::Origin::retry(director, std::move(text)),
+                [storyID, request](StoryClientApi& client, qint64 revision, CancelToken cancel) {
+                    HostAPI::RetryRequest expecting = request;
+                    expecting.expectedRevision = revision;
+                    return client.streamRetry(storyID, std::move(expecting), std::move(cancel));
+                });
+}
+
+void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
+{
+    const TaskHandle task;
+    quint64 stream = 0;
+    {
+        ChangeBatch batch(*this);
+        // A rewrite never leaves a stored move behind.
+        cancelGeneration(origin.isRetry());
+        setLastFailure(std::nullopt);
+        setLastFailedOrigin(std::nullopt);
+        assign(m_f->generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->story ? m_f->story->revision : 0),
+               &StoryStore::generationChanged);
+        stream = m_f->streamEpoch;
+        m_f->streamTask = task;
+    }
+    // The task runs at once up to its first wait; its handle is in place first.
+    runStream(std::move(origin), std::move(open), client(), stream, task);
+}
+
+bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& task, quint64 stream)
+{
+    return alive(self) && !task.isCancelled() && self->m_f->streamEpoch == stream;
+}
+
+bool StoryStore::endsSession(const std::exception_ptr& error) const
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const StoryClientError& e) {
+        return e.isHost() && (e.status() == 401 || e.status() == 403) && m_f->endpoint == m_f->production;
+    } catch (...) {
+    }
+    return false;
+}
+
+void StoryStore::endSessionDuringPassage(const std::exception_ptr& error)
+{
+    // The stored move stays: the next key change forgets it.
+    ChangeBatch batch(*this);
+    cancelGeneration(false);
+    report(error);
+}
+
+QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
+                                    std::shared_ptr<StoryClientApi> api, quint64 stream, TaskHandle task)
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        // An erase still in its undo window reaches the host before the move.
+        co_await flushPendingErase();
+        if (!isCurrent(self, task, stream))
+            co_return;
+        if (!m_f->story) {
+            // Nothing to write into (the erase ended the session, say): the
+            // composer must not stay blocked.
+            ChangeBatch batch(*this);
+            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            m_f->settledStory.reset();
+            co_return;
+        }
+        const QString storyID = m_f->story->id;
+        const qint64 revision = m_f->story->revision;
+        if (m_f->generation && m_f->generation->baseRevision != revision) {
+            m_f->generation->baseRevision = revision;
+            notify(&StoryStore::generationChanged);
+        }
+        if (const auto* move = origin.asAction()) {
+            writePendingAction(PendingAction{.storyID = storyID,
+                                             .mode = move->mode,
+                                             .text = move->text,
+                                             .turnCount = lastSequence(*m_f->story),
+                                             .director = move->director,
+                                             .rollID = move->rollID,
+                                             .revision = revision});
+        }
+
+        std::optional<FrameStream> frames;
+        std::exception_ptr failure;
+        bool settled = false;
+        try {
+            frames.emplace(co_await open(*api, revision, task.token()));
+            if (!isCurrent(self, task, stream))
+                co_return;
+            settled = co_await follow(*frames, stream, task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isCurrent(self, task, stream))
+            co_return;
+        if (!failure) {
+            if (!settled)
+                co_await rejoinPassage(storyID, stream, api, false, task);
+            co_return;
+        }
+
+        std::optional<StoryClientError> error;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StoryClientError& e) {
+            error = e;
+        } catch (...) {
+        }
+        if (error && isTransient(*error)) {
+            co_await rejoinPassage(storyID, stream, api, false, task);
+        } else if (error && error->isHostCode(QStringLiteral("generation_in_progress"))) {
+            co_await rejoinPassage(storyID, stream, api, true, task);
+        } else if (endsSession(failure)) {
+            endSessionDuringPassage(failure);
+        } else {
+            endStream(Trouble::fromError(failure));
+        }
+    } catch (...) {
+    }
+}

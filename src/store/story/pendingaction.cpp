@@ -1,7 +1,276 @@
+#include "story/pendingaction.h"
+
+#include "changebatch.h"
+#include "story/storymerge.h"
 #include "storyfields.h"
 
-// The reader's move kept until the host has written it.
+#include <nlohmann/json.hpp>
 
-// Decides from the saved story whether the stored move was written and tells
-// the reader. No move is stored yet.
-void StoryStore::recoverPendingAction(const Domain::Story&) {}
+#include <limits>
+
+// The reader's move kept until the host has written it: its own JSON, the
+// rule that finds it among the saved turns, the check that tells the reader
+// whether it was written, and "Try again", which resends it only after the
+// saved story proved unchanged.
+
+namespace {
+
+const QString pendingActionKey = QStringLiteral("story.pendingAction");
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::optional<QString> textOf(const nlohmann::json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return QString::fromStdString(value.get<std::string>());
+}
+
+std::optional<qint64> integerOf(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    if (value.is_number_integer())
+        return qint64(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+// An optional key: missing or null is none (`absent` true), a value of the
+// wrong kind makes the record unreadable (`absent` false and no value).
+struct OptionalKey {
+    const nlohmann::json* value = nullptr;
+    bool absent = true;
+};
+
+OptionalKey optionalKey(const nlohmann::json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return {};
+    return {&*it, false};
+}
+
+struct Undecodable {};
+
+// Reads one optional key with `read`, or throws for a value of the wrong kind.
+template <class T, class Read>
+std::optional<T> readOptional(const nlohmann::json& object, const char* key, Read read)
+{
+    const OptionalKey found = optionalKey(object, key);
+    if (found.absent)
+        return std::nullopt;
+    std::optional<T> value = read(*found.value);
+    if (!value)
+        throw Undecodable{};
+    return value;
+}
+
+template <class E>
+std::optional<E> enumOf(const nlohmann::json& value)
+{
+    const std::optional<QString> text = textOf(value);
+    return text ? wire::fromRaw<E>(*text) : std::nullopt;
+}
+
+} // namespace
+
+namespace Store {
+
+QByteArray PendingAction::encoded() const
+{
+    nlohmann::ordered_json object;
+    object["storyID"] = utf8(storyID);
+    object["mode"] = utf8(wire::rawValue(mode));
+    object["text"] = utf8(text);
+    object["turnCount"] = turnCount;
+    if (director)
+        object["director"] = utf8(wire::rawValue(*director));
+    if (rollID)
+        object["rollID"] = utf8(*rollID);
+    if (revision)
+        object["revision"] = *revision;
+    // Text that is no valid UTF-8 is replaced rather than failing the write.
+    return QByteArray::fromStdString(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+std::optional<PendingAction> PendingAction::decoded(const QByteArray& bytes)
+{
+    const nlohmann::json object = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
+                                                        false);
+    if (object.is_discarded() || !object.is_object())
+        return std::nullopt;
+    const auto required = [&](const char* key) -> const nlohmann::json* {
+        const auto it = object.find(key);
+        return it == object.end() ? nullptr : &*it;
+    };
+    const nlohmann::json* storyID = required("storyID");
+    const nlohmann::json* mode = required("mode");
+    const nlohmann::json* text = required("text");
+    const nlohmann::json* turnCount = required("turnCount");
+    if (!storyID || !mode || !text || !turnCount)
+        return std::nullopt;
+
+    PendingAction action;
+    const auto id = textOf(*storyID);
+    const auto known = enumOf<Domain::ActionMode>(*mode);
+    const auto words = textOf(*text);
+    const auto count = integerOf(*turnCount);
+    if (!id || !known || !words || !count)
+        return std::nullopt;
+    action.storyID = *id;
+    action.mode = *known;
+    action.text = *words;
+    action.turnCount = *count;
+    try {
+        action.director = readOptional<Domain::DirectorIntent>(object, "director", enumOf<Domain::DirectorIntent>);
+        action.rollID = readOptional<QString>(object, "rollID", textOf);
+        action.revision = readOptional<qint64>(object, "revision", integerOf);
+    } catch (const Undecodable&) {
+        return std::nullopt;
+    }
+    return action;
+}
+
+bool PendingAction::isCarriedBy(const Domain::Turn& turn) const
+{
+    const Domain::PlayerAction& written = turn.action;
+    return written.mode && *written.mode == mode && written.text.trimmed() == text && written.director == director &&
+           written.rollID == rollID;
+}
+
+} // namespace Store
+
+// ---- The stored move ------------------------------------------------------------
+
+void StoryStore::writePendingAction(const PendingAction& action)
+{
+    // On disk before anything is sent: a restart finds the move.
+    m_f->defaults.setValue(pendingActionKey, action.encoded());
+    m_f->defaults.sync();
+}
+
+void StoryStore::removePendingAction()
+{
+    m_f->defaults.remove(pendingActionKey);
+    m_f->defaults.sync();
+}
+
+std::optional<StoryStore::PendingAction> StoryStore::pendingAction(const QString& storyID) const
+{
+    const QVariant stored = m_f->defaults.value(pendingActionKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    std::optional<PendingAction> action = PendingAction::decoded(stored.toByteArray());
+    if (!action || action->storyID != storyID)
+        return std::nullopt;
+    return action;
+}
+
+void StoryStore::recoverPendingAction(const Domain::Story& story)
+{
+    const QVariant stored = m_f->defaults.value(pendingActionKey);
+    const std::optional<PendingAction> action =
+        stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
+    if (!action) {
+        // Nothing to settle, or nothing readable: forgotten without a word.
+        removePendingAction();
+        return;
+    }
+    if (action->storyID != story.id)
+        return;  // it waits for its own story
+
+    ChangeBatch batch(*this);
+    for (const Domain::Turn& turn : story.turns) {
+        if (turn.sequence > action->turnCount && action->isCarriedBy(turn)) {
+            removePendingAction();
+            setLastFailure(std::nullopt);
+            setLastFailedOrigin(std::nullopt);
+            setFailedRevision(std::nullopt);
+            return;
+        }
+    }
+    const qint64 lastSequence = story.turns.isEmpty() ? 0 : story.turns.last().sequence;
+    const bool movedOn = action->revision ? *action->revision != story.revision : lastSequence != action->turnCount;
+    setLastFailure(movedOn ? Trouble{QStringLiteral("The story moved on before your last move was written."),
+                                     QStringLiteral("Read the latest passage, then send it again if you still want it."),
+                                     false, true}
+                           : Trouble{QStringLiteral("Your last move wasn't written."),
+                                     QStringLiteral("Send it again when you like."), false, true});
+    setLastFailedOrigin(TurnGeneration::Origin::action(action->mode, action->text, action->director, action->rollID));
+    setFailedRevision(story.revision);
+}
+
+// ---- "Try again" ----------------------------------------------------------------------
+
+void StoryStore::retryFailed(TurnGeneration::Origin origin)
+{
+    if (!m_f->story || m_f->generation)
+        return;
+    checkThenResend(std::move(origin), m_f->failedRevision, m_f->storyEpoch, m_f->story->id);
+}
+
+QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision,
+                                          quint64 epoch, QString storyID)
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        const Trouble uncheckable{QStringLiteral("Could not check your saved story."),
+                                  QStringLiteral("Reconnect and try again. Your move has not been sent again."), false,
+                                  false};
+        const auto api = client();
+        std::optional<HostAPI::TurnPageResponse> page;
+        std::exception_ptr failure;
+        try {
+            page = co_await api->storyPage(storyID, lifetime());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive(self))
+            co_return;
+        if (failure) {
+            if (m_f->storyEpoch != epoch)
+                co_return;
+            // A refused key ends the session rather than asking to reconnect.
+            if (endsSession(failure))
+                report(failure);
+            else
+                setLastFailure(uncheckable);
+            co_return;
+        }
+        if (m_f->storyEpoch != epoch || !m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) ||
+            m_f->generation)
+            co_return;
+        try {
+            mergeRefreshedPage(*page);
+        } catch (...) {
+            setLastFailure(uncheckable);
+            co_return;
+        }
+        if (!m_f->story)
+            co_return;
+        if (!failedRevision || m_f->story->revision != *failedRevision) {
+            ChangeBatch batch(*this);
+            setLastFailedOrigin(std::nullopt);
+            setFailedRevision(std::nullopt);
+            setLastFailure(Trouble{QStringLiteral("Your story has changed. Read the latest passage before writing again."),
+                                   std::nullopt, false, false});
+            recoverPendingAction(*m_f->story);
+            co_return;
+        }
+        setLastFailure(std::nullopt);
+        setLastFailedOrigin(std::nullopt);
+        if (const auto* retry = origin.asRetry())
+            retryLatest(retry->director, retry->text);
+        else if (const auto* action = origin.asAction())
+            send(action->mode, action->text, action->director, action->rollID);
+    } catch (...) {
+    }
+}

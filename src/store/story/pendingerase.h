@@ -8,10 +8,12 @@
 namespace Store {
 
 struct PendingErase {
-    QString turnID;
+    QString turnID = {};
     qint64 sequence = 0;
     // The story's revision when the erase began; the erase expects it.
     qint64 revision = 0;
+    // The story the erase was made in: it goes to that story, whichever is open then.
+    QString storyID = {};
 
     const QString& id() const { return turnID; }
     friend bool operator==(const PendingErase&, const PendingErase&) = default;

@@ -1,0 +1,51 @@
+#pragma once
+
+// The reader's move while the host writes it. It is kept on disk from the
+// moment it is made until the move is known to be written or given up, so a
+// dropped stream or a restart can still tell whether it was written.
+//
+// Its JSON is the store's own, never the host's: exactly the keys "storyID",
+// "mode", "text", "turnCount", "director", "rollID" and "revision", absent
+// optionals left out. Reading is strict: the first four keys are required
+// with their JSON types; a mode or direction this version does not know makes
+// the record unreadable; null means absent for the optional keys; other keys
+// are ignored.
+
+#include "domainenums.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace Domain {
+struct Turn;
+}
+
+namespace Store {
+
+struct PendingAction {
+    QString storyID;
+    Domain::ActionMode mode = Domain::ActionMode::act;
+    // Trimmed at both ends; empty only for the continue mode.
+    QString text;
+    // The sequence of the story's last loaded turn when the move was made (0: none).
+    qint64 turnCount = 0;
+    std::optional<Domain::DirectorIntent> director = {};
+    // Exactly as the caller passed it.
+    std::optional<QString> rollID = {};
+    // The story's revision when the move was made; older records may lack it.
+    std::optional<qint64> revision = {};
+
+    QByteArray encoded() const;
+    // None for bytes that are no readable record.
+    static std::optional<PendingAction> decoded(const QByteArray& bytes);
+
+    // Whether `turn` is this move written: the same mode, trimmed text,
+    // direction and roll id.
+    bool isCarriedBy(const Domain::Turn& turn) const;
+
+    friend bool operator==(const PendingAction&, const PendingAction&) = default;
+};
+
+} // namespace Store

@@ -1,0 +1,160 @@
+#include "changebatch.h"
+#include "storyfields.h"
+
+// Settling a passage: adopting what the host wrote, or showing the failure
+// and then checking the saved story to say whether the move was written.
+// Settling never sends a move again; only the reader's "Try again" does.
+
+namespace {
+
+QString selectedVariantOfLastTurn(const std::optional<Domain::Story>& story)
+{
+    if (!story || story->turns.isEmpty())
+        return {};
+    const std::optional<Domain::QuillmereVariant> selected = story->turns.last().selectedVariant();
+    return selected ? selected->id : QString();
+}
+
+} // namespace
+
+void StoryStore::commitSettledStream()
+{
+    if (!m_f->generation)
+        return;
+    const TurnGeneration ended = *m_f->generation;
+
+    if (!ended.failure) {
+        const QString previousVariantID = selectedVariantOfLastTurn(m_f->story);
+        {
+            ChangeBatch batch(*this);
+            // Only into the story it was written for (a sign-out may have closed it).
+            const auto& settled = m_f->settledStory;
+            if (settled && m_f->story && m_f->story->id == settled->id)
+                setStory(mergeTailSnapshot(*settled, m_f->story));
+            if (ended.origin.asAction() && !ended.adopted)
+                removePendingAction();
+            m_f->settledStory.reset();
+            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+        }
+        narrateIfAsked(previousVariantID);
+        // From the event loop: both begin after this commit and the narration.
+        QMetaObject::invokeMethod(this, [this] { refreshStory(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { refreshLibrary(); }, Qt::QueuedConnection);
+        return;
+    }
+
+    ChangeBatch batch(*this);
+    setLastFailure(Trouble{*ended.failure, QStringLiteral("Checking your saved story…"), ended.failureNeedsPlan,
+                           ended.failureIsCalm});
+    setLastFailedOrigin(std::nullopt);
+    setFailedRevision(ended.baseRevision);
+    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->settledStory.reset();
+    if (!m_f->story)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, storyID = m_f->story->id, storyEpoch = m_f->storyEpoch, stream = m_f->streamEpoch, ended] {
+            checkSavedStory(storyID, storyEpoch, stream, ended);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, quint64 stream, TurnGeneration ended)
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        const auto api = client();
+        std::optional<HostAPI::TurnPageResponse> page;
+        std::exception_ptr failure;
+        try {
+            page = co_await api->storyPage(storyID, lifetime());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != stream)
+            co_return;
+        if (!failure) {
+            try {
+                mergeRefreshedPage(*page);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        ChangeBatch batch(*this);
+        if (failure) {
+            if (endsSession(failure)) {
+                endSessionDuringPassage(failure);
+                co_return;
+            }
+            setLastFailure(Trouble{QStringLiteral("The connection was interrupted."),
+                                   QStringLiteral("We could not check whether the passage was saved. Reconnect and try again."),
+                                   false, false});
+            setLastFailedOrigin(ended.origin);
+            co_return;
+        }
+        if (m_f->story && m_f->story->revision == ended.baseRevision) {
+            // The host wrote nothing.
+            setLastFailure(Trouble{*ended.failure,
+                                   ended.failureIsCalm
+                                       ? QStringLiteral("Your story is as you left it.")
+                                       : QStringLiteral("Your saved story is shown. We’ll check it again before retrying."),
+                                   ended.failureNeedsPlan, ended.failureIsCalm});
+            setLastFailedOrigin(ended.origin);
+            co_return;
+        }
+        setLastFailure(std::nullopt);
+        setLastFailedOrigin(std::nullopt);
+        setFailedRevision(std::nullopt);
+        if (m_f->story)
+            recoverPendingAction(*m_f->story);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
+{
+    const QPointer<StoryStore> self(this);
+    if (!m_f->generation)
+        co_return;
+    const TurnGeneration::Origin origin = m_f->generation->origin;
+    const qint64 baseRevision = m_f->generation->baseRevision;
+    const bool adopted = m_f->generation->adopted;
+
+    const auto api = client();
+    std::optional<HostAPI::TurnPageResponse> page;
+    std::exception_ptr failure;
+    try {
+        page = co_await api->storyPage(storyID, lifetime());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive(self) || m_f->streamEpoch != stream)
+        co_return;
+    if (failure && endsSession(failure)) {
+        endSessionDuringPassage(failure);
+        co_return;
+    }
+    ChangeBatch batch(*this);
+    if (page) {
+        try {
+            mergeRefreshedPage(*page);
+        } catch (...) {
+        }
+    }
+    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->settledStory.reset();
+    if (m_f->story && m_f->story->revision != baseRevision) {
+        // The host wrote something: the stored move decides what it was.
+        setLastFailure(std::nullopt);
+        setLastFailedOrigin(std::nullopt);
+        setFailedRevision(std::nullopt);
+        if (origin.asAction())
+            recoverPendingAction(*m_f->story);
+        co_return;
+    }
+    setLastFailure(Trouble::fromError(std::make_exception_ptr(StoryClientError::interrupted())));
+    setLastFailedOrigin(adopted ? std::nullopt : std::optional<TurnGeneration::Origin>(origin));
+    setFailedRevision(baseRevision);
+}

@@ -1,0 +1,238 @@
+#include "changebatch.h"
+#include "story/storymerge.h"
+#include "storyfields.h"
+
+// Following a passage stream frame by frame: each frame changes the live
+// passage in place (one change signal for each frame that changed it) or the
+// staged copy of the story that settling adopts.
+
+namespace {
+
+// A kind shown in a notice: at most this many characters, then "…".
+constexpr qsizetype shownKindLength = 64;
+// The notices of a run kept for the developer panel, newest last.
+constexpr qsizetype keptNotices = 100;
+// Kinds remembered as noticed; once full, later kinds are not noticed.
+constexpr qsizetype rememberedKinds = 100;
+
+QString shownKind(const QString& kind)
+{
+    const QList<uint> points = kind.toUcs4();
+    if (points.size() <= shownKindLength)
+        return kind;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), shownKindLength) +
+           QStringLiteral("…");
+}
+
+} // namespace
+
+QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHandle task)
+{
+    const QPointer<StoryStore> self(this);
+    auto frame = co_await frames.begin();
+    while (frame != frames.end()) {
+        if (!isCurrent(self, task, stream))
+            co_return true;
+        const bool done = (*frame).kind() == HostAPI::StreamEvent::Kind::done;
+        consume(*frame);
+        // A slot of the frame's change may have stopped this passage.
+        if (!isCurrent(self, task, stream))
+            co_return true;
+        if (done) {
+            if (m_f->generation && m_f->generation->prose.isOpen) {
+                m_f->generation->prose.isOpen = false;
+                notify(&StoryStore::generationChanged);
+            }
+            commitSettledStream();
+            co_return true;
+        }
+        co_await ++frame;
+    }
+    if (!isCurrent(self, task, stream))
+        co_return true;
+    if (!m_f->generation)
+        co_return false;
+    if (m_f->generation->failure) {
+        if (m_f->generation->prose.isOpen) {
+            m_f->generation->prose.isOpen = false;
+            notify(&StoryStore::generationChanged);
+        }
+        commitSettledStream();
+        co_return true;
+    }
+    co_return false;
+}
+
+void StoryStore::endStream(std::optional<Trouble> failure)
+{
+    if (auto& generation = m_f->generation) {
+        const TurnGeneration before = *generation;
+        generation->prose.isOpen = false;
+        // The first failure recorded stays.
+        if (failure && !generation->failure) {
+            generation->failure = failure->message;
+            generation->failureIsCalm = failure->calm;
+            generation->failureNeedsPlan = failure->needsPlan;
+        }
+        if (!(*generation == before))
+            notify(&StoryStore::generationChanged);
+    }
+    commitSettledStream();
+}
+
+void StoryStore::consume(const HostAPI::StreamEvent& frame)
+{
+    using Kind = HostAPI::StreamEvent::Kind;
+    const std::optional<Kind> kind = frame.kind();
+    if (kind == Kind::notice) {
+        const QString message = frame.message.trimmed();
+        if (!message.isEmpty())
+            setHostNotice(Trouble{message, std::nullopt, false, false});
+        return;
+    }
+    if (!m_f->generation)
+        return;
+    TurnGeneration& generation = *m_f->generation;
+    bool changed = false;
+
+    if (!kind) {
+        if (frame.story)
+            stageSettledStory(*frame.story);
+        noteUnknownFrame(frame.type);
+        return;
+    }
+    switch (*kind) {
+    case Kind::phase: {
+        const GenerationPhase next{frame.phase};
+        const qsizetype phases = generation.phaseHistory.size();
+        changed = !(generation.phase == next);
+        generation.observe(next);
+        changed = changed || generation.phaseHistory.size() != phases;
+        break;
+    }
+    case Kind::delta:
+        // The buffer takes the delta exactly when it is open and not empty.
+        changed = generation.prose.isOpen && !frame.delta.isEmpty();
+        generation.prose.append(frame.delta);
+        break;
+    case Kind::issues:
+        changed = !wire::equal(generation.issues, frame.issues);
+        generation.issues = frame.issues;
+        break;
+    case Kind::usage:
+        changed = !wire::equal(generation.usage, frame.usage);
+        generation.usage = frame.usage;
+        break;
+    case Kind::modelAttempt:
+        if (frame.attempt) {
+            generation.attempts.append(*frame.attempt);
+            changed = true;
+        }
+        break;
+    case Kind::turn:
+        if (frame.turn) {
+            const std::optional<Domain::QuillmereVariant> selected = frame.turn->selectedVariant();
+            StreamingProseBuffer settled;
+            settled.revealed = selected ? selected->quillmere : QString();
+            settled.isOpen = false;
+            changed = !(generation.prose == settled);
+            generation.prose = std::move(settled);
+            if (!frame.story)
+                mergeSettledTurn(*frame.turn);
+        }
+        if (frame.story)
+            stageSettledStory(*frame.story);
+        break;
+    case Kind::imageJob:
+        if (frame.job) {
+            merge(*frame.job);
+            startPollingJobs();
+        }
+        if (frame.story)
+            stageSettledStory(*frame.story);
+        break;
+    case Kind::done:
+        if (frame.story)
+            stageSettledStory(*frame.story);
+        else if (frame.revision)
+            updateSettledRevision(*frame.revision);
+        changed = generation.prose.isOpen;
+        generation.prose.isOpen = false;
+        break;
+    case Kind::error: {
+        QString failure = frame.error ? frame.error->message : frame.message;
+        if (failure.isEmpty())
+            failure = QStringLiteral("The host stopped mid-passage.");
+        changed = generation.failure != failure || generation.prose.isOpen;
+        generation.failure = std::move(failure);
+        generation.prose.isOpen = false;
+        break;
+    }
+    case Kind::notice:
+        break;
+    }
+    if (changed)
+        notify(&StoryStore::generationChanged);
+}
+
+void StoryStore::mergeSettledTurn(const Domain::Turn& turn)
+{
+    const std::optional<Domain::Story>& base = m_f->settledStory ? m_f->settledStory : m_f->story;
+    if (!base)
+        return;
+    Domain::Story staged = *base;
+    const auto same = std::find_if(staged.turns.begin(), staged.turns.end(), [&](const Domain::Turn& held) {
+        return held.id == turn.id || held.sequence == turn.sequence;
+    });
+    if (same != staged.turns.end()) {
+        *same = turn;
+    } else {
+        staged.turns.append(turn);
+        StoryMerge::sortBySequence(staged.turns);
+    }
+    m_f->settledStory = std::move(staged);
+}
+
+void StoryStore::updateSettledRevision(qint64 revision)
+{
+    const std::optional<Domain::Story>& base = m_f->settledStory ? m_f->settledStory : m_f->story;
+    if (!base)
+        return;
+    Domain::Story staged = *base;
+    staged.revision = revision;
+    m_f->settledStory = std::move(staged);
+}
+
+void StoryStore::noteUnknownFrame(const QString& kind)
+{
+    const QString trimmed = kind.trimmed();
+    if (trimmed.isEmpty() || m_f->seenUnknownFrames.contains(trimmed) ||
+        m_f->seenUnknownFrames.size() >= rememberedKinds)
+        return;
+    m_f->seenUnknownFrames.insert(trimmed);
+    const Trouble notice{QStringLiteral("This host sends “") + shownKind(trimmed) +
+                             QStringLiteral("”, which this version doesn't read."),
+                         QStringLiteral("Nothing is lost on disk. Update the app to see what it does."), false, false};
+    ChangeBatch batch(*this);
+    assign(m_f->protocolNotice, std::optional<Trouble>(notice), &StoryStore::protocolNoticeChanged);
+    m_f->protocolNoticeLog.append(notice);
+    if (m_f->protocolNoticeLog.size() > keptNotices)
+        m_f->protocolNoticeLog.remove(0, m_f->protocolNoticeLog.size() - keptNotices);
+    notify(&StoryStore::protocolNoticeLogChanged);
+}
+
+// ---- Failures and notices --------------------------------------------------------------
+
+std::optional<qint64> StoryStore::failedRevision() const { return m_f->failedRevision; }
+const std::optional<StoryStore::Trouble>& StoryStore::protocolNotice() const { return m_f->protocolNotice; }
+const QList<StoryStore::Trouble>& StoryStore::protocolNoticeLog() const { return m_f->protocolNoticeLog; }
+
+void StoryStore::clearProtocolNotice()
+{
+    assign(m_f->protocolNotice, std::optional<Trouble>(), &StoryStore::protocolNoticeChanged);
+}
+
+void StoryStore::setFailedRevision(std::optional<qint64> revision)
+{
+    assign(m_f->failedRevision, revision, &StoryStore::failedRevisionChanged);
+}

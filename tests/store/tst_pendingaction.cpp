@@ -1,0 +1,214 @@
+#include "passagetesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace passagetesting;
+using PendingAction = Store::PendingAction;
+Q_DECLARE_METATYPE(PendingAction)
+Q_DECLARE_METATYPE(Domain::Turn)
+Q_DECLARE_METATYPE(std::optional<PendingAction>)
+
+namespace {
+
+PendingAction move(const QString& storyID, qint64 turnCount, std::optional<qint64> revision)
+{
+    return PendingAction{.storyID = storyID, .mode = Mode::act, .text = QStringLiteral("Open the gate."),
+                         .turnCount = turnCount, .revision = revision};
+}
+
+} // namespace
+
+class TestPendingAction : public QObject {
+    Q_OBJECT
+private slots:
+    void writesExactlyItsKeys_data();
+    void writesExactlyItsKeys();
+    void readsStrictly_data();
+    void readsStrictly();
+    void matchingRule_data();
+    void matchingRule();
+    void recovery_data();
+    void recovery();
+    void lookupNeverChangesWhatIsStored();
+};
+
+void TestPendingAction::writesExactlyItsKeys_data()
+{
+    QTest::addColumn<PendingAction>("action");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("no direction or roll")
+        << move("s1", 41, 7) << QByteArray(R"({"storyID":"s1","mode":"act","text":"Open the gate.","turnCount":41,"revision":7})");
+    PendingAction full{.storyID = "s1", .mode = Mode::continue_, .text = "", .turnCount = 0,
+                       .director = Director::quieter, .rollID = QStringLiteral(" roll_1 "), .revision = 3};
+    QTest::newRow("everything")
+        << full
+        << QByteArray(R"({"storyID":"s1","mode":"continue","text":"","turnCount":0,"director":"quieter","rollID":" roll_1 ","revision":3})");
+    QTest::newRow("no revision") << move("s1", 2, std::nullopt)
+                                 << QByteArray(R"({"storyID":"s1","mode":"act","text":"Open the gate.","turnCount":2})");
+}
+
+void TestPendingAction::writesExactlyItsKeys()
+{
+    QFETCH(PendingAction, action);
+    QFETCH(QByteArray, json);
+    QCOMPARE(action.encoded(), json);
+    QCOMPARE(PendingAction::decoded(json), std::optional<PendingAction>(action));
+}
+
+void TestPendingAction::readsStrictly_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("readable");
+    const QByteArray base = R"("storyID":"s1","mode":"act","text":"Go.","turnCount":3)";
+    QTest::newRow("the four required keys") << "{" + base + "}" << true;
+    QTest::newRow("extra keys are ignored") << "{" + base + R"(,"colour":"blue","n":[1]})" << true;
+    QTest::newRow("null optionals mean none")
+        << "{" + base + R"(,"director":null,"rollID":null,"revision":null})" << true;
+    QTest::newRow("missing storyID") << QByteArray(R"({"mode":"act","text":"Go.","turnCount":3})") << false;
+    QTest::newRow("missing text") << QByteArray(R"({"storyID":"s1","mode":"act","turnCount":3})") << false;
+    QTest::newRow("missing turnCount") << QByteArray(R"({"storyID":"s1","mode":"act","text":"Go."})") << false;
+    QTest::newRow("storyID a number") << QByteArray(R"({"storyID":1,"mode":"act","text":"Go.","turnCount":3})")
+                                      << false;
+    QTest::newRow("turnCount a string")
+        << QByteArray(R"({"storyID":"s1","mode":"act","text":"Go.","turnCount":"3"})") << false;
+    QTest::newRow("turnCount a fraction")
+        << QByteArray(R"({"storyID":"s1","mode":"act","text":"Go.","turnCount":3.5})") << false;
+    QTest::newRow("unknown mode") << QByteArray(R"({"storyID":"s1","mode":"dance","text":"Go.","turnCount":3})")
+                                  << false;
+    QTest::newRow("mode in other letter case")
+        << QByteArray(R"({"storyID":"s1","mode":"Act","text":"Go.","turnCount":3})") << false;
+    QTest::newRow("unknown direction") << "{" + base + R"(,"director":"louder"})" << false;
+    QTest::newRow("rollID a number") << "{" + base + R"(,"rollID":4})" << false;
+    QTest::newRow("revision a string") << "{" + base + R"(,"revision":"7"})" << false;
+    QTest::newRow("not an object") << QByteArray(R"(["s1"])") << false;
+    QTest::newRow("not JSON") << QByteArray("story") << false;
+}
+
+void TestPendingAction::readsStrictly()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, readable);
+    QCOMPARE(PendingAction::decoded(json).has_value(), readable);
+}
+
+void TestPendingAction::matchingRule_data()
+{
+    QTest::addColumn<Domain::Turn>("written");
+    QTest::addColumn<bool>("carries");
+    QTest::newRow("same move") << moveTurn(12, Mode::speak, "Hello there", Director::stay, "roll_7") << true;
+    QTest::newRow("text with a trailing newline and spaces")
+        << moveTurn(12, Mode::speak, "  Hello there\n", Director::stay, "roll_7") << true;
+    QTest::newRow("another mode") << moveTurn(12, Mode::act, "Hello there", Director::stay, "roll_7") << false;
+    QTest::newRow("no mode") << [] {
+        Domain::Turn t = moveTurn(12, Mode::speak, "Hello there", Director::stay, "roll_7");
+        t.action.mode.reset();
+        return t;
+    }() << false;
+    QTest::newRow("another text") << moveTurn(12, Mode::speak, "Hello", Director::stay, "roll_7") << false;
+    QTest::newRow("another direction") << moveTurn(12, Mode::speak, "Hello there", Director::rest, "roll_7") << false;
+    QTest::newRow("no direction") << moveTurn(12, Mode::speak, "Hello there", std::nullopt, "roll_7") << false;
+    QTest::newRow("another roll") << moveTurn(12, Mode::speak, "Hello there", Director::stay, "roll_8") << false;
+    QTest::newRow("no roll") << moveTurn(12, Mode::speak, "Hello there", Director::stay) << false;
+}
+
+void TestPendingAction::matchingRule()
+{
+    QFETCH(Domain::Turn, written);
+    QFETCH(bool, carries);
+    const PendingAction stored{.storyID = "s1", .mode = Mode::speak, .text = "Hello there", .turnCount = 10,
+                               .director = Director::stay, .rollID = QStringLiteral("roll_7")};
+    QCOMPARE(stored.isCarriedBy(written), carries);
+}
+
+void TestPendingAction::recovery_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QList<Domain::Turn>>("turns");
+    QTest::addColumn<qint64>("revision");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("message");  // empty: no trouble
+    QTest::addColumn<bool>("offered");     // "Try again" offers the move
+
+    const QByteArray act = move("s1", 10, 21).encoded();
+    const QByteArray noRevision = move("s1", 10, std::nullopt).encoded();
+    const QString notWritten = QStringLiteral("Your last move wasn't written.");
+    const QString movedOn = QStringLiteral("The story moved on before your last move was written.");
+    const QList<Domain::Turn> unrelated{turn(9), turn(10), turn(11), turn(12)};
+
+    QTest::newRow("written in a later turn")
+        << act << QList<Domain::Turn>{turn(10), turn(11), moveTurn(12, Mode::act, "Open the gate.\n")} << qint64(23)
+        << false << QString() << false;
+    QTest::newRow("an identical move at or before turnCount does not count")
+        << act << QList<Domain::Turn>{moveTurn(9, Mode::act, "Open the gate."), moveTurn(10, Mode::act, "Open the gate."), turn(11)}
+        << qint64(21) << true << notWritten << true;
+    QTest::newRow("not written, same revision") << act << unrelated << qint64(21) << true << notWritten << true;
+    QTest::newRow("not written, the story moved on") << act << unrelated << qint64(22) << true << movedOn << true;
+    QTest::newRow("no revision: last turn still turnCount")
+        << noRevision << QList<Domain::Turn>{turn(9), turn(10)} << qint64(40) << true << notWritten << true;
+    QTest::newRow("no revision: later turns") << noRevision << unrelated << qint64(11) << true << movedOn << true;
+    QTest::newRow("another story's move stays") << move("s2", 10, 21).encoded() << unrelated << qint64(21) << true
+                                                << QString() << false;
+    QTest::newRow("unreadable record removed silently") << QByteArray("{\"storyID\":\"s1\"}") << unrelated
+                                                       << qint64(21) << false << QString() << false;
+}
+
+void TestPendingAction::recovery()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QList<Domain::Turn>, turns);
+    QFETCH(qint64, revision);
+    QFETCH(bool, kept);
+    QFETCH(QString, message);
+    QFETCH(bool, offered);
+
+    FakeStore f;
+    StoryStore& store = f.store();
+    storeMoveBytes(f.harness.settings(), stored);
+    // A banner from before: only the outcomes that decide replace it.
+    const Trouble earlier{"Earlier.", std::nullopt, false, false};
+    f.fields().lastFailure = earlier;
+    Domain::Story saved = story("s1", revision, 1, 0);
+    saved.turns = turns;
+
+    StoreInternals::recoverPendingAction(store, saved);
+    QCOMPARE(f.harness.settings().contains(pendingActionKey), kept);
+    if (kept)
+        QCOMPARE(f.harness.settings().value(pendingActionKey).toByteArray(), stored);
+    if (!message.isEmpty()) {
+        QCOMPARE(store.lastFailure()->message, message);
+        QVERIFY(store.lastFailure()->calm);
+        QVERIFY(!store.lastFailure()->needsPlan);
+        QCOMPARE(store.failedRevision(), std::optional<qint64>(revision));
+    } else if (!kept && stored == move("s1", 10, 21).encoded()) {
+        QVERIFY(!store.lastFailure());  // written: the banner goes
+        QVERIFY(!store.failedRevision());
+    } else {
+        QCOMPARE(store.lastFailure(), std::optional<Trouble>(earlier));
+    }
+    QCOMPARE(store.lastFailedOrigin().has_value(), offered);
+    if (offered)
+        QCOMPARE(*store.lastFailedOrigin(), Origin::action(Mode::act, "Open the gate."));
+}
+
+void TestPendingAction::lookupNeverChangesWhatIsStored()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    QVERIFY(!StoreInternals::pendingAction(store, "s1"));
+    storeMoveBytes(f.harness.settings(), "not a record");
+    QVERIFY(!StoreInternals::pendingAction(store, "s1"));
+    QCOMPARE(f.harness.settings().value(pendingActionKey).toByteArray(), QByteArray("not a record"));
+
+    storeMove(f.harness.settings(), move("s1", 4, 5));
+    QCOMPARE(StoreInternals::pendingAction(store, "s1"), std::optional<PendingAction>(move("s1", 4, 5)));
+    QVERIFY(!StoreInternals::pendingAction(store, "s2"));
+
+    // Nothing stored at all: the check removes the key and shows nothing.
+    f.harness.settings().remove(pendingActionKey);
+    StoreInternals::recoverPendingAction(store, story("s1", 5, 1, 4));
+    QVERIFY(!store.lastFailure());
+}
+
+QTEST_GUILESS_MAIN(TestPendingAction)
+#include "tst_pendingaction.moc"

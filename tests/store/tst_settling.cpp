@@ -1,0 +1,333 @@
+#include "passagetesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace passagetesting;
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(Domain::Story)
+Q_DECLARE_METATYPE(TurnGeneration::Origin)
+Q_DECLARE_METATYPE(std::optional<Trouble>)
+
+namespace {
+
+HostAPI::StreamEvent turnFrame(Domain::Turn t, std::optional<Domain::Story> s = std::nullopt)
+{
+    auto frame = frames::of("turn");
+    frame.turn = std::move(t);
+    frame.story = std::move(s);
+    return frame;
+}
+
+// A story open at revision 7 (turns 1 to 5) whose passage ended with `failure`.
+struct Failed {
+    FakeStore f;
+    std::shared_ptr<FakeStoryClients::Held> check;
+
+    Failed(const Trouble& failure, const HostAPI::TurnPageResponse& saved,
+           testsupport::StoreHarness::Options options = {})
+        : f(std::move(options))
+    {
+        openOn(f, story("s1", 7, 1, 5));
+        storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
+        StoreInternals::setGeneration(f.store(), TurnGeneration(Origin::action(Mode::act, "Go."), 7));
+        check = f.fake->hold("storyPage", saved);
+        StoreInternals::endStream(f.store(), failure);
+    }
+};
+
+} // namespace
+
+class TestSettling : public QObject {
+    Q_OBJECT
+private slots:
+    void aSettledStreamAdoptsThenRefreshes();
+    void aLowerRevisionSnapshotLoses();
+    void theMoveIsRemovedOnlyForTheReadersOwnPassage_data();
+    void theMoveIsRemovedOnlyForTheReadersOwnPassage();
+    void aFailureShowsTwoStages_data();
+    void aFailureShowsTwoStages();
+    void aCheckAfterAnotherStreamOrStoryChangesNothing_data();
+    void aCheckAfterAnotherStreamOrStoryChangesNothing();
+    void tryAgain_data();
+    void tryAgain();
+    void tryAgainTwiceQuicklySendsOnce();
+};
+
+void TestSettling::aSettledStreamAdoptsThenRefreshes()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    // The reader paged back: turns 1 to 40 are held.
+    openOn(f, story("s1", 10, 1, 40));
+    auto feed = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    Domain::Story snapshot = story("s1", 11, 18, 40);
+    snapshot.turns.append(writtenTurn(41, "The gate opens."));
+    feed->push(frames::delta("The gate"));
+    feed->push(turnFrame(snapshot.turns.last(), snapshot));
+
+    // At the commit the story is adopted and the move removed; the re-reads come after it.
+    QStringList callsAtCommit;
+    connect(&store, &StoryStore::generationChanged, this, [&] {
+        if (!store.generation())
+            callsAtCommit = f.fake->operations();
+    });
+    feed->push(frames::done(11));
+    QCOMPARE(callsAtCommit, QStringList({"streamTurn"}));
+    QVERIFY(!store.generation());
+    QCOMPARE(sequences(store.story()->turns), range(1, 41));
+    QCOMPARE(store.story()->revision, 11);
+    QVERIFY(!storedMove(f.harness.settings()));
+    QVERIFY(!f.fields().settledStory);
+    QTRY_COMPARE(f.fake->count("stories"), 1);
+    QCOMPARE(f.fake->count("storyPage"), 1);
+    QCOMPARE(f.fake->count("streamTurn"), 1);
+}
+
+void TestSettling::aLowerRevisionSnapshotLoses()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 10, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    auto done = frames::done();
+    done.story = story("s1", 9, 1, 6);
+    feed->push(done);
+    QVERIFY(!store.generation());
+    QCOMPARE(store.story()->revision, 10);
+    QCOMPARE(sequences(store.story()->turns), range(1, 5));
+}
+
+void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage_data()
+{
+    QTest::addColumn<TurnGeneration::Origin>("origin");
+    QTest::addColumn<bool>("adopted");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the reader's move") << Origin::action(Mode::act, "Go.") << false << true;
+    QTest::newRow("a joined passage") << Origin::action(Mode::act, "Go.") << true << false;
+    QTest::newRow("a rewrite") << Origin::retry() << false << false;
+}
+
+void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage()
+{
+    QFETCH(TurnGeneration::Origin, origin);
+    QFETCH(bool, adopted);
+    QFETCH(bool, removed);
+    FakeStore f;
+    openOn(f, story("s1", 7, 1, 5));
+    storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
+    TurnGeneration generation(origin, 7);
+    generation.adopted = adopted;
+    StoreInternals::setGeneration(f.store(), generation);
+    StoreInternals::commitSettledStream(f.store());
+    QVERIFY(!f.store().generation());
+    QCOMPARE(storedMove(f.harness.settings()).has_value(), !removed);
+    QVERIFY(!f.store().lastFailure());
+}
+
+void TestSettling::aFailureShowsTwoStages_data()
+{
+    QTest::addColumn<Trouble>("failure");
+    QTest::addColumn<std::optional<HostAPI::TurnPageResponse>>("saved");  // none: the read fails
+    QTest::addColumn<std::optional<Trouble>>("shown");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("kept");
+
+    const Trouble calm{"This passage didn't finish.", "Your story is as you left it.", false, true};
+    const Trouble loud{"The writer fell silent.", std::nullopt, false, false};
+    const Trouble plan{"Your plan has no passages left.", std::nullopt, true, false};
+    const auto unchanged = std::optional(page(story("s1", 7, 1, 5)));
+    Domain::Story written = story("s1", 8, 1, 5);
+    written.turns.append(moveTurn(6, Mode::act, "Go."));
+
+    QTest::newRow("calm, nothing written")
+        << calm << unchanged << std::optional(Trouble{calm.message, "Your story is as you left it.", false, true})
+        << true << true;
+    QTest::newRow("not calm, nothing written")
+        << loud << unchanged
+        << std::optional(Trouble{loud.message, "Your saved story is shown. We’ll check it again before retrying.", false,
+                                 false})
+        << true << true;
+    QTest::newRow("a plan refusal keeps offering the plans")
+        << plan << unchanged
+        << std::optional(Trouble{plan.message, "Your saved story is shown. We’ll check it again before retrying.", true,
+                                 false})
+        << true << true;
+    QTest::newRow("written after all") << loud << std::optional(page(written)) << std::optional<Trouble>() << false
+                                       << false;
+    QTest::newRow("moved on without the move")
+        << loud << std::optional(page(story("s1", 8, 1, 6)))
+        << std::optional(Trouble{"The story moved on before your last move was written.",
+                                 "Read the latest passage, then send it again if you still want it.", false, true})
+        << true << true;
+    QTest::newRow("the check cannot read the story")
+        << calm << std::optional<HostAPI::TurnPageResponse>()
+        << std::optional(Trouble{"The connection was interrupted.",
+                                 "We could not check whether the passage was saved. Reconnect and try again.", false,
+                                 false})
+        << true << true;
+}
+
+void TestSettling::aFailureShowsTwoStages()
+{
+    QFETCH(Trouble, failure);
+    QFETCH(std::optional<HostAPI::TurnPageResponse>, saved);
+    QFETCH(std::optional<Trouble>, shown);
+    QFETCH(bool, offered);
+    QFETCH(bool, kept);
+
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
+    StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 7));
+    auto check = saved ? f.fake->hold("storyPage", *saved)
+                       : f.fake->holdFailure("storyPage", StoryClientError::unreachable("down"));
+    StoreInternals::endStream(store, failure);
+
+    // First the failure itself, while the saved story is checked.
+    QCOMPARE(store.lastFailure(), std::optional<Trouble>(Trouble{failure.message, "Checking your saved story…",
+                                                                 failure.needsPlan, failure.calm}));
+    QVERIFY(!store.lastFailedOrigin());
+    QCOMPARE(store.failedRevision(), std::optional<qint64>(7));
+    QVERIFY(!store.generation());
+    QTRY_VERIFY(check->isWaiting());
+
+    check->release();
+    QTRY_VERIFY(!check->isWaiting());
+    QCOMPARE(store.lastFailure(), shown);
+    QCOMPARE(store.lastFailedOrigin().has_value(), offered);
+    if (offered)
+        QCOMPARE(*store.lastFailedOrigin(), Origin::action(Mode::act, "Go."));
+    QCOMPARE(storedMove(f.harness.settings()).has_value(), kept);
+    QCOMPARE(f.fake->count("streamTurn"), 0);
+}
+
+void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing_data()
+{
+    QTest::addColumn<bool>("anotherStory");
+    QTest::newRow("a new move") << false;
+    QTest::newRow("another story") << true;
+}
+
+void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing()
+{
+    QFETCH(bool, anotherStory);
+    Failed failed(Trouble{"The writer fell silent.", std::nullopt, false, false}, page(story("s1", 9, 1, 7)));
+    FakeStore& f = failed.f;
+    StoryStore& store = f.store();
+    QTRY_VERIFY(failed.check->isWaiting());
+    if (anotherStory) {
+        f.fake->answer("storyPage", page(story("s2", 3, 1, 2)));
+        finish(store.open("s2"));
+    } else {
+        f.fake->stream("streamTurn");
+        store.send(Mode::act, "Run.");
+    }
+    const auto storyBefore = store.story();
+    const auto failureBefore = store.lastFailure();
+    failed.check->release();
+    testsupport::settle();
+    QCOMPARE(store.story(), storyBefore);
+    QCOMPARE(store.lastFailure(), failureBefore);
+    QVERIFY(!store.lastFailedOrigin());
+}
+
+void TestSettling::tryAgain_data()
+{
+    QTest::addColumn<TurnGeneration::Origin>("origin");
+    QTest::addColumn<std::optional<qint64>>("failedAt");
+    QTest::addColumn<std::optional<HostAPI::TurnPageResponse>>("saved");  // none: offline
+    QTest::addColumn<QString>("sent");      // the stream operation, or empty
+    QTest::addColumn<QString>("message");   // the trouble after, or empty
+
+    const Origin move = Origin::action(Mode::act, "Go.");
+    const auto unchanged = std::optional(page(story("s1", 7, 1, 5)));
+    Domain::Story written = story("s1", 8, 1, 5);
+    written.turns.append(moveTurn(6, Mode::act, "Go."));
+    QTest::newRow("unchanged: the move once more") << move << std::optional<qint64>(7) << unchanged << "streamTurn"
+                                                   << QString();
+    QTest::newRow("unchanged: the rewrite once more")
+        << Origin::retry(Director::quieter, " softer") << std::optional<qint64>(7) << unchanged << "streamRetry"
+        << QString();
+    QTest::newRow("moved on: nothing sent, the check explains")
+        << move << std::optional<qint64>(7) << std::optional(page(story("s1", 8, 1, 6))) << QString()
+        << "The story moved on before your last move was written.";
+    QTest::newRow("moved on with the move written") << move << std::optional<qint64>(7) << std::optional(page(written))
+                                                    << QString() << QString();
+    QTest::newRow("no failed revision counts as changed")
+        << move << std::optional<qint64>() << unchanged << QString() << "Your last move wasn't written.";
+    QTest::newRow("offline") << move << std::optional<qint64>(7) << std::optional<HostAPI::TurnPageResponse>()
+                             << QString() << "Could not check your saved story.";
+}
+
+void TestSettling::tryAgain()
+{
+    QFETCH(TurnGeneration::Origin, origin);
+    QFETCH(std::optional<qint64>, failedAt);
+    QFETCH(std::optional<HostAPI::TurnPageResponse>, saved);
+    QFETCH(QString, sent);
+    QFETCH(QString, message);
+
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
+    f.fields().failedRevision = failedAt;
+    f.fields().lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
+                                     false, false};
+    StoreInternals::setLastFailedOrigin(store, origin);
+    if (saved)
+        f.fake->answer("storyPage", *saved);
+    else
+        f.fake->fail("storyPage", StoryClientError::unreachable("down"));
+    f.fake->stream("streamTurn");
+    f.fake->stream("streamRetry");
+
+    store.retryFailed(origin);
+    QTRY_COMPARE(f.fake->count("storyPage"), 1);
+    QCOMPARE(f.fake->count("streamTurn"), sent == "streamTurn" ? 1 : 0);
+    QCOMPARE(f.fake->count("streamRetry"), sent == "streamRetry" ? 1 : 0);
+    QCOMPARE(store.lastFailure() ? store.lastFailure()->message : QString(), message);
+    if (!sent.isEmpty()) {
+        const QJsonObject body = bodyOf(f.fake->callsOf(sent).value(0));
+        QCOMPARE(body.value("expectedRevision").toInteger(), 7);
+        QCOMPARE(store.generation()->origin, origin);
+    }
+    if (!saved)
+        QCOMPARE(store.lastFailedOrigin(), std::optional<Origin>(origin));  // still offered
+}
+
+void TestSettling::tryAgainTwiceQuicklySendsOnce()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    const Origin move = Origin::action(Mode::act, "Go.");
+    f.fields().failedRevision = 7;
+    StoreInternals::setLastFailedOrigin(store, move);
+    auto first = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
+    auto second = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
+    f.fake->stream("streamTurn");
+    store.retryFailed(move);
+    store.retryFailed(move);
+    first->release();
+    second->release();
+    QTRY_VERIFY(!second->isWaiting());
+    testsupport::settle();
+    QCOMPARE(f.fake->count("streamTurn"), 1);
+
+    // Nothing is checked while a passage is being written or without a story.
+    QVERIFY(store.isGenerating());
+    store.retryFailed(move);
+    store.cancelGeneration(false);
+    StoreInternals::setStory(store, std::nullopt);
+    store.retryFailed(move);
+    testsupport::settle();
+    QCOMPARE(f.fake->count("storyPage"), 2);
+}
+
+QTEST_GUILESS_MAIN(TestSettling)
+#include "tst_settling.moc"

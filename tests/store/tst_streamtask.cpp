@@ -1,0 +1,340 @@
+#include "passagetesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace passagetesting;
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(Mode)
+
+namespace {
+
+enum class Outcome { rejoin, rejoinRefused, failure, sessionEnds };
+
+using HeldLive = std::shared_ptr<FakeStoryClients::Held>;
+
+HeldLive holdNothingLive(FakeStore& f)
+{
+    return f.fake->hold("liveStream", std::optional<FakeStoryClients::Live>());
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Outcome)
+
+class TestStreamTask : public QObject {
+    Q_OBJECT
+private slots:
+    void sendGuards_data();
+    void sendGuards();
+    void sendStoresTheMoveBeforeItsRequest();
+    void retryLatestRemovesTheMoveAndRewrites();
+    void aWaitingEraseGoesFirst();
+    void openingFailures_data();
+    void openingFailures();
+    void streamEndingUnsettledRejoins();
+    void errorFrameThenEndSettlesWithoutRejoining();
+    void errorFrameSurvivesALaterStreamFailure();
+    void supersededStreamsChangeNothing();
+    void noStoryAfterTheFlushFreesTheComposer();
+    void cancelledDuringTheFlushSendsNothing();
+};
+
+void TestStreamTask::sendGuards_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("no story open") << false << false << Mode::act << "Go." << false;
+    QTest::newRow("a passage is being written") << true << true << Mode::act << "Go." << false;
+    QTest::newRow("blank act") << true << false << Mode::act << " \n\t " << false;
+    QTest::newRow("blank speech") << true << false << Mode::speak << "" << false;
+    QTest::newRow("continue with nothing") << true << false << Mode::continue_ << "" << true;
+    QTest::newRow("narration") << true << false << Mode::narrate << "Rain falls." << true;
+}
+
+void TestStreamTask::sendGuards()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, writing);
+    QFETCH(Mode, mode);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+
+    FakeStore f;
+    StoryStore& store = f.store();
+    if (open)
+        openOn(f, story("s1", 3, 1, 0));  // no turns yet
+    if (writing)
+        StoreInternals::setGeneration(store, TurnGeneration(Origin::retry(), 3));
+    const auto before = store.generation();
+    f.fake->stream("streamTurn");
+    store.send(mode, text);
+    QCOMPARE(f.fake->count("streamTurn"), sent ? 1 : 0);
+    QCOMPARE(storedMove(f.harness.settings()).has_value(), sent);
+    if (!sent) {
+        QCOMPARE(store.generation(), before);
+        return;
+    }
+    QCOMPARE(storedMove(f.harness.settings())->value("turnCount").toInteger(), 0);
+    QCOMPARE(store.generation()->origin, Origin::action(mode, text.trimmed()));
+}
+
+void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 18, 41));
+    store.report(hostError(500));
+    StoreInternals::setLastFailedOrigin(store, Origin::retry());
+    f.fake->stream("streamTurn");
+    store.send(Mode::act, "  Open the gate.\n", Director::stay, QStringLiteral(" roll_1 "));
+
+    const QJsonObject expected{{"storyID", "s1"}, {"mode", "act"}, {"text", "Open the gate."}, {"turnCount", 41},
+                               {"director", "stay"}, {"rollID", " roll_1 "}, {"revision", 7}};
+    QCOMPARE(storedMove(f.harness.settings()), std::optional<QJsonObject>(expected));
+    const auto call = f.fake->callsOf("streamTurn").value(0);
+    QCOMPARE(call.arguments.value(0), QString("s1"));
+    QCOMPARE(bodyOf(call), QJsonObject({{"mode", "act"}, {"text", "Open the gate."}, {"director", "stay"},
+                                        {"expectedRevision", 7}, {"rollId", " roll_1 "}}));
+    const TurnGeneration& generation = *store.generation();
+    QCOMPARE(generation.origin, Origin::action(Mode::act, "Open the gate.", Director::stay, " roll_1 "));
+    QCOMPARE(generation.baseRevision, 7);
+    QVERIFY(!generation.adopted && generation.prose.isOpen && generation.phase.raw.isEmpty());
+    QVERIFY(!store.lastFailure());
+    QVERIFY(!store.lastFailedOrigin());
+
+    // A second move while this one is written is not queued.
+    store.send(Mode::act, "Run.");
+    QCOMPARE(f.fake->count("streamTurn"), 1);
+    QCOMPARE(storedMove(f.harness.settings())->value("text").toString(), QString("Open the gate."));
+}
+
+void TestStreamTask::retryLatestRemovesTheMoveAndRewrites()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 3, 1, 0));
+    store.retryLatest();
+    QCOMPARE(f.fake->count("streamRetry"), 0);  // nothing to rewrite yet
+
+    openOn(f, story("s2", 9, 1, 4));
+    storeMove(f.harness.settings(), {.storyID = "s2", .text = "Go.", .turnCount = 3, .revision = 8});
+    auto feed = f.fake->stream("streamRetry");
+    store.retryLatest(Director::retone, QStringLiteral("  softer "));
+    QVERIFY(!storedMove(f.harness.settings()));
+    QCOMPARE(bodyOf(f.fake->callsOf("streamRetry").value(0)),
+             QJsonObject({{"director", "retone"}, {"text", "  softer "}, {"expectedRevision", 9}}));
+    QCOMPARE(store.generation()->origin, Origin::retry(Director::retone, "  softer "));
+    store.retryLatest();
+    QCOMPARE(f.fake->count("streamRetry"), 1);
+}
+
+void TestStreamTask::aWaitingEraseGoesFirst()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    store.beginErase();
+    f.fake->answer("erase", story("s1", 8, 1, 4));
+    f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    QCOMPARE(f.fake->operations(), QStringList({"erase", "stories", "streamTurn"}));
+    QCOMPARE(f.fake->callsOf("erase").value(0).arguments, QStringList({"s1", "7", "turn_5"}));
+    QCOMPARE(bodyOf(f.fake->callsOf("streamTurn").value(0)).value("expectedRevision").toInteger(), 8);
+    QCOMPARE(storedMove(f.harness.settings())->value("revision").toInteger(), 8);
+    QCOMPARE(storedMove(f.harness.settings())->value("turnCount").toInteger(), 4);
+    QCOMPARE(store.generation()->baseRevision, 8);
+}
+
+void TestStreamTask::openingFailures_data()
+{
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<bool>("production");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("unreachable") << std::make_exception_ptr(StoryClientError::unreachable("down")) << true
+                                 << Outcome::rejoin;
+    QTest::newRow("interrupted") << std::make_exception_ptr(StoryClientError::interrupted()) << true
+                                 << Outcome::rejoin;
+    QTest::newRow("already writing") << hostError(409, "generation_in_progress", "Busy.") << true
+                                     << Outcome::rejoinRefused;
+    QTest::newRow("server error") << hostError(500) << true << Outcome::failure;
+    QTest::newRow("unreadable") << std::make_exception_ptr(StoryClientError::unreadable("Bad frame.")) << true
+                                << Outcome::failure;
+    QTest::newRow("plan refusal") << hostError(402, "plan", "Your plan has no passages left.") << true
+                                  << Outcome::failure;
+    QTest::newRow("stale revision") << hostError(409, "revision_conflict", "Changed.") << true << Outcome::failure;
+    QTest::newRow("401 from production") << hostError(401, "unauthorized") << true << Outcome::sessionEnds;
+    QTest::newRow("403 from production") << hostError(403) << true << Outcome::sessionEnds;
+    QTest::newRow("401 from another host") << hostError(401, "unauthorized") << false << Outcome::failure;
+}
+
+void TestStreamTask::openingFailures()
+{
+    QFETCH(std::exception_ptr, error);
+    QFETCH(bool, production);
+    QFETCH(Outcome, outcome);
+
+    FakeStore f({.hostIsProduction = production});
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    f.fake->fail("streamTurn", error);
+    const auto live = holdNothingLive(f);
+    f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
+    store.send(Mode::act, "Go.");
+
+    switch (outcome) {
+    case Outcome::rejoin:
+    case Outcome::rejoinRefused: {
+        // Not a failure: the passage the host may be writing is joined.
+        QVERIFY(live->isWaiting());
+        QCOMPARE(f.fake->callsOf("liveStream").value(0).arguments, QStringList({"s1", ""}));
+        QVERIFY(!store.lastFailure());
+        const TurnGeneration& generation = *store.generation();
+        if (outcome == Outcome::rejoin) {
+            QCOMPARE(generation.origin, Origin::action(Mode::act, "Go."));
+            QVERIFY(!generation.adopted);
+        } else {
+            QCOMPARE(generation.origin, Origin::action(Mode::continue_, ""));
+            QVERIFY(generation.adopted);
+        }
+        QCOMPARE(generation.baseRevision, 7);
+        break;
+    }
+    case Outcome::failure: {
+        QVERIFY(!live->isWaiting());
+        QVERIFY(!store.generation());
+        const Trouble expected = Trouble::fromError(error);
+        QCOMPARE(store.lastFailure(), std::optional<Trouble>(Trouble{expected.message, "Checking your saved story…",
+                                                                     expected.needsPlan, expected.calm}));
+        QCOMPARE(store.failedRevision(), std::optional<qint64>(7));
+        QVERIFY(storedMove(f.harness.settings()));
+        break;
+    }
+    case Outcome::sessionEnds:
+        // The session ends; no passage failure and nothing to settle is shown.
+        QVERIFY(store.accessKey().isEmpty());
+        QVERIFY(!store.story());
+        QVERIFY(!store.generation());
+        QVERIFY(!store.lastFailure());
+        QVERIFY(!live->isWaiting());
+        testsupport::settle();
+        QCOMPARE(f.fake->count("storyPage"), 0);
+        // The move stays for the next key change to forget.
+        QVERIFY(storedMove(f.harness.settings()));
+        break;
+    }
+    QCOMPARE(f.fake->count("streamTurn"), 1);
+}
+
+void TestStreamTask::streamEndingUnsettledRejoins()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    const auto live = holdNothingLive(f);
+    store.send(Mode::act, "Go.");
+    feed->push(frames::delta("The gate "));
+    QVERIFY(!live->isWaiting());
+    feed->end();
+    QVERIFY(live->isWaiting());
+    QCOMPARE(store.generation()->prose.revealed, QString("The gate "));
+    QVERIFY(!store.lastFailure());
+}
+
+void TestStreamTask::errorFrameThenEndSettlesWithoutRejoining()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    feed->push(frames::error("The writer fell silent."));
+    QVERIFY(store.generation());  // followed to the stream's end
+    feed->end();
+    QVERIFY(!store.generation());
+    QCOMPARE(store.lastFailure(), std::optional<Trouble>(Trouble{"The writer fell silent.",
+                                                                 "Checking your saved story…", false, false}));
+    QCOMPARE(f.fake->count("liveStream"), 0);
+}
+
+void TestStreamTask::errorFrameSurvivesALaterStreamFailure()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    feed->push(frames::error("The writer fell silent."));
+    feed->fail(StoryClientError::unreadable("Not a frame."));
+    QCOMPARE(store.lastFailure()->message, QString("The writer fell silent."));
+    QCOMPARE(f.fake->count("liveStream"), 0);
+}
+
+void TestStreamTask::supersededStreamsChangeNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    auto first = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    first->push(frames::delta("Old "));
+
+    // Stopped: the old stream's reader ends, its later frames land nowhere.
+    QSignalSpy changes(&store, &StoryStore::generationChanged);
+    store.cancelGeneration(false);
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(first->wasStopped());
+    first->push(frames::delta("late"));
+    first->push(frames::done(99));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!store.generation());
+    QVERIFY(!f.fields().settledStory);
+
+    // A new move after it: still nothing of the old stream arrives.
+    auto second = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Run.");
+    first->push(frames::delta("later still"));
+    second->push(frames::delta("New"));
+    QCOMPARE(store.generation()->prose.revealed, QString("New"));
+    QCOMPARE(store.generation()->origin, Origin::action(Mode::act, "Run."));
+    QCOMPARE(f.fake->count("liveStream"), 0);
+}
+
+void TestStreamTask::noStoryAfterTheFlushFreesTheComposer()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    store.beginErase();
+    auto erase = f.fake->holdFailure("erase", StoryClientError::host(401, "unauthorized", "No."));
+    store.send(Mode::act, "Go.");
+    QVERIFY(store.isGenerating());
+    erase->release();
+    QTRY_VERIFY(!store.story());
+    // The refused key ended the session; the passage never started and does not block.
+    QVERIFY(!store.isGenerating());
+    QVERIFY(!f.fields().settledStory);
+    QCOMPARE(f.fake->count("streamTurn"), 0);
+}
+
+void TestStreamTask::cancelledDuringTheFlushSendsNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    openOn(f, story("s1", 7, 1, 5));
+    store.beginErase();
+    auto erase = f.fake->hold("erase", story("s1", 8, 1, 4));
+    store.send(Mode::act, "Go.");
+    store.cancelGeneration(true);
+    erase->release();
+    QTRY_COMPARE(f.fake->count("stories"), 1);
+    QCOMPARE(f.fake->count("streamTurn"), 0);
+    QVERIFY(!storedMove(f.harness.settings()));
+    QVERIFY(!store.generation());
+}
+
+QTEST_GUILESS_MAIN(TestStreamTask)
+#include "tst_streamtask.moc"
