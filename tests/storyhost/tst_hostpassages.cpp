@@ -43,6 +43,14 @@ QString codeOf(const Answer& answer)
     return QJsonDocument::fromJson(answer.body).object().value("code").toString();
 }
 
+// Whole frames received, none of them the passage's end.
+int frameCount(const Answer& answer)
+{
+    if (answer.body.contains(R"("type":"done")"))
+        return -1;
+    return int(answer.body.count('\n'));
+}
+
 int storyRevision(testsupport::RunningHost& host)
 {
     auto guard = host->lock();
@@ -108,9 +116,10 @@ void TestHostPassages::aDroppedPassageEndsAsScripted()
         host->state().turnFaults["s1"] = {{.framesBeforeDrop = 2, .outcome = HostState::DroppedPassage::stillWriting},
                                           {.framesBeforeDrop = 1, .outcome = HostState::DroppedPassage::finished}};
     }
-    // Two frames, then the connection drops; the host keeps writing the passage.
+    // Two frames, then the connection drops; the host keeps writing the passage. Qt's manager may take
+    // a chunked body cut at a chunk boundary for a whole one, so the frames tell, not its error.
     Answer dropped = send(host, "POST", "/stories/s1/turns?view=paged", R"({"mode":"act","text":"Go."})");
-    QVERIFY(dropped.error != QNetworkReply::NoError);
+    QCOMPARE(frameCount(dropped), 2);
     QCOMPARE(storyRevision(host), 3);
     {
         auto guard = host->lock();
@@ -130,7 +139,7 @@ void TestHostPassages::aDroppedPassageEndsAsScripted()
     }
     // The next one drops after a frame but is written all the same.
     dropped = send(host, "POST", "/stories/s1/turns?view=paged", R"({"mode":"act","text":"Run."})");
-    QVERIFY(dropped.error != QNetworkReply::NoError);
+    QCOMPARE(frameCount(dropped), 1);
     QCOMPARE(storyRevision(host), 5);
 }
 
