@@ -122,18 +122,10 @@ bool isElderly(const QString& age)
 
 QString pronounSubject(const QString& pronouns)
 {
-    const qsizetype slash = pronouns.indexOf(u'/');
-    QStringList pieces;
-    if (slash < 0) {
-        pieces.append(pronouns);
-    } else {
-        pieces.append(pronouns.left(slash));
-        pieces.append(pronouns.mid(slash + 1));
-    }
-    pieces.removeAll(QString());
-    if (pieces.isEmpty())
-        return {};
-    return trimmedOfSpacesAndTabs(pieces.first()).toLower();
+    // The first piece between slashes that is not empty ("/she/her" gives "she").
+    for (const QStringView piece : QStringView(pronouns).split(u'/', Qt::SkipEmptyParts))
+        return trimmedOfSpacesAndTabs(piece).toLower();
+    return {};
 }
 
 } // namespace VoiceCastings
