@@ -88,6 +88,8 @@ class TestNarrationHooks : public QObject {
 private slots:
     void theButtonReadsEachPieceInOrder();
     void theButtonDoesNothingWithVoicesOff();
+    void failuresOfTheHost_data();
+    void failuresOfTheHost();
     void aSettledStreamIsReadOnce();
     void newPassagesOnlyWhenAsked_data();
     void newPassagesOnlyWhenAsked();
@@ -141,6 +143,33 @@ void TestNarrationHooks::theButtonDoesNothingWithVoicesOff()
     QCOMPARE(hooks.narrator().speech(), Speech::speaking(Subject::preview("voice_harbor")));
     testsupport::settle();
     QCOMPARE(hooks.tts(), 0);
+}
+
+void TestNarrationHooks::failuresOfTheHost_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("busy, no message") << 0 << "That passage couldn't be read aloud. Try again.";
+    QTest::newRow("a host message") << 1 << "The voices are asleep.";
+    QTest::newRow("a dropped connection") << 2 << "The story host isn't answering, so nothing can be read aloud.";
+}
+
+void TestNarrationHooks::failuresOfTheHost()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, trouble);
+    Hooks hooks;
+    const storyhost::Response answers[] = {storyhost::Response::error(503, "busy", ""),
+                                           storyhost::Response::error(500, "asleep", "The voices are asleep."),
+                                           storyhost::faults::dropConnection()};
+    hooks.host().script("POST", ttsRoute, answers[answer]);
+    const Domain::Turn turn = hooks.store().story()->turns.last();
+    hooks.store().toggleNarration(turn, *turn.selectedVariant());
+    QTRY_COMPARE(hooks.narrator().speech(), Speech::silent());
+    QCOMPARE(hooks.narrator().trouble(), trouble);
+    QCOMPARE(hooks.audio.state().made, 0);
+    // The store's own trouble is not touched.
+    QCOMPARE(hooks.store().lastFailure(), std::nullopt);
 }
 
 void TestNarrationHooks::aSettledStreamIsReadOnce()
