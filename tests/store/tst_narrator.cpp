@@ -82,7 +82,11 @@ void TestNarrator::threePiecesAlternateFetchingAndSpeaking()
 {
     Reading r;
     QList<int> requestsAtPlay;
-    r.audio.state().onPlay = [&] { requestsAtPlay.append(r.fake.count(QStringLiteral("speak"))); };
+    int mostPiecesHeld = 0;
+    r.audio.state().onPlay = [&] {
+        requestsAtPlay.append(r.fake.count(QStringLiteral("speak")));
+        mostPiecesHeld = std::max(mostPiecesHeld, r.audio.state().alive);
+    };
     r.narrator.start(passage, {"One.", "Two.", "Three."}, QStringLiteral("voice_a"), r.client());
     r.endPiece();
     r.endPiece();
@@ -93,6 +97,7 @@ void TestNarrator::threePiecesAlternateFetchingAndSpeaking()
                                     Speech::silent()}));
     // Piece n + 1 was asked for before piece n started; never more than one ahead.
     QCOMPARE(requestsAtPlay, (QList<int>{2, 3, 3}));
+    QVERIFY(mostPiecesHeld <= 2);
     QCOMPARE(r.spoken(), (QStringList{"One.", "Two.", "Three."}));
     QCOMPARE(r.fake.callsOf("speak").first().arguments.value(1), QString("voice_a"));
     QCOMPARE(r.audio.state().plays, (QStringList{"speech:One.", "speech:Two.", "speech:Three."}));
