@@ -90,6 +90,8 @@ struct SpokenVoice {
     QString displayName() const;
     // The description carried in the name, or empty.
     QString tagline() const;
+    // Accent, use and age in words, from the labels ("british · conversational · middle-aged").
+    QString soundsLike() const;
 
     static constexpr auto wireFields()
     {

@@ -1,6 +1,8 @@
 #include "domainmodels.h"
 
+#include <QHash>
 #include <QHashFunctions>
+#include <QStringList>
 
 #include <array>
 #include <charconv>
@@ -84,6 +86,30 @@ QString SpokenVoice::tagline() const
     if (const auto split = splitVoiceName(name))
         return split->tail;
     return {};
+}
+
+QString SpokenVoice::soundsLike() const
+{
+    static const QHash<QString, QString> uses{
+        {QStringLiteral("quillmere_story"), QStringLiteral("storytelling")},
+        {QStringLiteral("conversational"), QStringLiteral("conversational")},
+        {QStringLiteral("characters_animation"), QStringLiteral("character work")},
+        {QStringLiteral("informative_educational"), QStringLiteral("explaining")},
+        {QStringLiteral("social_media"), QStringLiteral("bright")},
+        {QStringLiteral("entertainment_tv"), QStringLiteral("presenting")},
+        {QStringLiteral("advertisement"), QStringLiteral("announcing")}};
+    static const QHash<QString, QString> ages{{QStringLiteral("young"), QStringLiteral("young")},
+                                              {QStringLiteral("middle_aged"), QStringLiteral("middle-aged")},
+                                              {QStringLiteral("old"), QStringLiteral("older")}};
+    const auto translated = [](const QHash<QString, QString>& table, const QString& value) {
+        const auto known = table.constFind(value);
+        return known != table.cend() ? *known : QString(value).replace(u'_', u' ');
+    };
+    QStringList parts{labels.value(QStringLiteral("accent")),
+                      translated(uses, labels.value(QStringLiteral("use_case"))),
+                      translated(ages, labels.value(QStringLiteral("age")))};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 size_t qHash(const CharacterPortrait& portrait, size_t seed)

@@ -2,10 +2,12 @@
 
 // What the application hands the story store: where settings and the access
 // key live, where recovery copies go, which host counts as production and
-// which one to start with, the transport's waits, and how to make a client.
+// which one to start with, the transport's waits, how to make a client and
+// how to play audio.
 
 #include "hostendpoint.h"
 #include "keychain.h"
+#include "media/audiopiece.h"
 #include "storyclient.h"
 #include "storyclientapi.h"
 
@@ -33,6 +35,8 @@ struct Environment {
     StoryClient::Timing timing = {};
     // Makes the client of an endpoint and key; none: the real host client on `timing`.
     StoryClientFactory clientFactory = {};
+    // Makes the player of each piece read aloud; none: Qt Multimedia's, waiting on `timing`'s clock.
+    AudioPieceFactory audioPieces = {};
 };
 
 } // namespace Store

@@ -83,6 +83,14 @@ public:
     virtual QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
                                                  CancelToken cancel) = 0;
 
+    // ---- Reading aloud (media/narrator.cpp) ----
+    // The audio of a text spoken in a voice (POST "tts").
+    virtual QCoro::Task<QByteArray> speak(QString text, QString voiceID, CancelToken cancel) = 0;
+    // The audio of a voice's sample (GET "voices/<id>/preview").
+    virtual QCoro::Task<QByteArray> voicePreview(QString voiceID, QString text, CancelToken cancel) = 0;
+    // GET "voices".
+    virtual QCoro::Task<HostAPI::VoicesResponse> voices(CancelToken cancel) = 0;
+
     // ---- The reader's saved places and forks (story/readerchanges.cpp) ----
     // StoryClient::send of the POST of the story's "savepoints".
     virtual QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,

@@ -27,6 +27,12 @@ QCoro::Task<HostAPI::ImageCapabilitiesResponse> sendImageCapabilities(StoryClien
     co_return co_await client.send<HostAPI::ImageCapabilitiesResponse>(std::move(request), std::move(cancel));
 }
 
+QCoro::Task<HostAPI::VoicesResponse> sendVoices(StoryClient client, CancelToken cancel)
+{
+    HostRequest request = client.get(QStringList{QStringLiteral("voices")}, true, QList<QueryItem>());
+    co_return co_await client.send<HostAPI::VoicesResponse>(std::move(request), std::move(cancel));
+}
+
 } // namespace
 
 StoryClientFactory StoryClientForwarder::factory(StoryClient::Timing timing)
@@ -74,6 +80,21 @@ QCoro::Task<QList<HostAPI::WorldTheme>> StoryClientForwarder::worldThemes(Cancel
 QCoro::Task<HostAPI::ImageCapabilitiesResponse> StoryClientForwarder::imageCapabilities(CancelToken cancel)
 {
     return sendImageCapabilities(m_client, std::move(cancel));
+}
+
+QCoro::Task<QByteArray> StoryClientForwarder::speak(QString text, QString voiceID, CancelToken cancel)
+{
+    return m_client.speak(std::move(text), std::move(voiceID), std::move(cancel));
+}
+
+QCoro::Task<QByteArray> StoryClientForwarder::voicePreview(QString voiceID, QString text, CancelToken cancel)
+{
+    return m_client.voicePreview(std::move(voiceID), std::move(text), std::move(cancel));
+}
+
+QCoro::Task<HostAPI::VoicesResponse> StoryClientForwarder::voices(CancelToken cancel)
+{
+    return sendVoices(m_client, std::move(cancel));
 }
 
 QCoro::Task<HostAPI::TurnPageResponse> StoryClientForwarder::storyPage(QString id, CancelToken cancel)

@@ -54,6 +54,10 @@ public:
     QCoro::Task<QByteArray> portraitData(QString storyID, Domain::CharacterPortrait portrait,
                                          CancelToken cancel) override;
 
+    QCoro::Task<QByteArray> speak(QString text, QString voiceID, CancelToken cancel) override;
+    QCoro::Task<QByteArray> voicePreview(QString voiceID, QString text, CancelToken cancel) override;
+    QCoro::Task<HostAPI::VoicesResponse> voices(CancelToken cancel) override;
+
     QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
                                              CancelToken cancel) override;
     QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) override;

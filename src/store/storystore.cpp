@@ -1,6 +1,7 @@
 #include "storystore.h"
 
 #include "changebatch.h"
+#include "media/mediaaudiopiece.h"
 #include "storyclientforwarder.h"
 #include "storyfields.h"
 
@@ -39,6 +40,11 @@ bool isCancellation(const std::exception_ptr& error)
     return false;
 }
 
+AudioPieceFactory audioPiecesOf(const Store::Environment& environment)
+{
+    return environment.audioPieces ? environment.audioPieces : MediaAudioPiece::factory(*environment.timing.clock);
+}
+
 } // namespace
 
 StoryStore::Fields::Fields(Environment& environment)
@@ -48,6 +54,7 @@ StoryStore::Fields::Fields(Environment& environment)
       timing(environment.timing),
       clientFactory(factoryOf(environment)),
       draftStore(environment.defaults, environment.draftFolder),
+      narrator(audioPiecesOf(environment)),
       endpoint(environment.endpoint.value_or(environment.production))
 {
 }

@@ -285,6 +285,18 @@ public:
     // An empty change is never sent.
     QCoro::Task<> updateVisualBible(QString characterID, HostAPI::UpdateVisualBibleRequest request);
 
+    // ---- Reading aloud (media/narrationhooks.cpp) ------------------------------
+    // The narrator's state, catalog and trouble are observed on `narrator()`.
+    // Every hook hands the narrator a client of the endpoint and key of the moment.
+    //
+    // Loads the voice catalog unless it is loaded and enabled already.
+    QCoro::Task<> loadVoices();
+    // The read-aloud button: starts or stops reading that version of that
+    // passage; nothing while the story has reading aloud switched off.
+    void toggleNarration(const Domain::Turn& turn, const Domain::QuillmereVariant& variant);
+    // Plays, or stops, a sample of the voice speaking the line, whatever the story's settings.
+    void previewVoice(QString voiceID, QString line);
+
     // ---- The reader's own changes, saved places and forks (story/readerchanges.cpp)
     // Each first sends a waiting erase, then refuses with the host error 409
     // "busy" "Let this passage finish first." while no story is open or a
@@ -456,7 +468,8 @@ private:
     void commitSettledStream();
     QCoro::Task<> checkSavedStory(QString storyID, quint64 storyEpoch, quint64 stream, TurnGeneration ended);
     QCoro::Task<> settleFromSavedStory(QString storyID, quint64 stream);
-    // Reads the new passage aloud when the story asks for it (the narrator fills it).
+    // Reads the newest passage aloud when the story asks for it and its
+    // selected version is not `previousVariantID` (media/narrationhooks.cpp).
     void narrateIfAsked(const QString& previousVariantID);
     // story/livepassage.cpp (with adoptLivePassage above)
     QCoro::Task<> followLivePassage(StoryClient::LivePassage live, QString storyID,

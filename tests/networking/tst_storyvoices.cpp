@@ -1,6 +1,8 @@
 #include "clienttesting.h"
 #include "faults.h"
+#include "hoststate.h"
 #include "imagecontracts.h"
+#include "voices.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -31,6 +33,8 @@ private slots:
     void audioIsTriedOnceWhileTheVoiceListIsRetried();
     void aVoiceThatIsNoIdIsRefused();
     void theVoiceList();
+    void theHostCanSpeakDecodableAudio();
+    void aScriptedVoiceList();
 };
 
 // The sample lines of both preview tables, and one long line under `longName`.
@@ -180,6 +184,60 @@ void TestStoryVoices::theVoiceList()
     const auto voices = await(client.send<HostAPI::VoicesResponse>(client.get({QStringLiteral("voices")})));
     QVERIFY(voices.enabled);
     QCOMPARE(voices.voices.first().displayName(), QStringLiteral("Harbor"));
+}
+
+void TestStoryVoices::theHostCanSpeakDecodableAudio()
+{
+    testsupport::RunningHost host;
+    {
+        auto lock = host->lock();
+        host->state().speaksAudio = true;
+    }
+    VirtualClock clock;
+    const auto client = clienttesting::clientFor(host, clock);
+    const QByteArray shortAudio = await(client.speak(QStringLiteral("Hi."), QStringLiteral("voice_harbor")));
+    const QByteArray longAudio = await(client.speak(QString(400, u'a'), QStringLiteral("voice_harbor")));
+    const QByteArray longest = await(client.speak(QString(40000, u'a'), QStringLiteral("voice_harbor")));
+    const QByteArray sample = await(client.voicePreview(QStringLiteral("voice_wren"), QStringLiteral("Listen.")));
+    for (const QByteArray& audio : {shortAudio, longAudio, longest, sample}) {
+        // Whole 417-byte frames, each opening with the MPEG-1 Layer III header.
+        QVERIFY(!audio.isEmpty());
+        QCOMPARE(audio.size() % 417, 0);
+        for (qsizetype at = 0; at < audio.size(); at += 417)
+            QCOMPARE(audio.mid(at, 4), QByteArray("\xFF\xFB\x90\x00", 4));
+    }
+    QVERIFY(longAudio.size() > shortAudio.size());
+    // Capped at about three seconds of 26 ms frames.
+    QCOMPARE(longest.size(), 115 * 417);
+    QCOMPARE(QByteArray::fromStdString(silentMpeg(2)).size(), 834);
+}
+
+void TestStoryVoices::aScriptedVoiceList()
+{
+    testsupport::RunningHost host;
+    {
+        auto lock = host->lock();
+        host->state().voicesAnswer = Json{
+            {"enabled", true},
+            {"reason", ""},
+            {"voices", Json::array({Json{{"id", "v_adam"}, {"name", "Adam \u2013 Deep"}, {"shelf", "Menace"},
+                                         {"labels", Json{{"gender", "male"}, {"age", "middle_aged"}}}}})}};
+    }
+    VirtualClock clock;
+    const auto client = clienttesting::clientFor(host, clock);
+    const auto voices = await(client.send<HostAPI::VoicesResponse>(client.get({QStringLiteral("voices")})));
+    QCOMPARE(voices.voices.size(), 1);
+    QCOMPARE(voices.voices[0].displayName(), QStringLiteral("Adam"));
+    QCOMPARE(voices.voices[0].shelf, QStringLiteral("Menace"));
+    // A scripted voice can be spoken with.
+    QCOMPARE(await(client.speak(QStringLiteral("Hi."), QStringLiteral("v_adam"))), QByteArray("ID3v_adam|Hi."));
+    {
+        auto lock = host->lock();
+        host->state().voicesAnswer = Json{{"enabled", false}, {"reason", ""}};
+    }
+    const auto off = await(client.send<HostAPI::VoicesResponse>(client.get({QStringLiteral("voices")})));
+    QVERIFY(!off.enabled);
+    QVERIFY(off.voices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStoryVoices)

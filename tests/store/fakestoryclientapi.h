@@ -377,6 +377,23 @@ public:
         return respond(m_state, call("portraitData", {storyID, label}), cancel,
                        QByteArray("portrait ") + label.toUtf8());
     }
+    // ---- Reading aloud ----
+    // Unscripted audio is the text asked for, so tests can tell pieces apart.
+    QCoro::Task<QByteArray> speak(QString text, QString voiceID, CancelToken cancel) override
+    {
+        const QByteArray fallback = "speech:" + text.toUtf8();
+        return respond(m_state, call("speak", {text, voiceID}), cancel, fallback);
+    }
+    QCoro::Task<QByteArray> voicePreview(QString voiceID, QString text, CancelToken cancel) override
+    {
+        const QByteArray fallback = "sample:" + voiceID.toUtf8();
+        return respond(m_state, call("voicePreview", {voiceID, text}), cancel, fallback);
+    }
+    QCoro::Task<HostAPI::VoicesResponse> voices(CancelToken cancel) override
+    {
+        return respond(m_state, call("voices"), cancel, HostAPI::VoicesResponse{});
+    }
+
     QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
                                              CancelToken cancel) override
     {

@@ -48,6 +48,10 @@ struct StoreInternals {
         store.endStream(std::move(failure));
     }
     static void commitSettledStream(StoryStore& store) { store.commitSettledStream(); }
+    static void narrateIfAsked(StoryStore& store, const QString& previousVariantID)
+    {
+        store.narrateIfAsked(previousVariantID);
+    }
     static void recoverPendingAction(StoryStore& store, const Domain::Story& story)
     {
         store.recoverPendingAction(story);

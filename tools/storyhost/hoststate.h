@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,6 +106,12 @@ struct HostState {
     // portraits, then drawn.
     int portraitPendingReads = 1;
     std::map<std::string, int> portraitPendingSeen;  // "story/character" -> reads so far
+    // ---- Reading aloud (voices.cpp) ----
+    // True: tts and voice samples answer silent MPEG audio a player decodes
+    // (the demo, and tests that play it); false: they echo the request.
+    bool speaksAudio = false;
+    // The answer of GET voices; none: the house voices, enabled.
+    std::optional<nlohmann::ordered_json> voicesAnswer;
     // Where the billing pages live; tests point it elsewhere to see a destination refused.
     std::string billingOrigin = "https://checkout.pay.quillmere.test";
 };

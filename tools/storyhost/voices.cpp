@@ -4,12 +4,13 @@
 #include "routes.h"
 #include "stories.h"
 #include "storyhost.h"
+#include "voices.h"
+
+#include <algorithm>
 
 namespace storyhost {
 
-namespace {
-
-const Json& voiceList()
+const Json& houseVoices()
 {
     static const Json voices = Json::array(
         {Json{{"id", "voice_harbor"}, {"name", "Harbor - warm and low"}, {"category", "narration"}, {"shelf", "house"},
@@ -19,21 +20,66 @@ const Json& voiceList()
     return voices;
 }
 
-bool knownVoice(const std::string& id)
+std::string silentMpeg(int frames)
 {
-    for (const auto& voice : voiceList()) {
+    // One frame: MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, no padding (417
+    // bytes), its audio data all zero.
+    std::string frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x00);
+    std::string audio;
+    audio.reserve(frame.size() * size_t(std::max(frames, 0)));
+    for (int i = 0; i < frames; ++i)
+        audio += frame;
+    return audio;
+}
+
+int spokenFrames(std::size_t textBytes)
+{
+    return int(std::min<std::size_t>(4 + textBytes / 4, 115));
+}
+
+void giveNarratorVoice(Json& story)
+{
+    Json& settings = story["settings"];
+    settings["voiceEnabled"] = true;
+    settings["narratorVoiceId"] = houseVoices()[0]["id"];
+}
+
+namespace {
+
+// A house voice, or one of the scripted voices answer.
+bool knownVoice(StoryHost& host, const std::string& id)
+{
+    for (const auto& voice : houseVoices()) {
         if (voice["id"] == id)
+            return true;
+    }
+    auto lock = host.lock();
+    const auto& scripted = host.state().voicesAnswer;
+    if (!scripted || !scripted->is_object() || !scripted->contains("voices") || !(*scripted)["voices"].is_array())
+        return false;
+    for (const auto& voice : (*scripted)["voices"]) {
+        if (voice.is_object() && voice.contains("id") && voice["id"] == id)
             return true;
     }
     return false;
 }
 
-// Stand-in audio: an ID3 marker followed by what was asked, so tests can read it back.
-Response audio(const std::string& content)
+// Stand-in audio: silent frames as long as the text, or (by default) an ID3
+// marker followed by what was asked, so tests can read it back.
+Response audio(StoryHost& host, const std::string& content, const std::string& text)
 {
+    bool speaks = false;
+    {
+        auto lock = host.lock();
+        speaks = host.state().speaksAudio;
+    }
     Response answer;
     answer.contentType = "audio/mpeg";
-    answer.body = "ID3" + content;
+    answer.body = speaks ? silentMpeg(spokenFrames(text.size())) : "ID3" + content;
     return answer;
 }
 
@@ -44,16 +90,20 @@ void installVoiceRoutes(StoryHost& host)
     host.route("GET", "/v1/voices", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
-        return Response::json(200, Json{{"enabled", true}, {"reason", ""}, {"voices", voiceList()}});
+        auto lock = host.lock();
+        if (host.state().voicesAnswer)
+            return Response::json(200, *host.state().voicesAnswer);
+        return Response::json(200, Json{{"enabled", true}, {"reason", ""}, {"voices", houseVoices()}});
     });
 
     host.route("GET", "/v1/voices/:voiceId/preview", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
         const std::string voiceId = request.params.at("voiceId");
-        if (!knownVoice(voiceId))
+        if (!knownVoice(host, voiceId))
             return Response::error(404, "voice_not_found", "That voice is not here.");
-        return audio(voiceId + "|" + request.queryValue("text").value_or(""));
+        const std::string text = request.queryValue("text").value_or("");
+        return audio(host, voiceId + "|" + text, text);
     });
 
     host.route("POST", "/v1/tts", [&host](const Request& request) {
@@ -64,9 +114,10 @@ void installVoiceRoutes(StoryHost& host)
             || !body["voiceId"].is_string())
             return Response::error(400, "bad_request", "Send the text and the voice.");
         const std::string voiceId = body["voiceId"];
-        if (!knownVoice(voiceId))
+        if (!knownVoice(host, voiceId))
             return Response::error(404, "voice_not_found", "That voice is not here.");
-        return audio(voiceId + "|" + body["text"].get<std::string>());
+        const std::string text = body["text"];
+        return audio(host, voiceId + "|" + text, text);
     });
 }
 

@@ -46,6 +46,8 @@ QCoro::Task<> StoryStore::use(QString key)
         assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
                &StoryStore::lastDirectorResultChanged);
         m_f->helper.reset();
+        // No speech is fetched with a key no longer in use, and no account sees another's voices.
+        m_f->narrator.leaveSession();
         setHostNotice(std::nullopt);
         clearProtocolNotice();
     }
@@ -103,6 +105,8 @@ void StoryStore::expireSession()
            &StoryStore::imageCapabilitiesChanged);
     assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
     assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+
+    m_f->narrator.leaveSession();
 
     setSignInState(SignInState::idle());
     setLastFailure(std::nullopt);

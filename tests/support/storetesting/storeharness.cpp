@@ -52,7 +52,8 @@ StoryStore::Environment StoreHarness::environment()
                                    .production = production(),
                                    .endpoint = hostEndpoint(),
                                    .timing = timing,
-                                   .clientFactory = m_options.clientFactory};
+                                   .clientFactory = m_options.clientFactory,
+                                   .audioPieces = m_options.audioPieces};
 }
 
 StoryStore& StoreHarness::restart()

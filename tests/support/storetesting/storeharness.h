@@ -36,6 +36,8 @@ public:
         bool hostIsProduction = true;
         // Clients of the store; none: the real host client on the virtual clock.
         StoryClientFactory clientFactory = {};
+        // Players of the pieces read aloud; none: Qt Multimedia's.
+        AudioPieceFactory audioPieces = {};
     };
 
     StoreHarness();

@@ -1,0 +1,42 @@
+#include "media/narration.h"
+#include "storyfields.h"
+
+// Where the store meets its narrator: the read-aloud button, voice samples,
+// the voice catalog and reading a newly settled passage. Reading state lives
+// in the narrator; the story's settings decide whether anything is read.
+
+QCoro::Task<> StoryStore::loadVoices()
+{
+    // Failures end up in the narrator's trouble; nothing is reported here.
+    co_await m_f->narrator.loadCatalog(client());
+}
+
+void StoryStore::toggleNarration(const Domain::Turn& turn, const Domain::QuillmereVariant& variant)
+{
+    if (!m_f->story || !m_f->story->settings.voiceEnabled)
+        return;
+    m_f->narrator.toggle(Narrator::Subject::passage(turn.id), variant.quillmere,
+                         Narration::voiceID(variant, m_f->story->settings), client());
+}
+
+void StoryStore::previewVoice(QString voiceID, QString line)
+{
+    m_f->narrator.preview(std::move(voiceID), std::move(line), client());
+}
+
+void StoryStore::narrateIfAsked(const QString& previousVariantID)
+{
+    if (!m_f->story)
+        return;
+    const Domain::Story& story = *m_f->story;
+    if (!story.settings.voiceEnabled || !story.settings.autoNarrate || story.turns.isEmpty())
+        return;
+    const Domain::Turn& newest = story.turns.last();
+    const std::optional<Domain::QuillmereVariant> selected = newest.selectedVariant();
+    // A version that was already the newest before the stream settled was read (or skipped) then.
+    if (!selected || selected->id == previousVariantID || selected->quillmere.isEmpty())
+        return;
+    m_f->narrator.start(Narrator::Subject::passage(newest.id),
+                        Narration::pieces(selected->quillmere, Narration::pieceByteLimit),
+                        Narration::voiceID(*selected, story.settings), client());
+}
