@@ -3,6 +3,7 @@
 #include "hoststate.h"
 #include "stories.h"
 #include "storyhost.h"
+#include "voices.h"
 
 namespace storyhost {
 
@@ -10,7 +11,9 @@ std::string seedDemo(StoryHost& host)
 {
     auto guard = host.lock();
     HostState& state = host.state();
-    seedStory(state, "demo-lantern", 3, "The Lantern Road");
+    // The demo reads aloud: silent speech the player can decode, and a narrator voice on the first story.
+    state.speaksAudio = true;
+    giveNarratorVoice(seedStory(state, "demo-lantern", 3, "The Lantern Road"));
     seedStory(state, "demo-untitled", 1, "");
     Json& pictured = seedStory(state, "demo-harbour", 2, "The Drowned Harbour");
     const Json& turn = pictured["turns"][0];

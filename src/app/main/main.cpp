@@ -5,6 +5,7 @@
 #include "appservices.h"
 #include "clock.h"
 #include "linkinbox.h"
+#include "media/mediabackend.h"
 #include "quillmereapp.h"
 #include "singleinstance.h"
 
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    // Qt Multimedia fixes its backend at first use.
+    Store::chooseMediaBackend();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
