@@ -10,6 +10,8 @@
 #include "reading/readingcolumn.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
+#include "welcome/openingstoryview.h"
+#include "welcome/shelfwelcomeview.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,6 +75,19 @@ QStringList renderAll(const QString& folder)
                 return new AppearanceView(*appearance);
             },
             QSize(540, 470));
+    }
+    {
+        // The welcome before the first probe: its line, "Try again" and the status line.
+        QSettings settings(settingsDir.filePath(QStringLiteral("store.json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store(StoryStore::Environment{.defaults = settings,
+                                                 .secrets = secrets,
+                                                 .draftFolder = settingsDir.filePath(QStringLiteral("drafts"))});
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("welcome"), [&](bool) -> QWidget* { return new ShelfWelcomeView(store); },
+            QSize(860, 620));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("opening"), [](bool) -> QWidget* { return new OpeningStoryView; }, QSize(860, 620));
     }
     {
         // The reading screen: the column over its docked composer, on a store

@@ -102,6 +102,13 @@ std::string bearerKey(const Request& request)
 
 } // namespace
 
+std::string issueSignInLink(HostState& state, const std::string& email)
+{
+    const std::string token = randomToken();
+    state.linkTokens[token] = email;
+    return "quillmere://sign-in?token=" + token;
+}
+
 void installAuthRoutes(StoryHost& host)
 {
     host.route("POST", "/v1/auth/link", [&host](const Request& request) {

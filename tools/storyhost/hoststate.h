@@ -107,6 +107,12 @@ struct HostState {
     std::map<std::string, int> portraitPendingSeen;  // "story/character" -> reads so far
     // Where the billing pages live; tests point it elsewhere to see a destination refused.
     std::string billingOrigin = "https://checkout.pay.quillmere.test";
+
+    // ---- The update manifest (downloads.cpp) ----
+    // What GET /downloads.json answers: by default a ready build 1 for each
+    // platform, nothing newer than the app's default build.
+    nlohmann::ordered_json downloads = defaultDownloads();
+    static nlohmann::ordered_json defaultDownloads();
 };
 
 } // namespace storyhost

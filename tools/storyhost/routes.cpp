@@ -13,6 +13,7 @@ void installRoutes(StoryHost& host)
     installImageAndDraftRoutes(host);
     installVoiceRoutes(host);
     installAccountRoutes(host);
+    installDownloadRoutes(host);
 }
 
 } // namespace storyhost

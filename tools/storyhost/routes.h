@@ -15,4 +15,5 @@ void installChangeRoutes(StoryHost& host);
 void installImageAndDraftRoutes(StoryHost& host);
 void installVoiceRoutes(StoryHost& host);
 void installAccountRoutes(StoryHost& host);
+void installDownloadRoutes(StoryHost& host);
 } // namespace storyhost

@@ -1,0 +1,51 @@
+#include "mainwindow.h"
+
+#include "rootview.h"
+#include "storycommands.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent) : QMainWindow(parent), m_root(root)
+{
+    setWindowTitle(QStringLiteral("Quillmere"));
+    root->setMinimumSize(940, 620);
+    setCentralWidget(root);
+    resize(1200, 820);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(commands.newStory());
+    file->addSeparator();
+    m_settings = file->addAction(QStringLiteral("Settings…"));
+    const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);
+    m_settings->setShortcuts(preferences.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
+                                                   : preferences);
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    file->addSeparator();
+    m_quit = file->addAction(QStringLiteral("Quit"));
+    m_quit->setShortcuts(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::close);
+
+    QMenu* story = menuBar()->addMenu(QStringLiteral("&Story"));
+    commands.fillStoryMenu(story);
+    // Shortcuts of the window itself, so they fire with every menu closed.
+    addActions({commands.newStory(), commands.continueStory(), commands.rewrite(), commands.erase(),
+                commands.reconnect(), m_settings, m_quit});
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        emit shown();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}

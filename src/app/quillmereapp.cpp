@@ -1,0 +1,136 @@
+#include "quillmereapp.h"
+
+#include "appearance.h"
+#include "common/activationwatch.h"
+#include "developertools.h"
+#include "drafting/bundledlibrary.h"
+#include "drafting/sparklibrary.h"
+#include "mainwindow.h"
+#include "rootview.h"
+#include "settingswindow.h"
+#include "storycommands.h"
+#include "storystore.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileOpenEvent>
+
+namespace {
+
+QCoro::Task<AppUpdate::State> checkManifest(AppUpdate::Fetch fetch, qint64 build, QUrl site)
+{
+    co_return co_await AppUpdate::check(AppUpdate::Platform::macOS, build, std::move(fetch), std::move(site));
+}
+
+} // namespace
+
+QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    if (!m_services.production)
+        m_services.production = HostEndpoint::production();
+    if (!m_services.openUrl)
+        m_services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!m_services.fetchManifest)
+        m_services.fetchManifest = AppUpdate::fetchOnce(m_services.timing);
+
+    QSettings& defaults = *m_services.settings;
+    m_store = std::make_unique<StoryStore>(StoryStore::Environment{.defaults = defaults,
+                                                                   .secrets = *m_services.secrets,
+                                                                   .draftFolder = m_services.draftFolder,
+                                                                   .production = *m_services.production,
+                                                                   .timing = m_services.timing});
+    m_content = std::make_unique<BundledLibrary>();
+    m_sparks = std::make_unique<SparkLibrary>(defaults);
+    m_appearance = std::make_unique<Appearance>(defaults);
+    m_developer = std::make_unique<DeveloperTools>(defaults);
+    m_commands = std::make_unique<StoryCommands>(*m_store);
+    m_activation = std::make_unique<ActivationWatch>();
+    connect(m_activation.get(), &ActivationWatch::becameActive, this, [this] { m_store->reconnect(); });
+
+    const QUrl site = AppUpdate::productSite(*m_services.production);
+    RootAlerts::Args alerts{
+        .openUrl = m_services.openUrl,
+        .checkForUpdate = [fetch = m_services.fetchManifest, build = m_services.runningBuild,
+                           site] { return checkManifest(fetch, build, site); },
+        .productSite = site,
+    };
+    auto* root = new RootView(*m_store, {.screens = m_services.screens, .alerts = std::move(alerts)});
+    m_window = std::make_unique<MainWindow>(root, *m_commands);
+    connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
+    connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);
+    connect(m_window.get(), &MainWindow::closed, this, [this] {
+        if (m_settingsWindow)
+            m_settingsWindow->close();
+        emit quitRequested();
+    });
+    qApp->installEventFilter(this);
+}
+
+QuillmereApp::~QuillmereApp()
+{
+    qApp->removeEventFilter(this);
+    delete m_settingsWindow;
+    m_window.reset();
+}
+
+void QuillmereApp::deliver(const QList<QUrl>& urls)
+{
+    m_inbox.deliver(urls);
+}
+
+void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
+{
+    m_inbox.deliver(urls);
+    if (m_window && m_window->isVisible()) {
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
+
+void QuillmereApp::show()
+{
+    m_window->show();
+}
+
+void QuillmereApp::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsWindow(*m_appearance);
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+bool QuillmereApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::FileOpen) {
+        const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+        if (url.isValid() && !url.scheme().isEmpty())
+            deliver({url});
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuillmereApp::windowShown()
+{
+    // Links wait in the inbox until now, then go to the store one by one.
+    m_inbox.installHandler([this](const QUrl& url) { m_store->receive(url); });
+    if (m_started)
+        return;
+    m_started = true;
+    startUp();
+}
+
+QCoro::Task<> QuillmereApp::startUp()
+{
+    // The voices are read before anything touches the network.
+    if (m_services.resources.isEmpty())
+        m_content->load();
+    else
+        m_content->load(m_services.resources);
+    m_store->setWatchesLink(true);
+    // Announced and patient, with catch-up; nothing here runs after it.
+    co_await m_store->probe(true, true, true);
+}

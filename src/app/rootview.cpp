@@ -1,0 +1,325 @@
+#include "rootview.h"
+
+#include "flagsheet.h"
+#include "ink.h"
+#include "storystore.h"
+#include "theme.h"
+#include "welcome/openingstoryview.h"
+#include "welcome/shelfwelcomeview.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A splitter whose handle is one hairline.
+class HairlineSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override
+    {
+        class Handle final : public QSplitterHandle {
+        public:
+            using QSplitterHandle::QSplitterHandle;
+
+        protected:
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter p(this);
+                p.fillRect(rect(), Ink::sunken.resolve());
+                p.fillRect(rect(), Ink::hairline.resolve());
+            }
+        };
+        return new Handle(orientation(), this);
+    }
+};
+
+// The sidebar column, on the sunken colour.
+class SunkenColumn final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::sunken.resolve());
+    }
+};
+
+} // namespace
+
+RootView::Detail RootView::detailChoice(bool opening, bool storyOpen, bool loadingStory)
+{
+    if (opening)
+        return Detail::opening;
+    if (storyOpen)
+        return Detail::reader;
+    if (loadingStory)
+        return Detail::opening;
+    return Detail::welcome;
+}
+
+RootView::RootView(StoryStore& store, Args args, QWidget* parent)
+    : QWidget(parent), m_store(store), m_screens(std::move(args.screens))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    connect(&store, &StoryStore::requiresSignInChanged, this, &RootView::followSignIn);
+    connect(&store, &StoryStore::openingStoryIDChanged, this, &RootView::followDetail);
+    connect(&store, &StoryStore::storyChanged, this, &RootView::followDetail);
+    connect(&store, &StoryStore::busyChanged, this, &RootView::followDetail);
+    connect(&store, &StoryStore::storyChanged, this, &RootView::followOpenStory);
+    connect(&store, &StoryStore::signInStateChanged, this, &RootView::followProgress);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+
+    // A new selection opens its story; the store ignores one already open or opening.
+    connect(&m_selection, &LibrarySelection::changed, this, [this] {
+        if (const auto& id = m_selection.id())
+            m_store.open(*id);
+    });
+    if (const auto& story = store.story())
+        m_openStoryID = story->id;
+
+    makeSheets();
+    m_alerts = new RootAlerts(store, m_powers, std::move(args.alerts), this);
+    followSignIn();
+    followProgress();
+}
+
+RootView::~RootView()
+{
+    // The screens go before the selection and the power holder they were given.
+    delete m_progress;
+    delete m_stack;
+}
+
+QWidget* RootView::content() const
+{
+    return m_stack->currentWidget();
+}
+
+void RootView::paintEvent(QPaintEvent*)
+{
+    // The window background behind every column.
+    QPainter p(this);
+    p.fillRect(rect(), Ink::sunken.resolve());
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_available = event->size();
+    placeProgress();
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_alerts->startUpdateCheck();
+}
+
+void RootView::followSignIn()
+{
+    if (m_store.requiresSignIn()) {
+        if (m_splash && m_stack->currentWidget() == m_splash)
+            return;
+        // The split view goes with its sidebar and reading screen.
+        if (m_split) {
+            m_stack->removeWidget(m_split);
+            m_split->deleteLater();
+            m_split = nullptr;
+            m_sidebar = nullptr;
+            m_detail = nullptr;
+            m_detailHost = nullptr;
+            m_detailKind.reset();
+            m_readerStoryID.clear();
+        }
+        m_splash = m_screens.splash({.store = &m_store, .parent = m_stack});
+        m_splash->setObjectName(QStringLiteral("signin.splash"));
+        m_stack->addWidget(m_splash);
+        m_stack->setCurrentWidget(m_splash);
+        return;
+    }
+    if (m_split && m_stack->currentWidget() == m_split)
+        return;
+    if (m_splash) {
+        m_stack->removeWidget(m_splash);
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+    buildSplitView();
+}
+
+void RootView::buildSplitView()
+{
+    m_split = new HairlineSplitter(Qt::Horizontal, m_stack);
+    m_split->setHandleWidth(1);
+    m_split->setChildrenCollapsible(false);
+    auto* column = new SunkenColumn(m_split);
+    column->setMinimumWidth(260);
+    column->setMaximumWidth(380);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebar = m_screens.sidebar({.store = &m_store, .selection = &m_selection, .parent = column});
+    columnLayout->addWidget(m_sidebar);
+    m_split->addWidget(column);
+    m_detailHost = new QWidget(m_split);
+    auto* detailLayout = new QVBoxLayout(m_detailHost);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_split->addWidget(m_detailHost);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_stack->addWidget(m_split);
+    m_stack->setCurrentWidget(m_split);
+    followDetail();
+    m_split->setSizes({300, qMax(1, width() - 301)});
+}
+
+void RootView::followDetail()
+{
+    if (!m_split)
+        return;
+    const auto& story = m_store.story();
+    const Detail kind = detailChoice(m_store.openingStoryID().has_value(), story.has_value(),
+                                     m_store.isBusy(Store::Busy::story));
+    // The reading screen is the open story's: another story gets a new one,
+    // a new revision of the same story keeps it.
+    const QString storyID = kind == Detail::reader ? story->id : QString();
+    if (m_detail && m_detailKind == kind && m_readerStoryID == storyID)
+        return;
+    QWidget* next = nullptr;
+    switch (kind) {
+    case Detail::opening:
+        next = new OpeningStoryView(m_detailHost);
+        break;
+    case Detail::reader:
+        next = m_screens.reader({.store = &m_store, .storyID = storyID, .powers = &m_powers, .parent = m_detailHost});
+        break;
+    case Detail::welcome:
+        next = new ShelfWelcomeView(m_store, m_detailHost);
+        break;
+    }
+    if (m_detail) {
+        m_detailHost->layout()->removeWidget(m_detail);
+        m_detail->hide();
+        m_detail->deleteLater();
+    }
+    m_detailHost->layout()->addWidget(next);
+    next->show();
+    m_detail = next;
+    m_detailKind = kind;
+    m_readerStoryID = storyID;
+}
+
+void RootView::followOpenStory()
+{
+    const auto& story = m_store.story();
+    std::optional<QString> id = story ? std::optional(story->id) : std::nullopt;
+    if (id == m_openStoryID)
+        return;
+    m_openStoryID = id;
+    // A closed story leaves the selection as it was.
+    if (id && id != m_selection.id())
+        m_selection.set(id);
+}
+
+void RootView::followProgress()
+{
+    const bool signingIn = m_store.signInState().isSigningIn();
+    if (signingIn == (m_progress != nullptr))
+        return;
+    if (!signingIn) {
+        m_progress->deleteLater();
+        m_progress = nullptr;
+        return;
+    }
+    m_progress = m_screens.signInProgress({.store = &m_store, .parent = this});
+    m_progress->show();
+    m_progress->raise();
+    placeProgress();
+}
+
+void RootView::placeProgress()
+{
+    if (!m_progress)
+        return;
+    const int height = qMax(m_progress->sizeHint().height(), 48);
+    m_progress->setGeometry(24, this->height() - 24 - height, qMax(0, width() - 48), height);
+}
+
+void RootView::makeSheets()
+{
+    auto* studio = new FlagSheet(
+        this, {.objectName = QStringLiteral("sheet.studio"),
+               .isShown = [this] { return m_store.isCreatingStory(); },
+               .setShown = [this](bool shown) { m_store.setCreatingStory(shown); },
+               .content = [this](QWidget* dialog) {
+                   return m_screens.studio({.store = &m_store,
+                                            .onCreated = [this](QString id) { m_selection.set(std::move(id)); },
+                                            .parent = dialog});
+               }});
+    connect(&m_store, &StoryStore::isCreatingStoryChanged, studio, &FlagSheet::follow);
+
+    auto* account = new FlagSheet(
+        this, {.objectName = QStringLiteral("sheet.account"),
+               .isShown = [this] { return m_store.showsAccount(); },
+               .setShown = [this](bool shown) { m_store.setShowsAccount(shown); },
+               .content = [this](QWidget* dialog) { return m_screens.account({.store = &m_store, .parent = dialog}); },
+               .frame = [] { return std::optional(sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt)); }});
+    connect(&m_store, &StoryStore::showsAccountChanged, account, &FlagSheet::follow);
+
+    auto* paths = new FlagSheet(
+        this, {.objectName = QStringLiteral("sheet.paths"),
+               .isShown = [this] { return m_store.showsPaths(); },
+               .setShown = [this](bool shown) { m_store.setShowsPaths(shown); },
+               .content =
+                   [this](QWidget* dialog) {
+                       return m_screens.paths({.store = &m_store,
+                                               .focusStoryID = m_store.pathsFocusID(),
+                                               .openPath =
+                                                   [this](QString id) {
+                                                       m_pathToOpen = std::move(id);
+                                                       m_store.setShowsPaths(false);
+                                                   },
+                                               .close = [this] { m_store.setShowsPaths(false); },
+                                               .parent = dialog});
+                   },
+               .frame = [this] { return std::optional(sheetFrame(QSize(1100, 780), QSize(380, 320), m_available)); },
+               // The chosen story opens only once the sheet has gone.
+               .closed =
+                   [this] {
+                       if (auto id = std::exchange(m_pathToOpen, std::nullopt))
+                           m_selection.set(std::move(id));
+                   }});
+    connect(&m_store, &StoryStore::showsPathsChanged, paths, &FlagSheet::follow);
+
+    auto* powers = new FlagSheet(
+        this, {.objectName = QStringLiteral("sheet.powers"),
+               .isShown = [this] { return m_powers.target().has_value(); },
+               .setShown =
+                   [this](bool shown) {
+                       if (!shown)
+                           m_powers.setTarget(std::nullopt);
+                   },
+               .content =
+                   [this](QWidget* dialog) {
+                       return m_screens.readerPowers(
+                           {.store = &m_store, .target = *m_powers.target(), .powers = &m_powers, .parent = dialog});
+                   }});
+    connect(&m_powers, &ReaderPowersHolder::targetChanged, powers, &FlagSheet::follow);
+
+    for (FlagSheet* sheet : {studio, account, paths})
+        sheet->follow();
+}

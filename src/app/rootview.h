@@ -1,0 +1,85 @@
+#pragma once
+
+// The whole content of the main window. It turns the store's state into what
+// the window shows: the sign-in splash while sign-in is required, otherwise
+// the library sidebar beside the detail column (the opening view, the reading
+// screen of the open story or the welcome). It owns the sheets of the studio,
+// the account, the paths and the reader powers, the sign-in progress card,
+// the library selection (kept in step with the open story) and, through
+// RootAlerts, the erase question and the alerts.
+
+#include "root/libraryselection.h"
+#include "root/readerpowersholder.h"
+#include "root/rootscreens.h"
+#include "rootalerts.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <optional>
+
+class FlagSheet;
+class QSplitter;
+class QStackedWidget;
+class StoryStore;
+
+class RootView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Detail { opening, reader, welcome };
+    // First match wins: an opening story, an open story, a story loading, else the welcome.
+    static Detail detailChoice(bool opening, bool storyOpen, bool loadingStory);
+
+    struct Args {
+        RootScreens screens = {};
+        RootAlerts::Args alerts = {};
+    };
+    RootView(StoryStore& store, Args args, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    LibrarySelection& selection() { return m_selection; }
+    ReaderPowersHolder& powers() { return m_powers; }
+    RootAlerts& alerts() { return *m_alerts; }
+    // The splash, or the split view of sidebar and detail.
+    QWidget* content() const;
+    QSplitter* splitView() const { return m_split; }
+    QWidget* sidebar() const { return m_sidebar; }
+    QWidget* detail() const { return m_detail; }
+    std::optional<Detail> detailKind() const { return m_detailKind; }
+    QWidget* progressCard() const { return m_progress; }
+    // The window content's last measured size (940 x 620 until measured).
+    QSize availableSize() const { return m_available; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followSignIn();
+    void buildSplitView();
+    void followDetail();
+    void followOpenStory();
+    void followProgress();
+    void placeProgress();
+    void makeSheets();
+
+    StoryStore& m_store;
+    RootScreens m_screens;
+    LibrarySelection m_selection;
+    ReaderPowersHolder m_powers;
+    RootAlerts* m_alerts = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_splash = nullptr;
+    QSplitter* m_split = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QWidget* m_detailHost = nullptr;
+    QWidget* m_detail = nullptr;
+    std::optional<Detail> m_detailKind;
+    QString m_readerStoryID;
+    std::optional<QString> m_openStoryID;
+    std::optional<QString> m_pathToOpen;
+    QWidget* m_progress = nullptr;
+    QSize m_available{940, 620};
+    bool m_shown = false;
+};

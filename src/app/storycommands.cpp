@@ -1,0 +1,66 @@
+#include "storycommands.h"
+
+#include "storystore.h"
+
+#include <QAction>
+#include <QMenu>
+
+StoryCommands::Enabled StoryCommands::enabled(bool storyOpen, bool hasLastTurn, bool writing, bool ready)
+{
+    const bool lastTurnMove = storyOpen && hasLastTurn && !writing;
+    return {.newStory = ready,
+            .continueStory = storyOpen && !writing,
+            .rewrite = lastTurnMove,
+            .erase = lastTurnMove,
+            .reconnect = true};
+}
+
+StoryCommands::StoryCommands(StoryStore& store, QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_newStory(new QAction(QStringLiteral("New Story"), this)),
+      m_continue(new QAction(QStringLiteral("Continue"), this)),
+      m_rewrite(new QAction(QStringLiteral("Rewrite Last Passage"), this)),
+      m_erase(new QAction(QStringLiteral("Erase Last Passage…"), this)),
+      m_reconnect(new QAction(QStringLiteral("Reconnect"), this))
+{
+    m_newStory->setShortcut(QKeySequence::New);
+    // Return on the main keyboard and Enter on the keypad.
+    m_continue->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_rewrite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_erase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    m_reconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+
+    connect(m_newStory, &QAction::triggered, this, [this] { m_store.setCreatingStory(true); });
+    connect(m_continue, &QAction::triggered, this, [this] { m_store.send(Domain::ActionMode::continue_, QString()); });
+    connect(m_rewrite, &QAction::triggered, this, [this] { m_store.retryLatest(); });
+    connect(m_erase, &QAction::triggered, this, [this] { m_store.setConfirmingErase(true); });
+    // The announced, patient probe with catch-up, as at start-up.
+    connect(m_reconnect, &QAction::triggered, this, [this] { m_store.probe(true, true, true); });
+
+    connect(&store, &StoryStore::connectionChanged, this, &StoryCommands::follow);
+    connect(&store, &StoryStore::storyChanged, this, &StoryCommands::follow);
+    connect(&store, &StoryStore::generationChanged, this, &StoryCommands::follow);
+    follow();
+}
+
+void StoryCommands::fillStoryMenu(QMenu* menu) const
+{
+    menu->addAction(m_continue);
+    menu->addAction(m_rewrite);
+    menu->addAction(m_erase);
+    menu->addSeparator();
+    menu->addAction(m_reconnect);
+}
+
+void StoryCommands::follow()
+{
+    const auto& story = m_store.story();
+    const Enabled now = enabled(story.has_value(), story && !story->turns.isEmpty(), m_store.isGenerating(),
+                                m_store.connection().isReady());
+    m_newStory->setEnabled(now.newStory);
+    m_continue->setEnabled(now.continueStory);
+    m_rewrite->setEnabled(now.rewrite);
+    m_erase->setEnabled(now.erase);
+    m_reconnect->setEnabled(now.reconnect);
+}

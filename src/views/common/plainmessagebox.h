@@ -1,0 +1,12 @@
+#pragma once
+
+// A message box whose title, text and informative text are always shown as
+// plain text, however much they look like markup. (Qt leaves the informative
+// label rich-text capable even when the box's text format is plain.)
+
+#include <QMessageBox>
+
+QMessageBox* plainMessageBox(QMessageBox::Icon icon, const QString& text, const QString& informativeText,
+                             QWidget* parent);
+// Makes a box's informative label plain too, after its informative text was set.
+void keepPlain(QMessageBox* box);

@@ -1,0 +1,201 @@
+#include "appearance.h"
+#include "common/activationwatch.h"
+#include "drafting/bundledlibrary.h"
+#include "hoststate.h"
+#include "stories.h"
+#include "jsonsettings.h"
+#include "mainwindow.h"
+#include "pendingtask.h"
+#include "quillmereapp.h"
+#include "rootview.h"
+#include "settings/appearanceview.h"
+#include "settingswindow.h"
+#include "storystore.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileOpenEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The whole application on a loopback host, a virtual clock, an in-memory
+// key and a recording link opener.
+struct App {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    QList<QUrl> opened;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit App(bool signedIn = true, qint64 build = 1)
+    {
+        AppServices services;
+        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
+                                                        JsonSettings::format());
+        auto secrets = std::make_unique<MemorySecretStore>();
+        if (signedIn)
+            secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        services.secrets = std::move(secrets);
+        services.production = HostEndpoint::make(host.baseUrl());
+        services.timing.clock = &clock;
+        services.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        services.runningBuild = build;
+        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        app = std::make_unique<QuillmereApp>(std::move(services));
+    }
+    StoryStore& store() { return app->store(); }
+    RootView* root() { return app->mainWindow()->root(); }
+};
+
+} // namespace
+
+// The application as a whole: start-up, links before and after the window,
+// activation, the settings window, quitting, the update offered at launch and
+// the desktop entry.
+class TestApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpReadsTheVoicesBeforeAnyRequestThenProbes()
+    {
+        App a;
+        std::optional<size_t> requestsWhenLoaded;
+        connect(&a.app->content(), &BundledLibrary::archetypesChanged, this,
+                [&] { requestsWhenLoaded = a.host->requests().size(); });
+        QVERIFY(a.app->content().archetypes().isEmpty());
+        QVERIFY(!a.store().watchesLink());
+        a.app->show();
+        QVERIFY(!a.app->content().archetypes().isEmpty());
+        QCOMPARE(requestsWhenLoaded, std::optional<size_t>(0));
+        QVERIFY(a.store().watchesLink());
+        // Announced: the connection shows as probing at once.
+        QCOMPARE(a.store().connection().state(), Store::Connection::State::probing);
+        QTRY_VERIFY(a.store().connection().isReady());
+        QCOMPARE(a.host->count("GET", "/v1/health"), 1);
+        // With catch-up: the library is read.
+        QTRY_VERIFY(a.host->count("GET", "/v1/stories") >= 1);
+        QCOMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("Quillmere"));
+        QCOMPARE(a.root()->minimumSize(), QSize(940, 620));
+        QCOMPARE(a.app->mainWindow()->size(), QSize(1200, 820));
+    }
+
+    void aCheckoutReturnGivenAtLaunchOpensTheAccount()
+    {
+        App a;
+        a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
+        testsupport::settle(20);
+        QVERIFY(!a.store().showsAccount());
+        QVERIFY(!a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+        a.app->show();
+        QTRY_VERIFY(a.store().showsAccount());
+        QVERIFY(a.store().billingReturn());
+        QVERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+    }
+
+    void linksAfterTheWindowGoStraightToTheStore()
+    {
+        App a(false);
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        std::string token = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF";
+        {
+            auto guard = a.host->lock();
+            a.host->state().linkTokens[token] = "reader@quillmere.test";
+        }
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token))});
+        QVERIFY(a.app->inbox().pending().isEmpty());
+        QTRY_COMPARE(a.host->count("POST", "/v1/auth/redeem"), 1);
+        QTRY_VERIFY(!a.store().requiresSignIn());
+
+        // The platform's file-open event is one more way in.
+        QFileOpenEvent open(QUrl(QStringLiteral("quillmere://checkout?result=done")));
+        QCoreApplication::sendEvent(qApp, &open);
+        QTRY_VERIFY(a.store().showsAccount());
+    }
+
+    void becomingActiveAgainReconnects()
+    {
+        App a;
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        QTRY_VERIFY(a.host->count("GET", "/v1/stories") >= 1);
+        const int before = a.host->count("GET", "/v1/health");
+        a.app->activation().observe(Qt::ApplicationInactive);
+        a.app->activation().observe(Qt::ApplicationActive);
+        QTRY_COMPARE(a.host->count("GET", "/v1/health"), before + 1);
+        a.app->activation().observe(Qt::ApplicationActive);
+        testsupport::settle(50);
+        QCOMPARE(a.host->count("GET", "/v1/health"), before + 1);
+    }
+
+    void settingsAndQuit()
+    {
+        App a;
+        a.app->show();
+        QSignalSpy quit(a.app.get(), &QuillmereApp::quitRequested);
+        a.app->mainWindow()->settingsAction()->trigger();
+        SettingsWindow* settings = a.app->settingsWindow();
+        QVERIFY(settings);
+        QVERIFY(settings->isVisible());
+        QVERIFY(settings->view());
+        QCOMPARE(settings->minimumSize(), QSize(460, 380));
+        QCOMPARE(settings->width(), 540);
+        // Closing the main window ends the application, settings window or not.
+        a.app->mainWindow()->close();
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!settings->isVisible());
+    }
+
+    void aNewerBuildIsOfferedAtLaunch()
+    {
+        App a(false, 60);
+        {
+            auto guard = a.host->lock();
+            a.host->state().downloads["macos"]["build"] = 61;
+            a.host->state().downloads["macos"]["version"] = "2.4";
+            a.host->state().downloads["macos"]["url"] = "https://downloads.quillmere.test/q-2.4.tar.gz";
+        }
+        a.app->show();
+        QTRY_VERIFY(a.root()->alerts().updateBox());
+        QCOMPARE(a.root()->alerts().updateBox()->informativeText(), QStringLiteral("Quillmere 2.4, build 61, is available."));
+        const auto manifestReads = a.host->requests("GET", "/downloads.json");
+        QCOMPARE(manifestReads.size(), size_t(1));
+        QVERIFY(!manifestReads.front().hasHeader("Authorization"));
+        for (QAbstractButton* b : a.root()->alerts().updateBox()->buttons())
+            if (b->text() == QStringLiteral("Download update"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(a.opened, QList<QUrl>{QUrl(QStringLiteral("https://downloads.quillmere.test/q-2.4.tar.gz"))});
+        // Shown again, the window checks no more.
+        a.app->mainWindow()->hide();
+        a.app->show();
+        testsupport::settle(50);
+        QCOMPARE(a.host->count("GET", "/downloads.json"), 1);
+    }
+
+    void theDesktopEntryIsValid()
+    {
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {QStringLiteral(QUILLMERE_DESKTOP_FILE)});
+        QVERIFY(validate.waitForFinished(30'000));
+        QCOMPARE(validate.exitCode(), 0);
+        QCOMPARE(validate.readAll(), QByteArray());
+        QFile entry(QStringLiteral(QUILLMERE_DESKTOP_FILE));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("MimeType=x-scheme-handler/quillmere;\n"));
+        QVERIFY(text.contains("/quillmere %u\n"));
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

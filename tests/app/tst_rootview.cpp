@@ -1,0 +1,457 @@
+#include "appupdate.h"
+#include "hoststate.h"
+#include "pendingtask.h"
+#include "rootview.h"
+#include "storeharness.h"
+#include "welcome/openingstoryview.h"
+#include "welcome/shelfwelcomeview.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QtTest>
+
+using testsupport::Pending;
+using testsupport::StoreHarness;
+
+namespace {
+
+const std::string kStoryPage = "/v1/stories/:id/turns";
+
+QPushButton* button(QMessageBox* box, const QString& text)
+{
+    if (!box)
+        return nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+QLabel* informativeLabel(QMessageBox* box)
+{
+    return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+}
+
+// Screens that only record how they were made.
+struct Fakes {
+    QStringList readers;  // story ids, one per reading screen made
+    int sidebars = 0;
+    int splashes = 0;
+    std::function<void(QString)> openPath;
+    std::function<void(QString)> onCreated;
+
+    RootScreens screens()
+    {
+        RootScreens s;
+        s.reader = [this](RootScreens::ReaderArgs a) {
+            readers << a.storyID;
+            return placeholderScreen(a.storyID, QStringLiteral("fake.reader"), a.parent);
+        };
+        s.sidebar = [this](RootScreens::SidebarArgs a) {
+            ++sidebars;
+            return placeholderScreen(QStringLiteral("sidebar"), QStringLiteral("fake.sidebar"), a.parent);
+        };
+        s.splash = [this](RootScreens::SplashArgs a) {
+            ++splashes;
+            return placeholderScreen(QStringLiteral("splash"), QStringLiteral("fake.splash"), a.parent);
+        };
+        s.paths = [this](RootScreens::PathsArgs a) {
+            openPath = a.openPath;
+            return placeholderScreen(QStringLiteral("paths"), QStringLiteral("fake.paths"), a.parent);
+        };
+        s.studio = [this](RootScreens::StudioArgs a) {
+            onCreated = a.onCreated;
+            return placeholderScreen(QStringLiteral("studio"), QStringLiteral("fake.studio"), a.parent);
+        };
+        return s;
+    }
+};
+
+struct Root {
+    StoreHarness h;
+    Fakes fakes;
+    QList<QUrl> opened;
+    std::unique_ptr<RootView> root;
+
+    explicit Root(StoreHarness::Options options = {}, std::optional<AppUpdate::State> update = std::nullopt)
+        : h(std::move(options))
+    {
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 3);
+            storyhost::seedStory(h.host().state(), "s2", 2);
+        }
+        RootAlerts::Args alerts{.openUrl = [this](const QUrl& u) {
+                                    opened << u;
+                                    return true;
+                                },
+                                .checkForUpdate = {},
+                                .productSite = QUrl(QStringLiteral("https://quillmere.test"))};
+        if (update)
+            alerts.checkForUpdate = [state = *update] { return ready(state); };
+        root = std::make_unique<RootView>(h.store(), RootView::Args{.screens = fakes.screens(), .alerts = alerts});
+        root->resize(1200, 820);
+        root->show();
+    }
+    static QCoro::Task<AppUpdate::State> ready(AppUpdate::State state) { co_return state; }
+    StoryStore& store() { return h.store(); }
+    QDialog* sheet(const char* name) { return root->findChild<QDialog*>(QString::fromLatin1(name)); }
+    int opens(const char* id)
+    {
+        int n = 0;
+        for (const auto& r : h.host().requests("GET", kStoryPage))
+            n += r.params.at("id") == id;
+        return n;
+    }
+};
+
+} // namespace
+
+// The window's content: splash or split view, the detail column, the
+// selection kept in step with the open story, the sheets and the alerts.
+class TestRootView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detailChoice_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::addColumn<bool>("story");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("detail");
+        using D = RootView::Detail;
+        QTest::newRow("nothing") << false << false << false << int(D::welcome);
+        QTest::newRow("opening wins over an open story") << true << true << false << int(D::opening);
+        QTest::newRow("opening") << true << false << false << int(D::opening);
+        QTest::newRow("open") << false << true << false << int(D::reader);
+        QTest::newRow("open while loading") << false << true << true << int(D::reader);
+        QTest::newRow("loading without an id") << false << false << true << int(D::opening);
+    }
+    void detailChoice()
+    {
+        QFETCH(bool, opening);
+        QFETCH(bool, story);
+        QFETCH(bool, busy);
+        QFETCH(int, detail);
+        QCOMPARE(int(RootView::detailChoice(opening, story, busy)), detail);
+    }
+
+    void splashWithoutAKey()
+    {
+        Root r({.savedKey = std::nullopt});
+        QCOMPARE(r.root->content()->objectName(), QStringLiteral("signin.splash"));
+        QVERIFY(!r.root->splitView());
+        QCOMPARE(r.fakes.sidebars, 0);
+        // The key arrives: the split view replaces the splash with a new sidebar.
+        Pending<void> use(r.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QVERIFY(use.waitUntilDone());
+        QVERIFY(r.root->splitView());
+        QCOMPARE(r.root->content(), r.root->splitView());
+        QCOMPARE(r.fakes.sidebars, 1);
+        QCOMPARE(r.root->splitView()->handleWidth(), 1);
+        QVERIFY(qobject_cast<ShelfWelcomeView*>(r.root->detail()));
+        // Signed out and in again: the selection survives, the sidebar is made anew.
+        r.root->selection().set(QStringLiteral("s1"));
+        r.store().expireSession();
+        QCOMPARE(r.root->content()->objectName(), QStringLiteral("signin.splash"));
+        Pending<void> again(r.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QVERIFY(again.waitUntilDone());
+        QCOMPARE(r.fakes.sidebars, 2);
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s1")));
+    }
+
+    void selectionOpensOncePerChange()
+    {
+        Root r;
+        QVERIFY(qobject_cast<ShelfWelcomeView*>(r.root->detail()));
+        r.root->selection().set(QStringLiteral("s1"));
+        QVERIFY(qobject_cast<OpeningStoryView*>(r.root->detail()));
+        QTRY_VERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s1"));
+        QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
+        QCOMPARE(r.fakes.readers, QStringList{"s1"});
+        QCOMPARE(r.opens("s1"), 1);
+        // The same id again opens nothing.
+        r.root->selection().set(QStringLiteral("s1"));
+        testsupport::settle(50);
+        QCOMPARE(r.opens("s1"), 1);
+
+        // A new revision keeps the reading screen.
+        Pending<void> reread(r.store().refreshStory());
+        QVERIFY(reread.waitUntilDone());
+        QCOMPARE(r.fakes.readers, QStringList{"s1"});
+
+        // Another story: the opening view, then a new reading screen.
+        r.root->selection().set(QStringLiteral("s2"));
+        QVERIFY(qobject_cast<OpeningStoryView*>(r.root->detail()));
+        QTRY_VERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s2"));
+        QTRY_COMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
+        QCOMPARE(r.opens("s2"), 1);
+    }
+
+    void theStoresStoryBecomesTheSelection()
+    {
+        Root r;
+        Pending<void> open(r.store().open(QStringLiteral("s2")));
+        QVERIFY(open.waitUntilDone());
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
+        testsupport::settle(50);
+        QCOMPARE(r.opens("s2"), 1);
+        // A closed story leaves the selection as it was.
+        r.store().expireSession();
+        QVERIFY(!r.store().story());
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
+    }
+
+    void sheetsFollowTheirFlags()
+    {
+        Root r;
+        QVERIFY(!r.sheet("sheet.account"));
+        r.store().setShowsAccount(true);
+        QDialog* account = r.sheet("sheet.account");
+        QVERIFY(account);
+        QVERIFY(account->isVisible());
+        QCOMPARE(account->windowModality(), Qt::WindowModal);
+        QCOMPARE(account->minimumSize(), QSize(380, 320));
+        QCOMPARE(account->size(), QSize(620, 560));
+        // Closed by the reader: the flag clears and the dialog goes.
+        account->reject();
+        QVERIFY(!r.store().showsAccount());
+        QTRY_VERIFY(!r.sheet("sheet.account"));
+        // The flag turning false closes it.
+        r.store().setShowsAccount(true);
+        QVERIFY(r.sheet("sheet.account"));
+        r.store().setShowsAccount(false);
+        QTRY_VERIFY(!r.sheet("sheet.account"));
+
+        r.store().setCreatingStory(true);
+        QVERIFY(r.sheet("sheet.studio"));
+        r.store().setCreatingStory(false);
+        QTRY_VERIFY(!r.sheet("sheet.studio"));
+    }
+
+    void aCreatedStoryBecomesTheSelection()
+    {
+        Root r;
+        r.store().setCreatingStory(true);
+        QVERIFY(r.fakes.onCreated);
+        r.fakes.onCreated(QStringLiteral("s2"));
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
+        QTRY_VERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s2"));
+    }
+
+    void aPathOpensOnlyAfterItsSheetClosed()
+    {
+        Root r;
+        r.root->resize(1200, 820);
+        QCOMPARE(r.root->availableSize(), QSize(1200, 820));
+        r.store().setShowsPaths(true);
+        QDialog* paths = r.sheet("sheet.paths");
+        QVERIFY(paths);
+        QCOMPARE(paths->size(), QSize(1100, 740));
+        QCOMPARE(paths->maximumSize(), QSize(1100, 740));
+        QSignalSpy finished(paths, &QDialog::finished);
+        QPointer<QDialog> sheet(paths);
+        bool selectedBeforeClose = false;
+        connect(&r.root->selection(), &LibrarySelection::changed, this,
+                [&] { selectedBeforeClose = sheet && sheet->isVisible(); });
+        r.fakes.openPath(QStringLiteral("s2"));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!selectedBeforeClose);
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
+        QTRY_VERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s2"));
+
+        // Closed without a choice: nothing changes.
+        r.store().setShowsPaths(true);
+        r.sheet("sheet.paths")->reject();
+        QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
+        QVERIFY(!r.store().showsPaths());
+    }
+
+    void signInAlertTexts_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<QString>>("suggestion");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("message alone") << "That link expired." << std::optional<QString>() << "That link expired.";
+        QTest::newRow("with a suggestion") << "That link expired." << std::optional<QString>("Ask for a new one.")
+                                           << "That link expired.\n\nAsk for a new one.";
+        QTest::newRow("empty suggestion") << "That link expired." << std::optional<QString>("") << "That link expired.\n\n";
+    }
+    void signInAlertTexts()
+    {
+        QFETCH(QString, message);
+        QFETCH(std::optional<QString>, suggestion);
+        QFETCH(QString, text);
+        QCOMPARE(RootAlerts::signInAlertText({.message = message, .suggestion = suggestion}), text);
+        const RootAlerts::SignInNotice notice{.failure = Store::Trouble{.message = message, .suggestion = suggestion}};
+        QCOMPARE(notice.id(), QStringLiteral("failure-") + message + suggestion.value_or(QString()));
+        QCOMPARE(RootAlerts::SignInNotice{}.id(), QStringLiteral("success"));
+    }
+
+    void signInOutcomes()
+    {
+        Root r({.savedKey = std::nullopt});
+        auto& alerts = r.root->alerts();
+        r.root->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
+        // A link that was already spent: the failure alert.
+        {
+            auto guard = r.h.host().lock();
+            r.h.host().state().linkTokens["AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"] = "reader@quillmere.test";
+            r.h.host().state().spentLinks.insert("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+        }
+        Pending<void> link(r.store().receive(QUrl(QStringLiteral("quillmere://sign-in?token=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
+        QVERIFY(link.waitUntilDone());
+        // Signing in closed the reader-power target.
+        QVERIFY(!r.root->powers().target());
+        QCOMPARE(r.store().signInState().state(), Store::SignInState::State::failed);
+        QMessageBox* failure = alerts.signInBox();
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), QStringLiteral("Couldn’t sign in"));
+        QCOMPARE(failure->informativeText(), RootAlerts::signInAlertText(*r.store().signInState().trouble()));
+        QCOMPARE(informativeLabel(failure)->textFormat(), Qt::PlainText);
+        QVERIFY(button(failure, QStringLiteral("Try again")));
+        for (QAbstractButton* b : failure->buttons())
+            QVERIFY(b->objectName().isEmpty());
+
+        // "Not now" returns the store to idle; the notice goes with the box.
+        QTest::mouseClick(button(failure, QStringLiteral("Not now")), Qt::LeftButton);
+        QCOMPARE(r.store().signInState().state(), Store::SignInState::State::idle);
+        QTRY_VERIFY(!alerts.signInBox());
+        QVERIFY(!alerts.signInNotice());
+
+        // A good link: "Signed in", and "Continue" returns to idle.
+        std::string token;
+        {
+            auto guard = r.h.host().lock();
+            token = "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB";
+            r.h.host().state().linkTokens[token] = "reader@quillmere.test";
+        }
+        Pending<void> good(r.store().receive(QUrl(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token))));
+        QVERIFY(good.waitUntilDone());
+        QTRY_COMPARE(r.store().signInState().state(), Store::SignInState::State::signedIn);
+        QMessageBox* success = alerts.signInBox();
+        QVERIFY(success);
+        QCOMPARE(success->text(), QStringLiteral("Signed in"));
+        QCOMPARE(success->informativeText(), QStringLiteral("Your stories are here."));
+        QTest::mouseClick(button(success, QStringLiteral("Continue")), Qt::LeftButton);
+        QCOMPARE(r.store().signInState().state(), Store::SignInState::State::idle);
+    }
+
+    void theSameNoticeKeepsItsBoxANewOneReplacesIt()
+    {
+        Root r({.savedKey = std::nullopt});
+        auto& alerts = r.root->alerts();
+        const QString spent = QStringLiteral("DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD");
+        {
+            auto guard = r.h.host().lock();
+            r.h.host().state().linkTokens[spent.toStdString()] = "reader@quillmere.test";
+            r.h.host().state().spentLinks.insert(spent.toStdString());
+        }
+        const QUrl spentLink(QStringLiteral("quillmere://sign-in?token=") + spent);
+        Pending<void> first(r.store().receive(spentLink));
+        QVERIFY(first.waitUntilDone());
+        QPointer<QMessageBox> box = alerts.signInBox();
+        QVERIFY(box);
+        const QString id = alerts.signInNotice()->id();
+        // The same failure again: the same box stays.
+        Pending<void> again(r.store().receive(spentLink));
+        QVERIFY(again.waitUntilDone());
+        QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 2);
+        QCOMPARE(alerts.signInNotice()->id(), id);
+        QCOMPARE(alerts.signInBox(), box.data());
+        // Another failure replaces it.
+        Pending<void> unknown(r.store().receive(QUrl(QStringLiteral("quillmere://sign-in?token=EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"))));
+        QVERIFY(unknown.waitUntilDone());
+        QVERIFY(alerts.signInNotice()->id() != id);
+        QVERIFY(alerts.signInBox());
+        QVERIFY(alerts.signInBox() != box.data());
+        QTRY_VERIFY(!box);
+        QCOMPARE(alerts.signInBox()->informativeText(), RootAlerts::signInAlertText(*r.store().signInState().trouble()));
+    }
+
+    void aLinkWhileSignedInWaitsForTheReader()
+    {
+        Root r;
+        auto& alerts = r.root->alerts();
+        const std::string token = "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC";
+        {
+            auto guard = r.h.host().lock();
+            r.h.host().state().linkTokens[token] = "other@quillmere.test";
+        }
+        const QUrl link(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token));
+        Pending<void> first(r.store().receive(link));
+        QVERIFY(first.waitUntilDone());
+        QVERIFY(r.store().signInSwitchPending());
+        QMessageBox* ask = alerts.switchBox();
+        QVERIFY(ask);
+        QCOMPARE(ask->text(), QStringLiteral("Use this sign-in link?"));
+        QCOMPARE(ask->informativeText(),
+                 QStringLiteral("You are already signed in. This link may switch you to another account and its stories."));
+        QCOMPARE(ask->defaultButton(), button(ask, QStringLiteral("Stay signed in")));
+        QCOMPARE(ask->escapeButton(), button(ask, QStringLiteral("Stay signed in")));
+        // Declined: nothing is redeemed.
+        QTest::keyClick(ask, Qt::Key_Escape);
+        QVERIFY(!r.store().signInSwitchPending());
+        testsupport::settle(50);
+        QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 0);
+        QTRY_VERIFY(!alerts.switchBox());
+
+        // Confirmed: redeemed once.
+        Pending<void> second(r.store().receive(link));
+        QVERIFY(second.waitUntilDone());
+        QVERIFY(alerts.switchBox());
+        QTest::mouseClick(button(alerts.switchBox(), QStringLiteral("Use link")), Qt::LeftButton);
+        QTRY_COMPARE(r.store().signInState().state(), Store::SignInState::State::signedIn);
+        testsupport::settle(50);
+        QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 1);
+    }
+
+    void theUpdateAlertOverTheSplash()
+    {
+        AppUpdate::Release release{.version = QStringLiteral("<b>2.4</b>"), .build = 61, .url = QStringLiteral("/d/q.tar.gz"),
+                                   .bytes = {}, .sha256 = {}, .state = QStringLiteral("ready")};
+        Root r({.savedKey = std::nullopt}, AppUpdate::State::available(release));
+        auto& alerts = r.root->alerts();
+        QTRY_VERIFY(alerts.updateBox());
+        QCOMPARE(r.root->content()->objectName(), QStringLiteral("signin.splash"));
+        QMessageBox* box = alerts.updateBox();
+        QCOMPARE(box->text(), QStringLiteral("A Quillmere update is available"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Quillmere <b>2.4</b>, build 61, is available."));
+        QCOMPARE(informativeLabel(box)->textFormat(), Qt::PlainText);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QTest::mouseClick(button(box, QStringLiteral("Download update")), Qt::LeftButton);
+        QCOMPARE(r.opened, QList<QUrl>{QUrl(QStringLiteral("https://quillmere.test/d/q.tar.gz"))});
+        QVERIFY(!alerts.availableUpdate());
+        QTRY_VERIFY(!alerts.updateBox());
+    }
+
+    void anUpdateWithoutALinkOnlyCloses()
+    {
+        AppUpdate::Release release{.version = QStringLiteral("2.4"), .build = 61, .url = QStringLiteral("file:///etc/passwd"),
+                                   .bytes = {}, .sha256 = {}, .state = QStringLiteral("ready")};
+        Root r({}, AppUpdate::State::available(release));
+        QTRY_VERIFY(r.root->alerts().updateBox());
+        QTest::mouseClick(button(r.root->alerts().updateBox(), QStringLiteral("Download update")), Qt::LeftButton);
+        QVERIFY(r.opened.isEmpty());
+        QVERIFY(!r.root->alerts().availableUpdate());
+        // "Later" on another offer closes without opening anything either.
+        r.root->alerts().setAvailableUpdate(release);
+        QTest::mouseClick(button(r.root->alerts().updateBox(), QStringLiteral("Later")), Qt::LeftButton);
+        QVERIFY(r.opened.isEmpty());
+        QVERIFY(!r.root->alerts().availableUpdate());
+    }
+
+    void nothingNewerShowsNothing()
+    {
+        Root r({}, AppUpdate::State::current());
+        testsupport::settle(50);
+        QVERIFY(!r.root->alerts().updateBox());
+    }
+};
+
+QTEST_MAIN(TestRootView)
+#include "tst_rootview.moc"

@@ -1,0 +1,130 @@
+#include "powers/readerpowerstarget.h"
+#include "root/libraryselection.h"
+#include "root/readerpowersholder.h"
+#include "root/rootscreens.h"
+#include "sheets/sheetframe.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<QSize>)
+
+// The sheet sizing rule, and the small values the root window shares with its screens.
+class TestSheetFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frame_data()
+    {
+        QTest::addColumn<QSize>("ideal");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<std::optional<QSize>>("available");
+        QTest::addColumn<SheetFrame>("expected");
+        const QSize paths(1100, 780), account(620, 560), floor(380, 320);
+        auto fixed = [](int w, int h) { return SheetFrame{.minimum = QSize(w, h), .ideal = QSize(w, h), .fixed = true}; };
+        QTest::newRow("paths before a measurement") << paths << floor << std::optional(QSize(940, 620)) << fixed(860, 540);
+        QTest::newRow("paths in 1200x820") << paths << floor << std::optional(QSize(1200, 820)) << fixed(1100, 740);
+        QTest::newRow("paths capped in 1400x1000") << paths << floor << std::optional(QSize(1400, 1000)) << fixed(1100, 780);
+        QTest::newRow("never below the minimum") << paths << floor << std::optional(QSize(300, 200)) << fixed(380, 320);
+        QTest::newRow("exactly the minimum plus margins") << paths << floor << std::optional(QSize(460, 400)) << fixed(380, 320);
+        QTest::newRow("one point over") << paths << floor << std::optional(QSize(461, 401)) << fixed(381, 321);
+        QTest::newRow("exactly the ideal plus margins") << paths << floor << std::optional(QSize(1180, 860)) << fixed(1100, 780);
+        QTest::newRow("account, no measurement")
+            << account << floor << std::optional<QSize>() << SheetFrame{.minimum = floor, .ideal = account, .fixed = false};
+    }
+    void frame()
+    {
+        QFETCH(QSize, ideal);
+        QFETCH(QSize, minimum);
+        QFETCH(std::optional<QSize>, available);
+        QFETCH(SheetFrame, expected);
+        const SheetFrame got = sheetFrame(ideal, minimum, available);
+        QCOMPARE(got.minimum, expected.minimum);
+        QCOMPARE(got.ideal, expected.ideal);
+        QCOMPARE(got.fixed, expected.fixed);
+    }
+
+    void appliedToAWidget()
+    {
+        QWidget fixedSheet;
+        applySheetFrame(&fixedSheet, sheetFrame(QSize(1100, 780), QSize(380, 320), QSize(1200, 820)));
+        QCOMPARE(fixedSheet.size(), QSize(1100, 740));
+        QCOMPARE(fixedSheet.minimumSize(), QSize(1100, 740));
+        QCOMPARE(fixedSheet.maximumSize(), QSize(1100, 740));
+
+        QWidget flexible;
+        applySheetFrame(&flexible, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
+        QCOMPARE(flexible.size(), QSize(620, 560));
+        QCOMPARE(flexible.minimumSize(), QSize(380, 320));
+        QCOMPARE(flexible.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
+
+    void targetIds_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<std::optional<QString>>("turnID");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("shape, tail") << "shape" << std::optional<QString>() << "shape:tail";
+        QTest::newRow("fork, passage") << "fork" << std::optional<QString>("abc") << "fork:abc";
+        QTest::newRow("hearth") << "hearth" << std::optional<QString>() << "hearth:tail";
+        QTest::newRow("keepsakes") << "keepsakes" << std::optional<QString>("t1") << "keepsakes:t1";
+        QTest::newRow("places") << "places" << std::optional<QString>() << "places:tail";
+        QTest::newRow("tabletop") << "tabletop" << std::optional<QString>() << "tabletop:tail";
+    }
+    void targetIds()
+    {
+        QFETCH(QString, raw);
+        QFETCH(std::optional<QString>, turnID);
+        QFETCH(QString, id);
+        const auto screen = readerPowerScreen(raw);
+        QVERIFY(screen.has_value());
+        QCOMPARE(rawValue(*screen), raw);
+        QCOMPARE((ReaderPowersTarget{.screen = *screen, .turnID = turnID}.id()), id);
+    }
+
+    void unknownScreens()
+    {
+        for (const QString& raw : {QStringLiteral("Shape"), QStringLiteral(""), QStringLiteral("shape "), QStringLiteral("map")})
+            QVERIFY2(!readerPowerScreen(raw), qPrintable(raw));
+    }
+
+    void holderSignalsRealChangesOnly()
+    {
+        ReaderPowersHolder holder;
+        QSignalSpy target(&holder, &ReaderPowersHolder::targetChanged);
+        QSignalSpy path(&holder, &ReaderPowersHolder::openingPathChanged);
+        holder.setTarget(std::nullopt);
+        holder.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
+        holder.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
+        holder.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape, .turnID = QStringLiteral("t")});
+        holder.setTarget(std::nullopt);
+        QCOMPARE(target.count(), 3);
+        QVERIFY(!holder.isOpeningPath());
+        holder.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s")});
+        holder.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s")});
+        QVERIFY(holder.isOpeningPath());
+        holder.setOpeningPath(std::nullopt);
+        QCOMPARE(path.count(), 2);
+
+        LibrarySelection selection;
+        QSignalSpy changed(&selection, &LibrarySelection::changed);
+        selection.set(QStringLiteral("a"));
+        selection.set(QStringLiteral("a"));
+        selection.set(std::nullopt);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void placeholdersByDefault()
+    {
+        RootScreens screens;
+        QWidget host;
+        std::unique_ptr<QWidget> reader(screens.reader({.storyID = QStringLiteral("s"), .parent = &host}));
+        QCOMPARE(reader->objectName(), QStringLiteral("placeholder.reader"));
+        std::unique_ptr<QWidget> splash(screens.splash({.parent = &host}));
+        QCOMPARE(splash->objectName(), QStringLiteral("placeholder.splash"));
+    }
+};
+
+QTEST_MAIN(TestSheetFrame)
+#include "tst_sheetframe.moc"
