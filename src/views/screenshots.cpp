@@ -5,9 +5,8 @@
 #include "jsonsettings.h"
 #include "announcer.h"
 #include "keychain.h"
-#include "pagebackground.h"
-#include "reading/composerview.h"
-#include "reading/readingcolumn.h"
+#include "reading/readerview.h"
+#include "root/readerpowersholder.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
 #include "welcome/openingstoryview.h"
@@ -15,7 +14,6 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 namespace ScreenShots {
 
@@ -90,27 +88,26 @@ QStringList renderAll(const QString& folder)
             folder, QStringLiteral("opening"), [](bool) -> QWidget* { return new OpeningStoryView; }, QSize(860, 620));
     }
     {
-        // The reading screen: the column over its docked composer, on a store
-        // that talks to no host (nothing is sent while nothing is pressed).
+        // The reading screen of a story of three passages, on a store that
+        // talks to no host (nothing is sent while nothing is pressed).
         QSettings settings(settingsDir.filePath(QStringLiteral("reading.json")), JsonSettings::format());
         MemorySecretStore secrets;
         StoryStore store({.defaults = settings,
                           .secrets = secrets,
-                          .draftFolder = settingsDir.filePath(QStringLiteral("drafts")),
+                          .draftFolder = settingsDir.filePath(QStringLiteral("reading-drafts")),
                           .production = HostEndpoint::production()});
         RecordingAnnouncer announcer;
+        ReaderPowersHolder powers;
         written << Gallery::renderScreen(
             folder, QStringLiteral("reading"),
             [&](bool) -> QWidget* {
-                auto* page = new PageBackground;
-                auto* layout = new QVBoxLayout(page);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(0);
-                layout->addWidget(new ReadingColumn(store, sampleStory(), page), 1);
-                layout->addWidget(new ComposerView(store, announcer, page));
-                return page;
+                return new ReaderView({.store = &store,
+                                       .storyID = QStringLiteral("shots"),
+                                       .story = sampleStory(),
+                                       .powers = &powers,
+                                       .announcer = &announcer});
             },
-            QSize(760, 720));
+            QSize(860, 760));
     }
     return written;
 }

@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "demoreading.h"
 #include "hoststate.h"
 #include "stories.h"
 #include "storyhost.h"
@@ -29,6 +30,7 @@ std::string seedDemo(StoryHost& host)
                                            {"status", "complete"},
                                            {"referenceImageIds", Json::array()},
                                            {"createdAt", hostTimestamp(5)}}});
+    seedReadingDemo(state);
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

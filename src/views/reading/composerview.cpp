@@ -133,7 +133,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     m_prompt->setEmpty(true);
     m_field->installEventFilter(this);
     entryRow->addWidget(m_well, 1, Qt::AlignBottom);
-    m_commit = new EmberButton(QString(), {.filled = true}, entry);
+    m_commit = new EmberButton(QString(), {.tint = std::nullopt, .filled = true}, entry);
     m_commit->setObjectName(QStringLiteral("composer.commit"));
     m_commit->setMinimumWidth(74);
     entryRow->addWidget(m_commit, 0, Qt::AlignBottom);
