@@ -297,7 +297,7 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("tail");
         QTest::newRow("one paragraph") << "A *b* c" << 0 << 0;
-        QTest::newRow("after the last blank line") << "One.\n\nTwo *x\n\nThree" << 0 << 13;
+        QTest::newRow("after the last blank line") << "One.\n\nTwo *x\n\nThree" << 0 << 14;
         QTest::newRow("ends in a blank line") << "One.\n\n" << 0 << 6;
         QTest::newRow("a carriage return pairs with its line feed") << "A\r\n\nB" << 0 << 0;
         QTest::newRow("carriage returns on both lines") << "A\r\n\r\nB" << 0 << 0;
