@@ -1,6 +1,5 @@
 #include "demo.h"
 
-#include "demoreading.h"
 #include "hoststate.h"
 #include "stories.h"
 #include "storyhost.h"
@@ -30,7 +29,6 @@ std::string seedDemo(StoryHost& host)
                                            {"status", "complete"},
                                            {"referenceImageIds", Json::array()},
                                            {"createdAt", hostTimestamp(5)}}});
-    seedReadingDemo(state);
     return issueSignInLink(state, "reader@quillmere.test");
 }
 
