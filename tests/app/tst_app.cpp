@@ -193,7 +193,7 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/quillmere;\n"));
-        QVERIFY(text.contains("/quillmere %u\n"));
+        QVERIFY(text.contains("/quillmere\" %u\n"));
     }
 };
 

@@ -410,6 +410,32 @@ private slots:
         QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 1);
     }
 
+    void theProgressCardShowsWhileSigningIn()
+    {
+        Root r({.savedKey = std::nullopt});
+        QVERIFY(!r.root->progressCard());
+        const std::string token = "GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG";
+        {
+            auto guard = r.h.host().lock();
+            r.h.host().state().linkTokens[token] = "reader@quillmere.test";
+        }
+        auto held = r.h.host().hold("POST", "/v1/auth/redeem");
+        Pending<void> link(r.store().receive(QUrl(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token))));
+        QTRY_VERIFY(r.store().signInState().isSigningIn());
+        // Over the splash, along the bottom with 24 points around it.
+        QVERIFY(r.root->progressCard());
+        QVERIFY(r.root->progressCard()->isVisible());
+        QCOMPARE(r.root->content()->objectName(), QStringLiteral("signin.splash"));
+        const QRect card = r.root->progressCard()->geometry();
+        QCOMPARE(card.left(), 24);
+        QCOMPARE(card.right(), r.root->width() - 25);
+        QCOMPARE(card.bottom(), r.root->height() - 25);
+        held->release();
+        QVERIFY(link.waitUntilDone());
+        QTRY_COMPARE(r.store().signInState().state(), Store::SignInState::State::signedIn);
+        QVERIFY(!r.root->progressCard());
+    }
+
     void theUpdateAlertOverTheSplash()
     {
         AppUpdate::Release release{.version = QStringLiteral("<b>2.4</b>"), .build = 61, .url = QStringLiteral("/d/q.tar.gz"),

@@ -8,7 +8,9 @@
 #include "welcome/servicestatusline.h"
 #include "welcome/shelfwelcomeview.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -108,6 +110,9 @@ private slots:
         QCOMPARE(view.lineLabel()->text(), QStringLiteral("Opening your library."));
         QVERIFY(view.lineLabel()->isVisible());
         QCOMPARE(view.lineLabel()->textFormat(), Qt::PlainText);
+        // The whole line fits: it is never cut short.
+        QVERIFY(view.lineLabel()->width() >= view.lineLabel()->fontMetrics().horizontalAdvance(view.lineLabel()->text()));
+        QVERIFY(view.lineLabel()->width() <= 420);
         QCOMPARE(view.actionButton()->text(), QStringLiteral("Try again"));
         QVERIFY(!view.actionButton()->buttonStyle().filled);
         QVERIFY(view.statusLine()->isVisible());
@@ -133,6 +138,23 @@ private slots:
         QTest::mouseClick(view.actionButton(), Qt::LeftButton);
         QCOMPARE(creating.count(), 1);
         QCOMPARE(h.host().count("GET", "/v1/health"), 1);
+    }
+
+    void aLongTroubleWrapsAndIsNeverCutShort()
+    {
+        StoreHarness h;
+        const QString longMessage = QStringLiteral("The story host did not answer in time, which can happen while it "
+                                                   "restarts or while the network is down; nothing was lost.");
+        ShelfWelcomeView view(h.store());
+        view.resize(900, 700);
+        view.show();
+        view.lineLabel()->setText(longMessage);
+        QApplication::processEvents();
+        view.layout()->activate();
+        QLabel* line = view.lineLabel();
+        QVERIFY(line->width() <= 420);
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        QVERIFY(line->height() > line->fontMetrics().height() * 2);
     }
 
     void tryAgainWhileUnreachableProbesEachTime()

@@ -168,6 +168,7 @@ void installAuthRoutes(StoryHost& host)
             return Response::json(200, Json{{"account", account}, {"token", nullptr}});
         state.spentLinks.insert(*token);
         state.pendingCodes.erase(email);
+        host.log("sign-in link used: " + email + " is signed in");
         return Response::json(200, Json{{"account", account}, {"token", issueKey(state, email)}});
     });
 

@@ -7,6 +7,7 @@
 #include "welcome/servicestatusline.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 ShelfWelcomeView::Content ShelfWelcomeView::content(const Store::Connection& connection)
@@ -41,11 +42,17 @@ ShelfWelcomeView::ShelfWelcomeView(StoryStore& store, QWidget* parent) : PageBac
     auto* wordmark = inkLabel(QStringLiteral("QUILLMERE"), Ink::prose, Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4), this);
     inner->addWidget(wordmark, 0, Qt::AlignHCenter);
 
+    // At most 420 wide, centred, as tall as its wrapped text: never cut short.
     m_line = inkLabel(QString(), Ink::proseDim, Fonts::prose(16), this);
     m_line->setWordWrap(true);
     m_line->setAlignment(Qt::AlignHCenter);
     m_line->setMaximumWidth(420);
-    inner->addWidget(m_line, 0, Qt::AlignHCenter);
+    m_line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addStretch(1);
+    lineRow->addWidget(m_line, 1000);
+    lineRow->addStretch(1);
+    inner->addLayout(lineRow);
 
     m_action = new EmberButton(QString(), {}, this);
     inner->addSpacing(4);
