@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -278,11 +279,18 @@ int cachedCount()
     return int(c.entries.count());
 }
 
-void fill(QTextDocument* document, const Runs& runs)
+qsizetype unsettledFrom(QStringView text, qsizetype from)
 {
-    document->clear();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
+    // A line feed after a carriage return is one character with it, not a line feed of its own.
+    for (qsizetype i = text.size() - 1; i >= std::max<qsizetype>(from, 1); --i) {
+        if (text[i] == u'\n' && text[i - 1] == u'\n' && (i < 2 || text[i - 2] != u'\r'))
+            return i + 1;
+    }
+    return from;
+}
+
+void insert(QTextCursor& cursor, const Runs& runs)
+{
     for (const Run& run : runs) {
         QTextCharFormat format;
         if (run.intent == Intent::emphasized)
@@ -291,6 +299,14 @@ void fill(QTextDocument* document, const Runs& runs)
             format.setFontWeight(QFont::Bold);
         cursor.insertText(run.text, format);
     }
+}
+
+void fill(QTextDocument* document, const Runs& runs)
+{
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    insert(cursor, runs);
     cursor.endEditBlock();
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace Prose {
@@ -35,6 +36,16 @@ Runs parse(const QString& text, bool live);
 int cachedCount();
 // The bounded cache keeps at most this many characters of finished text.
 constexpr int cacheCharacterBudget = 4 * 1024 * 1024;
+
+// Where the unsettled tail of text still arriving starts: just past the last
+// blank line (two line feeds) at or after `from`, else `from`. No emphasis
+// mark crosses a blank line, so what lies before it is styled the same by
+// `streaming` and `attributed` whatever text follows; only the tail changes
+// as more arrives. Looks at the text after `from` only.
+qsizetype unsettledFrom(QStringView text, qsizetype from = 0);
+
+// Inserts the runs at the cursor, in the formats `fill` uses.
+void insert(QTextCursor& cursor, const Runs& runs);
 
 // Writes the runs into `document` (replacing its text): emphasised runs in
 // italic, strong runs in bold, on the document's default font.

@@ -69,8 +69,17 @@ void StreamingProseBuffer::append(const QString& delta)
     }
     // The replay caught up with what was shown and goes further, or it
     // differs from what was shown: show it instead.
+    if (!replayed->startsWith(revealed))
+        ++replacements;
     revealed = std::move(*replayed);
     replayed.reset();
     m_measure = {};
     m_measured = false;
+}
+
+void StreamingProseBuffer::replace(QString text)
+{
+    if (!text.startsWith(revealed))
+        ++replacements;
+    revealed = std::move(text);
 }

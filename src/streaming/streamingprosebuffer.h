@@ -30,8 +30,16 @@ public:
     // received so far, not yet shown.
     std::optional<QString> replayed;
 
+    // How many times `revealed` was replaced by a text that does not extend
+    // it, so a view that showed part of it knows to draw it again from the
+    // start instead of adding only what is new. Not part of the value.
+    quint64 replacements = 0;
+
     // Adds one delta of prose under the replay rule.
     void append(const QString& delta);
+    // Shows `text` instead of what is revealed (a settled passage, say),
+    // counting a replacement unless it only extends what was shown.
+    void replace(QString text);
 
     friend bool operator==(const StreamingProseBuffer& a, const StreamingProseBuffer& b)
     {

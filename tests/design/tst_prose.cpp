@@ -289,6 +289,27 @@ private slots:
         QVERIFY(!cursor.charFormat().fontItalic());
         QVERIFY(cursor.charFormat().fontWeight() != int(QFont::Bold));
     }
+
+    // Where the part of a streaming text that may still change begins.
+    void unsettledFrom_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("tail");
+        QTest::newRow("one paragraph") << "A *b* c" << 0 << 0;
+        QTest::newRow("after the last blank line") << "One.\n\nTwo *x\n\nThree" << 0 << 14;
+        QTest::newRow("ends in a blank line") << "One.\n\n" << 0 << 6;
+        QTest::newRow("a carriage return pairs with its line feed") << "A\r\n\nB" << 0 << 0;
+        QTest::newRow("carriage returns on both lines") << "A\r\n\r\nB" << 0 << 0;
+        QTest::newRow("three line feeds") << "A\n\n\nB" << 0 << 4;
+        QTest::newRow("nothing after from") << "A\n\nB c" << 4 << 4;
+    }
+    void unsettledFrom()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QTEST(int(Prose::unsettledFrom(text, from)), "tail");
+    }
 };
 
 QTEST_MAIN(TestProse)

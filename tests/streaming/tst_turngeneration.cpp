@@ -13,6 +13,7 @@ private slots:
     void replay();
     void replayMatchesAPlainReadingOverRandomSplits();
     void closedBufferIgnoresEverything();
+    void replacementsCountOnlyTextThatDoesNotExtend();
     void observeKeepsAHistoryWithoutRepeats();
     void labels_data();
     void labels();
@@ -282,6 +283,27 @@ void TestTurnGeneration::startsEmpty()
     other.issues.append(Domain::AdvisorIssue{"minor", "c", "d", "f"});
     QVERIFY(!(other == g));
     QVERIFY(!(Origin::retry() == Origin::action(Domain::ActionMode::act, "")));
+}
+
+// A view that showed part of the prose learns from the count whether to draw it again whole.
+void TestTurnGeneration::replacementsCountOnlyTextThatDoesNotExtend()
+{
+    StreamingProseBuffer buffer(QStringLiteral("The road"));
+    buffer.append(QStringLiteral(" bends"));
+    QCOMPARE(buffer.replacements, quint64(0));
+    buffer.replayed = QString();
+    buffer.append(QStringLiteral("The road bends again"));
+    QCOMPARE(buffer.revealed, QStringLiteral("The road bends again"));
+    QCOMPARE(buffer.replacements, quint64(0));
+    buffer.replayed = QString();
+    buffer.append(QStringLiteral("A river"));
+    QCOMPARE(buffer.replacements, quint64(1));
+    buffer.replace(QStringLiteral("A river runs."));
+    QCOMPARE(buffer.replacements, quint64(1));
+    buffer.replace(QStringLiteral("Something else."));
+    QCOMPARE(buffer.replacements, quint64(2));
+    // Not part of the value.
+    QVERIFY(buffer == StreamingProseBuffer(QStringLiteral("Something else.")));
 }
 
 QTEST_GUILESS_MAIN(TestTurnGeneration)

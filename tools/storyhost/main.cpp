@@ -5,6 +5,7 @@
 //     --offer-build N  the update manifest offers a ready build N
 
 #include "demo.h"
+#include "demoreading.h"
 #include "storyhost.h"
 
 #include <cerrno>
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
     }
     if (demo) {
         const std::string link = storyhost::seedDemo(host);
+        {
+            auto guard = host.lock();
+            storyhost::seedReadingDemo(host.state());
+        }
         std::cout << "storyhost: demo stories seeded; sign in with:\n  " << link << std::endl;
     }
     size_t printed = 0;

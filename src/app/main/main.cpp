@@ -7,6 +7,7 @@
 #include "linkinbox.h"
 #include "media/mediabackend.h"
 #include "quillmereapp.h"
+#include "reading/readerview.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -30,7 +31,11 @@ int main(int argc, char** argv)
     if (instance.claim(SingleInstance::socketPath(), links) == SingleInstance::Claim::forwarded)
         return 0;
 
-    QuillmereApp app(AppServices::standard());
+    AppServices services = AppServices::standard();
+    services.screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
+        return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    };
+    QuillmereApp app(std::move(services));
     QObject::connect(&instance, &SingleInstance::received, &app, &QuillmereApp::deliverForwarded);
     QObject::connect(&app, &QuillmereApp::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
     app.deliver(links);

@@ -132,8 +132,9 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
     case Kind::turn:
         if (frame.turn) {
             const std::optional<Domain::QuillmereVariant> selected = frame.turn->selectedVariant();
-            StreamingProseBuffer settled;
-            settled.revealed = selected ? selected->quillmere : QString();
+            StreamingProseBuffer settled = generation.prose;
+            settled.replace(selected ? selected->quillmere : QString());
+            settled.replayed.reset();
             settled.isOpen = false;
             changed = !(generation.prose == settled);
             generation.prose = std::move(settled);

@@ -1,0 +1,21 @@
+#pragma once
+
+// A plain-text label in one colour token and font, recoloured when the scheme
+// changes. Outside text shown anywhere but in prose goes through it, so it can
+// never be read as markup.
+
+#include "ink.h"
+
+#include <QLabel>
+
+class InkLabel : public QLabel {
+    Q_OBJECT
+public:
+    InkLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
+    void setColor(AdaptiveColor color);
+    AdaptiveColor color() const { return m_color; }
+
+private:
+    void restyle();
+    AdaptiveColor m_color;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+// Passage prose on screen: one read-only, selectable text whose height follows
+// its width, drawn from a QTextDocument filled through Prose. It never scrolls
+// itself; the column around it does.
+
+#include "ink.h"
+
+#include <QTextEdit>
+
+class ProseView : public QTextEdit {
+    Q_OBJECT
+public:
+    // The prose type at `pointSize`, in `color`.
+    explicit ProseView(qreal pointSize = 18, AdaptiveColor color = Ink::prose, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    void restyle();
+
+    AdaptiveColor m_color;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// While the host writes a passage: what is being done and which step the
+// writer is at, opening on request into the trail of the steps so far. Each
+// new status is announced for assistive technologies (never the first one).
+
+#include "changewatch.h"
+#include "turngeneration.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class Announcer;
+class QScrollArea;
+class QVBoxLayout;
+class QVariantAnimation;
+class Rule;
+
+class ActivityStrip : public QWidget {
+    Q_OBJECT
+public:
+    struct Step {
+        QString label;
+        bool current = false;
+        QString accessibleName;
+        friend bool operator==(const Step&, const Step&) = default;
+    };
+    static QString statusText(const TurnGeneration& generation);
+    static QList<Step> steps(const TurnGeneration& generation);
+
+    ActivityStrip(const TurnGeneration& generation, Announcer& announcer, QWidget* parent = nullptr);
+
+    void setGeneration(const TurnGeneration& generation);
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+
+    QAbstractButton* header() const { return m_header; }
+    QScrollArea* trail() const { return m_trail; }
+    QString verb() const { return m_verb; }
+    QString status() const { return m_status; }
+    const QList<Step>& shownSteps() const { return m_steps; }
+    // The dot's opacity as drawn now (1 when motion is reduced).
+    qreal dotOpacity() const;
+
+signals:
+    void expandedChanged(bool expanded);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void refreshHeader();
+    void rebuildTrail();
+
+    Announcer& m_announcer;
+    ChangeWatch<QString> m_statusWatch;
+    QString m_verb;
+    QString m_status;
+    QList<Step> m_steps;
+    bool m_expanded = false;
+    bool m_lit = false;
+    QAbstractButton* m_header;
+    Rule* m_rule;
+    QScrollArea* m_trail;
+    QWidget* m_trailRows;
+    QVariantAnimation* m_pulse = nullptr;
+    qreal m_dot = 0.25;
+};

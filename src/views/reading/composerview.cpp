@@ -1,0 +1,339 @@
+#include "composerview.h"
+
+#include "activitystrip.h"
+#include "composerdraft.h"
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "fieldbox.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "inklabel.h"
+#include "kit.h"
+#include "modestyle.h"
+#include "selectchip.h"
+#include "storystore.h"
+#include "theme.h"
+#include "retire.h"
+#include "wraprow.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+// A mode chip with the mode's colour along its bottom edge while it is on.
+class ModeChip : public SelectChip {
+public:
+    ModeChip(Domain::ActionMode mode, QWidget* parent)
+        : SelectChip({.title = ModeStyle::of(mode).word, .accent = ModeStyle::of(mode).color}, parent),
+          m_color(ModeStyle::of(mode).color)
+    {
+        setObjectName(QStringLiteral("composer.mode.") + ModeStyle::rawValue(mode));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        SelectChip::paintEvent(event);
+        if (!isOn())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip = Kit::rounded(QRectF(rect()), 8);
+        painter.setClipPath(clip);
+        painter.fillRect(QRectF(0, height() - 2, width(), 2), m_color.resolve());
+    }
+
+private:
+    AdaptiveColor m_color;
+};
+
+// Stopping leaves the host free to finish the passage; reading the story
+// again shows whatever it kept. The store may go while this waits.
+QCoro::Task<> rereadAfterStop(QPointer<StoryStore> store)
+{
+    if (!store)
+        co_return;
+    co_await store->refreshStory();
+}
+
+bool isSendKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & Qt::ControlModifier);
+}
+
+} // namespace
+
+bool ComposerView::canCommit(bool generating, bool connectionReady, Domain::ActionMode mode, const QString& text)
+{
+    if (generating || !connectionReady)
+        return false;
+    if (mode == Domain::ActionMode::continue_)
+        return true;
+    return !text.trimmed().isEmpty();
+}
+
+ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* parent)
+    : QWidget(parent), m_store(store), m_announcer(announcer)
+{
+    setObjectName(QStringLiteral("composer.bar"));
+    setAccessibleName(QStringLiteral("Composer"));
+    setMinimumHeight(111);
+    auto* bar = new QVBoxLayout(this);
+    bar->setContentsMargins(0, 10, 0, 10);
+    bar->setSpacing(10);
+
+    // The mode row.
+    auto* modes = new QWidget(this);
+    auto* modeColumn = new QVBoxLayout(modes);
+    modeColumn->setContentsMargins(20, 0, 20, 0);
+    modeColumn->setSpacing(3);
+    auto* chipsHolder = new QWidget(modes);
+    auto* chips = new WrapRow(6, 6, chipsHolder);
+    for (Domain::ActionMode mode : ModeStyle::all()) {
+        auto* chip = new ModeChip(mode, chipsHolder);
+        chips->addWidget(chip);
+        m_chips.append(chip);
+        connect(chip, &QAbstractButton::clicked, this, [this, mode] {
+            // Choosing a mode saves nothing; the next change of the text does.
+            setMode(mode);
+            m_field->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    modeColumn->addWidget(chipsHolder);
+    m_hint = new InkLabel(QString(), Fonts::ui(11), Ink::muted, modes);
+    m_hint->setObjectName(QStringLiteral("composer.hint"));
+    m_hint->setFixedHeight(14);
+    modeColumn->addWidget(m_hint);
+    bar->addWidget(modes);
+
+    m_faces = new QStackedWidget(this);
+    // The entry bar.
+    auto* entry = new QWidget(m_faces);
+    auto* entryRow = new QHBoxLayout(entry);
+    entryRow->setContentsMargins(20, 0, 20, 0);
+    entryRow->setSpacing(10);
+    m_well = new FieldBox(entry);
+    m_well->setObjectName(QStringLiteral("composer.well"));
+    m_well->row()->setContentsMargins(12, 10, 12, 10);
+    m_well->setMinimumHeight(32);
+    m_field = new GrowingTextEdit({1, 6}, 3, m_well);
+    m_field->setObjectName(QStringLiteral("composer.field"));
+    m_field->setAcceptRichText(false);
+    const QFont fieldFont = Fonts::ui(14.5);
+    dressEntry(m_field, fieldFont, Ink::prose);
+    m_field->document()->setDefaultFont(fieldFont);
+    m_well->row()->addWidget(m_field);
+    m_prompt = new PromptOverlay(m_field, QString(), fieldFont, true, 1);
+    m_prompt->setEmpty(true);
+    m_field->installEventFilter(this);
+    entryRow->addWidget(m_well, 1, Qt::AlignBottom);
+    m_commit = new EmberButton(QString(), {.tint = std::nullopt, .filled = true}, entry);
+    m_commit->setObjectName(QStringLiteral("composer.commit"));
+    m_commit->setMinimumWidth(74);
+    entryRow->addWidget(m_commit, 0, Qt::AlignBottom);
+    connect(m_commit, &QAbstractButton::clicked, this, &ComposerView::commit);
+    connect(m_field, &QTextEdit::textChanged, this, &ComposerView::textEdited);
+    m_faces->addWidget(entry);
+
+    // The waiting bar.
+    m_waitingBar = new QWidget(m_faces);
+    auto* waitingRow = new QHBoxLayout(m_waitingBar);
+    waitingRow->setContentsMargins(20, 0, 20, 0);
+    waitingRow->setSpacing(12);
+    waitingRow->setAlignment(Qt::AlignTop);
+    m_stop = new EmberButton(QStringLiteral("Stop waiting"), {.tint = Ink::proseDim, .filled = false}, m_waitingBar);
+    m_stop->setObjectName(QStringLiteral("composer.stop"));
+    m_stop->setAccessibleDescription(QStringLiteral("The host may finish it anyway."));
+    m_stop->setMinimumHeight(32);
+    waitingRow->addStretch(1);
+    waitingRow->addWidget(m_stop, 0, Qt::AlignTop);
+    connect(m_stop, &QAbstractButton::clicked, this, &ComposerView::stopWaiting);
+    m_faces->addWidget(m_waitingBar);
+    bar->addWidget(m_faces);
+
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::refresh);
+    connect(&store, &StoryStore::connectionChanged, this, &ComposerView::refresh);
+    connect(&store, &StoryStore::storyChanged, this, &ComposerView::storyChanged);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    m_wasGenerating = store.isGenerating();
+    storyChanged();
+    setMode(m_mode);
+    refresh();
+}
+
+SelectChip* ComposerView::chip(Domain::ActionMode mode) const
+{
+    return m_chips.value(ModeStyle::all().indexOf(mode));
+}
+
+ActivityStrip* ComposerView::strip() const
+{
+    return m_strip;
+}
+
+QString ComposerView::text() const
+{
+    return m_field->toPlainText();
+}
+
+bool ComposerView::isPromptShown() const
+{
+    return m_prompt->isShown();
+}
+
+bool ComposerView::canCommit() const
+{
+    return canCommit(m_store.isGenerating(), m_store.connection().isReady(), m_mode, text());
+}
+
+void ComposerView::setMode(Domain::ActionMode mode)
+{
+    m_mode = mode;
+    const ModeStyle style = ModeStyle::of(mode);
+    const QList<Domain::ActionMode> all = ModeStyle::all();
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setOn(all[i] == mode);
+    m_hint->setText(style.hint);
+    m_prompt->setPrompt(style.prompt);
+    m_field->setAccessibleName(style.word + QStringLiteral(". ") + style.prompt);
+    m_commit->setText(style.button);
+    m_commit->setAccessibleName(style.button);
+    m_well->setOutline(m_field->hasFocus() ? style.color.withOpacity(0.55) : Ink::hairlineLit);
+    refresh();
+}
+
+void ComposerView::textEdited()
+{
+    m_prompt->setEmpty(m_field->document()->isEmpty());
+    persistDraft();
+    m_commit->setEnabled(canCommit());
+}
+
+void ComposerView::commit()
+{
+    if (!canCommit())
+        return;
+    const QString taken = text();
+    // Emptying the field writes no copy: the copy is removed next, and the
+    // story has none until the reader types again.
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_prompt->setEmpty(true);
+    if (const auto& story = m_store.story())
+        m_store.draftStore().remove(m_store.draftIdentity(), story->id, DraftEditor::composer);
+    m_store.send(m_mode, taken);
+    refresh();
+}
+
+void ComposerView::persistDraft()
+{
+    const auto& story = m_store.story();
+    if (!story)
+        return;
+    m_store.draftStore().save(m_store.draftIdentity(), story->id, DraftEditor::composer,
+                              ComposerDraft{.text = text(), .mode = m_mode});
+}
+
+void ComposerView::loadDraft()
+{
+    if (m_draftLoaded)
+        return;
+    const auto& story = m_store.story();
+    if (!story)
+        return;
+    if (const auto copy =
+            m_store.draftStore().read<ComposerDraft>(m_store.draftIdentity(), story->id, DraftEditor::composer)) {
+        setMode(copy->mode);
+        {
+            const QSignalBlocker quiet(m_field);
+            m_field->setPlainText(copy->text);
+        }
+        QTextCursor end(m_field->document());
+        end.movePosition(QTextCursor::End);
+        m_field->setTextCursor(end);
+        m_prompt->setEmpty(copy->text.isEmpty());
+    }
+    m_draftLoaded = true;
+    persistDraft();
+}
+
+void ComposerView::storyChanged()
+{
+    const QString id = m_store.story() ? m_store.story()->id : QString();
+    if (id == m_storyID && m_draftLoaded)
+        return;
+    if (id != m_storyID) {
+        m_storyID = id;
+        m_draftLoaded = false;
+    }
+    loadDraft();
+    refresh();
+}
+
+void ComposerView::refresh()
+{
+    const bool generating = m_store.isGenerating();
+    for (SelectChip* chip : m_chips)
+        chip->setEnabled(!generating);
+    const std::optional<TurnGeneration>& generation = m_store.generation();
+    if (generating && generation) {
+        if (!m_strip) {
+            m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar);
+            m_strip->setExpanded(m_trailOpen);
+            connect(m_strip, &ActivityStrip::expandedChanged, this, [this](bool open) { m_trailOpen = open; });
+            static_cast<QHBoxLayout*>(m_waitingBar->layout())->insertWidget(0, m_strip, 1, Qt::AlignTop);
+        } else {
+            m_strip->setGeneration(*generation);
+        }
+        m_faces->setCurrentWidget(m_waitingBar);
+    } else {
+        retire(m_strip);
+        m_strip = nullptr;
+        m_faces->setCurrentIndex(0);
+    }
+    if (m_wasGenerating && !generating)
+        m_trailOpen = false; // the next passage's trail starts closed
+    m_wasGenerating = generating;
+    m_commit->setEnabled(canCommit());
+}
+
+void ComposerView::stopWaiting()
+{
+    m_store.cancelGeneration(true);
+    rereadAfterStop(QPointer<StoryStore>(&m_store));
+}
+
+bool ComposerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::ShortcutOverride && isSendKey(static_cast<QKeyEvent*>(event))) {
+            // The field takes the key before any window shortcut sees it.
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isSendKey(static_cast<QKeyEvent*>(event))) {
+            commit();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_well->setOutline(event->type() == QEvent::FocusIn ? ModeStyle::of(m_mode).color.withOpacity(0.55)
+                                                                : Ink::hairlineLit);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ComposerView::paintEvent(QPaintEvent*)
+{
+    // The docked-bar look: the surface colour with a hairline along the top.
+    QPainter painter(this);
+    painter.fillRect(rect(), Ink::surface.resolve());
+    painter.fillRect(QRect(0, 0, width(), 1), Ink::hairline.resolve());
+}

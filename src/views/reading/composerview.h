@@ -1,0 +1,81 @@
+#pragma once
+
+// The bar under the reading column in which the next move is written: the row
+// of mode chips with the mode's hint, then either the entry bar (the growing
+// field and the send button) or, while a passage is being written, the
+// waiting bar (the activity strip and "Stop waiting").
+//
+// Ctrl+Return (or Ctrl+Enter) in the field sends, obeying canCommit; the field
+// claims the key first, so the window's "Continue" on the same key stays
+// silent while the field has focus. An unsent move is kept as a recovery copy
+// on every change of the text.
+
+#include "domainenums.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ActivityStrip;
+class Announcer;
+class EmberButton;
+class FieldBox;
+class GrowingTextEdit;
+class PromptOverlay;
+class QLabel;
+class QStackedWidget;
+class SelectChip;
+class StoryStore;
+
+class ComposerView : public QWidget {
+    Q_OBJECT
+public:
+    ComposerView(StoryStore& store, Announcer& announcer, QWidget* parent = nullptr);
+
+    // The send rule, as a pure function.
+    static bool canCommit(bool generating, bool connectionReady, Domain::ActionMode mode, const QString& text);
+    bool canCommit() const;
+    void commit();
+
+    Domain::ActionMode mode() const { return m_mode; }
+    void setMode(Domain::ActionMode mode);
+    QString text() const;
+
+    GrowingTextEdit* field() const { return m_field; }
+    EmberButton* commitButton() const { return m_commit; }
+    EmberButton* stopButton() const { return m_stop; }
+    // The activity strip while a passage is being written.
+    ActivityStrip* strip() const;
+    SelectChip* chip(Domain::ActionMode mode) const;
+    bool isPromptShown() const;
+    bool trailOpen() const { return m_trailOpen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void textEdited();
+    void persistDraft();
+    void loadDraft();
+    void storyChanged();
+    void refresh();
+    void stopWaiting();
+
+    StoryStore& m_store;
+    Announcer& m_announcer;
+    Domain::ActionMode m_mode = Domain::ActionMode::act;
+    bool m_draftLoaded = false;
+    bool m_trailOpen = false;
+    bool m_wasGenerating = false;
+    QString m_storyID;
+    QList<SelectChip*> m_chips;
+    QLabel* m_hint;
+    QStackedWidget* m_faces;
+    FieldBox* m_well;
+    GrowingTextEdit* m_field;
+    PromptOverlay* m_prompt;
+    EmberButton* m_commit;
+    QWidget* m_waitingBar;
+    QPointer<ActivityStrip> m_strip;
+    EmberButton* m_stop;
+};

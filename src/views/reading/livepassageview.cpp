@@ -1,0 +1,79 @@
+#include "livepassageview.h"
+
+#include "ink.h"
+#include "kit.h"
+#include "liveprose.h"
+#include "playermove.h"
+#include "proseview.h"
+#include "theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The small indeterminate indicator shown until the first words arrive.
+class WaitingIndicator : public QWidget {
+public:
+    explicit WaitingIndicator(QWidget* parent) : QWidget(parent), m_ticker(new SpinTicker(this))
+    {
+        setObjectName(QStringLiteral("reader.live.waiting"));
+        setAccessibleName(QStringLiteral("Writing"));
+        setFixedHeight(18);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_ticker->setSpinning(true); }
+    void hideEvent(QHideEvent*) override { m_ticker->setSpinning(false); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Kit::paintSpinner(painter, QRectF(0, 1, 16, 16), Ink::muted.resolve());
+    }
+
+private:
+    SpinTicker* m_ticker;
+};
+
+} // namespace
+
+LivePassageView::LivePassageView(QWidget* parent)
+    : QWidget(parent),
+      m_move(new PlayerMove({}, this)),
+      m_waiting(new WaitingIndicator(this)),
+      m_prose(new ProseView(18, Ink::prose, this)),
+      m_live(std::make_unique<LiveProse>(m_prose->document()))
+{
+    setObjectName(QStringLiteral("reader.live"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(m_move);
+    layout->addWidget(m_waiting);
+    layout->addWidget(m_prose);
+    m_prose->setObjectName(QStringLiteral("reader.live.prose"));
+    m_prose->hide();
+}
+
+LivePassageView::~LivePassageView() = default;
+
+void LivePassageView::present(const TurnGeneration& generation, const Domain::PlayerAction& move)
+{
+    m_move->setAction(move);
+    const QString& revealed = generation.prose.revealed;
+    if (revealed.isEmpty()) {
+        if (m_live->shownLength() >= 0)
+            m_live->clear();
+        m_prose->hide();
+        m_waiting->show();
+        return;
+    }
+    m_live->show(generation.prose, Theme::instance().palette().base.resolve());
+    // The prose alone, without the caret.
+    m_prose->setAccessibleName(revealed);
+    if (m_prose->isHidden()) {
+        m_waiting->hide();
+        m_prose->show();
+    }
+}

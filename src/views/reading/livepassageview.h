@@ -1,0 +1,37 @@
+#pragma once
+
+// The passage being written, at the foot of the column: the reader's move,
+// then a waiting indicator until the first words arrive, then the prose as it
+// streams in with a caret at its end. A delta touches nothing but this view.
+
+#include "domainmodels.h"
+#include "turngeneration.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class LiveProse;
+class PlayerMove;
+class ProseView;
+
+class LivePassageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LivePassageView(QWidget* parent = nullptr);
+    ~LivePassageView() override;
+
+    // Shows the generation as it stands now.
+    void present(const TurnGeneration& generation, const Domain::PlayerAction& move);
+
+    PlayerMove* move() const { return m_move; }
+    QWidget* waiting() const { return m_waiting; }
+    ProseView* prose() const { return m_prose; }
+    const LiveProse& liveProse() const { return *m_live; }
+
+private:
+    PlayerMove* m_move;
+    QWidget* m_waiting;
+    ProseView* m_prose;
+    std::unique_ptr<LiveProse> m_live;
+};

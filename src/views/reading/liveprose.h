@@ -1,0 +1,39 @@
+#pragma once
+
+// Keeps a document showing the prose of a passage as it streams in, followed
+// by the caret. Each delta costs only the paragraph still being written: the
+// text before the last blank line is styled once and kept (no emphasis mark
+// crosses a blank line), the tail is restyled and the caret added again. No
+// copy of the prose is kept, only how much was shown; the whole text is drawn
+// again only when the buffer says it was replaced rather than extended.
+
+#include "streamingprosebuffer.h"
+
+#include <QColor>
+#include <QString>
+
+class QTextDocument;
+
+class LiveProse {
+public:
+    // A thin space and a left one-eighth block.
+    static inline const QString caret = QStringLiteral("\u2009\u258F");
+
+    explicit LiveProse(QTextDocument* document);
+
+    void show(const StreamingProseBuffer& prose, const QColor& caretColor);
+    // Empties the document; the next text is drawn from its start.
+    void clear();
+
+    // How many times the whole text was drawn (for tests and the benchmark).
+    int fullRenders() const { return m_fullRenders; }
+    qsizetype shownLength() const { return m_shown; }
+
+private:
+    QTextDocument* m_document;
+    qsizetype m_shown = -1;       // characters of `revealed` shown; -1: nothing drawn yet
+    qsizetype m_settled = 0;      // characters of `revealed` drawn for good
+    int m_tailAt = 0;             // document position where the restyled tail begins
+    quint64 m_replacements = 0;
+    int m_fullRenders = 0;
+};

@@ -1,0 +1,170 @@
+#include "readerfoot.h"
+
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "livepassageview.h"
+#include "notice.h"
+#include "passageview.h"
+#include "retire.h"
+#include "storystore.h"
+
+#include <QVBoxLayout>
+
+Domain::PlayerAction ReaderFoot::liveMove(const TurnGeneration& generation, const Domain::Story& story)
+{
+    if (const auto* action = generation.origin.asAction())
+        return {.mode = action->mode, .text = action->text, .director = std::nullopt, .rollID = std::nullopt};
+    if (story.turns.isEmpty())
+        return {};
+    return story.turns.last().action;
+}
+
+ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store), m_layout(new QVBoxLayout(this)), m_noticeBox(new QWidget(this))
+{
+    setObjectName(QStringLiteral("reader.foot"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(30);
+    m_layout->setAlignment(Qt::AlignTop);
+    auto* notices = new QVBoxLayout(m_noticeBox);
+    notices->setContentsMargins(0, 0, 0, 0);
+    notices->setSpacing(30);
+    m_layout->addWidget(m_noticeBox);
+    m_noticeBox->hide();
+}
+
+QList<Notice*> ReaderFoot::notices() const
+{
+    return m_noticeBox->findChildren<Notice*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ReaderFoot::update(const State& state)
+{
+    const Domain::Story& story = *state.story;
+    const std::optional<TurnGeneration>& generation = m_store.generation();
+    // The main item: the live passage, the foot passage or the begin block.
+    if (generation) {
+        if (!m_live) {
+            m_live = new LivePassageView(this);
+            m_layout->insertWidget(0, m_live);
+            m_live->setVisible(true);
+        }
+        m_live->present(*generation, liveMove(*generation, story));
+    } else if (m_live) {
+        retire(m_live);
+        m_live = nullptr;
+    }
+    const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
+    if (turn) {
+        const bool isLatest = !story.turns.isEmpty() && turn->id == story.turns.last().id;
+        PassageView::Args args{.turn = *turn, .isLatest = isLatest, .illustrationHeight = state.illustrationHeight};
+        if (m_passage && m_passage->turnID() != turn->id) {
+            retire(m_passage);
+            m_passage = nullptr;
+        }
+        if (!m_passage) {
+            m_passage = new PassageView(std::move(args), this);
+            m_layout->insertWidget(0, m_passage);
+            m_passage->setVisible(true);
+        } else {
+            m_passage->setPassage(std::move(args));
+        }
+    } else if (m_passage) {
+        retire(m_passage);
+        m_passage = nullptr;
+    }
+    const bool begins = !generation && !turn && state.begins;
+    if (begins && !m_begin) {
+        m_begin = new QWidget(this);
+        auto* block = new QVBoxLayout(m_begin);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(14);
+        auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."), Fonts::ui(14), Ink::muted, m_begin);
+        words->setWordWrap(true);
+        block->addWidget(words);
+        auto* begin = new EmberButton(QStringLiteral("Begin the story"), {.tint = std::nullopt, .filled = true}, m_begin);
+        begin->setObjectName(QStringLiteral("reader.beginStory"));
+        connect(begin, &QAbstractButton::clicked, this, [this] { m_store.beginOpening(); });
+        block->addWidget(begin, 0, Qt::AlignLeft);
+        m_layout->insertWidget(0, m_begin);
+        m_begin->setVisible(true);
+    } else if (!begins && m_begin) {
+        retire(m_begin);
+        m_begin = nullptr;
+    }
+    rebuildNotices();
+}
+
+void ReaderFoot::updateLive(const Domain::Story& story)
+{
+    if (m_live && m_store.generation())
+        m_live->present(*m_store.generation(), liveMove(*m_store.generation(), story));
+}
+
+void ReaderFoot::rebuildNotices()
+{
+    Shown next{m_store.protocolNotice(), m_store.hostNotice(), m_store.lastFailure(), m_store.lastFailedOrigin()};
+    if (m_shown && *m_shown == next)
+        return;
+    m_shown = next;
+    for (Notice* notice : notices())
+        retire(notice);
+    auto* layout = static_cast<QVBoxLayout*>(m_noticeBox->layout());
+    if (next.protocol) {
+        layout->addWidget(new Notice({.kind = Notice::Kind::info,
+                                      .message = next.protocol->message,
+                                      .detail = next.protocol->suggestion,
+                                      .actionTitle = QStringLiteral("Dismiss"),
+                                      .action = [this] { m_store.clearProtocolNotice(); }},
+                                     m_noticeBox));
+    }
+    if (next.host) {
+        auto* notice = new Notice({.kind = Notice::Kind::info,
+                                   .message = next.host->message,
+                                   .actionTitle = QStringLiteral("Dismiss"),
+                                   .action = [this] { m_store.clearHostNotice(); }},
+                                  m_noticeBox);
+        notice->setObjectName(QStringLiteral("reader.hostNotice"));
+        layout->addWidget(notice);
+    }
+    if (const auto& trouble = next.failure) {
+        const Notice::Kind kind = trouble->calm ? Notice::Kind::info : Notice::Kind::trouble;
+        Notice* notice;
+        if (trouble->needsPlan) {
+            notice = new Notice({.kind = Notice::Kind::info,
+                                 .message = trouble->message,
+                                 .detail = trouble->suggestion,
+                                 .actionTitle = QStringLiteral("See plans"),
+                                 .action =
+                                     [this] {
+                                         m_store.clearLastFailure();
+                                         m_store.clearLastFailedOrigin();
+                                         m_store.setShowsAccount(true);
+                                     }},
+                                m_noticeBox);
+            notice->setObjectName(QStringLiteral("reader.needsPlan"));
+        } else if (const auto& origin = next.failedOrigin) {
+            // The store checks the saved story before anything is sent again.
+            notice = new Notice({.kind = kind,
+                                 .message = trouble->message,
+                                 .detail = trouble->suggestion,
+                                 .actionTitle = QStringLiteral("Try again"),
+                                 .action = [this, origin = *origin] { m_store.retryFailed(origin); }},
+                                m_noticeBox);
+        } else {
+            notice = new Notice({.kind = kind,
+                                 .message = trouble->message,
+                                 .detail = trouble->suggestion,
+                                 .actionTitle = QStringLiteral("Dismiss"),
+                                 .action =
+                                     [this] {
+                                         m_store.clearLastFailure();
+                                         m_store.clearLastFailedOrigin();
+                                     }},
+                                m_noticeBox);
+        }
+        layout->addWidget(notice);
+    }
+    m_noticeBox->setVisible(next.protocol || next.host || next.failure);
+}

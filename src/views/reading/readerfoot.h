@@ -1,0 +1,68 @@
+#pragma once
+
+// The foot of the reading column, where the story continues: the passage
+// being written, or the latest passage, or the invitation to begin an empty
+// story; then the store's notices and troubles with the reader's way out of
+// each (dismiss, see plans, try again). It keeps nothing between updates but
+// its widgets: the foot passage by turn id and the live passage while a
+// passage is being written.
+
+#include "domainmodels.h"
+#include "trouble.h"
+#include "turngeneration.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class LivePassageView;
+class Notice;
+class PassageView;
+class QVBoxLayout;
+class StoryStore;
+
+class ReaderFoot : public QWidget {
+    Q_OBJECT
+public:
+    struct State {
+        // The reading screen's story.
+        const Domain::Story* story = nullptr;
+        // The turn drawn in the foot, and whether no passage can be drawn and no older page remains.
+        std::optional<Domain::Turn> footTurn = {};
+        bool begins = false;
+        qreal illustrationHeight = 180;
+    };
+    // The move shown above the passage being written.
+    static Domain::PlayerAction liveMove(const TurnGeneration& generation, const Domain::Story& story);
+
+    explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr);
+
+    void update(const State& state);
+    // Only the passage being written changed (a delta): nothing else is touched.
+    void updateLive(const Domain::Story& story);
+
+    LivePassageView* live() const { return m_live; }
+    PassageView* footPassage() const { return m_passage; }
+    QWidget* beginBlock() const { return m_begin; }
+    // The notices standing now, in order.
+    QList<Notice*> notices() const;
+
+private:
+    void rebuildNotices();
+
+    StoryStore& m_store;
+    QVBoxLayout* m_layout;
+    LivePassageView* m_live = nullptr;
+    PassageView* m_passage = nullptr;
+    QWidget* m_begin = nullptr;
+    QWidget* m_noticeBox;
+    // What the notices were built from.
+    struct Shown {
+        std::optional<Store::Trouble> protocol;
+        std::optional<Store::Trouble> host;
+        std::optional<Store::Trouble> failure;
+        std::optional<TurnGeneration::Origin> failedOrigin;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown;
+};

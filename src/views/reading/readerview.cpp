@@ -1,0 +1,418 @@
+#include "readerview.h"
+
+#include "announcer.h"
+#include "composerview.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "glyphbutton.h"
+#include "inklabel.h"
+#include "kit.h"
+#include "pagebackground.h"
+#include "readingcolumn.h"
+#include "root/readerpowersholder.h"
+#include "sheets/sheetframe.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The band over the last lines of the column, fading them into the dock.
+class FadeBand : public QWidget {
+public:
+    explicit FadeBand(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor page = Ink::page.resolve();
+        QColor clear = page;
+        clear.setAlphaF(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, page);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+struct SurfaceLook {
+    QString symbol;
+    QString caption;
+};
+
+SurfaceLook lookOf(ReaderSurface surface)
+{
+    switch (surface) {
+    case ReaderSurface::helper: return {QStringLiteral("ellipsis.bubble"), QStringLiteral("Ask")};
+    case ReaderSurface::authorship: return {QStringLiteral("square.and.pencil"), QStringLiteral("Shape")};
+    case ReaderSurface::images: return {QStringLiteral("photo.on.rectangle"), QStringLiteral("Images")};
+    case ReaderSurface::settings: break;
+    }
+    return {QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings")};
+}
+
+const QString sheetNames[3] = {QStringLiteral("sheet.helper"), QStringLiteral("sheet.settings"),
+                               QStringLiteral("sheet.images")};
+
+} // namespace
+
+QList<ReaderSurface> ReaderView::offered(const Domain::StorySettings& settings)
+{
+    QList<ReaderSurface> list{ReaderSurface::helper, ReaderSurface::authorship};
+    if (settings.visualsEnabled)
+        list.append(ReaderSurface::images);
+    list.append(ReaderSurface::settings);
+    return list;
+}
+
+QString ReaderView::rawValue(ReaderSurface surface)
+{
+    switch (surface) {
+    case ReaderSurface::helper: return QStringLiteral("helper");
+    case ReaderSurface::authorship: return QStringLiteral("authorship");
+    case ReaderSurface::images: return QStringLiteral("images");
+    case ReaderSurface::settings: break;
+    }
+    return QStringLiteral("settings");
+}
+
+std::optional<ReaderSurface> ReaderView::surface(const QString& raw)
+{
+    for (ReaderSurface s : {ReaderSurface::helper, ReaderSurface::authorship, ReaderSurface::images,
+                            ReaderSurface::settings})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+QString ReaderView::name(ReaderSurface surface, int activeJobs)
+{
+    switch (surface) {
+    case ReaderSurface::helper: return QStringLiteral("Helper");
+    case ReaderSurface::authorship: return QStringLiteral("Story tools");
+    case ReaderSurface::images:
+        if (activeJobs == 1)
+            return QStringLiteral("Images, 1 shot running");
+        if (activeJobs > 1)
+            return QStringLiteral("Images, ") + QString::number(activeJobs) + QStringLiteral(" shots running");
+        return QStringLiteral("Images");
+    case ReaderSurface::settings: break;
+    }
+    return QStringLiteral("Story settings");
+}
+
+bool ReaderView::opensHearth(const PauseState& state)
+{
+    return state.resting && !state.openingPath && !state.showsPaths && !state.sheetOpen && !state.targetSet;
+}
+
+ReaderView::ReaderView(Args args)
+    : QWidget(args.parent), m_store(*args.store), m_storyID(args.storyID), m_powers(*args.powers)
+{
+    setObjectName(QStringLiteral("reader.view"));
+    if (args.announcer) {
+        m_announcer = args.announcer;
+    } else {
+        m_ownAnnouncer = std::make_unique<StatusAnnouncer>(this);
+        m_announcer = m_ownAnnouncer.get();
+    }
+    Domain::Story story;
+    if (args.story)
+        story = std::move(*args.story);
+    else if (m_store.story() && m_store.story()->id == m_storyID)
+        story = *m_store.story();
+    else
+        story.id = m_storyID;
+
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("reader.toolbar"));
+    auto* tools = new QHBoxLayout(m_toolbar);
+    tools->setContentsMargins(12, 6, 12, 6);
+    tools->setSpacing(4);
+    whole->addWidget(m_toolbar);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    whole->addWidget(m_splitter, 1);
+
+    // The column on the page, with the composer docked under it.
+    m_main = new PageBackground(m_splitter);
+    auto* mainColumn = new QVBoxLayout(m_main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_column = new ReadingColumn(m_store, std::move(story), m_main);
+    mainColumn->addWidget(m_column, 1);
+    m_dock = new QWidget(m_main);
+    m_dock->setObjectName(QStringLiteral("reader.dock"));
+    auto* dock = new QVBoxLayout(m_dock);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    auto* undoSlot = new QWidget(m_dock); // the erase undo bar stands here
+    undoSlot->setObjectName(QStringLiteral("reader.undoSlot"));
+    undoSlot->hide();
+    dock->addWidget(undoSlot);
+    m_composer = new ComposerView(m_store, *m_announcer, m_dock);
+    dock->addWidget(m_composer);
+    mainColumn->addWidget(m_dock);
+    m_fade = new FadeBand(m_main);
+    m_dock->installEventFilter(this);
+    m_main->installEventFilter(this);
+    m_splitter->addWidget(m_main);
+
+    m_inspector = new QWidget(m_splitter);
+    m_inspector->setObjectName(QStringLiteral("reader.inspectorPanel"));
+    m_inspector->setMinimumWidth(260);
+    m_inspector->setMaximumWidth(420);
+    auto* inspectorColumn = new QVBoxLayout(m_inspector);
+    inspectorColumn->setContentsMargins(16, 16, 16, 16);
+    inspectorColumn->addWidget(new InkLabel(QStringLiteral("Story memory"), Fonts::ui(13, Fonts::Weight::semibold),
+                                            Ink::proseDim, m_inspector));
+    inspectorColumn->addStretch(1);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_inspector->hide();
+
+    connect(m_column, &ReadingColumn::atFootChanged, this, &ReaderView::refreshToolbar);
+    connect(&m_store, &StoryStore::storyChanged, this, &ReaderView::storyChanged);
+    connect(&m_store, &StoryStore::imageJobsChanged, this, &ReaderView::refreshToolbar);
+    connect(&m_store, &StoryStore::busyChanged, this, &ReaderView::refreshToolbar);
+    connect(&m_powers, &ReaderPowersHolder::openingPathChanged, this, [this] {
+        if (m_openingWatch.update(m_powers.isOpeningPath()) && !m_powers.isOpeningPath())
+            showHearthIfResting();
+    });
+    m_openingWatch.update(m_powers.isOpeningPath());
+    const auto rest = [this]() -> std::optional<QString> {
+        const Domain::Story& s = m_column->story();
+        if (!s.reader || !s.reader->rest)
+            return std::nullopt;
+        return s.reader->rest->variantID;
+    };
+    m_restWatch.update(rest());
+    m_visualsEnabled = m_column->story().settings.visualsEnabled;
+    rebuildToolbar();
+    // As the screen first shows its story (after the shell placed it).
+    QTimer::singleShot(0, this, &ReaderView::showHearthIfResting);
+}
+
+ReaderView::~ReaderView() = default;
+
+QString ReaderView::navigationTitle() const
+{
+    const QString& title = m_column->story().title;
+    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+void ReaderView::applyTitle()
+{
+    if (isVisible())
+        window()->setWindowTitle(navigationTitle());
+}
+
+void ReaderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyTitle();
+    placeFade();
+}
+
+void ReaderView::storyChanged()
+{
+    applyTitle();
+    const Domain::Story& s = m_column->story();
+    if (s.settings.visualsEnabled != m_visualsEnabled) {
+        m_visualsEnabled = s.settings.visualsEnabled;
+        rebuildToolbar();
+    }
+    std::optional<QString> rest;
+    if (s.reader && s.reader->rest)
+        rest = s.reader->rest->variantID;
+    if (m_restWatch.update(rest))
+        showHearthIfResting();
+}
+
+void ReaderView::showHearthIfResting()
+{
+    const Domain::Story& s = m_column->story();
+    const PauseState state{.resting = s.reader && s.reader->rest,
+                           .openingPath = m_powers.isOpeningPath(),
+                           .showsPaths = m_store.showsPaths(),
+                           .sheetOpen = showsHelper() || showsSettings() || showsImages(),
+                           .targetSet = m_powers.target().has_value()};
+    if (opensHearth(state))
+        m_powers.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::hearth, .turnID = std::nullopt});
+}
+
+GlyphButton* ReaderView::toolbarButton(const QString& identifier) const
+{
+    for (GlyphButton* button : m_buttons)
+        if (button->objectName() == identifier)
+            return button;
+    return nullptr;
+}
+
+QStringList ReaderView::toolbarIdentifiers() const
+{
+    QStringList ids;
+    for (GlyphButton* button : m_buttons)
+        if (!button->isHidden())
+            ids.append(button->objectName());
+    return ids;
+}
+
+QDialog* ReaderView::sheet(ReaderSurface surface) const
+{
+    switch (surface) {
+    case ReaderSurface::helper: return m_sheets[0];
+    case ReaderSurface::settings: return m_sheets[1];
+    case ReaderSurface::images: return m_sheets[2];
+    case ReaderSurface::authorship: break;
+    }
+    return nullptr;
+}
+
+void ReaderView::rebuildToolbar()
+{
+    auto* tools = static_cast<QHBoxLayout*>(m_toolbar->layout());
+    for (GlyphButton* button : std::as_const(m_buttons))
+        delete button;
+    m_buttons.clear();
+    while (QLayoutItem* item = tools->takeAt(0))
+        delete item;
+    auto add = [&](const QString& symbol, const QString& name, const QString& caption, const QString& identifier,
+                   std::function<void()> action) {
+        auto* button = new GlyphButton(symbol, name, caption, Ink::proseDim, m_toolbar);
+        button->setObjectName(identifier);
+        connect(button, &GlyphButton::triggered, this, std::move(action));
+        tools->addWidget(button);
+        m_buttons.append(button);
+        return button;
+    };
+    add(QStringLiteral("book.closed"), QStringLiteral("Memory"), QStringLiteral("Memory"),
+        QStringLiteral("reader.inspector"), [this] {
+            m_showsInspector = !m_showsInspector;
+            if (m_showsInspector) {
+                m_inspector->show();
+                m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
+            } else {
+                m_inspector->hide();
+            }
+        });
+    tools->addStretch(1);
+    add(QStringLiteral("magnifyingglass"), QStringLiteral("Search"), QStringLiteral("Search"),
+        QStringLiteral("reader.search"), [this] { m_showsSearch = true; });
+    add(QStringLiteral("arrow.down.to.line"), QStringLiteral("Latest passage"), QStringLiteral("Latest"),
+        QStringLiteral("reader.latest"), [this] {
+            ++m_jumpLatest;
+            m_column->jumpToLatest();
+        });
+    tools->addSpacing(8);
+    for (ReaderSurface surface : offered(m_column->story().settings)) {
+        const SurfaceLook look = lookOf(surface);
+        add(look.symbol, name(surface), look.caption, QStringLiteral("reader.") + rawValue(surface),
+            [this, surface] { open(surface); });
+    }
+    // The export comes with the story package; the button stands ready for it.
+    add(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export this story"), QStringLiteral("Transfer"),
+        QStringLiteral("reader.transfer"), [] {});
+    refreshToolbar();
+}
+
+void ReaderView::refreshToolbar()
+{
+    if (GlyphButton* latest = toolbarButton(QStringLiteral("reader.latest")))
+        latest->setVisible(!m_column->atFoot());
+    if (GlyphButton* images = toolbarButton(QStringLiteral("reader.images"))) {
+        const int jobs = int(m_store.activeImageJobs().size());
+        const QString label = name(ReaderSurface::images, jobs);
+        images->setAccessibleName(label);
+        images->setToolTip(Kit::plainToolTip(label));
+        images->setBusy(m_column->story().settings.visualsEnabled && jobs > 0);
+    }
+    if (GlyphButton* transfer = toolbarButton(QStringLiteral("reader.transfer"))) {
+        const bool busy = m_store.isBusy(StoryStore::Busy::transferring);
+        transfer->setBusy(busy);
+        transfer->setEnabled(!busy);
+    }
+}
+
+void ReaderView::open(ReaderSurface surface)
+{
+    switch (surface) {
+    case ReaderSurface::helper:
+        openSheet(0, QStringLiteral("Helper"), sheetNames[0], {560, 560});
+        break;
+    case ReaderSurface::settings:
+        openSheet(1, QStringLiteral("Story settings"), sheetNames[1], {520, 560});
+        break;
+    case ReaderSurface::images:
+        openSheet(2, QStringLiteral("Images"), sheetNames[2], {620, 560});
+        break;
+    case ReaderSurface::authorship:
+        m_powers.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape, .turnID = std::nullopt});
+        break;
+    }
+}
+
+void ReaderView::openSheet(int index, const QString& title, const QString& identifier, QSize ideal)
+{
+    if (m_sheets[index])
+        return;
+    // Until its screen comes, each sheet is a titled page with "Done".
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(identifier);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* page = new QVBoxLayout(dialog);
+    page->setContentsMargins(20, 20, 20, 20);
+    page->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, dialog));
+    page->addStretch(1);
+    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, dialog);
+    done->setObjectName(identifier + QStringLiteral(".done"));
+    page->addWidget(done, 0, Qt::AlignRight);
+    connect(done, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
+    connect(dialog, &QDialog::finished, this, [this, index] {
+        if (QDialog* closed = m_sheets[index]) {
+            m_sheets[index] = nullptr;
+            closed->deleteLater();
+        }
+    });
+    m_sheets[index] = dialog;
+    dialog->open();
+}
+
+bool ReaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_dock || watched == m_main) && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeFade();
+    // Scene images may take up to 0.62 of the screen's height, and at least 180.
+    if (watched == m_main && event->type() == QEvent::Resize)
+        m_column->setIllustrationHeight(std::max(180.0, m_main->height() * 0.62));
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReaderView::placeFade()
+{
+    if (!m_fade || !m_dock)
+        return;
+    m_fade->setGeometry(0, m_dock->y() - 27, m_main->width(), 27);
+    m_fade->raise();
+}

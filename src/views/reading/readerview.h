@@ -1,0 +1,117 @@
+#pragma once
+
+// The reading screen of one open story: the toolbar, the reading column with
+// the composer docked under it, the inspector column and the sheets the
+// toolbar opens. It reads everything from the store and changes the story
+// only through the store's operations. The shell builds one per story id, so
+// another story starts every piece of state afresh.
+//
+// It opens the reader-power sheet only by setting the shell's power target:
+// story tools, and the pause page when the reader rests.
+
+#include "changewatch.h"
+#include "domainmodels.h"
+#include "powers/readerpowerstarget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class Announcer;
+class ComposerView;
+class GlyphButton;
+class QDialog;
+class QSplitter;
+class ReaderPowersHolder;
+class ReadingColumn;
+class StoryStore;
+
+enum class ReaderSurface { helper, authorship, images, settings };
+
+class ReaderView : public QWidget {
+    Q_OBJECT
+public:
+    struct Args {
+        StoryStore* store = nullptr;
+        QString storyID = {};
+        // The story as last handed to the screen; none: the store's open story of that id.
+        std::optional<Domain::Story> story = {};
+        ReaderPowersHolder* powers = nullptr;
+        // Where announcements go; none: a hidden status label of the screen.
+        Announcer* announcer = nullptr;
+        QWidget* parent = nullptr;
+    };
+    explicit ReaderView(Args args);
+    ~ReaderView() override;
+
+    // The surfaces the toolbar offers for a story with these settings.
+    static QList<ReaderSurface> offered(const Domain::StorySettings& settings);
+    static QString rawValue(ReaderSurface surface);
+    static std::optional<ReaderSurface> surface(const QString& raw);
+    // The name of a surface's button; the images name counts running shots.
+    static QString name(ReaderSurface surface, int activeJobs = 0);
+
+    // What holds the pause page back, and the rule itself.
+    struct PauseState {
+        bool resting = false;
+        bool openingPath = false;
+        bool showsPaths = false;
+        bool sheetOpen = false;
+        bool targetSet = false;
+    };
+    static bool opensHearth(const PauseState& state);
+    void showHearthIfResting();
+
+    QString navigationTitle() const;
+    ReadingColumn* column() const { return m_column; }
+    ComposerView* composer() const { return m_composer; }
+    QWidget* inspector() const { return m_inspector; }
+    GlyphButton* toolbarButton(const QString& identifier) const;
+    // The toolbar's buttons in order, by identifier.
+    QStringList toolbarIdentifiers() const;
+    bool showsInspector() const { return m_showsInspector; }
+    bool showsSearch() const { return m_showsSearch; }
+    bool showsHelper() const { return !m_sheets[0].isNull(); }
+    bool showsSettings() const { return !m_sheets[1].isNull(); }
+    bool showsImages() const { return !m_sheets[2].isNull(); }
+    int jumpLatestRequest() const { return m_jumpLatest; }
+    QDialog* sheet(ReaderSurface surface) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void storyChanged();
+    void rebuildToolbar();
+    void refreshToolbar();
+    void open(ReaderSurface surface);
+    void openSheet(int index, const QString& title, const QString& identifier, QSize ideal);
+    void placeFade();
+    void applyTitle();
+
+    StoryStore& m_store;
+    QString m_storyID;
+    ReaderPowersHolder& m_powers;
+    std::unique_ptr<Announcer> m_ownAnnouncer;
+    Announcer* m_announcer;
+    ReadingColumn* m_column = nullptr;
+    ComposerView* m_composer = nullptr;
+    QWidget* m_main = nullptr;
+    QWidget* m_dock = nullptr;
+    QWidget* m_fade = nullptr;
+    QWidget* m_toolbar = nullptr;
+    QWidget* m_inspector = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QList<GlyphButton*> m_buttons;
+    bool m_showsInspector = false;
+    bool m_showsSearch = false;
+    int m_jumpLatest = 0;
+    bool m_visualsEnabled = false;
+    // Helper, settings and image studio, while open.
+    QPointer<QDialog> m_sheets[3];
+    ChangeWatch<std::optional<QString>> m_restWatch;
+    ChangeWatch<bool> m_openingWatch;
+};

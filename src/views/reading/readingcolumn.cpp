@@ -1,0 +1,418 @@
+#include "readingcolumn.h"
+
+#include "fonts.h"
+#include "motionpreference.h"
+#include "passageview.h"
+#include "readerfoot.h"
+#include "retire.h"
+#include "scrollpane.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QCoreApplication>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The quiet full-width buttons that widen the window.
+QPushButton* pagingButton(const QString& identifier, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(identifier);
+    button->setFlat(true);
+    button->setFont(Fonts::ui(13));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto restyle = [button] {
+        QPalette p = button->palette();
+        p.setColor(QPalette::ButtonText, Ink::muted.resolve());
+        p.setColor(QPalette::Button, Qt::transparent);
+        button->setPalette(p);
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, button, restyle);
+    restyle();
+    return button;
+}
+
+} // namespace
+
+ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent)
+    : QWidget(parent), m_store(store), m_story(std::move(story))
+{
+    setObjectName(QStringLiteral("reader.column"));
+    setAccessibleName(QStringLiteral("Reading column"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_pane = new ScrollPane(m_content, Clock::system(), this);
+    m_pane->setFrameShape(QFrame::NoFrame);
+    m_pane->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_pane);
+
+    // At most 680 wide, centred, 20 at each side.
+    auto* centring = new QHBoxLayout(m_content);
+    centring->setContentsMargins(20, 0, 20, 0);
+    auto* column = new QWidget(m_content);
+    column->setMaximumWidth(680);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+    auto* whole = new QVBoxLayout(column);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    auto* inner = new QWidget(column);
+    m_stack = new QVBoxLayout(inner);
+    m_stack->setContentsMargins(0, 24, 0, 0);
+    m_stack->setSpacing(30);
+    whole->addWidget(inner);
+
+    m_earlier = pagingButton(QStringLiteral("reader.earlier"), inner);
+    m_later = pagingButton(QStringLiteral("reader.later"), inner);
+    m_later->setText(QStringLiteral("Later passages"));
+    m_foot = new ReaderFoot(store, inner);
+    m_stack->addWidget(m_earlier);
+    m_stack->addWidget(m_later);
+    m_stack->addWidget(m_foot);
+    m_bottom = new QWidget(column);
+    m_bottom->setObjectName(ReaderIDs::bottomAnchor);
+    m_bottom->setFixedHeight(ReaderIDs::bottomBand);
+    whole->addWidget(m_bottom);
+    whole->addStretch(1);
+
+    connect(m_earlier, &QAbstractButton::clicked, this, &ReadingColumn::earlierClicked);
+    connect(m_later, &QAbstractButton::clicked, this, [this] {
+        m_window.showLater();
+        reconcile();
+        scheduleScroll();
+    });
+
+    QScrollBar* bar = m_pane->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ReadingColumn::takeReading);
+    connect(bar, &QScrollBar::rangeChanged, this, &ReadingColumn::takeReading);
+    m_pane->viewport()->installEventFilter(this);
+
+    connect(&store, &StoryStore::storyChanged, this, &ReadingColumn::storyChanged);
+    connect(&store, &StoryStore::pendingEraseChanged, this, &ReadingColumn::storyChanged);
+    connect(&store, &StoryStore::generationChanged, this, &ReadingColumn::generationChanged);
+    for (auto signal : {&StoryStore::nextTurnPageBeforeChanged, &StoryStore::isLoadingEarlierTurnsChanged,
+                        &StoryStore::lastFailureChanged, &StoryStore::lastFailedOriginChanged,
+                        &StoryStore::hostNoticeChanged, &StoryStore::protocolNoticeChanged})
+        connect(&store, signal, this, &ReadingColumn::refresh);
+
+    // Opening: the latest three with the start pinned, scrolled to the end.
+    m_generatingWatch.update(store.isGenerating());
+    m_writingWatch.update(isWriting());
+    m_eraseGoneWatch.update(!store.pendingErase());
+    storyChanged();
+    m_window.openAtLatest();
+    reconcile();
+    issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
+}
+
+ReadingColumn::~ReadingColumn()
+{
+    if (m_animation)
+        m_animation->stop();
+}
+
+bool ReadingColumn::isWriting() const
+{
+    return m_store.generation() && !m_store.generation()->prose.revealed.isEmpty();
+}
+
+void ReadingColumn::setIllustrationHeight(qreal height)
+{
+    m_illustrationHeight = height;
+}
+
+QList<PassageView*> ReadingColumn::rows() const
+{
+    QList<PassageView*> list;
+    for (const QString& id : m_order)
+        list.append(m_rows.value(id));
+    return list;
+}
+
+PassageWindow::Writing ReadingColumn::writing() const
+{
+    const auto& generation = m_store.generation();
+    return {.generating = generation.has_value(),
+            .retry = generation && generation->origin.isRetry(),
+            .lastStoryTurnID = m_story.turns.isEmpty() ? std::nullopt : std::optional(m_story.turns.last().id)};
+}
+
+void ReadingColumn::storyChanged()
+{
+    const auto& held = m_store.story();
+    if (held && held->id == m_story.id)
+        m_story = *held;
+    m_visible = m_story.turns;
+    if (const auto& erase = m_store.pendingErase()) {
+        m_visible.removeIf([&](const Domain::Turn& turn) { return turn.id == erase->turnID; });
+    }
+    QStringList ids;
+    ids.reserve(m_visible.size());
+    for (const Domain::Turn& turn : std::as_const(m_visible))
+        ids.append(turn.id);
+    m_window.setVisibleIDs(std::move(ids));
+    reconcile();
+    // An erase carried out or undone while at the foot keeps the reader there.
+    if (m_eraseGoneWatch.update(!m_store.pendingErase()) && !m_store.pendingErase() && m_atFoot)
+        issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
+}
+
+void ReadingColumn::generationChanged()
+{
+    const bool generating = m_store.isGenerating();
+    const bool writing = isWriting();
+    const bool startedOrEnded = m_generatingWatch.update(generating);
+    const bool textBegan = m_writingWatch.update(writing);
+    if (!startedOrEnded && !textBegan) {
+        // A delta: only the passage being written changes.
+        m_foot->updateLive(m_story);
+        return;
+    }
+    if (startedOrEnded && generating) {
+        m_holdsFoot = false;
+        m_window.drawTheEnd(true);
+        issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, true);
+    }
+    if (textBegan && writing) {
+        m_holdsFoot = true;
+        if (m_atFoot)
+            issue(ReaderIDs::footID, ScrollRequest::Anchor::top, true);
+    }
+    reconcile();
+}
+
+void ReadingColumn::refresh()
+{
+    reconcile();
+}
+
+void ReadingColumn::reconcile()
+{
+    const PassageWindow::Writing now = writing();
+    const PassageWindow::Range above = m_window.passagesAboveTheFoot(now);
+    const bool generating = now.generating;
+    const QString lastID = m_story.turns.isEmpty() ? QString() : m_story.turns.last().id;
+    QList<QString> order;
+    order.reserve(above.count);
+    QHash<QString, PassageView*> kept;
+    for (int i = above.first; i < above.first + above.count; ++i) {
+        const Domain::Turn& turn = m_visible[i];
+        PassageView::Args args{.turn = turn,
+                               .isLatest = !lastID.isEmpty() && turn.id == lastID && !generating,
+                               .illustrationHeight = m_illustrationHeight};
+        PassageView* row = m_rows.take(turn.id);
+        if (row)
+            row->setPassage(std::move(args));
+        else
+            row = new PassageView(std::move(args), m_foot->parentWidget());
+        kept.insert(turn.id, row);
+        order.append(turn.id);
+    }
+    // Rows whose passages left the window go, and with them their entries.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        m_tops.remove(it.key());
+        retire(it.value());
+    }
+    m_rows = std::move(kept);
+    if (order != m_order) {
+        for (const QString& id : std::as_const(m_order))
+            if (PassageView* row = m_rows.value(id))
+                m_stack->removeWidget(row);
+        // Rows stand after the earlier control, in window order.
+        for (int i = 0; i < order.size(); ++i)
+            m_stack->insertWidget(1 + i, m_rows.value(order[i]));
+        m_order = std::move(order);
+    }
+    for (PassageView* row : std::as_const(m_rows))
+        row->show();
+
+    const std::optional<int> footAt = m_window.footPosition(now);
+    ReaderFoot::State state{.story = &m_story,
+                            .footTurn = footAt ? std::optional(m_visible[*footAt]) : std::nullopt,
+                            .begins = m_visible.isEmpty() && !m_store.nextTurnPageBefore(),
+                            .illustrationHeight = m_illustrationHeight};
+    const QString footTurnBefore = m_foot->footPassage() ? m_foot->footPassage()->turnID() : QString();
+    m_foot->update(state);
+    const QString footTurnAfter = m_foot->footPassage() ? m_foot->footPassage()->turnID() : QString();
+    if (footTurnBefore != footTurnAfter && !footTurnBefore.isEmpty() && !m_rows.contains(footTurnBefore))
+        m_tops.remove(footTurnBefore);
+    refreshControls();
+    applyFootRoom();
+}
+
+void ReadingColumn::refreshControls()
+{
+    const PassageWindow::Range drawn = m_window.drawn();
+    const bool loading = m_store.isLoadingEarlierTurns();
+    m_earlier->setVisible((!drawn.isEmpty() && drawn.first > 0) || m_store.nextTurnPageBefore().has_value());
+    m_earlier->setText(loading ? QStringLiteral("Loading earlier passages\u2026") : QStringLiteral("Earlier passages"));
+    m_earlier->setEnabled(!loading);
+    m_later->setVisible(!m_window.drawsLatest());
+}
+
+void ReadingColumn::applyFootRoom()
+{
+    const std::optional<qreal> room = PassageWindow::footRoom(m_holdsFoot, m_readingArea);
+    m_foot->setMinimumHeight(room ? int(*room) : 0);
+}
+
+void ReadingColumn::earlierClicked()
+{
+    const std::optional<QString> first = m_window.firstDrawnID();
+    if (!first)
+        return;
+    showEarlier(QPointer<ReadingColumn>(this), QPointer<StoryStore>(&m_store), *first, m_window.earlierNeedsFetch());
+}
+
+QCoro::Task<> ReadingColumn::showEarlier(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString first,
+                                         bool fetch)
+{
+    if (fetch && store) {
+        co_await store->loadEarlierTurns();
+        if (!self)
+            co_return;
+    }
+    if (!self)
+        co_return;
+    // Located again by the remembered id: the fetch may have moved every position.
+    self->m_window.showEarlier(first);
+    self->reconcile();
+    self->scheduleScroll();
+}
+
+void ReadingColumn::jumpToLatest()
+{
+    m_window.drawTheEnd(false);
+    reconcile();
+    issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, true);
+}
+
+void ReadingColumn::issue(const QString& target, ScrollRequest::Anchor anchor, bool animated)
+{
+    m_window.issue(target, anchor, animated);
+    scheduleScroll();
+}
+
+void ReadingColumn::scheduleScroll()
+{
+    if (m_scrollQueued)
+        return;
+    m_scrollQueued = true;
+    // After the update that issued the request, once the rows are laid out.
+    QMetaObject::invokeMethod(this, &ReadingColumn::performScroll, Qt::QueuedConnection);
+}
+
+void ReadingColumn::performScroll()
+{
+    m_scrollQueued = false;
+    const std::optional<ScrollRequest>& request = m_window.scrollRequest();
+    if (!request || request->serial <= m_performed)
+        return;
+    m_performed = request->serial;
+    if (m_animation)
+        m_animation->stop();
+    // Lay the content out now, so the target's place is where it will be drawn.
+    // Every level of the content measures its rows afresh (a level learns of
+    // a change below it only through posted events), from the innermost out.
+    for (QLayout* layout : {static_cast<QLayout*>(m_stack), m_stack->parentWidget()->parentWidget()->layout(),
+                            m_content->layout()})
+        layout->invalidate();
+    m_content->layout()->activate();
+    // The pane sizes its content and its scroll range from that layout now.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_pane, &relayout);
+
+    QWidget* target = nullptr;
+    if (request->target == ReaderIDs::bottomAnchor)
+        target = m_bottom;
+    else if (request->target == ReaderIDs::footID)
+        target = m_foot;
+    else
+        target = m_rows.value(request->target, nullptr);
+    if (!target && m_foot->footPassage() && m_foot->footPassage()->turnID() == request->target)
+        target = m_foot->footPassage();
+    if (!target)
+        return;
+    QScrollBar* bar = m_pane->verticalScrollBar();
+    const int top = target->mapTo(m_content, QPoint(0, 0)).y();
+    const int viewport = m_pane->viewport()->height();
+    int value = request->anchor == ScrollRequest::Anchor::top ? top : top + target->height() - viewport;
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    if (request->animated && !MotionPreference::reduceMotion()) {
+        if (!m_animation) {
+            m_animation = new QPropertyAnimation(bar, "value", this);
+            m_animation->setDuration(300);
+            m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        }
+        m_animation->setStartValue(bar->value());
+        m_animation->setEndValue(value);
+        m_animation->start();
+    } else {
+        bar->setValue(value);
+    }
+}
+
+bool ReadingColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pane->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &ReadingColumn::takeReading);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReadingColumn::takeReading()
+{
+    const QScrollBar* bar = m_pane->verticalScrollBar();
+    const PageObserver::Reading next =
+        PageObserver::reading(m_pane->viewport()->height(), bar->value(), m_content->height());
+    const PageObserver::Outcome outcome = PageObserver::observe(m_lastReading, next, m_measured, m_atFoot);
+    m_lastReading = next;
+    m_measured = outcome.measured;
+    if (outcome.readingArea && *outcome.readingArea != m_readingArea) {
+        m_readingArea = *outcome.readingArea;
+        applyFootRoom();
+    }
+    if (outcome.keepFoot)
+        keepFoot();
+    if (outcome.atFoot)
+        setAtFoot(*outcome.atFoot);
+    noteTops();
+}
+
+void ReadingColumn::keepFoot()
+{
+    // While text arrives, the held foot keeps the view.
+    if (!isWriting())
+        issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
+}
+
+void ReadingColumn::setAtFoot(bool atFoot)
+{
+    if (atFoot == m_atFoot)
+        return;
+    m_atFoot = atFoot;
+    emit atFootChanged(atFoot);
+}
+
+void ReadingColumn::noteTops()
+{
+    const int value = m_pane->verticalScrollBar()->value();
+    auto note = [&](PassageView* row) {
+        const int bottom = row->mapTo(m_content, QPoint(0, row->height())).y();
+        m_tops.set(row->turnID(), bottom - value > 0);
+    };
+    for (PassageView* row : std::as_const(m_rows))
+        note(row);
+    if (PassageView* row = m_foot->footPassage())
+        note(row);
+}

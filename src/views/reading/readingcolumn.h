@@ -1,0 +1,112 @@
+#pragma once
+
+// The scrolling centre of the reading screen: the window of passages as rows
+// (kept by turn id and reordered in place), the earlier and later controls,
+// the foot and the empty band that ends the column. It performs the window's
+// scroll requests once each, opens at its end, returns there when a passage
+// starts, holds the foot while one streams, and measures whether the reader
+// is at the foot.
+
+#include "changewatch.h"
+#include "pageobserver.h"
+#include "passagetops.h"
+#include "passagewindow.h"
+#include "domainmodels.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class PassageView;
+class QAbstractButton;
+class QPropertyAnimation;
+class QVBoxLayout;
+class ReaderFoot;
+class ScrollPane;
+class StoryStore;
+
+class ReadingColumn : public QWidget {
+    Q_OBJECT
+public:
+    ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent = nullptr);
+    ~ReadingColumn() override;
+
+    // The toolbar's "Latest passage".
+    void jumpToLatest();
+    void setIllustrationHeight(qreal height);
+
+    // The reading screen's story: the store's while it is the same story.
+    const Domain::Story& story() const { return m_story; }
+    const PassageWindow& window() const { return m_window; }
+    const PassageTops& passageTops() const { return m_tops; }
+    bool atFoot() const { return m_atFoot; }
+    qreal readingArea() const { return m_readingArea; }
+    bool holdsFoot() const { return m_holdsFoot; }
+    bool isWriting() const;
+    // The rows drawn above the foot, in order.
+    QList<PassageView*> rows() const;
+    PassageView* row(const QString& turnID) const { return m_rows.value(turnID); }
+    ReaderFoot* foot() const { return m_foot; }
+    ScrollPane* pane() const { return m_pane; }
+    QWidget* content() const { return m_content; }
+    QAbstractButton* earlierButton() const { return m_earlier; }
+    QAbstractButton* laterButton() const { return m_later; }
+    // The serial of the last scroll performed.
+    int performedSerial() const { return m_performed; }
+
+signals:
+    void atFootChanged(bool atFoot);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void storyChanged();
+    void generationChanged();
+    void refresh();
+    void reconcile();
+    void refreshControls();
+    PassageWindow::Writing writing() const;
+    void issue(const QString& target, ScrollRequest::Anchor anchor, bool animated);
+    void scheduleScroll();
+    void performScroll();
+    void takeReading();
+    void noteTops();
+    void setAtFoot(bool atFoot);
+    void keepFoot();
+    void applyFootRoom();
+    void earlierClicked();
+    static QCoro::Task<> showEarlier(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString first,
+                                     bool fetch);
+
+    StoryStore& m_store;
+    Domain::Story m_story;
+    QList<Domain::Turn> m_visible;
+    PassageWindow m_window;
+    PassageTops m_tops;
+    qreal m_illustrationHeight = 180;
+
+    bool m_atFoot = true;
+    qreal m_readingArea = 0;
+    bool m_holdsFoot = false;
+    bool m_measured = false;
+    std::optional<PageObserver::Reading> m_lastReading;
+    int m_performed = 0;
+    bool m_scrollQueued = false;
+
+    ChangeWatch<bool> m_generatingWatch;
+    ChangeWatch<bool> m_writingWatch;
+    ChangeWatch<bool> m_eraseGoneWatch;
+
+    ScrollPane* m_pane;
+    QWidget* m_content;
+    QVBoxLayout* m_stack;
+    QAbstractButton* m_earlier;
+    QAbstractButton* m_later;
+    ReaderFoot* m_foot;
+    QWidget* m_bottom;
+    QHash<QString, PassageView*> m_rows;
+    QList<QString> m_order;
+    QPropertyAnimation* m_animation = nullptr;
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+// A story open in a store on the stand-in host, with a connection that is
+// ready, and the reading column with its composer as the reader sees them.
+
+#include "announcer.h"
+#include "faults.h"
+#include "hoststate.h"
+#include "pendingtask.h"
+#include "reading/composerview.h"
+#include "reading/readingcolumn.h"
+#include "scrollpane.h"
+#include "storeharness.h"
+#include "stories.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace readingtesting {
+
+inline const std::string turnsRoute = "/v1/stories/:id/turns";
+
+template <class T>
+T finish(QCoro::Task<T> task)
+{
+    testsupport::Pending<T> pending(std::move(task));
+    if (!pending.waitUntilDone())
+        qFatal("A store operation did not finish.");
+    return pending.result();
+}
+inline void finish(QCoro::Task<> task)
+{
+    testsupport::Pending<void> pending(std::move(task));
+    if (!pending.waitUntilDone())
+        qFatal("A store operation did not finish.");
+}
+
+inline std::string line(const storyhost::Json& frame)
+{
+    return frame.dump() + "\n";
+}
+
+struct Reading {
+    testsupport::StoreHarness h;
+    RecordingAnnouncer announcer;
+    std::unique_ptr<QWidget> screen;
+    ReadingColumn* column = nullptr;
+    ComposerView* composer = nullptr;
+
+    // `turns` passages (0: an empty story) in story "s1".
+    explicit Reading(int turns, QSize size = {700, 640})
+    {
+        {
+            auto guard = h.host().lock();
+            if (turns > 0) {
+                // Passages of a few lines each, so the column has room to scroll.
+                storyhost::Json& story = storyhost::seedStory(h.host().state(), "s1", turns);
+                for (auto& turn : story["turns"])
+                    turn["variants"][0]["quillmere"] =
+                        turn["variants"][0]["quillmere"].get<std::string>() +
+                        " Rain worked at the glass of the lamp room, and below the harbour bells counted the hour"
+                        " while the last ferry pulled away. The gears caught with a sound like a held breath, and"
+                        " light spilled over the water in a long and golden arm.";
+            } else {
+                h.host().state().stories["s1"] = storyhost::makeStory("s1", "The Empty Road");
+            }
+        }
+        finish(store().probe(true, false, true));
+        finish(store().open(QStringLiteral("s1")));
+        if (!store().story())
+            qFatal("The story did not open.");
+        h.host().clearRequests();
+        screen = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(screen.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        column = new ReadingColumn(store(), *store().story(), screen.get());
+        composer = new ComposerView(store(), announcer, screen.get());
+        layout->addWidget(column, 1);
+        layout->addWidget(composer);
+        screen->resize(size);
+        screen->show();
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(screen.get()))
+            qWarning("The reading window did not become active.");
+        settle();
+    }
+    StoryStore& store() { return h.store(); }
+    storyhost::StoryHost& host() { return h.host(); }
+    QScrollBar* bar() { return column->pane()->verticalScrollBar(); }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    int top(QWidget* widget) { return widget->mapTo(column->content(), QPoint(0, 0)).y(); }
+    // Ends a commanded stream with the host's passage, kept by the host too.
+    void settleWith(storyhost::faults::StreamControl& stream, int sequence, const std::string& prose)
+    {
+        storyhost::Json turn = storyhost::makeTurn(sequence, "act", "Knock", prose);
+        {
+            auto guard = host().lock();
+            storyhost::Json& story = *storyhost::findStory(host().state(), "s1");
+            story["turns"].push_back(turn);
+            story["revision"] = story["revision"].get<int>() + 1;
+            stream.send(line(storyhost::Json{{"type", "turn"}, {"turn", turn}}));
+            stream.send(line(storyhost::Json{{"type", "done"}, {"revision", story["revision"]}}));
+        }
+        stream.end();
+    }
+    // The next turns request streams on the test's command.
+    std::shared_ptr<storyhost::faults::StreamControl> commandNextTurn()
+    {
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        host().script("POST", turnsRoute, storyhost::faults::commanded(control));
+        return control;
+    }
+};
+
+} // namespace readingtesting

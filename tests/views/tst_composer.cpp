@@ -1,0 +1,198 @@
+// The composer as a reader uses it: the send rule, sending, the recovery copy
+// of an unsent move, the keyboard, and stopping a passage being written.
+
+#include "readingtesting.h"
+
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "inkfield.h"
+#include "reading/activitystrip.h"
+#include "reading/composerdraft.h"
+#include "scrollpane.h"
+#include "selectchip.h"
+
+#include <QAction>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace readingtesting;
+using Mode = Domain::ActionMode;
+using storyhost::Json;
+
+Q_DECLARE_METATYPE(Domain::ActionMode)
+
+namespace {
+
+std::optional<ComposerDraft> copyOf(Reading& r)
+{
+    return r.store().draftStore().read<ComposerDraft>(r.store().draftIdentity(), QStringLiteral("s1"),
+                                                      DraftEditor::composer);
+}
+
+} // namespace
+
+class TestComposer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void canCommit_data()
+    {
+        QTest::addColumn<bool>("generating");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("writing") << true << true << Mode::act << "go" << false;
+        QTest::newRow("not ready") << false << false << Mode::continue_ << "" << false;
+        QTest::newRow("continue, empty") << false << true << Mode::continue_ << "" << true;
+        QTest::newRow("continue, blank") << false << true << Mode::continue_ << "  \n" << true;
+        QTest::newRow("speak, blank") << false << true << Mode::speak << " \n\t" << false;
+        QTest::newRow("narrate, text") << false << true << Mode::narrate << " rain " << true;
+    }
+    void canCommit()
+    {
+        QFETCH(bool, generating);
+        QFETCH(bool, ready);
+        QFETCH(Mode, mode);
+        QFETCH(QString, text);
+        QTEST(ComposerView::canCommit(generating, ready, mode, text), "can");
+    }
+
+    void aSendTakesTheTextAndKeepsTheMode()
+    {
+        Reading r(2);
+        QTest::mouseClick(r.composer->chip(Mode::speak), Qt::LeftButton);
+        QVERIFY(r.composer->field()->hasFocus());
+        QTest::keyClicks(r.composer->field(), QStringLiteral("  Hello there  "));
+        QCOMPARE(copyOf(r)->text, QStringLiteral("  Hello there  "));
+        QCOMPARE(copyOf(r)->mode, Mode::speak);
+        QVERIFY(r.composer->commitButton()->isEnabled());
+        QCOMPARE(r.composer->commitButton()->text(), QStringLiteral("Say it"));
+        QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
+        QVERIFY(r.composer->text().isEmpty());
+        QCOMPARE(r.composer->mode(), Mode::speak);
+        QVERIFY(!copyOf(r)); // no copy until the reader types again
+        QVERIFY(r.store().generation());
+        QTRY_COMPARE(r.host().count("POST", turnsRoute), 1);
+        const auto body =
+            QJsonDocument::fromJson(QByteArray::fromStdString(r.host().requests("POST", turnsRoute)[0].body)).object();
+        QCOMPARE(body.value("mode").toString(), QStringLiteral("speak"));
+        QCOMPARE(body.value("text").toString(), QStringLiteral("Hello there"));
+        QTRY_VERIFY(!r.store().generation());
+    }
+
+    void theCopyIsRestoredOnceAndWrittenAtOnce()
+    {
+        Reading fresh(1);
+        QCOMPARE(copyOf(fresh), (ComposerDraft{.text = QString(), .mode = Mode::act}));
+        QCOMPARE(fresh.composer->mode(), Mode::act);
+
+        testsupport::StoreHarness& h = fresh.h;
+        h.store().draftStore().save(h.store().draftIdentity(), QStringLiteral("s1"), DraftEditor::composer,
+                                    ComposerDraft{.text = QStringLiteral("Sing"), .mode = Mode::narrate});
+        RecordingAnnouncer announcer;
+        ComposerView again(h.store(), announcer);
+        QCOMPARE(again.mode(), Mode::narrate);
+        QCOMPARE(again.text(), QStringLiteral("Sing"));
+        QVERIFY(!again.isPromptShown());
+        QVERIFY(again.chip(Mode::narrate)->isOn());
+        // A chip saves nothing by itself.
+        QTest::mouseClick(again.chip(Mode::continue_), Qt::LeftButton);
+        QCOMPARE(copyOf(fresh)->mode, Mode::narrate);
+        again.show();
+        QTest::keyClicks(again.field(), QStringLiteral("!"));
+        QCOMPARE(again.text(), QStringLiteral("Sing!"));
+        QCOMPARE(copyOf(fresh), (ComposerDraft{.text = QStringLiteral("Sing!"), .mode = Mode::continue_}));
+    }
+
+    void aRestartRestoresTextAndMode()
+    {
+        testsupport::StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 2);
+        }
+        finish(h.store().open(QStringLiteral("s1")));
+        {
+            RecordingAnnouncer announcer;
+            ComposerView composer(h.store(), announcer);
+            QTest::mouseClick(composer.chip(Mode::speak), Qt::LeftButton);
+            QTest::keyClicks(composer.field(), QStringLiteral("Wait for me"));
+        }
+        StoryStore& store = h.restart();
+        finish(store.open(QStringLiteral("s1")));
+        RecordingAnnouncer announcer;
+        ComposerView composer(store, announcer);
+        QCOMPARE(composer.mode(), Mode::speak);
+        QCOMPARE(composer.text(), QStringLiteral("Wait for me"));
+    }
+
+    void ctrlReturnBelongsToTheFocusedField()
+    {
+        Reading r(2);
+        int continues = 0;
+        auto* action = new QAction(QStringLiteral("Continue"), r.screen.get());
+        action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+        action->setShortcutContext(Qt::WindowShortcut);
+        r.screen->addAction(action);
+        connect(action, &QAction::triggered, [&] { ++continues; });
+        r.screen->activateWindow();
+        r.composer->field()->setFocus();
+        QTRY_VERIFY(r.composer->field()->hasFocus());
+        // Disabled (blank act): nothing is sent, nothing fires.
+        QTest::keyClicks(r.composer->field(), QStringLiteral("   "));
+        QTest::keyClick(r.composer->field(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(continues, 0);
+        QVERIFY(!r.store().generation());
+        QCOMPARE(r.composer->text(), QStringLiteral("   ")); // no line was added either
+        // Return alone makes a new line.
+        QTest::keyClick(r.composer->field(), Qt::Key_Return);
+        QCOMPARE(r.composer->text(), QStringLiteral("   \n"));
+        QTest::keyClicks(r.composer->field(), QStringLiteral("Go"));
+        QTest::keyClick(r.composer->field(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(continues, 0);
+        QVERIFY(r.store().generation());
+        QTRY_VERIFY(!r.store().generation());
+        // With the focus elsewhere the window's action has the key.
+        r.column->pane()->setFocus();
+        QTRY_VERIFY(!r.composer->field()->hasFocus());
+        QTest::keyClick(r.screen.get(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(continues, 1);
+    }
+
+    void stopWaitingCancelsThenRereads()
+    {
+        Reading r(2);
+        auto stream = r.commandNextTurn();
+        QTest::mouseClick(r.composer->chip(Mode::continue_), Qt::LeftButton);
+        QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
+        QVERIFY(r.store().generation());
+        QVERIFY(r.composer->strip());
+        QVERIFY(!r.composer->chip(Mode::act)->isEnabled());
+        QTest::mouseClick(r.composer->strip()->header(), Qt::LeftButton);
+        QVERIFY(r.composer->trailOpen());
+        r.h.settings().sync();
+        QVERIFY(r.h.settings().contains(QStringLiteral("story.pendingAction")));
+        const int reads = r.host().count("GET", turnsRoute);
+        QTest::mouseClick(r.composer->stopButton(), Qt::LeftButton);
+        QVERIFY(!r.store().generation());
+        QVERIFY(!r.composer->strip());
+        QVERIFY(r.composer->commitButton()->isVisible());
+        r.h.settings().sync();
+        QVERIFY(!r.h.settings().contains(QStringLiteral("story.pendingAction")));
+        QTRY_COMPARE(r.host().count("GET", turnsRoute), reads + 1);
+        QCOMPARE(r.composer->mode(), Mode::continue_);
+        // The next passage's trail starts closed.
+        QVERIFY(!r.composer->trailOpen());
+        stream->drop();
+        auto next = r.commandNextTurn();
+        QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
+        QTRY_VERIFY(r.composer->strip());
+        QVERIFY(!r.composer->strip()->isExpanded());
+        next->end();
+        QTRY_VERIFY(!r.store().generation());
+    }
+};
+
+QTEST_MAIN(TestComposer)
+#include "tst_composer.moc"

@@ -1,0 +1,222 @@
+// The frame of the reading screen: its title, the toolbar's surfaces, the
+// sheets and the inspector, and the pause-page rule with its triggers.
+
+#include "readingtesting.h"
+
+#include "glyphbutton.h"
+#include "reading/readerview.h"
+#include "root/readerpowersholder.h"
+
+#include <QDialog>
+#include <QSplitter>
+
+using namespace readingtesting;
+using storyhost::Json;
+
+namespace {
+
+Json restMarker()
+{
+    return Json{{"rest", Json{{"turnId", "turn_2"}, {"variantId", "variant_2_1"}, {"createdAt", storyhost::hostTimestamp(9)}}}};
+}
+
+Json activeJob(int n)
+{
+    return Json{{"id", "job_" + std::to_string(n)}, {"storyId", "s1"}, {"turnId", "turn_1"}, {"variantId", ""},
+                {"shot", Json::object()}, {"provider", "comfy"}, {"workflow", "w"}, {"status", "running"},
+                {"progress", 10}, {"errorCategory", nullptr}, {"errorDetail", ""}, {"imageId", "image_x"},
+                {"retryOf", ""}, {"attempt", 1}, {"createdAt", storyhost::hostTimestamp(n)},
+                {"updatedAt", storyhost::hostTimestamp(n)}};
+}
+
+struct Frame {
+    testsupport::StoreHarness h;
+    RecordingAnnouncer announcer;
+    ReaderPowersHolder powers;
+    std::unique_ptr<QWidget> window;
+    ReaderView* view = nullptr;
+
+    explicit Frame(std::function<void(Json&)> shape = {}, bool openingPath = false)
+    {
+        {
+            auto guard = h.host().lock();
+            Json& story = storyhost::seedStory(h.host().state(), "s1", 3);
+            if (shape)
+                shape(story);
+        }
+        finish(h.store().probe(true, false, true));
+        finish(h.store().open(QStringLiteral("s1")));
+        if (openingPath)
+            powers.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s1")});
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ReaderView({.store = &h.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
+                               .announcer = &announcer, .parent = window.get()});
+        layout->addWidget(view);
+        window->resize(900, 700);
+        window->show();
+        QTest::qWait(20);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReaderView::PauseState)
+
+class TestReaderView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void title_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("titled") << "The Lantern Road" << "The Lantern Road";
+        QTest::newRow("empty") << "" << "Untitled";
+        QTest::newRow("spaces") << "   " << "   ";
+    }
+    void title()
+    {
+        QFETCH(QString, title);
+        Frame f([&](Json& story) { story["title"] = title.toStdString(); });
+        QTEST(f.view->navigationTitle(), "shown");
+        QTEST(f.window->windowTitle(), "shown");
+    }
+
+    void toolbarSurfaces_data()
+    {
+        QTest::addColumn<bool>("visuals");
+        QTest::addColumn<QStringList>("identifiers");
+        QTest::newRow("without pictures") << false
+                                          << QStringList{"reader.inspector", "reader.search", "reader.helper",
+                                                         "reader.authorship", "reader.settings", "reader.transfer"};
+        QTest::newRow("with pictures") << true
+                                       << QStringList{"reader.inspector", "reader.search", "reader.helper",
+                                                      "reader.authorship", "reader.images", "reader.settings",
+                                                      "reader.transfer"};
+    }
+    void toolbarSurfaces()
+    {
+        QFETCH(bool, visuals);
+        Frame f([&](Json& story) { story["settings"]["visualsEnabled"] = visuals; });
+        QTRY_VERIFY(f.view->column()->atFoot());
+        QTEST(f.view->toolbarIdentifiers(), "identifiers");
+        QCOMPARE(f.view->toolbarButton("reader.authorship")->accessibleName(), QStringLiteral("Story tools"));
+    }
+
+    void imagesNameFollowsActiveJobs()
+    {
+        QCOMPARE(ReaderView::name(ReaderSurface::images, 0), QStringLiteral("Images"));
+        QCOMPARE(ReaderView::name(ReaderSurface::images, 1), QStringLiteral("Images, 1 shot running"));
+        QCOMPARE(ReaderView::name(ReaderSurface::images, 3), QStringLiteral("Images, 3 shots running"));
+        Frame f([&](Json& story) { story["settings"]["visualsEnabled"] = true; });
+        GlyphButton* images = f.view->toolbarButton("reader.images");
+        QVERIFY(!images->isBusy());
+        {
+            auto guard = f.h.host().lock();
+            f.h.host().state().imageJobsMoveOn = false;
+            f.h.host().state().comfyReady = true; // a host that makes pictures
+            f.h.host().state().imageJobs["s1"] = Json::array({activeJob(1), activeJob(2), activeJob(3)});
+        }
+        finish(f.h.store().probe(false, false, false));
+        finish(f.h.store().refreshImageJobs());
+        QTRY_COMPARE(images->accessibleName(), QStringLiteral("Images, 3 shots running"));
+        QVERIFY(images->isBusy());
+    }
+
+    void latestOnlyOffTheFoot()
+    {
+        Frame f([](Json& story) {
+            for (int i = 4; i <= 8; ++i)
+                story["turns"].push_back(storyhost::makeTurn(i, "act", "Step", std::string(2000, 'x')));
+        });
+        QTRY_VERIFY(f.view->column()->atFoot());
+        QVERIFY(!f.view->toolbarIdentifiers().contains("reader.latest"));
+        f.view->column()->pane()->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(f.view->toolbarIdentifiers().contains("reader.latest"));
+        QTest::mouseClick(f.view->toolbarButton("reader.latest"), Qt::LeftButton);
+        QCOMPARE(f.view->jumpLatestRequest(), 1);
+        QTRY_VERIFY(f.view->column()->atFoot());
+        QTRY_VERIFY(!f.view->toolbarIdentifiers().contains("reader.latest"));
+    }
+
+    void sheetsAndInspector()
+    {
+        Frame f;
+        QTest::mouseClick(f.view->toolbarButton("reader.helper"), Qt::LeftButton);
+        QDialog* helper = f.view->sheet(ReaderSurface::helper);
+        QVERIFY(helper);
+        QCOMPARE(helper->objectName(), QStringLiteral("sheet.helper"));
+        QCOMPARE(helper->windowModality(), Qt::WindowModal);
+        QCOMPARE(helper->minimumSize(), QSize(380, 320));
+        QVERIFY(f.view->showsHelper());
+        auto* done = helper->findChild<QAbstractButton*>("sheet.helper.done");
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_VERIFY(!f.view->showsHelper());
+        // The inspector is a side column, never a dialog.
+        QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QVERIFY(f.view->showsInspector());
+        QVERIFY(f.view->inspector()->isVisible());
+        QVERIFY(qobject_cast<QSplitter*>(f.view->inspector()->parentWidget()));
+        QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QVERIFY(!f.view->inspector()->isVisible());
+        // Story tools open the powers on their shape page.
+        QTest::mouseClick(f.view->toolbarButton("reader.authorship"), Qt::LeftButton);
+        QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::shape);
+        QVERIFY(!f.powers.target()->turnID);
+    }
+
+    void pauseRule_data()
+    {
+        QTest::addColumn<ReaderView::PauseState>("state");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("resting") << ReaderView::PauseState{.resting = true} << true;
+        QTest::newRow("not resting") << ReaderView::PauseState{} << false;
+        QTest::newRow("opening a path") << ReaderView::PauseState{.resting = true, .openingPath = true} << false;
+        QTest::newRow("paths shown") << ReaderView::PauseState{.resting = true, .showsPaths = true} << false;
+        QTest::newRow("a sheet open") << ReaderView::PauseState{.resting = true, .sheetOpen = true} << false;
+        QTest::newRow("powers open") << ReaderView::PauseState{.resting = true, .targetSet = true} << false;
+    }
+    void pauseRule()
+    {
+        QFETCH(ReaderView::PauseState, state);
+        QTEST(ReaderView::opensHearth(state), "opens");
+    }
+
+    void aRestingStoryOpensOnItsPausePage()
+    {
+        Frame f([](Json& story) { story["reader"] = restMarker(); });
+        QTRY_VERIFY(f.powers.target().has_value());
+        QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::hearth);
+    }
+
+    void thePausePageWaitsForTheOpenedPath()
+    {
+        Frame f([](Json& story) { story["reader"] = restMarker(); }, true);
+        QTest::qWait(20);
+        QVERIFY(!f.powers.target());
+        f.powers.setOpeningPath(std::nullopt);
+        QTRY_VERIFY(f.powers.target().has_value());
+        QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::hearth);
+    }
+
+    void aRestMarkerSetWhileOpen()
+    {
+        Frame f;
+        QTest::qWait(20);
+        QVERIFY(!f.powers.target());
+        {
+            auto guard = f.h.host().lock();
+            Json& story = *storyhost::findStory(f.h.host().state(), "s1");
+            story["reader"] = restMarker();
+            story["revision"] = story["revision"].get<int>() + 1;
+        }
+        finish(f.h.store().refreshStory());
+        QTRY_VERIFY(f.powers.target().has_value());
+        QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::hearth);
+    }
+};
+
+QTEST_MAIN(TestReaderView)
+#include "tst_readerview.moc"

@@ -1,0 +1,264 @@
+// The reading column and its foot as a reader uses them, against the stand-in
+// host: rows kept by turn id, paging, the scroll requests, the held foot while
+// a passage streams, the notices and troubles at the foot, and the whole
+// loop from the composer to a settled passage.
+
+#include "readingtesting.h"
+
+#include "emberbutton.h"
+#include "inkfield.h"
+#include "notice.h"
+#include "reading/passageview.h"
+#include "proseview.h"
+#include "reading/livepassageview.h"
+#include "reading/readerfoot.h"
+
+#include <QAbstractButton>
+#include "scrollpane.h"
+#include <QLabel>
+#include <QTextDocument>
+
+using namespace readingtesting;
+using storyhost::Json;
+
+class TestReadingColumn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensAtTheLatestThreeAndItsEnd()
+    {
+        Reading r(10);
+        QCOMPARE(r.column->window().drawn(), (PassageWindow::Range{7, 3}));
+        QCOMPARE(r.column->rows().size(), 2); // the latest stands in the foot
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_10"));
+        QTRY_VERIFY(r.bar()->maximum() > 0);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QVERIFY(r.column->atFoot());
+        QVERIFY(r.column->laterButton()->isHidden());
+        QVERIFY(!r.column->earlierButton()->isHidden());
+        QCOMPARE(r.column->rows().first()->objectName(), QStringLiteral("reader.passage.turn_8"));
+        QCOMPARE(r.column->rows().first()->accessibleName(), QStringLiteral("Passage 8"));
+    }
+
+    void earlierKeepsRowsAndTheOldFirstAtTheTop()
+    {
+        Reading r(10, {700, 460});
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        PassageView* first = r.column->row(QStringLiteral("turn_8"));
+        PassageView* second = r.column->row(QStringLiteral("turn_9"));
+        QTest::mouseClick(r.column->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(r.column->rows().size(), 5);
+        QCOMPARE(r.column->row(QStringLiteral("turn_8")), first);
+        QCOMPARE(r.column->row(QStringLiteral("turn_9")), second);
+        QTRY_COMPARE(r.bar()->value(), r.top(first));
+        QVERIFY(!r.column->atFoot());
+        // Entries of the drawn rows only.
+        QVERIFY(r.column->passageTops().entry(QStringLiteral("turn_8")).value_or(false));
+        QCOMPARE(r.column->passageTops().entry(QStringLiteral("turn_5")), std::optional<bool>(false));
+    }
+
+    void earlierFetchesAnOlderPage()
+    {
+        Reading r(30); // the host sends the latest 24; six more are older
+        QVERIFY(r.store().nextTurnPageBefore().has_value());
+        QTest::mouseClick(r.column->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(r.column->window().drawn().count, 6);
+        for (int i = 0; i < 6; ++i)
+            QTest::mouseClick(r.column->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(r.column->window().drawn().first, 0);
+        const QString first = r.column->window().visibleIDs().value(r.column->window().drawn().first);
+        QTest::mouseClick(r.column->earlierButton(), Qt::LeftButton); // fetches the older page
+        QTRY_VERIFY(!r.store().nextTurnPageBefore().has_value());
+        QTRY_COMPARE(r.column->window().drawn().first, r.column->window().position(first).value() - 3);
+        QCOMPARE(r.store().story()->turns.size(), 30);
+        QTRY_COMPARE(r.bar()->value(), r.top(r.column->row(first)));
+        QVERIFY(r.column->earlierButton()->isVisible());
+    }
+
+    void aNewPassageReturnsToTheEndAndHoldsTheFoot()
+    {
+        Reading r(10);
+        QTest::mouseClick(r.column->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(r.column->window().drawn().count, 6);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QCOMPARE(r.column->window().drawn(), (PassageWindow::Range{7, 3}));
+        QCOMPARE(r.column->rows().size(), 3);
+        QVERIFY(r.column->foot()->live());
+        QVERIFY(r.column->foot()->live()->waiting()->isVisible());
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QTRY_VERIFY(r.column->atFoot());
+        QVERIFY(!r.column->holdsFoot());
+        // The rows' documents as they stand.
+        QList<int> revisions;
+        const QList<PassageView*> rows = r.column->rows();
+        for (PassageView* row : rows)
+            revisions.append(row->prose()->document()->revision());
+
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->isWriting());
+        QVERIFY(r.column->holdsFoot());
+        QCOMPARE(r.column->foot()->minimumHeight(), int(r.column->readingArea()) - 27);
+        QTRY_COMPARE(r.bar()->value(), std::min(r.top(r.column->foot()), r.bar()->maximum()));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "opens *slowly*."}}));
+        QTRY_COMPARE(r.column->foot()->live()->prose()->toPlainText(),
+                     QStringLiteral("The door opens slowly.\u2009\u258F"));
+        // A delta touched no row.
+        QCOMPARE(r.column->rows(), rows);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i]->prose()->document()->revision(), revisions[i]);
+        r.settleWith(*stream, 11, "The door opens slowly.");
+        QTRY_VERIFY(!r.store().generation());
+        QTRY_VERIFY(r.column->foot()->footPassage());
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_11"));
+        QVERIFY(r.column->holdsFoot());
+        QVERIFY(!r.column->foot()->live());
+    }
+
+    void textAwayFromTheFootDoesNotScroll()
+    {
+        Reading r(10);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QTest::qWait(400); // the animated scroll ends
+        r.bar()->setValue(0);
+        QTRY_VERIFY(!r.column->atFoot());
+        stream->send(line(Json{{"type", "delta"}, {"delta", "Words "}}));
+        QTRY_VERIFY(r.column->holdsFoot());
+        QTest::qWait(50);
+        QCOMPARE(r.bar()->value(), 0);
+        stream->end();
+    }
+
+    void anEraseAtTheFootScrollsToTheEnd()
+    {
+        Reading r(6);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        const int serial = r.column->performedSerial();
+        r.store().beginErase();
+        QVERIFY(r.store().pendingErase());
+        QTRY_COMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
+        r.store().undoErase();
+        QTRY_COMPARE(r.column->performedSerial(), serial + 1);
+        QVERIFY(!r.column->window().scrollRequest()->animated);
+        QCOMPARE(r.column->window().scrollRequest()->target, ReaderIDs::bottomAnchor);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_6"));
+    }
+
+    // ---- The foot ----
+    void beginBlockOnlyForAnEmptyStory()
+    {
+        Reading empty(0);
+        QVERIFY(empty.column->foot()->beginBlock());
+        QVERIFY(empty.column->earlierButton()->isHidden());
+        auto* begin = empty.column->foot()->findChild<QAbstractButton*>(QStringLiteral("reader.beginStory"));
+        QVERIFY(begin);
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_VERIFY(!empty.store().generation());
+        QTRY_COMPARE(empty.store().story()->turns.size(), 1);
+        QTRY_VERIFY(!empty.column->foot()->beginBlock());
+        Reading full(3);
+        QVERIFY(!full.column->foot()->beginBlock());
+    }
+
+    void planTroubleShowsSeePlans()
+    {
+        Reading r(3);
+        r.host().script("POST", turnsRoute, storyhost::Response::error(402, "plan", "Your plan has run out of passages."));
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.store().lastFailure());
+        QVERIFY(r.store().lastFailure()->needsPlan);
+        auto* notice = r.column->foot()->findChild<Notice*>(QStringLiteral("reader.needsPlan"));
+        QTRY_VERIFY((notice = r.column->foot()->findChild<Notice*>(QStringLiteral("reader.needsPlan"))));
+        QCOMPARE(notice->kind(), Notice::Kind::info);
+        QCOMPARE(notice->actionButton()->text(), QStringLiteral("See plans"));
+        QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+        QVERIFY(!r.store().lastFailure());
+        QVERIFY(!r.store().lastFailedOrigin());
+        QVERIFY(r.store().showsAccount());
+        QTRY_VERIFY(r.column->foot()->notices().isEmpty());
+    }
+
+    void noticesInOrder()
+    {
+        Reading r(3);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        stream->send(line(Json{{"type", "sparkle"}}));
+        stream->send(line(Json{{"type", "notice"}, {"message", "The writer is busy tonight."}}));
+        stream->send(line(Json{{"type", "error"}, {"error", Json{{"code", "writer_down"}, {"message", "The writer fell silent."}}}}));
+        stream->end();
+        QTRY_VERIFY(r.store().lastFailure() && r.store().lastFailedOrigin());
+        QTRY_COMPARE(r.column->foot()->notices().size(), 3);
+        const QList<Notice*> notices = r.column->foot()->notices();
+        QCOMPARE(notices[0]->kind(), Notice::Kind::info); // the protocol notice, with its suggestion
+        QCOMPARE(notices[1]->objectName(), QStringLiteral("reader.hostNotice"));
+        QCOMPARE(notices[1]->messageLabel()->text(), QStringLiteral("The writer is busy tonight."));
+        QVERIFY(!notices[1]->detailLabel());
+        QCOMPARE(notices[2]->actionButton()->text(), QStringLiteral("Try again"));
+        QCOMPARE(notices[2]->kind(), r.store().lastFailure()->calm ? Notice::Kind::info : Notice::Kind::trouble);
+        QTest::mouseClick(notices[1]->actionButton(), Qt::LeftButton);
+        QVERIFY(!r.store().hostNotice());
+        QTRY_COMPARE(r.column->foot()->notices().size(), 2);
+    }
+
+    // The whole loop: type, Ctrl+Return, watch it stream, see it settle; a
+    // dropped stream stands at the foot and "Try again" goes through the store's check.
+    void theReadingLoop()
+    {
+        Reading r(4);
+        r.composer->field()->setFocus();
+        QTest::keyClicks(r.composer->field(), QStringLiteral("Light the lantern"));
+        auto stream = r.commandNextTurn();
+        QTest::keyClick(r.composer->field(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(r.host().count("POST", turnsRoute), 1);
+        QVERIFY(r.composer->text().isEmpty());
+        QVERIFY(r.composer->strip());
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The wick "}}));
+        QTRY_COMPARE(r.column->foot()->live()->prose()->toPlainText(), QStringLiteral("The wick \u2009\u258F"));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "catches."}}));
+        QTRY_COMPARE(r.column->foot()->live()->prose()->toPlainText(), QStringLiteral("The wick catches.\u2009\u258F"));
+        QTRY_COMPARE(r.announcer.texts, QStringList{QStringLiteral("Writing the passage")});
+        // The host's own passage settles the stream.
+        Json turn = storyhost::makeTurn(5, "act", "Light the lantern", "The wick catches.");
+        {
+            // The host keeps what it wrote, as its own stream would have.
+            auto guard = r.host().lock();
+            Json& story = *storyhost::findStory(r.host().state(), "s1");
+            story["turns"].push_back(turn);
+            story["revision"] = 6;
+        }
+        stream->send(line(Json{{"type", "turn"}, {"turn", turn}}));
+        stream->send(line(Json{{"type", "done"}, {"revision", 6}}));
+        stream->end();
+        QTRY_VERIFY(!r.store().generation());
+        QTRY_VERIFY(r.column->foot()->footPassage());
+        QCOMPARE(r.column->foot()->footPassage()->prose()->toPlainText(), QStringLiteral("The wick catches."));
+        QVERIFY(!r.composer->strip());
+        QCOMPARE(r.host().count("POST", turnsRoute), 1);
+
+        // A stream dropped mid-passage: the store's trouble at the foot.
+        {
+            auto guard = r.host().lock();
+            r.host().state().turnFaults["s1"].push_back({.framesBeforeDrop = 2, .outcome = storyhost::HostState::DroppedPassage::nothing});
+        }
+        QTest::keyClicks(r.composer->field(), QStringLiteral("Walk on"));
+        QTest::keyClick(r.composer->field(), Qt::Key_Enter, Qt::ControlModifier);
+        QTRY_VERIFY(r.store().lastFailedOrigin() && !r.store().generation());
+        Notice* failure = nullptr;
+        QTRY_VERIFY((failure = r.column->foot()->notices().value(0)) && failure->actionButton() &&
+                    failure->actionButton()->text() == QStringLiteral("Try again"));
+        const int posts = r.host().count("POST", turnsRoute);
+        QTest::mouseClick(failure->actionButton(), Qt::LeftButton);
+        // "Try again" cleared nothing itself; the store re-read the story before sending again.
+        QTRY_COMPARE(r.host().count("POST", turnsRoute), posts + 1);
+        QTRY_VERIFY(!r.store().generation());
+    }
+};
+
+QTEST_MAIN(TestReadingColumn)
+#include "tst_readingcolumn.moc"

@@ -1,0 +1,288 @@
+// The small pieces of the reading screen: the move block, the usage readout,
+// the live prose as it streams, and the activity strip.
+
+#include "announcer.h"
+#include "motionpreference.h"
+#include "prose.h"
+#include "reading/activitystrip.h"
+#include "reading/liveprose.h"
+#include "reading/playermove.h"
+#include "reading/usagereadout.h"
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using Mode = Domain::ActionMode;
+using Origin = TurnGeneration::Origin;
+
+Q_DECLARE_METATYPE(Domain::QuillmereVariant)
+Q_DECLARE_METATYPE(std::optional<Domain::ActionMode>)
+
+namespace {
+
+// The document as runs of (text, italic, bold, coloured), blocks joined by line feeds.
+QString shape(const QTextDocument& document)
+{
+    QString out;
+    QString last;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            out += QStringLiteral("⏎");
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            const QString tag = QStringLiteral("%1%2%3")
+                                    .arg(f.fontItalic() ? "i" : "")
+                                    .arg(f.fontWeight() >= QFont::Bold ? "b" : "")
+                                    .arg(f.hasProperty(QTextFormat::ForegroundBrush) ? "c" : "");
+            if (tag != last)
+                out += QStringLiteral("[") + tag + QStringLiteral("]");
+            last = tag;
+            out += fragment.text();
+        }
+    }
+    return out;
+}
+
+QString expectedShape(const QString& text)
+{
+    QTextDocument document;
+    Prose::fill(&document, Prose::streaming(text));
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat caret;
+    caret.setForeground(Qt::red);
+    cursor.insertText(LiveProse::caret, caret);
+    return shape(document);
+}
+
+Domain::QuillmereVariant variantWith(qint64 in, qint64 out, double duration, double ttft, QString model = {})
+{
+    Domain::QuillmereVariant variant;
+    variant.writerModel = QStringLiteral("writer-large");
+    variant.usage.model = std::move(model);
+    variant.usage.inputTokens = in;
+    variant.usage.outputTokens = out;
+    variant.usage.durationMS = duration;
+    variant.usage.ttftMS = ttft;
+    return variant;
+}
+
+TurnGeneration generation(QString phase = {}, QList<QString> history = {})
+{
+    TurnGeneration g(Origin::action(Mode::act, QStringLiteral("Knock")), 3);
+    g.phase = GenerationPhase{std::move(phase)};
+    for (const QString& name : history)
+        g.phaseHistory.append(GenerationPhase{name});
+    return g;
+}
+
+} // namespace
+
+class TestReadingParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::instance().setPreferredDark(true); }
+
+    void playerMove_data()
+    {
+        QTest::addColumn<std::optional<Mode>>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("labelled");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("act") << std::optional(Mode::act) << "open the door" << true << "Act: open the door";
+        QTest::newRow("speak") << std::optional(Mode::speak) << "Hello" << true << "Speak: Hello";
+        QTest::newRow("narrate") << std::optional(Mode::narrate) << "Rain" << true << "Narrate: Rain";
+        QTest::newRow("continue") << std::optional(Mode::continue_) << "on" << true << "Continue: on";
+        QTest::newRow("continue, empty: ornament") << std::optional(Mode::continue_) << "" << false << "";
+        QTest::newRow("missing mode: ornament") << std::optional<Mode>() << "words" << false << "";
+        QTest::newRow("blank text counts") << std::optional(Mode::act) << "   " << true << "Act:    ";
+    }
+    void playerMove()
+    {
+        QFETCH(std::optional<Mode>, mode);
+        QFETCH(QString, text);
+        Domain::PlayerAction action{.mode = mode, .text = text, .director = Domain::DirectorIntent::stay,
+                                    .rollID = QStringLiteral("roll")};
+        PlayerMove block(action);
+        QTEST(block.current().labelled, "labelled");
+        QTEST(block.current().accessibleName, "name");
+        QTEST(block.accessibleName(), "name");
+        if (!block.current().labelled)
+            QVERIFY(block.findChild<QLabel*>()->text() == PlayerMove::ornament);
+    }
+    void playerMoveColours()
+    {
+        QCOMPARE(PlayerMove::shown({.mode = Mode::act, .text = "x", .director = std::nullopt, .rollID = std::nullopt}).color, Ink::ember);
+        QCOMPARE(PlayerMove::shown({.mode = Mode::speak, .text = "x", .director = std::nullopt, .rollID = std::nullopt}).color, Ink::arcane);
+        QCOMPARE(PlayerMove::shown({.mode = Mode::narrate, .text = "x", .director = std::nullopt, .rollID = std::nullopt}).color, Ink::moss);
+        QCOMPARE(PlayerMove::shown({.mode = Mode::continue_, .text = "x", .director = std::nullopt, .rollID = std::nullopt}).color, Ink::proseDim);
+    }
+
+    void usage_data()
+    {
+        QTest::addColumn<Domain::QuillmereVariant>("variant");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("ttft");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("all zero, ttft set: nothing") << variantWith(0, 0, 0, 300) << false << "" << "" << "";
+        QTest::newRow("fraction dropped") << variantWith(10, 240, 900, 812.9, "m") << true << "m" << "240 out"
+                                          << "812 ms";
+        QTest::newRow("no ttft") << variantWith(10, 5, 900, 0, "m") << true << "m" << "5 out" << "";
+        QTest::newRow("infinite ttft") << variantWith(1, 5, 9, inf, "m") << true << "m" << "5 out" << "";
+        QTest::newRow("nan ttft") << variantWith(1, 5, 9, nan, "m") << true << "m" << "5 out" << "";
+        QTest::newRow("ttft past 64 bits") << variantWith(1, 5, 9, 1e300, "m") << true << "m" << "5 out" << "";
+        QTest::newRow("empty model: the writer's") << variantWith(1, 7, 9, 0) << true << "writer-large" << "7 out"
+                                                    << "";
+    }
+    void usage()
+    {
+        QFETCH(Domain::QuillmereVariant, variant);
+        const auto line = UsageReadout::line(variant);
+        QTEST(line.has_value(), "shown");
+        QWidget holder;
+        auto* readout = new UsageReadout(variant, &holder);
+        holder.show();
+        QCOMPARE(readout->isVisible(), line.has_value()); // no usage takes no room
+        if (!line)
+            return;
+        QTEST(line->model, "model");
+        QTEST(line->output, "output");
+        QFETCH(QString, ttft);
+        QCOMPARE(line->ttft.value_or(QString()), ttft);
+        // The label always names the writer model.
+        QCOMPARE(line->accessibleName,
+                 QStringLiteral("Written by writer-large, %1 output tokens.").arg(variant.usage.outputTokens));
+    }
+
+    // Every prefix of each text, fed delta by delta, draws what a whole render draws.
+    void liveProseEveryPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("marks") << "The *quiet* road **bends** here.";
+        QTest::newRow("open mark") << "An *open mark that never closes";
+        QTest::newRow("trailing asterisks") << "Trailing stars ** and *";
+        QTest::newRow("blank lines") << "First *one*.\n\nSecond *para\n\nThird **bold** end*\n\n";
+        QTest::newRow("carriage returns") << "Lines\r\n\r\nwith *x* and\n\n\nthree";
+        QTest::newRow("crowded") << "*a* *b* **c** ***d*** *\n\n* **e";
+    }
+    void liveProseEveryPrefix()
+    {
+        QFETCH(QString, text);
+        QTextDocument document;
+        LiveProse live(&document);
+        StreamingProseBuffer buffer;
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            buffer.append(text.mid(i - 1, 1));
+            live.show(buffer, Qt::red);
+            QCOMPARE(shape(document), expectedShape(text.left(i)));
+        }
+        QCOMPARE(live.fullRenders(), 1);
+    }
+    void liveProseReplacingReplay()
+    {
+        QTextDocument document;
+        LiveProse live(&document);
+        StreamingProseBuffer buffer(QStringLiteral("Hello *wor"));
+        live.show(buffer, Qt::red);
+        buffer.replayed = QString(); // the host sends the passage again
+        buffer.append(QStringLiteral("Hello"));
+        live.show(buffer, Qt::red); // a replay of what was shown stays hidden
+        QCOMPARE(shape(document), expectedShape(QStringLiteral("Hello *wor")));
+        buffer.append(QStringLiteral(" *world* again"));
+        live.show(buffer, Qt::red); // it goes further: an extension
+        QCOMPARE(buffer.replacements, quint64(0));
+        QCOMPARE(shape(document), expectedShape(QStringLiteral("Hello *world* again")));
+        buffer.replayed = QString();
+        buffer.append(QStringLiteral("Goodbye, *friend"));
+        live.show(buffer, Qt::red); // it differs: drawn again from the start
+        QCOMPARE(buffer.replacements, quint64(1));
+        QCOMPARE(shape(document), expectedShape(QStringLiteral("Goodbye, *friend")));
+        QCOMPARE(live.fullRenders(), 2);
+        // A settled text that only extends what was shown is no replacement.
+        buffer.replace(QStringLiteral("Goodbye, *friend*.\n\nThe end."));
+        live.show(buffer, Qt::red);
+        QCOMPARE(live.fullRenders(), 2);
+        QCOMPARE(shape(document), expectedShape(QStringLiteral("Goodbye, *friend*.\n\nThe end.")));
+        buffer.replace(QStringLiteral("Other"));
+        live.show(buffer, Qt::red);
+        QCOMPARE(live.fullRenders(), 3);
+        QCOMPARE(shape(document), expectedShape(QStringLiteral("Other")));
+    }
+
+    // ---- The activity strip ----
+    void stripAnnouncesOnlyChanges()
+    {
+        RecordingAnnouncer announcer;
+        TurnGeneration g = generation();
+        ActivityStrip strip(g, announcer);
+        strip.show();
+        QVERIFY(announcer.texts.isEmpty()); // showing the strip announces nothing
+        QCOMPARE(strip.status(), QStringLiteral("Connecting"));
+        g.observe(GenerationPhase{QStringLiteral("writing")});
+        strip.setGeneration(g);
+        strip.setGeneration(g);
+        g.waitingForConnection = true;
+        strip.setGeneration(g);
+        g.waitingForConnection = false;
+        strip.setGeneration(g);
+        g.observe(GenerationPhase{QStringLiteral("Writing the passage")}); // another name, another label
+        strip.setGeneration(g);
+        QCOMPARE(announcer.texts, (QStringList{"Writing the passage", "Waiting for the connection",
+                                               "Writing the passage"}));
+    }
+    void stripTrail()
+    {
+        RecordingAnnouncer announcer;
+        ActivityStrip empty(generation(), announcer);
+        QCOMPARE(empty.shownSteps().size(), 1);
+        QCOMPARE(empty.shownSteps().first().accessibleName, QStringLiteral("Connecting, now"));
+        ActivityStrip strip(generation(QStringLiteral("reviewing"), {"writing", "reviewing"}), announcer);
+        QCOMPARE(strip.shownSteps().size(), 2);
+        QCOMPARE(strip.shownSteps()[0].accessibleName, QStringLiteral("Writing the passage, done"));
+        QCOMPARE(strip.shownSteps()[1].accessibleName, QStringLiteral("Reviewing the passage, now"));
+        QCOMPARE(strip.header()->accessibleName(), QStringLiteral("Writing. Reviewing the passage."));
+        QCOMPARE(strip.header()->accessibleDescription(), QStringLiteral("Shows the steps so far."));
+        QVERIFY(!strip.isExpanded());
+        QCOMPARE(strip.trail()->maximumHeight(), 0);
+        strip.show();
+        QTest::mouseClick(strip.header(), Qt::LeftButton);
+        QVERIFY(strip.isExpanded());
+        QCOMPARE(strip.trail()->maximumHeight(), 200);
+        QCOMPARE(strip.header()->accessibleDescription(), QStringLiteral("Hides the steps so far."));
+        QVERIFY(strip.header()->isChecked());
+    }
+    void stripVerbs()
+    {
+        RecordingAnnouncer announcer;
+        TurnGeneration retry(Origin::retry(), 1);
+        QCOMPARE(ActivityStrip(retry, announcer).verb(), QStringLiteral("Rewriting"));
+        TurnGeneration stay(Origin::action(Mode::act, "x", Domain::DirectorIntent::stay), 1);
+        QCOMPARE(ActivityStrip(stay, announcer).verb(), QStringLiteral("Stay here"));
+    }
+    void reducedMotionKeepsTheDotLit()
+    {
+        MotionPreference::setReduceMotion(true);
+        RecordingAnnouncer announcer;
+        ActivityStrip strip(generation(), announcer);
+        strip.show();
+        QCOMPARE(strip.dotOpacity(), 1.0);
+        MotionPreference::setReduceMotion(false);
+    }
+};
+
+QTEST_MAIN(TestReadingParts)
+#include "tst_readingparts.moc"
