@@ -96,6 +96,26 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     QScrollBar* bar = m_pane->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &ReadingColumn::takeReading);
     connect(bar, &QScrollBar::rangeChanged, this, &ReadingColumn::takeReading);
+    // Rows can settle after a scroll (a height-for-width row measures itself once laid
+    // out, a held foot's room reaches the range later): when that moves the target or
+    // frees the range that stopped the scroll, it goes on to the target, unless the
+    // reader has moved the page meanwhile.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (!m_settling || m_settling->serial != m_performed || !m_settling->target)
+            return;
+        const bool animating = m_animation && m_animation->state() == QAbstractAnimation::Running;
+        if (!animating && m_pane->verticalScrollBar()->value() != m_settling->value) {
+            m_settling.reset(); // moved since, by the reader
+            return;
+        }
+        const bool moved = m_settling->target->mapTo(m_content, QPoint(0, 0)).y() != m_settling->top;
+        if (moved || m_settling->fellShort) {
+            m_performed = m_settling->serial - 1;
+            m_settling.reset();
+            scheduleScroll();
+        }
+    });
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_settling.reset(); });
     m_pane->viewport()->installEventFilter(this);
 
     connect(&store, &StoryStore::storyChanged, this, &ReadingColumn::storyChanged);
@@ -320,6 +340,7 @@ void ReadingColumn::performScroll()
     if (!request || request->serial <= m_performed)
         return;
     m_performed = request->serial;
+    m_settling.reset();
     if (m_animation)
         m_animation->stop();
     // Lay the content out now, so the target's place is where it will be drawn.
@@ -348,7 +369,9 @@ void ReadingColumn::performScroll()
     const int top = target->mapTo(m_content, QPoint(0, 0)).y();
     const int viewport = m_pane->viewport()->height();
     int value = request->anchor == ScrollRequest::Anchor::top ? top : top + target->height() - viewport;
+    m_settling = Performed{.serial = request->serial, .target = target, .top = top, .value = 0, .fellShort = value > bar->maximum()};
     value = std::clamp(value, bar->minimum(), bar->maximum());
+    m_settling->value = value;
     if (request->animated && !MotionPreference::reduceMotion()) {
         if (!m_animation) {
             m_animation = new QPropertyAnimation(bar, "value", this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // The scrolling centre of the reading screen: the window of passages as rows
 // (kept by turn id and reordered in place), the earlier and later controls,
 // the foot and the empty band that ends the column. It performs the window's
@@ -93,6 +95,16 @@ private:
     bool m_measured = false;
     std::optional<PageObserver::Reading> m_lastReading;
     int m_performed = 0;
+    // The last performed request, followed while its rows settle: its target's
+    // place then, and whether the range of the moment stopped the scroll short.
+    struct Performed {
+        int serial = 0;
+        QPointer<QWidget> target = {};
+        int top = 0;
+        int value = 0;
+        bool fellShort = false;
+    };
+    std::optional<Performed> m_settling;
     bool m_scrollQueued = false;
 
     ChangeWatch<bool> m_generatingWatch;
