@@ -6,6 +6,7 @@
 #include "theme.h"
 
 #include <QPainter>
+#include <QtMath>
 
 EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* parent)
     : QAbstractButton(parent), m_style(style)
@@ -57,9 +58,10 @@ const int kSymbolGap = 7;
 
 QSize EmberButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
+    // Rounded up, so the title drawn at fractional widths is never cut.
+    const QFontMetricsF fm(font());
     const int symbol = m_symbol ? kSymbolSize + kSymbolGap : 0;
-    return {fm.horizontalAdvance(text()) + symbol + 32, qMax(32, fm.height())};
+    return {qCeil(fm.horizontalAdvance(text())) + 1 + symbol + 32, qMax(32, qCeil(fm.height()))};
 }
 
 QSize EmberButton::minimumSizeHint() const

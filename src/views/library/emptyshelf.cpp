@@ -106,6 +106,12 @@ EmptyShelf::EmptyShelf(StoryStore& store, QWidget* parent) : QWidget(parent), m_
     auto* own = plainButton(QStringLiteral("Start with my own idea"), Theme::instance().palette().lit,
                             Fonts::ui(12, Fonts::Weight::medium), m_welcome);
     own->setObjectName(QStringLiteral("library.ownIdea"));
+    // The accent can change while the shelf is shown.
+    connect(&Theme::instance(), &Theme::changed, own, [own] {
+        QPalette p = own->palette();
+        p.setColor(QPalette::ButtonText, Theme::instance().palette().lit.resolve());
+        own->setPalette(p);
+    });
     welcome->addWidget(own, 0, Qt::AlignLeft);
     outer->addWidget(m_welcome);
     outer->addStretch(1);

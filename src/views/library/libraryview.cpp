@@ -104,6 +104,8 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     m_newStory = new GlyphButton(QStringLiteral("square.and.pencil"), QStringLiteral("New story"), std::nullopt,
                                  Theme::instance().palette().lit, this);
     m_newStory->setObjectName(QStringLiteral("library.newStory"));
+    connect(&Theme::instance(), &Theme::changed, m_newStory,
+            [this] { m_newStory->setTint(Theme::instance().palette().lit); });
     m_import = new GlyphButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import a story"), std::nullopt,
                                Ink::proseDim, this);
     m_import->setObjectName(QStringLiteral("library.importTransfer"));
