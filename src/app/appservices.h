@@ -10,7 +10,7 @@
 #include "appupdate.h"
 #include "hostendpoint.h"
 #include "keychain.h"
-#include "root/rootscreens.h"
+#include "appscreens.h"
 #include "storyclient.h"
 
 #include <QSettings>
@@ -37,7 +37,8 @@ struct AppServices {
     QString draftFolder = {};
     // The folder of the bundled voice archetypes; empty: the application's resources.
     QString resources = {};
-    RootScreens screens = {};
+    // The window's screens, given the appearance setting the library's toggle changes.
+    std::function<RootScreens(Appearance&)> screens = appScreens;
 
     // The settings file, the system keychain and this build's number.
     static AppServices standard();

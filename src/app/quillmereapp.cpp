@@ -42,6 +42,8 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
     m_content = std::make_unique<BundledLibrary>();
     m_sparks = std::make_unique<SparkLibrary>(defaults);
     m_appearance = std::make_unique<Appearance>(defaults);
+    // The reader's scheme and accent apply to the whole interface.
+    m_appearance->driveTheme();
     m_developer = std::make_unique<DeveloperTools>(defaults);
     m_commands = std::make_unique<StoryCommands>(*m_store);
     m_activation = std::make_unique<ActivationWatch>();
@@ -54,7 +56,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                            site] { return checkManifest(fetch, build, site); },
         .productSite = site,
     };
-    auto* root = new RootView(*m_store, {.screens = m_services.screens, .alerts = std::move(alerts)});
+    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance), .alerts = std::move(alerts)});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);

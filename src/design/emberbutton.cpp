@@ -2,9 +2,11 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "symbols.h"
 #include "theme.h"
 
 #include <QPainter>
+#include <QtMath>
 
 EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* parent)
     : QAbstractButton(parent), m_style(style)
@@ -36,10 +38,30 @@ EmberButton::Look EmberButton::look() const
     return look;
 }
 
+void EmberButton::setLeadingSymbol(std::optional<QString> symbol)
+{
+    m_symbol = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
+void EmberButton::setContentAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+namespace {
+const int kSymbolSize = 14;
+const int kSymbolGap = 7;
+}
+
 QSize EmberButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 32, qMax(32, fm.height())};
+    // Rounded up, so the title drawn at fractional widths is never cut.
+    const QFontMetricsF fm(font());
+    const int symbol = m_symbol ? kSymbolSize + kSymbolGap : 0;
+    return {qCeil(fm.horizontalAdvance(text())) + 1 + symbol + 32, qMax(32, qCeil(fm.height()))};
 }
 
 QSize EmberButton::minimumSizeHint() const
@@ -54,7 +76,20 @@ void EmberButton::paintEvent(QPaintEvent*)
     const QRectF r = rect();
     Kit::fillRounded(p, r, 8, Kit::withOpacity(l.fill, l.fillOpacity));
     Kit::strokeRounded(p, r, 8, l.outline);
-    p.setPen(l.text);
     p.setFont(font());
-    p.drawText(r.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
+    const QRectF inner = r.adjusted(16, 0, -16, 0);
+    const QFontMetricsF fm(font());
+    const qreal symbol = m_symbol ? kSymbolSize + kSymbolGap : 0;
+    const qreal textWidth = qMin(fm.horizontalAdvance(text()), inner.width() - symbol);
+    const qreal start = (m_alignment & Qt::AlignLeft) ? inner.left()
+                                                      : inner.left() + qMax(0.0, (inner.width() - symbol - textWidth) / 2);
+    if (m_symbol) {
+        p.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(&p, QRectF(start, r.center().y() - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), *m_symbol,
+                       l.text);
+    }
+    p.setPen(l.text);
+    const QRectF textBox(start + symbol, inner.top(), qMax(0.0, inner.right() - start - symbol), inner.height());
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fm.elidedText(text(), Qt::ElideRight, textBox.width()));
 }

@@ -22,6 +22,12 @@ public:
 
     void setButtonStyle(EmberButtonStyle style);
     EmberButtonStyle buttonStyle() const { return m_style; }
+    // A named symbol before the title (none: the title alone).
+    void setLeadingSymbol(std::optional<QString> symbol);
+    const std::optional<QString>& leadingSymbol() const { return m_symbol; }
+    // Where symbol and title sit: Qt::AlignHCenter (the default) or Qt::AlignLeft.
+    void setContentAlignment(Qt::Alignment alignment);
+    Qt::Alignment contentAlignment() const { return m_alignment; }
 
     // What the button draws in its present state, resolved for the scheme.
     struct Look {
@@ -40,4 +46,6 @@ protected:
 
 private:
     EmberButtonStyle m_style;
+    std::optional<QString> m_symbol;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
 };

@@ -7,12 +7,22 @@
 #include "keychain.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
+#include "library/librarymodel.h"
+#include "library/libraryrowdelegate.h"
+#include "library/libraryview.h"
+#include "ink.h"
+#include "root/libraryselection.h"
+#include "signin/signinview.h"
+#include "theme.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 
+#include <QListView>
+#include <QPainter>
 #include <QSettings>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 namespace ScreenShots {
@@ -54,6 +64,56 @@ Domain::Story sampleStory()
     return story;
 }
 
+// The sunken column the sidebar's rows sit on.
+class SunkenPage final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::sunken.resolve());
+    }
+};
+
+// Library rows of every shape: long excerpt, premise fallback, untitled, one passage, pictured.
+QWidget* sampleRows(Clock& clock)
+{
+    auto* page = new SunkenPage;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto* list = new QListView(page);
+    auto* model = new LibraryModel(clock, list);
+    const QDateTime now = clock.now();
+    auto row = [&](QString id, QString title, QString premise, QString excerpt, qint64 turns, bool image, qint64 ago) {
+        HostAPI::StorySummary s;
+        s.id = std::move(id);
+        s.title = std::move(title);
+        s.premise = std::move(premise);
+        s.lastExcerpt = std::move(excerpt);
+        s.turnCount = turns;
+        s.hasImage = image;
+        s.updatedAt = now.addSecs(-ago);
+        return s;
+    };
+    model->setRows({row("a", "The Cartographer's Last Winter", "",
+                        "Snow had buried the western road for eleven days when the cartographer admitted that the map "
+                        "on her table was wrong, and the river it promised had never run where she drew it.",
+                        12, true, 120),
+                    row("b", "A Quiet Inn", "An innkeeper who remembers every guest is asked to forget one.", "  ", 2,
+                        false, 26 * 3600),
+                    row("c", "", "", "The door was already open.", 1, false, 9 * 86400),
+                    row("d", "Glass Orchard", "", "", 0, false, 20)});
+    list->setModel(model);
+    list->setItemDelegate(new LibraryRowDelegate(clock, list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    list->setCurrentIndex(model->index(1));
+    layout->addWidget(list);
+    return page;
+}
+
 } // namespace
 
 QStringList renderAll(const QString& folder)
@@ -86,6 +146,36 @@ QStringList renderAll(const QString& folder)
             QSize(860, 620));
         written << Gallery::renderScreen(
             folder, QStringLiteral("opening"), [](bool) -> QWidget* { return new OpeningStoryView; }, QSize(860, 620));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("signin"),
+            [&](bool) -> QWidget* {
+                return new SignInView(store, StoryClient(store.endpoint(), QString()), {.allowsDismiss = true});
+            },
+            QSize(420, 520));
+    }
+    {
+        // The sidebar before the first probe: toolbar, search and docked bar
+        // around an empty list. Its first load goes to a closed loopback port.
+        QSettings settings(settingsDir.filePath(QStringLiteral("library.json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store(StoryStore::Environment{.defaults = settings,
+                                                 .secrets = secrets,
+                                                 .draftFolder = settingsDir.filePath(QStringLiteral("drafts")),
+                                                 .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
+        LibrarySelection selection;
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("library"),
+            [&](bool) -> QWidget* {
+                auto* page = new SunkenPage;
+                auto* layout = new QVBoxLayout(page);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new LibraryView({.store = &store, .selection = &selection}));
+                return page;
+            },
+            QSize(300, 620));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("libraryrows"), [](bool) -> QWidget* { return sampleRows(Clock::system()); },
+            QSize(300, 420));
     }
     {
         // The reading screen of a story of three passages, on a store that

@@ -34,6 +34,22 @@ class TestControls : public QObject {
     static QColor dark(const AdaptiveColor& c) { return c.resolve(true); }
 
 private slots:
+    void emberButtonLeadingSymbol()
+    {
+        EmberButton plain(QStringLiteral("New story"), {std::nullopt, true});
+        EmberButton marked(QStringLiteral("New story"), {std::nullopt, true});
+        QCOMPARE(marked.contentAlignment(), Qt::Alignment(Qt::AlignHCenter));
+        marked.setLeadingSymbol(QStringLiteral("plus"));
+        marked.setContentAlignment(Qt::AlignLeft);
+        QCOMPARE(marked.leadingSymbol(), std::optional<QString>(QStringLiteral("plus")));
+        QCOMPARE(marked.contentAlignment(), Qt::Alignment(Qt::AlignLeft));
+        // Room for the symbol and its gap beside the title.
+        QCOMPARE(marked.sizeHint().width(), plain.sizeHint().width() + 21);
+        QCOMPARE(marked.sizeHint().height(), plain.sizeHint().height());
+        // The title always fits the width the button asks for.
+        QVERIFY(plain.sizeHint().width() - 32 >= QFontMetricsF(plain.font()).horizontalAdvance(plain.text()));
+    }
+
     void initTestCase()
     {
         Theme::instance().setPreferredDark(true);

@@ -32,6 +32,18 @@ std::string seedDemo(StoryHost& host)
                                            {"status", "complete"},
                                            {"referenceImageIds", Json::array()},
                                            {"createdAt", hostTimestamp(5)}}});
+    // Rows of every shape the library shows: a long excerpt, a blank excerpt
+    // that falls back to the premise, and a story of one passage.
+    seedStory(state, "demo-long", 4, "The Cartographer's Last Winter");
+    state.listedFields["demo-long"] =
+        Json{{"lastExcerpt",
+              "Snow had buried the western road for eleven days when the cartographer finally admitted that the "
+              "map on her table was wrong, and that the river it promised had never run where she drew it."},
+             {"updatedAt", hostTimestamp(-3 * 24 * 3600)}};
+    Json& quiet = seedStory(state, "demo-quiet", 2, "A Quiet Inn");
+    quiet["seed"]["premise"] = "  An innkeeper who remembers every guest is asked to forget one.  ";
+    state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
+    seedStory(state, "demo-single", 1, "Glass Orchard");
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

@@ -28,6 +28,10 @@ struct HostState {
     // Stories kept for one access key: only that key's library lists them. A
     // story without an entry is listed for every key.
     std::map<std::string, std::string> storyKeys;  // story id -> access key
+    // Library listing fields set by tests, replacing what GET /v1/stories would
+    // derive from the story ("title", "premise", "lastExcerpt", "turnCount",
+    // "hasImage", "updatedAt"): story id -> object of the fields to list as given.
+    std::map<std::string, nlohmann::ordered_json> listedFields;
 
     // ---- Passages being written (turns.cpp) ----
     struct LivePassage {
@@ -95,6 +99,9 @@ struct HostState {
     // ---- What tests switch to see the app cope (changes.cpp, images.cpp, library.cpp) ----
     // False: GET world-themes answers 404, as a host without world themes does.
     bool offersWorldThemes = true;
+    // What GET world-themes lists (the value of "themes").
+    nlohmann::ordered_json worldThemes = defaultWorldThemes();
+    static nlohmann::ordered_json defaultWorldThemes();
     // The first reads of each story made by POST /v1/stories fail this many
     // times with a 500, though the story was made.
     int createdStoryFailedReads = 0;

@@ -390,27 +390,30 @@ void installDraftRoutes(StoryHost& host)
     host.route("GET", "/v1/world-themes", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
-        {
-            auto guard = host.lock();
-            if (!host.state().offersWorldThemes)
-                return Response::error(404, "not_found", "This host offers no world themes.");
-        }
-        const Json harbour{{"id", "harbour-town"}, {"label", "Harbour town"}, {"blurb", "Salt and rope."},
-                           {"conventions", Json::array({"tides"})}, {"primers", Json::array()}};
-        const Json forest{{"id", "deep-forest"}, {"label", "Deep forest"}, {"blurb", "Old trees."},
-                          {"conventions", Json::array()}, {"primers", Json::array()}};
-        return Response::json(200, Json{{"themes", Json::array({Json{{"id", "coastal"},
-                                                                     {"label", "Coastal"},
-                                                                     {"blurb", "Where the land ends."},
-                                                                     {"settings", Json::array({harbour, forest})},
-                                                                     {"archetypes", Json::array({"smuggler"})},
-                                                                     {"sparks", Json::array({"A lighthouse goes dark."})},
-                                                                     {"tones", Json::array({"wistful"})},
-                                                                     {"imageStyle", "ink"}}})}});
+        auto guard = host.lock();
+        if (!host.state().offersWorldThemes)
+            return Response::error(404, "not_found", "This host offers no world themes.");
+        return Response::json(200, Json{{"themes", host.state().worldThemes}});
     });
 }
 
 } // namespace
+
+Json HostState::defaultWorldThemes()
+{
+    const Json harbour{{"id", "harbour-town"}, {"label", "Harbour town"}, {"blurb", "Salt and rope."},
+                       {"conventions", Json::array({"tides"})}, {"primers", Json::array()}};
+    const Json forest{{"id", "deep-forest"}, {"label", "Deep forest"}, {"blurb", "Old trees."},
+                      {"conventions", Json::array()}, {"primers", Json::array()}};
+    return Json::array({Json{{"id", "coastal"},
+                             {"label", "Coastal"},
+                             {"blurb", "Where the land ends."},
+                             {"settings", Json::array({harbour, forest})},
+                             {"archetypes", Json::array({"smuggler"})},
+                             {"sparks", Json::array({"A lighthouse goes dark."})},
+                             {"tones", Json::array({"wistful"})},
+                             {"imageStyle", "ink"}}});
+}
 
 void installImageAndDraftRoutes(StoryHost& host)
 {

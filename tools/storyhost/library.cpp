@@ -117,14 +117,20 @@ void installLibraryRoutes(StoryHost& host)
             if (kept != host.state().storyKeys.end() && kept->second != key)
                 continue;
             const std::string excerpt = latestProse(story);
-            stories.push_back(Json{{"id", id},
-                                   {"title", story.value("title", "")},
-                                   {"premise", story["seed"].value("premise", "")},
-                                   {"turnCount", story["turns"].size()},
-                                   {"lastExcerpt", excerpt.substr(0, 140)},
-                                   {"hasImage", !story.value("images", Json::array()).empty()},
-                                   {"createdAt", story.value("createdAt", hostTimestamp())},
-                                   {"updatedAt", story.value("updatedAt", hostTimestamp())}});
+            const Json seed = story.value("seed", Json::object());
+            Json listed{{"id", id},
+                        {"title", story.value("title", "")},
+                        {"premise", seed.is_object() ? seed.value("premise", "") : std::string()},
+                        {"turnCount", story["turns"].size()},
+                        {"lastExcerpt", excerpt.substr(0, 140)},
+                        {"hasImage", !story.value("images", Json::array()).empty()},
+                        {"createdAt", story.value("createdAt", hostTimestamp())},
+                        {"updatedAt", story.value("updatedAt", hostTimestamp())}};
+            const auto set = host.state().listedFields.find(id);
+            if (set != host.state().listedFields.end())
+                for (const auto& [key, value] : set->second.items())
+                    listed[key] = value;
+            stories.push_back(std::move(listed));
         }
         return Response::json(200, Json{{"stories", stories}});
     });

@@ -7,7 +7,6 @@
 #include "linkinbox.h"
 #include "media/mediabackend.h"
 #include "quillmereapp.h"
-#include "reading/readerview.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -31,11 +30,7 @@ int main(int argc, char** argv)
     if (instance.claim(SingleInstance::socketPath(), links) == SingleInstance::Claim::forwarded)
         return 0;
 
-    AppServices services = AppServices::standard();
-    services.screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
-        return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
-    };
-    QuillmereApp app(std::move(services));
+    QuillmereApp app(AppServices::standard());
     QObject::connect(&instance, &SingleInstance::received, &app, &QuillmereApp::deliverForwarded);
     QObject::connect(&app, &QuillmereApp::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
     app.deliver(links);

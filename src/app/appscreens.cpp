@@ -1,0 +1,22 @@
+#include "appscreens.h"
+
+#include "library/libraryview.h"
+#include "reading/readerview.h"
+
+#include "signinprogressview.h"
+#include "signinsplash.h"
+#include "storystore.h"
+
+RootScreens appScreens(Appearance& appearance)
+{
+    RootScreens screens;
+    screens.splash = [](RootScreens::SplashArgs a) -> QWidget* { return new SignInSplash(*a.store, a.parent); };
+    screens.signInProgress = [](RootScreens::SplashArgs a) -> QWidget* { return new SignInProgressView(a.parent); };
+    screens.sidebar = [&appearance](RootScreens::SidebarArgs a) -> QWidget* {
+        return new LibraryView({.store = a.store, .selection = a.selection, .appearance = &appearance}, a.parent);
+    };
+    screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
+        return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    };
+    return screens;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The screens the application's window shows: the sign-in splash and its
+// progress card and the library sidebar, with the placeholders of the
+// screens that are not built yet.
+
+#include "root/rootscreens.h"
+
+class Appearance;
+
+RootScreens appScreens(Appearance& appearance);

@@ -1,0 +1,57 @@
+#include "signinsplash.h"
+
+#include "ink.h"
+#include "signin/signinview.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+// The hand-over runs to its end whatever happens to the splash meanwhile.
+QCoro::Task<> handOver(QPointer<StoryStore> store, QString token, SignIn::Account account)
+{
+    if (!store)
+        co_return;
+    co_await store->acceptSignInSession(std::move(token), std::move(account));
+}
+
+} // namespace
+
+SignInSplash::SignInSplash(StoryStore& store, QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("Sign in"));
+    QPointer<StoryStore> guarded(&store);
+    m_screen = new SignInView(store, StoryClient(store.endpoint(), QString()),
+                              {.allowsDismiss = false,
+                               .onSignedIn = [guarded](QString token,
+                                                       SignIn::Account account) {
+                                   handOver(guarded, std::move(token), std::move(account));
+                               },
+                               // Nothing to close: the root replaces the splash.
+                               .dismiss = [] {}},
+                              this);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SignInSplash::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ink::page.resolve());
+}
+
+void SignInSplash::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SignInSplash::place()
+{
+    const QSize minimum = m_screen->minimumSize();
+    const int w = qMax(minimum.width(), qMin(520, width()));
+    const int h = qMax(minimum.height(), qMin(620, height()));
+    m_screen->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}

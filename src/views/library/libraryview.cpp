@@ -1,0 +1,384 @@
+#include "library/libraryview.h"
+
+#include "common/inklabel.h"
+#include "common/plainmessagebox.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "glyphbutton.h"
+#include "library/emptyshelf.h"
+#include "library/librarymodel.h"
+#include "library/libraryrowdelegate.h"
+#include "library/stocktoggle.h"
+#include "notice.h"
+#include "root/libraryselection.h"
+#include "scrollpane.h"
+#include "disclosure.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "symbols.h"
+#include "theme.h"
+#include "welcome/servicestatusline.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcorosignal.h>
+
+namespace {
+
+// The bar docked at the foot of the column: the surface colour with a hairline on top.
+class DockedBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::surface.resolve());
+        p.fillRect(QRect(0, 0, width(), 1), Ink::hairline.resolve());
+    }
+};
+
+// The account button: the symbol and "Account", plainly.
+QPushButton* accountButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("Account"), parent);
+    button->setObjectName(QStringLiteral("library.account"));
+    button->setFlat(true);
+    button->setFont(Fonts::ui(11.5, Fonts::Weight::medium));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumSize(32, 32);
+    button->setAccessibleName(QStringLiteral("Account"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px 2px; }"));
+    const auto restyle = [button] {
+        QPalette p = button->palette();
+        p.setColor(QPalette::ButtonText, Ink::proseDim.resolve());
+        button->setPalette(p);
+        button->setIcon(QIcon(Symbols::pixmap(QStringLiteral("person.crop.circle"), 14, Ink::proseDim.resolve(),
+                                              button->devicePixelRatioF())));
+    };
+    restyle();
+    QObject::connect(&Theme::instance(), &Theme::changed, button, restyle);
+    return button;
+}
+
+// The upload outlives the sidebar: its result only sets the selection.
+QCoro::Task<> upload(QPointer<StoryStore> store, QPointer<LibrarySelection> selection, QByteArray package)
+{
+    if (!store)
+        co_return;
+    const std::optional<QString> id = co_await store->importStoryTransfer(std::move(package));
+    if (id && selection)
+        selection->set(*id);
+}
+
+} // namespace
+
+LibraryView::LibraryView(Args args, QWidget* parent)
+    : QWidget(parent), m_store(*args.store), m_selection(args.selection),
+      m_clock(args.clock ? *args.clock : Clock::system()),
+      m_chooseFile(args.chooseFile ? std::move(args.chooseFile) : FileChooser(&LibraryView::chooseWithDialog))
+{
+    setObjectName(QStringLiteral("library.column"));
+    setAccessibleName(QStringLiteral("Library"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Title and toolbar.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(14, 10, 10, 6);
+    top->setSpacing(4);
+    top->addWidget(inkLabel(QStringLiteral("Quillmere"), Ink::prose, Fonts::prose(17, Fonts::Weight::semibold), this));
+    top->addStretch(1);
+    m_newStory = new GlyphButton(QStringLiteral("square.and.pencil"), QStringLiteral("New story"), std::nullopt,
+                                 Theme::instance().palette().lit, this);
+    m_newStory->setObjectName(QStringLiteral("library.newStory"));
+    connect(&Theme::instance(), &Theme::changed, m_newStory,
+            [this] { m_newStory->setTint(Theme::instance().palette().lit); });
+    m_import = new GlyphButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import a story"), std::nullopt,
+                               Ink::proseDim, this);
+    m_import->setObjectName(QStringLiteral("library.importTransfer"));
+    top->addWidget(m_newStory);
+    top->addWidget(m_import);
+    column->addLayout(top);
+
+    m_search = new SearchField(QStringLiteral("Find a story"), QStringLiteral("Find a story"), this);
+    m_search->setObjectName(QStringLiteral("library.search"));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 0, 12, 8);
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
+    // The unreachable notice and the section header sit above the list.
+    m_noticeHost = new QWidget(this);
+    auto* noticeLayout = new QVBoxLayout(m_noticeHost);
+    noticeLayout->setContentsMargins(12, 0, 12, 8);
+    column->addWidget(m_noticeHost);
+    m_header = new SectionLabel(QString(), Ink::muted, this);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(14, 4, 14, 4);
+    headerRow->addWidget(m_header);
+    column->addLayout(headerRow);
+
+    m_body = new QStackedWidget(this);
+    m_model = new LibraryModel(m_clock, this);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("library.list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new LibraryRowDelegate(m_clock, m_list));
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContentsMargins(6, 0, 6, 0);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    DrawnScrollbar::attach(m_list, m_clock);
+    m_body->addWidget(m_list);
+
+    m_shelf = new EmptyShelf(m_store);
+    auto* shelfContent = new QWidget;
+    auto* shelfLayout = new QVBoxLayout(shelfContent);
+    shelfLayout->setContentsMargins(14, 0, 14, 0);
+    shelfLayout->addWidget(m_shelf);
+    m_shelfPane = new ScrollPane(shelfContent, m_clock, m_body);
+    m_body->addWidget(m_shelfPane);
+    m_nothing = new QWidget(m_body);
+    m_body->addWidget(m_nothing);
+    column->addWidget(m_body, 1);
+
+    // The docked bar.
+    auto* bar = new DockedBar(this);
+    bar->setMinimumHeight(111);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(0, 10, 0, 10);
+    barLayout->setSpacing(10);
+    m_newStoryBar = new EmberButton(QStringLiteral("New story"), {.tint = std::nullopt, .filled = true}, bar);
+    m_newStoryBar->setObjectName(QStringLiteral("library.newStoryBar"));
+    m_newStoryBar->setLeadingSymbol(QStringLiteral("plus"));
+    m_newStoryBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* paths = new EmberButton(QStringLiteral("Paths"), {.tint = Ink::proseDim, .filled = false}, bar);
+    paths->setObjectName(QStringLiteral("library.paths"));
+    paths->setLeadingSymbol(QStringLiteral("arrow.triangle.branch"));
+    paths->setContentAlignment(Qt::AlignLeft);
+    paths->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (QWidget* wide : {static_cast<QWidget*>(m_newStoryBar), static_cast<QWidget*>(paths)}) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(12, 0, 12, 0);
+        row->addWidget(wide);
+        barLayout->addLayout(row);
+    }
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(14, 0, 14, 0);
+    statusRow->setSpacing(10);
+    statusRow->addWidget(new ServiceStatusLine(m_store, bar));
+    statusRow->addStretch(1);
+    auto* account = accountButton(bar);
+    statusRow->addWidget(account);
+    if (args.appearance)
+        statusRow->addWidget(new StockToggle(*args.appearance, bar));
+    barLayout->addLayout(statusRow);
+    column->addWidget(bar);
+
+    // F5 reads the library again.
+    auto* refresh = new QAction(QStringLiteral("Refresh library"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(refresh);
+    connect(refresh, &QAction::triggered, this, [this] { m_store.refreshLibrary(); });
+
+    connect(m_newStory, &GlyphButton::triggered, this, [this] { m_store.setCreatingStory(true); });
+    connect(m_newStoryBar, &QAbstractButton::clicked, this, [this] { m_store.setCreatingStory(true); });
+    connect(m_import, &GlyphButton::triggered, this, [this] { importTransfer(); });
+    connect(paths, &QAbstractButton::clicked, this, [this] {
+        // The paths page always opens without a focused story.
+        m_store.setPathsFocusID(std::nullopt);
+        m_store.setShowsPaths(true);
+    });
+    connect(account, &QPushButton::clicked, this, [this] { m_store.setShowsAccount(true); });
+    connect(m_search, &SearchField::textChanged, this, &LibraryView::rebuild);
+    connect(m_list, &QAbstractItemView::clicked, this, &LibraryView::rowChosen);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_syncing)
+                    rowChosen(current);
+            });
+    connect(&m_store, &StoryStore::libraryChanged, this, &LibraryView::rebuild);
+    connect(&m_store, &StoryStore::connectionChanged, this, &LibraryView::followConnection);
+    connect(&m_store, &StoryStore::busyChanged, this, &LibraryView::followBusy);
+    if (m_selection)
+        connect(m_selection, &LibrarySelection::changed, this, &LibraryView::followSelection);
+
+    followConnection();
+    followBusy();
+}
+
+LibraryView::~LibraryView() = default;
+
+QString LibraryView::query() const
+{
+    return m_search->text();
+}
+
+void LibraryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_loadedOnce)
+        return;
+    m_loadedOnce = true;
+    firstLoad();
+}
+
+QCoro::Task<> LibraryView::firstLoad()
+{
+    // A library already loaded is not read again on appear.
+    if (!m_store.library().isEmpty())
+        co_return;
+    QPointer<StoryStore> store(&m_store);
+    co_await store->refreshLibrary();
+}
+
+void LibraryView::rebuild()
+{
+    const QString typed = m_search->text();
+    const auto shown = LibraryModel::filtered(m_store.library(), typed);
+    m_syncing = true;
+    m_model->setRows(shown);
+    m_syncing = false;
+    m_shelf->setQuery(typed);
+    if (!shown.isEmpty()) {
+        m_header->setText(LibraryModel::rowsHeader(m_store.library().size(), typed, shown.size()));
+        m_header->show();
+        m_body->setCurrentWidget(m_list);
+    } else if (m_store.connection().isReady()) {
+        m_header->setText(LibraryModel::emptyHeader(typed));
+        m_header->show();
+        m_body->setCurrentWidget(m_shelfPane);
+    } else {
+        m_header->hide();
+        m_body->setCurrentWidget(m_nothing);
+    }
+    followSelection();
+}
+
+void LibraryView::followConnection()
+{
+    const Store::Connection& connection = m_store.connection();
+    delete m_notice;
+    m_notice = nullptr;
+    if (const Store::Trouble* trouble = connection.trouble()) {
+        QPointer<StoryStore> store(&m_store);
+        m_notice = new Notice({.kind = Notice::Kind::trouble,
+                               .message = trouble->message,
+                               .detail = trouble->suggestion,
+                               .actionTitle = QStringLiteral("Try again"),
+                               .action = [store] {
+                                   if (store)
+                                       store->probe(true, true, true);
+                               }},
+                              m_noticeHost);
+        m_notice->setObjectName(QStringLiteral("library.unreachable"));
+        m_noticeHost->layout()->addWidget(m_notice);
+    }
+    m_noticeHost->setVisible(m_notice != nullptr);
+    const bool ready = connection.isReady();
+    m_newStory->setEnabled(ready);
+    m_newStoryBar->setEnabled(ready);
+    followBusy();
+    rebuild();
+}
+
+void LibraryView::followBusy()
+{
+    const bool transferring = m_store.isBusy(Store::Busy::transferring);
+    m_import->setBusy(transferring);
+    m_import->setEnabled(m_store.connection().isReady() && !transferring);
+}
+
+void LibraryView::followSelection()
+{
+    const std::optional<QString> id = m_selection ? m_selection->id() : std::nullopt;
+    const int row = id ? m_model->rowOf(*id) : -1;
+    m_syncing = true;
+    if (row < 0) {
+        m_list->selectionModel()->clear();
+    } else {
+        const QModelIndex index = m_model->index(row);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_syncing = false;
+}
+
+void LibraryView::rowChosen(const QModelIndex& index)
+{
+    if (!index.isValid() || !m_selection)
+        return;
+    m_selection->set(index.data(LibraryModel::IdRole).toString());
+}
+
+void LibraryView::showImportError(const QString& message)
+{
+    QMessageBox* box = plainMessageBox(QMessageBox::Warning, QStringLiteral("Story was not imported"), message, this);
+    box->setObjectName(QStringLiteral("library.importError"));
+    box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    keepPlain(box);
+    box->open();
+}
+
+QCoro::Task<QString> LibraryView::chooseWithDialog(QWidget* parent)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QStringLiteral("Import a story"), QString(),
+                                                   QStringLiteral("Story packages (*.zip)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog || result != QDialog::Accepted)
+        co_return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    co_return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QCoro::Task<> LibraryView::importTransfer()
+{
+    if (!m_store.connection().isReady() || m_store.isBusy(Store::Busy::transferring))
+        co_return;
+    QPointer<LibraryView> self(this);
+    const FileChooser choose = m_chooseFile;
+    const QString path = co_await choose(this);
+    if (!self || path.isEmpty())
+        co_return;
+    QFile file(path);
+    // A huge file read whole would exhaust memory; no story package is that large.
+    if (file.exists() && file.size() > maxPackageBytes) {
+        showImportError(QStringLiteral("That file is too large to be a story package."));
+        co_return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        showImportError(file.errorString());
+        co_return;
+    }
+    QByteArray package = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showImportError(file.errorString());
+        co_return;
+    }
+    file.close();
+    upload(QPointer<StoryStore>(&m_store), m_selection, std::move(package));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// The library sidebar: the reader's stories as a searchable list, a notice
+// with "Try again" while the host cannot be reached, the empty-library welcome
+// when there is nothing to list, new story and package import at the top, and
+// a docked bar with new story, paths, the service status, the account and the
+// light/dark toggle. It never opens a story itself: choosing a row writes the
+// root's selection, which opens it. It never talks to the host: it reads the
+// store, calls its operations and sets the flags the root presents.
+
+#include "clock.h"
+#include "storypage.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class Appearance;
+class EmptyShelf;
+class GlyphButton;
+class EmberButton;
+class LibraryModel;
+class LibrarySelection;
+class QListView;
+class QStackedWidget;
+class ScrollPane;
+class SearchField;
+class SectionLabel;
+class StoryStore;
+
+class LibraryView final : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the reader for a story package; its path, or empty when cancelled.
+    using FileChooser = std::function<QCoro::Task<QString>(QWidget* parent)>;
+    // Packages larger than this are refused before reading.
+    static constexpr qint64 maxPackageBytes = 512LL * 1024 * 1024;
+
+    struct Args {
+        StoryStore* store = nullptr;
+        LibrarySelection* selection = nullptr;
+        // The toggle's setting; none: no toggle.
+        Appearance* appearance = nullptr;
+        // Dates the rows' updated text.
+        Clock* clock = nullptr;
+        // None: a non-native file dialog for "Story packages (*.zip)".
+        FileChooser chooseFile = {};
+    };
+    explicit LibraryView(Args args, QWidget* parent = nullptr);
+    ~LibraryView() override;
+
+    static QCoro::Task<QString> chooseWithDialog(QWidget* parent);
+
+    QListView* list() const { return m_list; }
+    LibraryModel* model() const { return m_model; }
+    EmptyShelf* emptyShelf() const { return m_shelf; }
+    QString query() const;
+
+    // The import from the chooser to the upload.
+    QCoro::Task<> importTransfer();
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    void rebuild();
+    void followConnection();
+    void followBusy();
+    void followSelection();
+    void rowChosen(const QModelIndex& index);
+    void showImportError(const QString& message);
+    QCoro::Task<> firstLoad();
+
+    StoryStore& m_store;
+    QPointer<LibrarySelection> m_selection;
+    Clock& m_clock;
+    FileChooser m_chooseFile;
+    bool m_loadedOnce = false;
+    bool m_syncing = false;
+
+    GlyphButton* m_newStory;
+    GlyphButton* m_import;
+    SearchField* m_search;
+    QWidget* m_noticeHost;
+    QWidget* m_notice = nullptr;
+    SectionLabel* m_header;
+    QStackedWidget* m_body;
+    QListView* m_list;
+    LibraryModel* m_model;
+    ScrollPane* m_shelfPane;
+    EmptyShelf* m_shelf;
+    QWidget* m_nothing;
+    EmberButton* m_newStoryBar;
+};

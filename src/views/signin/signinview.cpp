@@ -1,0 +1,360 @@
+#include "signin/signinview.h"
+
+#include "common/inklabel.h"
+#include "common/plainbutton.h"
+#include "common/smallspinner.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "notice.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSend = QStringLiteral("Send code");
+const QString kSending = QStringLiteral("Sending…");
+const QString kRedeem = QStringLiteral("Sign in");
+const QString kRedeeming = QStringLiteral("Signing in…");
+
+QLabel* wrapping(QLabel* label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+void retitle(EmberButton* button, const QString& title)
+{
+    // The title and what assistive technologies read change together.
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->updateGeometry();
+}
+
+QLineEdit* lineOf(InkField* field)
+{
+    return qobject_cast<QLineEdit*>(field->entry());
+}
+
+} // namespace
+
+QString SignInView::codeDigits(const QString& code)
+{
+    // The client's own rule: decimal digits of any script count; other number
+    // characters (fractions, roman numerals, superscripts) never do.
+    QString digits;
+    int count = 0;
+    for (const uint point : code.toUcs4()) {
+        const char32_t c = point;
+        if (QChar::category(c) != QChar::Number_DecimalDigit)
+            continue;
+        const int value = QChar::digitValue(c);
+        if (value < 0 || value > 9)
+            continue;
+        digits.append(QString::fromUcs4(&c, 1));
+        if (++count == 6)
+            break;
+    }
+    return digits;
+}
+
+SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent)
+    : QWidget(parent), m_store(store), m_client(std::move(client)), m_args(std::move(args))
+{
+    setMinimumSize(360, 380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new QVBoxLayout;
+    header->setSpacing(8);
+    QFont wordmarkFont = Fonts::prose(27, Fonts::Weight::semibold);
+    wordmarkFont.setItalic(true);
+    header->addWidget(inkLabel(QStringLiteral("Quillmere"), Ink::prose, wordmarkFont, this));
+    m_headline = wrapping(inkLabel(QString(), Ink::prose, Fonts::ui(15, Fonts::Weight::medium), this));
+    header->addWidget(m_headline);
+    m_instruction = wrapping(inkLabel(QString(), Ink::muted, Fonts::ui(13), this));
+    header->addWidget(m_instruction);
+    column->addLayout(header);
+    column->addSpacing(22);
+
+    // Address step.
+    m_addressBlock = new QWidget(this);
+    auto* addressLayout = new QVBoxLayout(m_addressBlock);
+    addressLayout->setContentsMargins(0, 0, 0, 0);
+    addressLayout->setSpacing(12);
+    m_email = new InkField(QStringLiteral("Email"), QStringLiteral("you@example.com"), std::nullopt,
+                           QStringLiteral("signin.email"), m_addressBlock);
+    addressLayout->addWidget(m_email);
+    m_send = new EmberButton(kSend, {.tint = std::nullopt, .filled = true}, m_addressBlock);
+    m_send->setObjectName(QStringLiteral("signin.send"));
+    addressLayout->addWidget(m_send, 0, Qt::AlignLeft);
+    column->addWidget(m_addressBlock);
+
+    // Code step.
+    m_codeBlock = new QWidget(this);
+    auto* codeLayout = new QVBoxLayout(m_codeBlock);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(14);
+    m_code = new InkField(QStringLiteral("Code"), QStringLiteral("123456"), std::nullopt,
+                          QStringLiteral("signin.code"), m_codeBlock);
+    codeLayout->addWidget(m_code);
+    m_redeem = new EmberButton(kRedeem, {.tint = std::nullopt, .filled = true}, m_codeBlock);
+    m_redeem->setObjectName(QStringLiteral("signin.redeemCode"));
+    codeLayout->addWidget(m_redeem, 0, Qt::AlignLeft);
+    codeLayout->addWidget(new Notice({.kind = Notice::Kind::info,
+                                      .message = QStringLiteral("Nothing arrived?"),
+                                      .detail = QStringLiteral("Check your spam folder, or send a new code."),
+                                      .actionTitle = QStringLiteral("Send again"),
+                                      .action = [this] { sendCode(); }},
+                                     m_codeBlock));
+    column->addWidget(m_codeBlock);
+
+    // Problem line.
+    m_problemLine = wrapping(inkLabel(QString(), Ink::blood, Fonts::ui(13), this));
+    m_problemLine->setObjectName(QStringLiteral("signin.problem"));
+    m_problemLine->setContentsMargins(0, 14, 0, 0);
+    column->addWidget(m_problemLine);
+
+    // The store's row: progress or trouble.
+    m_storeRow = new QWidget(this);
+    auto* storeLayout = new QVBoxLayout(m_storeRow);
+    storeLayout->setContentsMargins(0, 14, 0, 0);
+    storeLayout->setSpacing(0);
+    column->addWidget(m_storeRow);
+
+    column->addStretch(1);
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(0);
+    m_again = plainButton(QStringLiteral("Use a different address"), Ink::muted, Fonts::ui(13), this);
+    m_again->setObjectName(QStringLiteral("signin.again"));
+    footer->addWidget(m_again);
+    footer->addStretch(1);
+    if (m_args.allowsDismiss) {
+        m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13, Fonts::Weight::medium), this);
+        m_cancel->setObjectName(QStringLiteral("signin.cancel"));
+        footer->addWidget(m_cancel);
+        connect(m_cancel, &QPushButton::clicked, this, [this] {
+            if (m_args.dismiss)
+                m_args.dismiss();
+        });
+    }
+    column->addLayout(footer);
+
+    connect(m_send, &QAbstractButton::clicked, this, [this] { sendCode(); });
+    connect(m_redeem, &QAbstractButton::clicked, this, [this] { redeemCode(); });
+    connect(lineOf(m_email), &QLineEdit::returnPressed, this, [this] { sendCode(); });
+    connect(lineOf(m_code), &QLineEdit::returnPressed, this, [this] { redeemCode(); });
+    connect(m_email, &InkField::textChanged, this, &SignInView::refresh);
+    connect(m_code, &InkField::textChanged, this, &SignInView::codeEdited);
+    connect(m_again, &QPushButton::clicked, this, &SignInView::useDifferentAddress);
+    connect(&store, &StoryStore::signInStateChanged, this, &SignInView::followStore);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+
+    followStore();
+    setStep(Step::address);
+}
+
+void SignInView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ink::page.resolve());
+}
+
+void SignInView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown while the store is already signed in: nothing left to do here.
+    if (m_store.signInState().state() == Store::SignInState::State::signedIn && !m_dismissedForSignIn) {
+        m_dismissedForSignIn = true;
+        if (m_args.dismiss)
+            m_args.dismiss();
+    }
+}
+
+bool SignInView::isBusy() const
+{
+    return m_working || m_store.signInState().isSigningIn();
+}
+
+void SignInView::setWorking(bool working)
+{
+    m_working = working;
+    retitle(m_send, working ? kSending : kSend);
+    retitle(m_redeem, working ? kRedeeming : kRedeem);
+    refresh();
+}
+
+void SignInView::setStep(Step step)
+{
+    m_step = step;
+    const bool address = step == Step::address;
+    m_headline->setText(address ? QStringLiteral("Sign in, or make an account.") : QStringLiteral("Check your email."));
+    m_instruction->setText(address ? QStringLiteral("No password needed. We'll email you a code.")
+                                   : QStringLiteral("Enter the 6-digit code we sent to ") + m_email->text() +
+                                         QStringLiteral("."));
+    m_addressBlock->setVisible(address);
+    m_codeBlock->setVisible(!address);
+    m_again->setVisible(!address);
+    refresh();
+}
+
+void SignInView::setProblem(std::optional<QString> problem)
+{
+    m_problem = std::move(problem);
+    m_problemLine->setText(m_problem.value_or(QString()));
+    m_problemLine->setVisible(m_problem.has_value());
+}
+
+void SignInView::refresh()
+{
+    const bool busy = isBusy();
+    QString typed = m_email->text();
+    while (!typed.isEmpty() && (typed.front() == u' ' || typed.front() == u'\t'))
+        typed.remove(0, 1);
+    while (!typed.isEmpty() && (typed.back() == u' ' || typed.back() == u'\t'))
+        typed.chop(1);
+    m_send->setEnabled(!busy && !typed.isEmpty());
+    m_redeem->setEnabled(!busy && codeDigits(m_code->text()).size() == 6);
+    m_again->setEnabled(!busy);
+    if (m_cancel)
+        m_cancel->setEnabled(!busy);
+}
+
+void SignInView::codeEdited(const QString& text)
+{
+    refresh();
+    if (codeDigits(text).size() == 6 && !m_working && !m_store.signInState().isSigningIn())
+        redeemCode();
+}
+
+void SignInView::useDifferentAddress()
+{
+    setProblem(std::nullopt);
+    m_email->setText(QString());
+    m_code->setText(QString());
+    setStep(Step::address);
+}
+
+void SignInView::followStore()
+{
+    const Store::SignInState& state = m_store.signInState();
+    delete m_progressRow;
+    m_progressRow = nullptr;
+    delete m_handoffNotice;
+    m_handoffNotice = nullptr;
+    auto* layout = m_storeRow->layout();
+    if (state.isSigningIn()) {
+        m_progressRow = new QWidget(m_storeRow);
+        m_progressRow->setObjectName(QStringLiteral("signin.progress"));
+        auto* row = new QHBoxLayout(m_progressRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new SmallSpinner(Ink::muted, m_progressRow));
+        row->addWidget(inkLabel(QStringLiteral("Signing in and loading your library…"), Ink::prose,
+                                Fonts::ui(13, Fonts::Weight::medium), m_progressRow));
+        row->addStretch(1);
+        layout->addWidget(m_progressRow);
+    } else if (const Store::Trouble* trouble = state.trouble()) {
+        QPointer<StoryStore> store(&m_store);
+        m_handoffNotice = new Notice({.kind = Notice::Kind::trouble,
+                                      .message = trouble->message,
+                                      .detail = trouble->suggestion,
+                                      .actionTitle = QStringLiteral("Try again"),
+                                      .action = [store] {
+                                          if (store)
+                                              store->retrySignIn();
+                                      }},
+                                     m_storeRow);
+        m_handoffNotice->setObjectName(QStringLiteral("signin.handoffProblem"));
+        layout->addWidget(m_handoffNotice);
+    }
+    m_storeRow->setVisible(m_progressRow || m_handoffNotice);
+    refresh();
+    if (state.state() == Store::SignInState::State::signedIn && isVisible() && !m_dismissedForSignIn) {
+        m_dismissedForSignIn = true;
+        if (m_args.dismiss)
+            m_args.dismiss();
+    } else if (state.state() != Store::SignInState::State::signedIn) {
+        m_dismissedForSignIn = false;
+    }
+}
+
+QCoro::Task<> SignInView::sendCode()
+{
+    // Tested and set before the first wait: a second start returns here.
+    if (m_working || m_store.signInState().isSigningIn())
+        co_return;
+    setProblem(std::nullopt);
+    setWorking(true);
+    QPointer<SignInView> self(this);
+    const StoryClient client = m_client;
+    const QString email = m_email->text();
+    std::exception_ptr failure;
+    try {
+        co_await client.requestSignInLink(email);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setProblem(SignIn::message(failure));
+    } else {
+        m_code->setText(QString());
+        setStep(Step::code);
+    }
+    setWorking(false);
+}
+
+QCoro::Task<> SignInView::redeemCode()
+{
+    if (m_working || m_store.signInState().isSigningIn())
+        co_return;
+    const QString digits = codeDigits(m_code->text());
+    if (digits.size() != 6)
+        co_return;
+    setProblem(std::nullopt);
+    setWorking(true);
+    QPointer<SignInView> self(this);
+    const StoryClient client = m_client;
+    const QString email = m_email->text();
+    std::optional<SignIn::Session> session;
+    std::exception_ptr failure;
+    try {
+        session = co_await client.redeemSignInCode(email, digits);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setWorking(false);
+        m_code->setText(QString());
+        setProblem(SignIn::message(failure));
+        co_return;
+    }
+    setWorking(false);
+    if (session->token && !session->token->isEmpty()) {
+        const auto onSignedIn = m_args.onSignedIn;
+        const auto dismiss = m_args.dismiss;
+        if (onSignedIn)
+            onSignedIn(*session->token, session->account);
+        if (dismiss)
+            dismiss();
+    }
+}

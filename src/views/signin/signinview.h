@@ -1,0 +1,94 @@
+#pragma once
+
+// The screen on which a reader signs in, or makes an account, with a six-digit
+// code the host e-mails: first the address, then the code. It asks the host
+// through the client it is given (always without an access key), hands the
+// token and account of an accepted code to its host through `onSignedIn` and
+// closes itself; it never keeps a key. It mirrors the store's own sign-in work
+// (a link being redeemed, a new sign-in's library loading) with a progress row
+// or a trouble notice whose "Try again" asks the store to repeat the step.
+//
+// One request at a time: a send or a redeem tests and sets `working` (and
+// checks the store is not signing in) before it waits, so Return, a click and
+// the automatic submission of a sixth digit together send one request.
+
+#include "signin.h"
+#include "storyclient.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class EmberButton;
+class InkField;
+class QLabel;
+class QPushButton;
+class StoryStore;
+
+class SignInView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Step { address, code };
+
+    struct Args {
+        // Whether the footer offers "Cancel".
+        bool allowsDismiss = false;
+        // Called with the access token and the account of an accepted code.
+        std::function<void(QString, SignIn::Account)> onSignedIn = {};
+        // Closes the presentation (the account sheet's dialog); the splash passes one that does nothing.
+        std::function<void()> dismiss = {};
+    };
+    SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent = nullptr);
+
+    // The decimal digits (of any script, as typed) of `code`, the first six:
+    // the characters the client turns into the code it sends.
+    static QString codeDigits(const QString& code);
+
+    Step step() const { return m_step; }
+    bool isWorking() const { return m_working; }
+    const std::optional<QString>& problem() const { return m_problem; }
+
+    QCoro::Task<> sendCode();
+    QCoro::Task<> redeemCode();
+
+    QSize sizeHint() const override { return {400, 480}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    bool isBusy() const;
+    void setWorking(bool working);
+    void setStep(Step step);
+    void setProblem(std::optional<QString> problem);
+    void codeEdited(const QString& text);
+    void useDifferentAddress();
+    void followStore();
+    void refresh();
+
+    StoryStore& m_store;
+    StoryClient m_client;
+    Args m_args;
+    Step m_step = Step::address;
+    bool m_working = false;
+    std::optional<QString> m_problem;
+    bool m_dismissedForSignIn = false;
+
+    QLabel* m_headline;
+    QLabel* m_instruction;
+    QWidget* m_addressBlock;
+    QWidget* m_codeBlock;
+    InkField* m_email;
+    InkField* m_code;
+    EmberButton* m_send;
+    EmberButton* m_redeem;
+    QLabel* m_problemLine;
+    QWidget* m_storeRow;
+    QWidget* m_progressRow = nullptr;
+    QWidget* m_handoffNotice = nullptr;
+    QPushButton* m_again;
+    QPushButton* m_cancel = nullptr;
+};

@@ -1,0 +1,524 @@
+#include "appearance.h"
+#include "emberbutton.h"
+#include "faults.h"
+#include "glyphbutton.h"
+#include "hoststate.h"
+#include "jsonsettings.h"
+#include "library/emptyshelf.h"
+#include "library/librarymodel.h"
+#include "library/libraryrowdelegate.h"
+#include "library/libraryview.h"
+#include "library/relativetext.h"
+#include "library/stocktoggle.h"
+#include "notice.h"
+#include "pendingtask.h"
+#include "root/libraryselection.h"
+#include "disclosure.h"
+#include "storeharness.h"
+#include "theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::Pending;
+using testsupport::StoreHarness;
+using Summaries = QList<HostAPI::StorySummary>;
+using storyhost::Json;
+
+Q_DECLARE_METATYPE(HostAPI::StorySummary)
+
+namespace {
+
+HostAPI::StorySummary summary(QString id, QString title, QString premise = {}, QString excerpt = {},
+                              qint64 turns = 0)
+{
+    HostAPI::StorySummary s;
+    s.id = std::move(id);
+    s.title = std::move(title);
+    s.premise = std::move(premise);
+    s.lastExcerpt = std::move(excerpt);
+    s.turnCount = turns;
+    return s;
+}
+
+QStringList ids(const Summaries& list)
+{
+    QStringList out;
+    for (const auto& s : list)
+        out << s.id;
+    return out;
+}
+
+// Puts a story in the host with exactly these listed fields.
+void seedListed(storyhost::StoryHost& host, const std::string& id, Json fields)
+{
+    auto guard = host.lock();
+    storyhost::seedStory(host.state(), id, 1, "Seeded");
+    host.state().listedFields[id] = std::move(fields);
+}
+
+// A sidebar on the harness's store, with a chooser the test answers.
+struct Sidebar {
+    explicit Sidebar(StoreHarness& h, bool probe = true) : harness(h)
+    {
+        if (probe) {
+            Pending<bool> probing(h.store().probe(true, false, true));
+            probing.waitUntilDone();
+        }
+        view = std::make_unique<LibraryView>(
+            LibraryView::Args{.store = &h.store(),
+                              .selection = &selection,
+                              .appearance = nullptr,
+                              .clock = &h.clock(),
+                              .chooseFile = [this](QWidget*) -> QCoro::Task<QString> {
+                                  ++choices;
+                                  co_return chosen;
+                              }});
+        tester = std::make_unique<QAbstractItemModelTester>(view->model());
+        view->resize(320, 700);
+        view->show();
+    }
+
+    template <class T>
+    T* find(const QString& name) const
+    {
+        return view->findChild<T*>(name);
+    }
+
+    QModelIndex indexOf(const QString& id) const
+    {
+        auto* model = view->model();
+        const auto found = model->match(model->index(0, 0), LibraryModel::IdentifierRole,
+                                        QStringLiteral("library.story.") + id, 1, Qt::MatchExactly);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+
+    void clickRow(const QString& id) const
+    {
+        const QModelIndex index = indexOf(id);
+        QVERIFY(index.isValid());
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, view->list()->visualRect(index).center());
+    }
+
+    QMessageBox* alert() const { return view->findChild<QMessageBox*>("library.importError"); }
+
+    StoreHarness& harness;
+    LibrarySelection selection;
+    QString chosen;
+    int choices = 0;
+    std::unique_ptr<LibraryView> view;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
+class TestLibrary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filter_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << "" << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("spaces only") << "  \n " << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("trimmed, any case") << "  LANTERN " << QStringList{"a", "c"};
+        QTest::newRow("premise") << "harbour" << QStringList{"b"};
+        QTest::newRow("excerpt only") << "owl" << QStringList{"d"};
+        QTest::newRow("id is not searched") << "zz-id" << QStringList{};
+        QTest::newRow("accents distinct") << "cafe" << QStringList{};
+        QTest::newRow("accented") << "CAFÉ" << QStringList{"c"};
+        QTest::newRow("letters beyond ASCII") << "ΟΔΟ" << QStringList{"d"};
+    }
+    void filter()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const Summaries library{summary("a", "The Lantern Road"), summary("b", "Salt", "A drowned harbour"),
+                                summary("c", "Café lantern"), summary("d", "Night", "οδος", "An owl calls.")};
+        QCOMPARE(ids(LibraryModel::filtered(library, query)), expected);
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<int>("libraryCount");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("one story") << 1 << "" << 1 << "1 story" << "Library";
+        QTest::newRow("none") << 0 << "" << 0 << "0 stories" << "Library";
+        QTest::newRow("two") << 2 << "" << 2 << "2 stories" << "Library";
+        QTest::newRow("searching") << 5 << "x" << 3 << "3 found" << "Nothing found";
+        QTest::newRow("spaces only") << 4 << "  " << 4 << "4 found" << "Nothing found";
+    }
+    void headers()
+    {
+        QFETCH(int, libraryCount);
+        QFETCH(QString, query);
+        QFETCH(int, found);
+        QFETCH(QString, rows);
+        QFETCH(QString, empty);
+        QCOMPARE(LibraryModel::rowsHeader(libraryCount, query, found), rows);
+        QCOMPARE(LibraryModel::emptyHeader(query), empty);
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<HostAPI::StorySummary>("story");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("blurb");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("empty title") << summary("1", "", "p", "e", 0) << "Untitled" << "e" << "0 passages";
+        QTest::newRow("spaces-only title kept") << summary("2", "   ", "", "", 1) << "   " << "" << "1 passage";
+        QTest::newRow("two passages") << summary("3", "T", "", " x ", 2) << "T" << "x" << "2 passages";
+        QTest::newRow("blank excerpt falls back") << summary("4", "T", "  A premise \n", " \n ", 3) << "T"
+                                                  << "A premise" << "3 passages";
+    }
+    void rowTexts()
+    {
+        QFETCH(HostAPI::StorySummary, story);
+        QFETCH(QString, title);
+        QFETCH(QString, blurb);
+        QFETCH(QString, count);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'765'497'600'000, Qt::UTC);
+        story.updatedAt = now.addSecs(-120);
+        const auto t = LibraryRowDelegate::texts(story, now, QLocale::c());
+        QCOMPARE(t.title, title);
+        QCOMPARE(t.blurb, blurb);
+        QCOMPARE(t.count, count);
+        QCOMPARE(t.updated, QString("2 minutes ago"));
+        QCOMPARE(t.accessible, title + ". " + count + ". Updated 2 minutes ago.");
+    }
+
+    void relative_data()
+    {
+        QTest::addColumn<qint64>("ago");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << qint64(20) << "now";
+        QTest::newRow("minute") << qint64(60) << "1 minute ago";
+        QTest::newRow("minutes") << qint64(150) << "2 minutes ago";
+        QTest::newRow("hours") << qint64(3 * 3600) << "3 hours ago";
+        QTest::newRow("yesterday") << qint64(30 * 3600) << "yesterday";
+        QTest::newRow("days") << qint64(3 * 86400) << "3 days ago";
+        QTest::newRow("last week") << qint64(8 * 86400) << "last week";
+        QTest::newRow("weeks") << qint64(15 * 86400) << "2 weeks ago";
+        QTest::newRow("last month") << qint64(40 * 86400) << "last month";
+        QTest::newRow("years") << qint64(800 * 86400) << "2 years ago";
+        QTest::newRow("in 3 days") << qint64(-3 * 86400) << "in 3 days";
+        QTest::newRow("tomorrow") << qint64(-86400) << "tomorrow";
+    }
+    void relative()
+    {
+        QFETCH(qint64, ago);
+        QFETCH(QString, text);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'765'497'600'000, Qt::UTC);
+        QCOMPARE(relativeText(now.addSecs(-ago), now, QLocale::c()), text);
+    }
+
+    void stockToggle_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("chooses");
+        QTest::newRow("dark") << true << "sun.max" << "LIGHT" << "Switch to light theme" << int(Appearance::Stock::light);
+        QTest::newRow("light") << false << "moon" << "DARK" << "Switch to dark theme" << int(Appearance::Stock::dark);
+    }
+    void stockToggle()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, symbol);
+        QFETCH(QString, word);
+        QFETCH(QString, spoken);
+        QFETCH(int, chooses);
+        const auto look = StockToggle::look(dark);
+        QCOMPARE(look.symbol, symbol);
+        QCOMPARE(look.word, word);
+        QCOMPARE(look.spoken, spoken);
+        QCOMPARE(int(look.chooses), chooses);
+
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("a.json"), JsonSettings::format());
+        Appearance appearance(settings);
+        appearance.driveTheme();
+        appearance.use(dark ? Appearance::Stock::dark : Appearance::Stock::light);
+        StockToggle toggle(appearance);
+        toggle.show();
+        QCOMPARE(toggle.text(), word);
+        QCOMPARE(toggle.accessibleName(), spoken);
+        QCOMPARE(toggle.toolTip(), spoken);
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(int(appearance.stock()), chooses);
+        QCOMPARE(toggle.text(), StockToggle::look(!dark).word);
+    }
+
+    void listByConnection()
+    {
+        // Not probed, nothing loaded: no rows, no welcome, no notice.
+        StoreHarness h;
+        Sidebar s(h, false);
+        QTRY_COMPARE(h.host().count("GET", "/v1/stories"), 1);
+        QTRY_VERIFY(!h.store().isBusy(Store::Busy::library));
+        QCOMPARE(h.store().connection().state(), Store::Connection::State::idle);
+        QVERIFY(!s.view->list()->isVisible());
+        QVERIFY(!s.view->emptyShelf()->isVisible());
+        QVERIFY(!s.find<Notice>("library.unreachable"));
+
+        // Unreachable: only the notice, then the notice above the rows.
+        h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
+        Pending<bool> probing(h.store().probe(true, false, false));
+        while (!probing.isDone()) {
+            h.clock().advance(1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCOMPARE(h.store().connection().state(), Store::Connection::State::unreachable);
+        auto* notice = s.find<Notice>("library.unreachable");
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(!s.view->list()->isVisible());
+        QVERIFY(!s.view->emptyShelf()->isVisible());
+        QCOMPARE(notice->actionButton()->text(), QString("Try again"));
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 2, "One");
+        }
+        Pending<void> refreshing(h.store().refreshLibrary());
+        QVERIFY(refreshing.waitUntilDone());
+        QVERIFY(s.view->list()->isVisible());
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->mapTo(s.view.get(), QPoint()).y() < s.view->list()->mapTo(s.view.get(), QPoint()).y());
+        QVERIFY(!s.find<EmberButton>("library.newStoryBar")->isEnabled());
+        QVERIFY(!s.find<GlyphButton>("library.newStory")->isEnabled());
+        QVERIFY(!s.find<GlyphButton>("library.importTransfer")->isEnabled());
+    }
+
+    void readyAndEmptyShowsTheWelcome()
+    {
+        StoreHarness h;
+        Sidebar s(h);
+        QVERIFY(h.store().connection().isReady());
+        QVERIFY(s.view->emptyShelf()->isVisible());
+        QCOMPARE(s.view->emptyShelf()->shownFace(), EmptyShelf::Face::welcome);
+        QTRY_VERIFY(s.find<QWidget>("library.starter.coastal"));
+        QVERIFY(s.find<EmberButton>("library.newStoryBar")->isEnabled());
+        QVERIFY(s.find<GlyphButton>("library.newStory")->isEnabled());
+        QTest::mouseClick(s.find<EmberButton>("library.newStoryBar"), Qt::LeftButton);
+        QVERIFY(h.store().isCreatingStory());
+
+        // Searching an empty library: the no-match face, the query shown plainly.
+        s.find<SearchField>("library.search")->setText("  <b>owl</b> ");
+        QCOMPARE(s.view->emptyShelf()->shownFace(), EmptyShelf::Face::noMatch);
+        bool echoed = false;
+        for (QLabel* label : s.view->emptyShelf()->findChildren<QLabel*>())
+            echoed |= label->text() == QString("No story matches “<b>owl</b>”.") && label->textFormat() == Qt::PlainText &&
+                      label->isVisible();
+        QVERIFY(echoed);
+        s.find<SearchField>("library.search")->setText("   ");
+        QCOMPARE(s.view->emptyShelf()->shownFace(), EmptyShelf::Face::welcome);
+    }
+
+    void rowsSelectionAndSearch()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}, {"turnCount", 1}});
+        seedListed(h.host(), "s2", Json{{"title", "<i>Salt</i>"}, {"premise", "A harbour"}, {"lastExcerpt", ""}});
+        Sidebar s(h);
+        QTRY_COMPARE(s.view->model()->rowCount(), 2);
+        QCOMPARE(s.view->model()->index(1).data().toString(), QString("<i>Salt</i>"));
+
+        s.clickRow("s2");
+        QCOMPARE(s.selection.id(), std::optional<QString>("s2"));
+        // The root sets the selection: the list follows.
+        s.selection.set(QStringLiteral("s1"));
+        QCOMPARE(s.view->list()->currentIndex().data(LibraryModel::IdRole).toString(), QString("s1"));
+        // After a library change the current row follows the selection by id.
+        seedListed(h.host(), "s0", Json{{"title", "Aardvark"}});
+        Pending<void> refreshing(h.store().refreshLibrary());
+        QVERIFY(refreshing.waitUntilDone());
+        QCOMPARE(s.view->model()->rowCount(), 3);
+        QCOMPARE(s.view->list()->currentIndex().data(LibraryModel::IdRole).toString(), QString("s1"));
+
+        s.find<SearchField>("library.search")->setText(" harbour ");
+        QCOMPARE(s.view->model()->rowCount(), 1);
+        QVERIFY(!s.selection.id() || s.selection.id() == std::optional<QString>("s1"));
+
+        // F5 reads the library again.
+        const int reads = h.host().count("GET", "/v1/stories");
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        s.view->list()->setFocus();
+        QTest::keyClick(s.view->list(), Qt::Key_F5);
+        QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
+    }
+
+    void pathsClearsTheFocusThenOpens()
+    {
+        StoreHarness h;
+        Sidebar s(h);
+        h.store().setPathsFocusID(QStringLiteral("s9"));
+        QList<QString> order;
+        connect(&h.store(), &StoryStore::pathsFocusIDChanged, this, [&] { order << "focus"; });
+        connect(&h.store(), &StoryStore::showsPathsChanged, this, [&] { order << "shown"; });
+        QTest::mouseClick(s.find<EmberButton>("library.paths"), Qt::LeftButton);
+        QCOMPARE(order, (QList<QString>{"focus", "shown"}));
+        QVERIFY(!h.store().pathsFocusID());
+        QVERIFY(h.store().showsPaths());
+        QTest::mouseClick(s.find<QPushButton>("library.account"), Qt::LeftButton);
+        QVERIFY(h.store().showsAccount());
+    }
+
+    void importCancelledOrUnreadable()
+    {
+        StoreHarness h;
+        Sidebar s(h);
+        auto* import = s.find<GlyphButton>("library.importTransfer");
+        s.chosen.clear();
+        QTest::mouseClick(import, Qt::LeftButton);
+        QCOMPARE(s.choices, 1);
+        QVERIFY(!s.alert());
+
+        s.chosen = QStringLiteral("/nonexistent/<b>package</b>.zip");
+        Pending<void> importing(s.view->importTransfer());
+        QVERIFY(importing.waitUntilDone());
+        QMessageBox* box = s.alert();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QString("Story was not imported"));
+        QVERIFY(!box->informativeText().isEmpty());
+        auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        QVERIFY(informative);
+        QCOMPARE(informative->textFormat(), Qt::PlainText);
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->buttons().first()->text(), QString("OK"));
+        box->buttons().first()->click();
+        QTRY_VERIFY(!s.alert());
+        QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
+    }
+
+    void importOversizedIsRefusedBeforeReading()
+    {
+        StoreHarness h;
+        Sidebar s(h);
+        QTemporaryDir dir;
+        QFile big(dir.filePath("big.zip"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(LibraryView::maxPackageBytes + 1));  // sparse: nothing is written
+        big.close();
+        s.chosen = big.fileName();
+        Pending<void> importing(s.view->importTransfer());
+        QVERIFY(importing.waitUntilDone());
+        QVERIFY(s.alert());
+        QCOMPARE(s.alert()->informativeText(), QString("That file is too large to be a story package."));
+        QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
+    }
+
+    void importUploadsAndSelects()
+    {
+        StoreHarness h;
+        Sidebar s(h);
+        QTemporaryDir dir;
+        QFile package(dir.filePath("story.zip"));
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        package.write(QByteArray("PK\x03\x04", 4) + R"({"title":"Brought Over"})");
+        package.close();
+        s.chosen = package.fileName();
+        auto held = h.host().hold("POST", "/v1/stories/import");
+        auto* import = s.find<GlyphButton>("library.importTransfer");
+        QTest::mouseClick(import, Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        QVERIFY(import->isBusy());
+        QVERIFY(!import->isEnabled());
+        QVERIFY(s.find<EmberButton>("library.newStoryBar")->isEnabled());
+        const int reads = h.host().count("GET", "/v1/stories");
+        held->release();
+        QTRY_COMPARE(s.selection.id(), std::optional<QString>("story_imported_1"));
+        QVERIFY(h.host().count("GET", "/v1/stories") > reads);
+        QVERIFY(s.indexOf("story_imported_1").isValid());
+        QVERIFY(!import->isBusy());
+        std::string type;
+        for (const auto& r : h.host().requests())
+            if (r.path == "/v1/stories/import")
+                type = r.header("Content-Type");
+        QCOMPARE(type, std::string("application/vnd.quillmere.story+zip"));
+        QVERIFY(!s.alert());
+
+        // A refused upload: the store reports it; no alert, the selection stays.
+        h.host().script("POST", "/v1/stories/import", storyhost::Response::error(500, "oops", "no"));
+        Pending<void> again(s.view->importTransfer());
+        QVERIFY(again.waitUntilDone());
+        QTRY_VERIFY(!h.store().isBusy(Store::Busy::transferring));
+        QVERIFY(!s.alert());
+        QCOMPARE(s.selection.id(), std::optional<QString>("story_imported_1"));
+    }
+
+    void welcomeCards()
+    {
+        StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            auto& themes = h.host().state().worldThemes;
+            Json blank = themes[0];
+            blank["id"] = "blank";
+            blank["settings"][0]["primers"] = Json::array({"  ", "A second primer"});
+            Json primed = themes[0];
+            primed["id"] = "primed";
+            primed["label"] = "Primed";
+            primed["settings"][0]["primers"] = Json::array({"  <b>A bell</b> rings under the sea. "});
+            Json bare = themes[0];
+            bare["id"] = "bare";
+            bare["settings"] = Json::array();
+            bare["sparks"] = Json::array({"A map with no edges."});
+            themes = Json::array({blank, primed, bare});
+        }
+        Sidebar s(h);
+        QTRY_VERIFY(s.find<QAbstractButton>("library.starter.primed"));
+        QVERIFY(!s.find<QAbstractButton>("library.starter.blank"));
+        auto* bare = s.find<QAbstractButton>("library.starter.bare");
+        QVERIFY(bare);
+        QCOMPARE(bare->accessibleName(), QString("Start with this idea: A map with no edges."));
+        auto* primed = s.find<QAbstractButton>("library.starter.primed");
+        bool plain = false;
+        for (QLabel* label : primed->findChildren<QLabel*>())
+            plain |= label->text() == "<b>A bell</b> rings under the sea." && label->textFormat() == Qt::PlainText;
+        QVERIFY(plain);
+
+        QList<QString> order;
+        connect(&h.store(), &StoryStore::creationIdeaChanged, this, [&] { order << "idea"; });
+        connect(&h.store(), &StoryStore::isCreatingStoryChanged, this, [&] { order << "studio"; });
+        QTest::mouseClick(primed, Qt::LeftButton);
+        QCOMPARE(order, (QList<QString>{"idea", "studio"}));
+        QCOMPARE(h.store().creationIdea()->worldTheme, QString("primed"));
+
+        h.store().setCreatingStory(false);
+        h.store().setCreationIdea(std::nullopt);
+        order.clear();
+        QTest::mouseClick(s.find<QPushButton>("library.ownIdea"), Qt::LeftButton);
+        QCOMPARE(order, (QList<QString>{"studio"}));
+        QVERIFY(!h.store().creationIdea());
+    }
+
+    void welcomeWithoutThemes()
+    {
+        StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            h.host().state().worldThemes = Json::array();
+        }
+        Sidebar s(h);
+        QTRY_VERIFY(h.host().count("GET", "/v1/world-themes") >= 1);
+        QTRY_VERIFY(!h.store().isBusy(Store::Busy::worlds));
+        QVERIFY(s.find<QPushButton>("library.ownIdea")->isVisible());
+        QCOMPARE(s.view->emptyShelf()->findChildren<QAbstractButton*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestLibrary)
+#include "tst_library.moc"
