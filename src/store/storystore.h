@@ -434,6 +434,8 @@ private:
     void merge(const Domain::ImageJob& job);
     // Starts the job poll unless one runs.
     void startPollingJobs();
+    enum class JobChange { cancel, retry };
+    QCoro::Task<> changeImageJob(QString jobID, JobChange change);
     QCoro::Task<> pollJobs(TaskHandle handle);
     void startPollingPortraits();
     QCoro::Task<> pollPortraits(TaskHandle handle);

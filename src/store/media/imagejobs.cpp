@@ -134,30 +134,15 @@ QCoro::Task<> StoryStore::pollJobs(TaskHandle handle)
 
 QCoro::Task<> StoryStore::cancelImageJob(QString jobID)
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story)
-        co_return;
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::optional<Domain::ImageJob> job;
-    std::exception_ptr failure;
-    try {
-        job = co_await api->cancelImageJob(m_f->story->id, std::move(jobID), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
-        co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
-    ChangeBatch batch(*this);
-    merge(*job);
-    setLastFailure(std::nullopt);
+    return changeImageJob(std::move(jobID), JobChange::cancel);
 }
 
 QCoro::Task<> StoryStore::retryImageJob(QString jobID)
+{
+    return changeImageJob(std::move(jobID), JobChange::retry);
+}
+
+QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 {
     const QPointer<StoryStore> self(this);
     if (!m_f->story)
@@ -167,7 +152,10 @@ QCoro::Task<> StoryStore::retryImageJob(QString jobID)
     std::optional<Domain::ImageJob> job;
     std::exception_ptr failure;
     try {
-        job = co_await api->retryImageJob(m_f->story->id, std::move(jobID), lifetime());
+        if (change == JobChange::cancel)
+            job = co_await api->cancelImageJob(m_f->story->id, std::move(jobID), lifetime());
+        else
+            job = co_await api->retryImageJob(m_f->story->id, std::move(jobID), lifetime());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -180,8 +168,9 @@ QCoro::Task<> StoryStore::retryImageJob(QString jobID)
     ChangeBatch batch(*this);
     merge(*job);
     setLastFailure(std::nullopt);
-    // A running poll picks the job up.
-    startPollingJobs();
+    // A running poll picks a retried job up.
+    if (change == JobChange::retry)
+        startPollingJobs();
 }
 
 QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest request)
