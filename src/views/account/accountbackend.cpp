@@ -296,8 +296,9 @@ QCoro::Task<> AccountBackend::signOut()
 
 void AccountBackend::downloadUpdate(const AppUpdate::Release& release)
 {
+    // A relative link on a plain-http site would resolve to plain http: only https leaves for the browser.
     const auto link = release.resolvedDownloadURL(AppUpdate::productSite(m_services.production));
-    if (link && m_services.openUrl)
+    if (link && link->scheme() == QLatin1String("https") && m_services.openUrl)
         m_services.openUrl(*link);
 }
 
