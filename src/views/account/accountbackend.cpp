@@ -114,12 +114,12 @@ QCoro::Task<> AccountBackend::refresh(CancelToken cancel)
     co_await refreshAccount(cancel);
     if (!self)
         co_return;
-    auto planList = co_await plans;
+    auto planList = co_await std::move(plans);
     if (!self)
         co_return;
     m_plans = std::move(planList);
     emit changed();
-    auto state = co_await update;
+    auto state = co_await std::move(update);
     if (!self)
         co_return;
     m_updateState = std::move(state);
