@@ -11,12 +11,12 @@
 #include "account/accountbackend.h"
 #include "account/accountservices.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QDialog;
 class QVBoxLayout;
 class ScrollPane;
 class StoryStore;
