@@ -37,10 +37,10 @@ AccountBilling::Plan quill()
 // passed as soon as it starts. The number of pauses passed.
 int runLoop(Sheet& sheet, Pending<void>& loop)
 {
+    // The sheet has paused nowhere before; a pause may begin before the loop is handed over.
     int passed = 0;
     while (!loop.isDone() && passed < 30) {
-        const int before = sheet.clock.pauses;
-        if (!QTest::qWaitFor([&] { return loop.isDone() || sheet.clock.pauses > before; }, 10000))
+        if (!QTest::qWaitFor([&] { return loop.isDone() || sheet.clock.pauses > passed; }, 10000))
             break;
         if (loop.isDone())
             break;

@@ -150,6 +150,8 @@ void AccountView::rebuild()
     column->addWidget(updateSection(body));
 
     m_column->insertWidget(0, body);
+    // Shown now, not on the layout's next turn: the new state is on screen at once.
+    body->show();
     m_body = body;
 }
 
