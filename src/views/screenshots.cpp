@@ -253,7 +253,7 @@ QStringList renderAll(const QString& folder)
                 view->backend().show(account, plans, AppUpdate::State::available(release));
                 return view;
             },
-            QSize(620, 900));
+            QSize(620, 1040));
         written << Gallery::renderScreen(
             folder, QStringLiteral("account-signedout"),
             [&](bool) -> QWidget* {

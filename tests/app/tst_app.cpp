@@ -123,6 +123,8 @@ private slots:
         QVERIFY(sheet->backend().account());
         auto* quill = sheet->findChild<EmberButton*>(QStringLiteral("account.plan.quill"));
         QVERIFY(quill);
+        // Clicked once the sheet has laid it out.
+        QTRY_VERIFY(quill->height() > 0);
         QTest::mouseClick(quill, Qt::LeftButton);
         QTRY_COMPARE(a.opened.size(), 1);
         QCOMPARE(a.opened.front().host(), QStringLiteral("checkout.pay.quillmere.test"));

@@ -10,6 +10,7 @@
 #include "hoststate.h"
 #include "storeharness.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
@@ -65,7 +66,12 @@ struct Sheet {
         open();
         waitLoaded();
     }
-    void waitLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!view->backend().isLoading(), 10000); }
+    // Waits for the opening refresh, then lays the rebuilt rows out (a click needs a size).
+    void waitLoaded()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!view->backend().isLoading(), 10000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 
     // The texts of every label shown now, in order.
     QStringList texts() const

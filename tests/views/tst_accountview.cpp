@@ -9,7 +9,10 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
+
+#include <regex>
 
 using accounttesting::Sheet;
 using testsupport::Pending;
@@ -28,6 +31,19 @@ AccountBilling::Plan plan(QString id, QString interval, QStringList features = {
     p.features = std::move(features);
     p.highlight = highlight;
     return p;
+}
+
+// The code the stand-in host last "e-mailed", read from its log.
+QString mailedCode(storyhost::StoryHost& host)
+{
+    const auto lines = host.logLines();
+    static const std::regex pattern("code ([0-9]{6})");
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        std::smatch match;
+        if (std::regex_search(*it, match, pattern))
+            return QString::fromStdString(match[1].str());
+    }
+    return {};
 }
 
 QStringList labelTexts(QWidget* widget)
@@ -349,6 +365,37 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(!sheet.view->signInSheet());
         QVERIFY(!sheet.backend().pendingPlan());
+    }
+
+    // Signing in with a code on the sheet's sign-in screen: the key is adopted,
+    // the sheet refreshes, then the plan chosen before opens exactly once.
+    void planThroughSignIn()
+    {
+        Sheet sheet({.savedKey = std::nullopt});
+        sheet.openLoaded();
+        QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
+        QTRY_VERIFY(sheet.view->signInSheet());
+        QDialog* dialog = sheet.view->signInSheet();
+        auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("signin.email"));
+        QVERIFY(email);
+        email->setFocus();
+        QTest::keyClicks(email, QStringLiteral("reader@quillmere.test"));
+        QTest::mouseClick(dialog->findChild<EmberButton*>(QStringLiteral("signin.send")), Qt::LeftButton);
+        QTRY_COMPARE(sheet.host().count("POST", "/v1/auth/link"), 1);
+        QString code;
+        QTRY_VERIFY(!(code = mailedCode(sheet.host())).isEmpty());
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("signin.code"));
+        QTRY_VERIFY(entry->isVisibleTo(dialog));
+        entry->setFocus();
+        QTest::keyClicks(entry, code);
+        QTRY_COMPARE(sheet.opened.size(), 1);
+        QCOMPARE(sheet.host().count("POST", "/v1/billing/checkout"), 1);
+        QVERIFY(sheet.host().requests("POST", "/v1/billing/checkout").front().hasHeader("Authorization"));
+        QCOMPARE(sheet.accountReads(), 1);
+        QTRY_VERIFY(!sheet.view->signInSheet());
+        QVERIFY(!sheet.backend().pendingPlan());
+        QTRY_VERIFY(sheet.find("account.waitingForBrowser"));
+        QCOMPARE(sheet.find<QLabel>("account.title")->text(), QStringLiteral("Account"));
     }
 
     void continueWithEmail()
