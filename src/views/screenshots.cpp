@@ -65,7 +65,7 @@ Domain::Story sampleStory()
     return story;
 }
 
-// The plans a host might offer: free, a highlighted monthly plan, a yearly one.
+// The plans a host might offer: a highlighted monthly plan and a yearly one.
 QList<AccountBilling::Plan> samplePlans()
 {
     auto plan = [](QString id, QString name, qint64 cents, QString interval, QStringList features, bool highlight) {
