@@ -1,5 +1,6 @@
 #include "appscreens.h"
 
+#include "account/accountview.h"
 #include "library/libraryview.h"
 #include "reading/readerview.h"
 
@@ -17,6 +18,10 @@ RootScreens appScreens(Appearance& appearance)
     };
     screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
         return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    };
+    screens.account = [](RootScreens::AccountArgs a) -> QWidget* {
+        return new AccountView(*a.store, {.services = a.services ? *a.services : AccountServices{}, .dismiss = a.dismiss},
+                               a.parent);
     };
     return screens;
 }

@@ -56,7 +56,15 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                            site] { return checkManifest(fetch, build, site); },
         .productSite = site,
     };
-    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance), .alerts = std::move(alerts)});
+    AccountServices account{.production = *m_services.production,
+                            .timing = m_services.timing,
+                            .openUrl = m_services.openUrl,
+                            .fetchManifest = m_services.fetchManifest,
+                            .runningBuild = m_services.runningBuild,
+                            .activation = m_activation.get()};
+    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance),
+                                         .alerts = std::move(alerts),
+                                         .account = std::move(account)});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);

@@ -66,7 +66,8 @@ RootView::Detail RootView::detailChoice(bool opening, bool storyOpen, bool loadi
 }
 
 RootView::RootView(StoryStore& store, Args args, QWidget* parent)
-    : QWidget(parent), m_store(store), m_screens(std::move(args.screens))
+    : QWidget(parent), m_store(store), m_screens(std::move(args.screens)),
+      m_accountServices(std::move(args.account))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -276,7 +277,13 @@ void RootView::makeSheets()
         this, {.objectName = QStringLiteral("sheet.account"),
                .isShown = [this] { return m_store.showsAccount(); },
                .setShown = [this](bool shown) { m_store.setShowsAccount(shown); },
-               .content = [this](QWidget* dialog) { return m_screens.account({.store = &m_store, .parent = dialog}); },
+               .content =
+                   [this](QWidget* dialog) {
+                       return m_screens.account({.store = &m_store,
+                                                 .services = &m_accountServices,
+                                                 .dismiss = [this] { m_store.setShowsAccount(false); },
+                                                 .parent = dialog});
+                   },
                .frame = [] { return std::optional(sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt)); }});
     connect(&m_store, &StoryStore::showsAccountChanged, account, &FlagSheet::follow);
 

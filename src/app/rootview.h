@@ -8,6 +8,7 @@
 // the library selection (kept in step with the open story) and, through
 // RootAlerts, the erase question and the alerts.
 
+#include "account/accountservices.h"
 #include "root/libraryselection.h"
 #include "root/readerpowersholder.h"
 #include "root/rootscreens.h"
@@ -33,6 +34,8 @@ public:
     struct Args {
         RootScreens screens = {};
         RootAlerts::Args alerts = {};
+        // What the account sheet is given besides the store.
+        AccountServices account = {};
     };
     RootView(StoryStore& store, Args args, QWidget* parent = nullptr);
     ~RootView() override;
@@ -66,6 +69,7 @@ private:
 
     StoryStore& m_store;
     RootScreens m_screens;
+    AccountServices m_accountServices;
     LibrarySelection m_selection;
     ReaderPowersHolder m_powers;
     RootAlerts* m_alerts = nullptr;

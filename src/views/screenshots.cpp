@@ -18,6 +18,7 @@
 #include "storystore.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
+#include "account/accountview.h"
 
 #include <QListView>
 #include <QPainter>
@@ -62,6 +63,26 @@ Domain::Story sampleStory()
                                   "last step and raises a lantern of her own.")),
     };
     return story;
+}
+
+// The plans a host might offer: a highlighted monthly plan and a yearly one.
+QList<AccountBilling::Plan> samplePlans()
+{
+    auto plan = [](QString id, QString name, qint64 cents, QString interval, QStringList features, bool highlight) {
+        AccountBilling::Plan p;
+        p.id = id;
+        p.name = name;
+        p.tagline = name + QStringLiteral(" for every reader.");
+        p.priceCents = cents;
+        p.interval = interval;
+        p.features = features;
+        p.highlight = highlight;
+        return p;
+    };
+    return {plan(QStringLiteral("quill"), QStringLiteral("Quill"), 950, QStringLiteral("month"),
+                 {QStringLiteral("300 passages a month"), QStringLiteral("Scene images")}, true),
+            plan(QStringLiteral("folio"), QStringLiteral("Folio"), 19900, QStringLiteral("year"),
+                 {QStringLiteral("1000 passages a month"), QStringLiteral("Scene images"), QStringLiteral("Voices")}, false)};
 }
 
 // The sunken column the sidebar's rows sit on.
@@ -198,6 +219,49 @@ QStringList renderAll(const QString& folder)
                                        .announcer = &announcer});
             },
             QSize(860, 760));
+    }
+    {
+        // The account sheet as read from a host (nothing is sent): a reader on
+        // the free plan choosing one, with a newer build out; and signed out.
+        QSettings settings(settingsDir.filePath(QStringLiteral("account.json")), JsonSettings::format());
+        QSettings outSettings(settingsDir.filePath(QStringLiteral("account-out.json")), JsonSettings::format());
+        MemorySecretStore signedIn;
+        signedIn.set(QStringLiteral("qm-shots-key"), Keychain::accessKeyAccount());
+        MemorySecretStore signedOut;
+        const auto endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")));
+        StoryStore in({.defaults = settings, .secrets = signedIn,
+                       .draftFolder = settingsDir.filePath(QStringLiteral("account-drafts")), .endpoint = endpoint});
+        StoryStore out({.defaults = outSettings, .secrets = signedOut,
+                        .draftFolder = settingsDir.filePath(QStringLiteral("account-out-drafts")), .endpoint = endpoint});
+        const auto plans = samplePlans();
+        AccountBilling::Status account;
+        account.email = QStringLiteral("reader@example.test");
+        account.plan = QStringLiteral("free");
+        account.status = QStringLiteral("free");
+        account.renewsAt = QStringLiteral("2026-12-12T10:00:00Z");
+        account.turnsUsed = 21;
+        account.turnsIncluded = 30;
+        account.canWrite = true;
+        AppUpdate::Release release;
+        release.version = QStringLiteral("2.4");
+        release.build = 311;
+        release.state = QStringLiteral("ready");
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("account"),
+            [&](bool) -> QWidget* {
+                auto* view = new AccountView(in, {.refreshes = false});
+                view->backend().show(account, plans, AppUpdate::State::available(release));
+                return view;
+            },
+            QSize(620, 1040));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("account-signedout"),
+            [&](bool) -> QWidget* {
+                auto* view = new AccountView(out, {.refreshes = false});
+                view->backend().show(std::nullopt, plans, AppUpdate::State::current());
+                return view;
+            },
+            QSize(620, 900));
     }
     return written;
 }

@@ -1,4 +1,6 @@
+#include "account/accountview.h"
 #include "appearance.h"
+#include "emberbutton.h"
 #include "common/activationwatch.h"
 #include "drafting/bundledlibrary.h"
 #include "hoststate.h"
@@ -100,6 +102,56 @@ private slots:
         QTRY_VERIFY(a.store().showsAccount());
         QVERIFY(a.store().billingReturn());
         QVERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+    }
+
+    // The library's account sheet on the production host: a plan's checkout
+    // goes to the browser, and a return link forwarded later confirms it.
+    void theAccountSheetBuysAPlanAndConfirmsItOnReturn()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.store().setShowsAccount(true);
+        QTRY_VERIFY(a.root()->findChild<AccountView*>());
+        AccountView* sheet = a.root()->findChild<AccountView*>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        QVERIFY(sheet->backend().account());
+        auto* quill = sheet->findChild<EmberButton*>(QStringLiteral("account.plan.quill"));
+        QVERIFY(quill);
+        // Clicked once the sheet has laid it out.
+        QTRY_VERIFY(quill->height() > 0);
+        QTest::mouseClick(quill, Qt::LeftButton);
+        QTRY_COMPARE(a.opened.size(), 1);
+        QCOMPARE(a.opened.front().host(), QStringLiteral("checkout.pay.quillmere.test"));
+        QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::waitingForBrowser));
+
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "quill";
+            a.host->state().account.status = "active";
+        }
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=success"))});
+        QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::subscribed));
+        QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("account.managePlan")));
+    }
+
+    // A return link while the sheet is closed opens it, without a note.
+    void aReturnLinkOpensTheAccountWithoutANote()
+    {
+        App a;
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=success"))});
+        QTRY_VERIFY(a.root()->findChild<AccountView*>());
+        AccountView* sheet = a.root()->findChild<AccountView*>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        QCOMPARE(sheet->backend().billingNote(), std::optional<AccountBackend::BillingNote>());
+        QCOMPARE(a.host->count("GET", "/v1/account"), 1);
     }
 
     void linksAfterTheWindowGoStraightToTheStore()

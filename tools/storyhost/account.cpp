@@ -36,26 +36,31 @@ void installAccountRoutes(StoryHost& host)
         if (auto refused = requireAccessKey(host, request))
             return *refused;
         auto guard = host.lock();
-        const HostState& s = host.state();
-        return Response::json(200, Json{{"id", "acct_1"},
-                                        {"email", "reader@example.test"},
-                                        {"createdAt", "2026-01-05T09:00:00.000Z"},
-                                        {"paused", false},
-                                        {"plan", s.accountPlan},
-                                        {"plan_name", s.accountPlan == "free" ? "Free" : "Quill"},
-                                        {"status", s.accountPlan == "free" ? "free" : "active"},
-                                        {"renews_at", "2026-12-12T10:00:00Z"},
-                                        {"turns_used", 1234},
-                                        {"turns_included", 2000},
-                                        {"cancel_at_period_end", false},
-                                        {"can_write", true}});
+        HostState& s = host.state();
+        HostState::AccountAnswer a = s.account;
+        if (!s.queuedAccounts.empty()) {
+            a = s.queuedAccounts.front();
+            s.queuedAccounts.pop_front();
+        }
+        Json answer{{"id", "acct_1"},
+                    {"email", "reader@example.test"},
+                    {"createdAt", "2026-01-05T09:00:00.000Z"},
+                    {"paused", a.paused},
+                    {"plan", a.plan},
+                    {"plan_name", a.planName},
+                    {"status", a.status},
+                    {"renews_at", a.renewsAt},
+                    {"turns_used", a.turnsUsed},
+                    {"turns_included", a.turnsIncluded},
+                    {"cancel_at_period_end", a.cancelAtPeriodEnd},
+                    {"can_write", a.canWrite}};
+        if (!a.leftOutKey.empty())
+            answer.erase(a.leftOutKey);
+        return Response::json(200, answer);
     });
 
-    host.route("GET", "/v1/plans", [&host](const Request& request) {
-        if (auto refused = requireAccessKey(host, request))
-            return *refused;
-        return Response::json(200, Json{{"plans", plans()}});
-    });
+    // The plans are public: listed with or without an access key.
+    host.route("GET", "/v1/plans", [](const Request&) { return Response::json(200, Json{{"plans", plans()}}); });
 
     host.route("POST", "/v1/billing/checkout", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))

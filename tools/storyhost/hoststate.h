@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -94,7 +95,24 @@ struct HostState {
     std::map<std::string, nlohmann::ordered_json> visualBibles;          // "story/character" -> bible
     std::map<std::string, nlohmann::ordered_json> portraits;             // story id -> {character id: portrait}
     std::map<std::string, nlohmann::ordered_json> pendingPortraits;      // story id -> array of character ids
-    std::string accountPlan = "quill";
+    // What GET account answers: the reader's plan, its billing status and usage.
+    struct AccountAnswer {
+        std::string plan = "quill";
+        std::string planName = "Quill";
+        std::string status = "active";
+        bool canWrite = true;
+        bool paused = false;
+        long long turnsUsed = 1234;
+        long long turnsIncluded = 2000;
+        std::string renewsAt = "2026-12-12T10:00:00Z";
+        bool cancelAtPeriodEnd = false;
+        // One key the answer leaves out ("": none), to see a broken answer refused.
+        std::string leftOutKey;
+    };
+    AccountAnswer account;
+    // Answers given before `account`, one per read, oldest first: a plan that
+    // shows only after a few reads, as after a checkout.
+    std::deque<AccountAnswer> queuedAccounts;
 
     // ---- What tests switch to see the app cope (changes.cpp, images.cpp, library.cpp) ----
     // False: GET world-themes answers 404, as a host without world themes does.

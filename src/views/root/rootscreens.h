@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+struct AccountServices;
 class LibrarySelection;
 class QWidget;
 class ReaderPowersHolder;
@@ -39,6 +40,10 @@ struct RootScreens {
     };
     struct AccountArgs {
         StoryStore* store = nullptr;
+        // The production host, opener, update check and activation watch of the application.
+        const AccountServices* services = nullptr;
+        // Closes the sheet.
+        std::function<void()> dismiss = {};
         QWidget* parent = nullptr;
     };
     struct StudioArgs {

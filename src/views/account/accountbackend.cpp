@@ -1,0 +1,337 @@
+#include "account/accountbackend.h"
+
+#include "clockpause.h"
+#include "common/activationwatch.h"
+#include "storystore.h"
+#include "trouble.h"
+
+#include <QPointer>
+
+namespace {
+
+// How many times a checkout return reads the account, and the pause between reads.
+constexpr int kConfirmationReads = 15;
+constexpr qint64 kConfirmationPauseMs = 2000;
+
+// The plans on offer; any failure is no plans, and nothing is said.
+QCoro::Task<QList<AccountBilling::Plan>> loadPlans(StoryClient client, CancelToken cancel)
+{
+    try {
+        auto answer = co_await client.send<AccountBilling::Plans>(client.sessionRequest("GET", QStringLiteral("plans")),
+                                                                  std::move(cancel));
+        co_return std::move(answer.plans);
+    } catch (...) {
+        co_return QList<AccountBilling::Plan>{};
+    }
+}
+
+QCoro::Task<AppUpdate::State> runCheck(AppUpdate::Fetch fetch, qint64 build, QUrl site)
+{
+    co_return co_await AppUpdate::check(AppUpdate::Platform::macOS, build, std::move(fetch), std::move(site));
+}
+
+// Hands a sign-in code's key to the store, which adopts it whatever becomes of the sheet.
+QCoro::Task<> adopt(QPointer<StoryStore> store, QString key)
+{
+    if (store)
+        co_await store->use(std::move(key));
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+const QString AccountBackend::portalMarker = QStringLiteral("portal");
+
+bool AccountBackend::needsPlan(const AccountBilling::Status& status)
+{
+    return status.plan.isEmpty() || status.status == QLatin1String("free") || status.status == QLatin1String("canceled");
+}
+
+bool AccountBackend::confirms(const std::optional<AccountBilling::Status>& account)
+{
+    return account && account->canWrite && !needsPlan(*account);
+}
+
+AccountBackend::AccountBackend(StoryStore& store, AccountServices services, QObject* parent)
+    : QObject(parent), m_store(store), m_services(std::move(services))
+{
+    if (!m_services.fetchManifest)
+        m_services.fetchManifest = AppUpdate::fetchOnce(m_services.timing);
+    connect(&m_store, &StoryStore::accessKeyChanged, this, [this] { keyChanged(); });
+    connect(&m_store, &StoryStore::billingReturnChanged, this, [this] {
+        // A change to none says nothing; each event is a new return, even with the same result.
+        if (const auto& event = m_store.billingReturn())
+            settle(event->result);
+    });
+    if (m_services.activation)
+        connect(m_services.activation, &ActivationWatch::becameActive, this, [this] {
+            if (m_note == BillingNote::waitingForBrowser)
+                rereadAfterBrowser();
+        });
+}
+
+AccountBackend::~AccountBackend()
+{
+    // First gone, then woken: a task resumed by the cancellation finds the backend gone.
+    *m_alive = false;
+    m_lifetime.cancel();
+}
+
+bool AccountBackend::isSignedIn() const
+{
+    return !m_store.accessKey().isEmpty();
+}
+
+StoryClient AccountBackend::publicClient() const
+{
+    return StoryClient(m_services.production, m_store.accessKey(), m_services.timing);
+}
+
+QCoro::Task<AppUpdate::State> AccountBackend::checkUpdate() const
+{
+    return runCheck(m_services.fetchManifest, m_services.runningBuild, AppUpdate::productSite(m_services.production));
+}
+
+QCoro::Task<> AccountBackend::refresh(CancelToken cancel)
+{
+    const Life self = life();
+    m_loading = true;
+    m_problem.reset();
+    emit changed();
+    // Both start at once and run while the account is read.
+    auto plans = loadPlans(publicClient(), cancel);
+    auto update = checkUpdate();
+    co_await refreshAccount(cancel);
+    if (!self)
+        co_return;
+    auto planList = co_await std::move(plans);
+    if (!self)
+        co_return;
+    m_plans = std::move(planList);
+    emit changed();
+    auto state = co_await std::move(update);
+    if (!self)
+        co_return;
+    m_updateState = std::move(state);
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
+{
+    const Life self = life();
+    if (!isSignedIn()) {
+        m_account.reset();
+        emit changed();
+        co_return;
+    }
+    const StoryClient client = publicClient();
+    try {
+        auto status = co_await client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account")),
+                                                                   std::move(cancel));
+        if (!self)
+            co_return;
+        m_account = std::move(status);
+        m_problem.reset();
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self || isCancellation(error))
+            co_return;
+        m_account.reset();
+        m_problem = Store::Trouble::fromError(error).message;
+    }
+    emit changed();
+}
+
+QCoro::Task<> AccountBackend::openCheckout(AccountBilling::Plan plan)
+{
+    const Life self = life();
+    m_workingPlan = plan.id;
+    m_problem.reset();
+    emit changed();
+    const StoryClient client = publicClient();
+    const auto open = m_services.openUrl;
+    try {
+        // Only a destination the client trusted comes back from here.
+        const QUrl destination = co_await client.checkout(plan.id);
+        if (open)
+            open(destination);
+        if (!self)
+            co_return;
+        m_note = BillingNote::waitingForBrowser;
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self)
+            co_return;
+        if (!isCancellation(error))
+            m_problem = Store::Trouble::fromError(error).message;
+    }
+    m_workingPlan.reset();
+    emit changed();
+}
+
+QCoro::Task<> AccountBackend::openPortal()
+{
+    const Life self = life();
+    m_workingPlan = portalMarker;
+    m_problem.reset();
+    emit changed();
+    const StoryClient client = publicClient();
+    const auto open = m_services.openUrl;
+    try {
+        const QUrl destination = co_await client.billingPortal();
+        if (open)
+            open(destination);
+        if (!self)
+            co_return;
+        m_note = BillingNote::waitingForBrowser;
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self)
+            co_return;
+        if (!isCancellation(error))
+            m_problem = Store::Trouble::fromError(error).message;
+    }
+    m_workingPlan.reset();
+    emit changed();
+}
+
+QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
+{
+    const Life self = life();
+    using AccountBilling::Return;
+    if (result == Return::cancel) {
+        co_await refreshAccount();
+        if (self)
+            setBillingNote(BillingNote::cancelled);
+        co_return;
+    }
+    if (result == Return::portal || result == Return::done) {
+        co_await refreshAccount();
+        if (self && m_note == BillingNote::waitingForBrowser)
+            setBillingNote(std::nullopt);
+        co_return;
+    }
+    // The host hears of the payment on its own: read until the plan shows, or give up.
+    setBillingNote(BillingNote::confirming);
+    Clock& clock = *m_services.timing.clock;
+    const CancelToken lifetime = m_lifetime;
+    for (int attempt = 0;; ++attempt) {
+        co_await refreshAccount();
+        if (!self)
+            co_return;
+        if (confirms(m_account)) {
+            setBillingNote(BillingNote::subscribed);
+            co_return;
+        }
+        if (attempt == kConfirmationReads - 1)
+            co_return;
+        // A pause cut short (the sheet went) ends early; the check below stops the loop.
+        co_await pauseFor(clock, kConfirmationPauseMs, lifetime);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> AccountBackend::rereadAfterBrowser()
+{
+    const Life self = life();
+    co_await refreshAccount();
+    if (self && m_note == BillingNote::waitingForBrowser)
+        setBillingNote(std::nullopt);
+}
+
+QCoro::Task<> AccountBackend::choose(AccountBilling::Plan plan)
+{
+    if (isSignedIn()) {
+        co_await openCheckout(std::move(plan));
+        co_return;
+    }
+    m_pendingPlan = std::move(plan);
+    emit changed();
+    emit signInRequested();
+}
+
+QCoro::Task<> AccountBackend::keyChanged()
+{
+    const Life self = life();
+    co_await refresh();
+    if (!self || !isSignedIn() || !m_pendingPlan)
+        co_return;
+    auto plan = *std::exchange(m_pendingPlan, std::nullopt);
+    co_await openCheckout(std::move(plan));
+}
+
+QCoro::Task<> AccountBackend::recheckUpdate()
+{
+    const Life self = life();
+    m_updateState = AppUpdate::State::checking();
+    emit changed();
+    auto state = co_await checkUpdate();
+    if (!self)
+        co_return;
+    m_updateState = std::move(state);
+    emit changed();
+}
+
+QCoro::Task<> AccountBackend::signOut()
+{
+    const Life self = life();
+    co_await m_store.signOut();
+    if (!self)
+        co_return;
+    m_account.reset();
+    emit changed();
+}
+
+void AccountBackend::downloadUpdate(const AppUpdate::Release& release)
+{
+    // A relative link on a plain-http site would resolve to plain http: only https leaves for the browser.
+    const auto link = release.resolvedDownloadURL(AppUpdate::productSite(m_services.production));
+    if (link && link->scheme() == QLatin1String("https") && m_services.openUrl)
+        m_services.openUrl(*link);
+}
+
+void AccountBackend::adoptKey(QString accessKey)
+{
+    adopt(QPointer<StoryStore>(&m_store), std::move(accessKey));
+}
+
+void AccountBackend::signInClosed(bool accepted)
+{
+    // The sign-in screen closes itself right after a code was accepted, possibly
+    // before the store adopted the key: the plan stays for the key's arrival.
+    if (!accepted && !isSignedIn() && m_pendingPlan) {
+        m_pendingPlan.reset();
+        emit changed();
+    }
+}
+
+void AccountBackend::show(std::optional<AccountBilling::Status> account, QList<AccountBilling::Plan> plans,
+                          AppUpdate::State update)
+{
+    m_account = std::move(account);
+    m_plans = std::move(plans);
+    m_updateState = std::move(update);
+    m_loading = false;
+    emit changed();
+}
+
+void AccountBackend::setBillingNote(std::optional<BillingNote> note)
+{
+    if (m_note == note)
+        return;
+    m_note = note;
+    emit changed();
+}
+

@@ -1,0 +1,124 @@
+#pragma once
+
+// Everything the account sheet knows and does, without a widget: the account
+// as last read from the production host, the plans on offer, the update
+// state, the plan being opened in the browser, the sheet's one problem text,
+// a plan chosen before signing in and the note about a browser hand-off.
+// Every operation is a task that writes this state only while the backend
+// still exists (it goes with its sheet); what the store is asked to do runs
+// to its end regardless.
+
+#include "account/accountservices.h"
+#include "accountbilling.h"
+#include "appupdate.h"
+#include "canceltoken.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class StoryStore;
+
+class AccountBackend final : public QObject {
+    Q_OBJECT
+public:
+    enum class BillingNote { subscribed, confirming, cancelled, waitingForBrowser };
+
+    // The literal `workingPlan` holds while the billing portal's link is fetched.
+    static const QString portalMarker;
+
+    // An empty plan, or the status exactly "free" or "canceled".
+    static bool needsPlan(const AccountBilling::Status& status);
+    // A read account that can write on a paid plan: a checkout is confirmed.
+    static bool confirms(const std::optional<AccountBilling::Status>& account);
+
+    // Follows the store's key and checkout returns and the activation watch
+    // from now on: their changes, never their present values.
+    AccountBackend(StoryStore& store, AccountServices services, QObject* parent = nullptr);
+    // Stops the opening refresh and wakes every confirmation pause; the tasks find the backend gone.
+    ~AccountBackend() override;
+
+    StoryStore& store() const { return m_store; }
+    const AccountServices& services() const { return m_services; }
+    // The store holds an access key (read live).
+    bool isSignedIn() const;
+    // A client on the production host with the store's key, made anew at each use.
+    StoryClient publicClient() const;
+
+    const std::optional<AccountBilling::Status>& account() const { return m_account; }
+    const QList<AccountBilling::Plan>& plans() const { return m_plans; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString>& workingPlan() const { return m_workingPlan; }
+    const std::optional<QString>& problem() const { return m_problem; }
+    const AppUpdate::State& updateState() const { return m_updateState; }
+    const std::optional<AccountBilling::Plan>& pendingPlan() const { return m_pendingPlan; }
+    const std::optional<BillingNote>& billingNote() const { return m_note; }
+
+    // Account, plans and update state; the plans and the update check run
+    // beside the account read and are assigned after it, in that order.
+    QCoro::Task<> refresh(CancelToken cancel = {});
+    // The opening refresh, stopped when the backend goes.
+    QCoro::Task<> openingRefresh() { return refresh(m_lifetime); }
+    QCoro::Task<> refreshAccount(CancelToken cancel = {});
+    QCoro::Task<> openCheckout(AccountBilling::Plan plan);
+    QCoro::Task<> openPortal();
+    QCoro::Task<> settle(AccountBilling::Return result);
+    // The one re-read after coming back from the browser without a return link.
+    QCoro::Task<> rereadAfterBrowser();
+    // Signed in: the checkout; signed out: remembers the plan and asks for the sign-in sheet.
+    QCoro::Task<> choose(AccountBilling::Plan plan);
+    // The update section's own check, which shows `checking` first.
+    QCoro::Task<> recheckUpdate();
+    QCoro::Task<> signOut();
+    // The release offered, opened when it has a usable link.
+    void downloadUpdate(const AppUpdate::Release& release);
+
+    // The sign-in sheet accepted a code: the store adopts its key, to the end.
+    void adoptKey(QString accessKey);
+    // The sign-in sheet adopted a code (`accepted`) or closed without one.
+    void signInClosed(bool accepted);
+    // For previews: state as if read, with no request.
+    void show(std::optional<AccountBilling::Status> account, QList<AccountBilling::Plan> plans, AppUpdate::State update);
+    void setBillingNote(std::optional<BillingNote> note);
+
+signals:
+    // Any part of the state changed; the sheet redraws from it.
+    void changed();
+    // A plan was chosen while signed out, or "Continue with email".
+    void signInRequested();
+
+private:
+    // Whether the backend still exists, checked by its tasks after each wait.
+    // (A QPointer would still be set while the destructor wakes them.)
+    class Life {
+    public:
+        explicit Life(std::shared_ptr<const bool> alive) : m_alive(std::move(alive)) {}
+        bool operator!() const { return !*m_alive; }
+        explicit operator bool() const { return *m_alive; }
+
+    private:
+        std::shared_ptr<const bool> m_alive;
+    };
+    Life life() const { return Life(m_alive); }
+
+    QCoro::Task<> keyChanged();
+    QCoro::Task<AppUpdate::State> checkUpdate() const;
+
+    StoryStore& m_store;
+    AccountServices m_services;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_lifetime;
+
+    std::optional<AccountBilling::Status> m_account;
+    QList<AccountBilling::Plan> m_plans;
+    bool m_loading = true;
+    std::optional<QString> m_workingPlan;
+    std::optional<QString> m_problem;
+    AppUpdate::State m_updateState = AppUpdate::State::checking();
+    std::optional<AccountBilling::Plan> m_pendingPlan;
+    std::optional<BillingNote> m_note;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the account sheet needs from the application besides the story store:
+// the production host it always talks to (whatever host the store uses for
+// stories), the transport's waits and clock, how a link opens in the browser,
+// how the update manifest is fetched and which build is running, when the
+// application becomes active again, and how the player-memory editor is made.
+
+#include "appupdate.h"
+#include "hostendpoint.h"
+#include "storyclient.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class ActivationWatch;
+class QWidget;
+
+struct AccountServices {
+    HostEndpoint production = HostEndpoint::production();
+    // Its clock also paces the checkout confirmation.
+    StoryClient::Timing timing = {};
+    // Opens a link in the default browser; none: nothing opens.
+    std::function<bool(const QUrl&)> openUrl = {};
+    // One fetch of the update manifest; none: one transfer on `timing`.
+    AppUpdate::Fetch fetchManifest = {};
+    qint64 runningBuild = 0;
+    // The application's watch; none: the sheet never hears of it.
+    QPointer<ActivationWatch> activation = {};
+    // Makes the player-memory editor for a client (production, the current
+    // key) as the content of a dialog; none: a titled placeholder.
+    std::function<QWidget*(StoryClient client, QWidget* parent)> playerMemory = {};
+};

@@ -1,0 +1,51 @@
+#include "account/accountsummary.h"
+
+#include "fonts.h"
+#include "inklabel.h"
+#include "notice.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+InkLabel* wrapped(InkLabel* label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+} // namespace
+
+QString AccountSummary::displayName(const AccountBilling::Status& status)
+{
+    return status.planName.isEmpty() ? QStringLiteral("Free") : status.planName;
+}
+
+AccountSummary::AccountSummary(const AccountBilling::Status& status, QWidget* parent)
+    : Panel(16, Ink::raised, nullptr, parent)
+{
+    QVBoxLayout* column = contentLayout();
+    column->setSpacing(10);
+
+    auto* who = new QVBoxLayout;
+    who->setSpacing(3);
+    who->addWidget(wrapped(new InkLabel(displayName(status), Fonts::prose(20, Fonts::Weight::semibold), Ink::prose, this)));
+    auto* email = wrapped(new InkLabel(status.email, Fonts::ui(12.5), Ink::muted, this));
+    email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    email->setCursor(Qt::IBeamCursor);
+    who->addWidget(email);
+    column->addLayout(who);
+
+    if (const auto usage = status.usageText())
+        column->addWidget(wrapped(new InkLabel(*usage, Fonts::ui(13), Ink::proseDim, this)));
+    if (const auto renewal = status.renewalText())
+        column->addWidget(wrapped(new InkLabel(*renewal, Fonts::ui(12), Ink::muted, this)));
+    if (status.paused)
+        column->addWidget(new Notice({.kind = Notice::Kind::info,
+                                      .message = QStringLiteral("Writing is paused for everyone just now."),
+                                      .detail = QStringLiteral("Your account and stories are safe.")},
+                                     this));
+}

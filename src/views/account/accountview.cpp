@@ -1,0 +1,391 @@
+#include "account/accountview.h"
+
+#include "account/accountsummary.h"
+#include "account/plancard.h"
+#include "account/playermemoryplaceholder.h"
+#include "common/smallspinner.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "notice.h"
+#include "scrollpane.h"
+#include "sheets/sheetframe.h"
+#include "signin/signinview.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "theme.h"
+#include "welcome/servicestatusline.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+InkLabel* wrapped(InkLabel* label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+QVBoxLayout* stack(QWidget* widget, int spacing)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+SheetFrame playerMemoryFrame()
+{
+    return sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt);
+}
+
+} // namespace
+
+QString AccountView::availabilityText(const AppUpdate::Release& release)
+{
+    return QStringLiteral("Quillmere ") + release.version + QStringLiteral(", build ")
+           + QString::number(release.build.value_or(0)) + QStringLiteral(", is available.");
+}
+
+AccountView::AccountView(StoryStore& store, Args args, QWidget* parent)
+    : QWidget(parent), m_store(store), m_args(std::move(args)),
+      m_backend(new AccountBackend(store, m_args.services, this))
+{
+    setWindowTitle(QStringLiteral("Account"));
+    auto* outer = stack(this, 0);
+
+    // The sheet's bar: its title and "Done", which closes it at any time.
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(18, 12, 12, 10);
+    barRow->addWidget(new InkLabel(QStringLiteral("Account"), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, bar));
+    barRow->addStretch(1);
+    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    barRow->addWidget(done);
+    connect(done, &QAbstractButton::clicked, this, [this] {
+        if (m_args.dismiss)
+            m_args.dismiss();
+    });
+    outer->addWidget(bar);
+    outer->addWidget(new Rule(0, this));
+
+    auto* content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(18, 18, 18, 18);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
+    m_scroll = new ScrollPane(content, *m_args.services.timing.clock, this);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    outer->addWidget(m_scroll, 1);
+
+    connect(m_backend, &AccountBackend::changed, this, &AccountView::rebuild);
+    connect(m_backend, &AccountBackend::signInRequested, this, &AccountView::presentSignIn);
+    // A new key gives a fresh player-memory editor.
+    connect(&m_store, &StoryStore::accessKeyChanged, this, &AccountView::renewPlayerMemory);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+
+    rebuild();
+    if (m_args.refreshes)
+        m_backend->openingRefresh();
+}
+
+void AccountView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ink::surface.resolve());
+}
+
+void AccountView::rebuild()
+{
+    // The old rows may be inside the click that changed the state: they go later.
+    if (m_body) {
+        m_body->hide();
+        m_column->removeWidget(m_body);
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    auto* body = new QWidget;
+    auto* column = stack(body, 20);
+    const AccountBackend& b = *m_backend;
+
+    column->addWidget(header(body));
+    auto* status = new ServiceStatusLine(m_store, body);
+    status->setObjectName(QStringLiteral("account.connectionStatus"));
+    column->addWidget(status);
+    if (const auto& problem = b.problem())
+        column->addWidget(new Notice({.kind = Notice::Kind::trouble,
+                                      .message = *problem,
+                                      .actionTitle = QStringLiteral("Try again"),
+                                      .action = [backend = m_backend] { backend->refresh(); }},
+                                     body));
+    if (const auto& note = b.billingNote())
+        column->addWidget(billingNote(*note, body));
+
+    if (b.isLoading()) {
+        auto* row = new QWidget(body);
+        row->setMinimumHeight(120);
+        auto* line = new QHBoxLayout(row);
+        line->setSpacing(10);
+        line->addStretch(1);
+        line->addWidget(new SmallSpinner(Ink::muted, row), 0, Qt::AlignVCenter);
+        line->addWidget(new InkLabel(QStringLiteral("Opening your account…"), Fonts::ui(13), Ink::muted, row), 0,
+                        Qt::AlignVCenter);
+        line->addStretch(1);
+        row->setAccessibleName(QStringLiteral("Opening your account."));
+        column->addWidget(row);
+    } else if (b.isSignedIn()) {
+        addSignedInBody(column, body);
+    } else {
+        addSignedOutBody(column, body);
+    }
+
+    column->addWidget(new Rule(0, body));
+    column->addWidget(updateSection(body));
+
+    m_column->insertWidget(0, body);
+    // Shown now, not on the layout's next turn: the new state is on screen at once.
+    body->show();
+    m_body = body;
+}
+
+QWidget* AccountView::header(QWidget* parent) const
+{
+    const bool signedIn = m_backend->isSignedIn();
+    auto* block = new QWidget(parent);
+    auto* column = stack(block, 5);
+    auto* title = new InkLabel(signedIn ? QStringLiteral("Account") : QStringLiteral("Sign in"),
+                               Fonts::prose(24, Fonts::Weight::semibold), Ink::prose, block);
+    title->setObjectName(QStringLiteral("account.title"));
+    column->addWidget(title);
+    column->addWidget(wrapped(new InkLabel(signedIn ? QStringLiteral("Your library, plan and updates.")
+                                                    : QStringLiteral("Sign in or create an account with a code we email you."),
+                                           Fonts::ui(13), Ink::muted, block)));
+    return block;
+}
+
+QWidget* AccountView::billingNote(AccountBackend::BillingNote note, QWidget* parent)
+{
+    using Note = AccountBackend::BillingNote;
+    Notice* notice = nullptr;
+    switch (note) {
+    case Note::subscribed:
+        notice = new Notice({.kind = Notice::Kind::info,
+                             .message = QStringLiteral("You're subscribed."),
+                             .detail = QStringLiteral("Your plan is active. Go write.")},
+                            parent);
+        notice->setObjectName(QStringLiteral("account.subscribed"));
+        break;
+    case Note::confirming:
+        notice = new Notice({.kind = Notice::Kind::info,
+                             .message = QStringLiteral("Payment received."),
+                             .detail = QStringLiteral("Your plan will show here in a moment."),
+                             .actionTitle = QStringLiteral("Check again"),
+                             .action = [backend = m_backend] { backend->settle(AccountBilling::Return::success); }},
+                            parent);
+        notice->setObjectName(QStringLiteral("account.confirming"));
+        break;
+    case Note::cancelled:
+        notice = new Notice({.kind = Notice::Kind::info, .message = QStringLiteral("No payment was taken.")}, parent);
+        break;
+    case Note::waitingForBrowser:
+        notice = new Notice({.kind = Notice::Kind::info,
+                             .message = QStringLiteral("Finish in your browser."),
+                             .detail = QStringLiteral("Quillmere checks your plan when you come back.")},
+                            parent);
+        notice->setObjectName(QStringLiteral("account.waitingForBrowser"));
+        break;
+    }
+    return notice;
+}
+
+void AccountView::addSignedInBody(QVBoxLayout* column, QWidget* parent)
+{
+    const AccountBackend& b = *m_backend;
+    if (const auto& account = b.account()) {
+        column->addWidget(new AccountSummary(*account, parent));
+        if (AccountBackend::needsPlan(*account)) {
+            column->addWidget(planList(QStringLiteral("Choose a plan"), parent));
+        } else {
+            auto* manage = new EmberButton(QStringLiteral("Manage plan and payment"), {.tint = std::nullopt, .filled = true},
+                                           parent);
+            manage->setObjectName(QStringLiteral("account.managePlan"));
+            manage->setEnabled(!b.workingPlan());
+            connect(manage, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->openPortal(); });
+            column->addWidget(manage, 0, Qt::AlignLeft);
+        }
+        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Ink::blood, .filled = false}, parent);
+        signOut->setObjectName(QStringLiteral("account.signOut"));
+        connect(signOut, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->signOut(); });
+        column->addWidget(signOut, 0, Qt::AlignLeft);
+    } else {
+        column->addWidget(new Notice({.kind = Notice::Kind::trouble,
+                                      .message = QStringLiteral("Quillmere could not read your account just now."),
+                                      .actionTitle = QStringLiteral("Check again"),
+                                      .action = [backend = m_backend] { backend->refreshAccount(); }},
+                                     parent));
+    }
+    auto* memory = new EmberButton(QStringLiteral("Player memory"), {}, parent);
+    memory->setLeadingSymbol(QStringLiteral("person.text.rectangle"));
+    memory->setObjectName(QStringLiteral("account.playerMemory"));
+    connect(memory, &QAbstractButton::clicked, this, &AccountView::presentPlayerMemory);
+    column->addWidget(memory, 0, Qt::AlignLeft);
+}
+
+void AccountView::addSignedOutBody(QVBoxLayout* column, QWidget* parent)
+{
+    auto* invite = new Panel(16, Ink::raised, nullptr, parent);
+    QVBoxLayout* rows = invite->contentLayout();
+    rows->setSpacing(12);
+    rows->addWidget(new SectionLabel(QStringLiteral("Sign in or create an account"), Ink::muted, invite));
+    rows->addWidget(wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."), Fonts::ui(13),
+                                         Ink::proseDim, invite)));
+    auto* signIn = new EmberButton(QStringLiteral("Continue with email"), {.tint = std::nullopt, .filled = true}, invite);
+    signIn->setObjectName(QStringLiteral("account.signIn"));
+    connect(signIn, &QAbstractButton::clicked, this, &AccountView::presentSignIn);
+    rows->addWidget(signIn, 0, Qt::AlignLeft);
+    column->addWidget(invite);
+    if (!m_backend->plans().isEmpty())
+        column->addWidget(planList(QStringLiteral("Plans"), parent));
+}
+
+QWidget* AccountView::planList(const QString& heading, QWidget* parent)
+{
+    const AccountBackend& b = *m_backend;
+    auto* block = new QWidget(parent);
+    auto* column = stack(block, 12);
+    column->addWidget(new SectionLabel(heading, Ink::muted, block));
+    for (const AccountBilling::Plan& plan : b.plans()) {
+        column->addWidget(new PlanCard(plan,
+                                       {.opening = b.workingPlan() == plan.id,
+                                        .disabled = b.workingPlan().has_value(),
+                                        .choose = [backend = m_backend, plan] { backend->choose(plan); }},
+                                       block));
+    }
+    return block;
+}
+
+QWidget* AccountView::updateSection(QWidget* parent)
+{
+    const AppUpdate::State& state = m_backend->updateState();
+    auto* block = new QWidget(parent);
+    auto* column = stack(block, 10);
+    column->addWidget(new SectionLabel(QStringLiteral("Updates"), Ink::muted, block));
+    const EmberButtonStyle quiet{.tint = Ink::proseDim, .filled = false};
+    switch (state.kind()) {
+    case AppUpdate::State::Kind::checking: {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new SmallSpinner(Ink::muted, block), 0, Qt::AlignVCenter);
+        row->addWidget(new InkLabel(QStringLiteral("Checking for a newer build…"), Fonts::ui(12.5), Ink::muted, block), 0,
+                       Qt::AlignVCenter);
+        row->addStretch(1);
+        column->addLayout(row);
+        break;
+    }
+    case AppUpdate::State::Kind::current: {
+        column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."), Fonts::ui(13), Ink::proseDim, block)));
+        auto* again = new EmberButton(QStringLiteral("Check again"), quiet, block);
+        again->setObjectName(QStringLiteral("account.checkUpdate"));
+        connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
+        column->addWidget(again, 0, Qt::AlignLeft);
+        break;
+    }
+    case AppUpdate::State::Kind::available: {
+        const AppUpdate::Release release = *state.release();
+        column->addWidget(wrapped(new InkLabel(availabilityText(release), Fonts::ui(13), Ink::proseDim, block)));
+        auto* download = new EmberButton(QStringLiteral("Download update"), {.tint = std::nullopt, .filled = true}, block);
+        download->setObjectName(QStringLiteral("account.installUpdate"));
+        connect(download, &QAbstractButton::clicked, m_backend,
+                [backend = m_backend, release] { backend->downloadUpdate(release); });
+        column->addWidget(download, 0, Qt::AlignLeft);
+        break;
+    }
+    case AppUpdate::State::Kind::unavailable: {
+        column->addWidget(wrapped(new InkLabel(QStringLiteral("Quillmere couldn’t check for an update just now."),
+                                               Fonts::ui(13), Ink::muted, block)));
+        auto* again = new EmberButton(QStringLiteral("Try again"), quiet, block);
+        connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
+        column->addWidget(again, 0, Qt::AlignLeft);
+        break;
+    }
+    }
+    return block;
+}
+
+void AccountView::presentSignIn()
+{
+    if (m_signIn)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("account.signInSheet"));
+    dialog->setWindowTitle(QStringLiteral("Sign in"));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto accepted = std::make_shared<bool>(false);
+    QPointer<QDialog> guarded(dialog);
+    auto* screen = new SignInView(
+        m_store, StoryClient(m_args.services.production, QString(), m_args.services.timing),
+        {.allowsDismiss = true,
+         .onSignedIn =
+             [backend = QPointer<AccountBackend>(m_backend), accepted](QString token, SignIn::Account) {
+                 *accepted = true;
+                 if (backend)
+                     backend->adoptKey(std::move(token));
+             },
+         .dismiss =
+             [guarded] {
+                 if (guarded)
+                     guarded->reject();
+             }},
+        dialog);
+    stack(dialog, 0)->addWidget(screen);
+    connect(dialog, &QDialog::finished, this, [this, dialog, accepted] {
+        dialog->deleteLater();
+        m_backend->signInClosed(*accepted);
+    });
+    m_signIn = dialog;
+    dialog->open();
+}
+
+void AccountView::presentPlayerMemory()
+{
+    if (m_playerMemory)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("account.playerMemorySheet"));
+    dialog->setWindowTitle(QStringLiteral("Player memory"));
+    dialog->setWindowModality(Qt::WindowModal);
+    stack(dialog, 0);
+    applySheetFrame(dialog, playerMemoryFrame());
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    m_playerMemory = dialog;
+    renewPlayerMemory();
+    dialog->open();
+}
+
+void AccountView::renewPlayerMemory()
+{
+    if (!m_playerMemory)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(m_playerMemory->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget())
+            old->deleteLater();
+        delete item;
+    }
+    QPointer<QDialog> dialog = m_playerMemory;
+    QWidget* editor = m_args.services.playerMemory
+                          ? m_args.services.playerMemory(m_backend->publicClient(), dialog)
+                          : new PlayerMemoryPlaceholder([dialog] {
+                                if (dialog)
+                                    dialog->accept();
+                            },
+                                                        dialog);
+    layout->addWidget(editor);
+}
