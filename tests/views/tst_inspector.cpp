@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -180,8 +181,9 @@ private slots:
         QVERIFY(closedFirst);
         const auto request = s.o.h.host().requests("PATCH", castRoute).back();
         const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-        QCOMPARE(body, (QJsonObject{{"expectedRevision", revision}, {"target", "companion"}, {"index", position},
-                                    {"remove", true}}));
+        QVERIFY2(body == (QJsonObject{{"expectedRevision", revision}, {"target", "companion"}, {"index", position},
+                                      {"remove", true}}),
+                 request.body.c_str());
         QTRY_VERIFY_WITH_TIMEOUT(!s.o.store().isBusy(StoryStore::Busy::cast), 5000);
     }
 

@@ -230,9 +230,9 @@ private slots:
     {
         Domain::ContinuityOverride correction;
         QCOMPARE(Inspector::overrideTitle(correction), QStringLiteral("0 changes"));
-        correction.patch.factsUpsert.append({});
+        correction.patch.factsUpsert.emplace_back();
         QCOMPARE(Inspector::overrideTitle(correction), QStringLiteral("1 change"));
-        correction.patch.itemsUpsert.append({});
+        correction.patch.itemsUpsert.emplace_back();
         correction.patch.arcSummary = QStringLiteral("so far");
         QCOMPARE(Inspector::overrideTitle(correction), QStringLiteral("3 changes"));
         correction.note = QStringLiteral(" ");
@@ -260,14 +260,14 @@ private slots:
         Domain::Story story;
         Domain::ContinuityState& c = story.continuity;
         switch (what) {
-        case 1: c.characters.append({}); c.threads.append({}); break;
+        case 1: c.characters.emplace_back(); c.threads.emplace_back(); break;
         case 2: c.temporal = Domain::TemporalState{}; break;
-        case 3: c.facts.append({}); break;
-        case 4: c.arcSummaries.append({}); break;
-        case 5: c.locations.append({}); break;
-        case 6: c.items.append({}); break;
-        case 7: story.continuityOverrides.append({}); break;
-        case 8: c.temporal = Domain::TemporalState{}; c.temporal->deadlines.append({}); break;
+        case 3: c.facts.emplace_back(); break;
+        case 4: c.arcSummaries.emplace_back(); break;
+        case 5: c.locations.emplace_back(); break;
+        case 6: c.items.emplace_back(); break;
+        case 7: story.continuityOverrides.emplace_back(); break;
+        case 8: c.temporal = Domain::TemporalState{}; c.temporal->deadlines.emplace_back(); break;
         default: break;
         }
         QCOMPARE(Inspector::hasStructuredHistory(story), shown);
@@ -298,13 +298,13 @@ private slots:
         using Inspector::Pane;
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         Domain::Story story;
-        QCOMPARE(Inspector::panes(story), (QList<Pane>{Pane::memory, Pane::cast}));
+        QVERIFY(Inspector::panes(story) == (QList<Pane>{Pane::memory, Pane::cast}));
         QCOMPARE(Inspector::spokenName(Inspector::panes(story), us), QStringLiteral("Memory and Cast"));
-        story.continuity.threads.append({});
-        QCOMPARE(Inspector::panes(story), (QList<Pane>{Pane::memory, Pane::cast, Pane::threads}));
+        story.continuity.threads.emplace_back();
+        QVERIFY(Inspector::panes(story) == (QList<Pane>{Pane::memory, Pane::cast, Pane::threads}));
         QCOMPARE(Inspector::spokenName(Inspector::panes(story), us), QStringLiteral("Memory, Cast, and Threads"));
-        QCOMPARE(Inspector::pane("threads"), std::optional<Pane>(Pane::threads));
-        QCOMPARE(Inspector::pane("Threads"), std::nullopt);
+        QVERIFY(Inspector::pane("threads") == Pane::threads);
+        QVERIFY(!Inspector::pane("Threads"));
     }
 
     void removingNames()

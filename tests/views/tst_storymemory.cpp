@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(editor->draft(), QStringLiteral("# Cast\nAna\nBen"));
         QCOMPARE(editor->edit().snapshot.memory, memoryDoc);
         s.o.h.host().clearRequests();
-        s.setHostMemory(QStringLiteral("# New\nthings"));
+        s.o.setHostMemory(QStringLiteral("# New\nthings"));
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         QVERIFY(!s.view->memory());
         QVERIFY(shows(s.view.get(), "memory.reading"));
@@ -156,7 +157,7 @@ private slots:
         MemoryScreen s;
         MemoryDocumentEditor* editor = s.openSection(4 - 1);  // the second "Cast"
         QVERIFY(editor);
-        s.setHostMemory(QStringLiteral("# Later\nmore"));
+        s.o.setHostMemory(QStringLiteral("# Later\nmore"));
         Domain::Story newer = *s.o.store().story();
         newer.revision += 1;
         s.view->setStory(newer);
@@ -173,10 +174,10 @@ private slots:
         auto held = s.o.h.host().hold("GET", memoryRoute);
         s.view->reload();
         QTRY_COMPARE_WITH_TIMEOUT(held->arrived(), 1, 5000);
-        s.setHostMemory(QStringLiteral("newest"));
+        s.o.setHostMemory(QStringLiteral("newest"));
         s.view->reload();
         QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("newest"), 5000);
-        s.setHostMemory(QStringLiteral("stale"));
+        s.o.setHostMemory(QStringLiteral("stale"));
         QSignalSpy shown(s.view.get(), &StoryMemoryView::shownChanged);
         const int before = s.o.h.host().count("GET", memoryRoute);
         held->release();
@@ -410,7 +411,7 @@ private slots:
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         const QJsonObject body = lastBody(o.h.host(), "PATCH", settingsRoute);
-        QCOMPARE(body, (QJsonObject{{"storyNotes", "*Quiet* halls."}}));
+        QVERIFY2(body == (QJsonObject{{"storyNotes", "*Quiet* halls."}}), QJsonDocument(body).toJson().constData());
         QCOMPARE(o.store().story()->seed.direction, QStringLiteral("*Quiet* halls."));
         QVERIFY(!o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(
             o.store().draftIdentity(), QString::fromStdString(o.id), DraftEditor::notes));
@@ -425,7 +426,7 @@ private slots:
         QSignalSpy finished(&editor, &QDialog::finished);
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
-        QCOMPARE(lastBody(o.h.host(), "PATCH", settingsRoute), (QJsonObject{{"storyNotes", ""}}));
+        QVERIFY(lastBody(o.h.host(), "PATCH", settingsRoute) == (QJsonObject{{"storyNotes", ""}}));
     }
 
     void notesCopyDifferingInTrailingSpaces()

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>

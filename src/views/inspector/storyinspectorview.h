@@ -14,6 +14,7 @@
 
 #include "inspector/castediting.h"
 #include "inspector/inspectorrules.h"
+#include "inspector/storynoteseditor.h"
 #include "story.h"
 
 #include <QCoroTask>
@@ -32,7 +33,6 @@ class QHBoxLayout;
 class QVBoxLayout;
 class ScrollPane;
 class StoryMemoryView;
-class StoryNotesEditorView;
 class StoryStore;
 
 class StoryInspectorView : public QWidget {

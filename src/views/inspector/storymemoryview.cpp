@@ -133,6 +133,8 @@ QCoro::Task<> StoryMemoryView::read(QPointer<StoryMemoryView> self, StoryClient 
 
 void StoryMemoryView::adopt(HostAPI::StoryMemoryResponse memory)
 {
+    // A memory the host answered counts as read for this story and revision.
+    m_started = true;
     m_memory = std::move(memory);
     m_trouble.reset();
     redraw();
@@ -272,4 +274,9 @@ void StoryMemoryView::redraw()
         rule->setObjectName(QStringLiteral("memory.section.rule"));
         m_bodyColumn->addWidget(rule);
     }
+}
+
+MemoryDocumentEditor* StoryMemoryView::editor() const
+{
+    return m_editor;
 }

@@ -50,7 +50,7 @@ public:
     static QList<QString> sectionKeys(const QList<MemorySection>& sections);
 
     // The open editor, or null.
-    MemoryDocumentEditor* editor() const { return m_editor; }
+    MemoryDocumentEditor* editor() const;
     void edit(MemoryEdit edit);
 
 signals:
