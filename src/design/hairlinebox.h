@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class HairlineBox : public QWidget {
-    Q_OBJECT
+    // No signals or slots of its own: it needs no meta-object.
 public:
     explicit HairlineBox(QWidget* parent = nullptr);
 
