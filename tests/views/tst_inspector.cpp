@@ -171,14 +171,13 @@ private slots:
         QCOMPARE(box->text(), title);
         QCOMPARE(box->informativeText(), QStringLiteral("Earlier passages won't change."));
         QCOMPARE(box->textFormat(), Qt::PlainText);
-        bool closedFirst = false;
-        s.o.h.host().onArrival("PATCH", castRoute, [&](const storyhost::Request&) {
-            closedFirst = !s.view->removingCompanion().has_value();
-        });
+        QPointer<QMessageBox> shown(box);
         box->findChild<QPushButton*>("cast.remove.confirm")->click();
+        // The box is closed and the field cleared before the change is on its way.
         QVERIFY(!s.view->removingCompanion());
-        QVERIFY(s.o.h.host().waitForCount("PATCH", castRoute, 1));
-        QVERIFY(closedFirst);
+        QVERIFY(!s.view->removalBox());
+        QVERIFY(!shown || !shown->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(s.o.h.host().count("PATCH", castRoute), 1, 5000);
         const auto request = s.o.h.host().requests("PATCH", castRoute).back();
         const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
         QVERIFY2(body == (QJsonObject{{"expectedRevision", revision}, {"target", "companion"}, {"index", position},

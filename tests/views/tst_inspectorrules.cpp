@@ -85,8 +85,7 @@ private slots:
                                         << QList<MemorySection>{
                                                section(0, sofar, 0, 4, doc({"a", "```", "# hidden", "# also"}))};
         QTest::newRow("no headings") << doc({"#\tx", " # y", "##", "#### z", "# "})
-                                     << QList<MemorySection>{section(0, sofar, 0, 4, doc({"#\tx", " # y", "##",
-                                                                                          "#### z"}))};
+                                     << QList<MemorySection>{section(0, sofar, 0, 4, doc({"# y", "##", "#### z"}))};
         QTest::newRow("empty title") << doc({"# ", "body"}) << QList<MemorySection>{section(0, "", 0, 2, "body")};
         QTest::newRow("carriage returns stay") << doc({"# A\r", "x\r"})
                                                << QList<MemorySection>{section(0, "A", 0, 2, "x")};

@@ -19,7 +19,7 @@ Json memoryCharacter(const std::string& id, const std::string& name, const std::
 {
     return Json{{"id", id},          {"name", name},         {"pronouns", ""},     {"age", ""},
                 {"role", role},      {"appearance", ""},     {"nature", ""},       {"desire", ""},
-                {"fear", ""},        {"secrets", Json::array()}, {"playerOwned", false},
+                {"fear", ""},        {"secrets", Json::array()}, {"voice", Json::object()}, {"playerOwned", false},
                 {"location", "location_archive"}, {"condition", ""}, {"mood", "watchful"},
                 {"relationships", Json::array()}, {"active", true}, {"sourceTurnId", from}};
 }

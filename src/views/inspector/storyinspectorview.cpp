@@ -342,6 +342,11 @@ void StoryInspectorView::rebuildRows()
     auto* threads = static_cast<QVBoxLayout*>(m_threadsPane->layout());
     clear(threads);
     InspectorRows::addThreads(threads, m_story);
+
+    // Rows added to a pane already on screen would only show on the next turn of the event loop.
+    for (QWidget* container : {m_notesBlock, m_history, m_threadsPane})
+        for (QWidget* row : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->show();
 }
 
 void StoryInspectorView::refreshNotesButton()

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -210,6 +211,11 @@ void StoryMemoryView::editorClosed()
 
 void StoryMemoryView::redraw()
 {
+    // Rows added to a body already on screen would only show on the next turn of the event loop.
+    const auto showRows = qScopeGuard([this] {
+        for (QWidget* row : m_body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->show();
+    });
     m_editAll->setVisible(m_memory.has_value());
     while (QLayoutItem* item = m_bodyColumn->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
