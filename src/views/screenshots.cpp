@@ -8,6 +8,9 @@
 #include "reading/readerview.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
+#include "inspector/charactercontrolpicker.h"
+#include "inspector/memorydocumenteditor.h"
+#include "inspector/storynoteseditor.h"
 #include "root/readerpowersholder.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -288,8 +291,41 @@ QStringList renderAll(const QString& folder)
                     inspector->setPane(pane);
                     return inspector;
                 },
-                QSize(360, 900));
+                pane == StoryInspectorView::Pane::memory ? QSize(360, 1560) : QSize(360, 520));
         }
+        // The sheets the memory pane opens, and the control picker other screens embed.
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("memoryeditor"),
+            [&](bool) -> QWidget* {
+                MemoryEdit edit;
+                edit.title = QStringLiteral("Cast");
+                edit.snapshot = {.memory = QStringLiteral("# Cast\nAda keeps the light.\nMara keeps the keys."),
+                                 .revision = 7,
+                                 .throughSequence = 3};
+                edit.range = LineRange{0, 3};
+                edit.text = edit.snapshot.memory;
+                edit.recoveryKey = QStringLiteral("memory:section:Cast");
+                return new MemoryDocumentEditor(store, QStringLiteral("shots"), edit, {});
+            },
+            QSize(620, 560));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("storynotes"),
+            [&](bool) -> QWidget* {
+                return new StoryNotesEditorView(store, QStringLiteral("shots"),
+                                                QStringLiteral("Keep the archive quiet and strange."));
+            },
+            QSize(520, 460));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("charactercontrol"),
+            [](bool) -> QWidget* {
+                auto* page = new QWidget;
+                auto* column = new QVBoxLayout(page);
+                column->setContentsMargins(20, 20, 20, 20);
+                column->addWidget(new CharacterControlPicker(QStringLiteral("Ada"), QStringLiteral("player")));
+                column->addStretch(1);
+                return page;
+            },
+            QSize(420, 260));
     }
     return written;
 }

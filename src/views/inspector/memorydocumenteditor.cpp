@@ -8,6 +8,7 @@
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
+#include "theme.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,6 +17,18 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
+void outlineField(QPlainTextEdit* field)
+{
+    auto restyle = [field] {
+        field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                                            "border-radius: 8px; padding: 6px; }")
+                                 .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
+    restyle();
+}
 
 const QString recoveredNotice = QStringLiteral("Recovered your unsaved edits. They are not saved yet.");
 
@@ -43,8 +56,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_field->setObjectName(QStringLiteral("memory.field"));
     m_field->setFont(Fonts::prose(14));
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->viewport()->setAutoFillBackground(false);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    outlineField(m_field);
     column->addWidget(m_field, 1);
     m_recoveryError = new InkLabel(
         QStringLiteral("This device could not keep a recovery copy. Keep this editor open until you save."),

@@ -48,8 +48,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked())
-            Kit::fillRounded(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, Ink::raised.resolve());
+        if (isChecked()) {
+            const QRectF chip = QRectF(rect()).adjusted(1, 1, -1, -1);
+            Kit::fillRounded(p, chip, 6, Ink::raised.resolve());
+            Kit::strokeRounded(p, chip, 6, Ink::hairlineLit.resolve());
+        }
         p.setPen((isChecked() ? Ink::prose : Ink::muted).resolve());
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());

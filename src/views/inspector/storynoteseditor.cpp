@@ -6,10 +6,27 @@
 #include "inklabel.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
+void outlineField(QPlainTextEdit* field)
+{
+    auto restyle = [field] {
+        field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                                            "border-radius: 8px; padding: 6px; }")
+                                 .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
+    restyle();
+}
+
+} // namespace
 
 StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current, QWidget* parent)
     : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
@@ -28,7 +45,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_field->setFont(Fonts::prose(14));
     m_field->setMinimumHeight(180);
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    outlineField(m_field);
     column->addWidget(m_field, 1);
     auto* footer = new InkLabel(QStringLiteral("The writer reads these notes before every passage."), Fonts::ui(12),
                                 Ink::muted, this);
