@@ -128,6 +128,25 @@ private slots:
         QVERIFY(!s.view->findChild<QWidget*>("inspector.history")->isVisibleTo(s.view.get()));
     }
 
+    void aSettingsChangeInFlightHoldsTheNotes()
+    {
+        Screen s;
+        s.view->setEditingNotes(true);
+        StoryNotesEditorView* notes = s.view->notesSheet();
+        auto held = s.o.h.host().hold("PATCH", settingsRoute);
+        HostAPI::UpdateSettingsRequest change;
+        change.mature = true;
+        testsupport::Pending<bool> applying(s.o.store().apply(change));
+        QVERIFY(s.o.store().isBusy(StoryStore::Busy::settings));
+        QVERIFY(!s.view->findChild<EmberButton*>("inspector.notes.edit")->isEnabled());
+        QCOMPARE(notes->saveButton()->text(), QStringLiteral("Saving"));
+        QVERIFY(!notes->saveButton()->isEnabled());
+        held->release();
+        QVERIFY(applying.waitUntilDone());
+        QVERIFY(s.view->findChild<EmberButton*>("inspector.notes.edit")->isEnabled());
+        QCOMPARE(notes->saveButton()->text(), QStringLiteral("Save"));
+    }
+
     void threadsShowGroupedAndLiterally()
     {
         Screen s;

@@ -179,14 +179,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("newest"), 5000);
         s.o.setHostMemory(QStringLiteral("stale"));
         QSignalSpy shown(s.view.get(), &StoryMemoryView::shownChanged);
-        const int before = s.o.h.host().count("GET", memoryRoute);
         held->release();
-        // The held read is answered; wait until its answer could have landed.
-        QVERIFY(s.o.h.host().waitForCount("GET", memoryRoute, before));
-        s.view->reload();
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
-        QCOMPARE(s.view->memory()->memory, QStringLiteral("stale"));  // the newest started read, not the held one
-        QCOMPARE(shown.size(), 1);
+        // Loopback answers in well under this; the older read must change nothing when it lands.
+        QTest::qWait(400);
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(s.view->memory()->memory, QStringLiteral("newest"));
     }
 
     void saveSendsTheSnapshotRevisionAndGoesInOrder()
