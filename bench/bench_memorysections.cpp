@@ -15,7 +15,8 @@ QString document(qsizetype bytes)
     while (text.size() < bytes) {
         text += QStringLiteral("# Section %1\n").arg(n);
         for (int i = 0; i < 20; ++i)
-            text += QStringLiteral("A line of remembered detail about the archive, the keys and the tide.\n");
+            text += QStringLiteral(
+                "A line of remembered detail about the archive, the keys and the tide.\n");
         if (n % 7 == 0)
             text += QStringLiteral("```\n# fenced, not a heading\n```\n");
         ++n;
@@ -36,7 +37,8 @@ void splice(benchmark::State& state)
     const QString text = document(state.range(0));
     const QList<MemorySection> all = MemorySection::sections(text);
     const MemorySection& middle = all[all.size() / 2];
-    const QString replacement = sectionText(text, middle.range) + QStringLiteral("\nOne more line.");
+    const QString replacement =
+        sectionText(text, middle.range) + QStringLiteral("\nOne more line.");
     for (auto _ : state)
         benchmark::DoNotOptimize(spliceSection(text, middle.range, replacement));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

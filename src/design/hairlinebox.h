@@ -5,7 +5,8 @@
 
 #include <QWidget>
 
-class HairlineBox : public QWidget {
+class HairlineBox : public QWidget
+{
     // No signals or slots of its own: it needs no meta-object.
 public:
     explicit HairlineBox(QWidget* parent = nullptr);

@@ -10,7 +10,6 @@
 #include "stories.h"
 
 #include <QTest>
-
 #include <string>
 
 namespace inspectortesting {
@@ -19,8 +18,7 @@ inline const std::string memoryRoute = "/v1/stories/:id/memory";
 inline const std::string settingsRoute = "/v1/stories/:id/settings";
 inline const std::string castRoute = "/v1/stories/:id/cast";
 
-template <class T>
-T finish(QCoro::Task<T> task)
+template <class T> T finish(QCoro::Task<T> task)
 {
     testsupport::Pending<T> pending(std::move(task));
     if (!pending.waitUntilDone())

@@ -36,7 +36,8 @@ QStringList shownLabels(QWidget* root)
 QStringList segments(StoryInspectorView& inspector)
 {
     QStringList names;
-    for (QAbstractButton* b : inspector.findChild<QWidget*>("inspector.pane")->findChildren<QAbstractButton*>())
+    for (QAbstractButton* b :
+         inspector.findChild<QWidget*>("inspector.pane")->findChildren<QAbstractButton*>())
         names.append(b->text());
     return names;
 }
@@ -46,7 +47,8 @@ struct Screen {
     std::unique_ptr<StoryInspectorView> view;
     Screen()
     {
-        view = std::make_unique<StoryInspectorView>(o.store(), StoryInspectorView::Placement::column);
+        view =
+            std::make_unique<StoryInspectorView>(o.store(), StoryInspectorView::Placement::column);
         view->setStory(*o.store().story());
         view->resize(360, 800);
         view->show();
@@ -55,7 +57,8 @@ struct Screen {
 
 } // namespace
 
-class TestInspector : public QObject {
+class TestInspector : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -68,7 +71,8 @@ private slots:
         QCOMPARE(segments(*s.view), (QStringList{"Memory", "Cast", "Threads"}));
         QCOMPARE(picker->accessibleName(), QStringLiteral("Memory, Cast, and Threads"));
         QVERIFY(s.view->findChild<ScrollPane*>("inspector.column"));
-        QTest::mouseClick(s.view->findChild<QAbstractButton*>("inspector.pane.threads"), Qt::LeftButton);
+        QTest::mouseClick(s.view->findChild<QAbstractButton*>("inspector.pane.threads"),
+                          Qt::LeftButton);
         QCOMPARE(s.view->activePane(), Inspector::Pane::threads);
         QVERIFY(s.view->findChild<QWidget*>("inspector.threadsPane")->isVisibleTo(s.view.get()));
 
@@ -91,14 +95,16 @@ private slots:
         Screen s;
         QWidget* pane = s.view->findChild<QWidget*>("inspector.memoryPane");
         QCOMPARE(shownLabels(pane),
-                 (QStringList{"STORY NOTES", "STORY MEMORY", "OLDER RECORDS", "TIME", "FACTS", "THE STORY SO FAR",
-                              "PLACES", "THINGS", "YOUR CORRECTIONS"}));
-        QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(), QStringLiteral("Edit"));
+                 (QStringList{"STORY NOTES", "STORY MEMORY", "OLDER RECORDS", "TIME", "FACTS",
+                              "THE STORY SO FAR", "PLACES", "THINGS", "YOUR CORRECTIONS"}));
+        QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(),
+                 QStringLiteral("Edit"));
         QTRY_VERIFY_WITH_TIMEOUT(s.view->memoryView()->memory().has_value(), 5000);
         // A fact no longer held is struck through; its marks drop repeats.
         auto* door = s.view->findChild<QWidget*>("memory.fact.fact_door");
         QVERIFY(door->findChild<QLabel*>("memory.fact.statement")->font().strikeOut());
-        QCOMPARE(door->findChild<QLabel*>("memory.fact.provenance")->text(), QStringLiteral("from passage 2"));
+        QCOMPARE(door->findChild<QLabel*>("memory.fact.provenance")->text(),
+                 QStringLiteral("from passage 2"));
         QStringList marks;
         for (Tag* tag : s.view->findChild<QWidget*>("memory.fact.fact_keys")->findChildren<Tag*>())
             marks.append(tag->accessibleName());
@@ -123,7 +129,8 @@ private slots:
         blank.continuity = {};
         blank.continuityOverrides.clear();
         s.view->setStory(blank);
-        QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(), QStringLiteral("Write them"));
+        QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(),
+                 QStringLiteral("Write them"));
         QVERIFY(s.view->findChild<QWidget*>("notes.empty")->isVisibleTo(s.view.get()));
         QVERIFY(!s.view->findChild<QWidget*>("inspector.history")->isVisibleTo(s.view.get()));
     }
@@ -157,17 +164,20 @@ private slots:
         for (QWidget* w : pane->findChildren<QWidget*>(QRegularExpression("^thread\\.thread_"),
                                                        Qt::FindDirectChildrenOnly))
             order.append(w->objectName());
-        QCOMPARE(order, (QStringList{"thread.thread_key", "thread.thread_ledger", "thread.thread_ferry",
-                                     "thread.thread_storm"}));
-        auto* storm = pane->findChild<QWidget*>("thread.thread_storm")->findChild<QLabel*>("thread.title");
+        QCOMPARE(order, (QStringList{"thread.thread_key", "thread.thread_ledger",
+                                     "thread.thread_ferry", "thread.thread_storm"}));
+        auto* storm =
+            pane->findChild<QWidget*>("thread.thread_storm")->findChild<QLabel*>("thread.title");
         QCOMPARE(storm->text(), QStringLiteral("<b>The storm</b> & the tide"));
         QCOMPARE(storm->textFormat(), Qt::PlainText);
         auto* ledger = pane->findChild<QWidget*>("thread.thread_ledger");
-        QCOMPARE(ledger->findChild<UrgencyPips*>()->accessibleName(), QStringLiteral("Urgency 5 of 5"));
+        QCOMPARE(ledger->findChild<UrgencyPips*>()->accessibleName(),
+                 QStringLiteral("Urgency 5 of 5"));
         QVERIFY(!ledger->findChild<QWidget*>("thread.description"));
         auto* ferry = pane->findChild<QWidget*>("thread.thread_ferry");
         QCOMPARE(ferry->findChild<UrgencyPips*>()->filled(), 0);
-        QVERIFY(ferry->findChild<QWidget*>("thread.description"));  // a single space is a description
+        QVERIFY(
+            ferry->findChild<QWidget*>("thread.description")); // a single space is a description
         QCOMPARE(ferry->findChild<QLabel*>("thread.provenance")->text(), QString());
     }
 
@@ -198,8 +208,11 @@ private slots:
         QVERIFY(!shown || !shown->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(s.o.h.host().count("PATCH", castRoute), 1, 5000);
         const auto request = s.o.h.host().requests("PATCH", castRoute).back();
-        const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-        QVERIFY2(body == (QJsonObject{{"expectedRevision", revision}, {"target", "companion"}, {"index", position},
+        const QJsonObject body =
+            QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        QVERIFY2(body == (QJsonObject{{"expectedRevision", revision},
+                                      {"target", "companion"},
+                                      {"index", position},
                                       {"remove", true}}),
                  request.body.c_str());
         QTRY_VERIFY_WITH_TIMEOUT(!s.o.store().isBusy(StoryStore::Busy::cast), 5000);
@@ -228,12 +241,13 @@ private slots:
         QTest::mouseClick(notes->doneButton(), Qt::LeftButton);
         QVERIFY(!s.view->editingNotes());
 
-        const CastEditing mara{.target = CastEditing::Companion{0}, .dossier = s.o.store().story()->seed.companions[0]};
+        const CastEditing mara{.target = CastEditing::Companion{0},
+                               .dossier = s.o.store().story()->seed.companions[0]};
         s.view->setCastEditing(mara);
         QPointer<QDialog> first = s.view->castSheet();
         QVERIFY(first);
         s.view->setCastEditing(mara);
-        QCOMPARE(s.view->castSheet(), first.data());  // the same member keeps its sheet
+        QCOMPARE(s.view->castSheet(), first.data()); // the same member keeps its sheet
         s.view->setCastEditing(CastEditing{.target = CastEditing::Protagonist{}, .dossier = {}});
         QVERIFY(s.view->castSheet() != first.data());
         QCOMPARE(s.view->castEditing()->id(), QStringLiteral("protagonist"));

@@ -41,7 +41,8 @@ Domain::Story storyWithTurns()
 
 } // namespace
 
-class TestInspectorRules : public QObject {
+class TestInspectorRules : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -52,46 +53,53 @@ private slots:
         const QString sofar = QStringLiteral("Story so far");
         const QString fence = QStringLiteral("```");
         QTest::newRow("empty") << QString() << QList<MemorySection>{section(0, sofar, 0, 1, "")};
-        QTest::newRow("spaces") << QStringLiteral("   ") << QList<MemorySection>{section(0, sofar, 0, 1, "")};
-        QTest::newRow("hello") << QStringLiteral("Hello") << QList<MemorySection>{section(0, sofar, 0, 1, "Hello")};
+        QTest::newRow("spaces") << QStringLiteral("   ")
+                                << QList<MemorySection>{section(0, sofar, 0, 1, "")};
+        QTest::newRow("hello") << QStringLiteral("Hello")
+                               << QList<MemorySection>{section(0, sofar, 0, 1, "Hello")};
         QTest::newRow("two headings") << doc({"# Cast", "Ana", "## Places", "Dock"})
                                       << QList<MemorySection>{section(0, "Cast", 0, 2, "Ana"),
                                                               section(1, "Places", 2, 4, "Dock")};
         QTest::newRow("intro first") << doc({"Intro", "# Cast", "Ana"})
                                      << QList<MemorySection>{section(0, sofar, 0, 1, "Intro"),
                                                              section(1, "Cast", 1, 3, "Ana")};
-        QTest::newRow("blank first line") << doc({"", "# Cast", "Ana"})
-                                          << QList<MemorySection>{section(0, sofar, 0, 1, ""),
-                                                                  section(1, "Cast", 1, 3, "Ana")};
-        QTest::newRow("heading then heading") << doc({"# A", "# B", "text"})
-                                              << QList<MemorySection>{section(1, "B", 1, 3, "text")};
-        QTest::newRow("only a heading") << QStringLiteral("# Only a heading") << QList<MemorySection>{};
-        QTest::newRow("level three") << doc({"### Deep", "text"})
-                                     << QList<MemorySection>{section(0, sofar, 0, 2, "text")};
-        QTest::newRow("hash word") << doc({"#tag", "# Real", "x"})
-                                   << QList<MemorySection>{section(1, "Real", 1, 3, "x")};
-        QTest::newRow("fence") << doc({fence, "# Not a heading", fence, "# Heading", "x"})
-                               << QList<MemorySection>{section(0, sofar, 0, 3, doc({fence, "# Not a heading", fence})),
-                                                       section(1, "Heading", 3, 5, "x")};
-        QTest::newRow("final line feed") << doc({"# Cast", "Ana", ""})
-                                         << QList<MemorySection>{section(0, "Cast", 0, 3, "Ana")};
-        QTest::newRow("closing hashes") << doc({"## Title ##", "x"})
-                                        << QList<MemorySection>{section(0, "Title ##", 0, 2, "x")};
-        QTest::newRow("tilde closes backticks") << doc({"```", "# hidden", "~~~", "# Seen", "y"})
-                                                << QList<MemorySection>{
-                                                       section(0, sofar, 0, 3, doc({"```", "# hidden", "~~~"})),
-                                                       section(1, "Seen", 3, 5, "y")};
-        QTest::newRow("unclosed fence") << doc({"a", "```", "# hidden", "# also"})
-                                        << QList<MemorySection>{
-                                               section(0, sofar, 0, 4, doc({"a", "```", "# hidden", "# also"}))};
-        QTest::newRow("no headings") << doc({"#\tx", " # y", "##", "#### z", "# "})
-                                     << QList<MemorySection>{section(0, sofar, 0, 4, doc({"# y", "##", "#### z"}))};
-        QTest::newRow("empty title") << doc({"# ", "body"}) << QList<MemorySection>{section(0, "", 0, 2, "body")};
-        QTest::newRow("carriage returns stay") << doc({"# A\r", "x\r"})
-                                               << QList<MemorySection>{section(0, "A", 0, 2, "x")};
-        QTest::newRow("blank body kept") << doc({"# A", "  ", "# B", "b"})
-                                         << QList<MemorySection>{section(0, "A", 0, 2, ""),
-                                                                 section(1, "B", 2, 4, "b")};
+        QTest::newRow("blank first line")
+            << doc({"", "# Cast", "Ana"})
+            << QList<MemorySection>{section(0, sofar, 0, 1, ""), section(1, "Cast", 1, 3, "Ana")};
+        QTest::newRow("heading then heading")
+            << doc({"# A", "# B", "text"}) << QList<MemorySection>{section(1, "B", 1, 3, "text")};
+        QTest::newRow("only a heading")
+            << QStringLiteral("# Only a heading") << QList<MemorySection>{};
+        QTest::newRow("level three")
+            << doc({"### Deep", "text"}) << QList<MemorySection>{section(0, sofar, 0, 2, "text")};
+        QTest::newRow("hash word")
+            << doc({"#tag", "# Real", "x"}) << QList<MemorySection>{section(1, "Real", 1, 3, "x")};
+        QTest::newRow("fence")
+            << doc({fence, "# Not a heading", fence, "# Heading", "x"})
+            << QList<MemorySection>{section(0, sofar, 0, 3, doc({fence, "# Not a heading", fence})),
+                                    section(1, "Heading", 3, 5, "x")};
+        QTest::newRow("final line feed")
+            << doc({"# Cast", "Ana", ""}) << QList<MemorySection>{section(0, "Cast", 0, 3, "Ana")};
+        QTest::newRow("closing hashes")
+            << doc({"## Title ##", "x"}) << QList<MemorySection>{section(0, "Title ##", 0, 2, "x")};
+        QTest::newRow("tilde closes backticks")
+            << doc({"```", "# hidden", "~~~", "# Seen", "y"})
+            << QList<MemorySection>{section(0, sofar, 0, 3, doc({"```", "# hidden", "~~~"})),
+                                    section(1, "Seen", 3, 5, "y")};
+        QTest::newRow("unclosed fence")
+            << doc({"a", "```", "# hidden", "# also"})
+            << QList<MemorySection>{
+                   section(0, sofar, 0, 4, doc({"a", "```", "# hidden", "# also"}))};
+        QTest::newRow("no headings")
+            << doc({"#\tx", " # y", "##", "#### z", "# "})
+            << QList<MemorySection>{section(0, sofar, 0, 4, doc({"# y", "##", "#### z"}))};
+        QTest::newRow("empty title")
+            << doc({"# ", "body"}) << QList<MemorySection>{section(0, "", 0, 2, "body")};
+        QTest::newRow("carriage returns stay")
+            << doc({"# A\r", "x\r"}) << QList<MemorySection>{section(0, "A", 0, 2, "x")};
+        QTest::newRow("blank body kept")
+            << doc({"# A", "  ", "# B", "b"})
+            << QList<MemorySection>{section(0, "A", 0, 2, ""), section(1, "B", 2, 4, "b")};
     }
     void sections()
     {
@@ -110,8 +118,9 @@ private slots:
 
     void spliceKeepsEverySectionByteForByte()
     {
-        const QString document = doc({"Opening words", "", "# Cast", "Ana", "  Ben  ", "```", "# fenced", "```",
-                                      "## Places", "Dock", "", "# Cast", "Cara", ""});
+        const QString document =
+            doc({"Opening words", "", "# Cast", "Ana", "  Ben  ", "```", "# fenced", "```",
+                 "## Places", "Dock", "", "# Cast", "Cara", ""});
         const QList<MemorySection> all = MemorySection::sections(document);
         QCOMPARE(all.size(), 4);
         const int lineCount = int(memoryLines(document).size());
@@ -124,29 +133,33 @@ private slots:
             for (const QString& replacement : {text + QStringLiteral("\nextra line\nand one more"),
                                                memoryLines(text).first(), QString()}) {
                 const QStringList got = memoryLines(spliceSection(document, s.range, replacement));
-                const QStringList middle = replacement.isEmpty() ? QStringList{} : memoryLines(replacement);
+                const QStringList middle =
+                    replacement.isEmpty() ? QStringList{} : memoryLines(replacement);
                 QCOMPARE(got, before + middle + after);
             }
             // A draft ending in a line feed adds one empty line.
-            const QStringList longer = memoryLines(spliceSection(document, s.range, text + QStringLiteral("\n")));
+            const QStringList longer =
+                memoryLines(spliceSection(document, s.range, text + QStringLiteral("\n")));
             QCOMPARE(longer.size(), lineCount + 1);
             QCOMPARE(longer[s.range.end], QString());
         }
         // The last section of a document ending in "\n" keeps it.
         const MemorySection& last = all.last();
         QVERIFY(sectionText(document, last.range).endsWith(QLatin1Char('\n')));
-        QVERIFY(spliceSection(document, last.range, sectionText(document, last.range)).endsWith(QLatin1Char('\n')));
+        QVERIFY(spliceSection(document, last.range, sectionText(document, last.range))
+                    .endsWith(QLatin1Char('\n')));
         // Removing a section takes its heading with it.
-        QCOMPARE(spliceSection(doc({"# A", "a", "# B", "b"}), {0, 2}, QString()), doc({"# B", "b"}));
+        QCOMPARE(spliceSection(doc({"# A", "a", "# B", "b"}), {0, 2}, QString()),
+                 doc({"# B", "b"}));
     }
 
     void sameTitledSectionsGetTheirOwnRecoveryKeys()
     {
-        const QList<MemorySection> all =
-            MemorySection::sections(doc({"# Cast", "a", "# Places", "p", "# Cast", "b", "# Cast", "c"}));
+        const QList<MemorySection> all = MemorySection::sections(
+            doc({"# Cast", "a", "# Places", "p", "# Cast", "b", "# Cast", "c"}));
         QCOMPARE(StoryMemoryView::sectionKeys(all),
-                 (QList<QString>{"memory:section:Cast", "memory:section:Places", "memory:section:Cast\n2",
-                                 "memory:section:Cast\n3"}));
+                 (QList<QString>{"memory:section:Cast", "memory:section:Places",
+                                 "memory:section:Cast\n2", "memory:section:Cast\n3"}));
     }
 
     void castEditingIdentifiers_data()
@@ -164,30 +177,40 @@ private slots:
     {
         QFETCH(int, which);
         QFETCH(QString, id);
-        const CastEditing::Target targets[] = {CastEditing::Companion{}, CastEditing::Companion{3},
-                                               CastEditing::Other{0},
-                                               CastEditing::Storyteller{QStringLiteral("character_mara")},
-                                               CastEditing::Storyteller{}, CastEditing::Protagonist{}};
+        const CastEditing::Target targets[] = {
+            CastEditing::Companion{},   CastEditing::Companion{3},
+            CastEditing::Other{0},      CastEditing::Storyteller{QStringLiteral("character_mara")},
+            CastEditing::Storyteller{}, CastEditing::Protagonist{}};
         QCOMPARE((CastEditing{.target = targets[which], .dossier = {}}.id()), id);
     }
     void castEditingTargetsCompare()
     {
-        QVERIFY(CastEditing::Target{CastEditing::Companion{}} == CastEditing::Target{CastEditing::Companion{}});
-        QVERIFY(CastEditing::Target{CastEditing::Companion{}} != CastEditing::Target{CastEditing::Companion{0}});
-        QVERIFY(CastEditing::Target{CastEditing::Other{1}} != CastEditing::Target{CastEditing::Companion{1}});
-        QVERIFY(CastEditing::Target{CastEditing::Storyteller{"a"}} == CastEditing::Target{CastEditing::Storyteller{"a"}});
-        QVERIFY(CastEditing::Target{CastEditing::Protagonist{}} == CastEditing::Target{CastEditing::Protagonist{}});
+        QVERIFY(CastEditing::Target{CastEditing::Companion{}} ==
+                CastEditing::Target{CastEditing::Companion{}});
+        QVERIFY(CastEditing::Target{CastEditing::Companion{}} !=
+                CastEditing::Target{CastEditing::Companion{0}});
+        QVERIFY(CastEditing::Target{CastEditing::Other{1}} !=
+                CastEditing::Target{CastEditing::Companion{1}});
+        QVERIFY(CastEditing::Target{CastEditing::Storyteller{"a"}} ==
+                CastEditing::Target{CastEditing::Storyteller{"a"}});
+        QVERIFY(CastEditing::Target{CastEditing::Protagonist{}} ==
+                CastEditing::Target{CastEditing::Protagonist{}});
     }
 
     void provenance_data()
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("text");
-        QTest::newRow("start") << "" << "set at the start";
-        QTest::newRow("held") << "turn_a" << "from passage 12";
-        QTest::newRow("negative") << "turn_b" << "from passage -3";
-        QTest::newRow("not held") << "turn_z" << "";
-        QTest::newRow("space is an id") << " " << "";
+        QTest::newRow("start") << ""
+                               << "set at the start";
+        QTest::newRow("held") << "turn_a"
+                              << "from passage 12";
+        QTest::newRow("negative") << "turn_b"
+                                  << "from passage -3";
+        QTest::newRow("not held") << "turn_z"
+                                  << "";
+        QTest::newRow("space is an id") << " "
+                                        << "";
     }
     void provenance()
     {
@@ -207,13 +230,15 @@ private slots:
         QVERIFY(Inspector::factMarks(fact).isEmpty());
         fact.tags = {"b", "a"};
         QCOMPARE(Inspector::factMarks(fact), (QStringList{"b", "a"}));
-        QCOMPARE(Domain::Fact::statement("Mara", "lives_in", "Harbour"), QStringLiteral("Mara lives in Harbour"));
+        QCOMPARE(Domain::Fact::statement("Mara", "lives_in", "Harbour"),
+                 QStringLiteral("Mara lives in Harbour"));
     }
 
     void secondaryLines()
     {
         const QString dot = QStringLiteral(" \u00B7 ");
-        QCOMPARE(Inspector::footnote("flooded", "set at the start"), "flooded" + dot + "set at the start");
+        QCOMPARE(Inspector::footnote("flooded", "set at the start"),
+                 "flooded" + dot + "set at the start");
         QCOMPARE(Inspector::footnote("", ""), QString());
         QCOMPARE(Inspector::footnote(" ", ""), QStringLiteral(" "));
         Domain::Deadline deadline;
@@ -221,7 +246,8 @@ private slots:
         deadline.status = "pending";
         QCOMPARE(Inspector::deadlineSubtitle(deadline), "two days" + dot + "pending");
         deadline.due = "dawn";
-        QCOMPARE(Inspector::deadlineSubtitle(deadline), "two days" + dot + "dawn" + dot + "pending");
+        QCOMPARE(Inspector::deadlineSubtitle(deadline),
+                 "two days" + dot + "dawn" + dot + "pending");
         QCOMPARE(Inspector::deadlineSubtitle(Domain::Deadline{}), QString());
     }
 
@@ -259,15 +285,34 @@ private slots:
         Domain::Story story;
         Domain::ContinuityState& c = story.continuity;
         switch (what) {
-        case 1: c.characters.emplace_back(); c.threads.emplace_back(); break;
-        case 2: c.temporal = Domain::TemporalState{}; break;
-        case 3: c.facts.emplace_back(); break;
-        case 4: c.arcSummaries.emplace_back(); break;
-        case 5: c.locations.emplace_back(); break;
-        case 6: c.items.emplace_back(); break;
-        case 7: story.continuityOverrides.emplace_back(); break;
-        case 8: c.temporal = Domain::TemporalState{}; c.temporal->deadlines.emplace_back(); break;
-        default: break;
+        case 1:
+            c.characters.emplace_back();
+            c.threads.emplace_back();
+            break;
+        case 2:
+            c.temporal = Domain::TemporalState{};
+            break;
+        case 3:
+            c.facts.emplace_back();
+            break;
+        case 4:
+            c.arcSummaries.emplace_back();
+            break;
+        case 5:
+            c.locations.emplace_back();
+            break;
+        case 6:
+            c.items.emplace_back();
+            break;
+        case 7:
+            story.continuityOverrides.emplace_back();
+            break;
+        case 8:
+            c.temporal = Domain::TemporalState{};
+            c.temporal->deadlines.emplace_back();
+            break;
+        default:
+            break;
         }
         QCOMPARE(Inspector::hasStructuredHistory(story), shown);
     }
@@ -298,10 +343,12 @@ private slots:
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         Domain::Story story;
         QVERIFY(Inspector::panes(story) == (QList<Pane>{Pane::memory, Pane::cast}));
-        QCOMPARE(Inspector::spokenName(Inspector::panes(story), us), QStringLiteral("Memory and Cast"));
+        QCOMPARE(Inspector::spokenName(Inspector::panes(story), us),
+                 QStringLiteral("Memory and Cast"));
         story.continuity.threads.emplace_back();
         QVERIFY(Inspector::panes(story) == (QList<Pane>{Pane::memory, Pane::cast, Pane::threads}));
-        QCOMPARE(Inspector::spokenName(Inspector::panes(story), us), QStringLiteral("Memory, Cast, and Threads"));
+        QCOMPARE(Inspector::spokenName(Inspector::panes(story), us),
+                 QStringLiteral("Memory, Cast, and Threads"));
         QVERIFY(Inspector::pane("threads") == Pane::threads);
         QVERIFY(!Inspector::pane("Threads"));
     }
@@ -353,12 +400,14 @@ private slots:
         CharacterControlPicker picker(QString(), QStringLiteral("player"));
         picker.show();
         QSignalSpy chosen(&picker, &CharacterControlPicker::chosen);
-        QTest::mouseClick(picker.findChild<SelectChip*>("character.control.player"), Qt::LeftButton);
-        QTest::mouseClick(picker.findChild<SelectChip*>("character.control.shared"), Qt::LeftButton);
+        QTest::mouseClick(picker.findChild<SelectChip*>("character.control.player"),
+                          Qt::LeftButton);
+        QTest::mouseClick(picker.findChild<SelectChip*>("character.control.shared"),
+                          Qt::LeftButton);
         QCOMPARE(chosen.size(), 2);
         QCOMPARE(chosen[0][0].toString(), QStringLiteral("player"));
         QCOMPARE(chosen[1][0].toString(), QStringLiteral("shared"));
-        QVERIFY(picker.playerChip()->isOn());  // the caller decides
+        QVERIFY(picker.playerChip()->isOn()); // the caller decides
         picker.setEnabled(false);
         QTest::mouseClick(picker.playerChip(), Qt::LeftButton);
         QTest::mouseClick(picker.sharedChip(), Qt::LeftButton);

@@ -24,10 +24,10 @@ using namespace inspectortesting;
 
 namespace {
 
-const QString memoryDoc = QStringLiteral("Intro line\n# Cast\nAna\nBen\n## Places\nDock\n# Cast\nCara\n");
+const QString memoryDoc =
+    QStringLiteral("Intro line\n# Cast\nAna\nBen\n## Places\nDock\n# Cast\nCara\n");
 
-template <class T = QWidget>
-T* child(QWidget* root, const QString& name)
+template <class T = QWidget> T* child(QWidget* root, const QString& name)
 {
     return root->findChild<T*>(name);
 }
@@ -38,7 +38,8 @@ bool shows(QWidget* root, const QString& name)
     return w && w->isVisibleTo(root);
 }
 
-QJsonObject lastBody(storyhost::StoryHost& host, const std::string& method, const std::string& route)
+QJsonObject lastBody(storyhost::StoryHost& host, const std::string& method,
+                     const std::string& route)
 {
     const auto requests = host.requests(method, route);
     if (requests.empty())
@@ -59,8 +60,9 @@ struct MemoryScreen {
     }
     MemoryDocumentEditor* openSection(int id)
     {
-        QTest::mouseClick(child<EmberButton>(view.get(), QStringLiteral("memory.edit.section.%1").arg(id)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            child<EmberButton>(view.get(), QStringLiteral("memory.edit.section.%1").arg(id)),
+            Qt::LeftButton);
         return view->editor();
     }
     MemoryDocumentEditor* openAll()
@@ -81,7 +83,8 @@ void type(QPlainTextEdit* field, const QString& text)
 
 } // namespace
 
-class TestStoryMemory : public QObject {
+class TestStoryMemory : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -98,7 +101,8 @@ private slots:
         const QList<MemorySection> all = MemorySection::sections(memoryDoc);
         QCOMPARE(all.size(), 4);
         for (const MemorySection& s : all) {
-            auto* edit = child<EmberButton>(&view, QStringLiteral("memory.edit.section.%1").arg(s.id));
+            auto* edit =
+                child<EmberButton>(&view, QStringLiteral("memory.edit.section.%1").arg(s.id));
             QVERIFY(edit);
             QCOMPARE(edit->accessibleName(), QStringLiteral("Edit ") + s.title);
         }
@@ -122,7 +126,8 @@ private slots:
     void aFailedReadKeepsTheMemory()
     {
         MemoryScreen s;
-        s.o.h.host().script("GET", memoryRoute, storyhost::Response::error(500, "broken", "The host tripped."));
+        s.o.h.host().script("GET", memoryRoute,
+                            storyhost::Response::error(500, "broken", "The host tripped."));
         s.view->reload();
         QTRY_VERIFY_WITH_TIMEOUT(s.view->trouble().has_value(), 5000);
         QVERIFY(shows(s.view.get(), "memory.retry"));
@@ -149,13 +154,14 @@ private slots:
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         QVERIFY(!s.view->memory());
         QVERIFY(shows(s.view.get(), "memory.reading"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory() && s.view->memory()->memory == QStringLiteral("# New\nthings"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.view->memory() && s.view->memory()->memory == QStringLiteral("# New\nthings"), 5000);
     }
 
     void aNewRevisionRereadsWhileTheEditorStays()
     {
         MemoryScreen s;
-        MemoryDocumentEditor* editor = s.openSection(4 - 1);  // the second "Cast"
+        MemoryDocumentEditor* editor = s.openSection(4 - 1); // the second "Cast"
         QVERIFY(editor);
         s.o.setHostMemory(QStringLiteral("# Later\nmore"));
         Domain::Story newer = *s.o.store().story();
@@ -204,16 +210,19 @@ private slots:
         const QJsonObject body = lastBody(s.o.h.host(), "PATCH", memoryRoute);
         QCOMPARE(body.keys(), (QStringList{"memory", "revision"}));
         QCOMPARE(body.value("revision").toInteger(), snapshot);
-        QCOMPARE(body.value("memory").toString(),
-                 QStringLiteral("Intro line\n# Cast\nAna\nBen\nDee\n## Places\nDock\n# Cast\nCara\n"));
+        QCOMPARE(
+            body.value("memory").toString(),
+            QStringLiteral("Intro line\n# Cast\nAna\nBen\nDee\n## Places\nDock\n# Cast\nCara\n"));
         // Copy gone, story re-read, then the memory read again.
         QVERIFY(!QFile::exists(s.drafts().copyPath(s.identity(), s.storyID(), key)));
-        QVERIFY(!s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(), key));
+        QVERIFY(
+            !s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(), key));
         const auto requests = s.o.h.host().requests();
         QVERIFY(requests.size() >= 2);
         QCOMPARE(requests[0].method, std::string("PATCH"));
         QCOMPARE(requests[1].method, std::string("GET"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory() && s.view->memory()->memory.contains("Dee"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory() && s.view->memory()->memory.contains("Dee"),
+                                 5000);
     }
 
     void aRefusedSaveKeepsEverything()
@@ -221,7 +230,7 @@ private slots:
         MemoryScreen s;
         MemoryDocumentEditor* editor = s.openAll();
         type(editor->field(), QStringLiteral("more"));
-        s.o.bumpHostRevision();  // the host moved on: the snapshot's revision is stale
+        s.o.bumpHostRevision(); // the host moved on: the snapshot's revision is stale
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 5000);
         QVERIFY(editor->isVisible());
@@ -229,24 +238,31 @@ private slots:
         QVERIFY(!editor->trouble()->isEmpty());
         QCOMPARE(editor->draft(), memoryDoc + QStringLiteral("more"));
         QVERIFY(editor->saveButton()->isEnabled());
-        QVERIFY(s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(), DraftEditor::memoryWhole));
-        QCOMPARE(lastBody(s.o.h.host(), "PATCH", memoryRoute).value("revision").toInteger(), s.view->memory()->revision);
+        QVERIFY(s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(),
+                                                                   DraftEditor::memoryWhole));
+        QCOMPARE(lastBody(s.o.h.host(), "PATCH", memoryRoute).value("revision").toInteger(),
+                 s.view->memory()->revision);
     }
 
     void recovery_data()
     {
-        QTest::addColumn<QByteArray>("copy");     // "%REV%" stands for the snapshot's revision
+        QTest::addColumn<QByteArray>("copy"); // "%REV%" stands for the snapshot's revision
         QTest::addColumn<bool>("restored");
         QTest::addColumn<bool>("notice");
-        const QByteArray other = R"({"text":"typed before","revision":%REV%,"title":"Story memory"})";
+        const QByteArray other =
+            R"({"text":"typed before","revision":%REV%,"title":"Story memory"})";
         QTest::newRow("same revision, other text") << other << true << true;
-        QTest::newRow("same text") << QByteArray(R"({"text":"SAME","revision":%REV%,"title":"x"})") << false << false;
-        QTest::newRow("other revision") << QByteArray(R"({"text":"typed before","revision":999,"title":"Story memory"})")
-                                        << false << false;
+        QTest::newRow("same text")
+            << QByteArray(R"({"text":"SAME","revision":%REV%,"title":"x"})") << false << false;
+        QTest::newRow("other revision")
+            << QByteArray(R"({"text":"typed before","revision":999,"title":"Story memory"})")
+            << false << false;
         QTest::newRow("unreadable") << QByteArray("{not json") << false << false;
-        QTest::newRow("missing key") << QByteArray(R"({"text":"typed before","revision":%REV%})") << false << false;
-        QTest::newRow("wrong type") << QByteArray(R"({"text":"typed before","revision":"%REV%","title":"t"})") << false
-                                    << false;
+        QTest::newRow("missing key")
+            << QByteArray(R"({"text":"typed before","revision":%REV%})") << false << false;
+        QTest::newRow("wrong type")
+            << QByteArray(R"({"text":"typed before","revision":"%REV%","title":"t"})") << false
+            << false;
     }
     void recovery()
     {
@@ -255,8 +271,12 @@ private slots:
         QFETCH(bool, notice);
         MemoryScreen s;
         copy.replace("%REV%", QByteArray::number(s.view->memory()->revision));
-        copy.replace("SAME", QJsonDocument(QJsonObject{{"t", memoryDoc}}).toJson(QJsonDocument::Compact).mid(6).chopped(2));
-        const QString path = s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
+        copy.replace("SAME", QJsonDocument(QJsonObject{{"t", memoryDoc}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .mid(6)
+                                 .chopped(2));
+        const QString path =
+            s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -267,8 +287,8 @@ private slots:
         QCOMPARE(shows(editor, "memory.error"), notice);
         QCOMPARE(editor->saveButton()->isEnabled(), restored);
         // Whatever was there, the copy now holds what the field shows.
-        const auto now = s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(),
-                                                                            DraftEditor::memoryWhole);
+        const auto now = s.drafts().read<MemoryDocumentEditor::MemoryDraft>(
+            s.identity(), s.storyID(), DraftEditor::memoryWhole);
         QVERIFY(now);
         QCOMPARE(now->text, editor->draft());
         QCOMPARE(now->revision, s.view->memory()->revision);
@@ -280,14 +300,16 @@ private slots:
         MemoryDocumentEditor* editor = s.openSection(2);
         type(editor->field(), QStringLiteral("\nPier"));
         QTest::keyClick(editor, Qt::Key_Escape);
-        QVERIFY(editor->isVisible());  // Escape is refused while dirty
+        QVERIFY(editor->isVisible()); // Escape is refused while dirty
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
         MemoryDocumentEditor* again = s.openSection(2);
         QCOMPARE(again->draft(), QStringLiteral("## Places\nDock\nPier"));
         QVERIFY(again->wasRecovered());
-        QCOMPARE(*again->trouble(), QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
-        // The other "Cast" sections never see it; nor does a same-titled section see another's copy.
+        QCOMPARE(*again->trouble(),
+                 QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
+        // The other "Cast" sections never see it; nor does a same-titled section see another's
+        // copy.
         QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
         MemoryDocumentEditor* second = s.openSection(3);
@@ -303,12 +325,13 @@ private slots:
     void anUnwritableFolderWarnsUntilAWriteSucceeds()
     {
         MemoryScreen s;
-        const QString path = s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
+        const QString path =
+            s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
         const QString storyFolder = QFileInfo(path).absolutePath();
         QDir(storyFolder).removeRecursively();
         QDir().mkpath(QFileInfo(storyFolder).absolutePath());
         {
-            QFile blocker(storyFolder);  // a file where the story's folder belongs
+            QFile blocker(storyFolder); // a file where the story's folder belongs
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         MemoryDocumentEditor* editor = s.openAll();
@@ -359,9 +382,11 @@ private slots:
         for (int id : {0, 1}) {
             MemoryDocumentEditor* editor = s.openSection(id);
             type(editor->field(), QStringLiteral("!"));
-            const QString path = s.drafts().copyPath(s.identity(), s.storyID(), editor->edit().recoveryKey);
+            const QString path =
+                s.drafts().copyPath(s.identity(), s.storyID(), editor->edit().recoveryKey);
             const QString storyFolder =
-                QFileInfo(s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole)).absolutePath();
+                QFileInfo(s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole))
+                    .absolutePath();
             QCOMPARE(QFileInfo(path).absolutePath(), storyFolder);
             QVERIFY(QFile::exists(path));
             QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
@@ -378,13 +403,20 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("can");
-        QTest::newRow("not loaded") << false << "new" << "old" << false << false;
-        QTest::newRow("changed") << true << "new" << "old" << false << true;
-        QTest::newRow("only spaces differ") << true << " old \n" << "old" << false << false;
-        QTest::newRow("clearing") << true << "  " << "old" << false << true;
-        QTest::newRow("blank over none") << true << " \n" << "" << false << false;
-        QTest::newRow("case counts") << true << "Old" << "old" << false << true;
-        QTest::newRow("busy") << true << "new" << "old" << true << false;
+        QTest::newRow("not loaded") << false << "new"
+                                    << "old" << false << false;
+        QTest::newRow("changed") << true << "new"
+                                 << "old" << false << true;
+        QTest::newRow("only spaces differ") << true << " old \n"
+                                            << "old" << false << false;
+        QTest::newRow("clearing") << true << "  "
+                                  << "old" << false << true;
+        QTest::newRow("blank over none") << true << " \n"
+                                         << "" << false << false;
+        QTest::newRow("case counts") << true << "Old"
+                                     << "old" << false << true;
+        QTest::newRow("busy") << true << "new"
+                              << "old" << true << false;
     }
     void notesCanSave()
     {
@@ -408,7 +440,8 @@ private slots:
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         const QJsonObject body = lastBody(o.h.host(), "PATCH", settingsRoute);
-        QVERIFY2(body == (QJsonObject{{"storyNotes", "*Quiet* halls."}}), QJsonDocument(body).toJson().constData());
+        QVERIFY2(body == (QJsonObject{{"storyNotes", "*Quiet* halls."}}),
+                 QJsonDocument(body).toJson().constData());
         QCOMPARE(o.store().story()->seed.direction, QStringLiteral("*Quiet* halls."));
         QVERIFY(!o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(
             o.store().draftIdentity(), QString::fromStdString(o.id), DraftEditor::notes));
@@ -417,7 +450,8 @@ private slots:
     void notesClearedSendsTheEmptyText()
     {
         Opened o;
-        StoryNotesEditorView editor(o.store(), QString::fromStdString(o.id), QStringLiteral("Old notes"));
+        StoryNotesEditorView editor(o.store(), QString::fromStdString(o.id),
+                                    QStringLiteral("Old notes"));
         editor.show();
         editor.field()->setPlainText(QStringLiteral("   "));
         QSignalSpy finished(&editor, &QDialog::finished);
@@ -430,8 +464,9 @@ private slots:
     {
         Opened o;
         const QString id = QString::fromStdString(o.id);
-        o.store().draftStore().save(o.store().draftIdentity(), id, DraftEditor::notes,
-                                    StoryNotesEditorView::NotesDraft{.text = QStringLiteral("Keep it quiet.  ")});
+        o.store().draftStore().save(
+            o.store().draftIdentity(), id, DraftEditor::notes,
+            StoryNotesEditorView::NotesDraft{.text = QStringLiteral("Keep it quiet.  ")});
         StoryNotesEditorView editor(o.store(), id, QStringLiteral("Keep it quiet."));
         editor.show();
         QCOMPARE(editor.notes(), QStringLiteral("Keep it quiet.  "));
@@ -447,7 +482,8 @@ private slots:
             StoryNotesEditorView editor(o.store(), id, QString());
             editor.show();
             type(editor.field(), QStringLiteral("Lamps at noon."));
-            o.h.host().script("PATCH", settingsRoute, storyhost::Response::error(500, "broken", "No."));
+            o.h.host().script("PATCH", settingsRoute,
+                              storyhost::Response::error(500, "broken", "No."));
             QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(shows(&editor, "notes.save.error"), 5000);
             QCOMPARE(child<QLabel>(&editor, "notes.save.error")->text(),

@@ -8,8 +8,14 @@ QString CastEditing::id() const
             return c.position ? QStringLiteral("companion-") + QString::number(*c.position)
                               : QStringLiteral("companion-new");
         }
-        QString operator()(const Other& o) const { return QStringLiteral("other-") + QString::number(o.position); }
-        QString operator()(const Storyteller& s) const { return QStringLiteral("storyteller-") + s.characterID; }
+        QString operator()(const Other& o) const
+        {
+            return QStringLiteral("other-") + QString::number(o.position);
+        }
+        QString operator()(const Storyteller& s) const
+        {
+            return QStringLiteral("storyteller-") + s.characterID;
+        }
         QString operator()(const Protagonist&) const { return QStringLiteral("protagonist"); }
     };
     return std::visit(Naming{}, target);

@@ -7,13 +7,12 @@
 #include "characterseed.h"
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
 struct CastEditing {
     struct Companion {
-        std::optional<int> position;  // none: a companion being added
+        std::optional<int> position; // none: a companion being added
         friend bool operator==(const Companion&, const Companion&) = default;
     };
     struct Other {
@@ -21,7 +20,7 @@ struct CastEditing {
         friend bool operator==(const Other&, const Other&) = default;
     };
     struct Storyteller {
-        QString characterID;  // a character of the story memory
+        QString characterID; // a character of the story memory
         friend bool operator==(const Storyteller&, const Storyteller&) = default;
     };
     struct Protagonist {

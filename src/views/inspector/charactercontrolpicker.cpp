@@ -7,7 +7,8 @@
 
 #include <QVBoxLayout>
 
-CharacterControlPicker::CharacterControlPicker(const QString& name, const QString& agency, QWidget* parent)
+CharacterControlPicker::CharacterControlPicker(const QString& name, const QString& agency,
+                                               QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("character.control"));
@@ -18,20 +19,24 @@ CharacterControlPicker::CharacterControlPicker(const QString& name, const QStrin
     m_sentence = new InkLabel(sentence(name), Fonts::ui(12.5), Ink::muted, this);
     m_sentence->setWordWrap(true);
     column->addWidget(m_sentence);
-    m_player = new SelectChip({.title = QStringLiteral("Only I control my character"),
-                               .detail = QStringLiteral("My words, thoughts and choices stay mine."),
-                               .accent = Ink::arcane},
-                              this);
+    m_player =
+        new SelectChip({.title = QStringLiteral("Only I control my character"),
+                        .detail = QStringLiteral("My words, thoughts and choices stay mine."),
+                        .accent = Ink::arcane},
+                       this);
     m_player->setObjectName(QStringLiteral("character.control.player"));
-    m_shared = new SelectChip({.title = QStringLiteral("We write my character together"),
-                               .detail = QStringLiteral("The writer may add my character's words and actions."),
-                               .accent = Ink::arcane},
-                              this);
+    m_shared = new SelectChip(
+        {.title = QStringLiteral("We write my character together"),
+         .detail = QStringLiteral("The writer may add my character's words and actions."),
+         .accent = Ink::arcane},
+        this);
     m_shared->setObjectName(QStringLiteral("character.control.shared"));
     column->addWidget(m_player, 0, Qt::AlignLeft);
     column->addWidget(m_shared, 0, Qt::AlignLeft);
-    connect(m_player, &QAbstractButton::clicked, this, [this] { emit chosen(QStringLiteral("player")); });
-    connect(m_shared, &QAbstractButton::clicked, this, [this] { emit chosen(QStringLiteral("shared")); });
+    connect(m_player, &QAbstractButton::clicked, this,
+            [this] { emit chosen(QStringLiteral("player")); });
+    connect(m_shared, &QAbstractButton::clicked, this,
+            [this] { emit chosen(QStringLiteral("shared")); });
     setAgency(agency);
 }
 

@@ -12,7 +12,8 @@
 class InkLabel;
 class SelectChip;
 
-class CharacterControlPicker : public QWidget {
+class CharacterControlPicker : public QWidget
+{
     Q_OBJECT
 public:
     CharacterControlPicker(const QString& name, const QString& agency, QWidget* parent = nullptr);

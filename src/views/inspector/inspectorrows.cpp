@@ -15,7 +15,8 @@
 
 namespace {
 
-InkLabel* text(const QString& value, const QFont& font, AdaptiveColor color, QWidget* parent, bool wraps = true)
+InkLabel* text(const QString& value, const QFont& font, AdaptiveColor color, QWidget* parent,
+               bool wraps = true)
 {
     auto* label = new InkLabel(value, font, color, parent);
     label->setWordWrap(wraps);
@@ -39,9 +40,11 @@ QVBoxLayout* rowColumn(HairlineBox* box, int spacing = 4)
 }
 
 // A filled dot 5 points across.
-class Pip : public QWidget {
+class Pip : public QWidget
+{
 public:
-    Pip(AdaptiveColor fill, bool accent, QWidget* parent) : QWidget(parent), m_fill(fill), m_accent(accent)
+    Pip(AdaptiveColor fill, bool accent, QWidget* parent)
+        : QWidget(parent), m_fill(fill), m_accent(accent)
     {
         setFixedSize(5, 10);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -72,8 +75,9 @@ QWidget* factCard(const Domain::Fact& fact, const QString& provenance, QWidget* 
     auto* card = new HairlineBox(parent);
     card->setObjectName(QStringLiteral("memory.fact.") + fact.id);
     auto* column = rowColumn(card);
-    auto* sentence = text(Domain::Fact::statement(fact.subject, fact.relation, fact.object),
-                          struck(Fonts::ui(13), !fact.active), fact.active ? Ink::prose : Ink::muted, card);
+    auto* sentence =
+        text(Domain::Fact::statement(fact.subject, fact.relation, fact.object),
+             struck(Fonts::ui(13), !fact.active), fact.active ? Ink::prose : Ink::muted, card);
     sentence->setObjectName(QStringLiteral("memory.fact.statement"));
     column->addWidget(sentence);
     const QStringList marks = Inspector::factMarks(fact);
@@ -95,8 +99,8 @@ QWidget* factCard(const Domain::Fact& fact, const QString& provenance, QWidget* 
     return card;
 }
 
-QWidget* namedRecord(const QString& objectName, const QString& name, const QString& detail, const QString& footnote,
-                     QWidget* parent)
+QWidget* namedRecord(const QString& objectName, const QString& name, const QString& detail,
+                     const QString& footnote, QWidget* parent)
 {
     auto* card = new HairlineBox(parent);
     card->setObjectName(objectName);
@@ -125,8 +129,8 @@ InspectorEmpty::InspectorEmpty(const QString& value, QWidget* parent) : QWidget(
 UrgencyPips::UrgencyPips(qint64 level, QWidget* parent) : QWidget(parent), m_level(level)
 {
     setObjectName(QStringLiteral("thread.urgency"));
-    setAccessibleName(QStringLiteral("Urgency ") + QString::number(Inspector::clampedUrgency(level)) +
-                      QStringLiteral(" of 5"));
+    setAccessibleName(QStringLiteral("Urgency ") +
+                      QString::number(Inspector::clampedUrgency(level)) + QStringLiteral(" of 5"));
     setFixedSize(sizeHint());
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -143,7 +147,8 @@ void UrgencyPips::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     const qreal top = (height() - 5) / 2.0;
     for (int i = 0; i < 5; ++i) {
-        p.setBrush(i < m_level ? Theme::instance().palette().base.resolve() : Ink::hairlineLit.resolve());
+        p.setBrush(i < m_level ? Theme::instance().palette().base.resolve()
+                               : Ink::hairlineLit.resolve());
         p.drawEllipse(QRectF(i * 8.0, top, 5, 5));
     }
 }
@@ -164,8 +169,9 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
         column->addWidget(moment);
     }
     if (!temporal.elapsedSinceOpening.isEmpty()) {
-        auto* elapsed = text(temporal.elapsedSinceOpening + QStringLiteral(" since the story began"), Fonts::ui(11),
-                             Ink::muted, ledger);
+        auto* elapsed =
+            text(temporal.elapsedSinceOpening + QStringLiteral(" since the story began"),
+                 Fonts::ui(11), Ink::muted, ledger);
         elapsed->setObjectName(QStringLiteral("memory.time.elapsed"));
         column->addWidget(elapsed);
     }
@@ -178,8 +184,9 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
         line->addWidget(new Pip(Ink::faint, deadline.active, row), 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
         words->setSpacing(1);
-        auto* name = text(deadline.name, struck(Fonts::ui(13, Fonts::Weight::medium), !deadline.active),
-                          deadline.active ? Ink::prose : Ink::muted, row);
+        auto* name =
+            text(deadline.name, struck(Fonts::ui(13, Fonts::Weight::medium), !deadline.active),
+                 deadline.active ? Ink::prose : Ink::muted, row);
         name->setObjectName(QStringLiteral("memory.deadline.name"));
         const QString subtitle = Inspector::deadlineSubtitle(deadline);
         auto* under = text(subtitle, Fonts::ui(11), Ink::muted, row);
@@ -187,7 +194,8 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
         words->addWidget(name);
         words->addWidget(under);
         line->addLayout(words, 1);
-        row->setAccessibleName(deadline.name + QStringLiteral(". ") + subtitle + QStringLiteral("."));
+        row->setAccessibleName(deadline.name + QStringLiteral(". ") + subtitle +
+                               QStringLiteral("."));
         column->addWidget(row);
     }
     return ledger;
@@ -205,9 +213,10 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
     headerColumn->setContentsMargins(0, 0, 0, 0);
     headerColumn->setSpacing(4);
     addLabel(headerColumn, QStringLiteral("Older records"), Ink::muted, header);
-    headerColumn->addWidget(text(QStringLiteral("Records earlier passages derived, kept for reference. The writer "
-                                                "keeps its own memory now; these no longer steer it."),
-                                 Fonts::ui(11), Ink::muted, header));
+    headerColumn->addWidget(
+        text(QStringLiteral("Records earlier passages derived, kept for reference. The writer "
+                            "keeps its own memory now; these no longer steer it."),
+             Fonts::ui(11), Ink::muted, header));
     column->addWidget(header);
 
     if (memory.temporal && !memory.temporal->isEmpty()) {
@@ -230,8 +239,9 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
             auto* rowLines = rowColumn(row);
             auto* body = text(summary.text, Fonts::prose(13.5), Ink::proseDim, row);
             rowLines->addWidget(body);
-            rowLines->addWidget(text(QStringLiteral("through passage ") + QString::number(summary.throughTurn),
-                                     Fonts::ui(11), Ink::muted, row));
+            rowLines->addWidget(
+                text(QStringLiteral("through passage ") + QString::number(summary.throughTurn),
+                     Fonts::ui(11), Ink::muted, row));
             column->addWidget(row);
         }
     }
@@ -239,19 +249,19 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
         column->addWidget(new Rule(0, parent));
         addLabel(column, QStringLiteral("Places"), Ink::muted, parent);
         for (const Domain::Location& place : memory.locations)
-            column->addWidget(namedRecord(QStringLiteral("memory.place.") + place.id, place.name, place.description,
-                                          Inspector::footnote(place.state,
-                                                              Inspector::provenance(story, place.sourceTurnID)),
-                                          parent));
+            column->addWidget(namedRecord(
+                QStringLiteral("memory.place.") + place.id, place.name, place.description,
+                Inspector::footnote(place.state, Inspector::provenance(story, place.sourceTurnID)),
+                parent));
     }
     if (!memory.items.isEmpty()) {
         column->addWidget(new Rule(0, parent));
         addLabel(column, QStringLiteral("Things"), Ink::muted, parent);
         for (const Domain::Item& item : memory.items)
-            column->addWidget(namedRecord(QStringLiteral("memory.thing.") + item.id, item.name, item.description,
-                                          Inspector::footnote(item.state,
-                                                              Inspector::provenance(story, item.sourceTurnID)),
-                                          parent));
+            column->addWidget(namedRecord(
+                QStringLiteral("memory.thing.") + item.id, item.name, item.description,
+                Inspector::footnote(item.state, Inspector::provenance(story, item.sourceTurnID)),
+                parent));
     }
     if (!story.continuityOverrides.isEmpty()) {
         column->addWidget(new Rule(0, parent));
@@ -260,10 +270,12 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
             auto* card = new HairlineBox(parent);
             card->setObjectName(QStringLiteral("memory.correction.") + correction.id);
             auto* lines = rowColumn(card);
-            auto* title = text(Inspector::overrideTitle(correction), Fonts::ui(13), Ink::prose, card);
+            auto* title =
+                text(Inspector::overrideTitle(correction), Fonts::ui(13), Ink::prose, card);
             title->setObjectName(QStringLiteral("memory.correction.title"));
             lines->addWidget(title);
-            auto* when = text(relativeText(correction.createdAt, now, locale), Fonts::ui(11), Ink::muted, card, false);
+            auto* when = text(relativeText(correction.createdAt, now, locale), Fonts::ui(11),
+                              Ink::muted, card, false);
             when->setObjectName(QStringLiteral("memory.correction.when"));
             lines->addWidget(when);
             column->addWidget(card);
@@ -293,7 +305,8 @@ void addThreads(QVBoxLayout* column, const Domain::Story& story)
             description->setObjectName(QStringLiteral("thread.description"));
             lines->addWidget(description);
         }
-        auto* origin = text(Inspector::provenance(story, thread.sourceTurnID), Fonts::ui(11), Ink::muted, box, false);
+        auto* origin = text(Inspector::provenance(story, thread.sourceTurnID), Fonts::ui(11),
+                            Ink::muted, box, false);
         origin->setObjectName(QStringLiteral("thread.provenance"));
         lines->addWidget(origin);
         column->addWidget(box);

@@ -14,14 +14,16 @@
 class QVBoxLayout;
 
 // The inspector's small empty-state text, shown as given.
-class InspectorEmpty : public QWidget {
+class InspectorEmpty : public QWidget
+{
     Q_OBJECT
 public:
     explicit InspectorEmpty(const QString& text, QWidget* parent = nullptr);
 };
 
 // Five dots, the first `level` filled with the accent; read as "Urgency 3 of 5".
-class UrgencyPips : public QWidget {
+class UrgencyPips : public QWidget
+{
     Q_OBJECT
 public:
     explicit UrgencyPips(qint64 level, QWidget* parent = nullptr);

@@ -1,7 +1,6 @@
 #include "inspector/inspectorrules.h"
 
 #include <QSet>
-
 #include <algorithm>
 
 namespace Inspector {
@@ -9,9 +8,12 @@ namespace Inspector {
 QString rawValue(Pane pane)
 {
     switch (pane) {
-    case Pane::memory: return QStringLiteral("memory");
-    case Pane::cast: return QStringLiteral("cast");
-    case Pane::threads: break;
+    case Pane::memory:
+        return QStringLiteral("memory");
+    case Pane::cast:
+        return QStringLiteral("cast");
+    case Pane::threads:
+        break;
     }
     return QStringLiteral("threads");
 }
@@ -27,9 +29,12 @@ std::optional<Pane> pane(const QString& raw)
 QString label(Pane pane)
 {
     switch (pane) {
-    case Pane::memory: return QStringLiteral("Memory");
-    case Pane::cast: return QStringLiteral("Cast");
-    case Pane::threads: break;
+    case Pane::memory:
+        return QStringLiteral("Memory");
+    case Pane::cast:
+        return QStringLiteral("Cast");
+    case Pane::threads:
+        break;
     }
     return QStringLiteral("Threads");
 }
@@ -113,8 +118,9 @@ QString overrideTitle(const Domain::ContinuityOverride& correction)
 bool hasStructuredHistory(const Domain::Story& story)
 {
     const Domain::ContinuityState& c = story.continuity;
-    return !c.facts.isEmpty() || !c.arcSummaries.isEmpty() || !c.locations.isEmpty() || !c.items.isEmpty() ||
-           !story.continuityOverrides.isEmpty() || (c.temporal && !c.temporal->isEmpty());
+    return !c.facts.isEmpty() || !c.arcSummaries.isEmpty() || !c.locations.isEmpty() ||
+           !c.items.isEmpty() || !story.continuityOverrides.isEmpty() ||
+           (c.temporal && !c.temporal->isEmpty());
 }
 
 QString deadlineSubtitle(const Domain::Deadline& deadline)

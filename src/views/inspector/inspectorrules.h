@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace Inspector {
@@ -19,7 +18,7 @@ namespace Inspector {
 enum class Pane { memory, cast, threads };
 
 QString rawValue(Pane pane);
-std::optional<Pane> pane(const QString& raw);  // exact raw values only
+std::optional<Pane> pane(const QString& raw); // exact raw values only
 QString label(Pane pane);
 // The navigation title, whatever the pane.
 inline const QString surfaceName = QStringLiteral("Memory");

@@ -22,20 +22,22 @@ namespace {
 void outlineField(QPlainTextEdit* field)
 {
     auto restyle = [field] {
-        field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
-                                            "border-radius: 8px; padding: 6px; }")
-                                 .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+        field->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                           "border-radius: 8px; padding: 6px; }")
+                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
     };
     QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
     restyle();
 }
 
-const QString recoveredNotice = QStringLiteral("Recovered your unsaved edits. They are not saved yet.");
+const QString recoveredNotice =
+    QStringLiteral("Recovered your unsaved edits. They are not saved yet.");
 
 } // namespace
 
-MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit, Saved saved,
-                                           QWidget* parent)
+MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit,
+                                           Saved saved, QWidget* parent)
     : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_edit(std::move(edit)),
       m_saved(std::move(saved))
 {
@@ -45,11 +47,13 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
-    auto* title = new InkLabel(m_edit.title, Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this);
+    auto* title =
+        new InkLabel(m_edit.title, Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this);
     title->setObjectName(QStringLiteral("memory.editor.title"));
     column->addWidget(title);
-    auto* intro = new InkLabel(QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
-                               Fonts::ui(12.5), Ink::muted, this);
+    auto* intro = new InkLabel(
+        QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
+        Fonts::ui(12.5), Ink::muted, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
     m_field = new QPlainTextEdit(this);
@@ -59,7 +63,8 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     outlineField(m_field);
     column->addWidget(m_field, 1);
     m_recoveryError = new InkLabel(
-        QStringLiteral("This device could not keep a recovery copy. Keep this editor open until you save."),
+        QStringLiteral(
+            "This device could not keep a recovery copy. Keep this editor open until you save."),
         Fonts::ui(12.5), Ink::blood, this);
     m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
     m_recoveryError->setWordWrap(true);
@@ -68,14 +73,16 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_troubleLine->setObjectName(QStringLiteral("memory.error"));
     m_troubleLine->setWordWrap(true);
     column->addWidget(m_troubleLine);
-    auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section") : QStringLiteral("Clear memory"),
+    auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section")
+                                               : QStringLiteral("Clear memory"),
                                   {.tint = Ink::blood, .filled = false}, this);
     clear->setObjectName(QStringLiteral("memory.clear"));
     connect(clear, &QAbstractButton::clicked, this, &MemoryDocumentEditor::confirmClear);
     auto* bar = new QHBoxLayout;
     bar->addWidget(clear);
     bar->addStretch(1);
-    m_cancel = new EmberButton(QStringLiteral("Cancel"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_cancel =
+        new EmberButton(QStringLiteral("Cancel"), {.tint = Ink::proseDim, .filled = false}, this);
     m_cancel->setObjectName(QStringLiteral("memory.cancel"));
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (!m_saving)
@@ -188,10 +195,13 @@ void MemoryDocumentEditor::confirmClear()
 {
     if (m_confirm)
         return;
-    auto* box = plainMessageBox(QMessageBox::Warning,
-                                m_edit.range ? QStringLiteral("Remove this section?") : QStringLiteral("Clear this memory?"),
-                                QStringLiteral("Your passages won't change. Save to apply this."), this);
-    box->setWindowTitle(m_edit.range ? QStringLiteral("Remove this section") : QStringLiteral("Clear memory"));
+    auto* box =
+        plainMessageBox(QMessageBox::Warning,
+                        m_edit.range ? QStringLiteral("Remove this section?")
+                                     : QStringLiteral("Clear this memory?"),
+                        QStringLiteral("Your passages won't change. Save to apply this."), this);
+    box->setWindowTitle(m_edit.range ? QStringLiteral("Remove this section")
+                                     : QStringLiteral("Clear memory"));
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("memory.clear.confirm"));
     QPushButton* keep = box->addButton(QMessageBox::Cancel);

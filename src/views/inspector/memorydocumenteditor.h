@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
-
 #include <functional>
 #include <optional>
 
@@ -25,7 +24,8 @@ class QMessageBox;
 class QPlainTextEdit;
 class StoryStore;
 
-class MemoryDocumentEditor : public QDialog {
+class MemoryDocumentEditor : public QDialog
+{
     Q_OBJECT
 public:
     // The recovery copy: all three keys are required.
@@ -37,13 +37,15 @@ public:
         static constexpr auto wireFields()
         {
             using T = MemoryDraft;
-            return wire::fields(wire::required("text", &T::text), wire::required("revision", &T::revision),
+            return wire::fields(wire::required("text", &T::text),
+                                wire::required("revision", &T::revision),
                                 wire::required("title", &T::title));
         }
     };
     using Saved = std::function<void(HostAPI::StoryMemoryResponse)>;
 
-    MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit, Saved saved, QWidget* parent = nullptr);
+    MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit, Saved saved,
+                         QWidget* parent = nullptr);
 
     const MemoryEdit& edit() const { return m_edit; }
     QString draft() const;

@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 
 struct MemoryEdit {

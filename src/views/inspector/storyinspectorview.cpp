@@ -27,7 +27,8 @@
 namespace {
 
 // One segment of the pane picker.
-class PaneSegment : public QAbstractButton {
+class PaneSegment : public QAbstractButton
+{
 public:
     PaneSegment(const QString& text, QWidget* parent) : QAbstractButton(parent)
     {
@@ -60,7 +61,8 @@ protected:
 };
 
 // The picker's trough.
-class PaneTrough : public QWidget {
+class PaneTrough : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -75,7 +77,8 @@ protected:
 };
 
 // The inspector's surface.
-class Surface : public QWidget {
+class Surface : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -115,14 +118,17 @@ QWidget* placeholder(const QString& title, const QString& line, QDialog* sheet)
     auto* page = new QWidget(sheet);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, page));
+    column->addWidget(
+        new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, page));
     auto* words = new InkLabel(line, Fonts::ui(12.5), Ink::muted, page);
     words->setWordWrap(true);
     column->addWidget(words);
     column->addStretch(1);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, page);
+    auto* done =
+        new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, page);
     done->setObjectName(sheet->objectName() + QStringLiteral(".done"));
-    QObject::connect(done, &QAbstractButton::clicked, sheet, [sheet] { sheet->done(QDialog::Accepted); });
+    QObject::connect(done, &QAbstractButton::clicked, sheet,
+                     [sheet] { sheet->done(QDialog::Accepted); });
     column->addWidget(done, 0, Qt::AlignRight);
     return page;
 }
@@ -137,20 +143,23 @@ StoryInspectorView::SheetFactories StoryInspectorView::placeholderSheets()
             return placeholder(name.isEmpty() ? QStringLiteral("Character") : name,
                                QStringLiteral("The cast editor opens here."), sheet);
         },
-        .visualBible = [](StoryStore&, const Domain::Character& character, QDialog* sheet) -> QWidget* {
+        .visualBible = [](StoryStore&, const Domain::Character& character,
+                          QDialog* sheet) -> QWidget* {
             return placeholder(QStringLiteral("Visual bible"),
                                QStringLiteral("The approved look of ") +
-                                   (character.name.trimmed().isEmpty() ? QStringLiteral("this character")
-                                                                       : character.name.trimmed()) +
+                                   (character.name.trimmed().isEmpty()
+                                        ? QStringLiteral("this character")
+                                        : character.name.trimmed()) +
                                    QStringLiteral(" is kept here."),
                                sheet);
         },
     };
 }
 
-StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, QWidget* parent, Clock* clock)
-    : QWidget(parent), m_store(store), m_placement(placement), m_clock(clock ? *clock : Clock::system()),
-      m_factories(placeholderSheets())
+StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, QWidget* parent,
+                                       Clock* clock)
+    : QWidget(parent), m_store(store), m_placement(placement),
+      m_clock(clock ? *clock : Clock::system()), m_factories(placeholderSheets())
 {
     setObjectName(QStringLiteral("inspector"));
     setWindowTitle(Inspector::surfaceName);
@@ -222,8 +231,8 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
 StoryInspectorView::~StoryInspectorView()
 {
     // Sheets close with the inspector; nothing of theirs outlives it.
-    for (QDialog* sheet : {static_cast<QDialog*>(m_notesSheet.data()), m_castSheet.data(), m_visualBibleSheet.data(),
-                           static_cast<QDialog*>(m_removalBox.data())})
+    for (QDialog* sheet : {static_cast<QDialog*>(m_notesSheet.data()), m_castSheet.data(),
+                           m_visualBibleSheet.data(), static_cast<QDialog*>(m_removalBox.data())})
         if (sheet)
             sheet->disconnect(this);
 }
@@ -248,7 +257,8 @@ void StoryInspectorView::setStory(const Domain::Story& story)
     rebuildRows();
     m_memoryView->setStory(m_story);
     if (m_removalBox)
-        m_removalBox->setText(QStringLiteral("Remove ") + Inspector::removingName(m_story, m_removingCompanion) +
+        m_removalBox->setText(QStringLiteral("Remove ") +
+                              Inspector::removingName(m_story, m_removingCompanion) +
                               QStringLiteral(" from the cast?"));
     showActivePane();
     emit storyChanged();
@@ -290,7 +300,8 @@ void StoryInspectorView::showActivePane()
 {
     const Pane active = activePane();
     for (QAbstractButton* button : m_segments->buttons())
-        button->setChecked(button->objectName() == QStringLiteral("inspector.pane.") + Inspector::rawValue(active));
+        button->setChecked(button->objectName() ==
+                           QStringLiteral("inspector.pane.") + Inspector::rawValue(active));
     m_memoryPane->setVisible(active == Pane::memory);
     m_castPane->setVisible(active == Pane::cast);
     m_threadsPane->setVisible(active == Pane::threads);
@@ -309,18 +320,20 @@ void StoryInspectorView::rebuildRows()
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, header));
     headerRow->addStretch(1);
-    m_notesButton = new EmberButton(trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"),
-                                    {.tint = Ink::proseDim, .filled = false}, header);
+    m_notesButton =
+        new EmberButton(trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"),
+                        {.tint = Ink::proseDim, .filled = false}, header);
     m_notesButton->setObjectName(QStringLiteral("inspector.notes.edit"));
     connect(m_notesButton, &QAbstractButton::clicked, this, [this] { setEditingNotes(true); });
     headerRow->addWidget(m_notesButton);
     notesColumn->addWidget(header);
-    auto* line = new InkLabel(QStringLiteral("The writer reads these notes before every passage."), Fonts::ui(12.5),
-                              Ink::muted, m_notesBlock);
+    auto* line = new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
+                              Fonts::ui(12.5), Ink::muted, m_notesBlock);
     line->setWordWrap(true);
     notesColumn->addWidget(line);
     if (trimmed.isEmpty()) {
-        auto* none = new InkLabel(QStringLiteral("No notes yet."), Fonts::ui(12.5), Ink::muted, m_notesBlock);
+        auto* none = new InkLabel(QStringLiteral("No notes yet."), Fonts::ui(12.5), Ink::muted,
+                                  m_notesBlock);
         none->setObjectName(QStringLiteral("notes.empty"));
         notesColumn->addWidget(none);
     } else {
@@ -400,7 +413,8 @@ void StoryInspectorView::setCastEditing(std::optional<CastEditing> editing)
     m_castEditing = std::move(editing);
     if (!m_castEditing)
         return;
-    QDialog* sheet = makeSheet(QStringLiteral("sheet.cast"), m_castEditing->dossier.name, QSize(540, 560));
+    QDialog* sheet =
+        makeSheet(QStringLiteral("sheet.cast"), m_castEditing->dossier.name, QSize(540, 560));
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     if (m_factories.castEditor)
@@ -418,7 +432,8 @@ void StoryInspectorView::setCastEditing(std::optional<CastEditing> editing)
 
 void StoryInspectorView::setVisualBibleFor(std::optional<Domain::Character> character)
 {
-    if (m_visualBibleSheet && character && m_visualBibleFor && m_visualBibleFor->id == character->id)
+    if (m_visualBibleSheet && character && m_visualBibleFor &&
+        m_visualBibleFor->id == character->id)
         return;
     if (m_visualBibleSheet) {
         QDialog* old = m_visualBibleSheet;
@@ -428,7 +443,8 @@ void StoryInspectorView::setVisualBibleFor(std::optional<Domain::Character> char
     m_visualBibleFor = std::move(character);
     if (!m_visualBibleFor)
         return;
-    QDialog* sheet = makeSheet(QStringLiteral("sheet.visualBible"), QStringLiteral("Visual bible"), QSize(580, 560));
+    QDialog* sheet = makeSheet(QStringLiteral("sheet.visualBible"), QStringLiteral("Visual bible"),
+                               QSize(580, 560));
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     if (m_factories.visualBible)
@@ -454,10 +470,11 @@ void StoryInspectorView::setRemovingCompanion(std::optional<int> position)
     m_removingCompanion = position;
     if (!position)
         return;
-    auto* box = plainMessageBox(QMessageBox::Warning,
-                                QStringLiteral("Remove ") + Inspector::removingName(m_story, position) +
-                                    QStringLiteral(" from the cast?"),
-                                QStringLiteral("Earlier passages won't change."), this);
+    auto* box =
+        plainMessageBox(QMessageBox::Warning,
+                        QStringLiteral("Remove ") + Inspector::removingName(m_story, position) +
+                            QStringLiteral(" from the cast?"),
+                        QStringLiteral("Earlier passages won't change."), this);
     box->setObjectName(QStringLiteral("cast.remove"));
     box->setWindowTitle(QStringLiteral("Remove from the cast"));
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
@@ -487,7 +504,8 @@ void StoryInspectorView::setRemovingCompanion(std::optional<int> position)
     box->open();
 }
 
-QCoro::Task<> StoryInspectorView::removeCompanion(QPointer<StoryStore> store, qint64 revision, int position)
+QCoro::Task<> StoryInspectorView::removeCompanion(QPointer<StoryStore> store, qint64 revision,
+                                                  int position)
 {
     if (!store)
         co_return;

@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -35,7 +34,8 @@ class ScrollPane;
 class StoryMemoryView;
 class StoryStore;
 
-class StoryInspectorView : public QWidget {
+class StoryInspectorView : public QWidget
+{
     Q_OBJECT
 public:
     using Pane = Inspector::Pane;

@@ -49,8 +49,9 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     });
     header->addWidget(m_editAll);
     column->addLayout(header);
-    auto* line = new InkLabel(QStringLiteral("Information used when writing the next passage. You can edit it."),
-                              Fonts::ui(12.5), Ink::muted, this);
+    auto* line = new InkLabel(
+        QStringLiteral("Information used when writing the next passage. You can edit it."),
+        Fonts::ui(12.5), Ink::muted, this);
     line->setWordWrap(true);
     column->addWidget(line);
     m_body = new QWidget(this);
@@ -101,12 +102,12 @@ void StoryMemoryView::startRead(bool keyed)
         m_keyedRead.cancel();
         m_keyedRead = cancel;
     }
-    read(QPointer<StoryMemoryView>(this), StoryClient(m_store.endpoint(), m_store.accessKey()), m_story.id, epoch,
-         cancel);
+    read(QPointer<StoryMemoryView>(this), StoryClient(m_store.endpoint(), m_store.accessKey()),
+         m_story.id, epoch, cancel);
 }
 
-QCoro::Task<> StoryMemoryView::read(QPointer<StoryMemoryView> self, StoryClient client, QString storyID,
-                                    quint64 epoch, CancelToken cancel)
+QCoro::Task<> StoryMemoryView::read(QPointer<StoryMemoryView> self, StoryClient client,
+                                    QString storyID, quint64 epoch, CancelToken cancel)
 {
     std::optional<HostAPI::StoryMemoryResponse> answer;
     std::optional<QString> trouble;
@@ -186,12 +187,13 @@ void StoryMemoryView::edit(MemoryEdit edit)
 {
     if (m_editor)
         return;
-    auto* editor = new MemoryDocumentEditor(m_store, m_story.id, std::move(edit),
-                                            [self = QPointer<StoryMemoryView>(this)](HostAPI::StoryMemoryResponse m) {
-                                                if (self)
-                                                    self->adopt(std::move(m));
-                                            },
-                                            this);
+    auto* editor = new MemoryDocumentEditor(
+        m_store, m_story.id, std::move(edit),
+        [self = QPointer<StoryMemoryView>(this)](HostAPI::StoryMemoryResponse m) {
+            if (self)
+                self->adopt(std::move(m));
+        },
+        this);
     m_editor = editor;
     connect(editor, &QDialog::finished, this, [this, editor] {
         editor->deleteLater();
@@ -238,14 +240,16 @@ void StoryMemoryView::redraw()
         return;
     }
     if (!m_memory) {
-        auto* reading = new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(12.5), Ink::muted, m_body);
+        auto* reading =
+            new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(12.5), Ink::muted, m_body);
         reading->setObjectName(QStringLiteral("memory.reading"));
         m_bodyColumn->addWidget(reading);
         return;
     }
     if (m_memory->memory.isEmpty()) {
-        auto* empty = new InkLabel(QStringLiteral("No memory saved. Add details or write another passage."),
-                                   Fonts::prose(14), Ink::muted, m_body);
+        auto* empty =
+            new InkLabel(QStringLiteral("No memory saved. Add details or write another passage."),
+                         Fonts::prose(14), Ink::muted, m_body);
         empty->setObjectName(QStringLiteral("memory.empty"));
         empty->setWordWrap(true);
         m_bodyColumn->addWidget(empty);
@@ -258,7 +262,8 @@ void StoryMemoryView::redraw()
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         auto* row = new QHBoxLayout;
-        auto* title = new InkLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold), Ink::prose, block);
+        auto* title = new InkLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
+                                   Ink::prose, block);
         title->setObjectName(QStringLiteral("memory.section.title"));
         title->setWordWrap(true);
         row->addWidget(title, 1);

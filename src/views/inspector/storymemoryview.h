@@ -16,7 +16,6 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
 #include <optional>
 
 class EmberButton;
@@ -25,7 +24,8 @@ class QVBoxLayout;
 class StoryClient;
 class StoryStore;
 
-class StoryMemoryView : public QWidget {
+class StoryMemoryView : public QWidget
+{
     Q_OBJECT
 public:
     StoryMemoryView(StoryStore& store, Domain::Story story, QWidget* parent = nullptr);
@@ -62,8 +62,8 @@ protected:
 
 private:
     void startRead(bool keyed);
-    static QCoro::Task<> read(QPointer<StoryMemoryView> self, StoryClient client, QString storyID, quint64 epoch,
-                              CancelToken cancel);
+    static QCoro::Task<> read(QPointer<StoryMemoryView> self, StoryClient client, QString storyID,
+                              quint64 epoch, CancelToken cancel);
     void redraw();
     void editorClosed();
 

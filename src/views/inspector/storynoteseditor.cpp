@@ -18,9 +18,10 @@ namespace {
 void outlineField(QPlainTextEdit* field)
 {
     auto restyle = [field] {
-        field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
-                                            "border-radius: 8px; padding: 6px; }")
-                                 .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+        field->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                           "border-radius: 8px; padding: 6px; }")
+                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
     };
     QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
     restyle();
@@ -28,7 +29,8 @@ void outlineField(QPlainTextEdit* field)
 
 } // namespace
 
-StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current, QWidget* parent)
+StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
+                                           QWidget* parent)
     : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
 {
     setObjectName(QStringLiteral("notes.editor"));
@@ -37,8 +39,8 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
-    column->addWidget(new InkLabel(QStringLiteral("Story notes"), Fonts::ui(16, Fonts::Weight::semibold), Ink::prose,
-                                   this));
+    column->addWidget(new InkLabel(QStringLiteral("Story notes"),
+                                   Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
     column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("notes.field"));
@@ -47,12 +49,14 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
     column->addWidget(m_field, 1);
-    auto* footer = new InkLabel(QStringLiteral("The writer reads these notes before every passage."), Fonts::ui(12),
-                                Ink::muted, this);
+    auto* footer =
+        new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
+                     Fonts::ui(12), Ink::muted, this);
     footer->setWordWrap(true);
     column->addWidget(footer);
-    m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                                   Fonts::ui(12.5), Ink::moss, this);
+    m_recoveredLine =
+        new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
+                     Fonts::ui(12.5), Ink::moss, this);
     m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
@@ -62,7 +66,8 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->addWidget(m_problemLine);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_done =
+        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, this);
     connect(m_done, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
     m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
     m_save->setObjectName(QStringLiteral("notes.save"));
@@ -92,7 +97,8 @@ QString StoryNotesEditorView::notes() const
     return m_field->toPlainText();
 }
 
-bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QString& current, bool settingsBusy)
+bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QString& current,
+                                   bool settingsBusy)
 {
     return loaded && notes.trimmed() != current.trimmed() && !settingsBusy;
 }
@@ -112,8 +118,8 @@ void StoryNotesEditorView::firstLoad()
 {
     if (m_loaded)
         return;
-    const std::optional<NotesDraft> copy =
-        m_store.draftStore().read<NotesDraft>(m_store.draftIdentity(), m_storyID, DraftEditor::notes);
+    const std::optional<NotesDraft> copy = m_store.draftStore().read<NotesDraft>(
+        m_store.draftIdentity(), m_storyID, DraftEditor::notes);
     QString text = m_current;
     if (copy && copy->text != m_current) {
         text = copy->text;
@@ -131,7 +137,8 @@ void StoryNotesEditorView::firstLoad()
 void StoryNotesEditorView::persist()
 {
     // A copy that cannot be written is not worth a word here: editing goes on.
-    m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes, NotesDraft{.text = notes()});
+    m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
+                              NotesDraft{.text = notes()});
 }
 
 void StoryNotesEditorView::refresh()
@@ -164,6 +171,7 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     }
     if (!self)
         co_return;
-    self->m_saveProblem = QStringLiteral("Your notes could not be saved. Your edits are still here.");
+    self->m_saveProblem =
+        QStringLiteral("Your notes could not be saved. Your edits are still here.");
     self->refresh();
 }

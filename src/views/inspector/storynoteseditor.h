@@ -16,7 +16,8 @@ class InkLabel;
 class QPlainTextEdit;
 class StoryStore;
 
-class StoryNotesEditorView : public QDialog {
+class StoryNotesEditorView : public QDialog
+{
     Q_OBJECT
 public:
     struct NotesDraft {
@@ -28,7 +29,8 @@ public:
         }
     };
 
-    StoryNotesEditorView(StoryStore& store, QString storyID, QString current, QWidget* parent = nullptr);
+    StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
+                         QWidget* parent = nullptr);
 
     QString notes() const;
     bool isLoaded() const { return m_loaded; }
@@ -36,7 +38,8 @@ public:
     const QString& saveProblem() const { return m_saveProblem; }
     bool canSave() const;
     // Whether the trimmed notes can be saved over the trimmed current ones.
-    static bool canSave(bool loaded, const QString& notes, const QString& current, bool settingsBusy);
+    static bool canSave(bool loaded, const QString& notes, const QString& current,
+                        bool settingsBusy);
 
     QPlainTextEdit* field() const { return m_field; }
     EmberButton* saveButton() const { return m_save; }
