@@ -7,6 +7,7 @@
 #include "inspector/memorydocumenteditor.h"
 #include "prose.h"
 #include "proseview.h"
+#include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
@@ -194,6 +195,7 @@ void StoryMemoryView::edit(MemoryEdit edit)
                 self->adopt(std::move(m));
         },
         this);
+    applySheetFrame(editor, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
     m_editor = editor;
     connect(editor, &QDialog::finished, this, [this, editor] {
         editor->deleteLater();
