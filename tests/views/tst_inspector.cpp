@@ -2,13 +2,17 @@
 // with notes and older records, the threads pane, the sheets and the
 // removal of a companion, on the inspector's demo story.
 
+#include "announcer.h"
 #include "emberbutton.h"
+#include "glyphbutton.h"
 #include "inklabel.h"
 #include "inspector/inspectorrows.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
 #include "inspector/storynoteseditor.h"
 #include "inspectortesting.h"
+#include "reading/readerview.h"
+#include "root/readerpowersholder.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
 
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace inspectortesting;
@@ -63,6 +68,40 @@ class TestInspector : public QObject
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void theReadingScreenShowsTheInspector()
+    {
+        Opened o{QString(), true};
+        RecordingAnnouncer announcer;
+        ReaderPowersHolder powers;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* reader = new ReaderView({.store = &o.store(),
+                                       .storyID = QString::fromStdString(o.id),
+                                       .powers = &powers,
+                                       .announcer = &announcer,
+                                       .parent = &window});
+        layout->addWidget(reader);
+        window.resize(1000, 700);
+        window.show();
+        StoryInspectorView* inspector = reader->storyInspector();
+        QVERIFY(inspector);
+        QVERIFY(!inspector->isVisible());
+        QCOMPARE(o.h.host().count("GET", memoryRoute),
+                 0); // nothing is read while the panel is closed
+        QTest::mouseClick(reader->toolbarButton(QStringLiteral("reader.inspector")),
+                          Qt::LeftButton);
+        QVERIFY(inspector->isVisible());
+        QCOMPARE(segments(*inspector), (QStringList{"Memory", "Cast", "Threads"}));
+        QTRY_VERIFY_WITH_TIMEOUT(inspector->memoryView()->memory().has_value(), 5000);
+        QCOMPARE(inspector->memoryView()->memory()->memory,
+                 QString::fromStdString(storyhost::inspectorDemoMemory()));
+        // A story the store adopts reaches the inspector.
+        HostAPI::UpdateSettingsRequest notes;
+        notes.storyNotes = QStringLiteral("Fresh notes.");
+        QVERIFY(finish(o.store().apply(notes)));
+        QCOMPARE(inspector->story().seed.direction, QStringLiteral("Fresh notes."));
+    }
 
     void panesFollowTheThreads()
     {
