@@ -6,6 +6,11 @@
 #include "announcer.h"
 #include "keychain.h"
 #include "reading/readerview.h"
+#include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
+#include "inspector/charactercontrolpicker.h"
+#include "inspector/memorydocumenteditor.h"
+#include "inspector/storynoteseditor.h"
 #include "root/readerpowersholder.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -135,6 +140,69 @@ QWidget* sampleRows(Clock& clock)
     return page;
 }
 
+// The reading sample with notes, story memory records, threads and corrections.
+Domain::Story inspectorStory()
+{
+    Domain::Story story = sampleStory();
+    story.revision = 7;
+    story.seed.direction = QStringLiteral("Keep the archive **quiet** and strange. Mara lies *only* about the key.");
+    auto thread = [](QString id, QString title, QString description, qint64 urgency, bool open, QString from) {
+        Domain::StoryThread t;
+        t.id = std::move(id);
+        t.title = std::move(title);
+        t.description = std::move(description);
+        t.urgency = urgency;
+        t.open = open;
+        t.sourceTurnID = std::move(from);
+        return t;
+    };
+    story.continuity.threads = {
+        thread("t1", "The ninth key", "Mara will not say where it went.", 4, true, "turn_1"),
+        thread("t2", "Who signed the last ledger?", "", 2, true, "turn_3"),
+        thread("t3", "The storm and the tide", "The sea wall held.", 1, false, QString())};
+    Domain::Fact fact;
+    fact.id = QStringLiteral("f1");
+    fact.kind = QStringLiteral("Rumour");
+    fact.subject = QStringLiteral("Mara");
+    fact.relation = QStringLiteral("keeps_the");
+    fact.object = QStringLiteral("keys");
+    fact.tags = {QStringLiteral("Harbour")};
+    fact.active = true;
+    Domain::Fact old = fact;
+    old.id = QStringLiteral("f2");
+    old.kind.clear();
+    old.tags.clear();
+    old.subject = QStringLiteral("The east door");
+    old.relation = QStringLiteral("was");
+    old.object = QStringLiteral("locked");
+    old.active = false;
+    old.sourceTurnID = QStringLiteral("turn_2");
+    story.continuity.facts = {fact, old};
+    Domain::Location place;
+    place.id = QStringLiteral("l1");
+    place.name = QStringLiteral("The lamp room");
+    place.description = QStringLiteral("Glass on every side, salt on the glass.");
+    place.state = QStringLiteral("lit");
+    story.continuity.locations = {place};
+    Domain::TemporalState time;
+    time.currentMoment = QStringLiteral("Midnight of the first storm");
+    time.elapsedSinceOpening = QStringLiteral("three hours");
+    Domain::Deadline tide;
+    tide.id = QStringLiteral("d1");
+    tide.name = QStringLiteral("The spring tide");
+    tide.remaining = QStringLiteral("two days");
+    tide.status = QStringLiteral("pending");
+    tide.active = true;
+    time.deadlines = {tide};
+    story.continuity.temporal = time;
+    Domain::ContinuityOverride correction;
+    correction.id = QStringLiteral("o1");
+    correction.note = QStringLiteral("Mara is not the thief.");
+    correction.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    story.continuityOverrides = {correction};
+    return story;
+}
+
 } // namespace
 
 QStringList renderAll(const QString& folder)
@@ -262,6 +330,66 @@ QStringList renderAll(const QString& folder)
                 return view;
             },
             QSize(620, 900));
+    }
+    {
+        // The story inspector on a store that talks to no host: its memory as the host answered it.
+        QSettings settings(settingsDir.filePath(QStringLiteral("inspector.json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store({.defaults = settings,
+                          .secrets = secrets,
+                          .draftFolder = settingsDir.filePath(QStringLiteral("inspector-drafts")),
+                          .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
+        for (const auto pane : {StoryInspectorView::Pane::memory, StoryInspectorView::Pane::threads}) {
+            written << Gallery::renderScreen(
+                folder, pane == StoryInspectorView::Pane::memory ? QStringLiteral("inspector")
+                                                                 : QStringLiteral("inspectorthreads"),
+                [&](bool) -> QWidget* {
+                    auto* inspector = new StoryInspectorView(store, StoryInspectorView::Placement::column);
+                    inspector->setStory(inspectorStory());
+                    inspector->memoryView()->adopt(
+                        {.memory = QStringLiteral("The lamp is lit at midnight.\n# Cast\nAda keeps the light.\n"
+                                                  "Mara keeps the keys and *will not* say where the ninth went.\n"
+                                                  "## Places\nThe lamp room, glass on every side."),
+                         .revision = 7,
+                         .throughSequence = 3});
+                    inspector->setPane(pane);
+                    return inspector;
+                },
+                pane == StoryInspectorView::Pane::memory ? QSize(360, 1560) : QSize(360, 520));
+        }
+        // The sheets the memory pane opens, and the control picker other screens embed.
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("memoryeditor"),
+            [&](bool) -> QWidget* {
+                MemoryEdit edit;
+                edit.title = QStringLiteral("Cast");
+                edit.snapshot = {.memory = QStringLiteral("# Cast\nAda keeps the light.\nMara keeps the keys."),
+                                 .revision = 7,
+                                 .throughSequence = 3};
+                edit.range = LineRange{0, 3};
+                edit.text = edit.snapshot.memory;
+                edit.recoveryKey = QStringLiteral("memory:section:Cast");
+                return new MemoryDocumentEditor(store, QStringLiteral("shots"), edit, {});
+            },
+            QSize(620, 560));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("storynotes"),
+            [&](bool) -> QWidget* {
+                return new StoryNotesEditorView(store, QStringLiteral("shots"),
+                                                QStringLiteral("Keep the archive quiet and strange."));
+            },
+            QSize(520, 460));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("charactercontrol"),
+            [](bool) -> QWidget* {
+                auto* page = new QWidget;
+                auto* column = new QVBoxLayout(page);
+                column->setContentsMargins(20, 20, 20, 20);
+                column->addWidget(new CharacterControlPicker(QStringLiteral("Ada"), QStringLiteral("player")));
+                column->addStretch(1);
+                return page;
+            },
+            QSize(420, 260));
     }
     return written;
 }

@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "demoinspector.h"
 #include "hoststate.h"
 #include "stories.h"
 #include "testsupport.h"
@@ -45,8 +46,10 @@ private slots:
         QVERIFY(link.rfind("quillmere://sign-in?token=", 0) == 0);
         auto guard = host->lock();
         auto& state = host->state();
-        // The shell's three (one untitled, one pictured) and the library's rows of every shape.
-        QCOMPARE(state.stories.size(), size_t(6));
+        // The shell's three (one untitled, one pictured), the library's rows of every shape
+        // and the inspector's story.
+        QCOMPARE(state.stories.size(), size_t(7));
+        QCOMPARE(state.stories.count(storyhost::kInspectorDemoID), size_t(1));
         int untitled = 0, pictured = 0;
         for (const auto& [id, story] : state.stories) {
             untitled += story.value("title", std::string("?")).empty();

@@ -177,6 +177,8 @@ void installStoryChanges(StoryHost& host)
             for (auto it = body->begin(); it != body->end(); ++it) {
                 if (it.key() == "current")
                     story["seed"]["current"] = it.value();
+                else if (it.key() == "storyNotes")
+                    story["seed"]["direction"] = it.value();  // the story carries its notes in the seed
                 else
                     story["settings"][it.key()] = it.value();
             }

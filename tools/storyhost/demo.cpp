@@ -1,5 +1,5 @@
 #include "demo.h"
-
+#include "demoinspector.h"
 #include "hoststate.h"
 #include "stories.h"
 #include "storyhost.h"
@@ -44,6 +44,7 @@ std::string seedDemo(StoryHost& host)
     quiet["seed"]["premise"] = "  An innkeeper who remembers every guest is asked to forget one.  ";
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
+    seedInspectorDemo(state);
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

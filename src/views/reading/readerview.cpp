@@ -5,6 +5,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
+#include "inspector/storyinspectorview.h"
 #include "inklabel.h"
 #include "kit.h"
 #include "pagebackground.h"
@@ -181,10 +182,10 @@ ReaderView::ReaderView(Args args)
     m_inspector->setMinimumWidth(260);
     m_inspector->setMaximumWidth(420);
     auto* inspectorColumn = new QVBoxLayout(m_inspector);
-    inspectorColumn->setContentsMargins(16, 16, 16, 16);
-    inspectorColumn->addWidget(new InkLabel(QStringLiteral("Story memory"), Fonts::ui(13, Fonts::Weight::semibold),
-                                            Ink::proseDim, m_inspector));
-    inspectorColumn->addStretch(1);
+    inspectorColumn->setContentsMargins(0, 0, 0, 0);
+    m_storyInspector = new StoryInspectorView(m_store, StoryInspectorView::Placement::column, m_inspector);
+    m_storyInspector->setStory(m_column->story());
+    inspectorColumn->addWidget(m_storyInspector);
     m_splitter->addWidget(m_inspector);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -237,6 +238,7 @@ void ReaderView::storyChanged()
 {
     applyTitle();
     const Domain::Story& s = m_column->story();
+    m_storyInspector->setStory(s);
     if (s.settings.visualsEnabled != m_visualsEnabled) {
         m_visualsEnabled = s.settings.visualsEnabled;
         rebuildToolbar();

@@ -26,6 +26,7 @@ class QDialog;
 class QSplitter;
 class ReaderPowersHolder;
 class ReadingColumn;
+class StoryInspectorView;
 class StoryStore;
 
 enum class ReaderSurface { helper, authorship, images, settings };
@@ -68,6 +69,7 @@ public:
     ReadingColumn* column() const { return m_column; }
     ComposerView* composer() const { return m_composer; }
     QWidget* inspector() const { return m_inspector; }
+    StoryInspectorView* storyInspector() const { return m_storyInspector; }
     GlyphButton* toolbarButton(const QString& identifier) const;
     // The toolbar's buttons in order, by identifier.
     QStringList toolbarIdentifiers() const;
@@ -104,6 +106,7 @@ private:
     QWidget* m_fade = nullptr;
     QWidget* m_toolbar = nullptr;
     QWidget* m_inspector = nullptr;
+    StoryInspectorView* m_storyInspector = nullptr;
     QSplitter* m_splitter = nullptr;
     QList<GlyphButton*> m_buttons;
     bool m_showsInspector = false;

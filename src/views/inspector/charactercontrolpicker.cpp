@@ -1,0 +1,60 @@
+#include "inspector/charactercontrolpicker.h"
+
+#include "fonts.h"
+#include "inklabel.h"
+#include "selectchip.h"
+#include "smallcontrols.h"
+
+#include <QVBoxLayout>
+
+CharacterControlPicker::CharacterControlPicker(const QString& name, const QString& agency,
+                                               QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("character.control"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(QStringLiteral("Your character"), Ink::arcane, this));
+    m_sentence = new InkLabel(sentence(name), Fonts::ui(12.5), Ink::muted, this);
+    m_sentence->setWordWrap(true);
+    column->addWidget(m_sentence);
+    m_player =
+        new SelectChip({.title = QStringLiteral("Only I control my character"),
+                        .detail = QStringLiteral("My words, thoughts and choices stay mine."),
+                        .accent = Ink::arcane},
+                       this);
+    m_player->setObjectName(QStringLiteral("character.control.player"));
+    m_shared = new SelectChip(
+        {.title = QStringLiteral("We write my character together"),
+         .detail = QStringLiteral("The writer may add my character's words and actions."),
+         .accent = Ink::arcane},
+        this);
+    m_shared->setObjectName(QStringLiteral("character.control.shared"));
+    column->addWidget(m_player, 0, Qt::AlignLeft);
+    column->addWidget(m_shared, 0, Qt::AlignLeft);
+    connect(m_player, &QAbstractButton::clicked, this,
+            [this] { emit chosen(QStringLiteral("player")); });
+    connect(m_shared, &QAbstractButton::clicked, this,
+            [this] { emit chosen(QStringLiteral("shared")); });
+    setAgency(agency);
+}
+
+QString CharacterControlPicker::sentence(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("You play the protagonist. The writer plays everyone else.");
+    return QStringLiteral("You play ") + name + QStringLiteral(". The writer plays everyone else.");
+}
+
+void CharacterControlPicker::setName(const QString& name)
+{
+    m_sentence->setText(sentence(name));
+}
+
+void CharacterControlPicker::setAgency(const QString& agency)
+{
+    const bool player = agency == QLatin1String("player");
+    m_player->setOn(player);
+    m_shared->setOn(!player);
+}

@@ -1,0 +1,254 @@
+#include "inspector/memorydocumenteditor.h"
+
+#include "common/plainmessagebox.h"
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "storyclient.h"
+#include "storyclienterror.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
+void outlineField(QPlainTextEdit* field)
+{
+    auto restyle = [field] {
+        field->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                           "border-radius: 8px; padding: 6px; }")
+                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
+    restyle();
+}
+
+const QString recoveredNotice =
+    QStringLiteral("Recovered your unsaved edits. They are not saved yet.");
+
+} // namespace
+
+MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit,
+                                           Saved saved, QWidget* parent)
+    : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_edit(std::move(edit)),
+      m_saved(std::move(saved))
+{
+    setObjectName(QStringLiteral("memory.editor"));
+    setWindowTitle(m_edit.title);
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    auto* title =
+        new InkLabel(m_edit.title, Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this);
+    title->setObjectName(QStringLiteral("memory.editor.title"));
+    column->addWidget(title);
+    auto* intro = new InkLabel(
+        QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
+        Fonts::ui(12.5), Ink::muted, this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    m_field = new QPlainTextEdit(this);
+    m_field->setObjectName(QStringLiteral("memory.field"));
+    m_field->setFont(Fonts::prose(14));
+    m_field->setFrameShape(QFrame::NoFrame);
+    outlineField(m_field);
+    column->addWidget(m_field, 1);
+    m_recoveryError = new InkLabel(
+        QStringLiteral(
+            "This device could not keep a recovery copy. Keep this editor open until you save."),
+        Fonts::ui(12.5), Ink::blood, this);
+    m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
+    m_recoveryError->setWordWrap(true);
+    column->addWidget(m_recoveryError);
+    m_troubleLine = new InkLabel(QString(), Fonts::ui(12.5), Ink::muted, this);
+    m_troubleLine->setObjectName(QStringLiteral("memory.error"));
+    m_troubleLine->setWordWrap(true);
+    column->addWidget(m_troubleLine);
+    auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section")
+                                               : QStringLiteral("Clear memory"),
+                                  {.tint = Ink::blood, .filled = false}, this);
+    clear->setObjectName(QStringLiteral("memory.clear"));
+    connect(clear, &QAbstractButton::clicked, this, &MemoryDocumentEditor::confirmClear);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(clear);
+    bar->addStretch(1);
+    m_cancel =
+        new EmberButton(QStringLiteral("Cancel"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_cancel->setObjectName(QStringLiteral("memory.cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (!m_saving)
+            done(QDialog::Rejected);
+    });
+    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
+    m_save->setObjectName(QStringLiteral("memory.save"));
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        if (m_save->isEnabled() && !m_saving)
+            save(QPointer<MemoryDocumentEditor>(this));
+    });
+    bar->addWidget(m_cancel);
+    bar->addWidget(m_save);
+    column->addLayout(bar);
+
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_loaded)
+            persist();
+        refresh();
+    });
+    // Going off screen without a successful save keeps the text as it stands.
+    connect(this, &QDialog::finished, this, [this] {
+        if (!m_savedOK)
+            persist();
+    });
+    refresh();
+}
+
+QString MemoryDocumentEditor::draft() const
+{
+    return m_field->toPlainText();
+}
+
+QString MemoryDocumentEditor::document(const MemoryEdit& edit, const QString& draft)
+{
+    if (!edit.range)
+        return draft;
+    return spliceSection(edit.snapshot.memory, *edit.range, draft);
+}
+
+void MemoryDocumentEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    firstLoad();
+}
+
+void MemoryDocumentEditor::firstLoad()
+{
+    if (!m_loaded) {
+        const std::optional<MemoryDraft> copy = m_store.draftStore().read<MemoryDraft>(
+            m_store.draftIdentity(), m_storyID, m_edit.recoveryKey);
+        QString text = m_edit.text;
+        if (copy && copy->revision == m_edit.snapshot.revision) {
+            text = copy->text;
+            m_recovered = copy->text != m_edit.text;
+        }
+        {
+            const QSignalBlocker quiet(m_field);
+            m_field->setPlainText(text);
+        }
+        m_loaded = true;
+        persist();
+    }
+    if (m_recovered)
+        m_trouble = recoveredNotice;
+    refresh();
+}
+
+void MemoryDocumentEditor::persist()
+{
+    m_recoverableCopy = m_store.draftStore().save(
+        m_store.draftIdentity(), m_storyID, m_edit.recoveryKey,
+        MemoryDraft{.text = draft(), .revision = m_edit.snapshot.revision, .title = m_edit.title});
+    m_recoveryError->setVisible(!m_recoverableCopy);
+}
+
+bool MemoryDocumentEditor::holdsOpen() const
+{
+    return m_saving || (m_loaded && draft() != m_edit.text);
+}
+
+void MemoryDocumentEditor::reject()
+{
+    if (holdsOpen())
+        return;
+    QDialog::reject();
+}
+
+void MemoryDocumentEditor::closeEvent(QCloseEvent* event)
+{
+    if (holdsOpen()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void MemoryDocumentEditor::refresh()
+{
+    m_recoveryError->setVisible(!m_recoverableCopy);
+    m_troubleLine->setVisible(m_trouble.has_value());
+    m_troubleLine->setText(m_trouble.value_or(QString()));
+    m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
+    m_save->setEnabled(!m_saving && m_loaded && draft() != m_edit.text);
+    m_cancel->setEnabled(!m_saving);
+    m_field->setReadOnly(m_saving);
+}
+
+void MemoryDocumentEditor::confirmClear()
+{
+    if (m_confirm)
+        return;
+    auto* box =
+        plainMessageBox(QMessageBox::Warning,
+                        m_edit.range ? QStringLiteral("Remove this section?")
+                                     : QStringLiteral("Clear this memory?"),
+                        QStringLiteral("Your passages won't change. Save to apply this."), this);
+    box->setWindowTitle(m_edit.range ? QStringLiteral("Remove this section")
+                                     : QStringLiteral("Clear memory"));
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("memory.clear.confirm"));
+    QPushButton* keep = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    m_confirm = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+        if (clicked == remove)
+            m_field->setPlainText(QString());
+    });
+    connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+    box->open();
+}
+
+QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
+{
+    self->m_saving = true;
+    self->refresh();
+    const MemoryEdit edit = self->m_edit;
+    const QString storyID = self->m_storyID;
+    const QString document = MemoryDocumentEditor::document(edit, self->draft());
+    StoryStore* store = &self->m_store;
+    const StoryClient client(store->endpoint(), store->accessKey());
+    std::optional<HostAPI::StoryMemoryResponse> answer;
+    QString failure;
+    try {
+        answer = co_await client.updateMemory(storyID, document, edit.snapshot.revision);
+    } catch (const StoryClientError& error) {
+        failure = error.errorDescription();
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Your memory could not be saved. Your edits are still here.");
+    }
+    if (!self)
+        co_return;
+    if (!answer) {
+        self->m_trouble = failure;
+        self->m_saving = false;
+        self->refresh();
+        co_return;
+    }
+    store->draftStore().remove(store->draftIdentity(), storyID, edit.recoveryKey);
+    self->m_savedOK = true;
+    if (self->m_saved)
+        self->m_saved(*answer);
+    co_await store->refreshStory();
+    if (!self)
+        co_return;
+    self->done(QDialog::Accepted);
+    self->m_saving = false;
+}

@@ -1,0 +1,295 @@
+#include "inspector/storymemoryview.h"
+
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "inspector/memorydocumenteditor.h"
+#include "prose.h"
+#include "proseview.h"
+#include "sheets/sheetframe.h"
+#include "smallcontrols.h"
+#include "storyclient.h"
+#include "storyclienterror.h"
+#include "storystore.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+QString readKey(const Domain::Story& story)
+{
+    return story.id + QLatin1Char(':') + QString::number(story.revision);
+}
+
+EmberButton* quietButton(const QString& title, QWidget* parent)
+{
+    return new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
+}
+
+} // namespace
+
+StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget* parent)
+    : QWidget(parent), m_store(store), m_story(std::move(story))
+{
+    setObjectName(QStringLiteral("memory.document"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Ink::arcane, this));
+    header->addStretch(1);
+    m_editAll = quietButton(QStringLiteral("Edit all"), this);
+    m_editAll->setObjectName(QStringLiteral("memory.edit.all"));
+    connect(m_editAll, &QAbstractButton::clicked, this, [this] {
+        if (m_memory)
+            edit(wholeEdit());
+    });
+    header->addWidget(m_editAll);
+    column->addLayout(header);
+    auto* line = new InkLabel(
+        QStringLiteral("Information used when writing the next passage. You can edit it."),
+        Fonts::ui(12.5), Ink::muted, this);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    m_body = new QWidget(this);
+    m_bodyColumn = new QVBoxLayout(m_body);
+    m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+    m_bodyColumn->setSpacing(10);
+    column->addWidget(m_body);
+    m_readKey = readKey(m_story);
+    redraw();
+}
+
+StoryMemoryView::~StoryMemoryView()
+{
+    m_keyedRead.cancel();
+}
+
+void StoryMemoryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        startRead(true);
+    }
+}
+
+void StoryMemoryView::setStory(const Domain::Story& story)
+{
+    m_story = story;
+    const QString key = readKey(story);
+    if (key == m_readKey)
+        return;
+    m_readKey = key;
+    if (m_started)
+        startRead(true);
+}
+
+void StoryMemoryView::reload()
+{
+    m_started = true;
+    startRead(false);
+}
+
+void StoryMemoryView::startRead(bool keyed)
+{
+    const quint64 epoch = ++m_epoch;
+    CancelToken cancel;
+    if (keyed) {
+        m_keyedRead.cancel();
+        m_keyedRead = cancel;
+    }
+    read(QPointer<StoryMemoryView>(this), StoryClient(m_store.endpoint(), m_store.accessKey()),
+         m_story.id, epoch, cancel);
+}
+
+QCoro::Task<> StoryMemoryView::read(QPointer<StoryMemoryView> self, StoryClient client,
+                                    QString storyID, quint64 epoch, CancelToken cancel)
+{
+    std::optional<HostAPI::StoryMemoryResponse> answer;
+    std::optional<QString> trouble;
+    try {
+        answer = co_await client.memory(storyID, cancel);
+    } catch (const RequestCancelled&) {
+        co_return;
+    } catch (const StoryClientError& error) {
+        trouble = error.errorDescription();
+    } catch (const std::exception&) {
+        trouble = QStringLiteral("The memory could not be read. Your story is as you left it.");
+    }
+    // Only the newest read started may change what is shown.
+    if (!self || self->m_epoch != epoch)
+        co_return;
+    if (answer) {
+        self->m_memory = std::move(answer);
+        self->m_trouble.reset();
+    } else {
+        self->m_trouble = std::move(trouble);
+    }
+    self->redraw();
+    emit self->shownChanged();
+}
+
+void StoryMemoryView::adopt(HostAPI::StoryMemoryResponse memory)
+{
+    // A memory the host answered counts as read for this story and revision.
+    m_started = true;
+    m_memory = std::move(memory);
+    m_trouble.reset();
+    redraw();
+}
+
+QList<QString> StoryMemoryView::sectionKeys(const QList<MemorySection>& sections)
+{
+    QList<QString> keys;
+    QHash<QString, int> seen;
+    for (const MemorySection& section : sections) {
+        const int count = ++seen[section.title];
+        QString key = DraftEditor::memorySection(section.title);
+        if (count > 1)
+            key += QLatin1Char('\n') + QString::number(count);
+        keys.append(key);
+    }
+    return keys;
+}
+
+MemoryEdit StoryMemoryView::wholeEdit() const
+{
+    MemoryEdit edit;
+    edit.title = QStringLiteral("Story memory");
+    edit.snapshot = m_memory.value_or(HostAPI::StoryMemoryResponse{});
+    edit.text = edit.snapshot.memory;
+    edit.recoveryKey = DraftEditor::memoryWhole;
+    return edit;
+}
+
+MemoryEdit StoryMemoryView::sectionEdit(const MemorySection& section) const
+{
+    MemoryEdit edit;
+    edit.title = section.title;
+    edit.snapshot = m_memory.value_or(HostAPI::StoryMemoryResponse{});
+    edit.range = section.range;
+    edit.text = sectionText(edit.snapshot.memory, section.range);
+    const QList<MemorySection> sections = MemorySection::sections(edit.snapshot.memory);
+    const QList<QString> keys = sectionKeys(sections);
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections[i].id == section.id)
+            edit.recoveryKey = keys[i];
+    if (edit.recoveryKey.isEmpty())
+        edit.recoveryKey = DraftEditor::memorySection(section.title);
+    return edit;
+}
+
+void StoryMemoryView::edit(MemoryEdit edit)
+{
+    if (m_editor)
+        return;
+    auto* editor = new MemoryDocumentEditor(
+        m_store, m_story.id, std::move(edit),
+        [self = QPointer<StoryMemoryView>(this)](HostAPI::StoryMemoryResponse m) {
+            if (self)
+                self->adopt(std::move(m));
+        },
+        this);
+    applySheetFrame(editor, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
+    m_editor = editor;
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        editor->deleteLater();
+        editorClosed();
+    });
+    editor->open();
+}
+
+void StoryMemoryView::editorClosed()
+{
+    m_editor = nullptr;
+    m_memory.reset();
+    m_trouble.reset();
+    redraw();
+    reload();
+}
+
+void StoryMemoryView::redraw()
+{
+    // Rows added to a body already on screen would only show on the next turn of the event loop.
+    const auto showRows = qScopeGuard([this] {
+        for (QWidget* row : m_body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->show();
+    });
+    m_editAll->setVisible(m_memory.has_value());
+    while (QLayoutItem* item = m_bodyColumn->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once; deleted once the event that led here is done.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_trouble) {
+        auto* text = new InkLabel(*m_trouble, Fonts::ui(12.5), Ink::muted, m_body);
+        text->setObjectName(QStringLiteral("memory.trouble"));
+        text->setWordWrap(true);
+        m_bodyColumn->addWidget(text);
+        auto* again = quietButton(QStringLiteral("Try again"), m_body);
+        again->setObjectName(QStringLiteral("memory.retry"));
+        connect(again, &QAbstractButton::clicked, this, &StoryMemoryView::reload);
+        m_bodyColumn->addWidget(again, 0, Qt::AlignLeft);
+        return;
+    }
+    if (!m_memory) {
+        auto* reading =
+            new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(12.5), Ink::muted, m_body);
+        reading->setObjectName(QStringLiteral("memory.reading"));
+        m_bodyColumn->addWidget(reading);
+        return;
+    }
+    if (m_memory->memory.isEmpty()) {
+        auto* empty =
+            new InkLabel(QStringLiteral("No memory saved. Add details or write another passage."),
+                         Fonts::prose(14), Ink::muted, m_body);
+        empty->setObjectName(QStringLiteral("memory.empty"));
+        empty->setWordWrap(true);
+        m_bodyColumn->addWidget(empty);
+        return;
+    }
+    for (const MemorySection& section : MemorySection::sections(m_memory->memory)) {
+        auto* block = new QWidget(m_body);
+        block->setObjectName(QStringLiteral("memory.section.") + QString::number(section.id));
+        auto* lines = new QVBoxLayout(block);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(6);
+        auto* row = new QHBoxLayout;
+        auto* title = new InkLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
+                                   Ink::prose, block);
+        title->setObjectName(QStringLiteral("memory.section.title"));
+        title->setWordWrap(true);
+        row->addWidget(title, 1);
+        auto* edit = quietButton(QStringLiteral("Edit"), block);
+        edit->setObjectName(QStringLiteral("memory.edit.section.") + QString::number(section.id));
+        edit->setAccessibleName(QStringLiteral("Edit ") + section.title);
+        connect(edit, &QAbstractButton::clicked, this, [this, section] {
+            if (m_memory)
+                this->edit(sectionEdit(section));
+        });
+        row->addWidget(edit, 0, Qt::AlignTop);
+        lines->addLayout(row);
+        auto* body = new ProseView(14, Ink::prose, block);
+        body->setObjectName(QStringLiteral("memory.section.body"));
+        Prose::fill(body->document(), Prose::attributed(section.body));
+        lines->addWidget(body);
+        m_bodyColumn->addWidget(block);
+        auto* rule = new Rule(0, m_body);
+        rule->setObjectName(QStringLiteral("memory.section.rule"));
+        m_bodyColumn->addWidget(rule);
+    }
+}
+
+MemoryDocumentEditor* StoryMemoryView::editor() const
+{
+    return m_editor;
+}

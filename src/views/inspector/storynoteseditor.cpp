@@ -1,0 +1,177 @@
+#include "inspector/storynoteseditor.h"
+
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
+void outlineField(QPlainTextEdit* field)
+{
+    auto restyle = [field] {
+        field->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                           "border-radius: 8px; padding: 6px; }")
+                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
+    restyle();
+}
+
+} // namespace
+
+StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
+                                           QWidget* parent)
+    : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
+{
+    setObjectName(QStringLiteral("notes.editor"));
+    setWindowTitle(QStringLiteral("Story notes"));
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    column->addWidget(new InkLabel(QStringLiteral("Story notes"),
+                                   Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
+    column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
+    m_field = new QPlainTextEdit(this);
+    m_field->setObjectName(QStringLiteral("notes.field"));
+    m_field->setFont(Fonts::prose(14));
+    m_field->setMinimumHeight(180);
+    m_field->setFrameShape(QFrame::NoFrame);
+    outlineField(m_field);
+    column->addWidget(m_field, 1);
+    auto* footer =
+        new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
+                     Fonts::ui(12), Ink::muted, this);
+    footer->setWordWrap(true);
+    column->addWidget(footer);
+    m_recoveredLine =
+        new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
+                     Fonts::ui(12.5), Ink::moss, this);
+    m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
+    m_recoveredLine->setWordWrap(true);
+    column->addWidget(m_recoveredLine);
+    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Ink::blood, this);
+    m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
+    m_problemLine->setWordWrap(true);
+    column->addWidget(m_problemLine);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    m_done =
+        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, this);
+    connect(m_done, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
+    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
+    m_save->setObjectName(QStringLiteral("notes.save"));
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        if (canSave())
+            save(QPointer<StoryNotesEditorView>(this));
+    });
+    bar->addWidget(m_done);
+    bar->addWidget(m_save);
+    column->addLayout(bar);
+
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_loaded)
+            persist();
+        refresh();
+    });
+    connect(&m_store, &StoryStore::busyChanged, this, &StoryNotesEditorView::refresh);
+    connect(this, &QDialog::finished, this, [this] {
+        if (!m_savedOK)
+            persist();
+    });
+    refresh();
+}
+
+QString StoryNotesEditorView::notes() const
+{
+    return m_field->toPlainText();
+}
+
+bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QString& current,
+                                   bool settingsBusy)
+{
+    return loaded && notes.trimmed() != current.trimmed() && !settingsBusy;
+}
+
+bool StoryNotesEditorView::canSave() const
+{
+    return canSave(m_loaded, notes(), m_current, m_store.isBusy(StoryStore::Busy::settings));
+}
+
+void StoryNotesEditorView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    firstLoad();
+}
+
+void StoryNotesEditorView::firstLoad()
+{
+    if (m_loaded)
+        return;
+    const std::optional<NotesDraft> copy = m_store.draftStore().read<NotesDraft>(
+        m_store.draftIdentity(), m_storyID, DraftEditor::notes);
+    QString text = m_current;
+    if (copy && copy->text != m_current) {
+        text = copy->text;
+        m_recovered = true;
+    }
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setPlainText(text);
+    }
+    m_loaded = true;
+    persist();
+    refresh();
+}
+
+void StoryNotesEditorView::persist()
+{
+    // A copy that cannot be written is not worth a word here: editing goes on.
+    m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
+                              NotesDraft{.text = notes()});
+}
+
+void StoryNotesEditorView::refresh()
+{
+    const bool busy = m_store.isBusy(StoryStore::Busy::settings);
+    m_save->setText(busy ? QStringLiteral("Saving") : QStringLiteral("Save"));
+    m_save->setEnabled(canSave());
+    m_recoveredLine->setVisible(m_recovered);
+    m_problemLine->setVisible(!m_saveProblem.isEmpty());
+    m_problemLine->setText(m_saveProblem);
+}
+
+QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
+{
+    StoryStore* store = &self->m_store;
+    const QString storyID = self->m_storyID;
+    const QString identity = store->draftIdentity();
+    self->m_saveProblem.clear();
+    self->refresh();
+    HostAPI::UpdateSettingsRequest request;
+    request.storyNotes = self->notes().trimmed();
+    const bool saved = co_await store->apply(std::move(request));
+    if (saved) {
+        store->draftStore().remove(identity, storyID, DraftEditor::notes);
+        if (self) {
+            self->m_savedOK = true;
+            self->done(QDialog::Accepted);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->m_saveProblem =
+        QStringLiteral("Your notes could not be saved. Your edits are still here.");
+    self->refresh();
+}

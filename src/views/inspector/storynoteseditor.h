@@ -1,0 +1,69 @@
+#pragma once
+
+// The story notes sheet: the notes the writer reads before every passage,
+// edited with a recovery copy (written on every change, after the first
+// load and when the sheet closes without a successful save) and saved as a
+// settings change that carries only the trimmed notes.
+
+#include "wirefields.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class EmberButton;
+class InkLabel;
+class QPlainTextEdit;
+class StoryStore;
+
+class StoryNotesEditorView : public QDialog
+{
+    Q_OBJECT
+public:
+    struct NotesDraft {
+        QString text;
+        static constexpr auto wireFields()
+        {
+            using T = NotesDraft;
+            return wire::fields(wire::required("text", &T::text));
+        }
+    };
+
+    StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
+                         QWidget* parent = nullptr);
+
+    QString notes() const;
+    bool isLoaded() const { return m_loaded; }
+    bool wasRecovered() const { return m_recovered; }
+    const QString& saveProblem() const { return m_saveProblem; }
+    bool canSave() const;
+    // Whether the trimmed notes can be saved over the trimmed current ones.
+    static bool canSave(bool loaded, const QString& notes, const QString& current,
+                        bool settingsBusy);
+
+    QPlainTextEdit* field() const { return m_field; }
+    EmberButton* saveButton() const { return m_save; }
+    EmberButton* doneButton() const { return m_done; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void firstLoad();
+    void persist();
+    void refresh();
+    static QCoro::Task<> save(QPointer<StoryNotesEditorView> self);
+
+    StoryStore& m_store;
+    QString m_storyID;
+    QString m_current;
+    bool m_loaded = false;
+    bool m_recovered = false;
+    bool m_savedOK = false;
+    QString m_saveProblem;
+    QPlainTextEdit* m_field;
+    InkLabel* m_recoveredLine;
+    InkLabel* m_problemLine;
+    EmberButton* m_save;
+    EmberButton* m_done;
+};

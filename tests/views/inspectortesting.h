@@ -1,0 +1,78 @@
+#pragma once
+
+// A story open in a store on the stand-in host, for the inspector's tests:
+// "s1" with a memory document, or the demo story of the inspector.
+
+#include "demoinspector.h"
+#include "hoststate.h"
+#include "pendingtask.h"
+#include "storeharness.h"
+#include "stories.h"
+
+#include <QTest>
+#include <string>
+
+namespace inspectortesting {
+
+inline const std::string memoryRoute = "/v1/stories/:id/memory";
+inline const std::string settingsRoute = "/v1/stories/:id/settings";
+inline const std::string castRoute = "/v1/stories/:id/cast";
+
+template <class T> T finish(QCoro::Task<T> task)
+{
+    testsupport::Pending<T> pending(std::move(task));
+    if (!pending.waitUntilDone())
+        qFatal("A store operation did not finish.");
+    return pending.result();
+}
+inline void finish(QCoro::Task<> task)
+{
+    testsupport::Pending<void> pending(std::move(task));
+    if (!pending.waitUntilDone())
+        qFatal("A store operation did not finish.");
+}
+
+struct Opened {
+    testsupport::StoreHarness h;
+    std::string id;
+
+    // "s1" holding `memory`, or the inspector's demo story when `demo`.
+    explicit Opened(const QString& memory = QString(), bool demo = false)
+    {
+        {
+            auto guard = h.host().lock();
+            if (demo) {
+                storyhost::seedInspectorDemo(h.host().state());
+                id = storyhost::kInspectorDemoID;
+            } else {
+                storyhost::seedStory(h.host().state(), "s1", 2);
+                h.host().state().memories["s1"] = memory.toStdString();
+                id = "s1";
+            }
+        }
+        finish(store().probe(true, false, true));
+        finish(store().open(QString::fromStdString(id)));
+        if (!store().story())
+            qFatal("The story did not open.");
+        h.host().clearRequests();
+    }
+    StoryStore& store() { return h.store(); }
+    void setHostMemory(const QString& memory)
+    {
+        auto guard = h.host().lock();
+        h.host().state().memories[id] = memory.toStdString();
+    }
+    qint64 hostRevision()
+    {
+        auto guard = h.host().lock();
+        return storyhost::findStory(h.host().state(), id)->value("revision", 0LL);
+    }
+    void bumpHostRevision()
+    {
+        auto guard = h.host().lock();
+        storyhost::Json& story = *storyhost::findStory(h.host().state(), id);
+        story["revision"] = story.value("revision", 0LL) + 1;
+    }
+};
+
+} // namespace inspectortesting

@@ -1,0 +1,502 @@
+// The story memory view, its editor with the recovery copies, and the story
+// notes editor, used as a reader uses them against the stand-in host.
+
+#include "drafting/draftstore.h"
+#include "emberbutton.h"
+#include "faults.h"
+#include "inspector/memorydocumenteditor.h"
+#include "inspector/storymemoryview.h"
+#include "inspector/storynoteseditor.h"
+#include "inspectortesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace inspectortesting;
+
+namespace {
+
+const QString memoryDoc =
+    QStringLiteral("Intro line\n# Cast\nAna\nBen\n## Places\nDock\n# Cast\nCara\n");
+
+template <class T = QWidget> T* child(QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+bool shows(QWidget* root, const QString& name)
+{
+    QWidget* w = root->findChild<QWidget*>(name);
+    return w && w->isVisibleTo(root);
+}
+
+QJsonObject lastBody(storyhost::StoryHost& host, const std::string& method,
+                     const std::string& route)
+{
+    const auto requests = host.requests(method, route);
+    if (requests.empty())
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(requests.back().body)).object();
+}
+
+struct MemoryScreen {
+    Opened o;
+    std::unique_ptr<StoryMemoryView> view;
+
+    explicit MemoryScreen(const QString& memory = memoryDoc) : o(memory)
+    {
+        view = std::make_unique<StoryMemoryView>(o.store(), *o.store().story());
+        view->resize(360, 700);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(view->memory().has_value(), 5000);
+    }
+    MemoryDocumentEditor* openSection(int id)
+    {
+        QTest::mouseClick(
+            child<EmberButton>(view.get(), QStringLiteral("memory.edit.section.%1").arg(id)),
+            Qt::LeftButton);
+        return view->editor();
+    }
+    MemoryDocumentEditor* openAll()
+    {
+        QTest::mouseClick(child<EmberButton>(view.get(), "memory.edit.all"), Qt::LeftButton);
+        return view->editor();
+    }
+    DraftStore& drafts() { return o.store().draftStore(); }
+    QString identity() { return o.store().draftIdentity(); }
+    QString storyID() { return QString::fromStdString(o.id); }
+};
+
+void type(QPlainTextEdit* field, const QString& text)
+{
+    field->moveCursor(QTextCursor::End);
+    field->insertPlainText(text);
+}
+
+} // namespace
+
+class TestStoryMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readingThenSections()
+    {
+        Opened o(memoryDoc);
+        StoryMemoryView view(o.store(), *o.store().story());
+        QVERIFY(shows(&view, "memory.reading") || !view.isVisible());
+        view.show();
+        QVERIFY(shows(&view, "memory.reading"));
+        QVERIFY(!shows(&view, "memory.edit.all"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.memory().has_value(), 5000);
+        QVERIFY(shows(&view, "memory.edit.all"));
+        const QList<MemorySection> all = MemorySection::sections(memoryDoc);
+        QCOMPARE(all.size(), 4);
+        for (const MemorySection& s : all) {
+            auto* edit =
+                child<EmberButton>(&view, QStringLiteral("memory.edit.section.%1").arg(s.id));
+            QVERIFY(edit);
+            QCOMPARE(edit->accessibleName(), QStringLiteral("Edit ") + s.title);
+        }
+        QCOMPARE(view.findChildren<QWidget*>("memory.section.rule").size(), all.size());
+    }
+
+    void emptyIsNotSpaces()
+    {
+        MemoryScreen empty{QString()};
+        QVERIFY(shows(empty.view.get(), "memory.empty"));
+        QVERIFY(shows(empty.view.get(), "memory.edit.all"));
+        MemoryDocumentEditor* editor = empty.openAll();
+        QVERIFY(editor);
+        QCOMPARE(editor->draft(), QString());
+
+        MemoryScreen spaces{QStringLiteral("   ")};
+        QVERIFY(!shows(spaces.view.get(), "memory.empty"));
+        QVERIFY(shows(spaces.view.get(), "memory.edit.section.0"));
+    }
+
+    void aFailedReadKeepsTheMemory()
+    {
+        MemoryScreen s;
+        s.o.h.host().script("GET", memoryRoute,
+                            storyhost::Response::error(500, "broken", "The host tripped."));
+        s.view->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->trouble().has_value(), 5000);
+        QVERIFY(shows(s.view.get(), "memory.retry"));
+        QVERIFY(s.view->memory().has_value());
+        QVERIFY(shows(s.view.get(), "memory.edit.all"));
+        MemoryDocumentEditor* editor = s.openAll();
+        QVERIFY(editor);
+        QCOMPARE(editor->draft(), memoryDoc);
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        // "Try again" reads again.
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value() && !s.view->trouble(), 5000);
+    }
+
+    void aSectionEditHoldsItsHeadingAndClosingReadsAgain()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openSection(1);
+        QVERIFY(editor);
+        QCOMPARE(editor->edit().text, QStringLiteral("# Cast\nAna\nBen"));
+        QCOMPARE(editor->draft(), QStringLiteral("# Cast\nAna\nBen"));
+        QCOMPARE(editor->edit().snapshot.memory, memoryDoc);
+        s.o.h.host().clearRequests();
+        s.o.setHostMemory(QStringLiteral("# New\nthings"));
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QVERIFY(!s.view->memory());
+        QVERIFY(shows(s.view.get(), "memory.reading"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.view->memory() && s.view->memory()->memory == QStringLiteral("# New\nthings"), 5000);
+    }
+
+    void aNewRevisionRereadsWhileTheEditorStays()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openSection(4 - 1); // the second "Cast"
+        QVERIFY(editor);
+        s.o.setHostMemory(QStringLiteral("# Later\nmore"));
+        Domain::Story newer = *s.o.store().story();
+        newer.revision += 1;
+        s.view->setStory(newer);
+        QVERIFY(!shows(s.view.get(), "memory.reading"));
+        QVERIFY(shows(s.view.get(), "memory.edit.section.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("# Later\nmore"), 5000);
+        QCOMPARE(s.view->editor(), editor);
+        QVERIFY(editor->isVisible());
+    }
+
+    void anOlderReadFinishingLastDoesNotWin()
+    {
+        MemoryScreen s;
+        auto held = s.o.h.host().hold("GET", memoryRoute);
+        s.view->reload();
+        QTRY_COMPARE_WITH_TIMEOUT(held->arrived(), 1, 5000);
+        s.o.setHostMemory(QStringLiteral("newest"));
+        s.view->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("newest"), 5000);
+        s.o.setHostMemory(QStringLiteral("stale"));
+        QSignalSpy shown(s.view.get(), &StoryMemoryView::shownChanged);
+        held->release();
+        // Loopback answers in well under this; the older read must change nothing when it lands.
+        QTest::qWait(400);
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(s.view->memory()->memory, QStringLiteral("newest"));
+    }
+
+    void saveSendsTheSnapshotRevisionAndGoesInOrder()
+    {
+        MemoryScreen s;
+        const qint64 snapshot = s.view->memory()->revision;
+        MemoryDocumentEditor* editor = s.openSection(1);
+        QSignalSpy finished(editor, &QDialog::finished);
+        type(editor->field(), QStringLiteral("\nDee"));
+        QVERIFY(editor->saveButton()->isEnabled());
+        const QString key = editor->edit().recoveryKey;
+        QVERIFY(s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(), key));
+        s.o.h.host().clearRequests();
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QVERIFY(editor->isSaving());
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Saving\u2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        const QJsonObject body = lastBody(s.o.h.host(), "PATCH", memoryRoute);
+        QCOMPARE(body.keys(), (QStringList{"memory", "revision"}));
+        QCOMPARE(body.value("revision").toInteger(), snapshot);
+        QCOMPARE(
+            body.value("memory").toString(),
+            QStringLiteral("Intro line\n# Cast\nAna\nBen\nDee\n## Places\nDock\n# Cast\nCara\n"));
+        // Copy gone, story re-read, then the memory read again.
+        QVERIFY(!QFile::exists(s.drafts().copyPath(s.identity(), s.storyID(), key)));
+        QVERIFY(
+            !s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(), key));
+        const auto requests = s.o.h.host().requests();
+        QVERIFY(requests.size() >= 2);
+        QCOMPARE(requests[0].method, std::string("PATCH"));
+        QCOMPARE(requests[1].method, std::string("GET"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory() && s.view->memory()->memory.contains("Dee"),
+                                 5000);
+    }
+
+    void aRefusedSaveKeepsEverything()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openAll();
+        type(editor->field(), QStringLiteral("more"));
+        s.o.bumpHostRevision(); // the host moved on: the snapshot's revision is stale
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 5000);
+        QVERIFY(editor->isVisible());
+        QVERIFY(shows(editor, "memory.error"));
+        QVERIFY(!editor->trouble()->isEmpty());
+        QCOMPARE(editor->draft(), memoryDoc + QStringLiteral("more"));
+        QVERIFY(editor->saveButton()->isEnabled());
+        QVERIFY(s.drafts().read<MemoryDocumentEditor::MemoryDraft>(s.identity(), s.storyID(),
+                                                                   DraftEditor::memoryWhole));
+        QCOMPARE(lastBody(s.o.h.host(), "PATCH", memoryRoute).value("revision").toInteger(),
+                 s.view->memory()->revision);
+    }
+
+    void recovery_data()
+    {
+        QTest::addColumn<QByteArray>("copy"); // "%REV%" stands for the snapshot's revision
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("notice");
+        const QByteArray other =
+            R"({"text":"typed before","revision":%REV%,"title":"Story memory"})";
+        QTest::newRow("same revision, other text") << other << true << true;
+        QTest::newRow("same text")
+            << QByteArray(R"({"text":"SAME","revision":%REV%,"title":"x"})") << false << false;
+        QTest::newRow("other revision")
+            << QByteArray(R"({"text":"typed before","revision":999,"title":"Story memory"})")
+            << false << false;
+        QTest::newRow("unreadable") << QByteArray("{not json") << false << false;
+        QTest::newRow("missing key")
+            << QByteArray(R"({"text":"typed before","revision":%REV%})") << false << false;
+        QTest::newRow("wrong type")
+            << QByteArray(R"({"text":"typed before","revision":"%REV%","title":"t"})") << false
+            << false;
+    }
+    void recovery()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, restored);
+        QFETCH(bool, notice);
+        MemoryScreen s;
+        copy.replace("%REV%", QByteArray::number(s.view->memory()->revision));
+        copy.replace("SAME", QJsonDocument(QJsonObject{{"t", memoryDoc}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .mid(6)
+                                 .chopped(2));
+        const QString path =
+            s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(copy);
+        file.close();
+        MemoryDocumentEditor* editor = s.openAll();
+        QCOMPARE(editor->draft(), restored ? QStringLiteral("typed before") : memoryDoc);
+        QCOMPARE(shows(editor, "memory.error"), notice);
+        QCOMPARE(editor->saveButton()->isEnabled(), restored);
+        // Whatever was there, the copy now holds what the field shows.
+        const auto now = s.drafts().read<MemoryDocumentEditor::MemoryDraft>(
+            s.identity(), s.storyID(), DraftEditor::memoryWhole);
+        QVERIFY(now);
+        QCOMPARE(now->text, editor->draft());
+        QCOMPARE(now->revision, s.view->memory()->revision);
+    }
+
+    void cancelKeepsTheCopyAndReopeningRestoresIt()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openSection(2);
+        type(editor->field(), QStringLiteral("\nPier"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(editor->isVisible()); // Escape is refused while dirty
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        MemoryDocumentEditor* again = s.openSection(2);
+        QCOMPARE(again->draft(), QStringLiteral("## Places\nDock\nPier"));
+        QVERIFY(again->wasRecovered());
+        QCOMPARE(*again->trouble(),
+                 QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
+        // The other "Cast" sections never see it; nor does a same-titled section see another's
+        // copy.
+        QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        MemoryDocumentEditor* second = s.openSection(3);
+        type(second->field(), QStringLiteral("\nDora"));
+        QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        MemoryDocumentEditor* first = s.openSection(1);
+        QCOMPARE(first->draft(), QStringLiteral("# Cast\nAna\nBen"));
+        QVERIFY(!first->wasRecovered());
+        QVERIFY(!first->saveButton()->isEnabled());
+    }
+
+    void anUnwritableFolderWarnsUntilAWriteSucceeds()
+    {
+        MemoryScreen s;
+        const QString path =
+            s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole);
+        const QString storyFolder = QFileInfo(path).absolutePath();
+        QDir(storyFolder).removeRecursively();
+        QDir().mkpath(QFileInfo(storyFolder).absolutePath());
+        {
+            QFile blocker(storyFolder); // a file where the story's folder belongs
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        MemoryDocumentEditor* editor = s.openAll();
+        QVERIFY(!editor->hasRecoverableCopy());
+        QVERIFY(shows(editor, "memory.recovery.error"));
+        QVERIFY(QFile::remove(storyFolder));
+        type(editor->field(), QStringLiteral("x"));
+        QVERIFY(editor->hasRecoverableCopy());
+        QVERIFY(!shows(editor, "memory.recovery.error"));
+    }
+
+    void escapeIsRefusedWhileSaving()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openAll();
+        auto held = s.o.h.host().hold("PATCH", memoryRoute);
+        type(editor->field(), QStringLiteral("x"));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(held->arrived(), 1, 5000);
+        QVERIFY(!editor->cancelButton()->isEnabled());
+        editor->reject();
+        editor->close();
+        QVERIFY(editor->isVisible());
+        held->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.view->editor(), 5000);
+    }
+
+    void clearingASectionDropsItsHeading()
+    {
+        MemoryScreen s;
+        MemoryDocumentEditor* editor = s.openSection(2);
+        QTest::mouseClick(child<EmberButton>(editor, "memory.clear"), Qt::LeftButton);
+        QMessageBox* box = editor->confirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Remove this section?"));
+        box->findChild<QPushButton*>("memory.clear.confirm")->click();
+        QCOMPARE(editor->draft(), QString());
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(lastBody(s.o.h.host(), "PATCH", memoryRoute).value("memory").toString(),
+                 QStringLiteral("Intro line\n# Cast\nAna\nBen\n# Cast\nCara\n"));
+    }
+
+    void awkwardTitlesStayInsideTheStoryFolder()
+    {
+        MemoryScreen s(QStringLiteral("# ../../escape\nx\n# a/b\ny"));
+        for (int id : {0, 1}) {
+            MemoryDocumentEditor* editor = s.openSection(id);
+            type(editor->field(), QStringLiteral("!"));
+            const QString path =
+                s.drafts().copyPath(s.identity(), s.storyID(), editor->edit().recoveryKey);
+            const QString storyFolder =
+                QFileInfo(s.drafts().copyPath(s.identity(), s.storyID(), DraftEditor::memoryWhole))
+                    .absolutePath();
+            QCOMPARE(QFileInfo(path).absolutePath(), storyFolder);
+            QVERIFY(QFile::exists(path));
+            QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        }
+    }
+
+    // ---- Story notes ----
+
+    void notesCanSave_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("not loaded") << false << "new"
+                                    << "old" << false << false;
+        QTest::newRow("changed") << true << "new"
+                                 << "old" << false << true;
+        QTest::newRow("only spaces differ") << true << " old \n"
+                                            << "old" << false << false;
+        QTest::newRow("clearing") << true << "  "
+                                  << "old" << false << true;
+        QTest::newRow("blank over none") << true << " \n"
+                                         << "" << false << false;
+        QTest::newRow("case counts") << true << "Old"
+                                     << "old" << false << true;
+        QTest::newRow("busy") << true << "new"
+                              << "old" << true << false;
+    }
+    void notesCanSave()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QString, notes);
+        QFETCH(QString, current);
+        QFETCH(bool, busy);
+        QFETCH(bool, can);
+        QCOMPARE(StoryNotesEditorView::canSave(loaded, notes, current, busy), can);
+    }
+
+    void notesSaveSendsOnlyTheTrimmedNotes()
+    {
+        Opened o;
+        StoryNotesEditorView editor(o.store(), QString::fromStdString(o.id), QString());
+        editor.show();
+        QVERIFY(!editor.saveButton()->isEnabled());
+        type(editor.field(), QStringLiteral("  \n*Quiet* halls.\n\n  "));
+        QVERIFY(editor.saveButton()->isEnabled());
+        QSignalSpy finished(&editor, &QDialog::finished);
+        QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        const QJsonObject body = lastBody(o.h.host(), "PATCH", settingsRoute);
+        QVERIFY2(body == (QJsonObject{{"storyNotes", "*Quiet* halls."}}),
+                 QJsonDocument(body).toJson().constData());
+        QCOMPARE(o.store().story()->seed.direction, QStringLiteral("*Quiet* halls."));
+        QVERIFY(!o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(
+            o.store().draftIdentity(), QString::fromStdString(o.id), DraftEditor::notes));
+    }
+
+    void notesClearedSendsTheEmptyText()
+    {
+        Opened o;
+        StoryNotesEditorView editor(o.store(), QString::fromStdString(o.id),
+                                    QStringLiteral("Old notes"));
+        editor.show();
+        editor.field()->setPlainText(QStringLiteral("   "));
+        QSignalSpy finished(&editor, &QDialog::finished);
+        QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QVERIFY(lastBody(o.h.host(), "PATCH", settingsRoute) == (QJsonObject{{"storyNotes", ""}}));
+    }
+
+    void notesCopyDifferingInTrailingSpaces()
+    {
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        o.store().draftStore().save(
+            o.store().draftIdentity(), id, DraftEditor::notes,
+            StoryNotesEditorView::NotesDraft{.text = QStringLiteral("Keep it quiet.  ")});
+        StoryNotesEditorView editor(o.store(), id, QStringLiteral("Keep it quiet."));
+        editor.show();
+        QCOMPARE(editor.notes(), QStringLiteral("Keep it quiet.  "));
+        QVERIFY(shows(&editor, "notes.save.recovered"));
+        QVERIFY(!editor.saveButton()->isEnabled());
+    }
+
+    void aFailedNotesSaveKeepsTheCopyAndDoneThenReopenRestores()
+    {
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        {
+            StoryNotesEditorView editor(o.store(), id, QString());
+            editor.show();
+            type(editor.field(), QStringLiteral("Lamps at noon."));
+            o.h.host().script("PATCH", settingsRoute,
+                              storyhost::Response::error(500, "broken", "No."));
+            QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(&editor, "notes.save.error"), 5000);
+            QCOMPARE(child<QLabel>(&editor, "notes.save.error")->text(),
+                     QStringLiteral("Your notes could not be saved. Your edits are still here."));
+            QCOMPARE(editor.notes(), QStringLiteral("Lamps at noon."));
+            QTest::mouseClick(editor.doneButton(), Qt::LeftButton);
+        }
+        StoryNotesEditorView again(o.store(), id, QString());
+        again.show();
+        QCOMPARE(again.notes(), QStringLiteral("Lamps at noon."));
+        QVERIFY(again.wasRecovered());
+    }
+};
+
+QTEST_MAIN(TestStoryMemory)
+#include "tst_storymemory.moc"
