@@ -44,6 +44,7 @@ std::string seedDemo(StoryHost& host)
     quiet["seed"]["premise"] = "  An innkeeper who remembers every guest is asked to forget one.  ";
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
+    seedDemoPaths(state);
     return issueSignInLink(state, "reader@quillmere.test");
 }
 
