@@ -1,6 +1,7 @@
 #include "appscreens.h"
 
 #include "library/libraryview.h"
+#include "paths/pathssheet.h"
 #include "reading/readerview.h"
 
 #include "signinprogressview.h"
@@ -17,6 +18,9 @@ RootScreens appScreens(Appearance& appearance)
     };
     screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
         return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    };
+    screens.paths = [](RootScreens::PathsArgs a) -> QWidget* {
+        return new PathsSheet(*a.store, a.focusStoryID, a.openPath, a.close, a.parent);
     };
     return screens;
 }
