@@ -45,8 +45,9 @@ private slots:
         QVERIFY(link.rfind("quillmere://sign-in?token=", 0) == 0);
         auto guard = host->lock();
         auto& state = host->state();
-        // The shell's three (one untitled, one pictured) and the library's rows of every shape.
-        QCOMPARE(state.stories.size(), size_t(6));
+        // The shell's three (one untitled, one pictured) and the library's rows of every shape,
+        // and the eleven forks of the paths map.
+        QCOMPARE(state.stories.size(), size_t(6 + 11));
         int untitled = 0, pictured = 0;
         for (const auto& [id, story] : state.stories) {
             untitled += story.value("title", std::string("?")).empty();

@@ -22,6 +22,11 @@
 
 namespace PathPreviewText {
 
+QString loadTrouble()
+{
+    return QStringLiteral("This preview couldn’t be opened. Refresh the map if the path has moved.");
+}
+
 QString splitLabel(qint64 sequence)
 {
     return sequence != 0 ? QStringLiteral("Split after passage ") + QString::number(sequence)
@@ -358,7 +363,7 @@ QCoro::Task<> PathPreviewPage::load()
         const std::exception_ptr error = std::current_exception();
         if (!self || run != m_runs || token.isCancelled())
             co_return;
-        m_trouble = QStringLiteral("This preview couldn’t be opened. Refresh the map if the path has moved.");
+        m_trouble = PathPreviewText::loadTrouble();
         render();
         if (refusesSignIn(error))
             store.report(error);  // may end the session and close the sheet: nothing after it

@@ -67,6 +67,7 @@ private:
 
 // Texts of the preview, by rule.
 namespace PathPreviewText {
+QString loadTrouble();
 QString splitLabel(qint64 sequence);
 QString latestLabel(const std::optional<Domain::PathPassage>& latest, bool atSplit);
 QString placesTitle(qsizetype count);

@@ -31,7 +31,15 @@
 
 namespace {
 
-const QString kLoadTrouble = QStringLiteral("Paths couldn’t be loaded. Nothing has changed.");
+QString loadTrouble()
+{
+    return QStringLiteral("Paths couldn’t be loaded. Nothing has changed.");
+}
+
+QStringList catalogPath()
+{
+    return {QStringLiteral("paths")};
+}
 
 QString familyLabel(const Domain::PathFamily& family)
 {
@@ -288,7 +296,7 @@ QCoro::Task<> StoryPathsPage::load()
     const StoryClient client(store.endpoint(), store.accessKey(), store.timing());
     try {
         HostAPI::PathCatalog catalog =
-            co_await client.send<HostAPI::PathCatalog>(client.get({QStringLiteral("paths")}), token);
+            co_await client.send<HostAPI::PathCatalog>(client.get(catalogPath()), token);
         // Only the newest run of a page still there writes anything, `loading` included.
         if (!self || run != m_runs || token.isCancelled())
             co_return;
@@ -300,7 +308,7 @@ QCoro::Task<> StoryPathsPage::load()
         const std::exception_ptr error = std::current_exception();
         if (!self || run != m_runs || token.isCancelled())
             co_return;
-        m_state.trouble = kLoadTrouble;
+        m_state.trouble = loadTrouble();
         m_state.loading = false;
         refresh();
         if (refusesSignIn(error))

@@ -44,6 +44,8 @@ public:
     std::optional<QString> focusID() const;
     void setFocusStoryID(std::optional<QString> id);
     PathTreeView* tree() const { return m_tree; }
+    // What the refresh button and "Try again" do: a new load replaces the running one.
+    void reload();
     PathPreviewPage* previewPane() const { return m_pane; }
 
 signals:
@@ -58,7 +60,6 @@ private:
     void build();
     void refresh();
     void refreshPane(const Domain::PathFamily* family);
-    void reload();
     QCoro::Task<> load();
     void activate(const QString& id);
     void locateTarget();
