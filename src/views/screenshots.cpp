@@ -18,6 +18,7 @@
 #include "storystore.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
+#include "paths/pathsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -199,6 +200,7 @@ QStringList renderAll(const QString& folder)
             },
             QSize(860, 760));
     }
+    written << PathsShots::render(folder, settingsDir.path());
     return written;
 }
 

@@ -86,9 +86,10 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
 PathPreviewPage::PathPreviewPage(Args args, QWidget* parent) : QWidget(parent), m_args(std::move(args))
 {
     setObjectName(QStringLiteral("paths.previewPage"));
+    m_preview = std::exchange(m_args.preview, std::nullopt);
     build();
     render();
-    if (m_args.node.available)
+    if (m_args.node.available && !m_preview)
         load();
 }
 

@@ -34,6 +34,8 @@ public:
         // None inside navigation: the ancestor line cannot be pressed.
         std::function<void(QString)> selectAncestor = {};
         bool inNavigation = false;
+        // Shown at once instead of loading (stills).
+        std::optional<HostAPI::PathPreview> preview = {};
     };
 
     explicit PathPreviewPage(Args args, QWidget* parent = nullptr);

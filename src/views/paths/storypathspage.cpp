@@ -316,6 +316,17 @@ QCoro::Task<> StoryPathsPage::load()
     }
 }
 
+void StoryPathsPage::adopt(HostAPI::PathCatalog catalog)
+{
+    m_cancel.cancel();
+    ++m_runs;
+    m_state.catalog = std::move(catalog);
+    m_state.initializeFamily(focusID());
+    m_state.loading = false;
+    m_state.trouble.clear();
+    refresh();
+}
+
 void StoryPathsPage::activate(const QString& id)
 {
     const Domain::PathFamily* family = m_state.family(focusID());

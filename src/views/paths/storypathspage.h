@@ -46,6 +46,8 @@ public:
     PathTreeView* tree() const { return m_tree; }
     // What the refresh button and "Try again" do: a new load replaces the running one.
     void reload();
+    // Takes a catalogue as a successful load would, ending any load under way (stills).
+    void adopt(HostAPI::PathCatalog catalog);
     PathPreviewPage* previewPane() const { return m_pane; }
 
 signals:
