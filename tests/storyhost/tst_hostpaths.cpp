@@ -121,7 +121,7 @@ private slots:
             host->state().pathCatalog = literal;
         }
         const Answer answer = request(host, "GET", "/paths");
-        QCOMPARE(QJsonDocument(answer.body).toJson(QJsonDocument::Compact).toStdString(), literal.dump());
+        QCOMPARE(answer.body, QJsonDocument::fromJson(QByteArray::fromStdString(literal.dump())).object());
     }
 
     void theDemoHasDeepForksAndAnEarlierPath()

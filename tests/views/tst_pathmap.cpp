@@ -100,7 +100,7 @@ private slots:
             << sample() << Set{"B"} << QStringLiteral("  \n ") << QStringList{"A::-", "B::-", "D::L", "E::L"};
         QTest::newRow("a path listed before its parent")
             << family("f", {node("C", "P", 2, "cave"), node("P", "G", 1, "p"), node("G", std::nullopt, 0, "g")})
-            << Set{} << QStringLiteral("cave") << QStringList{"C::L", "P::L"};
+            << Set{} << QStringLiteral("cave") << QStringList{"C:0:L", "P::L"};
         QTest::newRow("skipped levels get false rails")
             << family("f", {node("R", std::nullopt, 0), node("X", "R", 3)}) << Set{} << QString()
             << QStringList{"R::L", "X:00:L"};

@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -354,6 +355,7 @@ private slots:
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         click(p.tree()->viewport(), p.tree()->foldRect("l0"));
         QCOMPARE(p.rows(), (QStringList{"l0"}));
+        QCOMPARE(p.page.state().focusedNode, std::optional<QString>("l4"));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(reset.count(), 0);
         QCOMPARE(model->data(p.tree()->indexFor("l0"), PathTreeModel::FoldLabelRole).toString(),

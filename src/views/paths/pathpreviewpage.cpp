@@ -72,10 +72,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* glyph = new QLabel(row);
-    glyph->setPixmap(Symbols::pixmap(symbol, 12, color.resolve(), row->devicePixelRatioF()));
-    glyph->setAccessibleName(QString());
-    layout->addWidget(glyph, 0, Qt::AlignTop);
+    layout->addWidget(new SymbolMark(symbol, 12, color, row), 0, Qt::AlignTop);
     text->setParent(row);
     layout->addWidget(text, 1);
     return row;

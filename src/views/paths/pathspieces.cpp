@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 FilledPanel::FilledPanel(AdaptiveColor fill, qreal radius, std::optional<AdaptiveColor> border, QWidget* parent)
     : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
 {
@@ -27,6 +29,28 @@ void FilledPanel::paintEvent(QPaintEvent*)
         painter.setPen(QPen(m_border->resolve(), 1));
         painter.drawPath(Kit::rounded(box, m_radius));
     }
+}
+
+SymbolMark::SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_color(color)
+{
+    setAccessibleName(QString());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize SymbolMark::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side);
+}
+
+void SymbolMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+    Symbols::paint(&painter, box, m_symbol, m_color.resolve());
 }
 
 TrailingSymbolButton::TrailingSymbolButton(const QString& text, QString symbol, EmberButtonStyle style, QWidget* parent)

@@ -30,8 +30,7 @@ int PathTreeModel::rowCount(const QModelIndex& parent) const
 
 bool PathTreeModel::showsFold(const PathMapRow& row) const
 {
-    return row.node.childCount > 0 && PathMapLayout::searchText(m_in.query).isEmpty()
-           && m_in.query.trimmed().isEmpty();
+    return row.node.childCount > 0 && m_in.query.trimmed().isEmpty();
 }
 
 QVariant PathTreeModel::data(const QModelIndex& index, int role) const

@@ -47,12 +47,9 @@ QString familyLabel(const Domain::PathFamily& family)
            + (family.storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
 }
 
-QLabel* symbolLabel(const QString& symbol, qreal size, AdaptiveColor color, QWidget* parent)
+QWidget* symbolLabel(const QString& symbol, qreal size, AdaptiveColor color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setPixmap(Symbols::pixmap(symbol, size, color.resolve(), parent ? parent->devicePixelRatioF() : 1.0));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return new SymbolMark(symbol, size, color, parent);
 }
 
 } // namespace
@@ -116,8 +113,8 @@ void StoryPathsPage::build()
     // Header: glyph, title block, refresh.
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    QLabel* glyph = symbolLabel(QStringLiteral("arrow.triangle.branch"), 26, Ink::ember, this);
-    glyph->setFixedWidth(30);
+    QWidget* glyph = symbolLabel(QStringLiteral("arrow.triangle.branch"), 26, Ink::ember, this);
+    glyph->setFixedSize(30, 30);
     header->addWidget(glyph, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
@@ -259,9 +256,16 @@ void StoryPathsPage::build()
         refresh();
     });
     connect(m_tree, &PathTreeView::activatedPath, this, &StoryPathsPage::activate);
-    connect(m_tree, &PathTreeView::focusedNodeChanged, this,
-            [this](const std::optional<QString>& id) { m_state.focusedNode = id; });
+    // A row folded away loses its current index, not the page's focused node:
+    // it comes back with the row.
+    connect(m_tree, &PathTreeView::focusedNodeChanged, this, [this](const std::optional<QString>& id) {
+        if (id)
+            m_state.focusedNode = id;
+    });
     tree->addWidget(m_tree, 1);
+    m_noMatch = inkLabel(QStringLiteral("No paths match that name."), Ink::muted, Fonts::prose(17), treeColumn);
+    m_noMatch->setContentsMargins(18, 18, 18, 18);
+    tree->addWidget(m_noMatch);
     m_hint = inkLabel(QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
                       Ink::muted, Fonts::ui(11), treeColumn);
     m_hint->setObjectName(QStringLiteral("paths.hint"));
@@ -414,11 +418,18 @@ void StoryPathsPage::refresh()
                      .selectedID = m_state.selectedID,
                      .openID = openID(),
                      .wide = m_wide});
+    if (m_state.focusedNode && !m_tree->focusedNode()) {
+        const QModelIndex back = m_tree->indexFor(*m_state.focusedNode);
+        if (back.isValid())
+            m_tree->setCurrentIndex(back);
+    }
     if (family) {
         m_count->setText(QString::number(family->storyCount) + QLatin1Char(' ')
                          + (family->storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths")));
         m_expandAll->setVisible(family->storyCount >= 2);
         m_hint->setVisible(family->storyCount == 1);
+        m_noMatch->setVisible(m_model->rowCount() == 0);
+        m_tree->setVisible(m_model->rowCount() > 0);
     }
     // The scroll task: a newly shown family centres the target after one queued turn.
     const std::optional<QString> shownFamily = family ? std::optional(family->id) : std::nullopt;

@@ -103,4 +103,5 @@ private:
     PathPreviewPage* m_pane = nullptr;
     QString m_paneNodeID;
     QLabel* m_hint = nullptr;
+    QLabel* m_noMatch = nullptr;
 };
