@@ -259,7 +259,7 @@ void StoryPathsPage::build()
     // A row folded away loses its current index, not the page's focused node:
     // it comes back with the row.
     connect(m_tree, &PathTreeView::focusedNodeChanged, this, [this](const std::optional<QString>& id) {
-        if (id)
+        if (id && !m_refreshing)
             m_state.focusedNode = id;
     });
     tree->addWidget(m_tree, 1);
@@ -418,7 +418,7 @@ void StoryPathsPage::refresh()
                      .selectedID = m_state.selectedID,
                      .openID = openID(),
                      .wide = m_wide});
-    if (m_state.focusedNode && !m_tree->focusedNode()) {
+    if (m_state.focusedNode && m_tree->focusedNode() != m_state.focusedNode) {
         const QModelIndex back = m_tree->indexFor(*m_state.focusedNode);
         if (back.isValid())
             m_tree->setCurrentIndex(back);
