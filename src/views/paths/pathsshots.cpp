@@ -106,15 +106,14 @@ QStringList render(const QString& folder, const QString& scratch)
                       .draftFolder = scratch + QStringLiteral("/paths-drafts"),
                       .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
     const HostAPI::PathCatalog catalog = sampleCatalog();
-    const auto sheet = [&](QSize) {
+    // Focused on a deep path, so the way down to it is open.
+    const auto sheet = [&](bool) -> QWidget* {
         auto* made = new PathsSheet(store, QStringLiteral("l3"), {}, {});
         made->root()->adopt(catalog);
         return made;
     };
-    written << Gallery::renderScreen(folder, QStringLiteral("paths"), [&](bool) -> QWidget* { return sheet({}); },
-                                     QSize(1100, 780));
-    written << Gallery::renderScreen(folder, QStringLiteral("paths-narrow"),
-                                     [&](bool) -> QWidget* { return sheet({}); }, QSize(560, 720));
+    written << Gallery::renderScreen(folder, QStringLiteral("paths"), sheet, QSize(1100, 780));
+    written << Gallery::renderScreen(folder, QStringLiteral("paths-narrow"), sheet, QSize(560, 720));
     const Domain::StoryPath& ferry = catalog.families[0].nodes[1];
     written << Gallery::renderScreen(
         folder, QStringLiteral("pathpreview"),
