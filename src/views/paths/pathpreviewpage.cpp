@@ -13,9 +13,11 @@
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -83,6 +85,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
 PathPreviewPage::PathPreviewPage(Args args, QWidget* parent) : QWidget(parent), m_args(std::move(args))
 {
     setObjectName(QStringLiteral("paths.previewPage"));
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_preview = std::exchange(m_args.preview, std::nullopt);
     build();
     render();
@@ -114,6 +117,15 @@ bool PathPreviewPage::atSplit() const
 {
     return m_preview && m_preview->latest && m_args.node.origin && m_args.node.origin->variantID
            && *m_args.node.origin->variantID == m_preview->latest->variantID;
+}
+
+void PathPreviewPage::paintEvent(QPaintEvent*)
+{
+    // Pushed pages lie on the sunken colour; beside the tree the pane's frame paints it.
+    if (m_args.inNavigation) {
+        QPainter painter(this);
+        painter.fillRect(rect(), Ink::sunken.resolve());
+    }
 }
 
 void PathPreviewPage::build()

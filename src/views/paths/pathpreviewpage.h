@@ -51,6 +51,9 @@ public:
     // Nothing written since the split: the latest passage is the origin's version.
     bool atSplit() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void build();
     void render();
