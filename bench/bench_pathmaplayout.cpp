@@ -1,7 +1,6 @@
 #include "paths/pathmaplayout.h"
 
 #include <benchmark/benchmark.h>
-
 #include <functional>
 
 // The rows of a bushy family (each path has up to four branches, at most five
@@ -17,7 +16,8 @@ Domain::PathFamily bushy(int count)
     family.title = QStringLiteral("Bushy");
     int made = 0;
     // Depth first: a node, then its children's subtrees.
-    std::function<void(std::optional<QString>, int)> grow = [&](std::optional<QString> parent, int depth) {
+    std::function<void(std::optional<QString>, int)> grow = [&](std::optional<QString> parent,
+                                                                int depth) {
         if (made >= count)
             return;
         Domain::StoryPath node;
@@ -57,5 +57,13 @@ void rowsSearching(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(rowsUnfolded)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(rowsSearching)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(rowsUnfolded)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(rowsSearching)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

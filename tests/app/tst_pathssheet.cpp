@@ -22,7 +22,8 @@
 using testsupport::Pending;
 using testsupport::StoreHarness;
 
-class TestPathsSheet : public QObject {
+class TestPathsSheet : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -56,13 +57,16 @@ private slots:
         QVERIFY(lantern >= 0);
         emit picker->activated(lantern);
         PathTreeView* tree = page->tree();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->cardRect("demo-lantern-tower").center());
-        QTRY_VERIFY(page->previewPane() && page->previewPane()->node().id == QStringLiteral("demo-lantern-tower"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->cardRect("demo-lantern-tower").center());
+        QTRY_VERIFY(page->previewPane() &&
+                    page->previewPane()->node().id == QStringLiteral("demo-lantern-tower"));
         auto* open = page->previewPane()->findChild<QAbstractButton*>("paths.open");
         QTRY_VERIFY(open->isEnabled());
         QTest::mouseClick(open, Qt::LeftButton);
         QTRY_VERIFY(!h.store().showsPaths());
-        QTRY_VERIFY(h.store().story() && h.store().story()->id == QStringLiteral("demo-lantern-tower"));
+        QTRY_VERIFY(h.store().story() &&
+                    h.store().story()->id == QStringLiteral("demo-lantern-tower"));
     }
 };
 

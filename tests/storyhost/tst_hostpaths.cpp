@@ -53,14 +53,16 @@ QStringList shape(const QJsonObject& family)
     QStringList out;
     for (const auto& n : family.value("nodes").toArray()) {
         const QJsonObject node = n.toObject();
-        out << node.value("id").toString() + QLatin1Char('@') + QString::number(node.value("depth").toInt());
+        out << node.value("id").toString() + QLatin1Char('@') +
+                   QString::number(node.value("depth").toInt());
     }
     return out;
 }
 
 } // namespace
 
-class TestHostPaths : public QObject {
+class TestHostPaths : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -102,7 +104,8 @@ private slots:
         {
             auto guard = host->lock();
             Json& story = seedStory(host->state(), "orphan", 1, "Orphan");
-            story["reader"] = Json{{"origin", Json{{"storyId", "gone"}, {"title", "The Gone One"}, {"sequence", 1}}}};
+            story["reader"] = Json{
+                {"origin", Json{{"storyId", "gone"}, {"title", "The Gone One"}, {"sequence", 1}}}};
         }
         const QJsonObject family = familyOf(request(host, "GET", "/paths").body, "gone");
         QCOMPARE(family.value("title").toString(), QStringLiteral("The Gone One"));
@@ -114,14 +117,16 @@ private slots:
     void aLiteralCatalogueIsServedVerbatim()
     {
         testsupport::RunningHost host;
-        const Json literal = Json::parse(R"({"families":[{"id":"x","title":"X","storyCount":2,"nodes":[
+        const Json literal =
+            Json::parse(R"({"families":[{"id":"x","title":"X","storyCount":2,"nodes":[
             {"id":"a","parentId":"b","title":"A","depth":1},{"id":"b","parentId":"a","title":"B","depth":1}]}]})");
         {
             auto guard = host->lock();
             host->state().pathCatalog = literal;
         }
         const Answer answer = request(host, "GET", "/paths");
-        QCOMPARE(answer.body, QJsonDocument::fromJson(QByteArray::fromStdString(literal.dump())).object());
+        QCOMPARE(answer.body,
+                 QJsonDocument::fromJson(QByteArray::fromStdString(literal.dump())).object());
     }
 
     void theDemoHasDeepForksAndAnEarlierPath()

@@ -23,14 +23,14 @@
 
 // The story paths sheet as a reader uses it, against the stand-in host.
 
+using storyhost::Json;
 using testsupport::Pending;
 using testsupport::StoreHarness;
-using storyhost::Json;
 
 namespace {
 
-Json jnode(const std::string& id, std::optional<std::string> parent, int depth, const std::string& title,
-           int children = 0, bool available = true)
+Json jnode(const std::string& id, std::optional<std::string> parent, int depth,
+           const std::string& title, int children = 0, bool available = true)
 {
     Json n{{"id", id},
            {"title", title},
@@ -58,16 +58,17 @@ Json jfamily(const std::string& id, const std::string& title, Json nodes)
 // Two families: "lantern" (l0 > l1 > l2 > l3, l0 > l4) and "orchard" (o0 > o1).
 Json twoFamilies()
 {
-    return Json{{"families",
-                 Json::array({jfamily("lantern", "The Lantern Road",
-                                      Json::array({jnode("l0", std::nullopt, 0, "The Lantern Road", 2),
-                                                   jnode("l1", "l0", 1, "The Last Ferry", 1),
-                                                   jnode("l2", "l1", 2, "Across the Sound", 1),
-                                                   jnode("l3", "l2", 3, "The Island Light"),
-                                                   jnode("l4", "l0", 1, "The Lamp Tower")})),
-                              jfamily("orchard", "Glass Orchard",
-                                      Json::array({jnode("o0", std::nullopt, 0, "Glass Orchard", 1),
-                                                   jnode("o1", "o0", 1, "Winter Fruit")}))})}};
+    return Json{
+        {"families",
+         Json::array({jfamily("lantern", "The Lantern Road",
+                              Json::array({jnode("l0", std::nullopt, 0, "The Lantern Road", 2),
+                                           jnode("l1", "l0", 1, "The Last Ferry", 1),
+                                           jnode("l2", "l1", 2, "Across the Sound", 1),
+                                           jnode("l3", "l2", 3, "The Island Light"),
+                                           jnode("l4", "l0", 1, "The Lamp Tower")})),
+                      jfamily("orchard", "Glass Orchard",
+                              Json::array({jnode("o0", std::nullopt, 0, "Glass Orchard", 1),
+                                           jnode("o1", "o0", 1, "Winter Fruit")}))})}};
 }
 
 // A family of `count` paths under one root, taller than any list.
@@ -85,19 +86,21 @@ void serve(StoreHarness& h, Json catalog)
     h.host().state().pathCatalog = std::move(catalog);
 }
 
-template <class W>
-W* find(QWidget* root, const QString& name)
+template <class W> W* find(QWidget* root, const QString& name)
 {
     return root->findChild<W*>(name);
 }
 
 // A page of the harness's store, shown at a width, its first load done.
 struct Page {
-    Page(StoreHarness& h, int width, std::optional<QString> focus = std::nullopt, bool waitForLoad = true)
-        : page(h.store(), std::move(focus), [this](QString id) { opened << id; }, [this] { ++closed; })
+    Page(StoreHarness& h, int width, std::optional<QString> focus = std::nullopt,
+         bool waitForLoad = true)
+        : page(
+              h.store(), std::move(focus), [this](QString id) { opened << id; },
+              [this] { ++closed; })
     {
-        tester = std::make_unique<QAbstractItemModelTester>(page.tree()->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            page.tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         page.resize(width, 700);
         page.show();
         if (waitForLoad)
@@ -139,7 +142,8 @@ void click(QWidget* viewport, const QRect& rect)
 
 } // namespace
 
-class TestStoryPaths : public QObject {
+class TestStoryPaths : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -171,7 +175,8 @@ private slots:
         h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
         QTest::mouseClick(find<GlyphButton>(&p.page, "paths.refresh"), Qt::LeftButton);
         QTRY_VERIFY(!p.page.state().trouble.isEmpty());
-        QCOMPARE(p.page.state().trouble, QStringLiteral("Paths couldn’t be loaded. Nothing has changed."));
+        QCOMPARE(p.page.state().trouble,
+                 QStringLiteral("Paths couldn’t be loaded. Nothing has changed."));
         QVERIFY(find<QWidget>(&p.page, "paths.error")->isVisible());
         QVERIFY(p.page.state().catalog == before.catalog);
         QCOMPARE(p.page.state().collapsed, before.collapsed);
@@ -199,7 +204,8 @@ private slots:
         serve(h, twoFamilies());
         h.store().setShowsPaths(true);
         h.host().script("GET", "/v1/paths", storyhost::Response::error(status, "refused", "No."));
-        auto* sheet = new PathsSheet(h.store(), std::nullopt, {}, [&h] { h.store().setShowsPaths(false); });
+        auto* sheet =
+            new PathsSheet(h.store(), std::nullopt, {}, [&h] { h.store().setShowsPaths(false); });
         QPointer<PathsSheet> alive(sheet);
         // The presenter deletes the sheet when the flag drops, as the root's sheet does.
         connect(&h.store(), &StoryStore::showsPathsChanged, sheet, [&h, sheet] {
@@ -254,7 +260,9 @@ private slots:
             QVERIFY(find<QWidget>(&p.page, "paths.empty")->isVisible());
             QVERIFY(!find<QComboBox>(&p.page, "paths.family")->isVisible());
         }
-        serve(h, Json{{"families", Json::array({jfamily("one", "One", Json::array({jnode("a", std::nullopt, 0, "A")}))})}});
+        serve(h, Json{{"families",
+                       Json::array({jfamily("one", "One",
+                                            Json::array({jnode("a", std::nullopt, 0, "A")}))})}});
         Page p(h, 1000);
         QVERIFY(!find<QComboBox>(&p.page, "paths.family")->isVisible());
         QVERIFY(find<QLabel>(&p.page, "paths.hint")->isVisible());
@@ -321,7 +329,7 @@ private slots:
         QTest::mouseClick(locate, Qt::LeftButton);
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l3"));
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l2", "l3", "l4"}));
-        QCOMPARE(p.page.state().locate, 2);  // the focus change raised it once already
+        QCOMPARE(p.page.state().locate, 2); // the focus change raised it once already
         QVERIFY(p.model()->isCurrent("l3"));
         QVERIFY(p.model()->isOnOpenChain("l1"));
         QVERIFY(!p.model()->isOnOpenChain("l4"));
@@ -337,15 +345,19 @@ private slots:
         PathTreeModel* model = p.model();
         const QModelIndex l0 = p.tree()->indexFor("l0");
         const QModelIndex l4 = p.tree()->indexFor("l4");
-        QCOMPARE(model->data(l0, PathTreeModel::IdentifierRole).toString(), QStringLiteral("paths.node.l0"));
-        QCOMPARE(model->data(l0, PathTreeModel::FoldIdentifierRole).toString(), QStringLiteral("paths.fold.l0"));
+        QCOMPARE(model->data(l0, PathTreeModel::IdentifierRole).toString(),
+                 QStringLiteral("paths.node.l0"));
+        QCOMPARE(model->data(l0, PathTreeModel::FoldIdentifierRole).toString(),
+                 QStringLiteral("paths.fold.l0"));
         QCOMPARE(model->data(l0, PathTreeModel::FoldLabelRole).toString(),
                  QStringLiteral("Hide branches of The Lantern Road"));
         QVERIFY(model->data(l4, PathTreeModel::FoldIdentifierRole).toString().isEmpty());
         QVERIFY(p.tree()->foldRect("l4").isEmpty());
         QCOMPARE(model->data(p.tree()->indexFor("l1"), PathTreeModel::FoldLabelRole).toString(),
                  QStringLiteral("Show branches of The Last Ferry"));
-        QVERIFY(model->data(l0, Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("The Lantern Road")));
+        QVERIFY(model->data(l0, Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("The Lantern Road")));
 
         // Select a card, then fold and unfold: selection and focus stay.
         click(p.tree()->viewport(), p.tree()->cardRect("l4"));
@@ -402,7 +414,8 @@ private slots:
         QTRY_COMPARE(p.page.previewPane()->node().id, QStringLiteral("l4"));
         // The pane's ancestor button selects and focuses the parent.
         QTRY_VERIFY(find<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"));
-        QTest::mouseClick(find<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"),
+                          Qt::LeftButton);
         QTRY_COMPARE(p.page.previewPane()->node().id, QStringLiteral("l0"));
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l0"));
         QCOMPARE(p.tree()->focusedNode(), std::optional<QString>("l0"));
@@ -491,7 +504,7 @@ private slots:
         if (foldRoot) {
             bar->setValue(0);
             click(p.tree()->viewport(), p.tree()->foldRect("t0"));
-            p.page.setFocusStoryID(QStringLiteral("t1"));  // raises locate: t1 folded away
+            p.page.setFocusStoryID(QStringLiteral("t1")); // raises locate: t1 folded away
             QCOMPARE(bar->value(), 0);
             return;
         }
@@ -539,8 +552,12 @@ private slots:
         }
 
         // Loading, then failed with "Try again", then loaded.
-        h.host().script("GET", "/v1/stories/:id/path-preview", storyhost::Response::error(500, "x", "no"));
-        PathPreviewPage page({.store = &h.store(), .node = node, .family = family, .currentID = QStringLiteral("s1")});
+        h.host().script("GET", "/v1/stories/:id/path-preview",
+                        storyhost::Response::error(500, "x", "no"));
+        PathPreviewPage page({.store = &h.store(),
+                              .node = node,
+                              .family = family,
+                              .currentID = QStringLiteral("s1")});
         QVERIFY(find<QWidget>(&page, "paths.preview.loading"));
         QVERIFY(!find<QAbstractButton>(&page, "paths.open")->isEnabled());
         QTRY_VERIFY(find<QLabel>(&page, "paths.preview.error"));
@@ -550,7 +567,8 @@ private slots:
         QVERIFY(!find<QLabel>(&page, "paths.preview.error"));
         QCOMPARE(find<QLabel>(&page, "paths.preview.title")->text(), QStringLiteral("Real title"));
         QVERIFY(find<QAbstractButton>(&page, "paths.open")->isEnabled());
-        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(), QStringLiteral("Return to this path"));
+        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(),
+                 QStringLiteral("Return to this path"));
         QCOMPARE(find<Disclosure>(&page, "paths.preview.places")->isOpen(), false);
         QVERIFY(!find<Disclosure>(&page, "paths.preview.versions")->isOpen());
     }
@@ -559,10 +577,12 @@ private slots:
     {
         QCOMPARE(PathPreviewText::splitLabel(0), QStringLiteral("From the beginning"));
         QCOMPARE(PathPreviewText::splitLabel(12), QStringLiteral("Split after passage 12"));
-        QCOMPARE(PathPreviewText::latestLabel(std::nullopt, false), QStringLiteral("Before the first passage"));
+        QCOMPARE(PathPreviewText::latestLabel(std::nullopt, false),
+                 QStringLiteral("Before the first passage"));
         Domain::PathPassage passage;
         passage.sequence = 14;
-        QCOMPARE(PathPreviewText::latestLabel(passage, false), QStringLiteral("Latest passage · 14"));
+        QCOMPARE(PathPreviewText::latestLabel(passage, false),
+                 QStringLiteral("Latest passage · 14"));
         QCOMPARE(PathPreviewText::latestLabel(passage, true), QStringLiteral("At the split · 14"));
         QCOMPARE(PathPreviewText::placesTitle(0), QStringLiteral("0 saved points"));
         QCOMPARE(PathPreviewText::placesTitle(1), QStringLiteral("1 saved point"));
@@ -577,8 +597,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("originVariant");
         QTest::addColumn<QString>("excerpt");
         QTest::addColumn<bool>("atSplit");
-        QTest::newRow("equal version ids") << std::optional<QString>("VARIANT") << QString() << true;
-        QTest::newRow("another version") << std::optional<QString>("other") << QStringLiteral("Split text") << false;
+        QTest::newRow("equal version ids")
+            << std::optional<QString>("VARIANT") << QString() << true;
+        QTest::newRow("another version")
+            << std::optional<QString>("other") << QStringLiteral("Split text") << false;
         QTest::newRow("no version id") << std::optional<QString>() << QString() << false;
     }
 
@@ -604,21 +626,30 @@ private slots:
         node.parentID = QStringLiteral("parent");
         node.title = "Child";
         node.available = true;
-        node.origin = Domain::StoryOrigin{.storyID = "parent", .title = "Parent", .turnID = {},
-                                          .variantID = originVariant == std::optional<QString>("VARIANT")
-                                                           ? std::optional(QString::fromStdString(variant))
-                                                           : originVariant,
-                                          .sequence = 2, .excerpt = excerpt};
+        node.origin =
+            Domain::StoryOrigin{.storyID = "parent",
+                                .title = "Parent",
+                                .turnID = {},
+                                .variantID = originVariant == std::optional<QString>("VARIANT")
+                                                 ? std::optional(QString::fromStdString(variant))
+                                                 : originVariant,
+                                .sequence = 2,
+                                .excerpt = excerpt};
         family.nodes = {parent, node};
-        PathPreviewPage page({.store = &h.store(), .node = node, .family = family, .selectAncestor = [](QString) {}});
+        PathPreviewPage page(
+            {.store = &h.store(), .node = node, .family = family, .selectAncestor = [](QString) {
+             }});
         QVERIFY(!page.atSplit());
-        QVERIFY(find<QWidget>(&page, "paths.preview.split"));  // before the preview: never at the split
+        QVERIFY(
+            find<QWidget>(&page, "paths.preview.split")); // before the preview: never at the split
         QTRY_VERIFY(page.preview().has_value());
         QCOMPARE(page.atSplit(), atSplit);
         QCOMPARE(find<QWidget>(&page, "paths.preview.split") != nullptr, !atSplit);
         if (!atSplit)
             QCOMPARE(find<QLabel>(&page, "paths.preview.splitText")->text(),
-                     excerpt.isEmpty() ? QStringLiteral("The original split-point text is no longer available.") : excerpt);
+                     excerpt.isEmpty()
+                         ? QStringLiteral("The original split-point text is no longer available.")
+                         : excerpt);
     }
 
     void placesAndTakes()
@@ -628,9 +659,13 @@ private slots:
             auto guard = h.host().lock();
             Json& story = storyhost::seedStory(h.host().state(), "s1", 2, "S");
             story["turns"][1]["variants"].push_back(storyhost::makeVariant("alt", "Another take."));
-            h.host().state().savepoints["s1"] = Json::array(
-                {Json{{"id", "sp1"}, {"label", "Before the bridge"}, {"kind", "manual"}, {"revision", 2},
-                      {"turnCount", 0}, {"createdAt", storyhost::hostTimestamp()}}});
+            h.host().state().savepoints["s1"] =
+                Json::array({Json{{"id", "sp1"},
+                                  {"label", "Before the bridge"},
+                                  {"kind", "manual"},
+                                  {"revision", 2},
+                                  {"turnCount", 0},
+                                  {"createdAt", storyhost::hostTimestamp()}}});
         }
         Domain::StoryPath node;
         node.id = "s1";
@@ -648,7 +683,10 @@ private slots:
         for (QLabel* label : places->content()->findChildren<QLabel*>())
             before = before || label->text() == QStringLiteral("Before the first passage");
         QVERIFY(before);
-        QCOMPARE(takes->content()->findChildren<QWidget*>(QRegularExpression("^paths\\.preview\\.take\\.")).size(), 1);
+        QCOMPARE(takes->content()
+                     ->findChildren<QWidget*>(QRegularExpression("^paths\\.preview\\.take\\."))
+                     .size(),
+                 1);
     }
 
     void aSwitchedNodeNeverGetsTheOldAnswer()
@@ -699,10 +737,13 @@ private slots:
         node.title = "S";
         node.available = true;
         QStringList opened;
-        PathPreviewPage page({.store = &h.store(), .node = node, .family = {},
-                              .openPath = [&opened](QString id) { opened << id; }});
+        PathPreviewPage page(
+            {.store = &h.store(), .node = node, .family = {}, .openPath = [&opened](QString id) {
+                 opened << id;
+             }});
         QTRY_VERIFY(page.preview().has_value());
-        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(), QStringLiteral("Open this path"));
+        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(),
+                 QStringLiteral("Open this path"));
         QTest::mouseClick(find<QAbstractButton>(&page, "paths.open"), Qt::LeftButton);
         QCOMPARE(opened, QStringList{"s1"});
     }

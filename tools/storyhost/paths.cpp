@@ -45,7 +45,7 @@ std::string latestText(const Json& story)
 struct Node {
     std::string id;
     std::optional<std::string> parent;
-    const Json* story = nullptr;  // none: an earlier path no longer kept
+    const Json* story = nullptr; // none: an earlier path no longer kept
     std::string title;
     std::vector<std::string> children;
 };
@@ -71,16 +71,18 @@ Json nodeJson(const Node& node, const HostState& state, int depth, bool lastSibl
                     ++alternates;
         excerpt = latestText(*node.story).substr(0, 140);
         const auto reader = node.story->find("reader");
-        resting = reader != node.story->end() && reader->is_object() && reader->contains("rest")
-                  && !(*reader)["rest"].is_null();
+        resting = reader != node.story->end() && reader->is_object() && reader->contains("rest") &&
+                  !(*reader)["rest"].is_null();
     }
     const auto saved = state.savepoints.find(node.id);
     out["excerpt"] = excerpt;
     out["turnCount"] = turns;
-    out["savedPlaceCount"] = saved != state.savepoints.end() && saved->second.is_array() ? saved->second.size() : 0;
+    out["savedPlaceCount"] =
+        saved != state.savepoints.end() && saved->second.is_array() ? saved->second.size() : 0;
     out["alternatePassages"] = alternates;
     out["resting"] = resting;
-    out["createdAt"] = node.story ? node.story->value("createdAt", hostTimestamp()) : hostTimestamp();
+    out["createdAt"] =
+        node.story ? node.story->value("createdAt", hostTimestamp()) : hostTimestamp();
     out["depth"] = depth;
     out["childCount"] = node.children.size();
     out["lastSibling"] = lastSibling;
@@ -121,7 +123,8 @@ Json catalogueOf(const HostState& state, const std::string& key)
         Json list = Json::array();
         long long stories = 0;
         std::set<std::string> seen;
-        std::function<void(const std::string&, int, bool)> walk = [&](const std::string& id, int depth, bool last) {
+        std::function<void(const std::string&, int, bool)> walk = [&](const std::string& id,
+                                                                      int depth, bool last) {
             if (!seen.insert(id).second)
                 return;
             Node& node = nodes[id];
@@ -134,7 +137,8 @@ Json catalogueOf(const HostState& state, const std::string& key)
                 walk(node.children[i], depth + 1, i + 1 == node.children.size());
         };
         walk(root, 0, true);
-        families.push_back(Json{{"id", root}, {"title", nodes[root].title}, {"storyCount", stories}, {"nodes", list}});
+        families.push_back(Json{
+            {"id", root}, {"title", nodes[root].title}, {"storyCount", stories}, {"nodes", list}});
     }
     return Json{{"families", families}};
 }
@@ -144,25 +148,28 @@ Json catalogueOf(const HostState& state, const std::string& key)
 void seedDemoPaths(HostState& state)
 {
     // A story of `turns` passages split from `parent` after its passage `after`.
-    auto fork = [&state](const std::string& parent, const std::string& id, const std::string& title, int turns,
-                         int after, const std::string& parentTitle) {
+    auto fork = [&state](const std::string& parent, const std::string& id, const std::string& title,
+                         int turns, int after, const std::string& parentTitle) {
         Json& story = seedStory(state, id, turns, title);
-        Json origin{{"storyId", parent}, {"title", parentTitle}, {"sequence", after}, {"excerpt", ""}};
+        Json origin{
+            {"storyId", parent}, {"title", parentTitle}, {"sequence", after}, {"excerpt", ""}};
         if (after > 0 && after <= int(story["turns"].size())) {
             const Json& split = story["turns"][after - 1];
             origin["turnId"] = split["id"];
             origin["variantId"] = split["selectedVariantId"];
             origin["excerpt"] = split["variants"][0].value("quillmere", "");
         }
-        story["reader"] = Json{{"keepsakes", Json::array()}, {"rolls", Json::array()}, {"origin", origin}};
+        story["reader"] =
+            Json{{"keepsakes", Json::array()}, {"rolls", Json::array()}, {"origin", origin}};
     };
     const std::string lantern = "The Lantern Road";
     fork("demo-lantern", "demo-lantern-ferry", "The Last Ferry", 5, 2, lantern);
     fork("demo-lantern", "demo-lantern-tower", "The Lamp Tower", 3, 0, lantern);
     // A chain of forks of forks, deeper than the map indents.
     std::string parent = "demo-lantern-ferry", parentTitle = "The Last Ferry";
-    const char* chain[] = {"Across the Sound", "The Island Light", "Fog Bells", "The Keeper's Log", "Low Tide",
-                           "The Drowned Steps", "Morning on the Shoal"};
+    const char* chain[] = {"Across the Sound",    "The Island Light", "Fog Bells",
+                           "The Keeper's Log",    "Low Tide",         "The Drowned Steps",
+                           "Morning on the Shoal"};
     for (int i = 0; i < 7; ++i) {
         const std::string id = "demo-lantern-deep-" + std::to_string(i + 1);
         fork(parent, id, chain[i], 3 + i % 3, 2, parentTitle);
@@ -170,10 +177,14 @@ void seedDemoPaths(HostState& state)
         parentTitle = chain[i];
     }
     Json& tower = state.stories["demo-lantern-tower"];
-    tower["turns"][0]["variants"].push_back(makeVariant("demo-tower-alt", "Passage 1: the stair turns the other way."));
-    state.savepoints["demo-lantern-tower"] = Json::array(
-        {Json{{"id", "demo-sp-1"}, {"label", "Before the stair"}, {"kind", "manual"}, {"revision", 2},
-              {"turnCount", 1}, {"createdAt", hostTimestamp(40)}}});
+    tower["turns"][0]["variants"].push_back(
+        makeVariant("demo-tower-alt", "Passage 1: the stair turns the other way."));
+    state.savepoints["demo-lantern-tower"] = Json::array({Json{{"id", "demo-sp-1"},
+                                                               {"label", "Before the stair"},
+                                                               {"kind", "manual"},
+                                                               {"revision", 2},
+                                                               {"turnCount", 1},
+                                                               {"createdAt", hostTimestamp(40)}}});
     // Paths split from an earlier story that is no longer kept.
     fork("demo-salt-ledger", "demo-ledger-copy", "The Ledger Copied", 2, 1, "The Salt Ledger");
     fork("demo-salt-ledger", "demo-ledger-burnt", "The Burnt Ledger", 1, 0, "The Salt Ledger");
@@ -184,7 +195,8 @@ void installPathRoutes(StoryHost& host)
     host.route("GET", "/v1/paths", [&host](const Request& request) {
         if (auto refused = requireAccessKey(host, request))
             return *refused;
-        const std::string key = request.header("Authorization").substr(std::string("Bearer ").size());
+        const std::string key =
+            request.header("Authorization").substr(std::string("Bearer ").size());
         auto guard = host.lock();
         if (host.state().pathCatalog)
             return Response::json(200, *host.state().pathCatalog);

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-
 #include <memory>
 #include <vector>
 
@@ -32,7 +31,7 @@ struct Block {
     QFont font;
     AdaptiveColor color;
     int maxLines = 0;
-    qreal indent = 0;  // room left before the text on every line
+    qreal indent = 0; // room left before the text on every line
 };
 
 struct Laid {
@@ -77,7 +76,8 @@ std::vector<Block> blocks(const Domain::StoryPath& node, bool current)
     std::vector<Block> out;
     out.push_back({node.title, Fonts::prose(19), Ink::prose, 0, kMarkerSize + kMarkerGap});
     if (current)
-        out.push_back({QStringLiteral("You are here"), Fonts::ui(11, Fonts::Weight::semibold), Ink::ember});
+        out.push_back(
+            {QStringLiteral("You are here"), Fonts::ui(11, Fonts::Weight::semibold), Ink::ember});
     out.push_back({originLabel(node), Fonts::ui(11), Ink::muted});
     if (node.depth >= 5 && node.origin)
         out.push_back({QStringLiteral("From ") + node.origin->title, Fonts::ui(11), Ink::muted, 2});
@@ -105,11 +105,13 @@ QString originLabel(const Domain::StoryPath& node)
 
 QString countsLine(const Domain::StoryPath& node)
 {
-    QStringList pieces{plural(node.turnCount, QStringLiteral("passage"), QStringLiteral("passages"))};
+    QStringList pieces{
+        plural(node.turnCount, QStringLiteral("passage"), QStringLiteral("passages"))};
     if (node.resting)
         pieces << QStringLiteral("Paused");
     if (node.savedPlaceCount > 0)
-        pieces << plural(node.savedPlaceCount, QStringLiteral("saved point"), QStringLiteral("saved points"));
+        pieces << plural(node.savedPlaceCount, QStringLiteral("saved point"),
+                         QStringLiteral("saved points"));
     if (node.alternatePassages > 0)
         pieces << QStringLiteral("Alternate versions");
     return pieces.join(QStringLiteral(" · "));
@@ -124,7 +126,9 @@ QString markerSymbol(const Domain::StoryPath& node, bool current)
 
 Look look(const Domain::StoryPath& node, bool current, bool previewed)
 {
-    return {.fill = previewed ? Ink::raised : node.available ? Ink::surface : Ink::sunken,
+    return {.fill = previewed        ? Ink::raised
+                    : node.available ? Ink::surface
+                                     : Ink::sunken,
             .border = current ? Ink::ember : Ink::hairlineLit,
             .borderWidth = current ? 1.5 : 1.0,
             .dashed = !node.available,
@@ -153,7 +157,8 @@ int height(const Domain::StoryPath& node, bool current, int width)
     return int(std::ceil(total));
 }
 
-void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node, bool current, bool previewed)
+void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node, bool current,
+           bool previewed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -181,7 +186,8 @@ void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node,
             // The marker sits on the title's first line, centred on its x-height.
             const QTextLine first = laid.layout->lineAt(0);
             const qreal centre = y + first.ascent() - QFontMetricsF(block.font).xHeight() / 2;
-            Symbols::paint(&painter, QRectF(origin.x(), centre - kMarkerSize / 2, kMarkerSize, kMarkerSize),
+            Symbols::paint(&painter,
+                           QRectF(origin.x(), centre - kMarkerSize / 2, kMarkerSize, kMarkerSize),
                            markerSymbol(node, current), shown.marker.resolve());
         }
         painter.setPen(block.color.resolve());
@@ -195,8 +201,9 @@ void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node,
             const QString rest = block.text.mid(lastLine.textStart());
             const QFontMetricsF metrics(block.font);
             painter.setFont(block.font);
-            painter.drawText(QPointF(origin.x() + block.indent, origin.y() + lastLine.y() + lastLine.ascent()),
-                             metrics.elidedText(rest.simplified(), Qt::ElideRight, inner - block.indent));
+            painter.drawText(
+                QPointF(origin.x() + block.indent, origin.y() + lastLine.y() + lastLine.ascent()),
+                metrics.elidedText(rest.simplified(), Qt::ElideRight, inner - block.indent));
         }
         y += laid.height + kSpacing;
     }

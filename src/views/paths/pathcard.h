@@ -39,6 +39,7 @@ QStringList texts(const Domain::StoryPath& node, bool current);
 
 // The card's height at `width`, margins included.
 int height(const Domain::StoryPath& node, bool current, int width);
-void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node, bool current, bool previewed);
+void paint(QPainter& painter, const QRectF& rect, const Domain::StoryPath& node, bool current,
+           bool previewed);
 
 } // namespace PathCard

@@ -1,7 +1,6 @@
 #include "pathmaplayout.h"
 
 #include <QHash>
-
 #include <algorithm>
 
 namespace PathMapLayout {
@@ -25,7 +24,8 @@ bool matches(const QString& title, const QString& text)
     return title.toLower().normalized(QString::NormalizationForm_C).contains(text);
 }
 
-std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed, const QString& query)
+std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed,
+                             const QString& query)
 {
     const QString text = searchText(query);
     const bool searching = !text.isEmpty();
@@ -90,7 +90,8 @@ std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QStrin
     return out;
 }
 
-QList<Domain::StoryPath> ancestry(const Domain::PathFamily& family, const std::optional<QString>& id)
+QList<Domain::StoryPath> ancestry(const Domain::PathFamily& family,
+                                  const std::optional<QString>& id)
 {
     if (!id)
         return {};

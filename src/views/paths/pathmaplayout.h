@@ -10,7 +10,6 @@
 
 #include <QSet>
 #include <QString>
-
 #include <optional>
 #include <vector>
 
@@ -34,12 +33,14 @@ bool matches(const QString& title, const QString& text);
 // The rows to draw, in the family's order. While a search is active the folds
 // are ignored and a match keeps its ancestors; a matching family title keeps
 // every path. A negative depth counts as 0.
-std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed, const QString& query);
+std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed,
+                             const QString& query);
 
 // The family's paths from the topmost reachable ancestor down to `id`, root
 // first; empty for no id or an unknown one. The first of duplicate ids stands
 // for them all; a loop stops at the first repeated id.
-QList<Domain::StoryPath> ancestry(const Domain::PathFamily& family, const std::optional<QString>& id);
+QList<Domain::StoryPath> ancestry(const Domain::PathFamily& family,
+                                  const std::optional<QString>& id);
 // The ids of that chain, as a set.
 QSet<QString> ancestryIDs(const Domain::PathFamily& family, const std::optional<QString>& id);
 

@@ -26,7 +26,8 @@ namespace PathPreviewText {
 
 QString loadTrouble()
 {
-    return QStringLiteral("This preview couldn’t be opened. Refresh the map if the path has moved.");
+    return QStringLiteral(
+        "This preview couldn’t be opened. Refresh the map if the path has moved.");
 }
 
 QString splitLabel(qint64 sequence)
@@ -39,21 +40,22 @@ QString latestLabel(const std::optional<Domain::PathPassage>& latest, bool atSpl
 {
     if (!latest)
         return QStringLiteral("Before the first passage");
-    return (atSplit ? QStringLiteral("At the split") : QStringLiteral("Latest passage")) + QStringLiteral(" · ")
-           + QString::number(latest->sequence);
+    return (atSplit ? QStringLiteral("At the split") : QStringLiteral("Latest passage")) +
+           QStringLiteral(" · ") + QString::number(latest->sequence);
 }
 
 QString placesTitle(qsizetype count)
 {
-    return QString::number(count) + QStringLiteral(" saved ") + (count == 1 ? QStringLiteral("point") : QStringLiteral("points"));
+    return QString::number(count) + QStringLiteral(" saved ") +
+           (count == 1 ? QStringLiteral("point") : QStringLiteral("points"));
 }
 
 QString takesTitle(qsizetype count)
 {
     if (count == 0)
         return QStringLiteral("No alternate takes yet");
-    return QStringLiteral("Alternate takes in ") + QString::number(count) + QLatin1Char(' ')
-           + (count == 1 ? QStringLiteral("passage") : QStringLiteral("passages"));
+    return QStringLiteral("Alternate takes in ") + QString::number(count) + QLatin1Char(' ') +
+           (count == 1 ? QStringLiteral("passage") : QStringLiteral("passages"));
 }
 
 } // namespace PathPreviewText
@@ -82,7 +84,8 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
 
 } // namespace
 
-PathPreviewPage::PathPreviewPage(Args args, QWidget* parent) : QWidget(parent), m_args(std::move(args))
+PathPreviewPage::PathPreviewPage(Args args, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args))
 {
     setObjectName(QStringLiteral("paths.previewPage"));
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -115,8 +118,8 @@ const Domain::StoryPath* PathPreviewPage::parentNode() const
 
 bool PathPreviewPage::atSplit() const
 {
-    return m_preview && m_preview->latest && m_args.node.origin && m_args.node.origin->variantID
-           && *m_args.node.origin->variantID == m_preview->latest->variantID;
+    return m_preview && m_preview->latest && m_args.node.origin && m_args.node.origin->variantID &&
+           *m_args.node.origin->variantID == m_preview->latest->variantID;
 }
 
 void PathPreviewPage::paintEvent(QPaintEvent*)
@@ -140,8 +143,8 @@ void PathPreviewPage::build()
     headerLayout->setContentsMargins(20, 20, 20, 20);
     headerLayout->setSpacing(12);
     const QString label = m_args.currentID == node.id ? QStringLiteral("You are here")
-                          : node.available             ? QStringLiteral("Preview")
-                                                       : QStringLiteral("Earlier path");
+                          : node.available            ? QStringLiteral("Preview")
+                                                      : QStringLiteral("Earlier path");
     auto* section = new SectionLabel(label, Ink::muted, header);
     section->setObjectName(QStringLiteral("paths.preview.label"));
     headerLayout->addWidget(section);
@@ -155,18 +158,22 @@ void PathPreviewPage::build()
             ancestor->setFlat(true);
             ancestor->setCursor(Qt::PointingHandCursor);
             ancestor->setFont(Fonts::ui(12));
-            ancestor->setIcon(QIcon(Symbols::pixmap(QStringLiteral("arrow.turn.up.left"), 12, Ink::proseDim.resolve(),
-                                                    devicePixelRatioF())));
-            ancestor->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
-                                                   "text-align: left; padding: 0; }")
-                                        .arg(Ink::proseDim.resolve().name()));
+            ancestor->setIcon(QIcon(Symbols::pixmap(QStringLiteral("arrow.turn.up.left"), 12,
+                                                    Ink::proseDim.resolve(), devicePixelRatioF())));
+            ancestor->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
+                               "text-align: left; padding: 0; }")
+                    .arg(Ink::proseDim.resolve().name()));
             const QString parentID = parent->id;
-            connect(ancestor, &QPushButton::clicked, this, [this, parentID] { m_args.selectAncestor(parentID); });
+            connect(ancestor, &QPushButton::clicked, this,
+                    [this, parentID] { m_args.selectAncestor(parentID); });
             headerLayout->addWidget(ancestor, 0, Qt::AlignLeft);
         } else {
-            QLabel* from = wrapped(QStringLiteral("From ") + parent->title, Ink::muted, Fonts::ui(12), header);
+            QLabel* from =
+                wrapped(QStringLiteral("From ") + parent->title, Ink::muted, Fonts::ui(12), header);
             from->setObjectName(QStringLiteral("paths.preview.ancestor"));
-            headerLayout->addWidget(symbolLine(QStringLiteral("arrow.turn.up.left"), from, Ink::muted, header));
+            headerLayout->addWidget(
+                symbolLine(QStringLiteral("arrow.turn.up.left"), from, Ink::muted, header));
         }
     }
     column->addWidget(header);
@@ -189,9 +196,10 @@ void PathPreviewPage::build()
         auto* footLayout = new QVBoxLayout(foot);
         footLayout->setContentsMargins(16, 16, 16, 16);
         footLayout->setSpacing(9);
-        m_open = new TrailingSymbolButton(m_args.currentID == node.id ? QStringLiteral("Return to this path")
-                                                                      : QStringLiteral("Open this path"),
-                                          QStringLiteral("arrow.up.right"), {.tint = std::nullopt, .filled = true}, foot);
+        m_open = new TrailingSymbolButton(
+            m_args.currentID == node.id ? QStringLiteral("Return to this path")
+                                        : QStringLiteral("Open this path"),
+            QStringLiteral("arrow.up.right"), {.tint = std::nullopt, .filled = true}, foot);
         m_open->setObjectName(QStringLiteral("paths.open"));
         m_open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QString id = node.id;
@@ -200,8 +208,8 @@ void PathPreviewPage::build()
                 m_args.openPath(id);
         });
         footLayout->addWidget(m_open);
-        QLabel* note = inkLabel(QStringLiteral("Opening it leaves your other paths unchanged."), Ink::muted,
-                                Fonts::ui(10), foot);
+        QLabel* note = inkLabel(QStringLiteral("Opening it leaves your other paths unchanged."),
+                                Ink::muted, Fonts::ui(10), foot);
         note->setAlignment(Qt::AlignHCenter);
         footLayout->addWidget(note);
         column->addWidget(foot);
@@ -219,9 +227,10 @@ void PathPreviewPage::render()
     auto add = [this](QWidget* widget) { m_bodyLayout->addWidget(widget); };
 
     if (!node.available) {
-        QLabel* note = wrapped(QStringLiteral("This earlier path isn’t in your library anymore. Paths that branched "
-                                              "from it are still here."),
-                               Ink::muted, Fonts::prose(18), body);
+        QLabel* note = wrapped(
+            QStringLiteral("This earlier path isn’t in your library anymore. Paths that branched "
+                           "from it are still here."),
+            Ink::muted, Fonts::prose(18), body);
         note->setObjectName(QStringLiteral("paths.preview.unavailable"));
         add(note);
     }
@@ -236,10 +245,12 @@ void PathPreviewPage::render()
         layout->addWidget(bar);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(10);
-        stack->addWidget(new SectionLabel(PathPreviewText::splitLabel(node.origin->sequence), Ink::muted, split));
-        const QString excerpt = node.origin->excerpt.isEmpty()
-                                    ? QStringLiteral("The original split-point text is no longer available.")
-                                    : node.origin->excerpt;
+        stack->addWidget(new SectionLabel(PathPreviewText::splitLabel(node.origin->sequence),
+                                          Ink::muted, split));
+        const QString excerpt =
+            node.origin->excerpt.isEmpty()
+                ? QStringLiteral("The original split-point text is no longer available.")
+                : node.origin->excerpt;
         QLabel* text = wrapped(excerpt, Ink::proseDim, Fonts::prose(16), split);
         text->setObjectName(QStringLiteral("paths.preview.splitText"));
         stack->addWidget(text);
@@ -247,8 +258,10 @@ void PathPreviewPage::render()
         add(split);
     }
     if (node.brokenLink) {
-        QLabel* note = wrapped(QStringLiteral("An earlier connection could not be followed. This path is still available."),
-                               Ink::muted, Fonts::ui(13), body);
+        QLabel* note = wrapped(
+            QStringLiteral(
+                "An earlier connection could not be followed. This path is still available."),
+            Ink::muted, Fonts::ui(13), body);
         note->setObjectName(QStringLiteral("paths.preview.broken"));
         add(note);
     }
@@ -256,7 +269,8 @@ void PathPreviewPage::render()
         QLabel* trouble = wrapped(m_trouble, Ink::blood, Fonts::ui(13), body);
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
-        auto* retry = new EmberButton(QStringLiteral("Try again"), {.tint = Ink::proseDim, .filled = false}, body);
+        auto* retry = new EmberButton(QStringLiteral("Try again"),
+                                      {.tint = Ink::proseDim, .filled = false}, body);
         retry->setObjectName(QStringLiteral("paths.preview.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
         m_bodyLayout->addWidget(retry, 0, Qt::AlignLeft);
@@ -268,16 +282,18 @@ void PathPreviewPage::render()
         auto* latestLayout = new QVBoxLayout(latest);
         latestLayout->setContentsMargins(0, 0, 0, 0);
         latestLayout->setSpacing(12);
-        auto* latestLabel = new SectionLabel(PathPreviewText::latestLabel(preview.latest, atSplit()), Ink::muted, latest);
+        auto* latestLabel = new SectionLabel(
+            PathPreviewText::latestLabel(preview.latest, atSplit()), Ink::muted, latest);
         latestLabel->setObjectName(QStringLiteral("paths.preview.latestLabel"));
         latestLayout->addWidget(latestLabel);
         auto* prose = new ProseView(18, Ink::prose, latest);
         prose->setObjectName(QStringLiteral("paths.preview.prose"));
-        Prose::fill(prose->document(), Prose::attributed(preview.latest ? preview.latest->text : preview.premise));
+        Prose::fill(prose->document(),
+                    Prose::attributed(preview.latest ? preview.latest->text : preview.premise));
         latestLayout->addWidget(prose);
         if (preview.latest && preview.latest->truncated)
-            latestLayout->addWidget(inkLabel(QStringLiteral("The passage continues in the story."), Ink::muted,
-                                             Fonts::ui(12), latest));
+            latestLayout->addWidget(inkLabel(QStringLiteral("The passage continues in the story."),
+                                             Ink::muted, Fonts::ui(12), latest));
         add(latest);
 
         auto* places = new QWidget;
@@ -291,20 +307,24 @@ void PathPreviewPage::render()
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(4);
             rowLayout->addWidget(wrapped(point.label, Ink::prose, Fonts::prose(18), row));
-            rowLayout->addWidget(inkLabel(point.turnCount > 0
-                                              ? QStringLiteral("Through passage ") + QString::number(point.turnCount)
-                                              : QStringLiteral("Before the first passage"),
-                                          Ink::muted, Fonts::ui(11), row));
+            rowLayout->addWidget(
+                inkLabel(point.turnCount > 0
+                             ? QStringLiteral("Through passage ") + QString::number(point.turnCount)
+                             : QStringLiteral("Before the first passage"),
+                         Ink::muted, Fonts::ui(11), row));
             placesLayout->addWidget(row);
         }
         if (preview.savedPlaces.isEmpty())
-            placesLayout->addWidget(inkLabel(QStringLiteral("No saved points yet."), Ink::muted, Fonts::ui(12), places));
+            placesLayout->addWidget(inkLabel(QStringLiteral("No saved points yet."), Ink::muted,
+                                             Fonts::ui(12), places));
         if (preview.recoverableChanges > 0)
-            placesLayout->addWidget(wrapped(QString::number(preview.recoverableChanges)
-                                                + QStringLiteral(" other changes can be restored from Saved points."),
-                                            Ink::muted, Fonts::ui(11), places));
-        auto* placesSection = new Disclosure(PathPreviewText::placesTitle(preview.savedPlaces.size()), std::nullopt,
-                                             false, places, body);
+            placesLayout->addWidget(
+                wrapped(QString::number(preview.recoverableChanges) +
+                            QStringLiteral(" other changes can be restored from Saved points."),
+                        Ink::muted, Fonts::ui(11), places));
+        auto* placesSection =
+            new Disclosure(PathPreviewText::placesTitle(preview.savedPlaces.size()), std::nullopt,
+                           false, places, body);
         placesSection->setObjectName(QStringLiteral("paths.preview.places"));
         add(placesSection);
 
@@ -317,18 +337,21 @@ void PathPreviewPage::render()
             row->setObjectName(QStringLiteral("paths.preview.take.") + entry.turnID);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->addWidget(inkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence), Ink::muted,
-                                          Fonts::ui(12), row));
+            rowLayout->addWidget(
+                inkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence), Ink::muted,
+                         Fonts::ui(12), row));
             rowLayout->addStretch(1);
-            rowLayout->addWidget(inkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"), Ink::muted,
-                                          Fonts::ui(12), row));
+            rowLayout->addWidget(
+                inkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"),
+                         Ink::muted, Fonts::ui(12), row));
             takesLayout->addWidget(row);
         }
         if (preview.versions.isEmpty())
-            takesLayout->addWidget(wrapped(QStringLiteral("Another version of a passage doesn’t make a new path."),
-                                           Ink::muted, Fonts::ui(12), takes));
-        auto* takesSection = new Disclosure(PathPreviewText::takesTitle(preview.versions.size()), std::nullopt, false,
-                                            takes, body);
+            takesLayout->addWidget(
+                wrapped(QStringLiteral("Another version of a passage doesn’t make a new path."),
+                        Ink::muted, Fonts::ui(12), takes));
+        auto* takesSection = new Disclosure(PathPreviewText::takesTitle(preview.versions.size()),
+                                            std::nullopt, false, takes, body);
         takesSection->setObjectName(QStringLiteral("paths.preview.versions"));
         add(takesSection);
     } else if (node.available && m_trouble.isEmpty()) {
@@ -338,7 +361,8 @@ void PathPreviewPage::render()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(new SmallSpinner(Ink::muted, loading));
-        layout->addWidget(inkLabel(QStringLiteral("Opening the preview…"), Ink::muted, Fonts::ui(13), loading));
+        layout->addWidget(
+            inkLabel(QStringLiteral("Opening the preview…"), Ink::muted, Fonts::ui(13), loading));
         layout->addStretch(1);
         add(loading);
     }
@@ -376,6 +400,6 @@ QCoro::Task<> PathPreviewPage::load()
         m_trouble = PathPreviewText::loadTrouble();
         render();
         if (refusesSignIn(error))
-            store.report(error);  // may end the session and close the sheet: nothing after it
+            store.report(error); // may end the session and close the sheet: nothing after it
     }
 }

@@ -12,7 +12,6 @@
 
 #include <QCoroTask>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -21,7 +20,8 @@ class QVBoxLayout;
 class StoryStore;
 class TrailingSymbolButton;
 
-class PathPreviewPage final : public QWidget {
+class PathPreviewPage final : public QWidget
+{
     Q_OBJECT
 public:
     struct Args {

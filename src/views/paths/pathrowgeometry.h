@@ -7,7 +7,6 @@
 
 #include <QPainterPath>
 #include <QRect>
-
 #include <vector>
 
 struct PathMapRow;

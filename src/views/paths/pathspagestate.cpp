@@ -4,7 +4,8 @@
 
 namespace {
 
-const Domain::PathFamily* familyHolding(const QList<Domain::PathFamily>& families, const QString& id)
+const Domain::PathFamily* familyHolding(const QList<Domain::PathFamily>& families,
+                                        const QString& id)
 {
     for (const Domain::PathFamily& family : families)
         for (const Domain::StoryPath& node : family.nodes)
@@ -105,7 +106,8 @@ void PathsPageState::toggleFold(const QString& id)
         collapsed.insert(id);
 }
 
-const Domain::StoryPath* previewedNode(const Domain::PathFamily& family, const std::optional<QString>& selectedID,
+const Domain::StoryPath* previewedNode(const Domain::PathFamily& family,
+                                       const std::optional<QString>& selectedID,
                                        const std::optional<QString>& openStoryID)
 {
     for (const std::optional<QString>& wanted : {selectedID, openStoryID}) {

@@ -10,7 +10,6 @@
 
 #include <QSet>
 #include <QString>
-
 #include <optional>
 
 struct PathsPageState {
@@ -48,5 +47,6 @@ struct PathsPageState {
 };
 
 // The previewed node of a family: the selection, else the open story, else the first node.
-const Domain::StoryPath* previewedNode(const Domain::PathFamily& family, const std::optional<QString>& selectedID,
+const Domain::StoryPath* previewedNode(const Domain::PathFamily& family,
+                                       const std::optional<QString>& selectedID,
                                        const std::optional<QString>& openStoryID);

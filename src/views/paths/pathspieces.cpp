@@ -6,10 +6,10 @@
 #include "theme.h"
 
 #include <QPainter>
-
 #include <cmath>
 
-FilledPanel::FilledPanel(AdaptiveColor fill, qreal radius, std::optional<AdaptiveColor> border, QWidget* parent)
+FilledPanel::FilledPanel(AdaptiveColor fill, qreal radius, std::optional<AdaptiveColor> border,
+                         QWidget* parent)
     : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
 {
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -53,7 +53,8 @@ void SymbolMark::paintEvent(QPaintEvent*)
     Symbols::paint(&painter, box, m_symbol, m_color.resolve());
 }
 
-TrailingSymbolButton::TrailingSymbolButton(const QString& text, QString symbol, EmberButtonStyle style, QWidget* parent)
+TrailingSymbolButton::TrailingSymbolButton(const QString& text, QString symbol,
+                                           EmberButtonStyle style, QWidget* parent)
     : EmberButton(text, style, parent), m_symbol(std::move(symbol))
 {
     setContentAlignment(Qt::AlignLeft);
@@ -71,7 +72,8 @@ void TrailingSymbolButton::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal size = 14;
-    Symbols::paint(&painter, QRectF(width() - 14 - size, (height() - size) / 2, size, size), m_symbol, look().text);
+    Symbols::paint(&painter, QRectF(width() - 14 - size, (height() - size) / 2, size, size),
+                   m_symbol, look().text);
 }
 
 bool refusesSignIn(const std::exception_ptr& error)

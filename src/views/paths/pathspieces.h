@@ -8,15 +8,15 @@
 #include "ink.h"
 
 #include <QWidget>
-
 #include <exception>
 #include <optional>
 
-class FilledPanel final : public QWidget {
+class FilledPanel final : public QWidget
+{
     Q_OBJECT
 public:
-    FilledPanel(AdaptiveColor fill, qreal radius = 0, std::optional<AdaptiveColor> border = std::nullopt,
-                QWidget* parent = nullptr);
+    FilledPanel(AdaptiveColor fill, qreal radius = 0,
+                std::optional<AdaptiveColor> border = std::nullopt, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -29,7 +29,8 @@ private:
 
 // A named symbol drawn in one colour token at a size, recoloured with the scheme;
 // decorative, so hidden from accessibility.
-class SymbolMark final : public QWidget {
+class SymbolMark final : public QWidget
+{
     Q_OBJECT
 public:
     SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent = nullptr);
@@ -45,10 +46,12 @@ private:
 };
 
 // An EmberButton whose title stands at the leading side and a symbol at the trailing one.
-class TrailingSymbolButton final : public EmberButton {
+class TrailingSymbolButton final : public EmberButton
+{
     Q_OBJECT
 public:
-    TrailingSymbolButton(const QString& text, QString symbol, EmberButtonStyle style, QWidget* parent = nullptr);
+    TrailingSymbolButton(const QString& text, QString symbol, EmberButtonStyle style,
+                         QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:

@@ -15,8 +15,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID, std::function<void(QString)> openPath,
-                       std::function<void()> close, QWidget* parent)
+PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID,
+                       std::function<void(QString)> openPath, std::function<void()> close,
+                       QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("paths.sheet"));
@@ -36,7 +37,8 @@ PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID, s
     m_title->setObjectName(QStringLiteral("paths.title"));
     row->addWidget(m_title);
     row->addStretch(1);
-    auto* done = plainButton(QStringLiteral("Done"), Ink::ember, Fonts::ui(13, Fonts::Weight::semibold), bar);
+    auto* done = plainButton(QStringLiteral("Done"), Ink::ember,
+                             Fonts::ui(13, Fonts::Weight::semibold), bar);
     done->setObjectName(QStringLiteral("paths.done"));
     connect(done, &QPushButton::clicked, this, [close] {
         if (close)
@@ -53,7 +55,8 @@ PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID, s
     holder->addWidget(m_stack);
     column->addWidget(background, 1);
 
-    m_root = new StoryPathsPage(store, std::move(focusStoryID), std::move(openPath), std::move(close), m_stack);
+    m_root = new StoryPathsPage(store, std::move(focusStoryID), std::move(openPath),
+                                std::move(close), m_stack);
     m_stack->addWidget(m_root);
     m_titles << QStringLiteral("Paths");
     connect(m_root, &StoryPathsPage::previewPushed, this,

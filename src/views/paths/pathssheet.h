@@ -6,7 +6,6 @@
 // preview pages its rows push. Back deletes the top page.
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -16,11 +15,13 @@ class QStackedWidget;
 class StoryPathsPage;
 class StoryStore;
 
-class PathsSheet final : public QWidget {
+class PathsSheet final : public QWidget
+{
     Q_OBJECT
 public:
-    PathsSheet(StoryStore& store, std::optional<QString> focusStoryID, std::function<void(QString)> openPath,
-               std::function<void()> close, QWidget* parent = nullptr);
+    PathsSheet(StoryStore& store, std::optional<QString> focusStoryID,
+               std::function<void(QString)> openPath, std::function<void()> close,
+               QWidget* parent = nullptr);
 
     StoryPathsPage* root() const { return m_root; }
     QStackedWidget* stack() const { return m_stack; }

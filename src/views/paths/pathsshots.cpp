@@ -14,7 +14,8 @@ namespace PathsShots {
 
 namespace {
 
-Domain::StoryPath path(QString id, std::optional<QString> parent, qint64 depth, QString title, qint64 children = 0)
+Domain::StoryPath path(QString id, std::optional<QString> parent, qint64 depth, QString title,
+                       qint64 children = 0)
 {
     Domain::StoryPath p;
     p.id = std::move(id);
@@ -29,8 +30,12 @@ Domain::StoryPath path(QString id, std::optional<QString> parent, qint64 depth, 
 
 Domain::StoryOrigin origin(QString title, qint64 sequence)
 {
-    return {.storyID = QStringLiteral("o"), .title = std::move(title), .turnID = {}, .variantID = {},
-            .sequence = sequence, .excerpt = QStringLiteral("The bell rang twice, and then not at all.")};
+    return {.storyID = QStringLiteral("o"),
+            .title = std::move(title),
+            .turnID = {},
+            .variantID = {},
+            .sequence = sequence,
+            .excerpt = QStringLiteral("The bell rang twice, and then not at all.")};
 }
 
 HostAPI::PathCatalog sampleCatalog()
@@ -39,7 +44,8 @@ HostAPI::PathCatalog sampleCatalog()
     lantern.id = QStringLiteral("lantern");
     lantern.title = QStringLiteral("The Lantern Road");
     Domain::StoryPath root = path("l0", std::nullopt, 0, "The Lantern Road", 2);
-    root.excerpt = QStringLiteral("Rain worked at the glass of the lamp room. Below, the harbour bells counted the hour.");
+    root.excerpt = QStringLiteral(
+        "Rain worked at the glass of the lamp room. Below, the harbour bells counted the hour.");
     root.savedPlaceCount = 2;
     Domain::StoryPath ferry = path("l1", "l0", 1, "The Last Ferry", 1);
     ferry.origin = origin("The Lantern Road", 2);
@@ -79,8 +85,9 @@ HostAPI::PathPreview samplePreview(const Domain::StoryPath& node)
     Domain::PathPassage latest;
     latest.variantID = QStringLiteral("v9");
     latest.sequence = 9;
-    latest.text = QStringLiteral("The ferry's engine coughed and caught. *Not tonight,* you think, and the water "
-                                 "opens ahead of you in a long, **golden** arm.");
+    latest.text = QStringLiteral(
+        "The ferry's engine coughed and caught. *Not tonight,* you think, and the water "
+        "opens ahead of you in a long, **golden** arm.");
     latest.truncated = true;
     preview.latest = latest;
     Domain::Savepoint place;
@@ -88,7 +95,8 @@ HostAPI::PathPreview samplePreview(const Domain::StoryPath& node)
     place.label = QStringLiteral("Before the crossing");
     place.turnCount = 4;
     preview.savedPlaces = {place};
-    preview.versions = {Domain::PathVersions{.turnID = QStringLiteral("t3"), .sequence = 3, .count = 2}};
+    preview.versions = {
+        Domain::PathVersions{.turnID = QStringLiteral("t3"), .sequence = 3, .count = 2}};
     preview.recoverableChanges = 2;
     return preview;
 }
@@ -101,10 +109,11 @@ QStringList render(const QString& folder, const QString& scratch)
     QSettings settings(scratch + QStringLiteral("/paths.json"), JsonSettings::format());
     MemorySecretStore secrets;
     // Loads go to a closed loopback port; the stills take their catalogue as given.
-    StoryStore store({.defaults = settings,
-                      .secrets = secrets,
-                      .draftFolder = scratch + QStringLiteral("/paths-drafts"),
-                      .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
+    StoryStore store(
+        {.defaults = settings,
+         .secrets = secrets,
+         .draftFolder = scratch + QStringLiteral("/paths-drafts"),
+         .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
     const HostAPI::PathCatalog catalog = sampleCatalog();
     // Focused on a deep path, so the way down to it is open.
     const auto sheet = [&](bool) -> QWidget* {
@@ -113,7 +122,8 @@ QStringList render(const QString& folder, const QString& scratch)
         return made;
     };
     written << Gallery::renderScreen(folder, QStringLiteral("paths"), sheet, QSize(1100, 780));
-    written << Gallery::renderScreen(folder, QStringLiteral("paths-narrow"), sheet, QSize(560, 720));
+    written << Gallery::renderScreen(folder, QStringLiteral("paths-narrow"), sheet,
+                                     QSize(560, 720));
     const Domain::StoryPath& ferry = catalog.families[0].nodes[1];
     written << Gallery::renderScreen(
         folder, QStringLiteral("pathpreview"),

@@ -6,7 +6,8 @@
 namespace {
 
 // Each row's position in the family's node list (rows are a subsequence of it).
-std::vector<qsizetype> positions(const Domain::PathFamily& family, const std::vector<PathMapRow>& rows)
+std::vector<qsizetype> positions(const Domain::PathFamily& family,
+                                 const std::vector<PathMapRow>& rows)
 {
     std::vector<qsizetype> out;
     out.reserve(rows.size());
@@ -39,8 +40,8 @@ QVariant PathTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const PathMapRow& r = m_rows[size_t(index.row())];
     const QString& id = r.node.id;
-    const QString foldLabel = (isFolded(id) ? QStringLiteral("Show") : QStringLiteral("Hide"))
-                              + QStringLiteral(" branches of ") + r.node.title;
+    const QString foldLabel = (isFolded(id) ? QStringLiteral("Show") : QStringLiteral("Hide")) +
+                              QStringLiteral(" branches of ") + r.node.title;
     switch (role) {
     case Qt::DisplayRole:
         return r.node.title;
@@ -84,20 +85,24 @@ int PathTreeModel::cardHeight(int i, int rowWidth) const
 
 void PathTreeModel::update(Inputs next)
 {
-    const bool sameFamily = m_in.family.has_value() == next.family.has_value()
-                            && (!next.family || *m_in.family == *next.family);
-    const bool rowsChange = !sameFamily || m_in.collapsed != next.collapsed || m_in.query != next.query;
-    const bool marksChange = m_in.selectedID != next.selectedID || m_in.openID != next.openID || m_in.wide != next.wide;
+    const bool sameFamily = m_in.family.has_value() == next.family.has_value() &&
+                            (!next.family || *m_in.family == *next.family);
+    const bool rowsChange =
+        !sameFamily || m_in.collapsed != next.collapsed || m_in.query != next.query;
+    const bool marksChange =
+        m_in.selectedID != next.selectedID || m_in.openID != next.openID || m_in.wide != next.wide;
     if (!rowsChange && !marksChange)
         return;
     if (!sameFamily || m_in.openID != next.openID || m_in.wide != next.wide)
         m_heights.clear();
     const Inputs previous = std::exchange(m_in, std::move(next));
     if (!sameFamily || previous.openID != m_in.openID)
-        m_chain = m_in.family ? PathMapLayout::ancestryIDs(*m_in.family, m_in.openID) : QSet<QString>();
+        m_chain =
+            m_in.family ? PathMapLayout::ancestryIDs(*m_in.family, m_in.openID) : QSet<QString>();
     if (!sameFamily) {
         beginResetModel();
-        m_rows = m_in.family ? PathMapLayout::rows(*m_in.family, m_in.collapsed, m_in.query) : std::vector<PathMapRow>();
+        m_rows = m_in.family ? PathMapLayout::rows(*m_in.family, m_in.collapsed, m_in.query)
+                             : std::vector<PathMapRow>();
         endResetModel();
         return;
     }

@@ -12,17 +12,17 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
-
 #include <optional>
 #include <vector>
 
-class PathTreeModel final : public QAbstractListModel {
+class PathTreeModel final : public QAbstractListModel
+{
     Q_OBJECT
 public:
     enum Role {
-        IdentifierRole = Qt::UserRole + 1,  // "paths.node." + id
-        FoldIdentifierRole,                 // "paths.fold." + id, empty without a control
-        FoldLabelRole,                      // "Show"/"Hide" + " branches of " + title
+        IdentifierRole = Qt::UserRole + 1, // "paths.node." + id
+        FoldIdentifierRole,                // "paths.fold." + id, empty without a control
+        FoldLabelRole,                     // "Show"/"Hide" + " branches of " + title
         NodeIDRole,
     };
 
@@ -46,7 +46,10 @@ public:
     const PathMapRow& row(int i) const { return m_rows[size_t(i)]; }
     int rowOf(const QString& id) const;
     bool isCurrent(const QString& id) const { return m_in.openID && *m_in.openID == id; }
-    bool isPreviewed(const QString& id) const { return m_in.wide && m_in.selectedID && *m_in.selectedID == id; }
+    bool isPreviewed(const QString& id) const
+    {
+        return m_in.wide && m_in.selectedID && *m_in.selectedID == id;
+    }
     bool isOnOpenChain(const QString& id) const { return m_chain.contains(id); }
     bool isFolded(const QString& id) const { return m_in.collapsed.contains(id); }
     bool showsFold(const PathMapRow& row) const;

@@ -19,9 +19,13 @@ namespace {
 // Trailing room kept beside the rows.
 const int kTrailing = 4;
 
-class PathRowDelegate final : public QAbstractItemDelegate {
+class PathRowDelegate final : public QAbstractItemDelegate
+{
 public:
-    PathRowDelegate(PathTreeModel* model, QListView* view) : QAbstractItemDelegate(view), m_model(model), m_view(view) {}
+    PathRowDelegate(PathTreeModel* model, QListView* view)
+        : QAbstractItemDelegate(view), m_model(model), m_view(view)
+    {
+    }
 
     int rowWidth() const { return std::max(1, m_view->viewport()->width() - kTrailing); }
 
@@ -31,14 +35,16 @@ public:
         return QSize(width, PathRowGeometry::rowHeight(m_model->cardHeight(index.row(), width)));
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         const PathMapRow& row = m_model->row(index.row());
         const QString& id = row.node.id;
         const bool wide = m_model->wide();
         const int width = rowWidth();
         const QPoint origin = option.rect.topLeft();
-        const QRect card = PathRowGeometry::cardRect(row.node.depth, wide, width, m_model->cardHeight(index.row(), width))
+        const QRect card = PathRowGeometry::cardRect(row.node.depth, wide, width,
+                                                     m_model->cardHeight(index.row(), width))
                                .translated(origin);
         PathCard::paint(*painter, card, row.node, m_model->isCurrent(id), m_model->isPreviewed(id));
         if (m_view->hasFocus() && m_view->currentIndex() == index) {
@@ -51,7 +57,8 @@ public:
         }
         if (!m_model->showsFold(row))
             return;
-        const QRect fold = PathRowGeometry::foldRect(row.node.depth, wide, width).translated(origin);
+        const QRect fold =
+            PathRowGeometry::foldRect(row.node.depth, wide, width).translated(origin);
         const QColor muted = Ink::muted.resolve();
         const QFont countFont = Fonts::ui(10);
         const QFontMetrics metrics(countFont);
@@ -59,12 +66,13 @@ public:
         const int total = symbol + 2 + metrics.height();
         const int top = fold.top() + (fold.height() - total) / 2;
         Symbols::paint(painter, QRectF(fold.center().x() - symbol / 2.0 + 0.5, top, symbol, symbol),
-                       m_model->isFolded(id) ? QStringLiteral("plus") : QStringLiteral("minus"), muted);
+                       m_model->isFolded(id) ? QStringLiteral("plus") : QStringLiteral("minus"),
+                       muted);
         painter->save();
         painter->setFont(countFont);
         painter->setPen(muted);
-        painter->drawText(QRect(fold.left(), top + symbol + 2, fold.width(), metrics.height()), Qt::AlignCenter,
-                          QString::number(row.node.childCount));
+        painter->drawText(QRect(fold.left(), top + symbol + 2, fold.width(), metrics.height()),
+                          Qt::AlignCenter, QString::number(row.node.childCount));
         painter->restore();
     }
 
@@ -75,7 +83,8 @@ private:
 
 } // namespace
 
-PathTreeView::PathTreeView(PathTreeModel* model, QWidget* parent) : QListView(parent), m_model(model)
+PathTreeView::PathTreeView(PathTreeModel* model, QWidget* parent)
+    : QListView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("paths.tree"));
     setModel(model);
@@ -108,7 +117,8 @@ QRect PathTreeView::cardRect(const QString& id) const
     const QRect rect = visualRect(index);
     const int width = std::max(1, viewport()->width() - kTrailing);
     const PathMapRow& row = m_model->row(index.row());
-    return PathRowGeometry::cardRect(row.node.depth, m_model->wide(), width, m_model->cardHeight(index.row(), width))
+    return PathRowGeometry::cardRect(row.node.depth, m_model->wide(), width,
+                                     m_model->cardHeight(index.row(), width))
         .translated(rect.topLeft());
 }
 
@@ -161,7 +171,8 @@ void PathTreeView::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing, false);
         const int width = std::max(1, viewport()->width() - kTrailing);
-        const QRect visible = viewport()->rect().adjusted(0, -PathRowGeometry::kGap, 0, PathRowGeometry::kGap);
+        const QRect visible =
+            viewport()->rect().adjusted(0, -PathRowGeometry::kGap, 0, PathRowGeometry::kGap);
         for (int i = 0; i < m_model->rowCount(); ++i) {
             const QRect rect = visualRect(m_model->index(i));
             if (rect.bottom() < visible.top() - rect.height() || rect.top() > visible.bottom())
@@ -171,7 +182,8 @@ void PathTreeView::paintEvent(QPaintEvent* event)
             const QPainterPath lines = PathConnectors::forRow(row, m_model->wide(), content);
             if (lines.isEmpty())
                 continue;
-            QPen pen((m_model->isOnOpenChain(row.node.id) ? Ink::ember : Ink::hairlineLit).resolve(), 1);
+            QPen pen(
+                (m_model->isOnOpenChain(row.node.id) ? Ink::ember : Ink::hairlineLit).resolve(), 1);
             pen.setCapStyle(Qt::FlatCap);
             pen.setJoinStyle(Qt::MiterJoin);
             pen.setMiterLimit(10);

@@ -9,12 +9,12 @@
 // Return and Space activate it, Left folds it, Right unfolds it.
 
 #include <QListView>
-
 #include <optional>
 
 class PathTreeModel;
 
-class PathTreeView final : public QListView {
+class PathTreeView final : public QListView
+{
     Q_OBJECT
 public:
     explicit PathTreeView(PathTreeModel* model, QWidget* parent = nullptr);

@@ -43,8 +43,9 @@ QStringList catalogPath()
 
 QString familyLabel(const Domain::PathFamily& family)
 {
-    return family.title + QStringLiteral(" · ") + QString::number(family.storyCount) + QLatin1Char(' ')
-           + (family.storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
+    return family.title + QStringLiteral(" · ") + QString::number(family.storyCount) +
+           QLatin1Char(' ') +
+           (family.storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
 }
 
 QWidget* symbolLabel(const QString& symbol, qreal size, AdaptiveColor color, QWidget* parent)
@@ -55,9 +56,10 @@ QWidget* symbolLabel(const QString& symbol, qreal size, AdaptiveColor color, QWi
 } // namespace
 
 StoryPathsPage::StoryPathsPage(StoryStore& store, std::optional<QString> focusStoryID,
-                               std::function<void(QString)> openPath, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_store(store), m_focusStoryID(std::move(focusStoryID)), m_openPath(std::move(openPath)),
-      m_close(std::move(close))
+                               std::function<void(QString)> openPath, std::function<void()> close,
+                               QWidget* parent)
+    : QWidget(parent), m_store(store), m_focusStoryID(std::move(focusStoryID)),
+      m_openPath(std::move(openPath)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("paths.page"));
     build();
@@ -118,13 +120,15 @@ void StoryPathsPage::build()
     header->addWidget(glyph, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    QLabel* title = inkLabel(QStringLiteral("Every story and its branches."), Ink::prose, Fonts::prose(23), this);
+    QLabel* title = inkLabel(QStringLiteral("Every story and its branches."), Ink::prose,
+                             Fonts::prose(23), this);
     title->setWordWrap(true);
     titles->addWidget(title);
-    titles->addWidget(inkLabel(QStringLiteral("Pick a path to preview it."), Ink::muted, Fonts::ui(12), this));
+    titles->addWidget(
+        inkLabel(QStringLiteral("Pick a path to preview it."), Ink::muted, Fonts::ui(12), this));
     header->addLayout(titles, 1);
-    m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh paths"), std::nullopt,
-                                Ink::muted, this);
+    m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh paths"),
+                                std::nullopt, Ink::muted, this);
     m_refresh->setObjectName(QStringLiteral("paths.refresh"));
     connect(m_refresh, &GlyphButton::triggered, this, &StoryPathsPage::reload);
     header->addWidget(m_refresh, 0, Qt::AlignTop);
@@ -139,7 +143,8 @@ void StoryPathsPage::build()
     m_errorText = inkLabel(QString(), Ink::blood, Fonts::ui(13), m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
-    auto* retry = new EmberButton(QStringLiteral("Try again"), {.tint = Ink::proseDim, .filled = false}, m_errorNotice);
+    auto* retry = new EmberButton(QStringLiteral("Try again"),
+                                  {.tint = Ink::proseDim, .filled = false}, m_errorNotice);
     retry->setObjectName(QStringLiteral("paths.retry"));
     connect(retry, &QAbstractButton::clicked, this, &StoryPathsPage::reload);
     notice->addWidget(retry, 0, Qt::AlignLeft);
@@ -153,7 +158,8 @@ void StoryPathsPage::build()
     auto* loading = new QHBoxLayout(m_loadingPage);
     loading->addStretch(1);
     loading->addWidget(new SmallSpinner(Ink::muted, m_loadingPage));
-    loading->addWidget(inkLabel(QStringLiteral("Opening your paths…"), Ink::muted, Fonts::ui(13), m_loadingPage));
+    loading->addWidget(
+        inkLabel(QStringLiteral("Opening your paths…"), Ink::muted, Fonts::ui(13), m_loadingPage));
     loading->addStretch(1);
     m_body->addWidget(m_loadingPage);
 
@@ -163,12 +169,16 @@ void StoryPathsPage::build()
     auto* empty = new QVBoxLayout(m_emptyPage);
     empty->setSpacing(18);
     empty->addStretch(1);
-    empty->addWidget(symbolLabel(QStringLiteral("arrow.triangle.branch"), 38, Ink::ember, m_emptyPage), 0, Qt::AlignHCenter);
-    QLabel* none = inkLabel(QStringLiteral("No stories yet"), Ink::prose, Fonts::prose(28), m_emptyPage);
+    empty->addWidget(
+        symbolLabel(QStringLiteral("arrow.triangle.branch"), 38, Ink::ember, m_emptyPage), 0,
+        Qt::AlignHCenter);
+    QLabel* none =
+        inkLabel(QStringLiteral("No stories yet"), Ink::prose, Fonts::prose(28), m_emptyPage);
     empty->addWidget(none, 0, Qt::AlignHCenter);
-    QLabel* explain = inkLabel(QStringLiteral("Your stories will appear here. New paths show where you tried a "
-                                              "different direction."),
-                               Ink::muted, Fonts::prose(17), m_emptyPage);
+    QLabel* explain =
+        inkLabel(QStringLiteral("Your stories will appear here. New paths show where you tried a "
+                                "different direction."),
+                 Ink::muted, Fonts::prose(17), m_emptyPage);
     explain->setWordWrap(true);
     explain->setAlignment(Qt::AlignHCenter);
     explain->setMaximumWidth(380);
@@ -198,7 +208,8 @@ void StoryPathsPage::build()
     });
     familyRow->addWidget(m_picker);
     familyRow->addStretch(1);
-    m_locate = new EmberButton(QStringLiteral("Find my path"), {.tint = Ink::proseDim, .filled = false}, m_controls);
+    m_locate = new EmberButton(QStringLiteral("Find my path"),
+                               {.tint = Ink::proseDim, .filled = false}, m_controls);
     m_locate->setObjectName(QStringLiteral("paths.locate"));
     connect(m_locate, &QAbstractButton::clicked, this, [this] {
         if (m_state.findCurrent(openID()))
@@ -206,7 +217,8 @@ void StoryPathsPage::build()
     });
     familyRow->addWidget(m_locate);
     controls->addLayout(familyRow);
-    m_search = new SearchField(QStringLiteral("Find a path"), QStringLiteral("Search by name"), m_controls);
+    m_search = new SearchField(QStringLiteral("Find a path"), QStringLiteral("Search by name"),
+                               m_controls);
     m_search->entry()->setObjectName(QStringLiteral("paths.search"));
     connect(m_search, &SearchField::textChanged, this, [this](const QString& text) {
         if (m_refreshing || text == m_state.query)
@@ -215,7 +227,8 @@ void StoryPathsPage::build()
         refresh();
     });
     // Return only takes the keyboard out of the field.
-    connect(m_search->entry(), &QLineEdit::returnPressed, m_search->entry(), [this] { m_search->entry()->clearFocus(); });
+    connect(m_search->entry(), &QLineEdit::returnPressed, m_search->entry(),
+            [this] { m_search->entry()->clearFocus(); });
     controls->addWidget(m_search);
     content->addWidget(m_controls);
 
@@ -238,7 +251,8 @@ void StoryPathsPage::build()
     m_count->setObjectName(QStringLiteral("paths.count"));
     treeHeader->addWidget(m_count);
     treeHeader->addStretch(1);
-    m_expandAll = plainButton(QStringLiteral("Expand all"), Ink::proseDim, Fonts::ui(12), treeColumn);
+    m_expandAll =
+        plainButton(QStringLiteral("Expand all"), Ink::proseDim, Fonts::ui(12), treeColumn);
     m_expandAll->setObjectName(QStringLiteral("paths.expandAll"));
     connect(m_expandAll, &QPushButton::clicked, this, [this] {
         if (const Domain::PathFamily* family = m_state.family(focusID())) {
@@ -258,16 +272,19 @@ void StoryPathsPage::build()
     connect(m_tree, &PathTreeView::activatedPath, this, &StoryPathsPage::activate);
     // A row folded away loses its current index, not the page's focused node:
     // it comes back with the row.
-    connect(m_tree, &PathTreeView::focusedNodeChanged, this, [this](const std::optional<QString>& id) {
-        if (id && !m_refreshing)
-            m_state.focusedNode = id;
-    });
+    connect(m_tree, &PathTreeView::focusedNodeChanged, this,
+            [this](const std::optional<QString>& id) {
+                if (id && !m_refreshing)
+                    m_state.focusedNode = id;
+            });
     tree->addWidget(m_tree, 1);
-    m_noMatch = inkLabel(QStringLiteral("No paths match that name."), Ink::muted, Fonts::prose(17), treeColumn);
+    m_noMatch = inkLabel(QStringLiteral("No paths match that name."), Ink::muted, Fonts::prose(17),
+                         treeColumn);
     m_noMatch->setContentsMargins(18, 18, 18, 18);
     tree->addWidget(m_noMatch);
-    m_hint = inkLabel(QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
-                      Ink::muted, Fonts::ui(11), treeColumn);
+    m_hint = inkLabel(
+        QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
+        Ink::muted, Fonts::ui(11), treeColumn);
     m_hint->setObjectName(QStringLiteral("paths.hint"));
     m_hint->setWordWrap(true);
     tree->addWidget(m_hint);
@@ -316,7 +333,7 @@ QCoro::Task<> StoryPathsPage::load()
         m_state.loading = false;
         refresh();
         if (refusesSignIn(error))
-            store.report(error);  // ending the session closes the sheet: touch nothing after
+            store.report(error); // ending the session closes the sheet: touch nothing after
     }
 }
 
@@ -408,7 +425,8 @@ void StoryPathsPage::refresh()
         if (m_search->text() != m_state.query)
             m_search->setText(m_state.query);
         m_noResults->setVisible(!family);
-        m_noResults->setText(QStringLiteral("No results for “") + m_state.query + QStringLiteral("”"));
+        m_noResults->setText(QStringLiteral("No results for “") + m_state.query +
+                             QStringLiteral("”"));
         m_map->setVisible(family != nullptr);
     }
 
@@ -424,8 +442,9 @@ void StoryPathsPage::refresh()
             m_tree->setCurrentIndex(back);
     }
     if (family) {
-        m_count->setText(QString::number(family->storyCount) + QLatin1Char(' ')
-                         + (family->storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths")));
+        m_count->setText(
+            QString::number(family->storyCount) + QLatin1Char(' ') +
+            (family->storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths")));
         m_expandAll->setVisible(family->storyCount >= 2);
         m_hint->setVisible(family->storyCount == 1);
         m_noMatch->setVisible(m_model->rowCount() == 0);
@@ -460,7 +479,8 @@ void StoryPathsPage::refresh()
 
 void StoryPathsPage::refreshPane(const Domain::PathFamily* family)
 {
-    const Domain::StoryPath* node = m_wide && family ? previewedNode(*family, m_state.selectedID, openID()) : nullptr;
+    const Domain::StoryPath* node =
+        m_wide && family ? previewedNode(*family, m_state.selectedID, openID()) : nullptr;
     m_paneHolder->setVisible(node != nullptr);
     if (node && m_pane && node->id == m_paneNodeID)
         return;

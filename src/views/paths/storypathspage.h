@@ -12,7 +12,6 @@
 
 #include <QCoroTask>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -29,13 +28,15 @@ class SearchField;
 class SectionLabel;
 class StoryStore;
 
-class StoryPathsPage final : public QWidget {
+class StoryPathsPage final : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kWideFrom = 850;
 
-    StoryPathsPage(StoryStore& store, std::optional<QString> focusStoryID, std::function<void(QString)> openPath,
-                   std::function<void()> close, QWidget* parent = nullptr);
+    StoryPathsPage(StoryStore& store, std::optional<QString> focusStoryID,
+                   std::function<void(QString)> openPath, std::function<void()> close,
+                   QWidget* parent = nullptr);
     ~StoryPathsPage() override;
 
     const PathsPageState& state() const { return m_state; }
