@@ -6,6 +6,8 @@
 #include "theme.h"
 
 #include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
 #include <cmath>
 
 FilledPanel::FilledPanel(AdaptiveColor fill, qreal radius, std::optional<AdaptiveColor> border,
@@ -51,6 +53,13 @@ void SymbolMark::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
     Symbols::paint(&painter, box, m_symbol, m_color.resolve());
+}
+
+void FilledPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_radius > 0)
+        setMask(QRegion(Kit::rounded(QRectF(rect()), m_radius).toFillPolygon().toPolygon()));
 }
 
 TrailingSymbolButton::TrailingSymbolButton(const QString& text, QString symbol,

@@ -20,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A rounded panel clips its children to its corners.
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     AdaptiveColor m_fill;
