@@ -2,6 +2,7 @@
 
 #include "account/accountview.h"
 #include "library/libraryview.h"
+#include "paths/pathssheet.h"
 #include "reading/readerview.h"
 
 #include "signinprogressview.h"
@@ -22,6 +23,9 @@ RootScreens appScreens(Appearance& appearance)
     screens.account = [](RootScreens::AccountArgs a) -> QWidget* {
         return new AccountView(*a.store, {.services = a.services ? *a.services : AccountServices{}, .dismiss = a.dismiss},
                                a.parent);
+    };
+    screens.paths = [](RootScreens::PathsArgs a) -> QWidget* {
+        return new PathsSheet(*a.store, a.focusStoryID, a.openPath, a.close, a.parent);
     };
     return screens;
 }

@@ -135,6 +135,7 @@ void StoryStore::removeBusy(Busy member)
 // ---- State and troubles ---------------------------------------------------------
 
 const HostEndpoint& StoryStore::endpoint() const { return m_f->endpoint; }
+const StoryClient::Timing& StoryStore::timing() const { return m_f->timing; }
 bool StoryStore::requiresSignIn() const { return m_f->requiresSignIn; }
 StoryStore::BusySet StoryStore::busy() const { return m_f->busy; }
 bool StoryStore::isBusy(Busy member) const { return m_f->busy.contains(member); }

@@ -83,6 +83,8 @@ public:
 
     // ---- State and troubles (storystore.cpp) ---------------------------------
     const HostEndpoint& endpoint() const;
+    // The transport's waits, for the screens that build their own client.
+    const StoryClient::Timing& timing() const;
     // No access key while talking to the production host.
     bool requiresSignIn() const;
     BusySet busy() const;

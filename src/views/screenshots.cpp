@@ -24,6 +24,7 @@
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
+#include "paths/pathsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -391,6 +392,7 @@ QStringList renderAll(const QString& folder)
             },
             QSize(420, 260));
     }
+    written << PathsShots::render(folder, settingsDir.path());
     return written;
 }
 

@@ -231,7 +231,8 @@ void TestStoryReads::otherReads()
     QVERIFY(preview.latest);
     QCOMPARE(preview.latest->sequence, 3);
     QCOMPARE(preview.savedPlaces.size(), 1);
-    QCOMPARE(preview.versions.size(), 3);
+    // Only passages that keep several versions are listed; each of these keeps one.
+    QCOMPARE(preview.versions.size(), 0);
     QCOMPARE(host->count("GET", "/v1/stories/s1/path-preview"), 1);
 
     const auto thread = await(client.helperThread(QStringLiteral("s1")));

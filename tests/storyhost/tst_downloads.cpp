@@ -46,9 +46,9 @@ private slots:
         QVERIFY(link.rfind("quillmere://sign-in?token=", 0) == 0);
         auto guard = host->lock();
         auto& state = host->state();
-        // The shell's three (one untitled, one pictured), the library's rows of every shape
-        // and the inspector's story.
-        QCOMPARE(state.stories.size(), size_t(7));
+        // The shell's three (one untitled, one pictured), the library's rows of every shape,
+        // the inspector's story and the eleven forks of the paths map.
+        QCOMPARE(state.stories.size(), size_t(7 + 11));
         QCOMPARE(state.stories.count(storyhost::kInspectorDemoID), size_t(1));
         int untitled = 0, pictured = 0;
         for (const auto& [id, story] : state.stories) {

@@ -282,6 +282,17 @@ void installStoryChanges(StoryHost& host)
                 origin["turnId"] = (*body)["turnId"];
             origin["sequence"] = int64_t(fork["turns"].size());
             origin["excerpt"] = "";
+            // The split passage's selected version and its text travel with the fork.
+            if (!fork["turns"].empty()) {
+                const Json& split = fork["turns"].back();
+                const std::string selected = split.value("selectedVariantId", "");
+                for (const Json& variant : split.value("variants", Json::array())) {
+                    if (variant.value("id", "") == selected) {
+                        origin["variantId"] = selected;
+                        origin["excerpt"] = variant.value("quillmere", "").substr(0, 280);
+                    }
+                }
+            }
             readerOf(fork)["origin"] = origin;
             const std::string forkId = fork["id"];
             state.stories[forkId] = fork;

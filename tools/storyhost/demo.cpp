@@ -45,6 +45,7 @@ std::string seedDemo(StoryHost& host)
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
+    seedDemoPaths(state);
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

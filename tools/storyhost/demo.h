@@ -16,6 +16,10 @@ std::string issueSignInLink(HostState& state, const std::string& email);
 // Seeds the demo stories; returns the sign-in link of the demo reader.
 std::string seedDemo(StoryHost& host);
 
+// The demo's story paths: forks of forks deeper than five, a one-story
+// family and paths split from an earlier story no longer kept. Under the lock.
+void seedDemoPaths(HostState& state);
+
 // Offers a ready build `build` of every platform in the update manifest.
 void offerBuild(StoryHost& host, long long build);
 

@@ -140,6 +140,11 @@ struct HostState {
     // Where the billing pages live; tests point it elsewhere to see a destination refused.
     std::string billingOrigin = "https://checkout.pay.quillmere.test";
 
+    // ---- Story paths (paths.cpp) ----
+    // When set, GET paths answers this catalogue verbatim instead of the one
+    // built from the stories (broken links, duplicate ids, loops, deep chains).
+    std::optional<nlohmann::ordered_json> pathCatalog;
+
     // ---- The update manifest (downloads.cpp) ----
     // What GET /downloads.json answers: by default a ready build 1 for each
     // platform, nothing newer than the app's default build.

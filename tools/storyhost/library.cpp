@@ -193,6 +193,9 @@ void installLibraryRoutes(StoryHost& host)
         }
         Json versions = Json::array();
         for (const Json& turn : turns) {
+            // Only passages that keep more than one version are listed.
+            if (turn.value("variants", Json::array()).size() < 2)
+                continue;
             versions.push_back(Json{{"turnId", turn.value("id", "")},
                                     {"sequence", turn.value("sequence", 0LL)},
                                     {"count", turn.value("variants", Json::array()).size()}});

@@ -14,6 +14,7 @@ void installRoutes(StoryHost& host)
     installVoiceRoutes(host);
     installAccountRoutes(host);
     installDownloadRoutes(host);
+    installPathRoutes(host);
 }
 
 } // namespace storyhost

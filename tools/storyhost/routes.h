@@ -16,4 +16,5 @@ void installImageAndDraftRoutes(StoryHost& host);
 void installVoiceRoutes(StoryHost& host);
 void installAccountRoutes(StoryHost& host);
 void installDownloadRoutes(StoryHost& host);
+void installPathRoutes(StoryHost& host);
 } // namespace storyhost

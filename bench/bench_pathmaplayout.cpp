@@ -1,0 +1,69 @@
+#include "paths/pathmaplayout.h"
+
+#include <benchmark/benchmark.h>
+#include <functional>
+
+// The rows of a bushy family (each path has up to four branches, at most five
+// deep), without and with a search. Goal: linear; 10,000 paths within about
+// 12 times the cost of 1,000 and well under 50 ms.
+
+namespace {
+
+Domain::PathFamily bushy(int count)
+{
+    Domain::PathFamily family;
+    family.id = QStringLiteral("bushy");
+    family.title = QStringLiteral("Bushy");
+    int made = 0;
+    // Depth first: a node, then its children's subtrees.
+    std::function<void(std::optional<QString>, int)> grow = [&](std::optional<QString> parent,
+                                                                int depth) {
+        if (made >= count)
+            return;
+        Domain::StoryPath node;
+        node.id = QStringLiteral("p%1").arg(made);
+        node.title = QStringLiteral("Path number %1 of the bushy family").arg(made);
+        node.parentID = parent;
+        node.depth = depth;
+        node.available = true;
+        ++made;
+        const QString id = node.id;
+        family.nodes.append(std::move(node));
+        if (depth < 5)
+            for (int i = 0; i < 4; ++i)
+                grow(id, depth + 1);
+    };
+    while (made < count)
+        grow(std::nullopt, 0);
+    family.storyCount = family.nodes.size();
+    return family;
+}
+
+void rowsUnfolded(benchmark::State& state)
+{
+    const Domain::PathFamily family = bushy(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QString()));
+    state.SetComplexityN(state.range(0));
+}
+
+void rowsSearching(benchmark::State& state)
+{
+    const Domain::PathFamily family = bushy(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QStringLiteral("number 12")));
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(rowsUnfolded)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(rowsSearching)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
