@@ -94,6 +94,12 @@ struct HostState {
     std::map<std::string, nlohmann::ordered_json> visualBibles;          // "story/character" -> bible
     std::map<std::string, nlohmann::ordered_json> portraits;             // story id -> {character id: portrait}
     std::map<std::string, nlohmann::ordered_json> pendingPortraits;      // story id -> array of character ids
+    // Scene picture bytes scripted per image id, answered before the built-in ones.
+    struct ScriptedPicture {
+        int status = 200;
+        std::string body;
+    };
+    std::map<std::string, ScriptedPicture> scriptedPictures;             // image id -> answer
     std::string accountPlan = "quill";
 
     // ---- What tests switch to see the app cope (changes.cpp, images.cpp, library.cpp) ----

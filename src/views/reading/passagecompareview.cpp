@@ -123,8 +123,9 @@ struct PassageCompareView::Column {
     }
 };
 
-PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare, QWidget* parent)
-    : QDialog(parent), m_store(store), m_compare(std::move(compare))
+PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare, QWidget* parent,
+                                       StorySource source)
+    : QDialog(parent), m_store(store), m_compare(std::move(compare)), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("compare"));
     setWindowModality(Qt::WindowModal);
@@ -217,7 +218,7 @@ std::pair<int, int> PassageCompareView::startIndices(int selected, int count)
 
 std::optional<Domain::Turn> PassageCompareView::turn() const
 {
-    const std::optional<Domain::Story>& story = m_store.story();
+    const std::optional<Domain::Story> story = m_source ? m_source() : m_store.story();
     if (!story)
         return std::nullopt;
     for (const Domain::Turn& turn : story->turns)

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class EmberButton;
@@ -33,7 +34,10 @@ struct PassageCompare {
 class PassageCompareView : public QDialog {
     Q_OBJECT
 public:
-    PassageCompareView(StoryStore& store, PassageCompare compare, QWidget* parent = nullptr);
+    // Where the open story is read from; by default the store's.
+    using StorySource = std::function<std::optional<Domain::Story>()>;
+    PassageCompareView(StoryStore& store, PassageCompare compare, QWidget* parent = nullptr,
+                       StorySource source = {});
     ~PassageCompareView() override;
 
     // The highlighter's name for a number of differing words.
@@ -70,6 +74,7 @@ private:
 
     StoryStore& m_store;
     PassageCompare m_compare;
+    StorySource m_source;
     int m_leading = 0;
     int m_trailing = 1;
     bool m_showsChanges = true;

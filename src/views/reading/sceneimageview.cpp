@@ -179,7 +179,7 @@ QCoro::Task<> SceneImageView::load(QPointer<SceneImageView> self, QPointer<Story
         co_return;
     const std::optional<QByteArray> bytes = co_await store->sceneImageData(id);
     // The view went, or moved on to another picture meanwhile.
-    if (!self || self->m_image.id != id)
+    if (!self || self->m_image.id != id || self->m_box->hasPicture())
         co_return;
     const std::optional<DecodedImage> decoded = bytes ? ImageDecode::decode(*bytes) : std::nullopt;
     if (!decoded) {
