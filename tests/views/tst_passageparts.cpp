@@ -8,6 +8,7 @@
 #include "passagefixtures.h"
 #include "pictures.h"
 #include "reading/advisornotes.h"
+#include "reading/livepassageview.h"
 #include "reading/passagechoicesview.h"
 #include "reading/passagecompareview.h"
 #include "reading/passagecontrols.h"
@@ -183,7 +184,7 @@ private slots:
             auto guard = r.host().lock();
             storyhost::seedVersionedStory(r.host().state(), "s1");
         }
-        finish(r.store().open(QStringLiteral("s1")));
+        finish(r.store().refreshStory());
         r.host().clearRequests();
         r.settle();
         PassageChoicesView* choices = r.column->foot()->choices();
@@ -195,8 +196,8 @@ private slots:
         QTest::mouseClick(choices->findChild<PassageChoiceRow*>(QStringLiteral("reader.choice.0")), Qt::LeftButton);
         QTRY_COMPARE(r.host().requests("POST", readingtesting::turnsRoute).size(), size_t(1));
         const auto body = nlohmann::json::parse(r.host().requests("POST", readingtesting::turnsRoute)[0].body);
-        QCOMPARE(body["action"]["mode"].get<std::string>(), std::string("act"));
-        QCOMPARE(body["action"]["text"].get<std::string>(), std::string("Follow the lantern"));
+        QCOMPARE(body["mode"].get<std::string>(), std::string("act"));
+        QCOMPARE(body["text"].get<std::string>(), std::string("Follow the lantern"));
         QVERIFY(body.dump().find("Keep to the road.") == std::string::npos);
     }
 
@@ -468,7 +469,7 @@ private slots:
             storyhost::Json& story = *storyhost::findStory(r.host().state(), "s1");
             story["turns"][0]["variants"].push_back(storyhost::makeVariant("variant_1_2", "Another."));
         }
-        finish(r.store().open(QStringLiteral("s1")));
+        finish(r.store().refreshStory());
         r.settle();
         PassageView* first = r.column->row(QStringLiteral("turn_1"));
         QVERIFY(first && first->controls() && first->controls()->stepper());
@@ -563,7 +564,7 @@ private slots:
             story["turns"][2]["variants"].erase(2);
             story["turns"][2]["selectedVariantId"] = "variant_3_2";
         }
-        finish(v.store().open(QStringLiteral("s1")));
+        finish(v.store().refreshStory());
         QCOMPARE(sheet->leading(), 2);
         QVERIFY(sheet->findChild<EmberButton*>(QStringLiteral("compare.use.variant_3_2")));
         QVERIFY(!sheet->findChild<SelectChip*>(QStringLiteral("compare.leading.version.3")));

@@ -7,6 +7,7 @@
 #include "readingtesting.h"
 #include "storystore.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QtTest>
 

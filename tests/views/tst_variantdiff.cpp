@@ -108,8 +108,8 @@ private slots:
 
     void graphemeClustersKeepCombiningMarksInTheirWord()
     {
-        // A combining mark after a space would begin a word of its own; the
-        // flag emoji is one cluster of two scalars.
+        // A combining mark stays with its letter; the flag is one cluster of
+        // two scalars.
         const QString text = QStringLiteral("e\u0301t\u00e9 \U0001F1EB\U0001F1F7 end");
         const QList<VariantDiff::Span> found = VariantDiff::words(text);
         QCOMPARE(found.size(), 3);
