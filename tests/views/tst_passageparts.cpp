@@ -315,6 +315,29 @@ private slots:
         QVERIFY(!view.detail());
     }
 
+    void theHostsPicturesDecodeAtTheirSize()
+    {
+        const std::string bytes = storyhost::pngPicture(30, 20);
+        const auto decoded = ImageDecode::decode(QByteArray::fromStdString(bytes));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->image.size(), QSize(30, 20));
+        QCOMPARE(decoded->aspect, 1.5);
+    }
+
+    void aSheetGoesWithTheRowThatPresentedIt()
+    {
+        Versions v;
+        QWidget host;
+        host.show();
+        auto* controls = new PassageControls(
+            v.store(), {.turn = v.turn(2), .variant = *v.turn(2).selectedVariant(), .isLatest = true}, &host);
+        emit controls->stepper()->compareButton()->triggered();
+        QPointer<PassageCompareView> sheet = controls->compareSheet();
+        QVERIFY(sheet);
+        delete controls;
+        QTRY_VERIFY(!sheet);
+    }
+
     void failuresShowTheSameNotice_data()
     {
         QTest::addColumn<int>("status");

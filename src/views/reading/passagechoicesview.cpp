@@ -20,12 +20,15 @@ PassageChoiceRow::PassageChoiceRow(const Domain::PassageChoice& choice, int posi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_layout->setContentsMargins(14, 12, 14, 12);
     m_layout->setSpacing(3);
+    // Labels inside a button would take its button-text role; they keep their own ink.
     auto* label = new InkLabel(choice.label, Fonts::prose(16), Ink::prose, this);
+    label->setForegroundRole(QPalette::WindowText);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_layout->addWidget(label);
     if (!choice.description.isEmpty()) {
         auto* description = new InkLabel(choice.description, Fonts::ui(12.5), Ink::muted, this);
+        description->setForegroundRole(QPalette::WindowText);
         description->setWordWrap(true);
         description->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_layout->addWidget(description);

@@ -42,6 +42,15 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent) 
     setPassage(std::move(args));
 }
 
+PassageControls::~PassageControls()
+{
+    if (m_sheet) {
+        m_sheet->disconnect(this);
+        m_sheet->close();
+        m_sheet->deleteLater();
+    }
+}
+
 void PassageControls::setPassage(Args args)
 {
     m_args = std::move(args);

@@ -26,6 +26,8 @@ public:
         bool isLatest = false;
     };
     PassageControls(StoryStore& store, Args args, QWidget* parent = nullptr);
+    // A sheet this row presented goes with it.
+    ~PassageControls() override;
 
     void setPassage(Args args);
 
