@@ -13,7 +13,8 @@ namespace {
 const char* const vocabulary[] = {"the", "lamp", "harbour", "rain", "glass", "bell", "ferry", "light",
                                   "water", "gear", "breath", "gold", "arm", "night", "road", "keeper"};
 
-// `count` words, and a copy with one word in every eleven changed.
+// `count` words, and a copy of as many words with one in every eleven
+// changed and a few replaced (both sides stay within the word cap).
 std::pair<QString, QString> versions(int count)
 {
     QStringList first;
@@ -21,9 +22,10 @@ std::pair<QString, QString> versions(int count)
     for (int i = 0; i < count; ++i) {
         const QString word = QString::fromLatin1(vocabulary[(i * 7 + i / 5) % 16]);
         first.append(word);
-        second.append(i % 11 == 5 ? word + QStringLiteral("ed") : word);
         if (i % 97 == 13)
             second.append(QStringLiteral("anew"));
+        else
+            second.append(i % 11 == 5 ? word + QStringLiteral("ed") : word);
     }
     return {first.join(QLatin1Char(' ')), second.join(QLatin1Char(' '))};
 }
@@ -31,6 +33,8 @@ std::pair<QString, QString> versions(int count)
 void buildDiff(benchmark::State& state)
 {
     const auto [first, second] = versions(int(state.range(0)));
+    if (VariantDiff(first, second).changedWords() >= 2 * int(state.range(0)))
+        state.SkipWithError("the versions were not compared");
     for (auto _ : state) {
         VariantDiff diff(first, second);
         benchmark::DoNotOptimize(diff.changedWords());

@@ -2,6 +2,7 @@
 // notes, the scene image, the version stepper and the comparison sheet, read
 // and pressed as the reader does, against the stand-in host.
 
+#include "demo.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
 #include "inklabel.h"
@@ -81,6 +82,15 @@ QByteArray pngOf(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The arrows carry no identifier: they are found as the reader's tools find them, by name.
+GlyphButton* named(QWidget* within, const QString& name)
+{
+    for (GlyphButton* button : within->findChildren<GlyphButton*>())
+        if (button->accessibleName() == name)
+            return button;
+    return nullptr;
 }
 
 void scriptPicture(storyhost::StoryHost& host, const std::string& id, int status, const QByteArray& body)
@@ -324,6 +334,19 @@ private slots:
         QCOMPARE(decoded->aspect, 1.5);
     }
 
+    void theDemosPictureShowsUnderItsPassage()
+    {
+        testsupport::StoreHarness h;
+        storyhost::seedDemo(h.host());
+        finish(h.store().probe(true, false, true));
+        finish(h.store().open(QStringLiteral("demo-harbour")));
+        const Domain::Story& story = *h.store().story();
+        QVERIFY(story.settings.visualsEnabled);
+        PassageView row({.turn = story.turns[0], .illustrationHeight = 300, .story = &story, .store = &h.store()});
+        QVERIFY(row.sceneImage());
+        QTRY_VERIFY(row.sceneImage()->box()->hasPicture());
+    }
+
     void aSheetGoesWithTheRowThatPresentedIt()
     {
         Versions v;
@@ -462,14 +485,17 @@ private slots:
         QVERIFY(stepper);
         QCOMPARE(stepper->counter()->text(), QStringLiteral("3/3"));
         QCOMPARE(stepper->counter()->accessibleName(), QStringLiteral("Version 3 of 3"));
-        QVERIFY(stepper->previousButton()->isEnabled());
-        QVERIFY(!stepper->nextButton()->isEnabled());
-        QCOMPARE(stepper->previousButton()->accessibleName(), QStringLiteral("Previous version"));
-        QVERIFY(stepper->previousButton()->objectName().isEmpty());
+        GlyphButton* previous = named(&row, QStringLiteral("Previous version"));
+        GlyphButton* next = named(&row, QStringLiteral("Next version"));
+        QVERIFY(previous && next);
+        QVERIFY(previous->objectName().isEmpty() && next->objectName().isEmpty());
+        QVERIFY(previous->isEnabled());
+        QVERIFY(!next->isEnabled());
         QCOMPARE(stepper->compareButton()->objectName(), QStringLiteral("passage.compare"));
 
         auto held = v.h.host().hold("POST", "/v1/stories/:id/variants/select");
-        emit stepper->previousButton()->triggered();
+        row.show();
+        QTest::mouseClick(previous, Qt::LeftButton);
         QTRY_COMPARE(held->arrived(), 1);
         QVERIFY(v.store().isBusy(Store::Busy::branching));
         for (GlyphButton* button : {stepper->previousButton(), stepper->nextButton(), stepper->compareButton()})
