@@ -5,6 +5,7 @@
 #include "jsonsettings.h"
 #include "announcer.h"
 #include "keychain.h"
+#include "reading/passagepartsshots.h"
 #include "reading/readerview.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
@@ -288,6 +289,12 @@ QStringList renderAll(const QString& folder)
                                        .announcer = &announcer});
             },
             QSize(860, 760));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("passageparts"),
+            [&](bool) -> QWidget* { return PassagePartsShots::passageParts(store); }, QSize(720, 1240));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("compare"),
+            [&](bool) -> QWidget* { return PassagePartsShots::comparison(store); }, QSize(820, 560));
     }
     {
         // The account sheet as read from a host (nothing is sent): a reader on

@@ -14,6 +14,7 @@
 #include "reading/readerfoot.h"
 
 #include <QAbstractButton>
+#include <QPropertyAnimation>
 #include "scrollpane.h"
 #include <QLabel>
 #include <QTextDocument>
@@ -122,7 +123,12 @@ private slots:
         auto stream = r.commandNextTurn();
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
         QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
-        QTest::qWait(400); // the animated scroll ends
+        // The animated scroll ends (a busy machine can start it late, or again
+        // as the rows settle), and the page stays at its end.
+        QTest::qWait(400);
+        auto* scroll = r.column->findChild<QPropertyAnimation*>();
+        QTRY_VERIFY(!scroll || scroll->state() != QAbstractAnimation::Running);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
         r.bar()->setValue(0);
         QTRY_VERIFY(!r.column->atFoot());
         stream->send(line(Json{{"type", "delta"}, {"delta", "Words "}}));

@@ -1,6 +1,7 @@
 #include "demo.h"
 #include "demoinspector.h"
 #include "hoststate.h"
+#include "pictures.h"
 #include "stories.h"
 #include "storyhost.h"
 #include "voices.h"
@@ -32,6 +33,9 @@ std::string seedDemo(StoryHost& host)
                                            {"status", "complete"},
                                            {"referenceImageIds", Json::array()},
                                            {"createdAt", hostTimestamp(5)}}});
+    // Visuals on, so the picture shows under the passage's shown version.
+    pictured["settings"]["visualsEnabled"] = true;
+    state.scriptedPictures["demo-image-1"] = {200, pngPicture(960, 540)};
     // Rows of every shape the library shows: a long excerpt, a blank excerpt
     // that falls back to the premise, and a story of one passage.
     seedStory(state, "demo-long", 4, "The Cartographer's Last Winter");

@@ -50,6 +50,15 @@ void seedReadingDemo(HostState& state)
     Json second = makeVariant("variant_12_2",
                               "The lid gives with a sigh of old air. Inside lies a logbook, and the last entry is "
                               "dated *tomorrow*.");
+    second["choices"] = Json::array({Json{{"label", "Read the last entry aloud"}, {"description", ""}},
+                                      Json{{"label", "Close the lid"},
+                                           {"description", "Some logbooks are better left to the sea."}},
+                                      Json{{"label", "Ask her who wrote it"}, {"description", ""}}});
+    second["advisorNotes"] = Json::array({Json{{"severity", "medium"},
+                                               {"code", "continuity.date"},
+                                               {"detail", "The logbook's date runs ahead of the story's calendar."},
+                                               {"fix", "Keep it, if the mystery is meant."}},
+                                          Json{{"severity", "low"}, {"code", ""}, {"detail", "A quiet ending."}, {"fix", ""}}});
     latest["variants"].push_back(second);
     latest["selectedVariantId"] = "variant_12_2";
     story["revision"] = int(passages.size()) + 2;

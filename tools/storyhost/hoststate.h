@@ -113,6 +113,12 @@ struct HostState {
     // Answers given before `account`, one per read, oldest first: a plan that
     // shows only after a few reads, as after a checkout.
     std::deque<AccountAnswer> queuedAccounts;
+    // Scene picture bytes scripted per image id, answered before the built-in ones.
+    struct ScriptedPicture {
+        int status = 200;
+        std::string body;
+    };
+    std::map<std::string, ScriptedPicture> scriptedPictures;             // image id -> answer
 
     // ---- What tests switch to see the app cope (changes.cpp, images.cpp, library.cpp) ----
     // False: GET world-themes answers 404, as a host without world themes does.

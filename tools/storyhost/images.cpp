@@ -248,8 +248,16 @@ void installImageRoutes(StoryHost& host)
     });
 
     host.route("GET", "/v1/stories/:id/images/:imageId", [&host](const Request& request) {
-        return withStory(host, request, [&](Json&, HostState&) {
+        return withStory(host, request, [&](Json&, HostState& state) {
             const std::string imageId = request.params.at("imageId");
+            if (const auto scripted = state.scriptedPictures.find(imageId); scripted != state.scriptedPictures.end()) {
+                if (scripted->second.status != 200)
+                    return Response::error(scripted->second.status, "image_not_found", "That picture is gone.");
+                Response answer;
+                answer.contentType = "image/png";
+                answer.body = scripted->second.body;
+                return answer;
+            }
             if (imageId.rfind("image_", 0) != 0)
                 return Response::error(404, "image_not_found", "That picture is gone.");
             return picture(imageId);

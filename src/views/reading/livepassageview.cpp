@@ -1,5 +1,6 @@
 #include "livepassageview.h"
 
+#include "advisornotes.h"
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
@@ -61,6 +62,15 @@ LivePassageView::~LivePassageView() = default;
 void LivePassageView::present(const TurnGeneration& generation, const Domain::PlayerAction& move)
 {
     m_move->setAction(move);
+    if (generation.issues.isEmpty()) {
+        delete m_notes;
+        m_notes = nullptr;
+    } else if (m_notes) {
+        m_notes->setNotes(generation.issues);
+    } else {
+        m_notes = new AdvisorNotes(generation.issues, this);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
+    }
     const QString& revealed = generation.prose.revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)

@@ -2,7 +2,8 @@
 
 // The passage being written, at the foot of the column: the reader's move,
 // then a waiting indicator until the first words arrive, then the prose as it
-// streams in with a caret at its end. A delta touches nothing but this view.
+// streams in with a caret at its end, and under it the advisor's notes as
+// soon as they arrive. A delta touches nothing but this view.
 
 #include "domainmodels.h"
 #include "turngeneration.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+class AdvisorNotes;
 class LiveProse;
 class PlayerMove;
 class ProseView;
@@ -27,6 +29,8 @@ public:
     PlayerMove* move() const { return m_move; }
     QWidget* waiting() const { return m_waiting; }
     ProseView* prose() const { return m_prose; }
+    // The advisor's notes that arrived while writing; null while there are none.
+    AdvisorNotes* notes() const { return m_notes; }
     const LiveProse& liveProse() const { return *m_live; }
 
 private:
@@ -34,4 +38,5 @@ private:
     QWidget* m_waiting;
     ProseView* m_prose;
     std::unique_ptr<LiveProse> m_live;
+    AdvisorNotes* m_notes = nullptr;
 };

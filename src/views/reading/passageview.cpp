@@ -1,8 +1,11 @@
 #include "passageview.h"
 
+#include "advisornotes.h"
+#include "passagecontrols.h"
 #include "playermove.h"
 #include "prose.h"
 #include "proseview.h"
+#include "sceneimageview.h"
 
 #include <QVBoxLayout>
 
@@ -26,6 +29,10 @@ void PassageView::setPassage(Args args)
     m_isLatest = args.isLatest;
     m_move->setAction(turn.action);
     const std::optional<Domain::QuillmereVariant> variant = turn.selectedVariant();
+    m_shownNotes = variant ? variant->advisorNotes : QList<Domain::AdvisorIssue>();
+    placeImage(args, variant);
+    placeNotes();
+    placeControls(args, variant);
     if (!variant) {
         delete m_prose;
         m_prose = nullptr;
@@ -41,4 +48,65 @@ void PassageView::setPassage(Args args)
     m_shownText = variant->quillmere;
     Prose::fill(m_prose->document(), Prose::attributed(m_shownText));
     m_prose->setAccessibleName(m_shownText);
+}
+
+void PassageView::setShowsNotes(bool shows)
+{
+    if (shows == m_showsNotes)
+        return;
+    m_showsNotes = shows;
+    placeNotes();
+}
+
+void PassageView::placeImage(const Args& args, const std::optional<Domain::QuillmereVariant>& variant)
+{
+    std::optional<Domain::SceneImage> image;
+    if (variant && args.story && args.store && args.story->settings.visualsEnabled)
+        image = args.story->image(args.turn);
+    if (!image) {
+        delete m_image;
+        m_image = nullptr;
+        return;
+    }
+    const bool detail = args.story->settings.quality == Domain::QualityMode::studio;
+    if (m_image) {
+        m_image->setImage(*image, args.illustrationHeight, detail);
+        return;
+    }
+    m_image = new SceneImageView(*args.store, *image, args.illustrationHeight, detail, this);
+    // After the move and the text.
+    m_layout->insertWidget(m_prose ? 2 : 1, m_image);
+}
+
+void PassageView::placeNotes()
+{
+    if (!m_showsNotes || m_shownNotes.isEmpty()) {
+        delete m_notes;
+        m_notes = nullptr;
+        return;
+    }
+    if (m_notes) {
+        m_notes->setNotes(m_shownNotes);
+        return;
+    }
+    m_notes = new AdvisorNotes(m_shownNotes, this);
+    // Just above the control row.
+    const int at = m_controls ? m_layout->indexOf(m_controls) : m_layout->count();
+    m_layout->insertWidget(at, m_notes);
+}
+
+void PassageView::placeControls(const Args& args, const std::optional<Domain::QuillmereVariant>& variant)
+{
+    if (!variant || !args.store) {
+        delete m_controls;
+        m_controls = nullptr;
+        return;
+    }
+    PassageControls::Args controls{.turn = args.turn, .variant = *variant, .isLatest = args.isLatest};
+    if (m_controls) {
+        m_controls->setPassage(std::move(controls));
+        return;
+    }
+    m_controls = new PassageControls(*args.store, std::move(controls), this);
+    m_layout->addWidget(m_controls);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// One settled passage in the reading column: the reader's move that led to it
-// and the text of the version shown, with emphasis applied. The places of the
-// scene image, the advisor's notes and the passage controls stand empty here.
+// One settled passage in the reading column: the reader's move that led to it,
+// the text of the version shown with emphasis applied, its scene image (with
+// visuals on), the advisor's notes while they are asked for, and the row of
+// passage controls.
 //
 // Rows are kept by turn id and updated in place: a new version of the same
 // turn refills the text; an unchanged one touches nothing.
@@ -11,9 +12,13 @@
 
 #include <QWidget>
 
+class AdvisorNotes;
+class PassageControls;
 class PlayerMove;
 class ProseView;
 class QVBoxLayout;
+class SceneImageView;
+class StoryStore;
 
 class PassageView : public QWidget {
     Q_OBJECT
@@ -22,6 +27,10 @@ public:
         Domain::Turn turn = {};
         bool isLatest = false;
         qreal illustrationHeight = 180;
+        // The story the passage belongs to and its store; without them the
+        // passage shows its move and text alone.
+        const Domain::Story* story = nullptr;
+        StoryStore* store = nullptr;
     };
     explicit PassageView(Args args, QWidget* parent = nullptr);
 
@@ -31,14 +40,32 @@ public:
     PlayerMove* move() const { return m_move; }
     // Null for a turn without versions.
     ProseView* prose() const { return m_prose; }
+    // Null while not shown.
+    SceneImageView* sceneImage() const { return m_image; }
+    AdvisorNotes* advisorNotes() const { return m_notes; }
+    PassageControls* controls() const { return m_controls; }
+
+    // The advisor's notes on the shown version, shown while this is on; the
+    // flag lives as long as the row and survives a change of version.
+    bool showsNotes() const { return m_showsNotes; }
+    void setShowsNotes(bool shows);
 
     static QString identifier(const QString& turnID) { return QStringLiteral("reader.passage.") + turnID; }
 
 private:
+    void placeImage(const Args& args, const std::optional<Domain::QuillmereVariant>& variant);
+    void placeNotes();
+    void placeControls(const Args& args, const std::optional<Domain::QuillmereVariant>& variant);
+
     QVBoxLayout* m_layout;
     PlayerMove* m_move;
     ProseView* m_prose = nullptr;
+    SceneImageView* m_image = nullptr;
+    AdvisorNotes* m_notes = nullptr;
+    PassageControls* m_controls = nullptr;
     QString m_turnID;
     QString m_shownText;
+    QList<Domain::AdvisorIssue> m_shownNotes;
     bool m_isLatest = false;
+    bool m_showsNotes = false;
 };

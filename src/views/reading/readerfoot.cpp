@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "livepassageview.h"
 #include "notice.h"
+#include "passagechoicesview.h"
 #include "passageview.h"
 #include "retire.h"
 #include "storystore.h"
@@ -19,6 +20,25 @@ Domain::PlayerAction ReaderFoot::liveMove(const TurnGeneration& generation, cons
         return {};
     return story.turns.last().action;
 }
+
+bool ReaderFoot::choicesDue(const Domain::Story& story, bool erasePending, const Domain::Turn& footTurn)
+{
+    if (!story.settings.choices || erasePending || story.turns.isEmpty() || story.turns.last().id != footTurn.id)
+        return false;
+    const std::optional<Domain::QuillmereVariant> shown = footTurn.selectedVariant();
+    return shown && !shown->manual;
+}
+
+namespace {
+
+bool sameChoices(const QList<Domain::PassageChoice>& a, const QList<Domain::PassageChoice>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.label == y.label && x.description == y.description;
+    });
+}
+
+} // namespace
 
 ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_layout(new QVBoxLayout(this)), m_noticeBox(new QWidget(this))
@@ -58,7 +78,11 @@ void ReaderFoot::update(const State& state)
     const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
     if (turn) {
         const bool isLatest = !story.turns.isEmpty() && turn->id == story.turns.last().id;
-        PassageView::Args args{.turn = *turn, .isLatest = isLatest, .illustrationHeight = state.illustrationHeight};
+        PassageView::Args args{.turn = *turn,
+                               .isLatest = isLatest,
+                               .illustrationHeight = state.illustrationHeight,
+                               .story = &story,
+                               .store = &m_store};
         if (m_passage && m_passage->turnID() != turn->id) {
             retire(m_passage);
             m_passage = nullptr;
@@ -73,6 +97,25 @@ void ReaderFoot::update(const State& state)
     } else if (m_passage) {
         retire(m_passage);
         m_passage = nullptr;
+    }
+    // The choices under the foot passage, while they are due.
+    std::optional<QList<Domain::PassageChoice>> offered;
+    if (turn && choicesDue(story, m_store.pendingErase().has_value(), *turn))
+        offered = turn->selectedVariant()->choices;
+    if (m_choices && (!offered || !sameChoices(*offered, m_choices->choices()))) {
+        retire(m_choices);
+        m_choices = nullptr;
+    }
+    if (offered && !m_choices) {
+        m_choices = new PassageChoicesView(
+            *offered,
+            [this](const Domain::PassageChoice& choice) {
+                // The label alone is the move; the description is never sent.
+                m_store.send(Domain::ActionMode::act, choice.label);
+            },
+            this);
+        m_layout->insertWidget(m_layout->indexOf(m_passage) + 1, m_choices);
+        m_choices->setVisible(true);
     }
     const bool begins = !generation && !turn && state.begins;
     if (begins && !m_begin) {

@@ -17,6 +17,7 @@
 
 class LivePassageView;
 class Notice;
+class PassageChoicesView;
 class PassageView;
 class QVBoxLayout;
 class StoryStore;
@@ -35,6 +36,11 @@ public:
     // The move shown above the passage being written.
     static Domain::PlayerAction liveMove(const TurnGeneration& generation, const Domain::Story& story);
 
+    // Whether the foot passage offers its choices: the story has them on, no
+    // erase waits, the foot turn is the story's last and its shown version was
+    // not written by hand.
+    static bool choicesDue(const Domain::Story& story, bool erasePending, const Domain::Turn& footTurn);
+
     explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr);
 
     void update(const State& state);
@@ -44,6 +50,7 @@ public:
     LivePassageView* live() const { return m_live; }
     PassageView* footPassage() const { return m_passage; }
     QWidget* beginBlock() const { return m_begin; }
+    PassageChoicesView* choices() const { return m_choices; }
     // The notices standing now, in order.
     QList<Notice*> notices() const;
 
@@ -55,6 +62,7 @@ private:
     LivePassageView* m_live = nullptr;
     PassageView* m_passage = nullptr;
     QWidget* m_begin = nullptr;
+    PassageChoicesView* m_choices = nullptr;
     QWidget* m_noticeBox;
     // What the notices were built from.
     struct Shown {

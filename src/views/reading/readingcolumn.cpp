@@ -4,6 +4,8 @@
 #include "motionpreference.h"
 #include "passageview.h"
 #include "readerfoot.h"
+#include "readingplace.h"
+#include "drafting/draftstore.h"
 #include "retire.h"
 #include "scrollpane.h"
 #include "storystore.h"
@@ -126,14 +128,68 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
                         &StoryStore::hostNoticeChanged, &StoryStore::protocolNoticeChanged})
         connect(&store, signal, this, &ReadingColumn::refresh);
 
-    // Opening: the latest three with the start pinned, scrolled to the end.
     m_generatingWatch.update(store.isGenerating());
     m_writingWatch.update(isWriting());
     m_eraseGoneWatch.update(!store.pendingErase());
     storyChanged();
+    openAtSavedPlace();
+}
+
+// The latest three with the start pinned, then the saved place or the end.
+// Runs through without yielding, so no reading interleaves; nothing is noted
+// or saved until it is done.
+void ReadingColumn::openAtSavedPlace()
+{
+    m_atFoot = true;
+    m_holdsFoot = false;
+    m_anchorLoaded = false;
     m_window.openAtLatest();
-    reconcile();
-    issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
+    const std::optional<ReadingPlace> saved =
+        m_store.draftStore().read<ReadingPlace>(m_store.draftIdentity(), m_story.id, DraftEditor::readingAnchor);
+    m_readingAnchor = ReadingPlace::opening(saved, m_window.visibleIDs());
+    if (m_readingAnchor) {
+        m_window.showPassage(*m_readingAnchor, false);
+        reconcile();
+        scheduleScroll();
+    } else {
+        reconcile();
+        issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
+    }
+    m_anchorLoaded = true;
+    persistReadingPlace();
+}
+
+void ReadingColumn::noteTopPassage()
+{
+    if (!m_anchorLoaded || m_atFoot)
+        return;
+    // A scroll not yet performed (the opening's among them) would note the
+    // page as it stood before it.
+    if (const auto& request = m_window.scrollRequest(); request && request->serial > m_performed)
+        return;
+    const std::optional<QString> top = m_tops.top(m_window.visibleIDs());
+    if (!top || top == m_readingAnchor)
+        return;
+    setReadingAnchor(top);
+}
+
+void ReadingColumn::setReadingAnchor(std::optional<QString> anchor)
+{
+    if (anchor == m_readingAnchor)
+        return;
+    m_readingAnchor = std::move(anchor);
+    persistReadingPlace();
+}
+
+void ReadingColumn::persistReadingPlace()
+{
+    if (!m_anchorLoaded)
+        return;
+    const ReadingPlace place{.turnID = m_readingAnchor.value_or(QString()),
+                             .latestTurnID = m_story.turns.isEmpty() ? std::nullopt
+                                                                      : std::optional(m_story.turns.last().id)};
+    // A copy that cannot be written is no matter: the next change tries again.
+    m_store.draftStore().save(m_store.draftIdentity(), m_story.id, DraftEditor::readingAnchor, place);
 }
 
 ReadingColumn::~ReadingColumn()
@@ -149,7 +205,11 @@ bool ReadingColumn::isWriting() const
 
 void ReadingColumn::setIllustrationHeight(qreal height)
 {
+    if (height == m_illustrationHeight)
+        return;
+    // Every scene image of the rows and the foot follows.
     m_illustrationHeight = height;
+    reconcile();
 }
 
 QList<PassageView*> ReadingColumn::rows() const
@@ -183,6 +243,8 @@ void ReadingColumn::storyChanged()
         ids.append(turn.id);
     m_window.setVisibleIDs(std::move(ids));
     reconcile();
+    if (m_lastTurnWatch.update(m_story.turns.isEmpty() ? std::nullopt : std::optional(m_story.turns.last().id)))
+        persistReadingPlace();
     // An erase carried out or undone while at the foot keeps the reader there.
     if (m_eraseGoneWatch.update(!m_store.pendingErase()) && !m_store.pendingErase() && m_atFoot)
         issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
@@ -230,7 +292,9 @@ void ReadingColumn::reconcile()
         const Domain::Turn& turn = m_visible[i];
         PassageView::Args args{.turn = turn,
                                .isLatest = !lastID.isEmpty() && turn.id == lastID && !generating,
-                               .illustrationHeight = m_illustrationHeight};
+                               .illustrationHeight = m_illustrationHeight,
+                               .story = &m_story,
+                               .store = &m_store};
         PassageView* row = m_rows.take(turn.id);
         if (row)
             row->setPassage(std::move(args));
@@ -424,18 +488,29 @@ void ReadingColumn::setAtFoot(bool atFoot)
     if (atFoot == m_atFoot)
         return;
     m_atFoot = atFoot;
+    if (atFoot)
+        setReadingAnchor(std::nullopt);
+    else
+        noteTopPassage();
     emit atFootChanged(atFoot);
 }
 
 void ReadingColumn::noteTops()
 {
     const int value = m_pane->verticalScrollBar()->value();
+    bool changed = false;
     auto note = [&](PassageView* row) {
         const int bottom = row->mapTo(m_content, QPoint(0, row->height())).y();
-        m_tops.set(row->turnID(), bottom - value > 0);
+        const bool reaches = bottom - value > 0;
+        if (m_tops.entry(row->turnID()) != reaches) {
+            m_tops.set(row->turnID(), reaches);
+            changed = true;
+        }
     };
     for (PassageView* row : std::as_const(m_rows))
         note(row);
     if (PassageView* row = m_foot->footPassage())
         note(row);
+    if (changed)
+        noteTopPassage();
 }

@@ -45,6 +45,11 @@ public:
     bool atFoot() const { return m_atFoot; }
     qreal readingArea() const { return m_readingArea; }
     bool holdsFoot() const { return m_holdsFoot; }
+    // The reader's place: the passage at the top while away from the foot,
+    // and whether the saved place has been restored (nothing is noted or
+    // saved before).
+    const std::optional<QString>& readingAnchor() const { return m_readingAnchor; }
+    bool anchorLoaded() const { return m_anchorLoaded; }
     bool isWriting() const;
     // The rows drawn above the foot, in order.
     QList<PassageView*> rows() const;
@@ -75,6 +80,10 @@ private:
     void performScroll();
     void takeReading();
     void noteTops();
+    void openAtSavedPlace();
+    void noteTopPassage();
+    void setReadingAnchor(std::optional<QString> anchor);
+    void persistReadingPlace();
     void setAtFoot(bool atFoot);
     void keepFoot();
     void applyFootRoom();
@@ -92,6 +101,9 @@ private:
     bool m_atFoot = true;
     qreal m_readingArea = 0;
     bool m_holdsFoot = false;
+    std::optional<QString> m_readingAnchor;
+    bool m_anchorLoaded = false;
+    ChangeWatch<std::optional<QString>> m_lastTurnWatch;
     bool m_measured = false;
     std::optional<PageObserver::Reading> m_lastReading;
     int m_performed = 0;

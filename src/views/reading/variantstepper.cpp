@@ -1,0 +1,92 @@
+#include "variantstepper.h"
+
+#include "fonts.h"
+#include "glyphbutton.h"
+#include "inklabel.h"
+#include "storystore.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+qsizetype positionOf(const Domain::Turn& turn, const QString& shownID)
+{
+    for (qsizetype i = 0; i < turn.variants.size(); ++i)
+        if (turn.variants[i].id == shownID)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString shownID,
+                               std::function<void()> onCompare, QWidget* parent)
+    : QWidget(parent), m_store(store), m_turn(std::move(turn)), m_shownID(std::move(shownID)),
+      m_previous(new GlyphButton(QStringLiteral("chevron.left"), QStringLiteral("Previous version"), std::nullopt,
+                                 Ink::muted, this)),
+      m_counter(new InkLabel(QString(), Fonts::mono(11), Ink::muted, this)),
+      m_next(new GlyphButton(QStringLiteral("chevron.right"), QStringLiteral("Next version"), std::nullopt, Ink::muted,
+                             this)),
+      m_compare(new GlyphButton(QStringLiteral("rectangle.split.2x1"), QStringLiteral("Compare versions"),
+                                std::nullopt, Ink::muted, this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_counter->setFixedWidth(34);
+    m_counter->setAlignment(Qt::AlignCenter);
+    m_compare->setObjectName(QStringLiteral("passage.compare"));
+    for (QWidget* part : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_counter),
+                          static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_compare)})
+        row->addWidget(part, 0, Qt::AlignVCenter);
+    connect(m_previous, &GlyphButton::triggered, this, [this] { move(-1); });
+    connect(m_next, &GlyphButton::triggered, this, [this] { move(1); });
+    connect(m_compare, &GlyphButton::triggered, this, [onCompare = std::move(onCompare)] {
+        if (onCompare)
+            onCompare();
+    });
+    connect(&store, &StoryStore::busyChanged, this, &VariantStepper::refresh);
+    refresh();
+}
+
+void VariantStepper::setPassage(Domain::Turn turn, QString shownID)
+{
+    m_turn = std::move(turn);
+    m_shownID = std::move(shownID);
+    refresh();
+}
+
+int VariantStepper::index(const Domain::Turn& turn, const QString& shownID)
+{
+    const qsizetype at = positionOf(turn, shownID);
+    return at < 0 ? 1 : int(at) + 1;
+}
+
+std::optional<QString> VariantStepper::target(const Domain::Turn& turn, const QString& shownID, int step)
+{
+    const qsizetype at = std::max<qsizetype>(positionOf(turn, shownID), 0) + step;
+    if (at < 0 || at >= turn.variants.size())
+        return std::nullopt;
+    return turn.variants[at].id;
+}
+
+void VariantStepper::move(int step)
+{
+    const std::optional<QString> id = target(m_turn, m_shownID, step);
+    if (!id)
+        return;
+    // Unkept: the store reports a failed switch, and `branching` holds the buttons meanwhile.
+    m_store.select(*id);
+}
+
+void VariantStepper::refresh()
+{
+    const int i = index(m_turn, m_shownID);
+    const int n = int(m_turn.variants.size());
+    m_counter->setText(QString::number(i) + QLatin1Char('/') + QString::number(n));
+    m_counter->setAccessibleName(QStringLiteral("Version %1 of %2").arg(i).arg(n));
+    const bool branching = m_store.isBusy(Store::Busy::branching);
+    m_previous->setEnabled(i >= 2 && !branching);
+    m_next->setEnabled(i < n && !branching);
+    m_compare->setEnabled(!branching);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The small stepper at the head of a passage's control row: "<i>/<n>" for
+// the version shown, arrows that make the previous or next version the
+// story's selected one on the host (never wrapping), and the compare button.
+// Only a running version switch (the store's `branching`) holds it back; a
+// passage being written does not. The arrows carry no identifier.
+
+#include "domainmodels.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class GlyphButton;
+class InkLabel;
+class StoryStore;
+
+class VariantStepper : public QWidget {
+    Q_OBJECT
+public:
+    VariantStepper(StoryStore& store, Domain::Turn turn, QString shownID, std::function<void()> onCompare,
+                   QWidget* parent = nullptr);
+
+    void setPassage(Domain::Turn turn, QString shownID);
+
+    // 1 + the position of the shown version; 1 when it is missing.
+    static int index(const Domain::Turn& turn, const QString& shownID);
+    // The id a step selects, or none at either end.
+    static std::optional<QString> target(const Domain::Turn& turn, const QString& shownID, int step);
+
+    GlyphButton* previousButton() const { return m_previous; }
+    GlyphButton* nextButton() const { return m_next; }
+    GlyphButton* compareButton() const { return m_compare; }
+    InkLabel* counter() const { return m_counter; }
+
+private:
+    void move(int step);
+    void refresh();
+
+    StoryStore& m_store;
+    Domain::Turn m_turn;
+    QString m_shownID;
+    GlyphButton* m_previous;
+    InkLabel* m_counter;
+    GlyphButton* m_next;
+    GlyphButton* m_compare;
+};
