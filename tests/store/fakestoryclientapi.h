@@ -488,7 +488,7 @@ private:
 
     static HelperStream helperEvents(QList<HelperEvent> events)
     {
-        for (const HelperEvent& event : events)
+        for (HelperEvent event : events)
             co_yield event;
     }
 

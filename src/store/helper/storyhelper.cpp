@@ -275,11 +275,12 @@ QCoro::Task<> StoryHelper::load(QString storyID, Fetch fetch)
             loaded.append(std::move(exchange));
         }
         loaded.append(self->m_exchanges);
-        self->setIsLoading(false);
+        // The exchanges land before loading ends, so a view sees both at once.
         if (loaded != self->m_exchanges) {
             self->m_exchanges = std::move(loaded);
             emit self->exchangesChanged();
         }
+        self->setIsLoading(false);
     } catch (...) {
         if (current())
             self->setIsLoading(false);
