@@ -45,7 +45,14 @@ void ask(StoryHelper& helper, const QString& question, QList<HelperEvent> events
 
 void fill(StoryHelper& helper, bool live)
 {
-    helper.load(QStringLiteral("sample"), [] { return records(); });
+    if (!live) {
+        helper.load(QStringLiteral("sample"), [] { return records(); });
+        ask(helper, QStringLiteral("remove the last passage, it went wrong"),
+            {HelperEvent::working(QStringLiteral("Finding the passage")),
+             HelperEvent::confirmation(HelperEraseProposal{QStringLiteral("sample"), QStringLiteral("turn_3"), 7, 3}),
+             HelperEvent::done(QStringLiteral("I can remove passage 3. Shall I?"), false)});
+        return;
+    }
     ask(helper, QStringLiteral("where could this go next?"),
         {HelperEvent::working(QStringLiteral("Reading the story")),
          HelperEvent::delta(QStringLiteral("She could be the keeper who left before you, come back for"))},
@@ -54,18 +61,11 @@ void fill(StoryHelper& helper, bool live)
     ask(helper, QStringLiteral("make him fifty, not forty"),
         {HelperEvent::working(QStringLiteral("Updating the cast")),
          HelperEvent::error(QStringLiteral("The cast could not be saved just now."))});
-    if (live) {
-        ask(helper, QStringLiteral("what do you make of her so far?"),
-            {HelperEvent::working(QStringLiteral("Reading the story")),
-             HelperEvent::working(QStringLiteral("Weighing what she said")),
-             HelperEvent::delta(QStringLiteral("She is careful with *every* word, as if"))},
-            true);
-    } else {
-        ask(helper, QStringLiteral("remove the last passage, it went wrong"),
-            {HelperEvent::working(QStringLiteral("Finding the passage")),
-             HelperEvent::confirmation(HelperEraseProposal{QStringLiteral("sample"), QStringLiteral("turn_3"), 7, 3}),
-             HelperEvent::done(QStringLiteral("I can remove passage 3. Shall I?"), false)});
-    }
+    ask(helper, QStringLiteral("what do you make of her so far?"),
+        {HelperEvent::working(QStringLiteral("Reading the story")),
+         HelperEvent::working(QStringLiteral("Weighing what she said")),
+         HelperEvent::delta(QStringLiteral("She is careful with *every* word, as if"))},
+        true);
 }
 
 } // namespace HelperSample
