@@ -44,6 +44,13 @@ std::string seedDemo(StoryHost& host)
     quiet["seed"]["premise"] = "  An innkeeper who remembers every guest is asked to forget one.  ";
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
+    // The helper answers the demo's requests, and the first story has talked with it before.
+    state.demoHelper = true;
+    state.helperThreads["demo-lantern"] = Json::array(
+        {Json{{"seq", 1},
+              {"asked", "who do you think is lying?"},
+              {"answered", "The keeper, perhaps. She says she *climbed* the stairs, but her boots are dry."},
+              {"steps", Json::array({"Reading the story"})}}});
     return issueSignInLink(state, "reader@quillmere.test");
 }
 
