@@ -73,8 +73,10 @@ void applyEffect(Json& story, const Script& script)
         turns.erase(turns.end() - 1);
     if (script.direction)
         story["seed"]["direction"] = *script.direction;
-    if (script.cast)
-        story["seed"]["protagonist"] = *script.cast;
+    if (script.cast) {
+        for (const auto& [key, value] : script.cast->items())
+            story["seed"]["protagonist"][key] = value;
+    }
     story["revision"] = story["revision"].get<int64_t>() + 1;
 }
 

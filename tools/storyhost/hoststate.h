@@ -78,7 +78,7 @@ struct HostState {
         // Applied to the story just before a line whose kind is "done" (or at the end):
         int removeTurns = 0;                         // the last N passages go
         std::optional<std::string> direction;        // the seed's notes for the writer
-        std::optional<nlohmann::ordered_json> cast;  // the seed's protagonist
+        std::optional<nlohmann::ordered_json> cast;  // fields of the seed's protagonist
         bool bumpRevision = false;                   // the revision moves even with nothing else
         std::string repair;                          // the note kept with the stored exchange
     };

@@ -49,7 +49,9 @@ QCoro::Task<std::optional<Domain::Story>> StoryStore::reloadForHelper(QPointer<S
     co_await self->refreshStory();
     if (!alive(self))
         co_return std::nullopt;
-    co_return self->m_f->story;
+    // A copy: co_return may move from what it is given, and this is the store's own.
+    std::optional<Domain::Story> current = self->m_f->story;
+    co_return current;
 }
 
 QCoro::Task<StoryClient::HelperStream> StoryStore::openAssist(QPointer<StoryStore> self,
