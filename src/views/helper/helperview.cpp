@@ -378,9 +378,11 @@ QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<Sto
     bool reread = true;
     std::exception_ptr failure;
     try {
-        co_await store->changeReader([proposal](StoryClient client, Domain::Story open) {
+        // Named first: GCC mishandles a temporary function object inside a co_await.
+        StoryStore::ReaderChange change = [proposal](StoryClient client, Domain::Story open) {
             return eraseProposed(std::move(client), std::move(open), proposal);
-        });
+        };
+        co_await store->changeReader(std::move(change));
         erased = true;
     } catch (const ChangeNotReread&) {
         // The host removed the passage; only reading the story back failed.
