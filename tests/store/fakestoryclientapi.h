@@ -452,8 +452,9 @@ public:
     // ("streamAssist" answering a QList<HelperEvent>) yields its events.
     QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel) override
     {
-        const QList<HelperEvent> events = co_await respond(
-            m_state, call("streamAssist", {storyID, message}), cancel, QList<HelperEvent>());
+        // Built first: GCC cannot take a braced list inside a co_await.
+        Call asking = call("streamAssist", QStringList{storyID, message});
+        const QList<HelperEvent> events = co_await respond(m_state, std::move(asking), cancel, QList<HelperEvent>());
         co_return helperEvents(events);
     }
     QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel) override
