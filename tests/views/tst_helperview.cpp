@@ -469,7 +469,7 @@ private slots:
     void opensEmptyWithOpeningAndNoStartOver()
     {
         Sheet s;
-        QVERIFY(s.find("helper.empty") && s.find("helper.empty")->isVisible());
+        QTRY_VERIFY(s.find("helper.empty") && s.find("helper.empty")->isVisible());
         QVERIFY(!s.button("helper.startOver")->isVisible());
         QCOMPARE(s.count("GET", threadPattern), 1);
     }
