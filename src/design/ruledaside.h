@@ -8,7 +8,8 @@
 
 #include <QWidget>
 
-class RuledAside : public QWidget {
+class RuledAside : public QWidget
+{
     Q_OBJECT
 public:
     RuledAside(QWidget* content, AdaptiveColor rule, QWidget* parent = nullptr);

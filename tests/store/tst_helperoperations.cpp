@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using testsupport::Pending;
 using storyhost::Json;
+using testsupport::Pending;
 using Script = storyhost::HostState::AssistScript;
 using storyhost::Response;
 
@@ -19,8 +19,7 @@ const std::string assistRoute = "/v1/assist";
 const std::string threadRoute = "/v1/stories/:id/helper";
 const std::string pageRoute = "/v1/stories/:id/turns";
 
-template <class T>
-void finish(QCoro::Task<T> task)
+template <class T> void finish(QCoro::Task<T> task)
 {
     Pending<T> pending(std::move(task));
     if (!pending.waitUntilDone())
@@ -28,7 +27,10 @@ void finish(QCoro::Task<T> task)
     pending.result();
 }
 
-std::string line(const Json& frame) { return frame.dump(); }
+std::string line(const Json& frame)
+{
+    return frame.dump();
+}
 
 // Story "s1" of three passages open on the stand-in host, "s2" beside it.
 struct Helping {
@@ -57,12 +59,16 @@ struct Helping {
         auto guard = h.host().lock();
         return h.host().state().assistsAbandoned;
     }
-    int count(const char* method, const std::string& route) { return h.host().count(method, route); }
+    int count(const char* method, const std::string& route)
+    {
+        return h.host().count(method, route);
+    }
 };
 
 } // namespace
 
-class TestHelperOperations : public QObject {
+class TestHelperOperations : public QObject
+{
     Q_OBJECT
 private slots:
     void asksWithExactlyTheStoryAndTrimmedQuestion()
@@ -74,7 +80,8 @@ private slots:
         QCOMPARE(int(sent.size()), 1);
         const Json body = Json::parse(sent[0].body);
         QVERIFY(body == (Json{{"storyId", "s1"}, {"message", "who is lying?"}}));
-        QCOMPARE(sent[0].header("Authorization"), std::string("Bearer ") + storyhost::kTestAccessKey);
+        QCOMPARE(sent[0].header("Authorization"),
+                 std::string("Bearer ") + storyhost::kTestAccessKey);
         const HelperExchange& exchange = t.helper().exchanges().last();
         QCOMPARE(exchange.question, QStringLiteral("who is lying?"));
         QCOMPARE(exchange.answer, QStringLiteral("The lantern is still lit on the road."));
@@ -111,7 +118,7 @@ private slots:
 
     void changedAnswerRereadsOnceAndRecordsRepair_data()
     {
-        QTest::addColumn<int>("effect");  // 0 remove, 1 notes, 2 cast, 3 revision
+        QTest::addColumn<int>("effect"); // 0 remove, 1 notes, 2 cast, 3 revision
         QTest::addColumn<int>("kind");
         QTest::newRow("removed") << 0 << int(HelperRepair::Kind::passagesRemoved);
         QTest::newRow("notes") << 1 << int(HelperRepair::Kind::notesUpdated);
@@ -123,8 +130,9 @@ private slots:
         QFETCH(int, effect);
         QFETCH(int, kind);
         Helping t;
-        Script script{.lines = {line(Json{{"kind", "delta"}, {"text", "Done."}}),
-                                line(Json{{"kind", "done"}, {"text", "Done."}, {"changed", true}})}};
+        Script script{
+            .lines = {line(Json{{"kind", "delta"}, {"text", "Done."}}),
+                      line(Json{{"kind", "done"}, {"text", "Done."}, {"changed", true}})}};
         if (effect == 0)
             script.removeTurns = 2;
         if (effect == 1)
@@ -142,8 +150,9 @@ private slots:
         if (effect == 0) {
             QCOMPARE(t.helper().exchanges().last().repair->count(), 2);
             QCOMPARE(t.store().story()->turns.size(), 1);
-            QCOMPARE(t.helper().exchanges().last().repair->sentence(),
-                     QStringLiteral("2 passages were removed. Copies are available in Saved points."));
+            QCOMPARE(
+                t.helper().exchanges().last().repair->sentence(),
+                QStringLiteral("2 passages were removed. Copies are available in Saved points."));
         }
         QCOMPARE(t.count("GET", pageRoute), 1);
     }
@@ -151,7 +160,8 @@ private slots:
     void brokenOffAnswerFailsAndRereads()
     {
         Helping t;
-        t.script("Break", Script{.lines = {line(Json{{"kind", "delta"}, {"text", "Half"}}), "not json at all",
+        t.script("Break", Script{.lines = {line(Json{{"kind", "delta"}, {"text", "Half"}}),
+                                           "not json at all",
                                            line(Json{{"kind", "Delta"}, {"text", "odd kind"}}),
                                            line(Json{{"kind", "delta"}, {"text", " more"}})},
                                  .dropAfter = 4});
@@ -160,7 +170,8 @@ private slots:
         const HelperExchange& exchange = t.helper().exchanges().last();
         QCOMPARE(exchange.answer, QStringLiteral("Half more"));
         QCOMPARE(exchange.outcome.kind, HelperExchange::Outcome::Kind::failed);
-        QCOMPARE(exchange.outcome.failure, QStringLiteral("The helper stopped before it finished."));
+        QCOMPARE(exchange.outcome.failure,
+                 QStringLiteral("The helper stopped before it finished."));
         QTRY_COMPARE(t.count("GET", pageRoute), 1);
         QVERIFY(!exchange.repair);
         QVERIFY(!t.store().lastFailure());
@@ -171,8 +182,8 @@ private slots:
         Helping t;
         {
             auto guard = t.h.host().lock();
-            t.h.host().state().helperThreads["s1"] =
-                Json::array({Json{{"seq", 1}, {"asked", "Old?"}, {"answered", "Yes."}, {"repair", "removed:2"}}});
+            t.h.host().state().helperThreads["s1"] = Json::array({Json{
+                {"seq", 1}, {"asked", "Old?"}, {"answered", "Yes."}, {"repair", "removed:2"}}});
         }
         finish(t.store().loadHelperConversation());
         finish(t.store().loadHelperConversation());
@@ -229,7 +240,8 @@ private slots:
         Helping t;
         {
             auto guard = t.h.host().lock();
-            t.h.host().state().helperThreads["s2"] = Json::array({Json{{"seq", 1}, {"asked", "Two?"}, {"answered", "Two."}}});
+            t.h.host().state().helperThreads["s2"] =
+                Json::array({Json{{"seq", 1}, {"asked", "Two?"}, {"answered", "Two."}}});
         }
         auto held = t.h.host().hold("DELETE", threadRoute);
         Pending<void> clearing(t.store().startHelperOver());
@@ -246,7 +258,8 @@ private slots:
     void refusedSignInOnAssistEndsSession()
     {
         Helping t;
-        t.h.host().script("POST", assistRoute, Response::error(401, "unauthorized", "Sign in again."));
+        t.h.host().script("POST", assistRoute,
+                          Response::error(401, "unauthorized", "Sign in again."));
         t.store().askHelper(QStringLiteral("Hello"));
         QTRY_VERIFY(t.store().accessKey().isEmpty());
         // The helper keeps its own text.

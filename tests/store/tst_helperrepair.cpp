@@ -4,7 +4,6 @@
 #include "trouble.h"
 
 #include <QTest>
-
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(std::optional<HelperRepair>)
@@ -31,7 +30,8 @@ Domain::Story story(int turns, qint64 revision = 1)
 
 } // namespace
 
-class TestHelperRepair : public QObject {
+class TestHelperRepair : public QObject
+{
     Q_OBJECT
 private slots:
     void readsStoredNotes_data()
@@ -39,12 +39,16 @@ private slots:
         QTest::addColumn<std::optional<QString>>("note");
         QTest::addColumn<std::optional<HelperRepair>>("expected");
         const std::optional<HelperRepair> none;
-        auto removed = [](qint64 n) { return std::optional<HelperRepair>(HelperRepair::passagesRemoved(n)); };
+        auto removed = [](qint64 n) {
+            return std::optional<HelperRepair>(HelperRepair::passagesRemoved(n));
+        };
         const std::optional<HelperRepair> unnamed = HelperRepair::unnamed();
         QTest::newRow("absent") << std::optional<QString>() << none;
         QTest::newRow("empty") << std::optional<QString>(QString()) << none;
-        QTest::newRow("notes") << std::optional<QString>("notes") << std::optional(HelperRepair::notesUpdated());
-        QTest::newRow("cast") << std::optional<QString>("cast") << std::optional(HelperRepair::castUpdated());
+        QTest::newRow("notes") << std::optional<QString>("notes")
+                               << std::optional(HelperRepair::notesUpdated());
+        QTest::newRow("cast") << std::optional<QString>("cast")
+                              << std::optional(HelperRepair::castUpdated());
         QTest::newRow("Notes") << std::optional<QString>("Notes") << unnamed;
         QTest::newRow("CAST") << std::optional<QString>("CAST") << unnamed;
         QTest::newRow("space cast") << std::optional<QString>(" cast") << unnamed;
@@ -66,8 +70,10 @@ private slots:
                                    << removed(std::numeric_limits<qint64>::max());
         QTest::newRow("int64 min") << std::optional<QString>("removed:-9223372036854775808")
                                    << removed(std::numeric_limits<qint64>::min());
-        QTest::newRow("past 64 bits") << std::optional<QString>("removed:9223372036854775808") << unnamed;
-        QTest::newRow("far past 64 bits") << std::optional<QString>("removed:123456789012345678901234") << unnamed;
+        QTest::newRow("past 64 bits")
+            << std::optional<QString>("removed:9223372036854775808") << unnamed;
+        QTest::newRow("far past 64 bits")
+            << std::optional<QString>("removed:123456789012345678901234") << unnamed;
         QTest::newRow("sign alone") << std::optional<QString>("removed:-") << unnamed;
     }
     void readsStoredNotes()
@@ -86,31 +92,37 @@ private slots:
 
         Domain::Story fewer = story(1, 9);
         fewer.seed.direction = QStringLiteral("Other");
-        QTest::newRow("fewer turns win") << base << fewer << std::optional(HelperRepair::passagesRemoved(2));
+        QTest::newRow("fewer turns win")
+            << base << fewer << std::optional(HelperRepair::passagesRemoved(2));
 
         Domain::Story more = story(4);
         more.seed.direction = QStringLiteral("Other");
-        QTest::newRow("more turns go on") << base << more << std::optional(HelperRepair::notesUpdated());
+        QTest::newRow("more turns go on")
+            << base << more << std::optional(HelperRepair::notesUpdated());
 
         Domain::Story notesAndCast = base;
         notesAndCast.seed.direction = QStringLiteral("Louder.");
         notesAndCast.seed.protagonist.name = QStringLiteral("Ash");
-        QTest::newRow("notes before cast") << base << notesAndCast << std::optional(HelperRepair::notesUpdated());
+        QTest::newRow("notes before cast")
+            << base << notesAndCast << std::optional(HelperRepair::notesUpdated());
 
         Domain::Story protagonist = base;
         protagonist.seed.protagonist.age = QStringLiteral("50");
         protagonist.revision = 2;
-        QTest::newRow("cast before revision") << base << protagonist << std::optional(HelperRepair::castUpdated());
+        QTest::newRow("cast before revision")
+            << base << protagonist << std::optional(HelperRepair::castUpdated());
 
         Domain::Story companions = base;
         companions.seed.companions.append(Domain::CharacterSeed{});
-        QTest::newRow("companions") << base << companions << std::optional(HelperRepair::castUpdated());
+        QTest::newRow("companions")
+            << base << companions << std::optional(HelperRepair::castUpdated());
 
         Domain::Story others = base;
         others.seed.others.append(Domain::CharacterSeed{});
         QTest::newRow("others") << base << others << std::optional(HelperRepair::castUpdated());
 
-        QTest::newRow("revision only") << base << story(3, 2) << std::optional(HelperRepair::unnamed());
+        QTest::newRow("revision only")
+            << base << story(3, 2) << std::optional(HelperRepair::unnamed());
 
         Domain::Story retitled = base;
         retitled.title = QStringLiteral("Another title");
@@ -136,8 +148,9 @@ private slots:
                               << "0 passages were removed. Copies are available in Saved points.";
         QTest::newRow("two") << int(K::passagesRemoved) << qint64(2)
                              << "2 passages were removed. Copies are available in Saved points.";
-        QTest::newRow("minus two") << int(K::passagesRemoved) << qint64(-2)
-                                   << "-2 passages were removed. Copies are available in Saved points.";
+        QTest::newRow("minus two")
+            << int(K::passagesRemoved) << qint64(-2)
+            << "-2 passages were removed. Copies are available in Saved points.";
         QTest::newRow("notes") << int(K::notesUpdated) << qint64(0) << "Story notes updated.";
         QTest::newRow("cast") << int(K::castUpdated) << qint64(0)
                               << "Cast updated. The writer will pick it up in the next passage.";
@@ -150,10 +163,17 @@ private slots:
         QFETCH(QString, sentence);
         HelperRepair repair = HelperRepair::unnamed();
         switch (HelperRepair::Kind(kind)) {
-        case HelperRepair::Kind::passagesRemoved: repair = HelperRepair::passagesRemoved(count); break;
-        case HelperRepair::Kind::notesUpdated: repair = HelperRepair::notesUpdated(); break;
-        case HelperRepair::Kind::castUpdated: repair = HelperRepair::castUpdated(); break;
-        case HelperRepair::Kind::unnamed: break;
+        case HelperRepair::Kind::passagesRemoved:
+            repair = HelperRepair::passagesRemoved(count);
+            break;
+        case HelperRepair::Kind::notesUpdated:
+            repair = HelperRepair::notesUpdated();
+            break;
+        case HelperRepair::Kind::castUpdated:
+            repair = HelperRepair::castUpdated();
+            break;
+        case HelperRepair::Kind::unnamed:
+            break;
         }
         QCOMPARE(repair.sentence(), sentence);
     }
@@ -165,7 +185,8 @@ private slots:
         const auto same = [](std::exception_ptr e) { return Store::Trouble::fromError(e).message; };
         const auto interrupted = std::make_exception_ptr(StoryClientError::interrupted());
         QTest::newRow("interrupted") << interrupted << "The helper stopped before it finished.";
-        const auto refused = std::make_exception_ptr(StoryClientError::host(403, "forbidden", "No."));
+        const auto refused =
+            std::make_exception_ptr(StoryClientError::host(403, "forbidden", "No."));
         QTest::newRow("refused") << refused << same(refused);
         const auto unreachable = std::make_exception_ptr(StoryClientError::unreachable("down"));
         QTest::newRow("unreachable") << unreachable << same(unreachable);

@@ -7,7 +7,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <coroutine>
 #include <deque>
 #include <stdexcept>
@@ -20,7 +19,8 @@ namespace {
 
 // An answer stream the test writes event by event. Like the host client's,
 // it ends quietly once its reader's token is cancelled.
-class HelperFeed {
+class HelperFeed
+{
 public:
     void push(HelperEvent event)
     {
@@ -32,8 +32,7 @@ public:
         m_ended = true;
         wake();
     }
-    template <class E>
-    void fail(E error)
+    template <class E> void fail(E error)
     {
         m_error = std::make_exception_ptr(std::move(error));
         end();
@@ -120,7 +119,8 @@ struct Rig {
     qint64 reloadDelayMs = 0;
     std::optional<Domain::Story> reread = story(2, 2);
 
-    static QCoro::Task<StoryClient::HelperStream> open(Rig* rig, QString question, CancelToken cancel)
+    static QCoro::Task<StoryClient::HelperStream> open(Rig* rig, QString question,
+                                                       CancelToken cancel)
     {
         rig->opened.append(question);
         if (rig->openFailure)
@@ -145,7 +145,8 @@ struct Rig {
 };
 
 QCoro::Task<QList<HostAPI::HelperRecord>> fetchAfter(VirtualClock& clock, qint64 ms,
-                                                     QList<HostAPI::HelperRecord> records, bool fails, int* calls)
+                                                     QList<HostAPI::HelperRecord> records,
+                                                     bool fails, int* calls)
 {
     ++*calls;
     co_await pauseFor(clock, ms);
@@ -180,7 +181,8 @@ struct Expected {
 Q_DECLARE_METATYPE(QList<HelperEvent>)
 Q_DECLARE_METATYPE(Expected)
 
-class TestStoryHelper : public QObject {
+class TestStoryHelper : public QObject
+{
     Q_OBJECT
 private slots:
     void asksTrimmedAndDropsBlank()
@@ -211,7 +213,8 @@ private slots:
     void receives_data()
     {
         QTest::addColumn<QList<HelperEvent>>("events");
-        QTest::addColumn<int>("ending");  // 0 open, 1 ends, 2 interrupted, 3 other error, 4 cancelled
+        QTest::addColumn<int>(
+            "ending"); // 0 open, 1 ends, 2 interrupted, 3 other error, 4 cancelled
         QTest::addColumn<Expected>("expected");
         const QString broke = QStringLiteral("The helper stopped before it finished.");
         const QString a = QStringLiteral("A"), b = QStringLiteral("B");
@@ -219,55 +222,79 @@ private slots:
         QTest::newRow("thinking") << QList<HelperEvent>{HelperEvent::thinking()} << 0
                                   << Expected{{}, {}, {}, Activity::deciding(), Outcome::running()};
         QTest::newRow("steps trimmed, blank, repeated")
-            << QList<HelperEvent>{HelperEvent::working(QStringLiteral("  look up \n")), HelperEvent::working("  "),
-                                  HelperEvent::working("look up")}
+            << QList<HelperEvent>{HelperEvent::working(QStringLiteral("  look up \n")),
+                                  HelperEvent::working("  "), HelperEvent::working("look up")}
             << 0
-            << Expected{{}, {}, {"look up", "Working", "look up"}, Activity::working("look up"), Outcome::running()};
+            << Expected{{},
+                        {},
+                        {"look up", "Working", "look up"},
+                        Activity::working("look up"),
+                        Outcome::running()};
         QTest::newRow("break only outside answering")
             << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::delta(a),
-                                  HelperEvent::working(QStringLiteral(" look up ")), HelperEvent::delta(b)}
+                                  HelperEvent::working(QStringLiteral(" look up ")),
+                                  HelperEvent::delta(b)}
             << 0
             << Expected{"AA\n\nB", "AAB", {"look up"}, Activity::answering(), Outcome::running()};
         QTest::newRow("thinking then delta")
-            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::thinking(), HelperEvent::delta(b)} << 0
-            << Expected{"A\n\nB", "AB", {}, Activity::answering(), Outcome::running()};
+            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::thinking(),
+                                  HelperEvent::delta(b)}
+            << 0 << Expected{"A\n\nB", "AB", {}, Activity::answering(), Outcome::running()};
         QTest::newRow("replace")
-            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::replace(QStringLiteral("C"))} << 0
-            << Expected{"C", "C", {}, Activity::answering(), Outcome::running()};
+            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::replace(QStringLiteral("C"))}
+            << 0 << Expected{"C", "C", {}, Activity::answering(), Outcome::running()};
         QTest::newRow("done keeps breaks")
-            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::working("x"), HelperEvent::delta(b),
+            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::working("x"),
+                                  HelperEvent::delta(b),
                                   HelperEvent::done(QStringLiteral("  AB\n"), false)}
             << 0 << Expected{"A\n\nB", "AB", {"x"}, Activity::answering(), Outcome::answered()};
         QTest::newRow("done replaces")
-            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::done(QStringLiteral(" Other "), false)} << 0
-            << Expected{" Other ", " Other ", {}, Activity::answering(), Outcome::answered()};
+            << QList<HelperEvent>{HelperEvent::delta(a),
+                                  HelperEvent::done(QStringLiteral(" Other "), false)}
+            << 0 << Expected{" Other ", " Other ", {}, Activity::answering(), Outcome::answered()};
         QTest::newRow("done alone")
             << QList<HelperEvent>{HelperEvent::done(QStringLiteral("Only"), false)} << 0
             << Expected{"Only", "Only", {}, Activity::deciding(), Outcome::answered()};
         QTest::newRow("blank error")
-            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::error(QStringLiteral(" \n"))} << 1
-            << Expected{"A", "A", {}, Activity::answering(), Outcome::failed("The helper couldn't finish that."), false, 1};
+            << QList<HelperEvent>{HelperEvent::delta(a), HelperEvent::error(QStringLiteral(" \n"))}
+            << 1 << Expected{"A",
+                             "A",
+                             {},
+                             Activity::answering(),
+                             Outcome::failed("The helper couldn't finish that."),
+                             false,
+                             1};
         QTest::newRow("error trimmed, later events dropped")
-            << QList<HelperEvent>{HelperEvent::error(QStringLiteral(" No room. ")), HelperEvent::delta(a),
-                                  HelperEvent::done(b, false)}
+            << QList<HelperEvent>{HelperEvent::error(QStringLiteral(" No room. ")),
+                                  HelperEvent::delta(a), HelperEvent::done(b, false)}
             << 1 << Expected{{}, {}, {}, Activity::deciding(), Outcome::failed("No room.")};
         QTest::newRow("error then done changed re-reads")
-            << QList<HelperEvent>{HelperEvent::error(QStringLiteral("No.")), HelperEvent::done(b, true)} << 1
+            << QList<HelperEvent>{HelperEvent::error(QStringLiteral("No.")),
+                                  HelperEvent::done(b, true)}
+            << 1
             << Expected{{}, {}, {}, Activity::deciding(), Outcome::failed("No."), false, 1, true};
-        QTest::newRow("proposal")
-            << QList<HelperEvent>{HelperEvent::confirmation(proposal()), HelperEvent::done(a, false)} << 0
-            << Expected{a, a, {}, Activity::deciding(), Outcome::answered(), true};
+        QTest::newRow("proposal") << QList<HelperEvent>{HelperEvent::confirmation(proposal()),
+                                                        HelperEvent::done(a, false)}
+                                  << 0
+                                  << Expected{a,   a, {}, Activity::deciding(), Outcome::answered(),
+                                              true};
         QTest::newRow("no done") << QList<HelperEvent>{HelperEvent::delta(a)} << 1
-                                 << Expected{a, a, {}, Activity::answering(), Outcome::failed(broke), false, 1};
-        QTest::newRow("interrupted") << QList<HelperEvent>{HelperEvent::delta(a)} << 2
-                                     << Expected{a, a, {}, Activity::answering(), Outcome::failed(broke), false, 1};
-        const QString unreadable = Store::Trouble::fromError(
-                                       std::make_exception_ptr(StoryClientError::unreadable(QStringLiteral("x"))))
-                                       .message;
-        QTest::newRow("other error") << QList<HelperEvent>{} << 3
-                                     << Expected{{}, {}, {}, Activity::deciding(), Outcome::failed(unreadable), false, 1};
-        QTest::newRow("cancelled") << QList<HelperEvent>{HelperEvent::delta(a)} << 4
-                                   << Expected{a, a, {}, Activity::answering(), Outcome::running(), false, 0};
+                                 << Expected{
+                                        a,     a, {}, Activity::answering(), Outcome::failed(broke),
+                                        false, 1};
+        QTest::newRow("interrupted")
+            << QList<HelperEvent>{HelperEvent::delta(a)} << 2
+            << Expected{a, a, {}, Activity::answering(), Outcome::failed(broke), false, 1};
+        const QString unreadable =
+            Store::Trouble::fromError(
+                std::make_exception_ptr(StoryClientError::unreadable(QStringLiteral("x"))))
+                .message;
+        QTest::newRow("other error")
+            << QList<HelperEvent>{} << 3
+            << Expected{{}, {}, {}, Activity::deciding(), Outcome::failed(unreadable), false, 1};
+        QTest::newRow("cancelled")
+            << QList<HelperEvent>{HelperEvent::delta(a)} << 4
+            << Expected{a, a, {}, Activity::answering(), Outcome::running(), false, 0};
     }
     void receives()
     {
@@ -279,11 +306,20 @@ private slots:
         for (const HelperEvent& event : events)
             rig.feed->push(event);
         switch (ending) {
-        case 1: rig.feed->end(); break;
-        case 2: rig.feed->fail(StoryClientError::interrupted()); break;
-        case 3: rig.feed->fail(StoryClientError::unreadable(QStringLiteral("x"))); break;
-        case 4: rig.feed->fail(RequestCancelled()); break;
-        default: break;
+        case 1:
+            rig.feed->end();
+            break;
+        case 2:
+            rig.feed->fail(StoryClientError::interrupted());
+            break;
+        case 3:
+            rig.feed->fail(StoryClientError::unreadable(QStringLiteral("x")));
+            break;
+        case 4:
+            rig.feed->fail(RequestCancelled());
+            break;
+        default:
+            break;
         }
         const HelperExchange& exchange = rig.last();
         QCOMPARE(exchange.answer, expected.answer);
@@ -452,7 +488,8 @@ private slots:
         VirtualClock clock;
         StoryHelper helper;
         int calls = 0;
-        const QList<HostAPI::HelperRecord> records{record("first", QStringLiteral("removed:2")), record("second")};
+        const QList<HostAPI::HelperRecord> records{record("first", QStringLiteral("removed:2")),
+                                                   record("second")};
         auto fetch = [&] { return fetchAfter(clock, 50, records, false, &calls); };
         Pending<void> first(helper.load(QStringLiteral("s1"), fetch));
         Pending<void> second(helper.load(QStringLiteral("s1"), fetch));
@@ -479,8 +516,9 @@ private slots:
     {
         Rig rig;
         int calls = 0;
-        Pending<void> load(rig.helper.load(
-            QStringLiteral("s1"), [&] { return fetchAfter(rig.clock, 50, {record("old")}, false, &calls); }));
+        Pending<void> load(rig.helper.load(QStringLiteral("s1"), [&] {
+            return fetchAfter(rig.clock, 50, {record("old")}, false, &calls);
+        }));
         rig.ask(QStringLiteral("new"));
         rig.clock.advance(50);
         QVERIFY(load.isDone());
@@ -497,8 +535,9 @@ private slots:
         VirtualClock clock;
         StoryHelper helper;
         int calls = 0;
-        Pending<void> load(
-            helper.load(QStringLiteral("s1"), [&] { return fetchAfter(clock, 50, {record("old")}, false, &calls); }));
+        Pending<void> load(helper.load(QStringLiteral("s1"), [&] {
+            return fetchAfter(clock, 50, {record("old")}, false, &calls);
+        }));
         helper.reset();
         QVERIFY(!helper.isLoading());
         clock.advance(50);

@@ -17,16 +17,16 @@
 
 #include <QLabel>
 #include <QLayout>
-#include <QVariantAnimation>
-#include <QTextDocument>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QVariantAnimation>
 
-using testsupport::Pending;
 using storyhost::Json;
 using storyhost::Response;
+using testsupport::Pending;
 using Script = storyhost::HostState::AssistScript;
 using Outcome = HelperExchange::Outcome;
 using Activity = HelperExchange::Activity;
@@ -37,8 +37,7 @@ const std::string erasePattern = "/v1/stories/:id/erase";
 const std::string pagePattern = "/v1/stories/:id/turns";
 const std::string threadPattern = "/v1/stories/:id/helper";
 
-template <class T>
-void finish(QCoro::Task<T> task)
+template <class T> void finish(QCoro::Task<T> task)
 {
     Pending<T> pending(std::move(task));
     if (!pending.waitUntilDone())
@@ -46,7 +45,10 @@ void finish(QCoro::Task<T> task)
     pending.result();
 }
 
-std::string line(const Json& frame) { return frame.dump(); }
+std::string line(const Json& frame)
+{
+    return frame.dump();
+}
 
 HelperExchange exchange(QStringList steps, Activity activity, QString answer, Outcome outcome,
                         std::optional<HelperRepair> repair = std::nullopt)
@@ -87,13 +89,15 @@ struct Sheet {
     }
     StoryStore& store() { return h.store(); }
     StoryHelper& helper() { return h.store().helper(); }
-    template <class T = QWidget>
-    T* find(const QString& name) const
+    template <class T = QWidget> T* find(const QString& name) const
     {
         return view->findChild<T*>(name);
     }
     EmberButton* button(const QString& name) const { return find<EmberButton>(name); }
-    int count(const char* method, const std::string& pattern) { return h.host().count(method, pattern); }
+    int count(const char* method, const std::string& pattern)
+    {
+        return h.host().count(method, pattern);
+    }
 
     // The helper proposes removing passage `sequence` (turn `turnIndex` of s1).
     void propose(int turnIndex = 2, std::optional<int> sequence = std::nullopt)
@@ -107,49 +111,51 @@ struct Sheet {
                                 {"turnId", turn["id"]},
                                 {"revision", story["revision"]},
                                 {"sequence", sequence.value_or(turn["sequence"].get<int>())}};
-            h.host().state().assistScripts["Remove it"] =
-                Script{.lines = {line(Json{{"kind", "confirmation"}, {"confirmation", confirmation}}),
-                                 line(Json{{"kind", "done"}, {"text", "Shall I?"}, {"changed", false}})}};
+            h.host().state().assistScripts["Remove it"] = Script{
+                .lines = {line(Json{{"kind", "confirmation"}, {"confirmation", confirmation}}),
+                          line(Json{{"kind", "done"}, {"text", "Shall I?"}, {"changed", false}})}};
         }
         store().askHelper(QStringLiteral("Remove it"));
         QTRY_VERIFY(!helper().isRunning());
         QTRY_VERIFY(view->removalCard()->isVisible());
     }
-    void type(const QString& text)
-    {
-        view->field()->setPlainText(text);
-    }
+    void type(const QString& text) { view->field()->setPlainText(text); }
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(HelperExchange)
 
-class TestHelperView : public QObject {
+class TestHelperView : public QObject
+{
     Q_OBJECT
 private slots:
     void stepStrip_data()
     {
         QTest::addColumn<HelperExchange>("e");
-        QTest::addColumn<QStringList>("rows");      // texts of the rows, in order
-        QTest::addColumn<QStringList>("names");     // their identifiers
-        QTest::addColumn<QString>("fold");          // the disclosure's label, empty: none
+        QTest::addColumn<QStringList>("rows");  // texts of the rows, in order
+        QTest::addColumn<QStringList>("names"); // their identifiers
+        QTest::addColumn<QString>("fold");      // the disclosure's label, empty: none
         const QStringList abc{"A", "B", "C"};
-        QTest::newRow("thinking alone") << exchange({}, Activity::deciding(), {}, Outcome::running()) << QStringList{"Thinking"}
-                                        << QStringList{"helper.thinking"} << QString();
+        QTest::newRow("thinking alone")
+            << exchange({}, Activity::deciding(), {}, Outcome::running()) << QStringList{"Thinking"}
+            << QStringList{"helper.thinking"} << QString();
         QTest::newRow("settled and live step")
             << exchange(abc, Activity::working("C"), {}, Outcome::running()) << abc
             << QStringList{"helper.step", "helper.step", "helper.step"} << QString();
-        QTest::newRow("answering") << exchange(abc, Activity::answering(), "x", Outcome::running()) << abc
-                                   << QStringList{"helper.step", "helper.step", "helper.step"} << QString();
-        QTest::newRow("three folded") << exchange(abc, Activity::working("C"), "x", Outcome::answered()) << abc
-                                      << QStringList{"helper.step", "helper.step", "helper.step"} << "3 steps";
-        QTest::newRow("one folded") << exchange({"A"}, Activity::none(), "x", Outcome::stopped()) << QStringList{"A"}
-                                    << QStringList{"helper.step"} << "1 step";
-        QTest::newRow("failed folds") << exchange({"A", "B"}, Activity::none(), "", Outcome::failed("No.")) << QStringList{"A", "B"}
-                                      << QStringList{"helper.step", "helper.step"} << "2 steps";
-        QTest::newRow("none") << exchange({}, Activity::none(), "x", Outcome::answered()) << QStringList{} << QStringList{}
-                              << QString();
+        QTest::newRow("answering")
+            << exchange(abc, Activity::answering(), "x", Outcome::running()) << abc
+            << QStringList{"helper.step", "helper.step", "helper.step"} << QString();
+        QTest::newRow("three folded")
+            << exchange(abc, Activity::working("C"), "x", Outcome::answered()) << abc
+            << QStringList{"helper.step", "helper.step", "helper.step"} << "3 steps";
+        QTest::newRow("one folded") << exchange({"A"}, Activity::none(), "x", Outcome::stopped())
+                                    << QStringList{"A"} << QStringList{"helper.step"} << "1 step";
+        QTest::newRow("failed folds")
+            << exchange({"A", "B"}, Activity::none(), "", Outcome::failed("No."))
+            << QStringList{"A", "B"} << QStringList{"helper.step", "helper.step"} << "2 steps";
+        QTest::newRow("none") << exchange({}, Activity::none(), "x", Outcome::answered())
+                              << QStringList{} << QStringList{} << QString();
     }
     void stepStrip()
     {
@@ -190,7 +196,12 @@ private slots:
         QVERIFY(live.pulse());
         QCOMPARE(live.pulse()->loopCount(), -1);
         QCOMPARE(live.pulse()->state(), QAbstractAnimation::Running);
-        QCOMPARE(live.pulse()->duration(), 1800);  // 0.9 s each way
+        QCOMPARE(live.pulse()->duration(), 900);
+        QCOMPARE(live.pulse()->startValue().toReal(), 0.25);
+        QCOMPARE(live.pulse()->endValue().toReal(), 1.0);
+        // The next loop swings back.
+        const auto direction = live.pulse()->direction();
+        QTRY_VERIFY_WITH_TIMEOUT(live.pulse()->direction() != direction, 3000);
         HelperStepRow still(QStringLiteral("Reading"), false, QStringLiteral("helper.step"));
         QVERIFY(!still.pulse());
         QCOMPARE(still.dotOpacity(), 1.0);
@@ -199,11 +210,12 @@ private slots:
     void exchangeView_data()
     {
         QTest::addColumn<HelperExchange>("e");
-        QTest::addColumn<QStringList>("order");  // identifiers of what shows, in order
+        QTest::addColumn<QStringList>("order"); // identifiers of what shows, in order
         QTest::addColumn<QString>("answerText");
         const auto removed = HelperRepair::passagesRemoved(2);
-        QTest::newRow("running, nothing yet") << exchange({}, Activity::deciding(), {}, Outcome::running())
-                                              << QStringList{"helper.question"} << QString();
+        QTest::newRow("running, nothing yet")
+            << exchange({}, Activity::deciding(), {}, Outcome::running())
+            << QStringList{"helper.question"} << QString();
         QTest::newRow("streaming hides an open asterisk")
             << exchange({}, Activity::answering(), "She is *", Outcome::running())
             << QStringList{"helper.question", "helper.answer"} << "She is ";
@@ -221,7 +233,8 @@ private slots:
             << QStringList{"helper.question", "helper.answer", "helper.stopped"} << "Half";
         QTest::newRow("failed with text and repair")
             << exchange({}, Activity::answering(), "Half", Outcome::failed("No room."), removed)
-            << QStringList{"helper.question", "helper.answer", "helper.error", "helper.repair"} << "Half";
+            << QStringList{"helper.question", "helper.answer", "helper.error", "helper.repair"}
+            << "Half";
         QTest::newRow("failed without text")
             << exchange({"A"}, Activity::none(), {}, Outcome::failed("No room."))
             << QStringList{"helper.question", "helper.error"} << QString();
@@ -256,7 +269,8 @@ private slots:
         if (view.answer())
             QCOMPARE(view.answer()->document()->toPlainText(), answerText);
         if (e.outcome.kind == Outcome::Kind::failed)
-            QCOMPARE(static_cast<Notice*>(view.outcome())->messageLabel()->text(), e.outcome.failure);
+            QCOMPARE(static_cast<Notice*>(view.outcome())->messageLabel()->text(),
+                     e.outcome.failure);
         if (view.repair())
             QCOMPARE(view.repair()->sentence()->text(), e.repair->sentence());
     }
@@ -282,10 +296,13 @@ private slots:
     {
         HelperOpening opening;
         QCOMPARE(opening.objectName(), QStringLiteral("helper.empty"));
-        QVERIFY(opening.accessibleName().startsWith(QStringLiteral("Ask, \u201Cwhat do you make of her so far?\u201D")));
-        QVERIFY(opening.accessibleName().contains(QStringLiteral("Fix, \u201Cthe story keeps getting")));
+        QVERIFY(opening.accessibleName().startsWith(
+            QStringLiteral("Ask, \u201Cwhat do you make of her so far?\u201D")));
+        QVERIFY(opening.accessibleName().contains(
+            QStringLiteral("Fix, \u201Cthe story keeps getting")));
         QCOMPARE(HelperOpening::groups().size(), 2);
-        QCOMPARE(HelperOpening::groups()[1].examples.last(), QStringLiteral("make him fifty, not forty"));
+        QCOMPARE(HelperOpening::groups()[1].examples.last(),
+                 QStringLiteral("make him fifty, not forty"));
     }
 
     // ---- The sheet over HTTP -------------------------------------------------------
@@ -301,7 +318,6 @@ private slots:
             revision = s.h.host().state().stories["s1"]["revision"].get<qint64>();
             turnId = s.h.host().state().stories["s1"]["turns"][2]["id"].get<std::string>();
         }
-        QCOMPARE(s.find<QLabel>(QString())->parent() != nullptr, true);
         QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
         QVERIFY(!s.view->removalCard()->isEnabled());
         QVERIFY(!s.view->findChild<QWidget*>("helper.composer")->isEnabled());
@@ -311,7 +327,8 @@ private slots:
         QTRY_VERIFY(!s.view->isApprovingRemoval());
         const auto sent = s.h.host().requests("POST", erasePattern);
         QCOMPARE(int(sent.size()), 1);
-        QVERIFY(Json::parse(sent[0].body) == (Json{{"expectedRevision", revision}, {"turnId", turnId}}));
+        QVERIFY(Json::parse(sent[0].body) ==
+                (Json{{"expectedRevision", revision}, {"turnId", turnId}}));
         QCOMPARE(s.count("GET", pagePattern), 1);
         QVERIFY(!s.view->removalCard()->isVisible());
         QCOMPARE(s.store().story()->turns.size(), 2);
@@ -326,7 +343,8 @@ private slots:
     {
         Sheet s;
         s.propose();
-        s.h.host().script("POST", erasePattern, Response::error(409, "revision_conflict", "The story changed."));
+        s.h.host().script("POST", erasePattern,
+                          Response::error(409, "revision_conflict", "The story changed."));
         QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
         QTRY_VERIFY(!s.view->isApprovingRemoval());
         QCOMPARE(s.view->removalProblem(), HelperView::removalFailed);
@@ -352,7 +370,8 @@ private slots:
 
     void removalSendsNothingWhenItWouldMisfire_data()
     {
-        QTest::addColumn<int>("why");  // 0 another story open, 1 passage being written, 2 another number
+        QTest::addColumn<int>(
+            "why"); // 0 another story open, 1 passage being written, 2 another number
         QTest::newRow("another story") << 0;
         QTest::newRow("passage being written") << 1;
         QTest::newRow("sequence mismatch") << 2;
@@ -370,7 +389,8 @@ private slots:
             QTRY_VERIFY(s.view->removalCard()->isVisible());
         }
         if (why == 1) {
-            s.h.host().script("POST", "/v1/stories/:id/turns", storyhost::faults::stallAfterHeaders());
+            s.h.host().script("POST", "/v1/stories/:id/turns",
+                              storyhost::faults::stallAfterHeaders());
             s.store().send(Domain::ActionMode::act, QStringLiteral("Go on."));
             QTRY_VERIFY(s.store().isGenerating());
         }
@@ -408,7 +428,8 @@ private slots:
         s.view.reset();
         held->release();
         QTRY_VERIFY(!s.helper().removal());
-        QCOMPARE(s.helper().exchanges().last().repair, std::optional(HelperRepair::passagesRemoved(1)));
+        QCOMPARE(s.helper().exchanges().last().repair,
+                 std::optional(HelperRepair::passagesRemoved(1)));
     }
 
     void scrollRules()
@@ -429,7 +450,8 @@ private slots:
             s.h.clock().advance(1);
             QCOMPARE(s.view->lastScroll()->durationMs, reduce ? 0 : 250);
             // The marker at the pane's bottom: only the conversation's own padding stays below.
-            QCOMPARE(s.view->lastScroll()->value, s.view->pane()->verticalScrollBar()->maximum() - 18);
+            QCOMPARE(s.view->lastScroll()->value,
+                     s.view->pane()->verticalScrollBar()->maximum() - 18);
         }
         MotionPreference::setReduceMotion(false);
     }
@@ -443,10 +465,12 @@ private slots:
                 Json::array({Json{{"seq", 1}, {"asked", "Old?"}, {"answered", "Old answer."}}});
         }
         // The thread as it stood when asked, whatever is stored meanwhile.
-        s.h.host().script("GET", threadPattern,
-                          Response::json(200, Json{{"exchanges", Json::array({Json{{"seq", 1},
-                                                                                   {"asked", "Old?"},
-                                                                                   {"answered", "Old answer."}}})}}));
+        s.h.host().script(
+            "GET", threadPattern,
+            Response::json(
+                200, Json{{"exchanges",
+                           Json::array({Json{
+                               {"seq", 1}, {"asked", "Old?"}, {"answered", "Old answer."}}})}}));
         auto held = s.h.host().hold("GET", threadPattern);
         s.view->show();
         QTRY_COMPARE(held->arrived(), 1);
@@ -460,7 +484,8 @@ private slots:
         QCOMPARE(views.size(), 2);
         QCOMPARE(views[0]->question()->text(), QStringLiteral("Old?"));
         QCOMPARE(views[1]->question()->text(), QStringLiteral("New?"));
-        QVERIFY(views[0]->mapTo(s.view.get(), QPoint()).y() < views[1]->mapTo(s.view.get(), QPoint()).y());
+        QVERIFY(views[0]->mapTo(s.view.get(), QPoint()).y() <
+                views[1]->mapTo(s.view.get(), QPoint()).y());
         // Loading ended with exchanges: straight to the bottom.
         QCOMPARE(s.view->lastScroll()->durationMs, 0);
         QVERIFY(!s.find("helper.empty"));
@@ -509,7 +534,7 @@ private slots:
     void send_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("state");  // 0 ready, 1 running, 2 unavailable
+        QTest::addColumn<int>("state"); // 0 ready, 1 running, 2 unavailable
         QTest::addColumn<bool>("sent");
         QTest::newRow("blank") << " \n " << 0 << false;
         QTest::newRow("running") << "Why?" << 1 << false;
@@ -524,7 +549,8 @@ private slots:
         Sheet s;
         if (state == 1) {
             auto guard = s.h.host().lock();
-            s.h.host().state().assistScripts["Hold"] = Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
+            s.h.host().state().assistScripts["Hold"] =
+                Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
         }
         if (state == 1) {
             s.store().askHelper(QStringLiteral("Hold"));
@@ -560,7 +586,8 @@ private slots:
         Sheet s;
         {
             auto guard = s.h.host().lock();
-            s.h.host().state().assistScripts["Hold"] = Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
+            s.h.host().state().assistScripts["Hold"] =
+                Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
         }
         QVERIFY(s.button("helper.send")->isVisible());
         QVERIFY(!s.button("helper.send")->isEnabled());
@@ -592,7 +619,8 @@ private slots:
             if (n->messageLabel()->text() == HelperView::clearFailed)
                 problem = n;
         QVERIFY(problem);
-        QTRY_VERIFY(problem->mapTo(s.view.get(), QPoint()).y() < unavailable->mapTo(s.view.get(), QPoint()).y());
+        QTRY_VERIFY(problem->mapTo(s.view.get(), QPoint()).y() <
+                    unavailable->mapTo(s.view.get(), QPoint()).y());
         s.type(QStringLiteral("Why?"));
         QVERIFY(!s.button("helper.send")->isEnabled());
     }

@@ -19,11 +19,15 @@ using Script = HostState::AssistScript;
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-std::string line(const Json& frame) { return frame.dump(); }
+std::string line(const Json& frame)
+{
+    return frame.dump();
+}
 
 // The plain answer, and the demo's two kinds of request.
 Script defaultScript(const HostState& state, const Json& story, const std::string& question)
@@ -56,8 +60,8 @@ Script defaultScript(const HostState& state, const Json& story, const std::strin
     }
     for (const char* piece : {"The lantern ", "is still lit ", "on the road."})
         script.lines.push_back(line(Json{{"kind", "delta"}, {"text", piece}}));
-    script.lines.push_back(line(Json{{"kind", "done"}, {"text", "The lantern is still lit on the road."},
-                                     {"changed", false}}));
+    script.lines.push_back(line(Json{
+        {"kind", "done"}, {"text", "The lantern is still lit on the road."}, {"changed", false}}));
     return script;
 }
 
@@ -100,8 +104,9 @@ void installHelperRoutes(StoryHost& host)
             if (!story)
                 return Response::error(404, "not_found", "That story is not here.");
             const auto scripted = host.state().assistScripts.find(question);
-            script = scripted != host.state().assistScripts.end() ? scripted->second
-                                                                  : defaultScript(host.state(), *story, question);
+            script = scripted != host.state().assistScripts.end()
+                         ? scripted->second
+                         : defaultScript(host.state(), *story, question);
         }
         Response response;
         response.contentType = "application/x-ndjson";
@@ -128,7 +133,9 @@ void installHelperRoutes(StoryHost& host)
                     return false;
                 const Json frame = Json::parse(text, nullptr, false);
                 const std::string kind =
-                    frame.is_object() && frame.contains("kind") && frame["kind"].is_string() ? frame["kind"].get<std::string>() : "";
+                    frame.is_object() && frame.contains("kind") && frame["kind"].is_string()
+                        ? frame["kind"].get<std::string>()
+                        : "";
                 if (kind == "done")
                     apply();
                 if (!out.write(text + "\n")) {
@@ -162,7 +169,10 @@ void installHelperRoutes(StoryHost& host)
             Json& thread = host.state().helperThreads[storyId];
             if (!thread.is_array())
                 thread = Json::array();
-            Json exchange{{"seq", thread.size() + 1}, {"asked", question}, {"answered", answer}, {"steps", steps}};
+            Json exchange{{"seq", thread.size() + 1},
+                          {"asked", question},
+                          {"answered", answer},
+                          {"steps", steps}};
             if (!script.repair.empty())
                 exchange["repair"] = script.repair;
             thread.push_back(std::move(exchange));

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-
 #include <optional>
 
 struct HelperExchange {
@@ -16,7 +15,7 @@ struct HelperExchange {
     struct Activity {
         enum class Kind { step, deciding, answering, none };
         Kind kind = Kind::none;
-        QString step;  // the label of `step`
+        QString step; // the label of `step`
 
         static Activity working(QString label) { return {Kind::step, std::move(label)}; }
         static Activity deciding() { return {Kind::deciding, {}}; }
@@ -29,7 +28,7 @@ struct HelperExchange {
     struct Outcome {
         enum class Kind { running, answered, stopped, failed };
         Kind kind = Kind::running;
-        QString failure;  // the text shown for `failed`
+        QString failure; // the text shown for `failed`
 
         static Outcome running() { return {}; }
         static Outcome answered() { return {Kind::answered, {}}; }
@@ -39,11 +38,11 @@ struct HelperExchange {
     };
 
     QUuid id;
-    QString question;           // as sent, trimmed
-    QStringList steps;          // in arrival order
+    QString question;  // as sent, trimmed
+    QStringList steps; // in arrival order
     Activity liveActivity;
-    QString answer;             // as shown
-    QString wireAnswer;         // exactly as the host streamed it
+    QString answer;     // as shown
+    QString wireAnswer; // exactly as the host streamed it
     Outcome outcome;
     std::optional<HelperRepair> repair;
 

@@ -19,9 +19,13 @@ bool refusesSignIn(const std::exception_ptr& error)
 
 } // namespace
 
-Clock& StoryStore::clock() const { return *m_f->timing.clock; }
+Clock& StoryStore::clock() const
+{
+    return *m_f->timing.clock;
+}
 
-void StoryStore::reportRefusedSignIn(const QPointer<StoryStore>& self, const std::exception_ptr& error)
+void StoryStore::reportRefusedSignIn(const QPointer<StoryStore>& self,
+                                     const std::exception_ptr& error)
 {
     if (alive(self) && refusesSignIn(error))
         self->report(error);
@@ -55,11 +59,13 @@ QCoro::Task<std::optional<Domain::Story>> StoryStore::reloadForHelper(QPointer<S
 }
 
 QCoro::Task<StoryClient::HelperStream> StoryStore::openAssist(QPointer<StoryStore> self,
-                                                              std::shared_ptr<StoryClientApi> api, QString storyID,
-                                                              QString question, CancelToken cancel)
+                                                              std::shared_ptr<StoryClientApi> api,
+                                                              QString storyID, QString question,
+                                                              CancelToken cancel)
 {
     try {
-        co_return co_await api->streamAssist(std::move(storyID), std::move(question), std::move(cancel));
+        co_return co_await api->streamAssist(std::move(storyID), std::move(question),
+                                             std::move(cancel));
     } catch (...) {
         reportRefusedSignIn(self, std::current_exception());
         throw;
@@ -75,7 +81,8 @@ QCoro::Task<> StoryStore::loadHelperConversation()
     std::shared_ptr<StoryClientApi> api = client();
     const CancelToken cancel = lifetime();
     // Held by the helper's load while it waits, so no capture dangles.
-    StoryHelper::Fetch fetch = [self, api, storyID, cancel]() -> QCoro::Task<QList<HostAPI::HelperRecord>> {
+    StoryHelper::Fetch fetch = [self, api, storyID,
+                                cancel]() -> QCoro::Task<QList<HostAPI::HelperRecord>> {
         return [](QPointer<StoryStore> self, std::shared_ptr<StoryClientApi> api, QString storyID,
                   CancelToken cancel) -> QCoro::Task<QList<HostAPI::HelperRecord>> {
             try {

@@ -38,7 +38,10 @@ std::optional<qint64> strictInteger(const QString& text)
 
 } // namespace
 
-HelperRepair HelperRepair::passagesRemoved(qint64 count) { return HelperRepair(Kind::passagesRemoved, count); }
+HelperRepair HelperRepair::passagesRemoved(qint64 count)
+{
+    return HelperRepair(Kind::passagesRemoved, count);
+}
 
 std::optional<HelperRepair> HelperRepair::fromRecord(const std::optional<QString>& note)
 {
@@ -56,7 +59,8 @@ std::optional<HelperRepair> HelperRepair::fromRecord(const std::optional<QString
     return unnamed();
 }
 
-std::optional<HelperRepair> HelperRepair::between(const Domain::Story& before, const Domain::Story& after)
+std::optional<HelperRepair> HelperRepair::between(const Domain::Story& before,
+                                                  const Domain::Story& after)
 {
     if (before.turns.size() > after.turns.size())
         return passagesRemoved(qint64(before.turns.size() - after.turns.size()));
@@ -77,10 +81,14 @@ QString HelperRepair::sentence() const
     case Kind::passagesRemoved:
         if (m_count == 1)
             return QStringLiteral("A passage was removed. A copy is available in Saved points.");
-        return QString::number(m_count) + QStringLiteral(" passages were removed. Copies are available in Saved points.");
-    case Kind::notesUpdated: return QStringLiteral("Story notes updated.");
-    case Kind::castUpdated: return QStringLiteral("Cast updated. The writer will pick it up in the next passage.");
-    case Kind::unnamed: break;
+        return QString::number(m_count) +
+               QStringLiteral(" passages were removed. Copies are available in Saved points.");
+    case Kind::notesUpdated:
+        return QStringLiteral("Story notes updated.");
+    case Kind::castUpdated:
+        return QStringLiteral("Cast updated. The writer will pick it up in the next passage.");
+    case Kind::unnamed:
+        break;
     }
     return QStringLiteral("The story changed.");
 }

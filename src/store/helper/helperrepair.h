@@ -7,10 +7,10 @@
 #include "story.h"
 
 #include <QString>
-
 #include <optional>
 
-class HelperRepair {
+class HelperRepair
+{
 public:
     enum class Kind { passagesRemoved, notesUpdated, castUpdated, unnamed };
 
@@ -29,7 +29,8 @@ public:
     static std::optional<HelperRepair> fromRecord(const std::optional<QString>& note);
     // The first difference that holds: fewer passages, other notes for the
     // writer, another cast, another revision.
-    static std::optional<HelperRepair> between(const Domain::Story& before, const Domain::Story& after);
+    static std::optional<HelperRepair> between(const Domain::Story& before,
+                                               const Domain::Story& after);
 
     QString sentence() const;
 

@@ -18,7 +18,10 @@ StoryHelper::~StoryHelper()
     cancelTask(m_task);
 }
 
-bool StoryHelper::alive(const QPointer<StoryHelper>& self) { return self && !self->m_closing; }
+bool StoryHelper::alive(const QPointer<StoryHelper>& self)
+{
+    return self && !self->m_closing;
+}
 
 const HelperExchange* StoryHelper::exchange(const QUuid& id) const
 {
@@ -38,7 +41,10 @@ HelperExchange* StoryHelper::find(const QUuid& id)
     return nullptr;
 }
 
-bool StoryHelper::isRunning() const { return !m_exchanges.isEmpty() && m_exchanges.last().isRunning(); }
+bool StoryHelper::isRunning() const
+{
+    return !m_exchanges.isEmpty() && m_exchanges.last().isRunning();
+}
 
 void StoryHelper::setRemoval(std::optional<HelperEraseProposal> removal)
 {
@@ -92,16 +98,17 @@ void StoryHelper::ask(QString question, Domain::Story story, Reload reload, Open
     // on its own exchange.
     TaskHandle task;
     m_task = task;
-    answer(QPointer<StoryHelper>(this), exchange.id, trimmed, std::move(story), std::move(reload), std::move(open),
-           task, m_epoch);
+    answer(QPointer<StoryHelper>(this), exchange.id, trimmed, std::move(story), std::move(reload),
+           std::move(open), task, m_epoch);
 }
 
-QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString question, Domain::Story before,
-                                  Reload reload, Open open, TaskHandle task, quint64 epoch)
+QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString question,
+                                  Domain::Story before, Reload reload, Open open, TaskHandle task,
+                                  quint64 epoch)
 {
     bool opened = false;
-    bool cancelled = false;    // a cancellation the helper did not ask for
-    std::optional<bool> done;  // whether the finished answer changed the story
+    bool cancelled = false;   // a cancellation the helper did not ask for
+    std::optional<bool> done; // whether the finished answer changed the story
     std::exception_ptr failure;
     try {
         StoryClient::HelperStream stream = co_await open(question, task.token());
@@ -256,7 +263,9 @@ QCoro::Task<> StoryHelper::load(QString storyID, Fetch fetch)
     setLoadedStoryID(storyID);
     setIsLoading(true);
     const quint64 epoch = m_epoch;
-    auto current = [&] { return alive(self) && self->m_epoch == epoch && self->m_loadedStoryID == storyID; };
+    auto current = [&] {
+        return alive(self) && self->m_epoch == epoch && self->m_loadedStoryID == storyID;
+    };
     try {
         const QList<HostAPI::HelperRecord> records = co_await fetch();
         if (!current())

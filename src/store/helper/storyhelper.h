@@ -16,18 +16,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <optional>
 
-class StoryHelper final : public QObject {
+class StoryHelper final : public QObject
+{
     Q_OBJECT
 public:
     // Re-reads the open story on the main thread; none when there is none.
     using Reload = std::function<QCoro::Task<std::optional<Domain::Story>>()>;
     // Starts the host's answer to the (trimmed) question.
-    using Open = std::function<QCoro::Task<StoryClient::HelperStream>(QString question, CancelToken cancel)>;
+    using Open =
+        std::function<QCoro::Task<StoryClient::HelperStream>(QString question, CancelToken cancel)>;
     // The stored conversation of one story.
     using Fetch = std::function<QCoro::Task<QList<HostAPI::HelperRecord>>()>;
 
@@ -71,8 +72,9 @@ signals:
     void isLoadingChanged();
 
 private:
-    static QCoro::Task<> answer(QPointer<StoryHelper> self, QUuid id, QString question, Domain::Story before,
-                                Reload reload, Open open, TaskHandle task, quint64 epoch);
+    static QCoro::Task<> answer(QPointer<StoryHelper> self, QUuid id, QString question,
+                                Domain::Story before, Reload reload, Open open, TaskHandle task,
+                                quint64 epoch);
     static bool alive(const QPointer<StoryHelper>& self);
     HelperExchange* find(const QUuid& id);
     void receive(const HelperEvent& event, const QUuid& id);

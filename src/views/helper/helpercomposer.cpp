@@ -56,7 +56,8 @@ QWidget* HelperView::buildComposer()
     dressEntry(m_field, fieldFont, Ink::prose);
     m_field->document()->setDefaultFont(fieldFont);
     m_well->row()->addWidget(m_field);
-    m_prompt = new PromptOverlay(m_field, QStringLiteral("Ask about the story, or say what to fix"), fieldFont, false, 1);
+    m_prompt = new PromptOverlay(m_field, QStringLiteral("Ask about the story, or say what to fix"),
+                                 fieldFont, false, 1);
     m_prompt->setEmpty(true);
     m_field->installEventFilter(this);
     connect(m_field, &QTextEdit::textChanged, this, [this] {
@@ -65,12 +66,14 @@ QWidget* HelperView::buildComposer()
     });
     input->addWidget(m_well, 1, Qt::AlignBottom);
 
-    m_send = new EmberButton(QStringLiteral("Send"), {.tint = std::nullopt, .filled = true}, composer);
+    m_send =
+        new EmberButton(QStringLiteral("Send"), {.tint = std::nullopt, .filled = true}, composer);
     m_send->setObjectName(QStringLiteral("helper.send"));
     m_send->setMinimumWidth(52);
     connect(m_send, &QAbstractButton::clicked, this, &HelperView::send);
     input->addWidget(m_send, 0, Qt::AlignBottom);
-    m_stop = new EmberButton(QStringLiteral("Stop"), {.tint = Ink::blood, .filled = false}, composer);
+    m_stop =
+        new EmberButton(QStringLiteral("Stop"), {.tint = Ink::blood, .filled = false}, composer);
     m_stop->setObjectName(QStringLiteral("helper.stop"));
     m_stop->setAccessibleName(QStringLiteral("Stop"));
     m_stop->setMinimumWidth(52);
@@ -79,7 +82,8 @@ QWidget* HelperView::buildComposer()
     column->addLayout(input);
 
     // Ctrl+Return anywhere in the sheet while Send is enabled.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -104,12 +108,15 @@ void HelperView::syncComposer()
     const bool unavailable = helperUnavailable();
 
     // The start-over problem first, then the unavailable notice.
-    const QString shownProblem = m_problemNotice ? m_problemNotice->messageLabel()->text() : QString();
-    if (shownProblem != m_startOverProblem || bool(m_problemNotice) != !m_startOverProblem.isEmpty()) {
+    const QString shownProblem =
+        m_problemNotice ? m_problemNotice->messageLabel()->text() : QString();
+    if (shownProblem != m_startOverProblem ||
+        bool(m_problemNotice) != !m_startOverProblem.isEmpty()) {
         delete m_problemNotice;
         m_problemNotice = nullptr;
         if (!m_startOverProblem.isEmpty()) {
-            m_problemNotice = new Notice({.kind = NoticeKind::trouble, .message = m_startOverProblem});
+            m_problemNotice =
+                new Notice({.kind = NoticeKind::trouble, .message = m_startOverProblem});
             m_problemNotice->setContentsMargins(14, 12, 14, 0);
             m_notices->insertWidget(0, m_problemNotice);
         }
@@ -118,10 +125,11 @@ void HelperView::syncComposer()
         delete m_unavailableNotice;
         m_unavailableNotice = nullptr;
         if (unavailable) {
-            m_unavailableNotice =
-                new Notice({.kind = NoticeKind::info,
-                            .message = QStringLiteral("The helper isn't available right now."),
-                            .detail = QStringLiteral("The host is running without it. Reading and writing still work.")});
+            m_unavailableNotice = new Notice(
+                {.kind = NoticeKind::info,
+                 .message = QStringLiteral("The helper isn't available right now."),
+                 .detail = QStringLiteral(
+                     "The host is running without it. Reading and writing still work.")});
             m_unavailableNotice->setObjectName(QStringLiteral("helper.unavailable"));
             m_unavailableNotice->setContentsMargins(14, 12, 14, 0);
             m_notices->addWidget(m_unavailableNotice);
@@ -157,8 +165,9 @@ bool HelperView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            m_well->setOutline(event->type() == QEvent::FocusIn ? Theme::instance().palette().base.withOpacity(0.55)
-                                                                : Ink::hairlineLit);
+            m_well->setOutline(event->type() == QEvent::FocusIn
+                                   ? Theme::instance().palette().base.withOpacity(0.55)
+                                   : Ink::hairlineLit);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -32,11 +32,13 @@ const QList<HelperOpening::Group>& HelperOpening::groups()
 {
     static const QList<Group> all{
         {QStringLiteral("Ask"),
-         {QStringLiteral("what do you make of her so far?"), QStringLiteral("who do you think is lying?"),
+         {QStringLiteral("what do you make of her so far?"),
+          QStringLiteral("who do you think is lying?"),
           QStringLiteral("where could this go next?")}},
         {QStringLiteral("Fix"),
          {QStringLiteral("the story keeps getting my brother's name wrong"),
-          QStringLiteral("stop writing my character's lines"), QStringLiteral("make him fifty, not forty")}},
+          QStringLiteral("stop writing my character's lines"),
+          QStringLiteral("make him fifty, not forty")}},
     };
     return all;
 }
@@ -62,8 +64,8 @@ QWidget* HelperOpening::group(const QString& title, const QStringList& examples)
     auto* lines = new QVBoxLayout;
     lines->setSpacing(9);
     for (const QString& example : examples) {
-        auto* line = new InkLabel(QStringLiteral("\u201C") + example + QStringLiteral("\u201D"), Fonts::prose(14.5),
-                                  Ink::proseDim, box);
+        auto* line = new InkLabel(QStringLiteral("\u201C") + example + QStringLiteral("\u201D"),
+                                  Fonts::prose(14.5), Ink::proseDim, box);
         line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
         lines->addWidget(line);
@@ -136,7 +138,8 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
             m_answer->setObjectName(QStringLiteral("helper.answer"));
             m_layout->insertWidget(at, m_answer);
         }
-        if (!previous || previous->answer != e.answer || previous->isRunning() != e.isRunning() || !m_answer->document()->characterCount())
+        if (!previous || previous->answer != e.answer || previous->isRunning() != e.isRunning() ||
+            !m_answer->document()->characterCount())
             showAnswer(m_answer, e.answer, e.isRunning());
         ++at;
     }
@@ -147,10 +150,12 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
         delete m_outcome;
         m_outcome = nullptr;
         if (e.outcome.kind == Kind::stopped) {
-            m_outcome = new HelperFootnote(QStringLiteral("stop.circle"), Ink::muted, QStringLiteral("Stopped."), this);
+            m_outcome = new HelperFootnote(QStringLiteral("stop.circle"), Ink::muted,
+                                           QStringLiteral("Stopped."), this);
             m_outcome->setObjectName(QStringLiteral("helper.stopped"));
         } else if (e.outcome.kind == Kind::failed) {
-            m_outcome = new Notice({.kind = NoticeKind::trouble, .message = e.outcome.failure}, this);
+            m_outcome =
+                new Notice({.kind = NoticeKind::trouble, .message = e.outcome.failure}, this);
             m_outcome->setObjectName(QStringLiteral("helper.error"));
         }
         if (m_outcome)

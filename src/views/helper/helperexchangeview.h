@@ -18,7 +18,8 @@ class QLabel;
 class QVBoxLayout;
 class RuledAside;
 
-class HelperOpening : public QWidget {
+class HelperOpening : public QWidget
+{
     Q_OBJECT
 public:
     explicit HelperOpening(QWidget* parent = nullptr);
@@ -35,7 +36,8 @@ private:
     QWidget* group(const QString& title, const QStringList& examples);
 };
 
-class HelperExchangeView : public QWidget {
+class HelperExchangeView : public QWidget
+{
     Q_OBJECT
 public:
     explicit HelperExchangeView(const HelperExchange& exchange, QWidget* parent = nullptr);
@@ -45,9 +47,9 @@ public:
 
     QLabel* question() const { return m_question; }
     HelperStepStrip* strip() const { return m_strip; }
-    ProseView* answer() const { return m_answer; }          // null while there is no answer
-    QWidget* outcome() const { return m_outcome; }          // null while running or answered
-    HelperRepairRow* repair() const { return m_repair; }    // null without a repair
+    ProseView* answer() const { return m_answer; }       // null while there is no answer
+    QWidget* outcome() const { return m_outcome; }       // null while running or answered
+    HelperRepairRow* repair() const { return m_repair; } // null without a repair
 
 private:
     void refresh(const HelperExchange* previous);

@@ -54,7 +54,8 @@ QFont stepFont(bool running)
 
 } // namespace
 
-HelperStepRow::HelperStepRow(QString text, bool isRunning, const QString& identifier, QWidget* parent)
+HelperStepRow::HelperStepRow(QString text, bool isRunning, const QString& identifier,
+                             QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_running(isRunning), m_dot(isRunning ? 0.25 : 1.0)
 {
     setObjectName(identifier);
@@ -67,11 +68,16 @@ HelperStepRow::HelperStepRow(QString text, bool isRunning, const QString& identi
         // whatever the motion setting says.
         m_pulse = new QVariantAnimation(this);
         m_pulse->setStartValue(0.25);
-        m_pulse->setKeyValueAt(0.5, 1.0);
-        m_pulse->setEndValue(0.25);
-        m_pulse->setDuration(1800);
+        m_pulse->setEndValue(1.0);
+        m_pulse->setDuration(900);
         m_pulse->setEasingCurve(QEasingCurve::InOutSine);
         m_pulse->setLoopCount(-1);
+        // Each loop runs the other way: up to full, back to faint.
+        connect(m_pulse, &QAbstractAnimation::currentLoopChanged, this, [this] {
+            m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
+                                      ? QAbstractAnimation::Backward
+                                      : QAbstractAnimation::Forward);
+        });
         connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_dot = value.toReal();
             update();
@@ -82,10 +88,14 @@ HelperStepRow::HelperStepRow(QString text, bool isRunning, const QString& identi
 
 QSize HelperStepRow::sizeHint() const
 {
-    return {dotSize + dotGap + QFontMetrics(stepFont(m_running)).horizontalAdvance(m_text), rowHeight};
+    return {dotSize + dotGap + QFontMetrics(stepFont(m_running)).horizontalAdvance(m_text),
+            rowHeight};
 }
 
-QSize HelperStepRow::minimumSizeHint() const { return {dotSize + dotGap, rowHeight}; }
+QSize HelperStepRow::minimumSizeHint() const
+{
+    return {dotSize + dotGap, rowHeight};
+}
 
 void HelperStepRow::paintEvent(QPaintEvent*)
 {
@@ -104,7 +114,8 @@ void HelperStepRow::paintEvent(QPaintEvent*)
     const int textWidth = std::max(0, width() - dotSize - dotGap);
     const QString shown = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, textWidth);
     const QRect box(rtl ? 0 : dotSize + dotGap, 0, textWidth, height());
-    painter.drawText(box, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    painter.drawText(
+        box, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
 }
 
 // ---- HelperStepStrip ------------------------------------------------------------
@@ -140,7 +151,8 @@ HelperStepStrip::Shown HelperStepStrip::shown(const HelperExchange& exchange)
 
 QString HelperStepStrip::foldLabel(qsizetype steps)
 {
-    return steps == 1 ? QStringLiteral("1 step") : QString::number(steps) + QStringLiteral(" steps");
+    return steps == 1 ? QStringLiteral("1 step")
+                      : QString::number(steps) + QStringLiteral(" steps");
 }
 
 void HelperStepStrip::setExchange(const HelperExchange& exchange)
@@ -152,7 +164,10 @@ void HelperStepStrip::setExchange(const HelperExchange& exchange)
     rebuild();
 }
 
-QList<HelperStepRow*> HelperStepStrip::rows() const { return findChildren<HelperStepRow*>(); }
+QList<HelperStepRow*> HelperStepStrip::rows() const
+{
+    return findChildren<HelperStepRow*>();
+}
 
 void HelperStepStrip::rebuild()
 {
@@ -173,12 +188,14 @@ void HelperStepStrip::rebuild()
     for (const QString& step : std::as_const(m_shown.settled))
         rows->addWidget(new HelperStepRow(step, false, QStringLiteral("helper.step"), stack));
     if (m_shown.live) {
-        rows->addWidget(new HelperStepRow(
-            *m_shown.live, true, m_shown.thinking ? QStringLiteral("helper.thinking") : QStringLiteral("helper.step"),
-            stack));
+        rows->addWidget(new HelperStepRow(*m_shown.live, true,
+                                          m_shown.thinking ? QStringLiteral("helper.thinking")
+                                                           : QStringLiteral("helper.step"),
+                                          stack));
     }
     if (m_shown.folded) {
-        m_fold = new Disclosure(foldLabel(m_shown.settled.size()), std::nullopt, false, stack, this);
+        m_fold =
+            new Disclosure(foldLabel(m_shown.settled.size()), std::nullopt, false, stack, this);
         m_body = m_fold;
     } else {
         stack->setParent(this);
@@ -200,10 +217,13 @@ RepairLook repairLook(const std::optional<HelperRepair>& repair)
 {
     if (repair) {
         switch (repair->kind()) {
-        case HelperRepair::Kind::passagesRemoved: return {QStringLiteral("exclamationmark.triangle"), Ink::blood};
+        case HelperRepair::Kind::passagesRemoved:
+            return {QStringLiteral("exclamationmark.triangle"), Ink::blood};
         case HelperRepair::Kind::notesUpdated:
-        case HelperRepair::Kind::castUpdated: return {QStringLiteral("checkmark"), Ink::moss};
-        case HelperRepair::Kind::unnamed: break;
+        case HelperRepair::Kind::castUpdated:
+            return {QStringLiteral("checkmark"), Ink::moss};
+        case HelperRepair::Kind::unnamed:
+            break;
         }
     }
     return {QStringLiteral("pencil"), Ink::muted};
@@ -248,7 +268,8 @@ void HelperRepairRow::setExchange(const HelperExchange& exchange)
 
 // ---- HelperFootnote -------------------------------------------------------------
 
-HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString& text, QWidget* parent)
+HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString& text,
+                               QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);

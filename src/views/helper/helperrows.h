@@ -9,7 +9,6 @@
 #include "ink.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QLabel;
@@ -18,7 +17,8 @@ class QVBoxLayout;
 class Disclosure;
 
 // A small named symbol in a colour, not read aloud.
-class SymbolMark : public QWidget {
+class SymbolMark : public QWidget
+{
     Q_OBJECT
 public:
     SymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent = nullptr);
@@ -37,10 +37,12 @@ private:
 
 // One step: a dot and the step's words on one line, 17 high. A running row's
 // dot swings between faint and full for as long as it runs.
-class HelperStepRow : public QWidget {
+class HelperStepRow : public QWidget
+{
     Q_OBJECT
 public:
-    HelperStepRow(QString text, bool isRunning, const QString& identifier, QWidget* parent = nullptr);
+    HelperStepRow(QString text, bool isRunning, const QString& identifier,
+                  QWidget* parent = nullptr);
     const QString& text() const { return m_text; }
     bool isRunning() const { return m_running; }
     qreal dotOpacity() const { return m_dot; }
@@ -61,7 +63,8 @@ private:
 
 // The steps of an exchange: settled rows and one live row while it runs,
 // then a closed disclosure with the count.
-class HelperStepStrip : public QWidget {
+class HelperStepStrip : public QWidget
+{
     Q_OBJECT
 public:
     explicit HelperStepStrip(const HelperExchange& exchange, QWidget* parent = nullptr);
@@ -73,8 +76,8 @@ public:
     // What the strip shows for an exchange.
     struct Shown {
         QStringList settled;
-        std::optional<QString> live;  // the live row's text
-        bool thinking = false;        // the live row is the Thinking row
+        std::optional<QString> live; // the live row's text
+        bool thinking = false;       // the live row is the Thinking row
         bool folded = false;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
@@ -91,7 +94,8 @@ private:
 
 // The line under an exchange that changed the story: a symbol and the
 // repair's sentence ("helper.repair") under a hairline.
-class HelperRepairRow : public QWidget {
+class HelperRepairRow : public QWidget
+{
     Q_OBJECT
 public:
     explicit HelperRepairRow(const HelperExchange& exchange, QWidget* parent = nullptr);
@@ -105,10 +109,12 @@ private:
 };
 
 // A short note with a symbol in front, read as its text.
-class HelperFootnote : public QWidget {
+class HelperFootnote : public QWidget
+{
     Q_OBJECT
 public:
-    HelperFootnote(QString symbol, AdaptiveColor tint, const QString& text, QWidget* parent = nullptr);
+    HelperFootnote(QString symbol, AdaptiveColor tint, const QString& text,
+                   QWidget* parent = nullptr);
     QLabel* label() const { return m_label; }
 
 private:

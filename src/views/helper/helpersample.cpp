@@ -11,12 +11,15 @@ QCoro::Task<QList<HostAPI::HelperRecord>> records()
 {
     HostAPI::HelperRecord who;
     who.asked = QStringLiteral("who do you think is lying?");
-    who.answered = QStringLiteral("The woman in the oilskin coat. She says she *climbed* the stairs, but her boots "
-                                  "are dry and the rain has not stopped for an hour.");
-    who.steps = QList<QString>{QStringLiteral("Reading the story"), QStringLiteral("Looking at the cast")};
+    who.answered = QStringLiteral(
+        "The woman in the oilskin coat. She says she *climbed* the stairs, but her boots "
+        "are dry and the rain has not stopped for an hour.");
+    who.steps =
+        QList<QString>{QStringLiteral("Reading the story"), QStringLiteral("Looking at the cast")};
     HostAPI::HelperRecord name;
     name.asked = QStringLiteral("the story keeps getting my brother's name wrong");
-    name.answered = QStringLiteral("Fixed: he is **Tobiah** everywhere now, and the writer has a note to keep it.");
+    name.answered = QStringLiteral(
+        "Fixed: he is **Tobiah** everywhere now, and the writer has a note to keep it.");
     name.steps = QList<QString>{QStringLiteral("Reading the cast")};
     name.repair = QStringLiteral("cast");
     co_return QList<HostAPI::HelperRecord>{who, name};
@@ -31,7 +34,8 @@ StoryClient::HelperStream stream(QList<HelperEvent> events, bool waits, CancelTo
         co_await pauseFor(Clock::system(), 3'600'000, cancel);
 }
 
-void ask(StoryHelper& helper, const QString& question, QList<HelperEvent> events, bool waits = false)
+void ask(StoryHelper& helper, const QString& question, QList<HelperEvent> events,
+         bool waits = false)
 {
     helper.ask(
         question, Domain::Story{},
@@ -49,13 +53,15 @@ void fill(StoryHelper& helper, bool live)
         helper.load(QStringLiteral("sample"), [] { return records(); });
         ask(helper, QStringLiteral("remove the last passage, it went wrong"),
             {HelperEvent::working(QStringLiteral("Finding the passage")),
-             HelperEvent::confirmation(HelperEraseProposal{QStringLiteral("sample"), QStringLiteral("turn_3"), 7, 3}),
+             HelperEvent::confirmation(
+                 HelperEraseProposal{QStringLiteral("sample"), QStringLiteral("turn_3"), 7, 3}),
              HelperEvent::done(QStringLiteral("I can remove passage 3. Shall I?"), false)});
         return;
     }
     ask(helper, QStringLiteral("where could this go next?"),
         {HelperEvent::working(QStringLiteral("Reading the story")),
-         HelperEvent::delta(QStringLiteral("She could be the keeper who left before you, come back for"))},
+         HelperEvent::delta(
+             QStringLiteral("She could be the keeper who left before you, come back for"))},
         true);
     helper.stop();
     ask(helper, QStringLiteral("make him fifty, not forty"),

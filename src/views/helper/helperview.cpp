@@ -36,7 +36,8 @@ bool refusesSignIn(const std::exception_ptr& error)
 
 // The approved removal, run by the store against its open story: never for
 // another story, and never for a passage the reader was shown under another number.
-QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open, HelperEraseProposal proposal)
+QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open,
+                                         HelperEraseProposal proposal)
 {
     if (open.id != proposal.storyID)
         throw RequestCancelled();
@@ -71,17 +72,20 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(12);
-    m_cardQuestion = new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, m_card);
+    m_cardQuestion =
+        new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, m_card);
     m_cardQuestion->setWordWrap(true);
     card->addWidget(m_cardQuestion);
-    auto* reassurance =
-        new InkLabel(QStringLiteral("A copy is kept in Saved points."), Fonts::ui(13), Ink::muted, m_card);
+    auto* reassurance = new InkLabel(QStringLiteral("A copy is kept in Saved points."),
+                                     Fonts::ui(13), Ink::muted, m_card);
     card->addWidget(reassurance);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"), {.tint = Ink::blood, .filled = false}, m_card);
+    m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
+                                       {.tint = Ink::blood, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
-    m_keepPassage = new EmberButton(QStringLiteral("Keep passage"), {.tint = Ink::proseDim, .filled = false}, m_card);
+    m_keepPassage = new EmberButton(QStringLiteral("Keep passage"),
+                                    {.tint = Ink::proseDim, .filled = false}, m_card);
     buttons->addWidget(m_confirmRemoval);
     buttons->addWidget(m_keepPassage);
     buttons->addStretch(1);
@@ -110,7 +114,8 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
 
     StoryHelper& helper = m_store.helper();
     m_exchangeCount = helper.exchanges().size();
-    m_bottomWanted = helper.removal() || (!helper.exchanges().isEmpty() && helper.exchanges().last().repair);
+    m_bottomWanted =
+        helper.removal() || (!helper.exchanges().isEmpty() && helper.exchanges().last().repair);
     m_wasLoading = helper.isLoading();
 
     connect(m_confirmRemoval, &QAbstractButton::clicked, this, [this] {
@@ -120,7 +125,8 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
         setApproving(true);
         approveRemoval(this, &m_store, *m_store.helper().removal());
     });
-    connect(m_keepPassage, &QAbstractButton::clicked, this, [this] { m_store.helper().setRemoval(std::nullopt); });
+    connect(m_keepPassage, &QAbstractButton::clicked, this,
+            [this] { m_store.helper().setRemoval(std::nullopt); });
     connect(&helper, &StoryHelper::exchangesChanged, this, &HelperView::syncConversation);
     connect(&helper, &StoryHelper::removalChanged, this, &HelperView::syncConversation);
     connect(&helper, &StoryHelper::isLoadingChanged, this, [this] {
@@ -132,8 +138,9 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
             scrollToBottom(false);
     });
     connect(&m_store, &StoryStore::storyChanged, this, [this] {
-        const std::optional<QString> id =
-            m_store.story() ? std::optional<QString>(m_store.story()->id) : std::optional<QString>();
+        const std::optional<QString> id = m_store.story()
+                                              ? std::optional<QString>(m_store.story()->id)
+                                              : std::optional<QString>();
         if (m_shown && id != m_loadedFor)
             loadConversation();
     });
@@ -148,11 +155,13 @@ void HelperView::buildBar(QVBoxLayout* page)
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    auto* done =
+        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
     connect(done, &QAbstractButton::clicked, this, &HelperView::doneRequested);
     row->addWidget(done);
     row->addStretch(1);
-    row->addWidget(new InkLabel(QStringLiteral("Helper"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar));
+    row->addWidget(new InkLabel(QStringLiteral("Helper"), Fonts::ui(15, Fonts::Weight::semibold),
+                                Ink::prose, bar));
     row->addStretch(1);
     m_startOverButton = new EmberButton(QStringLiteral("Start over"), {}, bar);
     m_startOverButton->setObjectName(QStringLiteral("helper.startOver"));
@@ -262,7 +271,8 @@ void HelperView::syncCard()
     const StoryHelper& helper = m_store.helper();
     const bool shown = helper.removal() && !helper.isRunning();
     if (shown) {
-        m_cardQuestion->setText(QStringLiteral("Remove passage %1 from this path?").arg(helper.removal()->sequence));
+        m_cardQuestion->setText(
+            QStringLiteral("Remove passage %1 from this path?").arg(helper.removal()->sequence));
     }
     m_cardProblem->setText(m_removalProblem);
     m_cardProblem->setVisible(!m_removalProblem.isEmpty());
@@ -325,14 +335,18 @@ QCoro::Task<> HelperView::scrollToBottomSoon(QPointer<HelperView> self)
 
 // ---- Starting over and removing ------------------------------------------------------
 
-QMessageBox* HelperView::startOverBox() const { return m_startOverBox.data(); }
+QMessageBox* HelperView::startOverBox() const
+{
+    return m_startOverBox.data();
+}
 
 void HelperView::confirmStartOver()
 {
     if (m_startOverBox)
         return;
-    QMessageBox* box = plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Clear this conversation?"),
-                                       QStringLiteral("Your story won't change."), this);
+    QMessageBox* box =
+        plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Clear this conversation?"),
+                        QStringLiteral("Your story won't change."), this);
     box->setObjectName(QStringLiteral("helper.startOverConfirmation"));
     QPushButton* clear = box->addButton(QStringLiteral("Clear it"), QMessageBox::DestructiveRole);
     clear->setObjectName(QStringLiteral("helper.clearIt"));

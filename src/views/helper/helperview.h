@@ -9,12 +9,11 @@
 #include "helperevent.h"
 #include "story.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
-
-#include <QCoroTask>
 
 class EmberButton;
 class FieldBox;
@@ -30,7 +29,8 @@ class QVBoxLayout;
 class ScrollPane;
 class StoryStore;
 
-class HelperView : public QWidget {
+class HelperView : public QWidget
+{
     Q_OBJECT
 public:
     HelperView(StoryStore& store, Domain::Story story, QWidget* parent = nullptr);
@@ -57,8 +57,10 @@ public:
 
     static inline const QString bottomAnchor = QStringLiteral("helper.bottom");
     static inline const QString removalFailed =
-        QStringLiteral("The passage could not be removed. Your story may have changed; ask again before removing it.");
-    static inline const QString clearFailed = QStringLiteral("The conversation could not be cleared. Try again in a moment.");
+        QStringLiteral("The passage could not be removed. Your story may have changed; ask again "
+                       "before removing it.");
+    static inline const QString clearFailed =
+        QStringLiteral("The conversation could not be cleared. Try again in a moment.");
 
 signals:
     // "Done": the sheet closes.
