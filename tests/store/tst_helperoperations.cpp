@@ -267,6 +267,27 @@ private slots:
         QCOMPARE(t.helper().exchanges()[0].outcome.kind, HelperExchange::Outcome::Kind::failed);
     }
 
+    void demoHelperProposesRemovalsAndUpdatesNotes()
+    {
+        Helping t;
+        {
+            auto guard = t.h.host().lock();
+            t.h.host().state().demoHelper = true;
+        }
+        t.store().askHelper(QStringLiteral("Please remove the last passage"));
+        QTRY_VERIFY(!t.helper().isRunning());
+        QVERIFY(t.helper().removal());
+        const Domain::Story& story = *t.store().story();
+        QCOMPARE(t.helper().removal()->turnID, story.turns.last().id);
+        QCOMPARE(t.helper().removal()->sequence, story.turns.last().sequence);
+        QCOMPARE(t.helper().removal()->revision, story.revision);
+
+        t.store().askHelper(QStringLiteral("Add to the notes: she never lies"));
+        QTRY_VERIFY(t.helper().exchanges().last().repair.has_value());
+        QCOMPARE(t.helper().exchanges().last().repair, std::optional(HelperRepair::notesUpdated()));
+        QVERIFY(t.store().story()->seed.direction.contains(QStringLiteral("she never lies")));
+    }
+
     void otherFailuresStayTheHelpers()
     {
         Helping t;
