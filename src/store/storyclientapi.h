@@ -13,6 +13,8 @@
 #include "canceltoken.h"
 #include "draftcontracts.h"
 #include "healthresponse.h"
+#include "helperevent.h"
+#include "helperthread.h"
 #include "hostendpoint.h"
 #include "imagecontracts.h"
 #include "readercontracts.h"
@@ -114,6 +116,12 @@ public:
     // PATCH stories/<id>/variants/<variant> with the version's new prose, then the story read back.
     virtual QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
                                                    CancelToken cancel) = 0;
+
+    // ---- The helper chat (helper/helperoperations.cpp) ----
+    using HelperStream = StoryClient::HelperStream;
+    virtual QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel) = 0;
+    virtual QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel) = 0;
+    virtual QCoro::Task<> clearHelper(QString storyID, CancelToken cancel) = 0;
 };
 
 // Makes the client of an endpoint and access key.

@@ -159,3 +159,19 @@ QCoro::Task<Domain::Story> StoryClientForwarder::editVariant(QString storyID, QS
 {
     return sendVariantText(m_client, std::move(storyID), std::move(variantID), std::move(text), std::move(cancel));
 }
+
+QCoro::Task<StoryClient::HelperStream> StoryClientForwarder::streamAssist(QString storyID, QString message,
+                                                                         CancelToken cancel)
+{
+    return m_client.streamAssist(std::move(storyID), std::move(message), std::move(cancel));
+}
+
+QCoro::Task<QList<HostAPI::HelperRecord>> StoryClientForwarder::helperThread(QString storyID, CancelToken cancel)
+{
+    return m_client.helperThread(std::move(storyID), std::move(cancel));
+}
+
+QCoro::Task<> StoryClientForwarder::clearHelper(QString storyID, CancelToken cancel)
+{
+    return m_client.clearHelper(std::move(storyID), std::move(cancel));
+}

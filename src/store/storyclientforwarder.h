@@ -74,6 +74,10 @@ public:
     QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
                                            CancelToken cancel) override;
 
+    QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel) override;
+    QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel) override;
+    QCoro::Task<> clearHelper(QString storyID, CancelToken cancel) override;
+
 private:
     StoryClient m_client;
 };

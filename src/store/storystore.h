@@ -317,6 +317,21 @@ public:
                                          std::optional<QString> variantID = std::nullopt,
                                          std::optional<QString> savepointID = std::nullopt);
 
+    // ---- The helper chat (helper/helperoperations.cpp) --------------------------
+    // The conversation lives in `helper()`. Each operation uses a client of
+    // the endpoint and key of the moment; a refused sign-in (401, 403) is
+    // reported, every other failure stays the helper's own.
+    //
+    // Asks about the open story; nothing without one. Returns at once.
+    void askHelper(QString question);
+    // Loads the open story's stored conversation unless it is loaded already.
+    QCoro::Task<> loadHelperConversation();
+    // Clears the open story's conversation on the host, then here; nothing
+    // while an answer runs. Throws the host's error unchanged.
+    QCoro::Task<> startHelperOver();
+    // The clock the store waits on.
+    Clock& clock() const;
+
     // ---- What the reader-power pages and the paths view keep here -------------
     const QMap<QString, Domain::GameState>& readerGameDrafts() const;
     void setReaderGameDrafts(QMap<QString, Domain::GameState> drafts);
@@ -441,6 +456,14 @@ private:
     QCoro::Task<> pollJobs(TaskHandle handle);
     void startPollingPortraits();
     QCoro::Task<> pollPortraits(TaskHandle handle);
+
+    // ---- The helper chat (helper/helperoperations.cpp) ----
+    static QCoro::Task<std::optional<Domain::Story>> reloadForHelper(QPointer<StoryStore> self);
+    static QCoro::Task<StoryClient::HelperStream> openAssist(QPointer<StoryStore> self,
+                                                             std::shared_ptr<StoryClientApi> api, QString storyID,
+                                                             QString question, CancelToken cancel);
+    // Hands a refused sign-in to `report`; any other error is left to the caller.
+    static void reportRefusedSignIn(const QPointer<StoryStore>& self, const std::exception_ptr& error);
 
     // ---- Reader changes (story/readerchanges.cpp) ----
     // Sends a waiting erase, then refuses while nothing is open or a passage is written.

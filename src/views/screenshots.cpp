@@ -2,6 +2,9 @@
 
 #include "appearance.h"
 #include "gallery.h"
+#include "helper/helpersample.h"
+#include "helper/helperview.h"
+#include "helper/storyhelper.h"
 #include "jsonsettings.h"
 #include "announcer.h"
 #include "keychain.h"
@@ -400,6 +403,23 @@ QStringList renderAll(const QString& folder)
             QSize(420, 260));
     }
     written << PathsShots::render(folder, settingsDir.path());
+    for (const int shape : {0, 1, 2}) {
+        // The helper sheet: its opening, a settled conversation with a
+        // pending removal, and an answer being written.
+        static const QString names[] = {QStringLiteral("helperopening"), QStringLiteral("helper"),
+                                        QStringLiteral("helperlive")};
+        QSettings settings(settingsDir.filePath(names[shape] + QStringLiteral(".json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store({.defaults = settings,
+                          .secrets = secrets,
+                          .draftFolder = settingsDir.filePath(names[shape] + QStringLiteral("-drafts")),
+                          .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))});
+        if (shape > 0)
+            HelperSample::fill(store.helper(), shape == 2);
+        written << Gallery::renderScreen(
+            folder, names[shape], [&](bool) -> QWidget* { return new HelperView(store, sampleStory()); },
+            QSize(560, 760));
+    }
     return written;
 }
 

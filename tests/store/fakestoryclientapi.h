@@ -447,6 +447,26 @@ public:
         return respond(m_state, call("editVariant", {storyID, variantID, text}), cancel, Domain::Story{});
     }
 
+    // ---- The helper chat ----
+    // An unscripted answer ends at once without an event; a scripted one
+    // ("streamAssist" answering a QList<HelperEvent>) yields its events.
+    QCoro::Task<HelperStream> streamAssist(QString storyID, QString message, CancelToken cancel) override
+    {
+        // Built first: GCC cannot take a braced list inside a co_await.
+        Call asking = call("streamAssist", QStringList{storyID, message});
+        const QList<HelperEvent> events = co_await respond(m_state, std::move(asking), cancel, QList<HelperEvent>());
+        co_return helperEvents(events);
+    }
+    QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("helperThread", {storyID}), cancel, QList<HostAPI::HelperRecord>());
+    }
+    QCoro::Task<> clearHelper(QString storyID, CancelToken cancel) override
+    {
+        Call clearing = call("clearHelper", QStringList{storyID});
+        co_await respond(m_state, std::move(clearing), cancel, true);
+    }
+
 private:
     template <class Body>
     static QString json(const Body& body)
@@ -465,6 +485,12 @@ private:
         if (!live)
             co_return std::nullopt;
         co_return LivePassage{live->isRetry, FrameFeed::frames(live->feed, std::move(cancel))};
+    }
+
+    static HelperStream helperEvents(QList<HelperEvent> events)
+    {
+        for (HelperEvent event : events)
+            co_yield event;
     }
 
     Call call(const char* operation, QStringList arguments = {}) const

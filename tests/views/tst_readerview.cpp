@@ -151,7 +151,13 @@ private slots:
         QCOMPARE(helper->windowModality(), Qt::WindowModal);
         QCOMPARE(helper->minimumSize(), QSize(380, 320));
         QVERIFY(f.view->showsHelper());
-        auto* done = helper->findChild<QAbstractButton*>("sheet.helper.done");
+        // The helper sheet's "Done" carries no identifier of its own.
+        QVERIFY(helper->findChild<QWidget*>("helper.field"));
+        QAbstractButton* done = nullptr;
+        for (QAbstractButton* button : helper->findChildren<QAbstractButton*>())
+            if (button->text() == "Done")
+                done = button;
+        QVERIFY(done && done->objectName().isEmpty());
         QTest::mouseClick(done, Qt::LeftButton);
         QTRY_VERIFY(!f.view->showsHelper());
         // The inspector is a side column, never a dialog.

@@ -419,7 +419,8 @@ void installStoryChanges(StoryHost& host)
     });
 
     host.route("DELETE", "/v1/stories/:id/helper", [&host](const Request& request) {
-        return withStory(host, request, [&](Json&, HostState&) {
+        return withStory(host, request, [&](Json& story, HostState& state) {
+            state.helperThreads.erase(story["id"].get<std::string>());
             return Response::json(200, Json{{"exchanges", Json::array()}});
         });
     });

@@ -50,6 +50,13 @@ std::string seedDemo(StoryHost& host)
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
     seedDemoPaths(state);
+    // The helper answers the demo's requests, and the first story has talked with it before.
+    state.demoHelper = true;
+    state.helperThreads["demo-lantern"] = Json::array(
+        {Json{{"seq", 1},
+              {"asked", "who do you think is lying?"},
+              {"answered", "The keeper, perhaps. She says she *climbed* the stairs, but her boots are dry."},
+              {"steps", Json::array({"Reading the story"})}}});
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

@@ -70,6 +70,25 @@ struct HostState {
     std::map<std::string, std::string> memories;
     std::map<std::string, nlohmann::ordered_json> savepoints;     // list of saved points
     std::map<std::string, nlohmann::ordered_json> helperThreads;  // list of exchanges
+    // How the helper answers one exact question (any story); an unscripted
+    // question gets the plain answer.
+    struct AssistScript {
+        std::vector<std::string> lines;  // sent verbatim, each followed by "\n"
+        int dropAfter = -1;              // >= 0: the connection drops after this many lines
+        bool stall = false;              // after the lines, silence until the client leaves
+        // Applied to the story just before a line whose kind is "done" (or at the end):
+        int removeTurns = 0;                         // the last N passages go
+        std::optional<std::string> direction;        // the seed's notes for the writer
+        std::optional<nlohmann::ordered_json> cast;  // fields of the seed's protagonist
+        bool bumpRevision = false;                   // the revision moves even with nothing else
+        std::string repair;                          // the note kept with the stored exchange
+    };
+    std::map<std::string, AssistScript> assistScripts;
+    // The demo's helper: a question about removing proposes the latest
+    // passage, one about notes changes the seed's direction.
+    bool demoHelper = false;
+    // Answers the client left before they ended (a Stop, a closed sheet).
+    int assistsAbandoned = 0;
 
     // ---- Sign-in (auth.cpp) ----
     struct PendingCode {

@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inspector/storyinspectorview.h"
+#include "helper/helperview.h"
 #include "inklabel.h"
 #include "kit.h"
 #include "pagebackground.h"
@@ -383,6 +384,22 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     auto* page = new QVBoxLayout(dialog);
+    if (index == 0 && m_store.story()) {
+        page->setContentsMargins(0, 0, 0, 0);
+        auto* helper = new HelperView(m_store, *m_store.story(), dialog);
+        page->addWidget(helper);
+        connect(helper, &HelperView::doneRequested, dialog, &QDialog::accept);
+        applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
+        connect(dialog, &QDialog::finished, this, [this, index] {
+            if (QDialog* closed = m_sheets[index]) {
+                m_sheets[index] = nullptr;
+                closed->deleteLater();
+            }
+        });
+        m_sheets[index] = dialog;
+        dialog->open();
+        return;
+    }
     page->setContentsMargins(20, 20, 20, 20);
     page->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, dialog));
     page->addStretch(1);

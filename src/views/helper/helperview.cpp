@@ -1,0 +1,421 @@
+#include "helper/helperview.h"
+
+#include "changenotreread.h"
+#include "clockpause.h"
+#include "common/plainmessagebox.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "helper/helperexchangeview.h"
+#include "helper/storyhelper.h"
+#include "inklabel.h"
+#include "motionpreference.h"
+#include "scrollpane.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool refusesSignIn(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoryClientError& failure) {
+        return failure.isHost() && (failure.status() == 401 || failure.status() == 403);
+    } catch (...) {
+    }
+    return false;
+}
+
+// The approved removal, run by the store against its open story: never for
+// another story, and never for a passage the reader was shown under another number.
+QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open,
+                                         HelperEraseProposal proposal)
+{
+    if (open.id != proposal.storyID)
+        throw RequestCancelled();
+    for (const Domain::Turn& turn : std::as_const(open.turns)) {
+        if (turn.id == proposal.turnID && turn.sequence != proposal.sequence)
+            throw Store::DescribedError(HelperView::removalFailed);
+    }
+    co_return co_await client.erase(proposal.storyID, proposal.revision, proposal.turnID);
+}
+
+} // namespace
+
+HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
+    : QWidget(parent), m_store(store), m_story(std::move(story))
+{
+    setObjectName(QStringLiteral("helper"));
+    setAutoFillBackground(false);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    buildBar(page);
+
+    // The conversation.
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("helper.conversation"));
+    m_list = new QVBoxLayout(m_content);
+    m_list->setContentsMargins(18, 18, 18, 18);
+    m_list->setSpacing(26);
+
+    m_card = new QWidget(m_content);
+    m_card->setObjectName(QStringLiteral("helper.removal"));
+    auto* card = new QVBoxLayout(m_card);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(12);
+    m_cardQuestion =
+        new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, m_card);
+    m_cardQuestion->setWordWrap(true);
+    card->addWidget(m_cardQuestion);
+    auto* reassurance = new InkLabel(QStringLiteral("A copy is kept in Saved points."),
+                                     Fonts::ui(13), Ink::muted, m_card);
+    card->addWidget(reassurance);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
+                                       {.tint = Ink::blood, .filled = false}, m_card);
+    m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
+    m_keepPassage = new EmberButton(QStringLiteral("Keep passage"),
+                                    {.tint = Ink::proseDim, .filled = false}, m_card);
+    buttons->addWidget(m_confirmRemoval);
+    buttons->addWidget(m_keepPassage);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+    m_cardProblem = new InkLabel(QString(), Fonts::ui(13), Ink::prose, m_card);
+    m_cardProblem->setObjectName(QStringLiteral("helper.removalProblem"));
+    m_cardProblem->setWordWrap(true);
+    card->addWidget(m_cardProblem);
+    m_list->addWidget(m_card);
+
+    m_bottom = new QWidget(m_content);
+    m_bottom->setObjectName(bottomAnchor);
+    m_bottom->setFixedHeight(1);
+    m_list->addWidget(m_bottom);
+    m_list->addStretch(1);
+
+    m_pane = new ScrollPane(m_content, m_store.clock(), this);
+    m_pane->setObjectName(QStringLiteral("helper.pane"));
+    m_content->setAutoFillBackground(false);
+    page->addWidget(m_pane, 1);
+    m_scroll = new QPropertyAnimation(m_pane->verticalScrollBar(), "value", this);
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+
+    m_composer = buildComposer();
+    page->addWidget(m_composer);
+
+    StoryHelper& helper = m_store.helper();
+    m_exchangeCount = helper.exchanges().size();
+    m_bottomWanted =
+        helper.removal() || (!helper.exchanges().isEmpty() && helper.exchanges().last().repair);
+    m_wasLoading = helper.isLoading();
+
+    connect(m_confirmRemoval, &QAbstractButton::clicked, this, [this] {
+        if (m_approving || !m_store.helper().removal())
+            return;
+        // Disabled before anything waits: a second click sends nothing.
+        setApproving(true);
+        approveRemoval(this, &m_store, *m_store.helper().removal());
+    });
+    connect(m_keepPassage, &QAbstractButton::clicked, this,
+            [this] { m_store.helper().setRemoval(std::nullopt); });
+    connect(&helper, &StoryHelper::exchangesChanged, this, &HelperView::syncConversation);
+    connect(&helper, &StoryHelper::removalChanged, this, &HelperView::syncConversation);
+    connect(&helper, &StoryHelper::isLoadingChanged, this, [this] {
+        const bool loading = m_store.helper().isLoading();
+        const bool ended = m_wasLoading && !loading;
+        m_wasLoading = loading;
+        syncConversation();
+        if (ended && !m_store.helper().exchanges().isEmpty())
+            scrollToBottom(false);
+    });
+    connect(&m_store, &StoryStore::storyChanged, this, [this] {
+        const std::optional<QString> id = m_store.story()
+                                              ? std::optional<QString>(m_store.story()->id)
+                                              : std::optional<QString>();
+        if (m_shown && id != m_loadedFor)
+            loadConversation();
+    });
+    connect(&m_store, &StoryStore::connectionChanged, this, &HelperView::syncComposer);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    syncConversation();
+}
+
+void HelperView::buildBar(QVBoxLayout* page)
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto* done =
+        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    connect(done, &QAbstractButton::clicked, this, &HelperView::doneRequested);
+    row->addWidget(done);
+    row->addStretch(1);
+    row->addWidget(new InkLabel(QStringLiteral("Helper"), Fonts::ui(15, Fonts::Weight::semibold),
+                                Ink::prose, bar));
+    row->addStretch(1);
+    m_startOverButton = new EmberButton(QStringLiteral("Start over"), {}, bar);
+    m_startOverButton->setObjectName(QStringLiteral("helper.startOver"));
+    connect(m_startOverButton, &QAbstractButton::clicked, this, &HelperView::confirmStartOver);
+    // Keeps the title centred whether or not the button shows.
+    QSizePolicy keep = m_startOverButton->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_startOverButton->setSizePolicy(keep);
+    row->addWidget(m_startOverButton);
+    page->addWidget(bar);
+}
+
+QList<HelperExchangeView*> HelperView::exchangeViews() const
+{
+    QList<HelperExchangeView*> views;
+    for (const HelperExchange& exchange : m_store.helper().exchanges()) {
+        if (HelperExchangeView* view = m_views.value(exchange.id))
+            views.append(view);
+    }
+    return views;
+}
+
+void HelperView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        loadConversation();
+    }
+}
+
+void HelperView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Ink::surface.resolve());
+}
+
+void HelperView::loadConversation()
+{
+    m_loadedFor = m_store.story() ? std::optional<QString>(m_store.story()->id) : std::nullopt;
+    // Not tied to the sheet: the helper's epoch and loaded story decide
+    // whether a late answer still applies, and a fetch broken off here would
+    // leave the story marked loaded with nothing shown.
+    if (m_loadedFor)
+        m_store.loadHelperConversation();
+}
+
+void HelperView::syncConversation()
+{
+    const StoryHelper& helper = m_store.helper();
+    const QList<HelperExchange>& exchanges = helper.exchanges();
+
+    // One view per exchange id, in the conversation's order, updated in place.
+    QSet<QUuid> ids;
+    for (const HelperExchange& exchange : exchanges)
+        ids.insert(exchange.id);
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!ids.contains(it.key())) {
+            delete it.value();
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (qsizetype i = 0; i < exchanges.size(); ++i) {
+        HelperExchangeView*& view = m_views[exchanges[i].id];
+        if (!view) {
+            view = new HelperExchangeView(exchanges[i], m_content);
+            m_list->insertWidget(int(i), view);
+        } else {
+            if (m_list->indexOf(view) != int(i)) {
+                m_list->removeWidget(view);
+                m_list->insertWidget(int(i), view);
+            }
+            view->setExchange(exchanges[i]);
+        }
+    }
+
+    const bool showOpening = exchanges.isEmpty() && !helper.isLoading();
+    if (showOpening && !m_opening) {
+        m_opening = new HelperOpening(m_content);
+        m_list->insertWidget(0, m_opening);
+    } else if (!showOpening && m_opening) {
+        delete m_opening;
+        m_opening = nullptr;
+    }
+    m_startOverButton->setVisible(!exchanges.isEmpty() && !helper.isRunning());
+    syncCard();
+    syncComposer();
+
+    // Keeping what is new in view.
+    if (exchanges.size() != m_exchangeCount) {
+        m_exchangeCount = exchanges.size();
+        if (!exchanges.isEmpty())
+            scrollToExchangeTop(exchanges.last().id);
+    }
+    const bool bottomWanted = helper.removal() || (!exchanges.isEmpty() && exchanges.last().repair);
+    if (bottomWanted != m_bottomWanted) {
+        m_bottomWanted = bottomWanted;
+        if (bottomWanted)
+            scrollToBottomSoon(this);
+    }
+}
+
+void HelperView::syncCard()
+{
+    const StoryHelper& helper = m_store.helper();
+    const bool shown = helper.removal() && !helper.isRunning();
+    if (shown) {
+        m_cardQuestion->setText(
+            QStringLiteral("Remove passage %1 from this path?").arg(helper.removal()->sequence));
+    }
+    m_cardProblem->setText(m_removalProblem);
+    m_cardProblem->setVisible(!m_removalProblem.isEmpty());
+    m_card->setEnabled(!m_approving);
+    m_card->setVisible(shown);
+}
+
+void HelperView::setApproving(bool approving)
+{
+    m_approving = approving;
+    syncCard();
+    syncComposer();
+}
+
+// ---- Scrolling ----------------------------------------------------------------------
+
+void HelperView::scrollTo(int value, int durationMs)
+{
+    m_scroll->stop();
+    QScrollBar* bar = m_pane->verticalScrollBar();
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    m_lastScroll = ScrollGoal{value, durationMs};
+    if (durationMs <= 0) {
+        bar->setValue(value);
+        return;
+    }
+    m_scroll->setDuration(durationMs);
+    m_scroll->setStartValue(bar->value());
+    m_scroll->setEndValue(value);
+    m_scroll->start();
+}
+
+void HelperView::scrollToExchangeTop(const QUuid& id)
+{
+    HelperExchangeView* view = m_views.value(id);
+    if (!view)
+        return;
+    m_content->layout()->activate();
+    m_pane->widget()->adjustSize();
+    // Animated whatever the motion setting: a short move to the new question.
+    scrollTo(view->mapTo(m_content, QPoint(0, 0)).y(), 200);
+}
+
+void HelperView::scrollToBottom(bool animated)
+{
+    m_content->layout()->activate();
+    const int markerBottom = m_bottom->mapTo(m_content, QPoint(0, m_bottom->height())).y();
+    scrollTo(markerBottom - m_pane->viewport()->height(), animated ? 250 : 0);
+}
+
+QCoro::Task<> HelperView::scrollToBottomSoon(QPointer<HelperView> self)
+{
+    if (!self)
+        co_return;
+    Clock& clock = self->m_store.clock();
+    co_await pauseFor(clock, 80);
+    if (self)
+        self->scrollToBottom(!MotionPreference::reduceMotion());
+}
+
+// ---- Starting over and removing ------------------------------------------------------
+
+QMessageBox* HelperView::startOverBox() const
+{
+    return m_startOverBox.data();
+}
+
+void HelperView::confirmStartOver()
+{
+    if (m_startOverBox)
+        return;
+    QMessageBox* box =
+        plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Clear this conversation?"),
+                        QStringLiteral("Your story won't change."), this);
+    box->setObjectName(QStringLiteral("helper.startOverConfirmation"));
+    QPushButton* clear = box->addButton(QStringLiteral("Clear it"), QMessageBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("helper.clearIt"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep it"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("helper.keepIt"));
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* clicked) {
+        if (clicked == clear)
+            startOver(this, &m_store);
+    });
+    m_startOverBox = box;
+    box->open();
+}
+
+QCoro::Task<> HelperView::startOver(QPointer<HelperView> self, QPointer<StoryStore> store)
+{
+    if (self) {
+        self->m_startOverProblem.clear();
+        self->syncComposer();
+    }
+    if (!store)
+        co_return;
+    try {
+        co_await store->startHelperOver();
+    } catch (...) {
+        if (self) {
+            self->m_startOverProblem = clearFailed;
+            self->syncComposer();
+        }
+    }
+}
+
+QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<StoryStore> store,
+                                         HelperEraseProposal proposal)
+{
+    if (self) {
+        self->m_removalProblem.clear();
+        self->setApproving(true);
+    }
+    if (!store)
+        co_return;
+    bool erased = false;
+    bool reread = true;
+    std::exception_ptr failure;
+    try {
+        // Named first: GCC mishandles a temporary function object inside a co_await.
+        StoryStore::ReaderChange change = [proposal](StoryClient client, Domain::Story open) {
+            return eraseProposed(std::move(client), std::move(open), proposal);
+        };
+        co_await store->changeReader(std::move(change));
+        erased = true;
+    } catch (const ChangeNotReread&) {
+        // The host removed the passage; only reading the story back failed.
+        erased = true;
+        reread = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (erased && store)
+        store->helper().removalCompleted();
+    if (self) {
+        if (!erased)
+            self->m_removalProblem = removalFailed;
+        self->setApproving(false);
+    }
+    if (!store)
+        co_return;
+    if (!reread)
+        co_await store->refreshStory();
+    else if (failure && refusesSignIn(failure))
+        store->report(failure);
+}
