@@ -12,9 +12,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-// ---- SymbolMark ---------------------------------------------------------------
+// ---- HelperSymbolMark ---------------------------------------------------------------
 
-SymbolMark::SymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent)
+HelperSymbolMark::HelperSymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent)
     : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_size(size)
 {
     setFixedSize(int(std::ceil(size)) + 4, int(std::ceil(size)) + 4);
@@ -22,7 +22,7 @@ SymbolMark::SymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget*
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void SymbolMark::setSymbol(QString symbol, AdaptiveColor color)
+void HelperSymbolMark::setSymbol(QString symbol, AdaptiveColor color)
 {
     if (m_symbol == symbol && m_color == color)
         return;
@@ -31,7 +31,7 @@ void SymbolMark::setSymbol(QString symbol, AdaptiveColor color)
     update();
 }
 
-void SymbolMark::paintEvent(QPaintEvent*)
+void HelperSymbolMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -242,7 +242,7 @@ HelperRepairRow::HelperRepairRow(const HelperExchange& exchange, QWidget* parent
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(9);
-    m_mark = new SymbolMark(QStringLiteral("pencil"), Ink::muted, 12, line);
+    m_mark = new HelperSymbolMark(QStringLiteral("pencil"), Ink::muted, 12, line);
     m_mark->setFixedWidth(16);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
     m_sentence = new InkLabel(QString(), Fonts::ui(12.5, Fonts::Weight::medium), Ink::prose, line);
@@ -275,7 +275,7 @@ HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new SymbolMark(std::move(symbol), tint, 11.5, this), 0, Qt::AlignVCenter);
+    row->addWidget(new HelperSymbolMark(std::move(symbol), tint, 11.5, this), 0, Qt::AlignVCenter);
     m_label = new InkLabel(text, Fonts::ui(12), Ink::muted, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);

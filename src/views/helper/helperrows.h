@@ -17,11 +17,11 @@ class QVBoxLayout;
 class Disclosure;
 
 // A small named symbol in a colour, not read aloud.
-class SymbolMark : public QWidget
+class HelperSymbolMark : public QWidget
 {
     Q_OBJECT
 public:
-    SymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent = nullptr);
+    HelperSymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent = nullptr);
     void setSymbol(QString symbol, AdaptiveColor color);
     const QString& symbol() const { return m_symbol; }
     AdaptiveColor color() const { return m_color; }
@@ -101,10 +101,10 @@ public:
     explicit HelperRepairRow(const HelperExchange& exchange, QWidget* parent = nullptr);
     void setExchange(const HelperExchange& exchange);
     QLabel* sentence() const { return m_sentence; }
-    SymbolMark* mark() const { return m_mark; }
+    HelperSymbolMark* mark() const { return m_mark; }
 
 private:
-    SymbolMark* m_mark;
+    HelperSymbolMark* m_mark;
     QLabel* m_sentence;
 };
 
