@@ -2,6 +2,7 @@
 
 #include "library/libraryview.h"
 #include "reading/readerview.h"
+#include "powers/readerpowersview.h"
 
 #include "signinprogressview.h"
 #include "signinsplash.h"
@@ -17,6 +18,14 @@ RootScreens appScreens(Appearance& appearance)
     };
     screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
         return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    };
+    screens.readerPowers = [](RootScreens::PowersArgs a) -> QWidget* {
+        return new ReaderPowersView({.context = {.store = a.store,
+                                                 .turnID = a.target.turnID,
+                                                 .leave = a.leave,
+                                                 .openPath = a.openPath},
+                                     .screen = a.target.screen},
+                                    a.parent);
     };
     return screens;
 }

@@ -55,7 +55,7 @@ public:
             path.addRoundedRect(r, 6, 6);
             painter->fillPath(path, Ink::sunken.resolve(dark));
             const bool focused = option->state & State_HasFocus;
-            painter->setPen(QPen(focused ? Theme::instance().palette().base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
+            painter->setPen(QPen(focused ? Theme::paletteFor(widget).base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
             painter->drawPath(path);
             painter->restore();
             return;
@@ -126,6 +126,26 @@ void Theme::setPalette(const AccentPalette& palette)
     m_palette = palette;
     apply();
     emit changed();
+}
+
+namespace {
+constexpr const char* scopedAccentProperty = "quillmereScopedAccent";
+} // namespace
+
+void Theme::setScopedPalette(QWidget* widget, std::optional<AccentPalette> palette)
+{
+    widget->setProperty(scopedAccentProperty, palette ? QVariant::fromValue(*palette) : QVariant());
+    widget->update();
+}
+
+AccentPalette Theme::paletteFor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant scoped = w->property(scopedAccentProperty);
+        if (scoped.isValid())
+            return scoped.value<AccentPalette>();
+    }
+    return instance().palette();
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event)
