@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -129,21 +130,37 @@ void Theme::setPalette(const AccentPalette& palette)
 }
 
 namespace {
-constexpr const char* scopedAccentProperty = "quillmereScopedAccent";
+
+// Widgets with an accent of their own; an entry goes with its widget.
+QHash<const QObject*, AccentPalette>& scopedPalettes()
+{
+    static QHash<const QObject*, AccentPalette> palettes;
+    return palettes;
+}
+
 } // namespace
 
 void Theme::setScopedPalette(QWidget* widget, std::optional<AccentPalette> palette)
 {
-    widget->setProperty(scopedAccentProperty, palette ? QVariant::fromValue(*palette) : QVariant());
+    auto& palettes = scopedPalettes();
+    if (!palette) {
+        palettes.remove(widget);
+    } else {
+        if (!palettes.contains(widget))
+            QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { scopedPalettes().remove(gone); });
+        palettes.insert(widget, *palette);
+    }
     widget->update();
 }
 
 AccentPalette Theme::paletteFor(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant scoped = w->property(scopedAccentProperty);
-        if (scoped.isValid())
-            return scoped.value<AccentPalette>();
+    const auto& palettes = scopedPalettes();
+    if (!palettes.isEmpty()) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (const auto it = palettes.constFind(w); it != palettes.constEnd())
+                return it.value();
+        }
     }
     return instance().palette();
 }

@@ -14,6 +14,7 @@
 #include "wraprow.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 

@@ -8,6 +8,7 @@
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
 #include "readercontracts.h"
+#include "smallcontrols.h"
 #include "sheets/sheetframe.h"
 #include "storystore.h"
 #include "theme.h"

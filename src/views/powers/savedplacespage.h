@@ -12,6 +12,7 @@
 #include "readercontracts.h"
 
 #include <QCoroTask>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -19,7 +20,6 @@
 class EmberButton;
 class InkField;
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 class SavedPlacesPage : public AuthorPage {
