@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -45,7 +47,7 @@ struct Sheet {
     std::unique_ptr<QWidget> window;
     ReaderPowersPresentation* presentation = nullptr;
 
-    explicit Sheet(int turns = 3)
+    explicit Sheet(int turns = 3, bool openStory = true)
     {
         {
             auto guard = h.host().lock();
@@ -53,7 +55,8 @@ struct Sheet {
             storyhost::seedStory(h.host().state(), "s2", 2, "The Other Road");
         }
         finish(h.store().probe(true, false, true));
-        finish(h.store().open(QStringLiteral("s1")));
+        if (openStory)
+            finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
@@ -225,14 +228,14 @@ private slots:
             QCOMPARE(s.store().pathsFocusID(), std::optional(storyID));
         if (turns) {
             const Json body = s.host().requests("POST", "/v1/stories/:id/turns").front().json();
-            QCOMPARE(body["mode"], "continue");
-            QCOMPARE(body["director"], "quieter");
-            QCOMPARE(body["text"], "");
+            QVERIFY(body["mode"] == "continue");
+            QVERIFY(body["director"] == "quieter");
+            QVERIFY(body["text"] == "");
             QCOMPARE(QString::fromStdString(s.host().requests("POST", "/v1/stories/:id/turns").front().params.at("id")), storyID);
         }
         if (retries) {
             const Json body = s.host().requests("POST", "/v1/stories/:id/retry").front().json();
-            QCOMPARE(body["director"], "retone");
+            QVERIFY(body["director"] == "retone");
         }
         s.waitForQuiet();
     }
@@ -314,8 +317,8 @@ private slots:
         }
         QVERIFY(erase >= 0 && erase < move);
         const Json body = requests[move].json();
-        QCOMPARE(body["mode"], "continue");
-        QCOMPARE(body["director"], "stay");
+        QVERIFY(body["mode"] == "continue");
+        QVERIFY(body["director"] == "stay");
         s.waitForQuiet();
     }
 
@@ -332,12 +335,12 @@ private slots:
         QCOMPARE(int(forks.size()), 1);
         const Json fork = forks.front().json();
         QCOMPARE(fork.size(), size_t(2));
-        QCOMPARE(fork["turnId"], "turn_2");
+        QVERIFY(fork["turnId"] == "turn_2");
         QVERIFY(fork.contains("revision"));
         const auto move = s.host().requests("POST", "/v1/stories/:id/turns").front();
-        QCOMPARE(move.params.at("id"), "s1_path_1");
-        QCOMPARE(move.json()["director"], "delegate");
-        QCOMPARE(move.json()["text"], "the lighthouse");
+        QVERIFY(move.params.at("id") == "s1_path_1");
+        QVERIFY(move.json()["director"] == "delegate");
+        QVERIFY(move.json()["text"] == "the lighthouse");
         s.waitForQuiet();
     }
 
@@ -357,24 +360,21 @@ private slots:
 
     void aRefusedDirectionKeepsTheText()
     {
-        Sheet s;
-        auto held = s.host().hold("POST", "/v1/stories/:id/erase");
+        // No story open: the store would drop the move, so the page keeps it.
+        Sheet s(3, false);
         s.open(ReaderPowerScreen::shape);
-        s.store().beginErase();
         auto* page = s.page<DirectorPage>();
+        QVERIFY(!s.find(QStringLiteral("author.open.paths"))->isVisibleTo(page));
+        QVERIFY(!page->row(Domain::DirectorIntent::retone)->isEnabled());
+        QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         type(page->directionField(), QStringLiteral("keep me"));
-        Pending<void> direct(page->direct(Domain::DirectorIntent::stay));
-        QTRY_COMPARE(held->arrived(), 1);
-        // Writing starts while the erase is on its way: the store would drop the move.
-        s.store().retryLatest();
-        held->release();
-        QVERIFY(direct.waitUntilDone());
+        page->row(Domain::DirectorIntent::stay)->click();
+        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
         QVERIFY(s.dialog());
+        QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         QCOMPARE(page->directionField()->text(), QStringLiteral("keep me"));
-        if (s.store().isGenerating())
-            QCOMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        s.settle();
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 0);
-        s.waitForQuiet();
     }
 
     void storyFocus()
@@ -398,7 +398,7 @@ private slots:
         s.find(QStringLiteral("author.current.save"))->click();
         QTRY_COMPARE(s.host().count("PATCH", "/v1/stories/:id/settings"), 1);
         const Json body = s.host().requests("PATCH", "/v1/stories/:id/settings").front().json();
-        QCOMPARE(body, (Json{{"current", ""}}));
+        QVERIFY(body == (Json{{"current", ""}}));
         QTRY_VERIFY(!s.store().busy().contains(Store::Busy::branching));
     }
 
@@ -427,9 +427,9 @@ private slots:
         page->createButton()->click();
         QTRY_VERIFY(!s.dialog());
         const Json body = s.host().requests("POST", "/v1/stories/:id/fork").front().json();
-        QCOMPARE(body["title"], "");
-        QCOMPARE(body["turnId"], "turn_2");
-        QCOMPARE(body["variantId"], "variant_2_3");
+        QVERIFY(body["title"] == "");
+        QVERIFY(body["turnId"] == "turn_2");
+        QVERIFY(body["variantId"] == "variant_2_3");
         QTRY_COMPARE(s.store().showsPaths(), true);
         QCOMPARE(s.store().story()->id, QStringLiteral("s1_path_1"));
     }

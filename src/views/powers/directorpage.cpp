@@ -280,7 +280,9 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
         const QString turnID = context.targetTurn()->id;
         QString storyID;
         try {
-            storyID = co_await context.store->forkReaderStory(std::nullopt, turnID);
+            QCoro::Task<QString> forking = context.store->forkReaderStory(std::nullopt, turnID);
+
+            storyID = co_await std::move(forking);
         } catch (...) {
             if (self) {
                 self->setTrouble(userText(std::current_exception()));
@@ -330,12 +332,14 @@ QCoro::Task<> DirectorPage::saveFocus()
     QPointer<DirectorPage> self(this);
     const QString focus = m_current->text();
     try {
-        co_await m_context.store->changeReader(
-            [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
                 HostAPI::UpdateSettingsRequest request;
                 request.current = focus;
                 co_return co_await client.updateSettings(story.id, std::move(request));
-            });
+            };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
     } catch (...) {
         if (self)
             self->setTrouble(userText(std::current_exception()));

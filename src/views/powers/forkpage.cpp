@@ -112,7 +112,9 @@ QCoro::Task<> ForkPage::fork()
     }
     const std::optional<QString> variantID = m_variantID.isEmpty() ? std::nullopt : std::optional(m_variantID);
     try {
-        const QString storyID = co_await context.store->forkReaderStory(title, turnID, variantID);
+        QCoro::Task<QString> forking = context.store->forkReaderStory(title, turnID, variantID);
+
+        const QString storyID = co_await std::move(forking);
         // A fork that ends after its page was popped still opens its path.
         if (context.openPath)
             context.openPath(ReaderPathChoice{.storyID = storyID});

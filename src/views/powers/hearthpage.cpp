@@ -193,7 +193,7 @@ QCoro::Task<> HearthPage::saveNote()
     refresh();
     std::optional<QString> storyID;
     try {
-        co_await store->changeReader([sent, &storyID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [sent, &storyID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             storyID = story.id;
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = QStringLiteral("note"),
@@ -202,7 +202,10 @@ QCoro::Task<> HearthPage::saveNote()
                                              .note = QString(),
                                              .pinned = false};
             co_return co_await client.keep(story.id, std::move(request), std::nullopt);
-        });
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = store->changeReader(change);
+        co_await std::move(changing);
         // Only the note that went out is cleared: one edited meanwhile stays.
         if (storyID && store->readerCarryDrafts().value(*storyID) == sent) {
             QMap<QString, QString> drafts = store->readerCarryDrafts();

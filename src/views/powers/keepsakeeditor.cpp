@@ -253,7 +253,7 @@ QCoro::Task<> NativeKeepsakeEditor::save()
     m_busy = true;
     refresh();
     try {
-        co_await m_store.changeReader([draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = draft.kind,
                                              .title = draft.title,
@@ -263,7 +263,10 @@ QCoro::Task<> NativeKeepsakeEditor::save()
                                              .turnID = draft.turnID,
                                              .variantID = draft.variantID};
             co_return co_await client.keep(story.id, std::move(request), draft.savedID);
-        });
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_store.changeReader(change);
+        co_await std::move(changing);
         if (!self)
             co_return;
         self->m_busy = false;

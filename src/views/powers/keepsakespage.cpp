@@ -213,7 +213,7 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
     m_inFlight.insert(item.id);
     QPointer<KeepsakesPage> self(this);
     try {
-        co_await m_context.store->changeReader([item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = item.kind,
                                              .title = item.title,
@@ -223,7 +223,10 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
                                              .turnID = item.turnID,
                                              .variantID = item.variantID};
             co_return co_await client.keep(story.id, std::move(request), item.id);
-        });
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
     } catch (...) {
         if (self)
             self->m_trouble->setTrouble(userText(std::current_exception()));
@@ -240,11 +243,14 @@ QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
     QPointer<KeepsakesPage> self(this);
     const QString itemID = item.id;
     try {
-        co_await m_context.store->changeReader([itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostRequest request = client.request("DELETE", {QStringLiteral("stories"), story.id, QStringLiteral("keepsakes"), itemID},
                                                  HostAPI::RevisionRequest{.revision = story.revision});
             co_return co_await client.send<Domain::Story>(std::move(request));
-        });
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
     } catch (...) {
         if (self)
             self->m_trouble->setTrouble(userText(std::current_exception()));

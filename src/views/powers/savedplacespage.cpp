@@ -202,7 +202,8 @@ QCoro::Task<> SavedPlacesPage::savePlace()
 {
     QPointer<SavedPlacesPage> self(this);
     const QString label = m_name->text();
-    co_await act(
+    // A plain function: the work is handed over before anything waits.
+    return act(
         [label, self](PowersContext context) -> QCoro::Task<> {
             co_await context.store->saveReaderPlace(label);
             if (self && self->m_name->text() == label)
@@ -212,34 +213,45 @@ QCoro::Task<> SavedPlacesPage::savePlace()
 
 QCoro::Task<> SavedPlacesPage::undo()
 {
-    co_await act(
+    // A plain function: the work is handed over before anything waits.
+    return act(
         [](PowersContext context) -> QCoro::Task<> {
-            co_await context.store->changeReader([](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            StoryStore::ReaderChange change = [](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
                 co_return co_await client.undo(story.id, story.revision);
-            });
+            };
+            // Named, so no temporary of the call lives across the wait.
+            QCoro::Task<> changing = context.store->changeReader(change);
+            co_await std::move(changing);
         });
 }
 
 QCoro::Task<> SavedPlacesPage::restore(Domain::Savepoint point)
 {
     const QString pointID = point.id;
-    co_await act(
+    // A plain function: the work is handed over before anything waits.
+    return act(
         [pointID](PowersContext context) -> QCoro::Task<> {
-            co_await context.store->changeReader([pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            StoryStore::ReaderChange change = [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
                 HostRequest request = client.request(
                     "POST", {QStringLiteral("stories"), story.id, QStringLiteral("savepoints"), pointID, QStringLiteral("restore")},
                     HostAPI::RevisionRequest{.revision = story.revision});
                 co_return co_await client.send<Domain::Story>(std::move(request));
-            });
+            };
+            // Named, so no temporary of the call lives across the wait.
+            QCoro::Task<> changing = context.store->changeReader(change);
+            co_await std::move(changing);
         });
 }
 
 QCoro::Task<> SavedPlacesPage::createPath(Domain::Savepoint point)
 {
     const QString pointID = point.id;
-    co_await act(
+    // A plain function: the work is handed over before anything waits.
+    return act(
         [pointID](PowersContext context) -> QCoro::Task<> {
-            const QString storyID = co_await context.store->forkReaderStory(std::nullopt, std::nullopt, std::nullopt, pointID);
+            QCoro::Task<QString> forking = context.store->forkReaderStory(std::nullopt, std::nullopt, std::nullopt, pointID);
+
+            const QString storyID = co_await std::move(forking);
             if (context.openPath)
                 context.openPath(ReaderPathChoice{.storyID = storyID});
         });
