@@ -16,7 +16,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
