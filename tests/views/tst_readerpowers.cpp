@@ -181,6 +181,18 @@ private slots:
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/fork"), 0);
     }
 
+    void rowsAndLinksKeepTheirHeight()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::shape);
+        auto* page = s.page<DirectorPage>();
+        QWidget* stay = page->row(Domain::DirectorIntent::stay);
+        QWidget* delegate = page->row(Domain::DirectorIntent::delegate);
+        QVERIFY(stay->height() >= 78);
+        QVERIFY(stay->geometry().bottom() < delegate->geometry().top());
+        QVERIFY(s.find(QStringLiteral("author.open.fork"))->height() >= 44);
+    }
+
     void tabletopIsAnEmptyPageForNow()
     {
         Sheet s;

@@ -17,6 +17,14 @@ class SurfaceColumn final : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The scroll area sizes the page by its height for the width: never less
+    // than the column's minimum, so no control is squeezed below its own.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -48,6 +56,15 @@ AuthorPage::AuthorPage(QWidget* parent) : ScrollPane(nullptr, Clock::system(), p
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     connect(&Theme::instance(), &Theme::changed, ground, qOverload<>(&QWidget::update));
+}
+
+void AuthorPage::showEvent(QShowEvent* event)
+{
+    ScrollPane::showEvent(event);
+    // Sizes the content for the viewport now rather than after the queued
+    // layout requests, so the first frame already shows it at full height.
+    widget()->layout()->activate();
+    setWidgetResizable(true);
 }
 
 void AuthorPage::add(QWidget* widget)

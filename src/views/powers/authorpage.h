@@ -23,6 +23,9 @@ public:
     void add(QWidget* widget);
     void add(QLayout* layout);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QVBoxLayout* m_column;
 };
