@@ -487,6 +487,44 @@ private slots:
         QTRY_VERIFY(!page->isBusy());
     }
 
+    void standInHostKeepsSavedPoints()
+    {
+        Page p;
+        const StoryClient client(p.store().endpoint(), p.store().accessKey());
+        const QString s1 = QStringLiteral("s1");
+        auto restore = [&](const QString& point, qint64 revision) {
+            return client.send<Domain::Story>(client.request(
+                "POST", {QStringLiteral("stories"), s1, QStringLiteral("savepoints"), point, QStringLiteral("restore")},
+                HostAPI::RevisionRequest{.revision = revision}));
+        };
+        finish(p.store().saveReaderPlace(QStringLiteral("Three passages")));
+        const QString point = finish(client.savepoints(s1)).savepoints.front().id;
+        // Without a restore to undo, undo drops the latest passage as before.
+        Domain::Story story = finish(client.undo(s1, 4));
+        QCOMPARE(story.turns.size(), 2);
+        QVERIFY(!finish(client.savepoints(s1)).undoID);
+
+        story = finish(restore(point, story.revision));
+        QCOMPARE(story.turns.size(), 3);
+        QVERIFY(finish(client.savepoints(s1)).undoID);
+        story = finish(client.undo(s1, story.revision));
+        QCOMPARE(story.turns.size(), 2);
+        QVERIFY(!finish(client.savepoints(s1)).undoID);
+
+        HostAPI::ForkRequest fork;
+        fork.revision = story.revision;
+        fork.savepointID = point;
+        QCOMPARE(finish(client.fork(s1, fork)).turns.size(), 3);
+
+        Pending<Domain::Story> unknown(restore(QStringLiteral("nope"), story.revision));
+        QVERIFY(unknown.waitUntilDone());
+        QCOMPARE(unknown.error<StoryClientError>()->status(), 404);
+        fork.savepointID = QStringLiteral("nope");
+        Pending<Domain::Story> unknownFork(client.fork(s1, fork));
+        QVERIFY(unknownFork.waitUntilDone());
+        QCOMPARE(unknownFork.error<StoryClientError>()->status(), 404);
+    }
+
     void aFailedFirstLoadKeepsTheIndicator()
     {
         Page p;
