@@ -525,6 +525,57 @@ private slots:
         QCOMPARE(unknownFork.error<StoryClientError>()->status(), 404);
     }
 
+    void undoFollowsTheUndoId_data()
+    {
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty text") << "\"\"" << true;
+        QTest::newRow("an id") << "\"u1\"" << true;
+        QTest::newRow("null") << "null" << false;
+        QTest::newRow("missing") << "" << false;
+    }
+    void undoFollowsTheUndoId()
+    {
+        QFETCH(QString, undo);
+        QFETCH(bool, shown);
+        Page p;
+        Json answer{{"savepoints", Json::array()}, {"revision", 4}};
+        if (!undo.isEmpty())
+            answer["undoId"] = Json::parse(undo.toStdString());
+        p.host().script("GET", "/v1/stories/:id/savepoints", storyhost::Response::json(200, answer));
+        auto* page = p.show(new SavedPlacesPage(p.context()));
+        QTRY_VERIFY(page->places());
+        QCOMPARE(page->undoButton()->isVisible(), shown);
+        QVERIFY(p.find<QWidget>(QStringLiteral("places.loading"))->isHidden());
+    }
+
+    void aPathFromAPointAfterAnotherStoryOpenedIsNotOpened()
+    {
+        Page p([&](Json&) {});
+        {
+            auto guard = p.host().lock();
+            storyhost::seedStory(p.host().state(), "s2", 2, "The Other Road");
+        }
+        auto* page = p.show(new SavedPlacesPage(p.context()));
+        QTRY_VERIFY(page->places());
+        page->saveButton()->click();
+        QTRY_COMPARE(page->places()->savepoints.size(), 1);
+        QTRY_VERIFY(!page->isBusy());
+        const QString pointID = page->places()->savepoints.front().id;
+        auto held = p.host().hold("POST", "/v1/stories/:id/fork");
+        p.find(QStringLiteral("places.fork.") + pointID)->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        finish(p.store().open(QStringLiteral("s2")));
+        const int reads = p.host().count("GET", "/v1/stories/:id/savepoints");
+        held->release();
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(page->troubleLine()->trouble(),
+                 QStringLiteral("This may already be saved in the story you left. Check it before doing it again."));
+        QVERIFY(p.chosen.isEmpty());
+        p.settle();
+        QCOMPARE(p.host().count("GET", "/v1/stories/:id/savepoints"), reads);
+    }
+
     void aFailedFirstLoadKeepsTheIndicator()
     {
         Page p;
