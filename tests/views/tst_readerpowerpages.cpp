@@ -2,8 +2,6 @@
 // the pause page, the saved items page and the saved points page, driven as
 // a reader uses them against the stand-in host.
 
-#include "readingtesting.h"
-
 #include "emberbutton.h"
 #include "inkfield.h"
 #include "powers/hearthpage.h"
@@ -12,14 +10,15 @@
 #include "powers/keepsakespage.h"
 #include "powers/savedplacespage.h"
 #include "proseview.h"
+#include "readingtesting.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -44,11 +43,19 @@ Json& readerOf(Json& story)
     return story["reader"];
 }
 
-Json keepsake(const std::string& id, const std::string& kind, bool pinned, const std::string& note = "")
+Json keepsake(const std::string& id, const std::string& kind, bool pinned,
+              const std::string& note = "")
 {
-    return Json{{"id", id},         {"kind", kind},        {"title", "Title " + id}, {"text", "Text of " + id},
-                {"note", note},     {"pinned", pinned},    {"turnId", "turn_1"},     {"variantId", "variant_1_1"},
-                {"createdAt", storyhost::hostTimestamp(1)}, {"updatedAt", storyhost::hostTimestamp(2)}};
+    return Json{{"id", id},
+                {"kind", kind},
+                {"title", "Title " + id},
+                {"text", "Text of " + id},
+                {"note", note},
+                {"pinned", pinned},
+                {"turnId", "turn_1"},
+                {"variantId", "variant_1_1"},
+                {"createdAt", storyhost::hostTimestamp(1)},
+                {"updatedAt", storyhost::hostTimestamp(2)}};
 }
 
 // Story "s1" open on a ready connection, with one page of the sheet in a window.
@@ -81,8 +88,7 @@ struct Page {
                              .leave = [this] { ++leaves; },
                              .openPath = [this](ReaderPathChoice choice) { chosen << choice; }};
     }
-    template <class T>
-    T* show(T* page)
+    template <class T> T* show(T* page)
     {
         window->layout()->addWidget(page);
         window->show();
@@ -97,8 +103,10 @@ struct Page {
             QCoreApplication::processEvents();
         QTest::qWait(10);
     }
-    template <class T = QAbstractButton>
-    T* find(const QString& name) { return window->findChild<T*>(name); }
+    template <class T = QAbstractButton> T* find(const QString& name)
+    {
+        return window->findChild<T*>(name);
+    }
 };
 
 Domain::Turn turnWith(QList<std::pair<QString, QString>> variants, QString selected)
@@ -117,7 +125,8 @@ Domain::Turn turnWith(QList<std::pair<QString, QString>> variants, QString selec
 
 } // namespace
 
-class TestReaderPowerPages : public QObject {
+class TestReaderPowerPages : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -129,16 +138,19 @@ private slots:
         QTest::addColumn<std::optional<QString>>("turnID");
         QTest::addColumn<std::optional<QString>>("variantID");
         const auto two = turnWith({{"a", "First."}, {"b", "Second."}}, "a");
-        QTest::newRow("selected version's text") << std::optional(two) << std::optional<QString>() << "First."
-                                                 << std::optional<QString>("t1") << std::optional<QString>("a");
-        QTest::newRow("a given empty text is kept") << std::optional(two) << std::optional<QString>("") << ""
-                                                    << std::optional<QString>("t1") << std::optional<QString>("a");
-        QTest::newRow("no turn: no ids") << std::optional<Domain::Turn>() << std::optional<QString>() << ""
-                                         << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("selected version's text")
+            << std::optional(two) << std::optional<QString>() << "First."
+            << std::optional<QString>("t1") << std::optional<QString>("a");
+        QTest::newRow("a given empty text is kept")
+            << std::optional(two) << std::optional<QString>("") << ""
+            << std::optional<QString>("t1") << std::optional<QString>("a");
+        QTest::newRow("no turn: no ids")
+            << std::optional<Domain::Turn>() << std::optional<QString>() << ""
+            << std::optional<QString>() << std::optional<QString>();
         const auto unknown = turnWith({{"a", "First."}, {"b", "Second."}}, "zz");
         QTest::newRow("unknown selection: the last version, the id verbatim")
-            << std::optional(unknown) << std::optional<QString>() << "Second." << std::optional<QString>("t1")
-            << std::optional<QString>("zz");
+            << std::optional(unknown) << std::optional<QString>() << "Second."
+            << std::optional<QString>("t1") << std::optional<QString>("zz");
     }
     void draftFromAPassage()
     {
@@ -147,14 +159,17 @@ private slots:
         QFETCH(QString, expectedText);
         QFETCH(std::optional<QString>, turnID);
         QFETCH(std::optional<QString>, variantID);
-        const NativeKeepDraft draft = NativeKeepDraft::from(turn, text, QStringLiteral("quote"), QStringLiteral("T"));
+        const NativeKeepDraft draft =
+            NativeKeepDraft::from(turn, text, QStringLiteral("quote"), QStringLiteral("T"));
         QCOMPARE(draft.text, expectedText);
         QCOMPARE(draft.turnID, turnID);
         QCOMPARE(draft.variantID, variantID);
         QVERIFY(!draft.savedID);
         QCOMPARE(draft.id.size(), 36);
         QVERIFY(draft.note.isEmpty() && !draft.pinned);
-        QVERIFY(NativeKeepDraft::from(turn, text, QStringLiteral("quote"), QStringLiteral("T")).id != draft.id);
+        QVERIFY(
+            NativeKeepDraft::from(turn, text, QStringLiteral("quote"), QStringLiteral("T")).id !=
+            draft.id);
     }
 
     void kindLabels()
@@ -167,10 +182,13 @@ private slots:
 
     void editorSavesNewAndEditedItems()
     {
-        Page p([](Json& story) { readerOf(story)["keepsakes"] = Json::array({keepsake("k1", "diary", false)}); });
+        Page p([](Json& story) {
+            readerOf(story)["keepsakes"] = Json::array({keepsake("k1", "diary", false)});
+        });
         // A new item: POST, fields untrimmed, absent ids left out.
-        auto* editor = new NativeKeepsakeEditor(p.store(), NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = "note"},
-                                                p.window.get());
+        auto* editor = new NativeKeepsakeEditor(
+            p.store(), NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = "note"},
+            p.window.get());
         editor->show();
         QVERIFY(!editor->saveButton()->isEnabled());
         type(editor->titleField(), QStringLiteral("  Name "));
@@ -193,7 +211,8 @@ private slots:
         edit->pinBox()->setChecked(true);
         edit->saveButton()->click();
         QTRY_COMPARE(p.host().count("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId"), 1);
-        const auto patch = p.host().requests("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId").front();
+        const auto patch =
+            p.host().requests("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId").front();
         QVERIFY(patch.params.at("keepsakeId") == "k1");
         QVERIFY(patch.json()["kind"] == "diary");
         QVERIFY(patch.json()["pinned"] == true);
@@ -203,8 +222,9 @@ private slots:
     void editorGuardsAChangedDraft()
     {
         Page p;
-        auto* editor = new NativeKeepsakeEditor(p.store(), NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = "note"},
-                                                p.window.get());
+        auto* editor = new NativeKeepsakeEditor(
+            p.store(), NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = "note"},
+            p.window.get());
         editor->show();
         // Type then delete: unchanged, Cancel closes at once.
         type(editor->titleField(), QStringLiteral("x"));
@@ -212,7 +232,7 @@ private slots:
         QVERIFY(!editor->isChanged());
         editor->pinBox()->setChecked(true);
         QVERIFY(editor->isChanged());
-        editor->reject();  // Escape
+        editor->reject(); // Escape
         QVERIFY(editor->isVisible());
         editor->cancelButton()->click();
         QVERIFY(editor->confirmsDiscard());
@@ -233,7 +253,9 @@ private slots:
         p.host().script("POST", "/v1/stories/:id/keepsakes",
                         storyhost::Response::error(409, "stale_revision", "The story moved on."));
         auto* editor = new NativeKeepsakeEditor(
-            p.store(), NativeKeepDraft::from(std::nullopt, QStringLiteral("Words"), "scene", "Saved excerpt"), p.window.get());
+            p.store(),
+            NativeKeepDraft::from(std::nullopt, QStringLiteral("Words"), "scene", "Saved excerpt"),
+            p.window.get());
         editor->show();
         editor->saveButton()->click();
         QTRY_COMPARE(editor->troubleLine()->trouble(), QStringLiteral("The story moved on."));
@@ -249,12 +271,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("two paragraphs") << "One.\n\nTwo." << "Two.";
-        QTest::newRow("trailing blank lines") << "One.\n\nTwo.\n\n\n\n" << "Two.";
-        QTest::newRow("a single line feed kept") << "One.\n\nTwo\nlines." << "Two\nlines.";
-        QTest::newRow("three line feeds") << "One.\n\n\nTwo." << "\nTwo.";
-        QTest::newRow("no blank line") << "All one." << "All one.";
-        QTest::newRow("only blank paragraphs") << "  \n\n \n\n" << "";
+        QTest::newRow("two paragraphs") << "One.\n\nTwo."
+                                        << "Two.";
+        QTest::newRow("trailing blank lines") << "One.\n\nTwo.\n\n\n\n"
+                                              << "Two.";
+        QTest::newRow("a single line feed kept") << "One.\n\nTwo\nlines."
+                                                 << "Two\nlines.";
+        QTest::newRow("three line feeds") << "One.\n\n\nTwo."
+                                          << "\nTwo.";
+        QTest::newRow("no blank line") << "All one."
+                                       << "All one.";
+        QTest::newRow("only blank paragraphs") << "  \n\n \n\n"
+                                               << "";
     }
     void ending()
     {
@@ -329,7 +357,8 @@ private slots:
         QVERIFY(!page->keepEndingButton()->isVisible());
         type(page->noteField(), QStringLiteral("note"));
         page->saveNoteButton()->click();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Let this passage finish first."));
         QCOMPARE(page->troubleLine()->label()->objectName(), QStringLiteral("hearth.error"));
         QCOMPARE(page->noteField()->text(), QStringLiteral("note"));
     }
@@ -360,7 +389,8 @@ private slots:
         story.reader = reader;
         QCOMPARE(KeepsakesPage::exportText(story), QStringLiteral("The Road\n\n—\n\nA\n\nalpha"));
         story.reader->keepsakes[0].note = QStringLiteral("mine");
-        QCOMPARE(KeepsakesPage::exportText(story), QStringLiteral("The Road\n\n—\n\nA\n\nalpha\n\nmine"));
+        QCOMPARE(KeepsakesPage::exportText(story),
+                 QStringLiteral("The Road\n\n—\n\nA\n\nalpha\n\nmine"));
         story.title.clear();
         QCOMPARE(KeepsakesPage::exportText(story), QStringLiteral("\n\n—\n\nA\n\nalpha\n\nmine"));
     }
@@ -373,30 +403,35 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("Straße — ✓"));
-        QVERIFY(KeepsakesPage::writeExport(dir.filePath(QStringLiteral("missing/items.txt")), QStringLiteral("x")));
+        QVERIFY(KeepsakesPage::writeExport(dir.filePath(QStringLiteral("missing/items.txt")),
+                                           QStringLiteral("x")));
     }
 
     void savedItemCards()
     {
         Page p([](Json& story) {
-            readerOf(story)["keepsakes"] =
-                Json::array({keepsake("k1", "quote", true, "my note"), keepsake("k2", "note", false)});
+            readerOf(story)["keepsakes"] = Json::array(
+                {keepsake("k1", "quote", true, "my note"), keepsake("k2", "note", false)});
         });
         auto* page = p.show(new KeepsakesPage(p.context()));
         QVERIFY(p.find(QStringLiteral("keepsakes.export"))->isVisible());
-        QCOMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k1"))->text(), QStringLiteral("Unpin"));
-        QCOMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k2"))->text(), QStringLiteral("Pin for writing"));
+        QCOMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k1"))->text(),
+                 QStringLiteral("Unpin"));
+        QCOMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k2"))->text(),
+                 QStringLiteral("Pin for writing"));
 
         // Pin flips only the pin and echoes the rest.
         p.find(QStringLiteral("keepsake.pin.k2"))->click();
         QTRY_COMPARE(p.host().count("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId"), 1);
-        const auto pin = p.host().requests("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId").front();
+        const auto pin =
+            p.host().requests("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId").front();
         QVERIFY(pin.params.at("keepsakeId") == "k2");
         const Json body = pin.json();
         QVERIFY(body["pinned"] == true && body["kind"] == "note" && body["title"] == "Title k2" &&
                 body["text"] == "Text of k2" && body["note"] == "" && body["turnId"] == "turn_1" &&
                 body["variantId"] == "variant_1_1");
-        QTRY_COMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k2"))->text(), QStringLiteral("Unpin"));
+        QTRY_COMPARE(p.find<EmberButton>(QStringLiteral("keepsake.pin.k2"))->text(),
+                     QStringLiteral("Unpin"));
 
         // Remove, pressed twice: one DELETE with the revision body.
         auto held = p.host().hold("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId");
@@ -407,21 +442,25 @@ private slots:
         held->release();
         QTRY_VERIFY(!p.find(QStringLiteral("keepsake.remove.k1")));
         QCOMPARE(p.host().count("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId"), 1);
-        const auto removal = p.host().requests("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId").front();
+        const auto removal =
+            p.host().requests("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId").front();
         QVERIFY(removal.json() == (Json{{"revision", p.store().story()->revision - 1}}));
         QVERIFY(removal.query.empty());
     }
 
     void savedItemsRefuseWhileWriting()
     {
-        Page p([](Json& story) { readerOf(story)["keepsakes"] = Json::array({keepsake("k1", "quote", false)}); });
+        Page p([](Json& story) {
+            readerOf(story)["keepsakes"] = Json::array({keepsake("k1", "quote", false)});
+        });
         auto* page = p.show(new KeepsakesPage(p.context()));
         auto stream = std::make_shared<storyhost::faults::StreamControl>();
         p.host().script("POST", "/v1/stories/:id/turns", storyhost::faults::commanded(stream));
         p.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
         QTRY_VERIFY(p.store().isGenerating());
         p.find(QStringLiteral("keepsake.pin.k1"))->click();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Let this passage finish first."));
         QCOMPARE(page->troubleLine()->label()->objectName(), QStringLiteral("keepsakes.error"));
         QCOMPARE(p.host().count("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId"), 0);
         stream->end();
@@ -441,7 +480,8 @@ private slots:
         auto reload = p.host().hold("GET", "/v1/stories/:id/savepoints");
         page->saveButton()->click();
         QTRY_COMPARE(p.host().count("POST", "/v1/stories/:id/savepoints"), 1);
-        QVERIFY(p.host().requests("POST", "/v1/stories/:id/savepoints").front().json()["label"] == "");
+        QVERIFY(p.host().requests("POST", "/v1/stories/:id/savepoints").front().json()["label"] ==
+                "");
         QTRY_COMPARE(reload->arrived(), 1);
         QCOMPARE(page->saveButton()->text(), QStringLiteral("Saving…"));
         // A second action meanwhile does nothing.
@@ -459,7 +499,8 @@ private slots:
         QTRY_VERIFY(page->restoreBox());
         p.find(QStringLiteral("places.restore.confirm"))->click();
         QTRY_COMPARE(p.host().count("POST", "/v1/stories/:id/savepoints/:savepointId/restore"), 1);
-        const auto restore = p.host().requests("POST", "/v1/stories/:id/savepoints/:savepointId/restore").front();
+        const auto restore =
+            p.host().requests("POST", "/v1/stories/:id/savepoints/:savepointId/restore").front();
         QVERIFY(restore.query.empty());
         QVERIFY(restore.json() == (Json{{"revision", revision}}));
         QTRY_VERIFY(page->undoButton()->isVisible());
@@ -493,9 +534,11 @@ private slots:
         const StoryClient client(p.store().endpoint(), p.store().accessKey());
         const QString s1 = QStringLiteral("s1");
         auto restore = [&](const QString& point, qint64 revision) {
-            return client.send<Domain::Story>(client.request(
-                "POST", {QStringLiteral("stories"), s1, QStringLiteral("savepoints"), point, QStringLiteral("restore")},
-                HostAPI::RevisionRequest{.revision = revision}));
+            return client.send<Domain::Story>(
+                client.request("POST",
+                               {QStringLiteral("stories"), s1, QStringLiteral("savepoints"), point,
+                                QStringLiteral("restore")},
+                               HostAPI::RevisionRequest{.revision = revision}));
         };
         finish(p.store().saveReaderPlace(QStringLiteral("Three passages")));
         const QString point = finish(client.savepoints(s1)).savepoints.front().id;
@@ -542,7 +585,8 @@ private slots:
         Json answer{{"savepoints", Json::array()}, {"revision", 4}};
         if (!undo.isEmpty())
             answer["undoId"] = Json::parse(undo.toStdString());
-        p.host().script("GET", "/v1/stories/:id/savepoints", storyhost::Response::json(200, answer));
+        p.host().script("GET", "/v1/stories/:id/savepoints",
+                        storyhost::Response::json(200, answer));
         auto* page = p.show(new SavedPlacesPage(p.context()));
         QTRY_VERIFY(page->places());
         QCOMPARE(page->undoButton()->isVisible(), shown);
@@ -570,7 +614,8 @@ private slots:
         held->release();
         QTRY_VERIFY(!page->isBusy());
         QCOMPARE(page->troubleLine()->trouble(),
-                 QStringLiteral("This may already be saved in the story you left. Check it before doing it again."));
+                 QStringLiteral("This may already be saved in the story you left. Check it before "
+                                "doing it again."));
         QVERIFY(p.chosen.isEmpty());
         p.settle();
         QCOMPARE(p.host().count("GET", "/v1/stories/:id/savepoints"), reads);
@@ -579,9 +624,11 @@ private slots:
     void aFailedFirstLoadKeepsTheIndicator()
     {
         Page p;
-        p.host().script("GET", "/v1/stories/:id/savepoints", storyhost::Response::error(500, "", ""), 2);
+        p.host().script("GET", "/v1/stories/:id/savepoints",
+                        storyhost::Response::error(500, "", ""), 2);
         auto* page = p.show(new SavedPlacesPage(p.context()));
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Quillmere is temporarily unavailable."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Quillmere is temporarily unavailable."));
         QVERIFY(page->loadingIndicator()->isVisible());
         QVERIFY(!page->places());
     }

@@ -2,8 +2,6 @@
 // path a page chooses, the direction page and the another-path page, driven
 // as a reader uses them against the stand-in host.
 
-#include "readingtesting.h"
-
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "inkfield.h"
@@ -11,14 +9,15 @@
 #include "powers/forkpage.h"
 #include "powers/readerpowerspresentation.h"
 #include "powers/readerpowersview.h"
+#include "readingtesting.h"
 #include "root/readerpowersholder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTextEdit>
 
 using namespace readingtesting;
@@ -75,11 +74,15 @@ struct Sheet {
         settle();
     }
     QDialog* dialog() { return presentation->dialog(); }
-    ReaderPowersView* view() { return dialog() ? dialog()->findChild<ReaderPowersView*>() : nullptr; }
-    template <class T>
-    T* page() { return qobject_cast<T*>(view()->topPage()); }
-    template <class T = QAbstractButton>
-    T* find(const QString& name) { return dialog()->findChild<T*>(name); }
+    ReaderPowersView* view()
+    {
+        return dialog() ? dialog()->findChild<ReaderPowersView*>() : nullptr;
+    }
+    template <class T> T* page() { return qobject_cast<T*>(view()->topPage()); }
+    template <class T = QAbstractButton> T* find(const QString& name)
+    {
+        return dialog()->findChild<T*>(name);
+    }
     void settle()
     {
         for (int i = 0; i < 5; ++i)
@@ -87,15 +90,13 @@ struct Sheet {
         QTest::qWait(10);
     }
     // Lets any passage the host writes finish, so nothing is left streaming.
-    void waitForQuiet()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!store().isGenerating(), 10000);
-    }
+    void waitForQuiet() { QTRY_VERIFY_WITH_TIMEOUT(!store().isGenerating(), 10000); }
 };
 
 } // namespace
 
-class TestReaderPowers : public QObject {
+class TestReaderPowers : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -124,10 +125,14 @@ private slots:
     {
         QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::shape), QStringLiteral("Story tools"));
         QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::hearth), QStringLiteral("Pause"));
-        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::keepsakes), QStringLiteral("Saved items"));
-        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::places), QStringLiteral("Saved points"));
-        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::fork), QStringLiteral("Create another path"));
-        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::tabletop), QStringLiteral("Character sheets & dice"));
+        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::keepsakes),
+                 QStringLiteral("Saved items"));
+        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::places),
+                 QStringLiteral("Saved points"));
+        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::fork),
+                 QStringLiteral("Create another path"));
+        QCOMPARE(ReaderPowersView::title(ReaderPowerScreen::tabletop),
+                 QStringLiteral("Character sheets & dice"));
     }
 
     void sameTargetKeepsTheStackAnotherRebuildsIt()
@@ -148,7 +153,8 @@ private slots:
         QCOMPARE(s.view()->depth(), 2);
 
         // Another id: a fresh sheet on the new screen, the target kept.
-        s.holder.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::fork, .turnID = QStringLiteral("turn_2")});
+        s.holder.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::fork,
+                                              .turnID = QStringLiteral("turn_2")});
         QTRY_VERIFY(s.dialog() && s.dialog() != first);
         QCOMPARE(s.view()->depth(), 1);
         QCOMPARE(s.view()->topScreen(), ReaderPowerScreen::fork);
@@ -163,7 +169,8 @@ private slots:
         s.open(ReaderPowerScreen::shape);
         QVERIFY(!s.view()->backButton()->isVisible());
         s.find(QStringLiteral("author.open.places"))->click();
-        s.find(QStringLiteral("author.open.fork"))->click();  // the first page's link, still alive below
+        s.find(QStringLiteral("author.open.fork"))
+            ->click(); // the first page's link, still alive below
         QCOMPARE(s.view()->depth(), 3);
         QVERIFY(s.view()->backButton()->isVisible());
         s.view()->backButton()->click();
@@ -209,10 +216,12 @@ private slots:
         QTest::addColumn<int>("turns");
         QTest::addColumn<int>("retries");
         QTest::addColumn<bool>("showsPaths");
-        QTest::newRow("rewrite") << "s2" << std::optional(Domain::DirectorIntent::retone) << "darker" << 0 << 1 << false;
+        QTest::newRow("rewrite") << "s2" << std::optional(Domain::DirectorIntent::retone)
+                                 << "darker" << 0 << 1 << false;
         QTest::newRow("another intent, empty text")
             << "s2" << std::optional(Domain::DirectorIntent::quieter) << "" << 1 << 0 << false;
-        QTest::newRow("no direction") << "s2" << std::optional<Domain::DirectorIntent>() << "" << 0 << 0 << true;
+        QTest::newRow("no direction")
+            << "s2" << std::optional<Domain::DirectorIntent>() << "" << 0 << 0 << true;
         QTest::newRow("the story already open")
             << "s1" << std::optional<Domain::DirectorIntent>() << "" << 0 << 0 << true;
         QTest::newRow("a story that cannot open")
@@ -228,7 +237,8 @@ private slots:
         QFETCH(bool, showsPaths);
         Sheet s;
         s.open(ReaderPowerScreen::shape);
-        s.presentation->choosePath(ReaderPathChoice{.storyID = storyID, .direction = direction, .text = text});
+        s.presentation->choosePath(
+            ReaderPathChoice{.storyID = storyID, .direction = direction, .text = text});
         QTRY_VERIFY(!s.dialog());
         QVERIFY(!s.holder.target());
         QTRY_VERIFY(!s.holder.openingPath());
@@ -243,7 +253,10 @@ private slots:
             QVERIFY(body["mode"] == "continue");
             QVERIFY(body["director"] == "quieter");
             QVERIFY(body["text"] == "");
-            QCOMPARE(QString::fromStdString(s.host().requests("POST", "/v1/stories/:id/turns").front().params.at("id")), storyID);
+            QCOMPARE(
+                QString::fromStdString(
+                    s.host().requests("POST", "/v1/stories/:id/turns").front().params.at("id")),
+                storyID);
         }
         if (retries) {
             const Json body = s.host().requests("POST", "/v1/stories/:id/retry").front().json();
@@ -280,16 +293,18 @@ private slots:
         QTest::newRow("busy") << DirectorPage::RowState{.busy = true} << false << false;
         QTest::newRow("writing") << DirectorPage::RowState{.generating = true} << false << false;
         QTest::newRow("not ready") << DirectorPage::RowState{.ready = false} << false << false;
-        QTest::newRow("passage gone") << DirectorPage::RowState{.passageGone = true, .hasTurn = false} << false << false;
-        QTest::newRow("no passage to rewrite") << DirectorPage::RowState{.hasTurn = false} << true << false;
+        QTest::newRow("passage gone")
+            << DirectorPage::RowState{.passageGone = true, .hasTurn = false} << false << false;
+        QTest::newRow("no passage to rewrite")
+            << DirectorPage::RowState{.hasTurn = false} << true << false;
     }
     void rowEnabledRule()
     {
         QFETCH(DirectorPage::RowState, state);
         QFETCH(bool, others);
         QFETCH(bool, rewrite);
-        for (auto intent : {Domain::DirectorIntent::stay, Domain::DirectorIntent::delegate, Domain::DirectorIntent::quieter,
-                            Domain::DirectorIntent::rest})
+        for (auto intent : {Domain::DirectorIntent::stay, Domain::DirectorIntent::delegate,
+                            Domain::DirectorIntent::quieter, Domain::DirectorIntent::rest})
             QCOMPARE(DirectorPage::rowEnabled(intent, state), others);
         QCOMPARE(DirectorPage::rowEnabled(Domain::DirectorIntent::retone, state), rewrite);
     }
@@ -300,12 +315,15 @@ private slots:
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_9"));
         auto* page = s.page<DirectorPage>();
         QVERIFY(page);
-        for (auto intent : {Domain::DirectorIntent::stay, Domain::DirectorIntent::retone, Domain::DirectorIntent::rest})
+        for (auto intent : {Domain::DirectorIntent::stay, Domain::DirectorIntent::retone,
+                            Domain::DirectorIntent::rest})
             QVERIFY(!page->row(intent)->isEnabled());
-        for (const char* link : {"author.open.fork", "author.open.paths", "author.open.keepsakes", "author.open.places",
-                                 "author.open.hearth", "author.open.tabletop", "author.current.save"})
+        for (const char* link : {"author.open.fork", "author.open.paths", "author.open.keepsakes",
+                                 "author.open.places", "author.open.hearth", "author.open.tabletop",
+                                 "author.current.save"})
             QVERIFY2(s.find(QString::fromLatin1(link))->isEnabled(), link);
-        QCOMPARE(s.find<EmberButton>(QStringLiteral("author.open.tabletop"))->text(), QStringLiteral("Tabletop · optional"));
+        QCOMPARE(s.find<EmberButton>(QStringLiteral("author.open.tabletop"))->text(),
+                 QStringLiteral("Tabletop · optional"));
     }
 
     void latestPassageSendsAfterThePendingErase()
@@ -360,10 +378,11 @@ private slots:
     {
         Sheet s;
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_3"));
-        s.store().beginErase();  // the latest passage, the target, waits to be erased
+        s.store().beginErase(); // the latest passage, the target, waits to be erased
         auto* page = s.page<DirectorPage>();
         page->row(Domain::DirectorIntent::rest)->click();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("This passage is no longer on the current path."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("This passage is no longer on the current path."));
         QVERIFY(s.dialog());
         QVERIFY(!page->isBusy());
         s.settle();
@@ -381,7 +400,8 @@ private slots:
         QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         type(page->directionField(), QStringLiteral("keep me"));
         page->row(Domain::DirectorIntent::stay)->click();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Let this passage finish first."));
         QVERIFY(s.dialog());
         QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         QCOMPARE(page->directionField()->text(), QStringLiteral("keep me"));

@@ -13,7 +13,8 @@
 namespace {
 
 // The page's ground: the surface colour under the whole scroll area.
-class SurfaceColumn final : public QWidget {
+class SurfaceColumn final : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -22,7 +23,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
+        return std::max(layout()->totalHeightForWidth(width),
+                        layout()->totalMinimumSize().height());
     }
 
 protected:
@@ -77,7 +79,8 @@ void AuthorPage::add(QLayout* layout)
     m_column->addLayout(layout);
 }
 
-AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget* parent) : QWidget(parent)
+AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);

@@ -13,7 +13,8 @@
 class QLabel;
 class QVBoxLayout;
 
-class AuthorPage : public ScrollPane {
+class AuthorPage : public ScrollPane
+{
     Q_OBJECT
 public:
     explicit AuthorPage(QWidget* parent = nullptr);
@@ -30,14 +31,16 @@ private:
     QVBoxLayout* m_column;
 };
 
-class AuthorHeading : public QWidget {
+class AuthorHeading : public QWidget
+{
     Q_OBJECT
 public:
     AuthorHeading(const QString& title, const QString& note, QWidget* parent = nullptr);
 };
 
 // A page's problem line: plain text in the warning colour, hidden while empty.
-class TroubleLine : public QWidget {
+class TroubleLine : public QWidget
+{
     Q_OBJECT
 public:
     explicit TroubleLine(const QString& identifier, QWidget* parent = nullptr);

@@ -30,19 +30,24 @@ struct IntentText {
 };
 
 constexpr IntentText intents[] = {
-    {Domain::DirectorIntent::stay, "Stay here", "Add detail without moving to a new scene.", "pause"},
-    {Domain::DirectorIntent::delegate, "Let them decide", "Let the other characters take the initiative.", "person.2"},
-    {Domain::DirectorIntent::retone, "Rewrite this passage", "Try a different treatment. The original version is kept.",
-     "arrow.triangle.branch"},
-    {Domain::DirectorIntent::quieter, "Lower the intensity", "Continue with less tension or action.", "leaf"},
+    {Domain::DirectorIntent::stay, "Stay here", "Add detail without moving to a new scene.",
+     "pause"},
+    {Domain::DirectorIntent::delegate, "Let them decide",
+     "Let the other characters take the initiative.", "person.2"},
+    {Domain::DirectorIntent::retone, "Rewrite this passage",
+     "Try a different treatment. The original version is kept.", "arrow.triangle.branch"},
+    {Domain::DirectorIntent::quieter, "Lower the intensity",
+     "Continue with less tension or action.", "leaf"},
     {Domain::DirectorIntent::rest, "Pause here", "Write a stopping point for this scene.", "moon"},
 };
 
 // One intent: its symbol, a serif title over a muted detail, and an arrow, on
 // a raised rounded card that answers presses anywhere on it.
-class IntentRow final : public QAbstractButton {
+class IntentRow final : public QAbstractButton
+{
 public:
-    IntentRow(const IntentText& text, QWidget* parent) : QAbstractButton(parent), m_symbol(QString::fromLatin1(text.symbol))
+    IntentRow(const IntentText& text, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(QString::fromLatin1(text.symbol))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -67,7 +72,10 @@ public:
 
     QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 78)); }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return std::max(78, layout()->heightForWidth(width)); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(78, layout()->heightForWidth(width));
+    }
 
 protected:
     void changeEvent(QEvent* event) override
@@ -101,7 +109,8 @@ private:
     QLabel* m_detail;
 };
 
-EmberButton* linkButton(const QString& title, const QString& symbol, const QString& identifier, QWidget* parent)
+EmberButton* linkButton(const QString& title, const QString& symbol, const QString& identifier,
+                        QWidget* parent)
 {
     auto* link = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
     link->setLeadingSymbol(symbol);
@@ -124,24 +133,28 @@ bool DirectorPage::rowEnabled(Domain::DirectorIntent intent, const RowState& sta
 
 QString DirectorPage::tabletopTitle(const std::optional<Domain::Story>& story)
 {
-    return story && story->settings.gameMode == QLatin1String("tabletop") ? QStringLiteral("Character sheets & dice")
-                                                                           : QStringLiteral("Tabletop · optional");
+    return story && story->settings.gameMode == QLatin1String("tabletop")
+               ? QStringLiteral("Character sheets & dice")
+               : QStringLiteral("Tabletop · optional");
 }
 
-DirectorPage::DirectorPage(PowersContext context, QWidget* parent) : AuthorPage(parent), m_context(std::move(context))
+DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
 {
     add(new AuthorHeading(QStringLiteral("Direct the next passage"),
                           QStringLiteral("Choose an action or describe what should happen.")));
-    m_direction = new InkField(QStringLiteral("Your direction"), QStringLiteral("Describe the change you want"),
-                               LineRange{2, 5}, QStringLiteral("author.direction"));
+    m_direction = new InkField(QStringLiteral("Your direction"),
+                               QStringLiteral("Describe the change you want"), LineRange{2, 5},
+                               QStringLiteral("author.direction"));
     add(m_direction);
-    m_earlierNote = inkLabel(QStringLiteral("A direction from this passage starts another path. This one stays intact."),
-                             Ink::muted, Fonts::ui(12), nullptr);
+    m_earlierNote = inkLabel(
+        QStringLiteral("A direction from this passage starts another path. This one stays intact."),
+        Ink::muted, Fonts::ui(12), nullptr);
     m_earlierNote->setWordWrap(true);
     add(m_earlierNote);
-    m_goneWarning = inkLabel(
-        QStringLiteral("This passage is no longer on the current path. Check Saved points for an earlier version."),
-        Ink::blood, Fonts::ui(13), nullptr);
+    m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
+                                            "Saved points for an earlier version."),
+                             Ink::blood, Fonts::ui(13), nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
 
@@ -162,7 +175,8 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent) : AuthorPage(
 
     auto* links = new QVBoxLayout;
     links->setSpacing(12);
-    auto addLink = [&](const QString& title, const QString& symbol, const QString& id, std::optional<ReaderPowerScreen> screen) {
+    auto addLink = [&](const QString& title, const QString& symbol, const QString& id,
+                       std::optional<ReaderPowerScreen> screen) {
         EmberButton* link = linkButton(title, symbol, id, nullptr);
         if (screen) {
             const ReaderPowerScreen target = *screen;
@@ -174,32 +188,35 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent) : AuthorPage(
         links->addWidget(link);
         return link;
     };
-    addLink(QStringLiteral("Create another path"), QStringLiteral("arrow.triangle.branch"), QStringLiteral("author.open.fork"),
-            ReaderPowerScreen::fork);
-    m_pathsLink = addLink(QStringLiteral("Paths"), QStringLiteral("arrow.triangle.branch"), QStringLiteral("author.open.paths"),
-                          std::nullopt);
+    addLink(QStringLiteral("Create another path"), QStringLiteral("arrow.triangle.branch"),
+            QStringLiteral("author.open.fork"), ReaderPowerScreen::fork);
+    m_pathsLink = addLink(QStringLiteral("Paths"), QStringLiteral("arrow.triangle.branch"),
+                          QStringLiteral("author.open.paths"), std::nullopt);
     connect(m_pathsLink, &QAbstractButton::clicked, this, [this] {
         const auto& story = m_context.openStory();
         if (story && m_context.openPath)
             m_context.openPath(ReaderPathChoice{.storyID = story->id});
     });
-    addLink(QStringLiteral("Saved items"), QStringLiteral("bookmark"), QStringLiteral("author.open.keepsakes"),
-            ReaderPowerScreen::keepsakes);
-    addLink(QStringLiteral("Saved points"), QStringLiteral("clock.arrow.circlepath"), QStringLiteral("author.open.places"),
-            ReaderPowerScreen::places);
-    addLink(QStringLiteral("Pause"), QStringLiteral("pause"), QStringLiteral("author.open.hearth"), ReaderPowerScreen::hearth);
-    m_tabletopLink = addLink(tabletopTitle(std::nullopt), QStringLiteral("dice"), QStringLiteral("author.open.tabletop"),
-                             ReaderPowerScreen::tabletop);
+    addLink(QStringLiteral("Saved items"), QStringLiteral("bookmark"),
+            QStringLiteral("author.open.keepsakes"), ReaderPowerScreen::keepsakes);
+    addLink(QStringLiteral("Saved points"), QStringLiteral("clock.arrow.circlepath"),
+            QStringLiteral("author.open.places"), ReaderPowerScreen::places);
+    addLink(QStringLiteral("Pause"), QStringLiteral("pause"), QStringLiteral("author.open.hearth"),
+            ReaderPowerScreen::hearth);
+    m_tabletopLink = addLink(tabletopTitle(std::nullopt), QStringLiteral("dice"),
+                             QStringLiteral("author.open.tabletop"), ReaderPowerScreen::tabletop);
     add(links);
 
     auto* focusBody = new QWidget;
     auto* focusColumn = new QVBoxLayout(focusBody);
     focusColumn->setContentsMargins(0, 12, 0, 0);
     focusColumn->setSpacing(12);
-    m_current = new InkField(QStringLiteral("Themes to emphasize"), QStringLiteral("For example: trust, rivalry, family"),
-                             LineRange{2, 4}, QStringLiteral("author.current"));
+    m_current = new InkField(QStringLiteral("Themes to emphasize"),
+                             QStringLiteral("For example: trust, rivalry, family"), LineRange{2, 4},
+                             QStringLiteral("author.current"));
     focusColumn->addWidget(m_current);
-    auto* saveFocusButton = new EmberButton(QStringLiteral("Save focus"), {.tint = Ink::proseDim, .filled = false});
+    auto* saveFocusButton =
+        new EmberButton(QStringLiteral("Save focus"), {.tint = Ink::proseDim, .filled = false});
     saveFocusButton->setObjectName(QStringLiteral("author.current.save"));
     saveFocusButton->setAccessibleName(QStringLiteral("Save focus"));
     connect(saveFocusButton, &QAbstractButton::clicked, this, [this] { saveFocus(); });
@@ -291,7 +308,8 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
             co_return;
         }
         if (context.openPath)
-            context.openPath(ReaderPathChoice{.storyID = storyID, .direction = intent, .text = text});
+            context.openPath(
+                ReaderPathChoice{.storyID = storyID, .direction = intent, .text = text});
         if (self)
             self->setBusy(false);
         co_return;
@@ -308,8 +326,9 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
     }
     // The store would drop a move it cannot take now; keep the reader's text instead.
     StoryStore& store = *context.store;
-    const bool admitted = store.story() && !store.isGenerating() &&
-                          (intent != Domain::DirectorIntent::retone || !store.story()->turns.isEmpty());
+    const bool admitted =
+        store.story() && !store.isGenerating() &&
+        (intent != Domain::DirectorIntent::retone || !store.story()->turns.isEmpty());
     if (!admitted) {
         if (self) {
             self->setTrouble(QStringLiteral("Let this passage finish first."));
@@ -332,11 +351,12 @@ QCoro::Task<> DirectorPage::saveFocus()
     QPointer<DirectorPage> self(this);
     const QString focus = m_current->text();
     try {
-        StoryStore::ReaderChange change = [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-                HostAPI::UpdateSettingsRequest request;
-                request.current = focus;
-                co_return co_await client.updateSettings(story.id, std::move(request));
-            };
+        StoryStore::ReaderChange change =
+            [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::UpdateSettingsRequest request;
+            request.current = focus;
+            co_return co_await client.updateSettings(story.id, std::move(request));
+        };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);

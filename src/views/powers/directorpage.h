@@ -6,10 +6,9 @@
 // move is made there. Links lead to the other pages and the map of paths, and
 // a closed section edits the story focus.
 
+#include "domainenums.h"
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
-
-#include "domainenums.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -20,7 +19,8 @@ class InkField;
 class QAbstractButton;
 class QLabel;
 
-class DirectorPage : public AuthorPage {
+class DirectorPage : public AuthorPage
+{
     Q_OBJECT
 public:
     explicit DirectorPage(PowersContext context, QWidget* parent = nullptr);

@@ -12,16 +12,19 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-ForkPage::ForkPage(PowersContext context, QWidget* parent) : AuthorPage(parent), m_context(std::move(context))
+ForkPage::ForkPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
 {
-    add(new AuthorHeading(QStringLiteral("Create another path"),
-                          QStringLiteral("Start at this passage without changing the original path.")));
-    m_goneWarning = inkLabel(
-        QStringLiteral("This passage is no longer on the current path. Check Saved points for an earlier version."),
-        Ink::blood, Fonts::ui(13), nullptr);
+    add(new AuthorHeading(
+        QStringLiteral("Create another path"),
+        QStringLiteral("Start at this passage without changing the original path.")));
+    m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
+                                            "Saved points for an earlier version."),
+                             Ink::blood, Fonts::ui(13), nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
-    m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt, QStringLiteral("fork.title"));
+    m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,
+                           QStringLiteral("fork.title"));
     add(m_title);
 
     m_variantRow = new QWidget;
@@ -34,13 +37,13 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent) : AuthorPage(parent),
     m_variant->setAccessibleName(QStringLiteral("Starting version"));
     variantColumn->addWidget(m_variant, 0, Qt::AlignLeft);
     add(m_variantRow);
-    connect(m_variant, &QComboBox::activated, this, [this](int index) {
-        m_variantID = m_variant->itemData(index).toString();
-    });
+    connect(m_variant, &QComboBox::activated, this,
+            [this](int index) { m_variantID = m_variant->itemData(index).toString(); });
 
-    auto* note = inkLabel(QStringLiteral("The new path starts with this passage's memory, character sheets and "
-                                         "belongings, using your current writing settings."),
-                          Ink::muted, Fonts::ui(13), nullptr);
+    auto* note = inkLabel(
+        QStringLiteral("The new path starts with this passage's memory, character sheets and "
+                       "belongings, using your current writing settings."),
+        Ink::muted, Fonts::ui(13), nullptr);
     note->setWordWrap(true);
     add(note);
     m_create = new EmberButton(QStringLiteral("Create path"), {.filled = true});
@@ -67,7 +70,8 @@ void ForkPage::showEvent(QShowEvent* event)
     if (!m_title->text().isEmpty())
         return;
     const auto& story = m_context.openStory();
-    m_title->setText((story ? story->title : QStringLiteral("Story")) + QStringLiteral(" — another path"));
+    m_title->setText((story ? story->title : QStringLiteral("Story")) +
+                     QStringLiteral(" — another path"));
     const auto turn = m_context.targetTurn();
     m_variantID = turn ? turn->selectedVariantID : QString();
     refresh();
@@ -110,7 +114,8 @@ QCoro::Task<> ForkPage::fork()
         if (const auto turn = context.targetTurn())
             turnID = turn->id;
     }
-    const std::optional<QString> variantID = m_variantID.isEmpty() ? std::nullopt : std::optional(m_variantID);
+    const std::optional<QString> variantID =
+        m_variantID.isEmpty() ? std::nullopt : std::optional(m_variantID);
     try {
         QCoro::Task<QString> forking = context.store->forkReaderStory(title, turnID, variantID);
 

@@ -14,7 +14,8 @@ class InkField;
 class QComboBox;
 class QLabel;
 
-class ForkPage : public AuthorPage {
+class ForkPage : public AuthorPage
+{
     Q_OBJECT
 public:
     explicit ForkPage(PowersContext context, QWidget* parent = nullptr);

@@ -21,7 +21,8 @@
 namespace {
 
 // The pause symbol, large and light, in the accent colour.
-class PauseMark final : public QWidget {
+class PauseMark final : public QWidget
+{
 public:
     explicit PauseMark(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(34, 34); }
 
@@ -53,16 +54,19 @@ QString HearthPage::ending(const std::optional<Domain::Story>& story)
     return variant ? ending(variant->quillmere) : QString();
 }
 
-HearthPage::HearthPage(PowersContext context, QWidget* parent) : AuthorPage(parent), m_context(std::move(context))
+HearthPage::HearthPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
 {
     auto* top = new QWidget;
     auto* topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 14, 0, 14);
     topColumn->setSpacing(16);
     topColumn->addWidget(new PauseMark, 0, Qt::AlignHCenter);
-    topColumn->addWidget(inkLabel(QStringLiteral("Pause"), Ink::prose, Fonts::prose(30), nullptr), 0, Qt::AlignHCenter);
-    topColumn->addWidget(inkLabel(QStringLiteral("Your progress is saved."), Ink::muted, Fonts::ui(13), nullptr), 0,
-                         Qt::AlignHCenter);
+    topColumn->addWidget(inkLabel(QStringLiteral("Pause"), Ink::prose, Fonts::prose(30), nullptr),
+                         0, Qt::AlignHCenter);
+    topColumn->addWidget(
+        inkLabel(QStringLiteral("Your progress is saved."), Ink::muted, Fonts::ui(13), nullptr), 0,
+        Qt::AlignHCenter);
     add(top);
 
     m_endingBlock = new QWidget;
@@ -79,21 +83,25 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent) : AuthorPage(pare
     auto* actions = new WrapRow(10, 8);
     auto* back = new EmberButton(QStringLiteral("Continue reading"), {.filled = true});
     back->setObjectName(QStringLiteral("hearth.return"));
-    m_keepEnding = new EmberButton(QStringLiteral("Save excerpt"), {.tint = Ink::proseDim, .filled = false});
+    m_keepEnding =
+        new EmberButton(QStringLiteral("Save excerpt"), {.tint = Ink::proseDim, .filled = false});
     m_keepEnding->setObjectName(QStringLiteral("hearth.keepEnding"));
     actions->addWidget(back);
     actions->addWidget(m_keepEnding);
     add(actions);
 
-    m_note = new InkField(QStringLiteral("Private note"), QStringLiteral("Add a note for yourself"), LineRange{3, 6},
-                          QStringLiteral("hearth.note"));
+    m_note = new InkField(QStringLiteral("Private note"), QStringLiteral("Add a note for yourself"),
+                          LineRange{3, 6}, QStringLiteral("hearth.note"));
     add(m_note);
-    m_saveNote = new EmberButton(QStringLiteral("Save note"), {.tint = Ink::proseDim, .filled = false});
+    m_saveNote =
+        new EmberButton(QStringLiteral("Save note"), {.tint = Ink::proseDim, .filled = false});
     m_saveNote->setObjectName(QStringLiteral("hearth.saveNote"));
     add(m_saveNote);
     column()->setAlignment(m_saveNote, Qt::AlignLeft);
-    auto* savedItems = new EmberButton(QStringLiteral("Saved items"), {.tint = Ink::proseDim, .filled = false});
-    auto* savedPoints = new EmberButton(QStringLiteral("Saved points"), {.tint = Ink::proseDim, .filled = false});
+    auto* savedItems =
+        new EmberButton(QStringLiteral("Saved items"), {.tint = Ink::proseDim, .filled = false});
+    auto* savedPoints =
+        new EmberButton(QStringLiteral("Saved points"), {.tint = Ink::proseDim, .filled = false});
     for (EmberButton* link : {savedItems, savedPoints}) {
         add(link);
         column()->setAlignment(link, Qt::AlignLeft);
@@ -110,10 +118,11 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent) : AuthorPage(pare
         const auto& story = m_context.openStory();
         const std::optional<Domain::Turn> latest =
             story && !story->turns.isEmpty() ? std::optional(story->turns.last()) : std::nullopt;
-        m_editor = presentKeepsakeEditor(
-            *m_context.store,
-            NativeKeepDraft::from(latest, ending(story), QStringLiteral("scene"), QStringLiteral("Saved excerpt")),
-            this, m_editor);
+        m_editor = presentKeepsakeEditor(*m_context.store,
+                                         NativeKeepDraft::from(latest, ending(story),
+                                                               QStringLiteral("scene"),
+                                                               QStringLiteral("Saved excerpt")),
+                                         this, m_editor);
     });
     connect(m_note, &InkField::textChanged, this, &HearthPage::noteEdited);
     connect(m_saveNote, &QAbstractButton::clicked, this, [this] { saveNote(); });
@@ -193,7 +202,9 @@ QCoro::Task<> HearthPage::saveNote()
     refresh();
     std::optional<QString> storyID;
     try {
-        StoryStore::ReaderChange change = [sent, &storyID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change =
+            [sent, &storyID](StoryClient client,
+                             Domain::Story story) -> QCoro::Task<Domain::Story> {
             storyID = story.id;
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = QStringLiteral("note"),

@@ -16,7 +16,8 @@ class InkField;
 class ProseView;
 class QAbstractButton;
 
-class HearthPage : public AuthorPage {
+class HearthPage : public AuthorPage
+{
     Q_OBJECT
 public:
     explicit HearthPage(PowersContext context, QWidget* parent = nullptr);

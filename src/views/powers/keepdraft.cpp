@@ -7,8 +7,9 @@ QString NativeKeepDraft::newID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-NativeKeepDraft NativeKeepDraft::from(const std::optional<Domain::Turn>& turn, const std::optional<QString>& text,
-                                      const QString& kind, const QString& title)
+NativeKeepDraft NativeKeepDraft::from(const std::optional<Domain::Turn>& turn,
+                                      const std::optional<QString>& text, const QString& kind,
+                                      const QString& title)
 {
     NativeKeepDraft draft{.id = newID(), .kind = kind, .title = title};
     if (text) {

@@ -8,7 +8,6 @@
 #include "turn.h"
 
 #include <QString>
-
 #include <optional>
 
 struct NativeKeepDraft {
@@ -24,8 +23,9 @@ struct NativeKeepDraft {
 
     // A new item: the given text (also when empty), else the passage's selected
     // version's text; linked to the passage and its selected version id as stored.
-    static NativeKeepDraft from(const std::optional<Domain::Turn>& turn, const std::optional<QString>& text,
-                                const QString& kind, const QString& title);
+    static NativeKeepDraft from(const std::optional<Domain::Turn>& turn,
+                                const std::optional<QString>& text, const QString& kind,
+                                const QString& title);
     // An edit of a kept item.
     static NativeKeepDraft of(const Domain::Keepsake& item);
     static QString newID();

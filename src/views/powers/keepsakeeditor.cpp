@@ -8,8 +8,8 @@
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
 #include "readercontracts.h"
-#include "smallcontrols.h"
 #include "sheets/sheetframe.h"
+#include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -32,9 +32,13 @@ bool hasText(const QString& text)
 }
 
 // A strip on the raised colour (the header and the discard panel).
-class RaisedStrip final : public QWidget {
+class RaisedStrip final : public QWidget
+{
 public:
-    explicit RaisedStrip(AdaptiveColor ground, QWidget* parent = nullptr) : QWidget(parent), m_ground(ground) {}
+    explicit RaisedStrip(AdaptiveColor ground, QWidget* parent = nullptr)
+        : QWidget(parent), m_ground(ground)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -50,7 +54,8 @@ private:
 
 } // namespace
 
-NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft, QWidget* parent)
+NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
+                                           QWidget* parent)
     : QDialog(parent), m_store(store), m_draft(std::move(draft)), m_original(m_draft)
 {
     setObjectName(QStringLiteral("keepsake.editor.") + m_draft.id);
@@ -64,9 +69,11 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* bar = new QHBoxLayout(header);
     bar->setContentsMargins(14, 10, 14, 10);
     m_cancel = plainButton(QStringLiteral("Cancel"), Ink::ember, Fonts::ui(14), header);
-    auto* title = inkLabel(QStringLiteral("Saved item"), Ink::prose, Fonts::ui(14, Fonts::Weight::semibold), header);
+    auto* title = inkLabel(QStringLiteral("Saved item"), Ink::prose,
+                           Fonts::ui(14, Fonts::Weight::semibold), header);
     title->setAlignment(Qt::AlignCenter);
-    m_save = plainButton(QStringLiteral("Saving…"), Ink::ember, Fonts::ui(14, Fonts::Weight::semibold), header);
+    m_save = plainButton(QStringLiteral("Saving…"), Ink::ember,
+                         Fonts::ui(14, Fonts::Weight::semibold), header);
     m_save->setObjectName(QStringLiteral("keepsake.save"));
     const int side = std::max(m_cancel->sizeHint().width(), m_save->sizeHint().width());
     m_cancel->setFixedWidth(side);
@@ -81,13 +88,14 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* panel = new QVBoxLayout(m_discardPanel);
     panel->setContentsMargins(18, 18, 18, 18);
     panel->setSpacing(12);
-    panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose, Fonts::ui(14, Fonts::Weight::medium),
-                              m_discardPanel));
+    panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose,
+                              Fonts::ui(14, Fonts::Weight::medium), m_discardPanel));
     auto* choices = new WrapRow(12, 8);
-    auto* keepEditing = new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
+    auto* keepEditing =
+        new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
     keepEditing->setObjectName(QStringLiteral("keepsake.keepEditing"));
-    auto* discard = new EmberButton(QStringLiteral("Discard changes"), {.tint = Ink::proseDim, .filled = false},
-                                    m_discardPanel);
+    auto* discard = new EmberButton(QStringLiteral("Discard changes"),
+                                    {.tint = Ink::proseDim, .filled = false}, m_discardPanel);
     discard->setObjectName(QStringLiteral("keepsake.discard"));
     choices->addWidget(keepEditing);
     choices->addWidget(discard);
@@ -118,11 +126,13 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
                            QStringLiteral("keepsake.title"));
     m_title->setText(m_draft.title);
     page->add(m_title);
-    m_text = new InkField(QStringLiteral("Text"), QString(), LineRange{5, 14}, QStringLiteral("keepsake.text"));
+    m_text = new InkField(QStringLiteral("Text"), QString(), LineRange{5, 14},
+                          QStringLiteral("keepsake.text"));
     m_text->setText(m_draft.text);
     page->add(m_text);
-    m_note = new InkField(QStringLiteral("Private note"), QStringLiteral("Not shared with the writer"), LineRange{2, 5},
-                          QStringLiteral("keepsake.note"));
+    m_note =
+        new InkField(QStringLiteral("Private note"), QStringLiteral("Not shared with the writer"),
+                     LineRange{2, 5}, QStringLiteral("keepsake.note"));
     m_note->setText(m_draft.note);
     page->add(m_note);
     m_pinned = new QCheckBox(QStringLiteral("Pin for writing"));
@@ -130,7 +140,8 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     m_pinned->setChecked(m_draft.pinned);
     page->add(m_pinned);
     auto* pinNote = inkLabel(
-        QStringLiteral("Include this item's text when writing this path. Your private note is not included."),
+        QStringLiteral(
+            "Include this item's text when writing this path. Your private note is not included."),
         Ink::muted, Fonts::ui(12), nullptr);
     pinNote->setWordWrap(true);
     page->add(pinNote);
@@ -141,7 +152,8 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     troubleColumn->setSpacing(10);
     m_trouble = new TroubleLine(QStringLiteral("keepsake.error"));
     troubleColumn->addWidget(m_trouble);
-    m_refresh = new EmberButton(QStringLiteral("Refresh story, keep my draft"), {.tint = Ink::proseDim, .filled = false});
+    m_refresh = new EmberButton(QStringLiteral("Refresh story, keep my draft"),
+                                {.tint = Ink::proseDim, .filled = false});
     m_refresh->setObjectName(QStringLiteral("keepsake.refresh"));
     troubleColumn->addWidget(m_refresh, 0, Qt::AlignLeft);
     m_troubleBlock->hide();
@@ -253,7 +265,8 @@ QCoro::Task<> NativeKeepsakeEditor::save()
     m_busy = true;
     refresh();
     try {
-        StoryStore::ReaderChange change = [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change =
+            [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = draft.kind,
                                              .title = draft.title,
@@ -288,8 +301,8 @@ QCoro::Task<> NativeKeepsakeEditor::refreshStory()
         self->setTrouble(QString());
 }
 
-NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft, QWidget* parent,
-                                            QPointer<NativeKeepsakeEditor>& shown)
+NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
+                                            QWidget* parent, QPointer<NativeKeepsakeEditor>& shown)
 {
     if (shown && shown->draft().id == draft.id)
         return shown;

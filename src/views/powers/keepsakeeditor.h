@@ -18,7 +18,8 @@ class QComboBox;
 class StoryStore;
 class TroubleLine;
 
-class NativeKeepsakeEditor : public QDialog {
+class NativeKeepsakeEditor : public QDialog
+{
     Q_OBJECT
 public:
     NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft, QWidget* parent);
@@ -74,5 +75,5 @@ private:
 
 // Shows the editor for `draft` over `parent`, replacing an editor of another
 // draft; an editor of the same draft stays. Returns the editor shown.
-NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft, QWidget* parent,
-                                            QPointer<NativeKeepsakeEditor>& shown);
+NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
+                                            QWidget* parent, QPointer<NativeKeepsakeEditor>& shown);

@@ -24,7 +24,8 @@
 namespace {
 
 // An item's card: a raised rounded panel.
-class Card final : public QWidget {
+class Card final : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -79,20 +80,24 @@ std::optional<QString> KeepsakesPage::writeExport(const QString& path, const QSt
     return std::nullopt;
 }
 
-KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent) : AuthorPage(parent), m_context(std::move(context))
+KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
 {
-    add(new AuthorHeading(QStringLiteral("Saved items"), QStringLiteral("Save excerpts, details and private notes.")));
+    add(new AuthorHeading(QStringLiteral("Saved items"),
+                          QStringLiteral("Save excerpts, details and private notes.")));
     auto* actions = new WrapRow(10, 8);
     auto* newItem = new EmberButton(QStringLiteral("New item"), {.filled = true});
     newItem->setObjectName(QStringLiteral("keepsakes.new"));
-    m_fromPassage = quietButton(QStringLiteral("Save excerpt"), QStringLiteral("keepsakes.fromPassage"), nullptr);
+    m_fromPassage = quietButton(QStringLiteral("Save excerpt"),
+                                QStringLiteral("keepsakes.fromPassage"), nullptr);
     m_export = quietButton(QStringLiteral("Export"), QStringLiteral("keepsakes.export"), nullptr);
     actions->addWidget(newItem);
     actions->addWidget(m_fromPassage);
     actions->addWidget(m_export);
     add(actions);
 
-    m_empty = inkLabel(QStringLiteral("Save an excerpt or add an item to get started."), Ink::muted, Fonts::prose(17), nullptr);
+    m_empty = inkLabel(QStringLiteral("Save an excerpt or add an item to get started."), Ink::muted,
+                       Fonts::prose(17), nullptr);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(0, 24, 0, 24);
     add(m_empty);
@@ -121,12 +126,14 @@ KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent) : AuthorPag
         QPointer<KeepsakesPage> self(this);
         connect(dialog, &QFileDialog::fileSelected, this, [self, text](const QString& path) {
             if (const auto reason = writeExport(path, text); reason && self)
-                self->m_trouble->setTrouble(QStringLiteral("The export could not be saved: ") + *reason);
+                self->m_trouble->setTrouble(QStringLiteral("The export could not be saved: ") +
+                                            *reason);
         });
         dialog->open();
     });
-    connect(m_export, &QAbstractButton::clicked, this,
-            [this, exportMenu] { exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
+    connect(m_export, &QAbstractButton::clicked, this, [this, exportMenu] {
+        exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height())));
+    });
     connect(newItem, &QAbstractButton::clicked, this, [this] {
         edit(NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = QStringLiteral("note")});
     });
@@ -192,15 +199,19 @@ QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
         column->addWidget(note);
     }
     auto* buttons = new WrapRow(10, 8);
-    auto* edit = quietButton(QStringLiteral("Edit"), QStringLiteral("keepsake.edit.") + item.id, card);
-    auto* pin = quietButton(item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin for writing"),
-                            QStringLiteral("keepsake.pin.") + item.id, card);
-    auto* remove = quietButton(QStringLiteral("Remove"), QStringLiteral("keepsake.remove.") + item.id, card);
+    auto* edit =
+        quietButton(QStringLiteral("Edit"), QStringLiteral("keepsake.edit.") + item.id, card);
+    auto* pin =
+        quietButton(item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin for writing"),
+                    QStringLiteral("keepsake.pin.") + item.id, card);
+    auto* remove =
+        quietButton(QStringLiteral("Remove"), QStringLiteral("keepsake.remove.") + item.id, card);
     buttons->addWidget(edit);
     buttons->addWidget(pin);
     buttons->addWidget(remove);
     column->addLayout(buttons);
-    connect(edit, &QAbstractButton::clicked, this, [this, item] { this->edit(NativeKeepDraft::of(item)); });
+    connect(edit, &QAbstractButton::clicked, this,
+            [this, item] { this->edit(NativeKeepDraft::of(item)); });
     connect(pin, &QAbstractButton::clicked, this, [this, item] { this->pin(item); });
     connect(remove, &QAbstractButton::clicked, this, [this, item] { this->remove(item); });
     return card;
@@ -213,7 +224,8 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
     m_inFlight.insert(item.id);
     QPointer<KeepsakesPage> self(this);
     try {
-        StoryStore::ReaderChange change = [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change =
+            [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = item.kind,
                                              .title = item.title,
@@ -243,9 +255,12 @@ QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
     QPointer<KeepsakesPage> self(this);
     const QString itemID = item.id;
     try {
-        StoryStore::ReaderChange change = [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-            HostRequest request = client.request("DELETE", {QStringLiteral("stories"), story.id, QStringLiteral("keepsakes"), itemID},
-                                                 HostAPI::RevisionRequest{.revision = story.revision});
+        StoryStore::ReaderChange change =
+            [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostRequest request = client.request(
+                "DELETE",
+                {QStringLiteral("stories"), story.id, QStringLiteral("keepsakes"), itemID},
+                HostAPI::RevisionRequest{.revision = story.revision});
             co_return co_await client.send<Domain::Story>(std::move(request));
         };
         // Named, so no temporary of the call lives across the wait.

@@ -16,7 +16,8 @@ class EmberButton;
 class QLabel;
 class QVBoxLayout;
 
-class KeepsakesPage : public AuthorPage {
+class KeepsakesPage : public AuthorPage
+{
     Q_OBJECT
 public:
     explicit KeepsakesPage(PowersContext context, QWidget* parent = nullptr);

@@ -18,7 +18,8 @@ std::optional<Domain::Turn> PowersContext::targetTurn() const
     return ::targetTurn(openStory(), turnID);
 }
 
-std::optional<Domain::Turn> targetTurn(const std::optional<Domain::Story>& story, const std::optional<QString>& turnID)
+std::optional<Domain::Turn> targetTurn(const std::optional<Domain::Story>& story,
+                                       const std::optional<QString>& turnID)
 {
     if (!story || story->turns.isEmpty())
         return std::nullopt;

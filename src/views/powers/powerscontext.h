@@ -5,11 +5,10 @@
 // the root a path to open, show another page on top).
 
 #include "powers/readerpowerstarget.h"
-#include "turn.h"
 #include "story.h"
+#include "turn.h"
 
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <optional>
@@ -32,7 +31,8 @@ struct PowersContext {
     std::optional<Domain::Turn> targetTurn() const;
 };
 
-std::optional<Domain::Turn> targetTurn(const std::optional<Domain::Story>& story, const std::optional<QString>& turnID);
+std::optional<Domain::Turn> targetTurn(const std::optional<Domain::Story>& story,
+                                       const std::optional<QString>& turnID);
 
 // The text a page's problem line shows for a failure.
 QString userText(const std::exception_ptr& error);

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 ReaderPowersPresentation::ReaderPowersPresentation(Args args)
-    : QObject(args.host), m_store(*args.store), m_holder(args.holder), m_host(args.host), m_args(std::move(args))
+    : QObject(args.host), m_store(*args.store), m_holder(args.holder), m_host(args.host),
+      m_args(std::move(args))
 {
     connect(m_holder, &ReaderPowersHolder::targetChanged, this, &ReaderPowersPresentation::follow);
 }
@@ -65,13 +66,14 @@ void ReaderPowersPresentation::present()
                                                guard->done(QDialog::Accepted);
                                        },
                                    .parent = dialog};
-    QWidget* content = m_args.content ? m_args.content(powers)
-                                      : new ReaderPowersView({.context = {.store = &m_store,
-                                                                          .turnID = target.turnID,
-                                                                          .leave = powers.leave,
-                                                                          .openPath = powers.openPath},
-                                                              .screen = target.screen},
-                                                             dialog);
+    QWidget* content = m_args.content
+                           ? m_args.content(powers)
+                           : new ReaderPowersView({.context = {.store = &m_store,
+                                                               .turnID = target.turnID,
+                                                               .leave = powers.leave,
+                                                               .openPath = powers.openPath},
+                                                   .screen = target.screen},
+                                                  dialog);
     layout->addWidget(content);
     const std::optional<QSize> available = m_args.available ? m_args.available() : std::nullopt;
     applySheetFrame(dialog, sheetFrame(QSize(660, 560), QSize(380, 320), available));

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-
 #include <functional>
 #include <optional>
 
@@ -21,7 +20,8 @@ class QWidget;
 class ReaderPowersHolder;
 class StoryStore;
 
-class ReaderPowersPresentation final : public QObject {
+class ReaderPowersPresentation final : public QObject
+{
     Q_OBJECT
 public:
     struct Args {

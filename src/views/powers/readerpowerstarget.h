@@ -6,7 +6,6 @@
 #include "domainenums.h"
 
 #include <QString>
-
 #include <optional>
 
 // The pages of the reader-power sheet, in their order.

@@ -24,7 +24,8 @@
 namespace {
 
 // The header bar on the surface colour with a hairline under it.
-class HeaderBar final : public QWidget {
+class HeaderBar final : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -58,7 +59,8 @@ QString ReaderPowersView::title(ReaderPowerScreen screen)
     return {};
 }
 
-ReaderPowersView::ReaderPowersView(Args args, QWidget* parent) : QWidget(parent), m_context(std::move(args.context))
+ReaderPowersView::ReaderPowersView(Args args, QWidget* parent)
+    : QWidget(parent), m_context(std::move(args.context))
 {
     setObjectName(QStringLiteral("author.sheet"));
     QPointer<ReaderPowersView> self(this);
@@ -79,7 +81,8 @@ ReaderPowersView::ReaderPowersView(Args args, QWidget* parent) : QWidget(parent)
     m_back->setAccessibleName(QStringLiteral("Back"));
     m_title = inkLabel(QString(), Ink::prose, Fonts::ui(14, Fonts::Weight::semibold), header);
     m_title->setAlignment(Qt::AlignCenter);
-    m_done = plainButton(QStringLiteral("Done"), Ink::ember, Fonts::ui(14, Fonts::Weight::semibold), header);
+    m_done = plainButton(QStringLiteral("Done"), Ink::ember, Fonts::ui(14, Fonts::Weight::semibold),
+                         header);
     m_done->setObjectName(QStringLiteral("author.done"));
     m_done->setAccessibleName(QStringLiteral("Done"));
     // Back and Done share one width so the title stays centred.

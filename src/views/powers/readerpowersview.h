@@ -13,7 +13,8 @@ class QAbstractButton;
 class QLabel;
 class QStackedWidget;
 
-class ReaderPowersView : public QWidget {
+class ReaderPowersView : public QWidget
+{
     Q_OBJECT
 public:
     struct Args {

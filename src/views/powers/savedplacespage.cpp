@@ -16,18 +16,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent) : AuthorPage(parent), m_context(std::move(context))
+SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
 {
-    add(new AuthorHeading(QStringLiteral("Saved points"),
-                          QStringLiteral("Save the current state before trying a different direction.")));
-    m_name = new InkField(QStringLiteral("Point name"), QStringLiteral("Before the interview"), std::nullopt,
-                          QStringLiteral("places.name"));
+    add(new AuthorHeading(
+        QStringLiteral("Saved points"),
+        QStringLiteral("Save the current state before trying a different direction.")));
+    m_name = new InkField(QStringLiteral("Point name"), QStringLiteral("Before the interview"),
+                          std::nullopt, QStringLiteral("places.name"));
     add(m_name);
     m_save = new EmberButton(QStringLiteral("Save point"), {.filled = true});
     m_save->setObjectName(QStringLiteral("places.save"));
     add(m_save);
     column()->setAlignment(m_save, Qt::AlignLeft);
-    m_undo = new EmberButton(QStringLiteral("Undo the last change"), {.tint = Ink::proseDim, .filled = false});
+    m_undo = new EmberButton(QStringLiteral("Undo the last change"),
+                             {.tint = Ink::proseDim, .filled = false});
     m_undo->setObjectName(QStringLiteral("places.undo"));
     add(m_undo);
     column()->setAlignment(m_undo, Qt::AlignLeft);
@@ -38,12 +41,13 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent) : Autho
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(10);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
-    loadingRow->addWidget(inkLabel(QStringLiteral("Loading saved points"), Ink::muted, Fonts::ui(13), m_loading));
+    loadingRow->addWidget(
+        inkLabel(QStringLiteral("Loading saved points"), Ink::muted, Fonts::ui(13), m_loading));
     loadingRow->addStretch(1);
     m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
     add(m_loading);
-    m_empty = inkLabel(QStringLiteral("Saved points and recoverable changes will appear here."), Ink::muted,
-                       Fonts::prose(17), nullptr);
+    m_empty = inkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
+                       Ink::muted, Fonts::prose(17), nullptr);
     m_empty->setWordWrap(true);
     add(m_empty);
     m_list = new QVBoxLayout;
@@ -134,13 +138,16 @@ void SavedPlacesPage::rebuildList()
         auto* label = inkLabel(point.label, Ink::prose, Fonts::prose(21), block);
         label->setWordWrap(true);
         column->addWidget(label);
-        column->addWidget(inkLabel(point.turnCount == 0 ? QStringLiteral("Before the first passage")
-                                                        : QStringLiteral("Through passage %1").arg(point.turnCount),
+        column->addWidget(inkLabel(point.turnCount == 0
+                                       ? QStringLiteral("Before the first passage")
+                                       : QStringLiteral("Through passage %1").arg(point.turnCount),
                                    Ink::muted, Fonts::ui(12), block));
         auto* buttons = new WrapRow(10, 8);
-        auto* restore = new EmberButton(QStringLiteral("Restore"), {.tint = Ink::proseDim, .filled = false}, block);
+        auto* restore = new EmberButton(QStringLiteral("Restore"),
+                                        {.tint = Ink::proseDim, .filled = false}, block);
         restore->setObjectName(QStringLiteral("places.restore.") + point.id);
-        auto* fork = new EmberButton(QStringLiteral("Create path"), {.tint = Ink::proseDim, .filled = false}, block);
+        auto* fork = new EmberButton(QStringLiteral("Create path"),
+                                     {.tint = Ink::proseDim, .filled = false}, block);
         fork->setObjectName(QStringLiteral("places.fork.") + point.id);
         buttons->addWidget(restore);
         buttons->addWidget(fork);
@@ -157,8 +164,9 @@ void SavedPlacesPage::confirmRestore(const Domain::Savepoint& point)
     m_restoring = point;
     if (m_restoreBox)
         m_restoreBox->deleteLater();
-    auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Restore this saved point?"),
-                                QStringLiteral("Your current state will be saved so you can undo this restore."), this);
+    auto* box = plainMessageBox(
+        QMessageBox::Question, QStringLiteral("Restore this saved point?"),
+        QStringLiteral("Your current state will be saved so you can undo this restore."), this);
     box->setObjectName(QStringLiteral("places.restore.dialog"));
     QPushButton* confirm = box->addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("places.restore.confirm"));
@@ -203,56 +211,57 @@ QCoro::Task<> SavedPlacesPage::savePlace()
     QPointer<SavedPlacesPage> self(this);
     const QString label = m_name->text();
     // A plain function: the work is handed over before anything waits.
-    return act(
-        [label, self](PowersContext context) -> QCoro::Task<> {
-            co_await context.store->saveReaderPlace(label);
-            if (self && self->m_name->text() == label)
-                self->m_name->setText(QString());
-        });
+    return act([label, self](PowersContext context) -> QCoro::Task<> {
+        co_await context.store->saveReaderPlace(label);
+        if (self && self->m_name->text() == label)
+            self->m_name->setText(QString());
+    });
 }
 
 QCoro::Task<> SavedPlacesPage::undo()
 {
     // A plain function: the work is handed over before anything waits.
-    return act(
-        [](PowersContext context) -> QCoro::Task<> {
-            StoryStore::ReaderChange change = [](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-                co_return co_await client.undo(story.id, story.revision);
-            };
-            // Named, so no temporary of the call lives across the wait.
-            QCoro::Task<> changing = context.store->changeReader(change);
-            co_await std::move(changing);
-        });
+    return act([](PowersContext context) -> QCoro::Task<> {
+        StoryStore::ReaderChange change = [](StoryClient client,
+                                             Domain::Story story) -> QCoro::Task<Domain::Story> {
+            co_return co_await client.undo(story.id, story.revision);
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = context.store->changeReader(change);
+        co_await std::move(changing);
+    });
 }
 
 QCoro::Task<> SavedPlacesPage::restore(Domain::Savepoint point)
 {
     const QString pointID = point.id;
     // A plain function: the work is handed over before anything waits.
-    return act(
-        [pointID](PowersContext context) -> QCoro::Task<> {
-            StoryStore::ReaderChange change = [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-                HostRequest request = client.request(
-                    "POST", {QStringLiteral("stories"), story.id, QStringLiteral("savepoints"), pointID, QStringLiteral("restore")},
-                    HostAPI::RevisionRequest{.revision = story.revision});
-                co_return co_await client.send<Domain::Story>(std::move(request));
-            };
-            // Named, so no temporary of the call lives across the wait.
-            QCoro::Task<> changing = context.store->changeReader(change);
-            co_await std::move(changing);
-        });
+    return act([pointID](PowersContext context) -> QCoro::Task<> {
+        StoryStore::ReaderChange change =
+            [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostRequest request =
+                client.request("POST",
+                               {QStringLiteral("stories"), story.id, QStringLiteral("savepoints"),
+                                pointID, QStringLiteral("restore")},
+                               HostAPI::RevisionRequest{.revision = story.revision});
+            co_return co_await client.send<Domain::Story>(std::move(request));
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = context.store->changeReader(change);
+        co_await std::move(changing);
+    });
 }
 
 QCoro::Task<> SavedPlacesPage::createPath(Domain::Savepoint point)
 {
     const QString pointID = point.id;
     // A plain function: the work is handed over before anything waits.
-    return act(
-        [pointID](PowersContext context) -> QCoro::Task<> {
-            QCoro::Task<QString> forking = context.store->forkReaderStory(std::nullopt, std::nullopt, std::nullopt, pointID);
+    return act([pointID](PowersContext context) -> QCoro::Task<> {
+        QCoro::Task<QString> forking =
+            context.store->forkReaderStory(std::nullopt, std::nullopt, std::nullopt, pointID);
 
-            const QString storyID = co_await std::move(forking);
-            if (context.openPath)
-                context.openPath(ReaderPathChoice{.storyID = storyID});
-        });
+        const QString storyID = co_await std::move(forking);
+        if (context.openPath)
+            context.openPath(ReaderPathChoice{.storyID = storyID});
+    });
 }

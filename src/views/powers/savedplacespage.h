@@ -5,16 +5,14 @@
 // change, restore a point after a confirmation, or start a path from a point.
 // The list loads on every showing; one busy flag keeps actions from overlapping.
 
+#include "canceltoken.h"
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
-
-#include "canceltoken.h"
 #include "readercontracts.h"
 
 #include <QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
-
 #include <functional>
 
 class EmberButton;
@@ -22,7 +20,8 @@ class InkField;
 class QLabel;
 class QVBoxLayout;
 
-class SavedPlacesPage : public AuthorPage {
+class SavedPlacesPage : public AuthorPage
+{
     Q_OBJECT
 public:
     explicit SavedPlacesPage(PowersContext context, QWidget* parent = nullptr);
