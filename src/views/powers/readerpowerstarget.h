@@ -6,6 +6,7 @@
 #include "domainenums.h"
 
 #include <QString>
+
 #include <optional>
 
 // The pages of the reader-power sheet, in their order.
