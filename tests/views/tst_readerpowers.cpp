@@ -483,6 +483,36 @@ private slots:
         QTRY_VERIFY(s.store().showsPaths());
     }
 
+    void aFailedPathFromAnEarlierPassageReenablesTheRows()
+    {
+        Sheet s;
+        s.host().script("POST", "/v1/stories/:id/fork", storyhost::Response::error(500, "", ""));
+        auto held = s.host().hold("POST", "/v1/stories/:id/fork");
+        s.open(ReaderPowerScreen::shape, QStringLiteral("turn_1"));
+        auto* page = s.page<DirectorPage>();
+        page->row(Domain::DirectorIntent::retone)->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        QVERIFY(!page->row(Domain::DirectorIntent::stay)->isEnabled());
+        held->release();
+        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Quillmere is temporarily unavailable."));
+        QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
+        QVERIFY(s.dialog());
+        QCOMPARE(s.host().count("POST", "/v1/stories/:id/retry"), 0);
+    }
+
+    void forkPageWithNoStoryOpen()
+    {
+        Sheet s(3, false);
+        s.open(ReaderPowerScreen::fork);
+        auto* page = s.page<ForkPage>();
+        QCOMPARE(page->titleField()->text(), QStringLiteral("Story — another path"));
+        QVERIFY(page->createButton()->isEnabled());
+        page->createButton()->click();
+        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QVERIFY(s.dialog());
+        QCOMPARE(s.host().count("POST", "/v1/stories/:id/fork"), 0);
+    }
+
     void forkPageForAGonePassage()
     {
         Sheet s;
