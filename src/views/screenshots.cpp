@@ -6,6 +6,7 @@
 #include "announcer.h"
 #include "keychain.h"
 #include "reading/readerview.h"
+#include "powers/keepsakeeditor.h"
 #include "powers/readerpowersview.h"
 #include "root/readerpowersholder.h"
 #include "library/librarymodel.h"
@@ -234,6 +235,10 @@ QStringList renderAll(const QString& folder)
                 },
                 QSize(660, 760));
         }
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("powers-keepsake-editor"),
+            [&](bool) -> QWidget* { return new NativeKeepsakeEditor(store, NativeKeepDraft::of(note), nullptr); },
+            QSize(600, 640));
     }
     return written;
 }
