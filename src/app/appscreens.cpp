@@ -4,6 +4,7 @@
 #include "library/libraryview.h"
 #include "paths/pathssheet.h"
 #include "reading/readerview.h"
+#include "powers/readerpowersview.h"
 
 #include "signinprogressview.h"
 #include "signinsplash.h"
@@ -26,6 +27,14 @@ RootScreens appScreens(Appearance& appearance)
     };
     screens.paths = [](RootScreens::PathsArgs a) -> QWidget* {
         return new PathsSheet(*a.store, a.focusStoryID, a.openPath, a.close, a.parent);
+    };
+    screens.readerPowers = [](RootScreens::PowersArgs a) -> QWidget* {
+        return new ReaderPowersView({.context = {.store = a.store,
+                                                 .turnID = a.target.turnID,
+                                                 .leave = a.leave,
+                                                 .openPath = a.openPath},
+                                     .screen = a.target.screen},
+                                    a.parent);
     };
     return screens;
 }

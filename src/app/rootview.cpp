@@ -2,6 +2,7 @@
 
 #include "flagsheet.h"
 #include "ink.h"
+#include "powers/readerpowerspresentation.h"
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/openingstoryview.h"
@@ -312,20 +313,12 @@ void RootView::makeSheets()
                    }});
     connect(&m_store, &StoryStore::showsPathsChanged, paths, &FlagSheet::follow);
 
-    auto* powers = new FlagSheet(
-        this, {.objectName = QStringLiteral("sheet.powers"),
-               .isShown = [this] { return m_powers.target().has_value(); },
-               .setShown =
-                   [this](bool shown) {
-                       if (!shown)
-                           m_powers.setTarget(std::nullopt);
-                   },
-               .content =
-                   [this](QWidget* dialog) {
-                       return m_screens.readerPowers(
-                           {.store = &m_store, .target = *m_powers.target(), .powers = &m_powers, .parent = dialog});
-                   }});
-    connect(&m_powers, &ReaderPowersHolder::targetChanged, powers, &FlagSheet::follow);
+    m_powersPresentation = new ReaderPowersPresentation(
+        {.store = &m_store,
+         .holder = &m_powers,
+         .host = this,
+         .content = m_screens.readerPowers,
+         .available = [this] { return std::optional<QSize>(m_available); }});
 
     for (FlagSheet* sheet : {studio, account, paths})
         sheet->follow();

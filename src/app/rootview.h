@@ -20,6 +20,7 @@
 #include <optional>
 
 class FlagSheet;
+class ReaderPowersPresentation;
 class QSplitter;
 class QStackedWidget;
 class StoryStore;
@@ -43,6 +44,7 @@ public:
     LibrarySelection& selection() { return m_selection; }
     ReaderPowersHolder& powers() { return m_powers; }
     RootAlerts& alerts() { return *m_alerts; }
+    ReaderPowersPresentation& powersPresentation() { return *m_powersPresentation; }
     // The splash, or the split view of sidebar and detail.
     QWidget* content() const;
     QSplitter* splitView() const { return m_split; }
@@ -73,6 +75,7 @@ private:
     LibrarySelection m_selection;
     ReaderPowersHolder m_powers;
     RootAlerts* m_alerts = nullptr;
+    ReaderPowersPresentation* m_powersPresentation = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_splash = nullptr;
     QSplitter* m_split = nullptr;

@@ -28,7 +28,7 @@ void EmberButton::setButtonStyle(EmberButtonStyle style)
 EmberButton::Look EmberButton::look() const
 {
     const bool dark = Theme::instance().isDark();
-    const QColor on = m_style.tint.value_or(Theme::instance().palette().base).resolve(dark);
+    const QColor on = m_style.tint.value_or(Theme::paletteFor(this).base).resolve(dark);
     Look look;
     const bool enabled = isEnabled();
     look.text = !enabled ? Ink::muted.resolve(dark) : m_style.filled ? Ink::page.resolve(dark) : on;

@@ -178,7 +178,7 @@ void DrawnScrollbar::paintEvent(QPaintEvent*)
     const qreal w = capsuleWidth();
     const QRectF capsule(width() - w, thumb.start + 5, w, thumb.length);
     p.setOpacity(opacity);
-    Kit::fillRounded(p, capsule, w / 2, Theme::instance().palette().base.resolve());
+    Kit::fillRounded(p, capsule, w / 2, Theme::paletteFor(this).base.resolve());
 }
 
 ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)

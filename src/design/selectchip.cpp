@@ -68,7 +68,7 @@ QFont SelectChip::titleFont() const
 SelectChip::Look SelectChip::look() const
 {
     const bool dark = Theme::instance().isDark();
-    const QColor on = m_accent.value_or(Theme::instance().palette().base).resolve(dark);
+    const QColor on = m_accent.value_or(Theme::paletteFor(this).base).resolve(dark);
     Look l;
     l.title = m_on ? on : Ink::proseDim.resolve(dark);
     l.semibold = m_on;

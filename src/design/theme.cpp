@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -55,7 +56,7 @@ public:
             path.addRoundedRect(r, 6, 6);
             painter->fillPath(path, Ink::sunken.resolve(dark));
             const bool focused = option->state & State_HasFocus;
-            painter->setPen(QPen(focused ? Theme::instance().palette().base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
+            painter->setPen(QPen(focused ? Theme::paletteFor(widget).base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
             painter->drawPath(path);
             painter->restore();
             return;
@@ -126,6 +127,42 @@ void Theme::setPalette(const AccentPalette& palette)
     m_palette = palette;
     apply();
     emit changed();
+}
+
+namespace {
+
+// Widgets with an accent of their own; an entry goes with its widget.
+QHash<const QObject*, AccentPalette>& scopedPalettes()
+{
+    static QHash<const QObject*, AccentPalette> palettes;
+    return palettes;
+}
+
+} // namespace
+
+void Theme::setScopedPalette(QWidget* widget, std::optional<AccentPalette> palette)
+{
+    auto& palettes = scopedPalettes();
+    if (!palette) {
+        palettes.remove(widget);
+    } else {
+        if (!palettes.contains(widget))
+            QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { scopedPalettes().remove(gone); });
+        palettes.insert(widget, *palette);
+    }
+    widget->update();
+}
+
+AccentPalette Theme::paletteFor(const QWidget* widget)
+{
+    const auto& palettes = scopedPalettes();
+    if (!palettes.isEmpty()) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (const auto it = palettes.constFind(w); it != palettes.constEnd())
+                return it.value();
+        }
+    }
+    return instance().palette();
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class QWidget;
+
 class Theme final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,12 @@ public:
     // The accent palette, the "environment" every control reads its accent from.
     const AccentPalette& palette() const { return m_palette; }
     void setPalette(const AccentPalette& palette);
+    // An accent for one widget and everything inside it (none removes it):
+    // a sheet that keeps its own tint whatever accent the reader chose.
+    static void setScopedPalette(QWidget* widget, std::optional<AccentPalette> palette);
+    // The accent a control draws with: the nearest scoped accent among the
+    // widget and its ancestors, else the process accent. Read at paint time.
+    static AccentPalette paletteFor(const QWidget* widget);
 
     // The palette given to stock widgets for a scheme.
     QPalette widgetPalette(bool dark) const;

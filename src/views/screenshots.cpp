@@ -15,6 +15,8 @@
 #include "inspector/charactercontrolpicker.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storynoteseditor.h"
+#include "powers/keepsakeeditor.h"
+#include "powers/readerpowersview.h"
 #include "root/readerpowersholder.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -419,6 +421,45 @@ QStringList renderAll(const QString& folder)
         written << Gallery::renderScreen(
             folder, names[shape], [&](bool) -> QWidget* { return new HelperView(store, sampleStory()); },
             QSize(560, 760));
+    }
+    {
+        // The reader-power sheet's pages over the sample story with two saved
+        // items, on a store that talks to no host.
+        QSettings settings(settingsDir.filePath(QStringLiteral("powers.json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store({.defaults = settings,
+                          .secrets = secrets,
+                          .draftFolder = settingsDir.filePath(QStringLiteral("powers-drafts")),
+                          .production = HostEndpoint::production()});
+        Domain::Story story = sampleStory();
+        Domain::ReaderState reader;
+        Domain::Keepsake quote;
+        quote.id = QStringLiteral("k1");
+        quote.kind = QStringLiteral("quote");
+        quote.title = QStringLiteral("The great lamp");
+        quote.text = story.turns[1].variants[0].quillmere;
+        quote.pinned = true;
+        Domain::Keepsake note;
+        note.id = QStringLiteral("k2");
+        note.kind = QStringLiteral("note");
+        note.title = QStringLiteral("Private note");
+        note.text = QStringLiteral("Ask her about the ferry.");
+        note.note = QStringLiteral("She knew the bells.");
+        reader.keepsakes = {quote, note};
+        story.reader = reader;
+        for (ReaderPowerScreen screen : {ReaderPowerScreen::shape, ReaderPowerScreen::hearth, ReaderPowerScreen::keepsakes,
+                                         ReaderPowerScreen::places, ReaderPowerScreen::fork}) {
+            written << Gallery::renderScreen(
+                folder, QStringLiteral("powers-") + rawValue(screen),
+                [&](bool) -> QWidget* {
+                    return new ReaderPowersView({.context = {.store = &store, .story = story}, .screen = screen});
+                },
+                QSize(660, 760));
+        }
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("powers-keepsake-editor"),
+            [&](bool) -> QWidget* { return new NativeKeepsakeEditor(store, NativeKeepDraft::of(note), nullptr); },
+            QSize(600, 640));
     }
     return written;
 }

@@ -233,6 +233,27 @@ private slots:
         QTRY_VERIFY(!r.sheet("sheet.studio"));
     }
 
+    void thePowerSheetFollowsItsTarget()
+    {
+        Root r;
+        QTest::qWait(20);
+        r.root->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::hearth});
+        QDialog* powers = r.sheet("sheet.powers");
+        QVERIFY(powers);
+        QVERIFY(powers->isVisible());
+        QCOMPARE(powers->windowModality(), Qt::WindowModal);
+        QCOMPARE(powers->size(), QSize(660, 560));
+        // Closed by the reader: the target clears and the dialog goes.
+        powers->reject();
+        QVERIFY(!r.root->powers().target());
+        QTRY_VERIFY(!r.sheet("sheet.powers"));
+        // Clearing the target closes it.
+        r.root->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
+        QVERIFY(r.sheet("sheet.powers"));
+        r.root->powers().setTarget(std::nullopt);
+        QTRY_VERIFY(!r.sheet("sheet.powers"));
+    }
+
     void aCreatedStoryBecomesTheSelection()
     {
         Root r;

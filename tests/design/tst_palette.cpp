@@ -1,6 +1,7 @@
 #include "accentpalette.h"
 #include "appearance.h"
 #include "jsonsettings.h"
+#include "emberbutton.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -312,6 +313,24 @@ private slots:
                     inked = qAlpha(image.pixel(x, y)) > 0;
             QVERIFY2(inked, qPrintable(name));
         }
+    }
+
+    void aScopedAccentTintsOnlyItsWidgets()
+    {
+        Theme& theme = Theme::instance();
+        const AccentPalette previous = theme.palette();
+        theme.setPalette(AccentPalette::fromHex(0x4E9FB5));
+        auto sheet = std::make_unique<QWidget>();
+        auto* inside = new QWidget(new QWidget(sheet.get()));
+        QWidget outside;
+        Theme::setScopedPalette(sheet.get(), AccentPalette::ember());
+        QCOMPARE(Theme::paletteFor(inside), AccentPalette::ember());
+        QCOMPARE(Theme::paletteFor(&outside), AccentPalette::fromHex(0x4E9FB5));
+        auto* button = new EmberButton(QStringLiteral("Go"), {.filled = true}, inside);
+        QCOMPARE(button->look().fill, AccentPalette::ember().base.resolve(theme.isDark()));
+        Theme::setScopedPalette(sheet.get(), std::nullopt);
+        QCOMPARE(Theme::paletteFor(inside), AccentPalette::fromHex(0x4E9FB5));
+        theme.setPalette(previous);
     }
 };
 

@@ -245,12 +245,20 @@ void installStoryChanges(StoryHost& host)
     });
 
     host.route("POST", "/v1/stories/:id/undo", [&host](const Request& request) {
-        return withStory(host, request, [&](Json& story, HostState&) {
+        return withStory(host, request, [&](Json& story, HostState& state) {
             auto body = objectBody(request);
             if (!body)
                 return badRequest("Send the revision.");
             if (auto stale = staleRevision(story, *body, "revision"))
                 return *stale;
+            // A recorded restore is undone first: the story returns to the state before it.
+            const std::string storyId = story["id"];
+            if (auto before = state.undoTurns.find(storyId); before != state.undoTurns.end()) {
+                story["turns"] = before->second;
+                state.undoTurns.erase(before);
+                bump(story);
+                return Response::json(200, storyAnswer(story));
+            }
             if (story["turns"].empty())
                 return Response::error(409, "nothing_to_undo", "There is nothing to undo.");
             story["turns"].erase(story["turns"].end() - 1);
@@ -265,6 +273,13 @@ void installStoryChanges(StoryHost& host)
             if (!body || !hasInteger(*body, "revision"))
                 return badRequest("Send the revision.");
             Json fork = story;
+            if (hasText(*body, "savepointId")) {
+                // A path from a saved point starts from the point's passages.
+                const auto point = state.savepointTurns.find((*body)["savepointId"].get<std::string>());
+                if (point == state.savepointTurns.end())
+                    return Response::error(404, "not_found", "That saved point is not in this story.");
+                fork["turns"] = point->second;
+            }
             fork["id"] = story["id"].get<std::string>() + "_path_" + std::to_string(++state.forkedStories);
             fork["title"] = hasText(*body, "title") ? (*body)["title"] : story["title"];
             if (hasText(*body, "turnId")) {
@@ -384,22 +399,34 @@ void installStoryChanges(StoryHost& host)
             if (!body || !hasText(*body, "label") || !hasInteger(*body, "revision"))
                 return badRequest("A saved place needs its revision and label.");
             const std::string id = "savepoint_" + std::to_string(++state.savedPlaces);
-            return Response::json(200, Json{{"id", id},
-                                            {"label", (*body)["label"]},
-                                            {"kind", "manual"},
-                                            {"revision", story["revision"]},
-                                            {"turnCount", int64_t(story["turns"].size())},
-                                            {"createdAt", hostTimestamp(state.savedPlaces)}});
+            const Json point{{"id", id},
+                             {"label", (*body)["label"]},
+                             {"kind", "manual"},
+                             {"revision", story["revision"]},
+                             {"turnCount", int64_t(story["turns"].size())},
+                             {"createdAt", hostTimestamp(state.savedPlaces)}};
+            Json& list = state.savepoints[story["id"].get<std::string>()];
+            if (!list.is_array())
+                list = Json::array();
+            list.push_back(point);
+            state.savepointTurns[id] = story["turns"];
+            return Response::json(200, point);
         });
     });
 
     host.route("POST", "/v1/stories/:id/savepoints/:savepointId/restore", [&host](const Request& request) {
-        return withStory(host, request, [&](Json& story, HostState&) {
+        return withStory(host, request, [&](Json& story, HostState& state) {
             auto body = objectBody(request);
             if (!body)
                 return badRequest("Send the revision.");
             if (auto stale = staleRevision(story, *body, "revision"))
                 return *stale;
+            const auto point = state.savepointTurns.find(request.params.at("savepointId"));
+            if (point == state.savepointTurns.end())
+                return Response::error(404, "not_found", "That saved point is not in this story.");
+            // The state before the restore becomes what undo returns to.
+            state.undoTurns[story["id"].get<std::string>()] = story["turns"];
+            story["turns"] = point->second;
             bump(story);
             return Response::json(200, storyAnswer(story));
         });

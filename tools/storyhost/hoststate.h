@@ -69,6 +69,10 @@ struct HostState {
     // no saved points and an empty helper thread.
     std::map<std::string, std::string> memories;
     std::map<std::string, nlohmann::ordered_json> savepoints;     // list of saved points
+    // Saved point id -> the story's turns when it was saved.
+    std::map<std::string, nlohmann::ordered_json> savepointTurns;
+    // Story id -> its turns before the last restore, while that restore can be undone.
+    std::map<std::string, nlohmann::ordered_json> undoTurns;
     std::map<std::string, nlohmann::ordered_json> helperThreads;  // list of exchanges
     // How the helper answers one exact question (any story); an unscripted
     // question gets the plain answer.

@@ -216,9 +216,12 @@ void installLibraryRoutes(StoryHost& host)
 
     storyRead(host, "/v1/stories/:id/savepoints", [](HostState& state, const std::string& id, const Json& story) {
         const auto saved = state.savepoints.find(id);
-        return Response::json(200, Json{{"savepoints", saved != state.savepoints.end() ? saved->second
-                                                                                       : Json::array()},
-                                        {"revision", story.value("revision", 0LL)}});
+        Json answer{{"savepoints", saved != state.savepoints.end() ? saved->second : Json::array()},
+                    {"revision", story.value("revision", 0LL)}};
+        // A restore can be undone while the state before it is recorded.
+        if (state.undoTurns.count(id))
+            answer["undoId"] = "undo_" + id;
+        return Response::json(200, answer);
     });
 
     storyRead(host, "/v1/stories/:id/helper", [](HostState& state, const std::string& id, const Json&) {

@@ -64,6 +64,10 @@ struct RootScreens {
         StoryStore* store = nullptr;
         ReaderPowersTarget target = {};
         ReaderPowersHolder* powers = nullptr;
+        // A page chose a path: stored, then the sheet closes.
+        std::function<void(ReaderPathChoice)> openPath = {};
+        // Closes the whole sheet.
+        std::function<void()> leave = {};
         QWidget* parent = nullptr;
     };
 

@@ -1,0 +1,118 @@
+#include "powers/authorpage.h"
+
+#include "common/inklabel.h"
+#include "fonts.h"
+#include "ink.h"
+#include "prose.h"
+#include "theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The page's ground: the surface colour under the whole scroll area.
+class SurfaceColumn final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    // The scroll area sizes the page by its height for the width: never less
+    // than the column's minimum, so no control is squeezed below its own.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(layout()->totalHeightForWidth(width),
+                        layout()->totalMinimumSize().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::surface.resolve());
+    }
+};
+
+} // namespace
+
+AuthorPage::AuthorPage(QWidget* parent) : ScrollPane(nullptr, Clock::system(), parent)
+{
+    setObjectName(QStringLiteral("author.page"));
+    setFrameShape(QFrame::NoFrame);
+    auto* ground = new SurfaceColumn;
+    auto* centre = new QHBoxLayout(ground);
+    centre->setContentsMargins(22, 22, 22, 22);
+    centre->addStretch(1);
+    auto* column = new QWidget(ground);
+    column->setMaximumWidth(640);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(22);
+    m_column->setAlignment(Qt::AlignTop);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    setWidget(ground);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    connect(&Theme::instance(), &Theme::changed, ground, qOverload<>(&QWidget::update));
+}
+
+void AuthorPage::showEvent(QShowEvent* event)
+{
+    ScrollPane::showEvent(event);
+    // Sizes the content for the viewport now rather than after the queued
+    // layout requests, so the first frame already shows it at full height.
+    widget()->layout()->activate();
+    setWidgetResizable(true);
+}
+
+void AuthorPage::add(QWidget* widget)
+{
+    m_column->addWidget(widget);
+}
+
+void AuthorPage::add(QLayout* layout)
+{
+    m_column->addLayout(layout);
+}
+
+AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(12);
+    auto* titleLabel = inkLabel(title, Ink::prose, Prose::proseFont(29), this);
+    auto* noteLabel = inkLabel(note, Ink::proseDim, Fonts::ui(13), this);
+    noteLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addWidget(noteLabel);
+    setAccessibleName(title);
+}
+
+TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_label = inkLabel(QString(), Ink::blood, Fonts::ui(13), this);
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!identifier.isEmpty())
+        m_label->setObjectName(identifier);
+    layout->addWidget(m_label);
+    hide();
+}
+
+void TroubleLine::setTrouble(const QString& text)
+{
+    m_label->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QString TroubleLine::trouble() const
+{
+    return m_label->text();
+}

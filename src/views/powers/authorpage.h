@@ -1,0 +1,53 @@
+#pragma once
+
+// The frame of every page of the reader-power sheet and of the saved-item
+// editor: a scroll pane on the surface colour whose column is at most 640
+// wide, centred, with 22 of margin and spacing; and the heading that opens
+// most pages (a large serif title over a dim note).
+
+#include "scrollpane.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+class AuthorPage : public ScrollPane
+{
+    Q_OBJECT
+public:
+    explicit AuthorPage(QWidget* parent = nullptr);
+
+    // The column the page's content goes into, top to bottom.
+    QVBoxLayout* column() const { return m_column; }
+    void add(QWidget* widget);
+    void add(QLayout* layout);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QVBoxLayout* m_column;
+};
+
+class AuthorHeading : public QWidget
+{
+    Q_OBJECT
+public:
+    AuthorHeading(const QString& title, const QString& note, QWidget* parent = nullptr);
+};
+
+// A page's problem line: plain text in the warning colour, hidden while empty.
+class TroubleLine : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TroubleLine(const QString& identifier, QWidget* parent = nullptr);
+    void setTrouble(const QString& text);
+    QString trouble() const;
+    QLabel* label() const { return m_label; }
+
+private:
+    QLabel* m_label;
+};

@@ -1,0 +1,367 @@
+#include "powers/directorpage.h"
+
+#include "common/inklabel.h"
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "kit.h"
+#include "prose.h"
+#include "settingscontracts.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "symbols.h"
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct IntentText {
+    Domain::DirectorIntent intent;
+    const char* title;
+    const char* detail;
+    const char* symbol;
+};
+
+constexpr IntentText intents[] = {
+    {Domain::DirectorIntent::stay, "Stay here", "Add detail without moving to a new scene.",
+     "pause"},
+    {Domain::DirectorIntent::delegate, "Let them decide",
+     "Let the other characters take the initiative.", "person.2"},
+    {Domain::DirectorIntent::retone, "Rewrite this passage",
+     "Try a different treatment. The original version is kept.", "arrow.triangle.branch"},
+    {Domain::DirectorIntent::quieter, "Lower the intensity",
+     "Continue with less tension or action.", "leaf"},
+    {Domain::DirectorIntent::rest, "Pause here", "Write a stopping point for this scene.", "moon"},
+};
+
+// One intent: its symbol, a serif title over a muted detail, and an arrow, on
+// a raised rounded card that answers presses anywhere on it.
+class IntentRow final : public QAbstractButton
+{
+public:
+    IntentRow(const IntentText& text, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(QString::fromLatin1(text.symbol))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16 + 22 + 14, 16, 16 + 12 + 8, 16);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(6);
+        m_title = inkLabel(QString::fromUtf8(text.title), Ink::prose, Fonts::prose(20), this);
+        m_detail = inkLabel(QString::fromUtf8(text.detail), Ink::muted, Fonts::ui(12), this);
+        m_detail->setWordWrap(true);
+        for (QLabel* label : {m_title, m_detail})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_title);
+        column->addWidget(m_detail);
+        row->addLayout(column, 1);
+        setText(QString::fromUtf8(text.title));
+        setAccessibleName(QString::fromUtf8(text.title));
+        setAccessibleDescription(QString::fromUtf8(text.detail));
+        setMinimumHeight(78);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 78)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(78, layout()->heightForWidth(width));
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            const bool on = isEnabled();
+            m_title->setEnabled(on);
+            m_detail->setEnabled(on);
+        }
+        QAbstractButton::changeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = isEnabled();
+        p.setOpacity(isDown() ? 0.78 : on ? 1.0 : 0.5);
+        Kit::fillRounded(p, QRectF(rect()), 12, Ink::raised.resolve());
+        if (hasFocus())
+            Kit::strokeRounded(p, QRectF(rect()), 12, Theme::paletteFor(this).base.resolve());
+        const QRectF symbolBox(16, 16 + 2, 22, 22);
+        Symbols::paint(&p, symbolBox, m_symbol, Ink::ember.resolve());
+        const QRectF arrow(width() - 16 - 12, 16 + 4, 12, 12);
+        Symbols::paint(&p, arrow, QStringLiteral("arrow.up.right"), Ink::muted.resolve());
+    }
+
+private:
+    QString m_symbol;
+    QLabel* m_title;
+    QLabel* m_detail;
+};
+
+EmberButton* linkButton(const QString& title, const QString& symbol, const QString& identifier,
+                        QWidget* parent)
+{
+    auto* link = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
+    link->setLeadingSymbol(symbol);
+    link->setContentAlignment(Qt::AlignLeft);
+    link->setMinimumHeight(44);
+    link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    link->setObjectName(identifier);
+    link->setAccessibleName(title);
+    return link;
+}
+
+} // namespace
+
+bool DirectorPage::rowEnabled(Domain::DirectorIntent intent, const RowState& state)
+{
+    if (state.busy || state.generating || !state.ready || state.passageGone)
+        return false;
+    return intent != Domain::DirectorIntent::retone || state.hasTurn;
+}
+
+QString DirectorPage::tabletopTitle(const std::optional<Domain::Story>& story)
+{
+    return story && story->settings.gameMode == QLatin1String("tabletop")
+               ? QStringLiteral("Character sheets & dice")
+               : QStringLiteral("Tabletop · optional");
+}
+
+DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
+{
+    add(new AuthorHeading(QStringLiteral("Direct the next passage"),
+                          QStringLiteral("Choose an action or describe what should happen.")));
+    m_direction = new InkField(QStringLiteral("Your direction"),
+                               QStringLiteral("Describe the change you want"), LineRange{2, 5},
+                               QStringLiteral("author.direction"));
+    add(m_direction);
+    m_earlierNote = inkLabel(
+        QStringLiteral("A direction from this passage starts another path. This one stays intact."),
+        Ink::muted, Fonts::ui(12), nullptr);
+    m_earlierNote->setWordWrap(true);
+    add(m_earlierNote);
+    m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
+                                            "Saved points for an earlier version."),
+                             Ink::blood, Fonts::ui(13), nullptr);
+    m_goneWarning->setWordWrap(true);
+    add(m_goneWarning);
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(10);
+    for (const IntentText& text : intents) {
+        auto* row = new IntentRow(text, nullptr);
+        row->setObjectName(QStringLiteral("author.direct.") + wire::rawValue(text.intent));
+        const Domain::DirectorIntent intent = text.intent;
+        connect(row, &QAbstractButton::clicked, this, [this, intent] { direct(intent); });
+        m_rows.insert(intent, row);
+        rows->addWidget(row);
+    }
+    add(rows);
+    m_trouble = new TroubleLine(QStringLiteral("author.error"));
+    add(m_trouble);
+    add(new Rule(0));
+
+    auto* links = new QVBoxLayout;
+    links->setSpacing(12);
+    auto addLink = [&](const QString& title, const QString& symbol, const QString& id,
+                       std::optional<ReaderPowerScreen> screen) {
+        EmberButton* link = linkButton(title, symbol, id, nullptr);
+        if (screen) {
+            const ReaderPowerScreen target = *screen;
+            connect(link, &QAbstractButton::clicked, this, [this, target] {
+                if (m_context.push)
+                    m_context.push(target);
+            });
+        }
+        links->addWidget(link);
+        return link;
+    };
+    addLink(QStringLiteral("Create another path"), QStringLiteral("arrow.triangle.branch"),
+            QStringLiteral("author.open.fork"), ReaderPowerScreen::fork);
+    m_pathsLink = addLink(QStringLiteral("Paths"), QStringLiteral("arrow.triangle.branch"),
+                          QStringLiteral("author.open.paths"), std::nullopt);
+    connect(m_pathsLink, &QAbstractButton::clicked, this, [this] {
+        const auto& story = m_context.openStory();
+        if (story && m_context.openPath)
+            m_context.openPath(ReaderPathChoice{.storyID = story->id});
+    });
+    addLink(QStringLiteral("Saved items"), QStringLiteral("bookmark"),
+            QStringLiteral("author.open.keepsakes"), ReaderPowerScreen::keepsakes);
+    addLink(QStringLiteral("Saved points"), QStringLiteral("clock.arrow.circlepath"),
+            QStringLiteral("author.open.places"), ReaderPowerScreen::places);
+    addLink(QStringLiteral("Pause"), QStringLiteral("pause"), QStringLiteral("author.open.hearth"),
+            ReaderPowerScreen::hearth);
+    m_tabletopLink = addLink(tabletopTitle(std::nullopt), QStringLiteral("dice"),
+                             QStringLiteral("author.open.tabletop"), ReaderPowerScreen::tabletop);
+    add(links);
+
+    auto* focusBody = new QWidget;
+    auto* focusColumn = new QVBoxLayout(focusBody);
+    focusColumn->setContentsMargins(0, 12, 0, 0);
+    focusColumn->setSpacing(12);
+    m_current = new InkField(QStringLiteral("Themes to emphasize"),
+                             QStringLiteral("For example: trust, rivalry, family"), LineRange{2, 4},
+                             QStringLiteral("author.current"));
+    focusColumn->addWidget(m_current);
+    auto* saveFocusButton =
+        new EmberButton(QStringLiteral("Save focus"), {.tint = Ink::proseDim, .filled = false});
+    saveFocusButton->setObjectName(QStringLiteral("author.current.save"));
+    saveFocusButton->setAccessibleName(QStringLiteral("Save focus"));
+    connect(saveFocusButton, &QAbstractButton::clicked, this, [this] { saveFocus(); });
+    focusColumn->addWidget(saveFocusButton, 0, Qt::AlignLeft);
+    m_focus = new Disclosure(QStringLiteral("Story focus"), std::nullopt, false, focusBody);
+    m_focus->setObjectName(QStringLiteral("author.focus"));
+    add(m_focus);
+    column()->addStretch(1);
+
+    if (StoryStore* store = m_context.store) {
+        connect(store, &StoryStore::storyChanged, this, &DirectorPage::refresh);
+        connect(store, &StoryStore::generationChanged, this, &DirectorPage::refresh);
+        connect(store, &StoryStore::connectionChanged, this, &DirectorPage::refresh);
+    }
+    refresh();
+}
+
+bool DirectorPage::earlier() const
+{
+    const auto turn = m_context.targetTurn();
+    const auto& story = m_context.openStory();
+    return turn && story && !story->turns.isEmpty() && turn->id != story->turns.last().id;
+}
+
+void DirectorPage::refresh()
+{
+    const auto& story = m_context.openStory();
+    const auto turn = m_context.targetTurn();
+    const bool gone = m_context.turnID && !turn;
+    m_earlierNote->setVisible(earlier());
+    m_goneWarning->setVisible(gone);
+    const RowState state{.busy = m_busy,
+                         .generating = m_context.isGenerating(),
+                         .ready = m_context.story || m_context.store->connection().isReady(),
+                         .passageGone = gone,
+                         .hasTurn = turn.has_value()};
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setEnabled(rowEnabled(it.key(), state));
+    m_pathsLink->setVisible(story.has_value());
+    const QString tabletop = tabletopTitle(story);
+    m_tabletopLink->setText(tabletop);
+    m_tabletopLink->setAccessibleName(tabletop);
+}
+
+void DirectorPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void DirectorPage::setTrouble(const QString& text)
+{
+    m_trouble->setTrouble(text);
+}
+
+void DirectorPage::showEvent(QShowEvent* event)
+{
+    AuthorPage::showEvent(event);
+    if (m_initialized)
+        return;
+    const auto& story = m_context.openStory();
+    m_current->setText(story ? story->seed.current : QString());
+    m_initialized = true;
+}
+
+QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
+{
+    if (m_busy)
+        co_return;
+    QPointer<DirectorPage> self(this);
+    // The task keeps its own copy: the way out belongs to the presentation, not the page.
+    const PowersContext context = m_context;
+    const QString text = m_direction->text();
+    setBusy(true);
+    setTrouble(QString());
+
+    if (earlier()) {
+        const QString turnID = context.targetTurn()->id;
+        QString storyID;
+        try {
+            QCoro::Task<QString> forking = context.store->forkReaderStory(std::nullopt, turnID);
+
+            storyID = co_await std::move(forking);
+        } catch (...) {
+            if (self) {
+                self->setTrouble(userText(std::current_exception()));
+                self->setBusy(false);
+            }
+            co_return;
+        }
+        if (context.openPath)
+            context.openPath(
+                ReaderPathChoice{.storyID = storyID, .direction = intent, .text = text});
+        if (self)
+            self->setBusy(false);
+        co_return;
+    }
+
+    co_await context.store->flushPendingErase();
+    const auto turn = context.targetTurn();
+    if (context.turnID && !turn) {
+        if (self) {
+            self->setTrouble(QStringLiteral("This passage is no longer on the current path."));
+            self->setBusy(false);
+        }
+        co_return;
+    }
+    // The store would drop a move it cannot take now; keep the reader's text instead.
+    StoryStore& store = *context.store;
+    const bool admitted =
+        store.story() && !store.isGenerating() &&
+        (intent != Domain::DirectorIntent::retone || !store.story()->turns.isEmpty());
+    if (!admitted) {
+        if (self) {
+            self->setTrouble(QStringLiteral("Let this passage finish first."));
+            self->setBusy(false);
+        }
+        co_return;
+    }
+    if (intent == Domain::DirectorIntent::retone)
+        store.retryLatest(Domain::DirectorIntent::retone, text);
+    else
+        store.send(Domain::ActionMode::continue_, text, intent);
+    if (context.leave)
+        context.leave();
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> DirectorPage::saveFocus()
+{
+    QPointer<DirectorPage> self(this);
+    const QString focus = m_current->text();
+    try {
+        StoryStore::ReaderChange change =
+            [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::UpdateSettingsRequest request;
+            request.current = focus;
+            co_return co_await client.updateSettings(story.id, std::move(request));
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+    } catch (...) {
+        if (self)
+            self->setTrouble(userText(std::current_exception()));
+    }
+}

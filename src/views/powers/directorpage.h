@@ -1,0 +1,69 @@
+#pragma once
+
+// The direction page: pick one of five intents, with an optional direction,
+// for the next passage. On the latest passage the move is sent at once and
+// the sheet closes; from an earlier passage a new path is made first and the
+// move is made there. Links lead to the other pages and the map of paths, and
+// a closed section edits the story focus.
+
+#include "domainenums.h"
+#include "powers/authorpage.h"
+#include "powers/powerscontext.h"
+
+#include <QCoroTask>
+#include <QMap>
+
+class Disclosure;
+class EmberButton;
+class InkField;
+class QAbstractButton;
+class QLabel;
+
+class DirectorPage : public AuthorPage
+{
+    Q_OBJECT
+public:
+    explicit DirectorPage(PowersContext context, QWidget* parent = nullptr);
+
+    struct RowState {
+        bool busy = false;
+        bool generating = false;
+        bool ready = true;
+        bool passageGone = false;
+        bool hasTurn = true;
+    };
+    static bool rowEnabled(Domain::DirectorIntent intent, const RowState& state);
+    static QString tabletopTitle(const std::optional<Domain::Story>& story);
+
+    QCoro::Task<> direct(Domain::DirectorIntent intent);
+    QCoro::Task<> saveFocus();
+
+    bool isBusy() const { return m_busy; }
+    QAbstractButton* row(Domain::DirectorIntent intent) const { return m_rows.value(intent); }
+    InkField* directionField() const { return m_direction; }
+    InkField* focusField() const { return m_current; }
+    Disclosure* focusSection() const { return m_focus; }
+    TroubleLine* troubleLine() const { return m_trouble; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void setBusy(bool busy);
+    void setTrouble(const QString& text);
+    bool earlier() const;
+
+    PowersContext m_context;
+    bool m_busy = false;
+    bool m_initialized = false;
+    InkField* m_direction;
+    QLabel* m_earlierNote;
+    QLabel* m_goneWarning;
+    QMap<Domain::DirectorIntent, QAbstractButton*> m_rows;
+    TroubleLine* m_trouble;
+    EmberButton* m_pathsLink;
+    EmberButton* m_tabletopLink;
+    Disclosure* m_focus;
+    InkField* m_current;
+};

@@ -1,0 +1,239 @@
+#include "powers/hearthpage.h"
+
+#include "common/inklabel.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "prose.h"
+#include "proseview.h"
+#include "readercontracts.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "symbols.h"
+#include "theme.h"
+#include "wraprow.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pause symbol, large and light, in the accent colour.
+class PauseMark final : public QWidget
+{
+public:
+    explicit PauseMark(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(&p, QRectF(rect()), QStringLiteral("pause"), Ink::ember.resolve());
+    }
+};
+
+} // namespace
+
+QString HearthPage::ending(const QString& text)
+{
+    const QStringList paragraphs = text.split(QStringLiteral("\n\n"));
+    for (auto it = paragraphs.crbegin(); it != paragraphs.crend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return *it;
+    return {};
+}
+
+QString HearthPage::ending(const std::optional<Domain::Story>& story)
+{
+    if (!story || story->turns.isEmpty())
+        return {};
+    const auto variant = story->turns.last().selectedVariant();
+    return variant ? ending(variant->quillmere) : QString();
+}
+
+HearthPage::HearthPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
+{
+    auto* top = new QWidget;
+    auto* topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(0, 14, 0, 14);
+    topColumn->setSpacing(16);
+    topColumn->addWidget(new PauseMark, 0, Qt::AlignHCenter);
+    topColumn->addWidget(inkLabel(QStringLiteral("Pause"), Ink::prose, Fonts::prose(30), nullptr),
+                         0, Qt::AlignHCenter);
+    topColumn->addWidget(
+        inkLabel(QStringLiteral("Your progress is saved."), Ink::muted, Fonts::ui(13), nullptr), 0,
+        Qt::AlignHCenter);
+    add(top);
+
+    m_endingBlock = new QWidget;
+    auto* endingColumn = new QVBoxLayout(m_endingBlock);
+    endingColumn->setContentsMargins(0, 0, 0, 0);
+    endingColumn->setSpacing(22);
+    endingColumn->addWidget(new Rule(0));
+    m_ending = new ProseView(19, Ink::prose);
+    m_ending->setObjectName(QStringLiteral("hearth.ending"));
+    endingColumn->addWidget(m_ending);
+    endingColumn->addWidget(new Rule(0));
+    add(m_endingBlock);
+
+    auto* actions = new WrapRow(10, 8);
+    auto* back = new EmberButton(QStringLiteral("Continue reading"), {.filled = true});
+    back->setObjectName(QStringLiteral("hearth.return"));
+    m_keepEnding =
+        new EmberButton(QStringLiteral("Save excerpt"), {.tint = Ink::proseDim, .filled = false});
+    m_keepEnding->setObjectName(QStringLiteral("hearth.keepEnding"));
+    actions->addWidget(back);
+    actions->addWidget(m_keepEnding);
+    add(actions);
+
+    m_note = new InkField(QStringLiteral("Private note"), QStringLiteral("Add a note for yourself"),
+                          LineRange{3, 6}, QStringLiteral("hearth.note"));
+    add(m_note);
+    m_saveNote =
+        new EmberButton(QStringLiteral("Save note"), {.tint = Ink::proseDim, .filled = false});
+    m_saveNote->setObjectName(QStringLiteral("hearth.saveNote"));
+    add(m_saveNote);
+    column()->setAlignment(m_saveNote, Qt::AlignLeft);
+    auto* savedItems =
+        new EmberButton(QStringLiteral("Saved items"), {.tint = Ink::proseDim, .filled = false});
+    auto* savedPoints =
+        new EmberButton(QStringLiteral("Saved points"), {.tint = Ink::proseDim, .filled = false});
+    for (EmberButton* link : {savedItems, savedPoints}) {
+        add(link);
+        column()->setAlignment(link, Qt::AlignLeft);
+    }
+    m_trouble = new TroubleLine(QStringLiteral("hearth.error"));
+    add(m_trouble);
+    column()->addStretch(1);
+
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (m_context.leave)
+            m_context.leave();
+    });
+    connect(m_keepEnding, &QAbstractButton::clicked, this, [this] {
+        const auto& story = m_context.openStory();
+        const std::optional<Domain::Turn> latest =
+            story && !story->turns.isEmpty() ? std::optional(story->turns.last()) : std::nullopt;
+        m_editor = presentKeepsakeEditor(*m_context.store,
+                                         NativeKeepDraft::from(latest, ending(story),
+                                                               QStringLiteral("scene"),
+                                                               QStringLiteral("Saved excerpt")),
+                                         this, m_editor);
+    });
+    connect(m_note, &InkField::textChanged, this, &HearthPage::noteEdited);
+    connect(m_saveNote, &QAbstractButton::clicked, this, [this] { saveNote(); });
+    connect(savedItems, &QAbstractButton::clicked, this, [this] {
+        if (m_context.push)
+            m_context.push(ReaderPowerScreen::keepsakes);
+    });
+    connect(savedPoints, &QAbstractButton::clicked, this, [this] {
+        if (m_context.push)
+            m_context.push(ReaderPowerScreen::places);
+    });
+    if (StoryStore* store = m_context.store)
+        connect(store, &StoryStore::storyChanged, this, &HearthPage::refresh);
+    refresh();
+}
+
+QAbstractButton* HearthPage::saveNoteButton() const
+{
+    return m_saveNote;
+}
+
+QAbstractButton* HearthPage::keepEndingButton() const
+{
+    return m_keepEnding;
+}
+
+void HearthPage::showEvent(QShowEvent* event)
+{
+    AuthorPage::showEvent(event);
+    const auto& story = m_context.openStory();
+    if (!story)
+        return;
+    m_loading = true;
+    m_note->setText(m_context.store->readerCarryDrafts().value(story->id));
+    m_loading = false;
+    refresh();
+}
+
+void HearthPage::noteEdited(const QString& text)
+{
+    refresh();
+    if (m_loading || m_context.story)
+        return;
+    const auto& story = m_context.store->story();
+    if (!story)
+        return;
+    QMap<QString, QString> drafts = m_context.store->readerCarryDrafts();
+    if (text.isEmpty())
+        drafts.remove(story->id);
+    else
+        drafts.insert(story->id, text);
+    m_context.store->setReaderCarryDrafts(std::move(drafts));
+}
+
+void HearthPage::refresh()
+{
+    const QString text = ending(m_context.openStory());
+    m_endingBlock->setVisible(!text.isEmpty());
+    m_keepEnding->setVisible(!text.isEmpty());
+    if (text != m_shownEnding) {
+        m_shownEnding = text;
+        Prose::fill(m_ending->document(), Prose::attributed(text));
+        m_ending->updateGeometry();
+    }
+    m_saveNote->setText(m_busy ? QStringLiteral("Saving…") : QStringLiteral("Save note"));
+    m_saveNote->setEnabled(!m_busy && !m_note->text().trimmed().isEmpty());
+}
+
+QCoro::Task<> HearthPage::saveNote()
+{
+    if (m_busy || m_note->text().trimmed().isEmpty())
+        co_return;
+    QPointer<HearthPage> self(this);
+    StoryStore* store = m_context.store;
+    const QString sent = m_note->text();
+    m_busy = true;
+    refresh();
+    std::optional<QString> storyID;
+    try {
+        StoryStore::ReaderChange change =
+            [sent, &storyID](StoryClient client,
+                             Domain::Story story) -> QCoro::Task<Domain::Story> {
+            storyID = story.id;
+            HostAPI::KeepsakeRequest request{.revision = story.revision,
+                                             .kind = QStringLiteral("note"),
+                                             .title = QStringLiteral("Private note"),
+                                             .text = sent,
+                                             .note = QString(),
+                                             .pinned = false};
+            co_return co_await client.keep(story.id, std::move(request), std::nullopt);
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = store->changeReader(change);
+        co_await std::move(changing);
+        // Only the note that went out is cleared: one edited meanwhile stays.
+        if (storyID && store->readerCarryDrafts().value(*storyID) == sent) {
+            QMap<QString, QString> drafts = store->readerCarryDrafts();
+            drafts.remove(*storyID);
+            store->setReaderCarryDrafts(std::move(drafts));
+        }
+        if (self && self->m_note->text() == sent) {
+            self->m_loading = true;
+            self->m_note->setText(QString());
+            self->m_loading = false;
+        }
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self) {
+        self->m_busy = false;
+        self->refresh();
+    }
+}

@@ -1,0 +1,322 @@
+#include "powers/keepsakeeditor.h"
+
+#include "common/inklabel.h"
+#include "common/plainbutton.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "powers/authorpage.h"
+#include "powers/powerscontext.h"
+#include "readercontracts.h"
+#include "sheets/sheetframe.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "theme.h"
+#include "wraprow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool hasText(const QString& text)
+{
+    return !text.trimmed().isEmpty();
+}
+
+// A strip on the raised colour (the header and the discard panel).
+class RaisedStrip final : public QWidget
+{
+public:
+    explicit RaisedStrip(AdaptiveColor ground, QWidget* parent = nullptr)
+        : QWidget(parent), m_ground(ground)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_ground.resolve());
+        p.fillRect(QRect(0, height() - 1, width(), 1), Ink::hairline.resolve());
+    }
+
+private:
+    AdaptiveColor m_ground;
+};
+
+} // namespace
+
+NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
+                                           QWidget* parent)
+    : QDialog(parent), m_store(store), m_draft(std::move(draft)), m_original(m_draft)
+{
+    setObjectName(QStringLiteral("keepsake.editor.") + m_draft.id);
+    setWindowTitle(QStringLiteral("Saved item"));
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new RaisedStrip(Ink::surface, this);
+    auto* bar = new QHBoxLayout(header);
+    bar->setContentsMargins(14, 10, 14, 10);
+    m_cancel = plainButton(QStringLiteral("Cancel"), Ink::ember, Fonts::ui(14), header);
+    auto* title = inkLabel(QStringLiteral("Saved item"), Ink::prose,
+                           Fonts::ui(14, Fonts::Weight::semibold), header);
+    title->setAlignment(Qt::AlignCenter);
+    m_save = plainButton(QStringLiteral("Saving…"), Ink::ember,
+                         Fonts::ui(14, Fonts::Weight::semibold), header);
+    m_save->setObjectName(QStringLiteral("keepsake.save"));
+    const int side = std::max(m_cancel->sizeHint().width(), m_save->sizeHint().width());
+    m_cancel->setFixedWidth(side);
+    m_save->setFixedWidth(side);
+    bar->addWidget(m_cancel);
+    bar->addWidget(title, 1);
+    bar->addWidget(m_save);
+    layout->addWidget(header);
+
+    m_discardPanel = new RaisedStrip(Ink::raised, this);
+    m_discardPanel->setObjectName(QStringLiteral("keepsake.discardPanel"));
+    auto* panel = new QVBoxLayout(m_discardPanel);
+    panel->setContentsMargins(18, 18, 18, 18);
+    panel->setSpacing(12);
+    panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose,
+                              Fonts::ui(14, Fonts::Weight::medium), m_discardPanel));
+    auto* choices = new WrapRow(12, 8);
+    auto* keepEditing =
+        new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
+    keepEditing->setObjectName(QStringLiteral("keepsake.keepEditing"));
+    auto* discard = new EmberButton(QStringLiteral("Discard changes"),
+                                    {.tint = Ink::proseDim, .filled = false}, m_discardPanel);
+    discard->setObjectName(QStringLiteral("keepsake.discard"));
+    choices->addWidget(keepEditing);
+    choices->addWidget(discard);
+    panel->addLayout(choices);
+    m_discardPanel->hide();
+    layout->addWidget(m_discardPanel);
+
+    auto* page = new AuthorPage(this);
+    m_content = page;
+    layout->addWidget(page, 1);
+
+    auto* kindBlock = new QWidget;
+    auto* kindColumn = new QVBoxLayout(kindBlock);
+    kindColumn->setContentsMargins(0, 0, 0, 0);
+    kindColumn->setSpacing(6);
+    kindColumn->addWidget(new SectionLabel(QStringLiteral("Kind"), Ink::muted));
+    m_kind = new QComboBox;
+    m_kind->setObjectName(QStringLiteral("keepsake.kind"));
+    m_kind->setAccessibleName(QStringLiteral("Kind"));
+    for (const QString& kind : NativeKeepDraft::kinds())
+        m_kind->addItem(NativeKeepDraft::kindLabel(kind), kind);
+    // A kind outside the six shows none chosen and is kept.
+    m_kind->setCurrentIndex(m_kind->findData(m_draft.kind));
+    kindColumn->addWidget(m_kind, 0, Qt::AlignLeft);
+    page->add(kindBlock);
+
+    m_title = new InkField(QStringLiteral("Name"), QStringLiteral("Name this item"), std::nullopt,
+                           QStringLiteral("keepsake.title"));
+    m_title->setText(m_draft.title);
+    page->add(m_title);
+    m_text = new InkField(QStringLiteral("Text"), QString(), LineRange{5, 14},
+                          QStringLiteral("keepsake.text"));
+    m_text->setText(m_draft.text);
+    page->add(m_text);
+    m_note =
+        new InkField(QStringLiteral("Private note"), QStringLiteral("Not shared with the writer"),
+                     LineRange{2, 5}, QStringLiteral("keepsake.note"));
+    m_note->setText(m_draft.note);
+    page->add(m_note);
+    m_pinned = new QCheckBox(QStringLiteral("Pin for writing"));
+    m_pinned->setObjectName(QStringLiteral("keepsake.pinned"));
+    m_pinned->setChecked(m_draft.pinned);
+    page->add(m_pinned);
+    auto* pinNote = inkLabel(
+        QStringLiteral(
+            "Include this item's text when writing this path. Your private note is not included."),
+        Ink::muted, Fonts::ui(12), nullptr);
+    pinNote->setWordWrap(true);
+    page->add(pinNote);
+
+    m_troubleBlock = new QWidget;
+    auto* troubleColumn = new QVBoxLayout(m_troubleBlock);
+    troubleColumn->setContentsMargins(0, 0, 0, 0);
+    troubleColumn->setSpacing(10);
+    m_trouble = new TroubleLine(QStringLiteral("keepsake.error"));
+    troubleColumn->addWidget(m_trouble);
+    m_refresh = new EmberButton(QStringLiteral("Refresh story, keep my draft"),
+                                {.tint = Ink::proseDim, .filled = false});
+    m_refresh->setObjectName(QStringLiteral("keepsake.refresh"));
+    troubleColumn->addWidget(m_refresh, 0, Qt::AlignLeft);
+    m_troubleBlock->hide();
+    page->add(m_troubleBlock);
+    page->column()->addStretch(1);
+
+    connect(m_kind, &QComboBox::activated, this, [this](int index) {
+        m_draft.kind = m_kind->itemData(index).toString();
+        refresh();
+    });
+    connect(m_title, &InkField::textChanged, this, [this](const QString& text) {
+        m_draft.title = text;
+        refresh();
+    });
+    connect(m_text, &InkField::textChanged, this, [this](const QString& text) {
+        m_draft.text = text;
+        refresh();
+    });
+    connect(m_note, &InkField::textChanged, this, [this](const QString& text) {
+        m_draft.note = text;
+        refresh();
+    });
+    connect(m_pinned, &QCheckBox::toggled, this, [this](bool on) {
+        m_draft.pinned = on;
+        refresh();
+    });
+    connect(m_cancel, &QAbstractButton::clicked, this, &NativeKeepsakeEditor::cancel);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(keepEditing, &QAbstractButton::clicked, this, [this] {
+        m_confirmsDiscard = false;
+        refresh();
+    });
+    connect(discard, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { refreshStory(); });
+    refresh();
+}
+
+bool NativeKeepsakeEditor::isSavable() const
+{
+    return !m_busy && hasText(m_draft.title) && hasText(m_draft.text);
+}
+
+QAbstractButton* NativeKeepsakeEditor::saveButton() const
+{
+    return m_save;
+}
+
+QAbstractButton* NativeKeepsakeEditor::cancelButton() const
+{
+    return m_cancel;
+}
+
+QAbstractButton* NativeKeepsakeEditor::refreshButton() const
+{
+    return m_refresh;
+}
+
+void NativeKeepsakeEditor::refresh()
+{
+    m_save->setText(m_busy ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    m_save->setAccessibleName(m_save->text());
+    m_save->setEnabled(isSavable());
+    m_cancel->setEnabled(!m_busy);
+    m_content->setEnabled(!m_busy);
+    m_discardPanel->setVisible(m_confirmsDiscard);
+}
+
+void NativeKeepsakeEditor::setTrouble(const QString& text)
+{
+    m_trouble->setTrouble(text);
+    m_troubleBlock->setVisible(!text.isEmpty());
+}
+
+void NativeKeepsakeEditor::cancel()
+{
+    if (m_busy)
+        return;
+    if (!isChanged()) {
+        done(QDialog::Rejected);
+        return;
+    }
+    m_confirmsDiscard = true;
+    refresh();
+}
+
+void NativeKeepsakeEditor::reject()
+{
+    // Escape and the window's close button do nothing while the draft is at stake.
+    if (m_busy || isChanged())
+        return;
+    QDialog::reject();
+}
+
+void NativeKeepsakeEditor::closeEvent(QCloseEvent* event)
+{
+    if (m_busy || isChanged()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QCoro::Task<> NativeKeepsakeEditor::save()
+{
+    if (!isSavable())
+        co_return;
+    QPointer<NativeKeepsakeEditor> self(this);
+    const NativeKeepDraft draft = m_draft;
+    m_busy = true;
+    refresh();
+    try {
+        StoryStore::ReaderChange change =
+            [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::KeepsakeRequest request{.revision = story.revision,
+                                             .kind = draft.kind,
+                                             .title = draft.title,
+                                             .text = draft.text,
+                                             .note = draft.note,
+                                             .pinned = draft.pinned,
+                                             .turnID = draft.turnID,
+                                             .variantID = draft.variantID};
+            co_return co_await client.keep(story.id, std::move(request), draft.savedID);
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_store.changeReader(change);
+        co_await std::move(changing);
+        if (!self)
+            co_return;
+        self->m_busy = false;
+        self->done(QDialog::Accepted);
+    } catch (...) {
+        if (!self)
+            co_return;
+        self->setTrouble(userText(std::current_exception()));
+        self->m_busy = false;
+        self->refresh();
+    }
+}
+
+QCoro::Task<> NativeKeepsakeEditor::refreshStory()
+{
+    QPointer<NativeKeepsakeEditor> self(this);
+    co_await m_store.refreshStory();
+    if (self)
+        self->setTrouble(QString());
+}
+
+NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
+                                            QWidget* parent, QPointer<NativeKeepsakeEditor>& shown)
+{
+    if (shown && shown->draft().id == draft.id)
+        return shown;
+    if (shown) {
+        // A sheet for another draft goes; its unsaved edits with it.
+        NativeKeepsakeEditor* old = shown;
+        shown = nullptr;
+        old->done(QDialog::Rejected);
+    }
+    auto* editor = new NativeKeepsakeEditor(store, std::move(draft), parent);
+    editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(editor, &QDialog::finished, editor, &QObject::deleteLater);
+    applySheetFrame(editor, sheetFrame(QSize(600, 560), QSize(380, 320), std::nullopt));
+    shown = editor;
+    editor->open();
+    return editor;
+}

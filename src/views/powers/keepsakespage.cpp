@@ -1,0 +1,275 @@
+#include "powers/keepsakespage.h"
+
+#include "common/inklabel.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "kit.h"
+#include "prose.h"
+#include "proseview.h"
+#include "readercontracts.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "wraprow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+// An item's card: a raised rounded panel.
+class Card final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Kit::fillRounded(p, QRectF(rect()), 12, Ink::raised.resolve());
+    }
+};
+
+EmberButton* quietButton(const QString& title, const QString& identifier, QWidget* parent)
+{
+    auto* button = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
+    if (!identifier.isEmpty())
+        button->setObjectName(identifier);
+    return button;
+}
+
+} // namespace
+
+QString KeepsakesPage::exportText(const std::optional<Domain::Story>& story)
+{
+    QStringList parts;
+    parts << (story ? story->title : QStringLiteral("Saved items"));
+    if (story && story->reader) {
+        for (const Domain::Keepsake& item : story->reader->keepsakes) {
+            QString part = item.title + QStringLiteral("\n\n") + item.text;
+            if (!item.note.isEmpty())
+                part += QStringLiteral("\n\n") + item.note;
+            parts << part;
+        }
+    }
+    return parts.join(QStringLiteral("\n\n—\n\n"));
+}
+
+std::optional<QString> KeepsakesPage::writeExport(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
+{
+    add(new AuthorHeading(QStringLiteral("Saved items"),
+                          QStringLiteral("Save excerpts, details and private notes.")));
+    auto* actions = new WrapRow(10, 8);
+    auto* newItem = new EmberButton(QStringLiteral("New item"), {.filled = true});
+    newItem->setObjectName(QStringLiteral("keepsakes.new"));
+    m_fromPassage = quietButton(QStringLiteral("Save excerpt"),
+                                QStringLiteral("keepsakes.fromPassage"), nullptr);
+    m_export = quietButton(QStringLiteral("Export"), QStringLiteral("keepsakes.export"), nullptr);
+    actions->addWidget(newItem);
+    actions->addWidget(m_fromPassage);
+    actions->addWidget(m_export);
+    add(actions);
+
+    m_empty = inkLabel(QStringLiteral("Save an excerpt or add an item to get started."), Ink::muted,
+                       Fonts::prose(17), nullptr);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(0, 24, 0, 24);
+    add(m_empty);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(22);
+    add(m_cards);
+    m_trouble = new TroubleLine(QStringLiteral("keepsakes.error"));
+    add(m_trouble);
+    column()->addStretch(1);
+
+    auto* exportMenu = new QMenu(this);
+    exportMenu->setObjectName(QStringLiteral("keepsakes.exportMenu"));
+    QAction* copy = exportMenu->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("keepsakes.export.copy"));
+    QAction* saveAs = exportMenu->addAction(QStringLiteral("Save as text file…"));
+    saveAs->setObjectName(QStringLiteral("keepsakes.export.save"));
+    connect(copy, &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(exportText(m_context.openStory())); });
+    connect(saveAs, &QAction::triggered, this, [this] {
+        const QString text = exportText(m_context.openStory());
+        auto* dialog = new QFileDialog(this, QStringLiteral("Save as text file"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter(QStringLiteral("Text (*.txt)"));
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<KeepsakesPage> self(this);
+        connect(dialog, &QFileDialog::fileSelected, this, [self, text](const QString& path) {
+            if (const auto reason = writeExport(path, text); reason && self)
+                self->m_trouble->setTrouble(QStringLiteral("The export could not be saved: ") +
+                                            *reason);
+        });
+        dialog->open();
+    });
+    connect(m_export, &QAbstractButton::clicked, this, [this, exportMenu] {
+        exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height())));
+    });
+    connect(newItem, &QAbstractButton::clicked, this, [this] {
+        edit(NativeKeepDraft{.id = NativeKeepDraft::newID(), .kind = QStringLiteral("note")});
+    });
+    connect(m_fromPassage, &QAbstractButton::clicked, this, [this] {
+        if (const auto turn = m_context.targetTurn())
+            edit(NativeKeepDraft::from(turn, std::nullopt, QStringLiteral("quote"), QString()));
+    });
+    if (StoryStore* store = m_context.store)
+        connect(store, &StoryStore::storyChanged, this, &KeepsakesPage::refresh);
+    refresh();
+}
+
+QList<Domain::Keepsake> KeepsakesPage::items() const
+{
+    const auto& story = m_context.openStory();
+    return story && story->reader ? story->reader->keepsakes : QList<Domain::Keepsake>();
+}
+
+void KeepsakesPage::edit(NativeKeepDraft draft)
+{
+    m_editor = presentKeepsakeEditor(*m_context.store, std::move(draft), this, m_editor);
+}
+
+void KeepsakesPage::refresh()
+{
+    const QList<Domain::Keepsake> list = items();
+    m_fromPassage->setVisible(m_context.targetTurn().has_value());
+    m_export->setVisible(!list.isEmpty());
+    m_empty->setVisible(list.isEmpty());
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const Domain::Keepsake& item : list)
+        m_cards->addWidget(card(item));
+}
+
+QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
+{
+    auto* card = new Card;
+    card->setObjectName(QStringLiteral("keepsake.card.") + item.id);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+    QString label = item.kind == QLatin1String("quote") ? QStringLiteral("Excerpt") : item.kind;
+    if (item.pinned)
+        label += QStringLiteral(" · Pinned for writing");
+    column->addWidget(new SectionLabel(label, Ink::muted, card));
+    auto* title = inkLabel(item.title, Ink::prose, Fonts::prose(23), card);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* text = new ProseView(18, Ink::prose, card);
+    text->setObjectName(QStringLiteral("keepsake.text.") + item.id);
+    Prose::fill(text->document(), Prose::attributed(item.text));
+    column->addWidget(text);
+    if (!item.note.isEmpty()) {
+        column->addWidget(new Rule(0, card));
+        auto* note = inkLabel(item.note, Ink::muted, Fonts::ui(13), card);
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
+    auto* buttons = new WrapRow(10, 8);
+    auto* edit =
+        quietButton(QStringLiteral("Edit"), QStringLiteral("keepsake.edit.") + item.id, card);
+    auto* pin =
+        quietButton(item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin for writing"),
+                    QStringLiteral("keepsake.pin.") + item.id, card);
+    auto* remove =
+        quietButton(QStringLiteral("Remove"), QStringLiteral("keepsake.remove.") + item.id, card);
+    buttons->addWidget(edit);
+    buttons->addWidget(pin);
+    buttons->addWidget(remove);
+    column->addLayout(buttons);
+    connect(edit, &QAbstractButton::clicked, this,
+            [this, item] { this->edit(NativeKeepDraft::of(item)); });
+    connect(pin, &QAbstractButton::clicked, this, [this, item] { this->pin(item); });
+    connect(remove, &QAbstractButton::clicked, this, [this, item] { this->remove(item); });
+    return card;
+}
+
+QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
+{
+    if (m_inFlight.contains(item.id))
+        co_return;
+    m_inFlight.insert(item.id);
+    QPointer<KeepsakesPage> self(this);
+    try {
+        StoryStore::ReaderChange change =
+            [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::KeepsakeRequest request{.revision = story.revision,
+                                             .kind = item.kind,
+                                             .title = item.title,
+                                             .text = item.text,
+                                             .note = item.note,
+                                             .pinned = !item.pinned,
+                                             .turnID = item.turnID,
+                                             .variantID = item.variantID};
+            co_return co_await client.keep(story.id, std::move(request), item.id);
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self)
+        self->m_inFlight.remove(item.id);
+}
+
+QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
+{
+    if (m_inFlight.contains(item.id))
+        co_return;
+    m_inFlight.insert(item.id);
+    QPointer<KeepsakesPage> self(this);
+    const QString itemID = item.id;
+    try {
+        StoryStore::ReaderChange change =
+            [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostRequest request = client.request(
+                "DELETE",
+                {QStringLiteral("stories"), story.id, QStringLiteral("keepsakes"), itemID},
+                HostAPI::RevisionRequest{.revision = story.revision});
+            co_return co_await client.send<Domain::Story>(std::move(request));
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self)
+        self->m_inFlight.remove(itemID);
+}

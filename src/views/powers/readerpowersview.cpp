@@ -1,0 +1,169 @@
+#include "powers/readerpowersview.h"
+
+#include "common/inklabel.h"
+#include "common/plainbutton.h"
+#include "fonts.h"
+#include "ink.h"
+#include "powers/authorpage.h"
+#include "powers/directorpage.h"
+#include "powers/forkpage.h"
+#include "powers/hearthpage.h"
+#include "powers/keepsakespage.h"
+#include "powers/savedplacespage.h"
+#include "smallcontrols.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The header bar on the surface colour with a hairline under it.
+class HeaderBar final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::surface.resolve());
+        p.fillRect(QRect(0, height() - 1, width(), 1), Ink::hairline.resolve());
+    }
+};
+
+} // namespace
+
+QString ReaderPowersView::title(ReaderPowerScreen screen)
+{
+    switch (screen) {
+    case ReaderPowerScreen::shape:
+        return QStringLiteral("Story tools");
+    case ReaderPowerScreen::hearth:
+        return QStringLiteral("Pause");
+    case ReaderPowerScreen::keepsakes:
+        return QStringLiteral("Saved items");
+    case ReaderPowerScreen::places:
+        return QStringLiteral("Saved points");
+    case ReaderPowerScreen::fork:
+        return QStringLiteral("Create another path");
+    case ReaderPowerScreen::tabletop:
+        return QStringLiteral("Character sheets & dice");
+    }
+    return {};
+}
+
+ReaderPowersView::ReaderPowersView(Args args, QWidget* parent)
+    : QWidget(parent), m_context(std::move(args.context))
+{
+    setObjectName(QStringLiteral("author.sheet"));
+    QPointer<ReaderPowersView> self(this);
+    m_context.push = [self](ReaderPowerScreen screen) {
+        if (self)
+            self->push(screen);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new HeaderBar(this);
+    auto* bar = new QHBoxLayout(header);
+    bar->setContentsMargins(14, 10, 14, 10);
+    m_back = plainButton(QStringLiteral("‹ Back"), Ink::ember, Fonts::ui(14), header);
+    m_back->setObjectName(QStringLiteral("author.back"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_title = inkLabel(QString(), Ink::prose, Fonts::ui(14, Fonts::Weight::semibold), header);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_done = plainButton(QStringLiteral("Done"), Ink::ember, Fonts::ui(14, Fonts::Weight::semibold),
+                         header);
+    m_done->setObjectName(QStringLiteral("author.done"));
+    m_done->setAccessibleName(QStringLiteral("Done"));
+    // Back and Done share one width so the title stays centred.
+    const int side = std::max(m_back->sizeHint().width(), m_done->sizeHint().width());
+    m_back->setFixedWidth(side);
+    m_done->setFixedWidth(side);
+    // Keeps the title centred while Back is hidden on the first page.
+    QSizePolicy backPolicy = m_back->sizePolicy();
+    backPolicy.setRetainSizeWhenHidden(true);
+    m_back->setSizePolicy(backPolicy);
+    bar->addWidget(m_back);
+    bar->addWidget(m_title, 1);
+    bar->addWidget(m_done);
+    layout->addWidget(header);
+
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+
+    connect(m_back, &QAbstractButton::clicked, this, &ReaderPowersView::pop);
+    connect(m_done, &QAbstractButton::clicked, this, [this] {
+        if (m_context.leave)
+            m_context.leave();
+    });
+    push(args.screen);
+}
+
+void ReaderPowersView::push(ReaderPowerScreen screen)
+{
+    m_screens.append(screen);
+    QWidget* page = makePage(screen);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    followTop();
+}
+
+void ReaderPowersView::pop()
+{
+    if (m_screens.size() <= 1)
+        return;
+    QWidget* page = m_stack->widget(m_stack->count() - 1);
+    m_screens.removeLast();
+    m_stack->removeWidget(page);
+    page->deleteLater();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    followTop();
+}
+
+int ReaderPowersView::depth() const
+{
+    return int(m_screens.size());
+}
+
+QWidget* ReaderPowersView::topPage() const
+{
+    return m_stack->currentWidget();
+}
+
+void ReaderPowersView::followTop()
+{
+    const QString text = title(m_screens.last());
+    m_title->setText(text);
+    m_stack->currentWidget()->setAccessibleName(text);
+    m_back->setVisible(m_screens.size() > 1);
+}
+
+QWidget* ReaderPowersView::makePage(ReaderPowerScreen screen)
+{
+    switch (screen) {
+    case ReaderPowerScreen::shape:
+        return new DirectorPage(m_context);
+    case ReaderPowerScreen::hearth:
+        return new HearthPage(m_context);
+    case ReaderPowerScreen::keepsakes:
+        return new KeepsakesPage(m_context);
+    case ReaderPowerScreen::places:
+        return new SavedPlacesPage(m_context);
+    case ReaderPowerScreen::fork:
+        return new ForkPage(m_context);
+    case ReaderPowerScreen::tabletop:
+        break;
+    }
+    // The tabletop page comes later: its title over an empty page for now.
+    return new AuthorPage;
+}

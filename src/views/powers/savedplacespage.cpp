@@ -1,0 +1,267 @@
+#include "powers/savedplacespage.h"
+
+#include "common/inklabel.h"
+#include "common/plainmessagebox.h"
+#include "common/smallspinner.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "wraprow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
+{
+    add(new AuthorHeading(
+        QStringLiteral("Saved points"),
+        QStringLiteral("Save the current state before trying a different direction.")));
+    m_name = new InkField(QStringLiteral("Point name"), QStringLiteral("Before the interview"),
+                          std::nullopt, QStringLiteral("places.name"));
+    add(m_name);
+    m_save = new EmberButton(QStringLiteral("Save point"), {.filled = true});
+    m_save->setObjectName(QStringLiteral("places.save"));
+    add(m_save);
+    column()->setAlignment(m_save, Qt::AlignLeft);
+    m_undo = new EmberButton(QStringLiteral("Undo the last change"),
+                             {.tint = Ink::proseDim, .filled = false});
+    m_undo->setObjectName(QStringLiteral("places.undo"));
+    add(m_undo);
+    column()->setAlignment(m_undo, Qt::AlignLeft);
+
+    m_loading = new QWidget;
+    m_loading->setObjectName(QStringLiteral("places.loading"));
+    auto* loadingRow = new QHBoxLayout(m_loading);
+    loadingRow->setContentsMargins(0, 0, 0, 0);
+    loadingRow->setSpacing(10);
+    loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
+    loadingRow->addWidget(
+        inkLabel(QStringLiteral("Loading saved points"), Ink::muted, Fonts::ui(13), m_loading));
+    loadingRow->addStretch(1);
+    m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
+    add(m_loading);
+    m_empty = inkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
+                       Ink::muted, Fonts::prose(17), nullptr);
+    m_empty->setWordWrap(true);
+    add(m_empty);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(22);
+    add(m_list);
+    m_trouble = new TroubleLine(QStringLiteral("places.error"));
+    add(m_trouble);
+    column()->addStretch(1);
+
+    connect(m_save, &QAbstractButton::clicked, this, [this] { savePlace(); });
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { undo(); });
+    if (StoryStore* store = m_context.store)
+        connect(store, &StoryStore::generationChanged, this, &SavedPlacesPage::refresh);
+    refresh();
+    rebuildList();
+}
+
+SavedPlacesPage::~SavedPlacesPage()
+{
+    m_showing.cancel();
+}
+
+void SavedPlacesPage::showEvent(QShowEvent* event)
+{
+    AuthorPage::showEvent(event);
+    m_showing.cancel();
+    m_showing = CancelToken();
+    load();
+}
+
+void SavedPlacesPage::hideEvent(QHideEvent* event)
+{
+    AuthorPage::hideEvent(event);
+    m_showing.cancel();
+}
+
+QCoro::Task<> SavedPlacesPage::load()
+{
+    QPointer<SavedPlacesPage> self(this);
+    const CancelToken cancel = m_showing;
+    StoryStore* store = m_context.store;
+    co_await store->flushPendingErase();
+    if (!self || cancel.isCancelled() || !store->story())
+        co_return;
+    const QString storyID = store->story()->id;
+    try {
+        const StoryClient client(store->endpoint(), store->accessKey());
+        auto answer = co_await client.savepoints(storyID, cancel);
+        if (!self || cancel.isCancelled())
+            co_return;
+        self->m_places = std::move(answer);
+        self->refresh();
+        self->rebuildList();
+    } catch (...) {
+        if (self && !cancel.isCancelled())
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+}
+
+void SavedPlacesPage::refresh()
+{
+    m_save->setText(m_busy ? QStringLiteral("Saving…") : QStringLiteral("Save point"));
+    m_save->setAccessibleName(m_save->text());
+    m_save->setEnabled(!m_busy && !m_context.isGenerating());
+    m_undo->setVisible(m_places && m_places->undoID.has_value());
+    m_undo->setEnabled(!m_busy);
+    m_loading->setVisible(!m_places);
+    m_empty->setVisible(m_places && m_places->savepoints.isEmpty());
+}
+
+void SavedPlacesPage::rebuildList()
+{
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_places)
+        return;
+    for (const Domain::Savepoint& point : m_places->savepoints) {
+        auto* block = new QWidget;
+        block->setObjectName(QStringLiteral("places.point.") + point.id);
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        auto* label = inkLabel(point.label, Ink::prose, Fonts::prose(21), block);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        column->addWidget(inkLabel(point.turnCount == 0
+                                       ? QStringLiteral("Before the first passage")
+                                       : QStringLiteral("Through passage %1").arg(point.turnCount),
+                                   Ink::muted, Fonts::ui(12), block));
+        auto* buttons = new WrapRow(10, 8);
+        auto* restore = new EmberButton(QStringLiteral("Restore"),
+                                        {.tint = Ink::proseDim, .filled = false}, block);
+        restore->setObjectName(QStringLiteral("places.restore.") + point.id);
+        auto* fork = new EmberButton(QStringLiteral("Create path"),
+                                     {.tint = Ink::proseDim, .filled = false}, block);
+        fork->setObjectName(QStringLiteral("places.fork.") + point.id);
+        buttons->addWidget(restore);
+        buttons->addWidget(fork);
+        column->addLayout(buttons);
+        column->addWidget(new Rule(0, block));
+        connect(restore, &QAbstractButton::clicked, this, [this, point] { confirmRestore(point); });
+        connect(fork, &QAbstractButton::clicked, this, [this, point] { createPath(point); });
+        m_list->addWidget(block);
+    }
+}
+
+void SavedPlacesPage::confirmRestore(const Domain::Savepoint& point)
+{
+    m_restoring = point;
+    if (m_restoreBox)
+        m_restoreBox->deleteLater();
+    auto* box = plainMessageBox(
+        QMessageBox::Question, QStringLiteral("Restore this saved point?"),
+        QStringLiteral("Your current state will be saved so you can undo this restore."), this);
+    box->setObjectName(QStringLiteral("places.restore.dialog"));
+    QPushButton* confirm = box->addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("places.restore.confirm"));
+    box->addButton(QMessageBox::Cancel);
+    keepPlain(box);
+    m_restoreBox = box;
+    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
+        const auto point = std::exchange(m_restoring, std::nullopt);
+        if (box->clickedButton() == confirm && point)
+            restore(*point);
+    });
+    box->open();
+}
+
+QCoro::Task<> SavedPlacesPage::act(std::function<QCoro::Task<>(PowersContext)> work)
+{
+    if (m_busy)
+        co_return;
+    QPointer<SavedPlacesPage> self(this);
+    const PowersContext context = m_context;
+    m_busy = true;
+    m_trouble->setTrouble(QString());
+    refresh();
+    bool succeeded = false;
+    try {
+        co_await work(context);
+        succeeded = true;
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (succeeded && self)
+        co_await self->load();
+    if (self) {
+        self->m_busy = false;
+        self->refresh();
+    }
+}
+
+QCoro::Task<> SavedPlacesPage::savePlace()
+{
+    QPointer<SavedPlacesPage> self(this);
+    const QString label = m_name->text();
+    // A plain function: the work is handed over before anything waits.
+    return act([label, self](PowersContext context) -> QCoro::Task<> {
+        co_await context.store->saveReaderPlace(label);
+        if (self && self->m_name->text() == label)
+            self->m_name->setText(QString());
+    });
+}
+
+QCoro::Task<> SavedPlacesPage::undo()
+{
+    // A plain function: the work is handed over before anything waits.
+    return act([](PowersContext context) -> QCoro::Task<> {
+        StoryStore::ReaderChange change = [](StoryClient client,
+                                             Domain::Story story) -> QCoro::Task<Domain::Story> {
+            co_return co_await client.undo(story.id, story.revision);
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = context.store->changeReader(change);
+        co_await std::move(changing);
+    });
+}
+
+QCoro::Task<> SavedPlacesPage::restore(Domain::Savepoint point)
+{
+    const QString pointID = point.id;
+    // A plain function: the work is handed over before anything waits.
+    return act([pointID](PowersContext context) -> QCoro::Task<> {
+        StoryStore::ReaderChange change =
+            [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostRequest request =
+                client.request("POST",
+                               {QStringLiteral("stories"), story.id, QStringLiteral("savepoints"),
+                                pointID, QStringLiteral("restore")},
+                               HostAPI::RevisionRequest{.revision = story.revision});
+            co_return co_await client.send<Domain::Story>(std::move(request));
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = context.store->changeReader(change);
+        co_await std::move(changing);
+    });
+}
+
+QCoro::Task<> SavedPlacesPage::createPath(Domain::Savepoint point)
+{
+    const QString pointID = point.id;
+    // A plain function: the work is handed over before anything waits.
+    return act([pointID](PowersContext context) -> QCoro::Task<> {
+        QCoro::Task<QString> forking =
+            context.store->forkReaderStory(std::nullopt, std::nullopt, std::nullopt, pointID);
+
+        const QString storyID = co_await std::move(forking);
+        if (context.openPath)
+            context.openPath(ReaderPathChoice{.storyID = storyID});
+    });
+}
