@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -305,20 +306,30 @@ void HelperView::scrollTo(int value, int durationMs)
     m_scroll->start();
 }
 
+void HelperView::settleLayout()
+{
+    // Wrapped text settles over more than one layout pass (a scroll bar that
+    // appears narrows the column and rewraps it), and the pane's range follows
+    // only once those passes ran: measure after them, not before.
+    for (int pass = 0; pass < 4; ++pass) {
+        m_content->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 void HelperView::scrollToExchangeTop(const QUuid& id)
 {
     HelperExchangeView* view = m_views.value(id);
     if (!view)
         return;
-    m_content->layout()->activate();
-    m_pane->widget()->adjustSize();
+    settleLayout();
     // Animated whatever the motion setting: a short move to the new question.
     scrollTo(view->mapTo(m_content, QPoint(0, 0)).y(), 200);
 }
 
 void HelperView::scrollToBottom(bool animated)
 {
-    m_content->layout()->activate();
+    settleLayout();
     const int markerBottom = m_bottom->mapTo(m_content, QPoint(0, m_bottom->height())).y();
     scrollTo(markerBottom - m_pane->viewport()->height(), animated ? 250 : 0);
 }

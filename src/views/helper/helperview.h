@@ -77,6 +77,7 @@ private:
     void syncCard();
     void loadConversation();
     void scrollTo(int value, int durationMs);
+    void settleLayout();
     void scrollToExchangeTop(const QUuid& id);
     void scrollToBottom(bool animated);
     static QCoro::Task<> scrollToBottomSoon(QPointer<HelperView> self);
