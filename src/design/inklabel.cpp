@@ -26,3 +26,12 @@ void InkLabel::restyle()
     p.setColor(QPalette::WindowText, m_color.resolve());
     setPalette(p);
 }
+
+InkLabel* wrapped(InkLabel* label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}

@@ -19,3 +19,6 @@ private:
     void restyle();
     AdaptiveColor m_color;
 };
+
+// Lets the label wrap its text and take the height its width needs; returns it.
+InkLabel* wrapped(InkLabel* label);

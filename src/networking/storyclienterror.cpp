@@ -98,3 +98,16 @@ const char* UrlLoadingError::what() const noexcept
     m_what = description.toUtf8();
     return m_what.constData();
 }
+
+bool refusesAccess(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoryClientError& failure) {
+        return failure.refusesAccess();
+    } catch (...) {
+    }
+    return false;
+}

@@ -33,6 +33,8 @@ public:
 
     bool isHost() const { return m_kind == Kind::host; }
     bool isHostCode(const QString& code) const { return m_kind == Kind::host && m_code == code; }
+    // The host no longer takes the access key (401 or 403): the reader must sign in again.
+    bool refusesAccess() const { return m_kind == Kind::host && (m_status == 401 || m_status == 403); }
 
     // The user text.
     QString errorDescription() const;
@@ -54,6 +56,9 @@ private:
     QString m_detail;
     mutable QByteArray m_what;
 };
+
+// Whether a failure is the host refusing the access key; false for anything else.
+bool refusesAccess(const std::exception_ptr& error);
 
 // The operation was stopped by its own cancel token. Not a failure to report.
 class RequestCancelled : public std::exception {

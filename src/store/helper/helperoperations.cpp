@@ -4,21 +4,6 @@
 // The store's side of the helper chat: the only place where the helper's
 // requests are made. The helper decides what its results still apply to.
 
-namespace {
-
-bool refusesSignIn(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StoryClientError& failure) {
-        return failure.isHost() && (failure.status() == 401 || failure.status() == 403);
-    } catch (...) {
-    }
-    return false;
-}
-
-} // namespace
-
 Clock& StoryStore::clock() const
 {
     return *m_f->timing.clock;
@@ -27,7 +12,7 @@ Clock& StoryStore::clock() const
 void StoryStore::reportRefusedSignIn(const QPointer<StoryStore>& self,
                                      const std::exception_ptr& error)
 {
-    if (alive(self) && refusesSignIn(error))
+    if (alive(self) && refusesAccess(error))
         self->report(error);
 }
 

@@ -6,19 +6,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-
-InkLabel* wrapped(InkLabel* label)
-{
-    label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
-}
-
-} // namespace
-
 QString AccountSummary::displayName(const AccountBilling::Status& status)
 {
     return status.planName.isEmpty() ? QStringLiteral("Free") : status.planName;

@@ -23,15 +23,6 @@
 
 namespace {
 
-InkLabel* wrapped(InkLabel* label)
-{
-    label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
-}
-
 QVBoxLayout* stack(QWidget* widget, int spacing)
 {
     auto* layout = new QVBoxLayout(widget);

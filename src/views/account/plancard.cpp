@@ -12,15 +12,6 @@
 
 namespace {
 
-InkLabel* wrapped(InkLabel* label)
-{
-    label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
-}
-
 constexpr int kSymbolSize = 12;
 
 } // namespace

@@ -24,17 +24,6 @@
 
 namespace {
 
-bool refusesSignIn(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StoryClientError& failure) {
-        return failure.isHost() && (failure.status() == 401 || failure.status() == 403);
-    } catch (...) {
-    }
-    return false;
-}
-
 // The approved removal, run by the store against its open story: never for
 // another story, and never for a passage the reader was shown under another number.
 QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open,
@@ -427,6 +416,6 @@ QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<Sto
         co_return;
     if (!reread)
         co_await store->refreshStory();
-    else if (failure && refusesSignIn(failure))
+    else if (failure && refusesAccess(failure))
         store->report(failure);
 }

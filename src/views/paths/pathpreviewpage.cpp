@@ -399,7 +399,7 @@ QCoro::Task<> PathPreviewPage::load()
             co_return;
         m_trouble = PathPreviewText::loadTrouble();
         render();
-        if (refusesSignIn(error))
+        if (refusesAccess(error))
             store.report(error); // may end the session and close the sheet: nothing after it
     }
 }

@@ -85,13 +85,3 @@ void TrailingSymbolButton::paintEvent(QPaintEvent* event)
                    m_symbol, look().text);
 }
 
-bool refusesSignIn(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e.isHost() && (e.status() == 401 || e.status() == 403);
-    } catch (...) {
-        return false;
-    }
-}

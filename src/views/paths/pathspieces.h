@@ -63,5 +63,3 @@ private:
     QString m_symbol;
 };
 
-// A host refusal of the sign-in (401 or 403), which the store must hear of.
-bool refusesSignIn(const std::exception_ptr& error);

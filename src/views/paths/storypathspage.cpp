@@ -332,7 +332,7 @@ QCoro::Task<> StoryPathsPage::load()
         m_state.trouble = loadTrouble();
         m_state.loading = false;
         refresh();
-        if (refusesSignIn(error))
+        if (refusesAccess(error))
             store.report(error); // ending the session closes the sheet: touch nothing after
     }
 }
