@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,4 +120,16 @@ void Panel::paintEvent(QPaintEvent*)
     QPainter p(this);
     Kit::fillRounded(p, rect(), 12, m_fill.resolve());
     Kit::strokeRounded(p, rect(), 12, Ink::hairline.resolve());
+}
+
+void outlineField(QPlainTextEdit* field)
+{
+    auto restyle = [field] {
+        field->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
+                           "border-radius: 8px; padding: 6px; }")
+                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
+    };
+    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
+    restyle();
 }

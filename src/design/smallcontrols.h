@@ -70,3 +70,9 @@ private:
     AdaptiveColor m_fill;
     QVBoxLayout* m_layout;
 };
+
+class QPlainTextEdit;
+
+// A text field that draws no fill of its own, only a quiet rounded outline in
+// the scheme's hairline, restyled when the scheme changes.
+void outlineField(QPlainTextEdit* field);

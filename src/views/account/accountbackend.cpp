@@ -155,43 +155,39 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
 
 QCoro::Task<> AccountBackend::openCheckout(AccountBilling::Plan plan)
 {
+    // Named before the await: GCC destroys a temporary callable inside a co_await twice.
+    const QString id = plan.id;
+    std::function<QCoro::Task<QUrl>(const StoryClient&)> ask = [id](const StoryClient& client) {
+        return client.checkout(id);
+    };
+    QCoro::Task<> opening = openBillingPage(id, std::move(ask));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> AccountBackend::openPortal()
+{
+    std::function<QCoro::Task<QUrl>(const StoryClient&)> ask = [](const StoryClient& client) {
+        return client.billingPortal();
+    };
+    QCoro::Task<> opening = openBillingPage(portalMarker, std::move(ask));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> AccountBackend::openBillingPage(QString working,
+                                              std::function<QCoro::Task<QUrl>(const StoryClient&)> destination)
+{
     const Life self = life();
-    m_workingPlan = plan.id;
+    m_workingPlan = working;
     m_problem.reset();
     emit changed();
     const StoryClient client = publicClient();
     const auto open = m_services.openUrl;
     try {
         // Only a destination the client trusted comes back from here.
-        const QUrl destination = co_await client.checkout(plan.id);
+        QCoro::Task<QUrl> asked = destination(client);
+        const QUrl url = co_await std::move(asked);
         if (open)
-            open(destination);
-        if (!self)
-            co_return;
-        m_note = BillingNote::waitingForBrowser;
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self)
-            co_return;
-        if (!isCancellation(error))
-            m_problem = Store::Trouble::fromError(error).message;
-    }
-    m_workingPlan.reset();
-    emit changed();
-}
-
-QCoro::Task<> AccountBackend::openPortal()
-{
-    const Life self = life();
-    m_workingPlan = portalMarker;
-    m_problem.reset();
-    emit changed();
-    const StoryClient client = publicClient();
-    const auto open = m_services.openUrl;
-    try {
-        const QUrl destination = co_await client.billingPortal();
-        if (open)
-            open(destination);
+            open(url);
         if (!self)
             co_return;
         m_note = BillingNote::waitingForBrowser;

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +107,10 @@ private:
     Life life() const { return Life(m_alive); }
 
     QCoro::Task<> keyChanged();
+    // Marks `working` busy, asks the host for a billing page and hands the
+    // trusted link to the browser; a failure becomes the sheet's problem.
+    QCoro::Task<> openBillingPage(QString working,
+                                  std::function<QCoro::Task<QUrl>(const StoryClient&)> destination);
     QCoro::Task<AppUpdate::State> checkUpdate() const;
 
     StoryStore& m_store;

@@ -8,6 +8,7 @@
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
+#include "smallcontrols.h"
 #include "theme.h"
 
 #include <QCloseEvent>
@@ -17,19 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
-void outlineField(QPlainTextEdit* field)
-{
-    auto restyle = [field] {
-        field->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
-                           "border-radius: 8px; padding: 6px; }")
-                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
-    };
-    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
-    restyle();
-}
 
 const QString recoveredNotice =
     QStringLiteral("Recovered your unsaved edits. They are not saved yet.");

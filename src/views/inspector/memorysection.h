@@ -3,7 +3,7 @@
 // The story memory as the host keeps it is one plain text. The memory view
 // cuts it into titled sections at its level-one and level-two headings (code
 // fences hide headings), and the editor writes one edited section back into
-// exactly the lines it came from. Lines are the pieces between line feeds;
+// exactly the lines it came from. Lines are the stretches between line feeds;
 // no other character splits them, and joining them with "\n" gives the
 // document back byte for byte.
 

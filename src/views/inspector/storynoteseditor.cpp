@@ -12,23 +12,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-// The field draws no fill of its own, only a quiet outline in the scheme's hairline.
-void outlineField(QPlainTextEdit* field)
-{
-    auto restyle = [field] {
-        field->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "
-                           "border-radius: 8px; padding: 6px; }")
-                .arg(Ink::hairlineLit.resolve().name(QColor::HexArgb)));
-    };
-    QObject::connect(&Theme::instance(), &Theme::changed, field, restyle);
-    restyle();
-}
-
-} // namespace
-
 StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
                                            QWidget* parent)
     : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
