@@ -18,6 +18,9 @@ constexpr std::array<wire::Case<Perspective>, 3> wireCases(Perspective)
     using enum Perspective;
     return {{{first, "first"}, {second, "second"}, {third, "third"}}};
 }
+// The short hint under a point-of-view choice; "third" names the reader's
+// character, trimmed, or says "your character" when the name is blank.
+QString blurb(Perspective perspective, const QString& protagonist);
 
 // The story's rules setting.
 enum class RulesMode { freeform, gentle, strict };

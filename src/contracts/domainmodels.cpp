@@ -72,6 +72,20 @@ std::optional<QString> referenceName(const QList<R>& records, const QString& ref
 
 } // namespace
 
+QString blurb(Perspective perspective, const QString& protagonist)
+{
+    switch (perspective) {
+    case Perspective::first:
+        return QStringLiteral("I, me");
+    case Perspective::second:
+        return QStringLiteral("you");
+    case Perspective::third:
+        break;
+    }
+    const QString name = protagonist.trimmed();
+    return name.isEmpty() ? QStringLiteral("about your character") : QStringLiteral("about ") + name;
+}
+
 // ---- Characters and voices ----------------------------------------------
 
 QString SpokenVoice::displayName() const

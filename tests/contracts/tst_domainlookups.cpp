@@ -53,6 +53,8 @@ private slots:
     void placeAndPersonNames();
     void factStatement_data();
     void factStatement();
+    void perspectiveBlurb_data();
+    void perspectiveBlurb();
     void dossierIsNeverTheReadersOwn();
     void changeCount_data();
     void changeCount();
@@ -435,6 +437,28 @@ void TestDomainLookups::portraitIdentityAndHash()
     QCOMPARE(qHash(composed), qHash(decomposed));
     QSet<CharacterPortrait> set{a, a, b};
     QCOMPARE(set.size(), 2);
+}
+
+
+void TestDomainLookups::perspectiveBlurb_data()
+{
+    QTest::addColumn<Perspective>("perspective");
+    QTest::addColumn<QString>("protagonist");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first ignores the name") << Perspective::first << QStringLiteral("Ada") << QStringLiteral("I, me");
+    QTest::newRow("second ignores the name") << Perspective::second << QString() << QStringLiteral("you");
+    QTest::newRow("third names the character") << Perspective::third << QStringLiteral("Ada") << QStringLiteral("about Ada");
+    QTest::newRow("third trims spaces, tabs and breaks")
+        << Perspective::third << QStringLiteral(" \t Ada Vell\n ") << QStringLiteral("about Ada Vell");
+    QTest::newRow("third without a name") << Perspective::third << QStringLiteral(" \n\t ") << QStringLiteral("about your character");
+}
+
+void TestDomainLookups::perspectiveBlurb()
+{
+    QFETCH(Perspective, perspective);
+    QFETCH(QString, protagonist);
+    QFETCH(QString, expected);
+    QCOMPARE(blurb(perspective, protagonist), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDomainLookups)
