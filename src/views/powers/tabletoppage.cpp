@@ -34,7 +34,7 @@ EmberButton* quietButton(const QString& title, const QString& identifier, QWidge
 
 EmberButton* mainButton(const QString& title, const QString& identifier, QWidget* parent)
 {
-    auto* button = new EmberButton(title, {.filled = true}, parent);
+    auto* button = new EmberButton(title, {.tint = std::nullopt, .filled = true}, parent);
     button->setObjectName(identifier);
     button->setAccessibleName(title);
     return button;

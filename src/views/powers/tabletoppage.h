@@ -10,6 +10,7 @@
 // clean working copy follows the saved sheets when the story changes under it.
 
 #include "gamestate.h"
+#include "powers/charactersheeteditor.h"
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
 
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QSet>
 
-class CharacterSheetEditor;
 class EmberButton;
 class InkField;
 class QComboBox;
