@@ -87,7 +87,7 @@ struct Page {
     int leaves = 0;
     TabletopPage* page = nullptr;
 
-    explicit Page(std::function<void(Json&)> shape = tabletopStory, bool openStory = true)
+    explicit Page(std::function<void(Json&)> shape = tabletopStory, bool openStory = true, bool probe = true)
     {
         {
             auto guard = h.host().lock();
@@ -95,7 +95,8 @@ struct Page {
             if (shape)
                 shape(story);
         }
-        finish(h.store().probe(true, false, true));
+        if (probe)
+            finish(h.store().probe(true, false, true));
         if (openStory)
             finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();
@@ -158,6 +159,55 @@ QString dumped(const Body& body)
 {
     return QString::fromStdString(body.dump());
 }
+
+// The sheet over a window, as the reading screen presents it, on story "s1"
+// in tabletop mode with one roll "r1" labelled "Climb".
+struct Sheet {
+    testsupport::StoreHarness h;
+    ReaderPowersHolder holder;
+    std::unique_ptr<QWidget> window;
+    ReaderPowersPresentation* presentation = nullptr;
+
+    Sheet()
+    {
+        {
+            auto guard = h.host().lock();
+            Json& story = storyhost::seedStory(h.host().state(), "s1", 3);
+            tabletopStory(story);
+            Json roll = rollJson("r1", "Climb", {4}, 0);
+            roll["expression"] = "d20";
+            readerOf(story)["rolls"].push_back(roll);
+        }
+        finish(h.store().probe(true, false, true));
+        finish(h.store().open(QStringLiteral("s1")));
+        h.host().clearRequests();
+        window = std::make_unique<QWidget>();
+        window->resize(900, 900);
+        presentation = new ReaderPowersPresentation({.store = &h.store(), .holder = &holder, .host = window.get()});
+        window->show();
+    }
+    ~Sheet()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!h.store().isGenerating(), 10000);
+        settle();
+    }
+    void open(ReaderPowerScreen screen)
+    {
+        holder.setTarget(ReaderPowersTarget{.screen = screen});
+        QTRY_VERIFY(presentation->dialog());
+        settle();
+    }
+    QDialog* dialog() { return presentation->dialog(); }
+    ReaderPowersView* view() { return dialog() ? dialog()->findChild<ReaderPowersView*>() : nullptr; }
+    TabletopPage* page() { return qobject_cast<TabletopPage*>(view()->topPage()); }
+    template <class T = QAbstractButton> T* find(const QString& name) { return dialog()->findChild<T*>(name); }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+};
 
 QStringList names(const QList<QLineEdit*>& fields)
 {
@@ -265,7 +315,9 @@ private slots:
         CharacterSheetEditor editor(sheet);
         QSignalSpy changed(&editor, &CharacterSheetEditor::sheetChanged);
         auto* field = editor.findChild<QLineEdit*>(QStringLiteral("sheet.attribute.modifier.0"));
-        retype(field, typed);
+        // In one edit, as a paste does.
+        field->selectAll();
+        field->insert(typed);
         // Stored at once, while still typing.
         QCOMPARE(editor.sheet().attributes[0].modifier, stored);
         QCOMPARE(changed.isEmpty(), stored == 5);
@@ -691,7 +743,7 @@ private slots:
         QTRY_VERIFY(!p.page->isBusy());
         QCOMPARE(p.store().story()->reader->rolls.size(), 1);
         QVERIFY(!p.page->isDirty());
-        QVERIFY(p.find(QStringLiteral("game.result.roll_1")));
+        QVERIFY(p.find<QWidget>(QStringLiteral("game.result.roll_1")));
     }
 
     void aRefusedTargetSendsNothing_data()
@@ -848,6 +900,76 @@ private slots:
         held->release();
         QTRY_VERIFY_WITH_TIMEOUT(!p.store().isGenerating(), 10000);
         QTRY_VERIFY(p.find(QStringLiteral("game.narrate.r1"))->isEnabled());
+    }
+
+    void notReadyHoldsTheWritingNotTheRoll()
+    {
+        Page p(tabletopStory, true, false);
+        QVERIFY(!p.store().connection().isReady());
+        p.changeOnHost([](Json& story) { readerOf(story)["rolls"].push_back(rollJson("r1", "Climb", {4}, 0)); });
+        QVERIFY(p.find(QStringLiteral("game.narrate.r1")));
+        QVERIFY(!p.find(QStringLiteral("game.narrate.r1"))->isEnabled());
+        QVERIFY(p.find(QStringLiteral("game.roll"))->isEnabled());
+    }
+
+    // ---- In the sheet -----------------------------------------------------------
+
+    void theDirectionPageLeadsHere()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::shape);
+        s.find(QStringLiteral("author.open.tabletop"))->click();
+        s.settle();
+        QCOMPARE(s.view()->depth(), 2);
+        QVERIFY(s.page());
+        QCOMPARE(s.view()->titleLabel()->text(), QStringLiteral("Character sheets & dice"));
+        QVERIFY(s.find(QStringLiteral("game.disable"))->isVisible());
+    }
+
+    void writingTheResultSendsOneMoveAndCloses()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        QVERIFY(s.page());
+        // A roll's answer held: the page is busy, the result can still be written.
+        auto held = s.h.host().hold("POST", "/v1/stories/:id/rolls");
+        s.find(QStringLiteral("game.roll"))->click();
+        QTRY_COMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 1);
+        QVERIFY(s.page()->isBusy());
+        auto* write = s.find(QStringLiteral("game.narrate.r1"));
+        QVERIFY(write->isEnabled());
+        write->click();
+        QTRY_VERIFY(!s.dialog());
+        held->release();
+        QTRY_COMPARE(s.h.host().count("POST", turnsRoute), 1);
+        const Body move = s.h.host().requests("POST", turnsRoute).back().json();
+        QCOMPARE(QString::fromStdString(move["mode"].get<std::string>()), QStringLiteral("continue"));
+        QCOMPARE(QString::fromStdString(move["text"].get<std::string>()), QStringLiteral("Climb"));
+        QCOMPARE(QString::fromStdString(move["rollId"].get<std::string>()), QStringLiteral("r1"));
+    }
+
+    void escapeWaitsForASave()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        s.find(QStringLiteral("game.addCharacter"))->click();
+        auto held = s.h.host().hold("PATCH", "/v1/stories/:id/game");
+        s.find(QStringLiteral("game.save"))->click();
+        QTRY_COMPARE(s.h.host().count("PATCH", "/v1/stories/:id/game"), 1);
+        QTest::keyClick(s.dialog(), Qt::Key_Escape);
+        s.settle();
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        s.dialog()->close();
+        s.settle();
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        s.view()->doneButton()->click();
+        QTRY_VERIFY(!s.dialog());
+        held->release();
+        QTRY_VERIFY(s.h.store().story()->reader->game->sheets.size() == 3);
+        // Without a task in flight Escape closes as ever.
+        s.open(ReaderPowerScreen::tabletop);
+        QTest::keyClick(s.dialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!s.dialog());
     }
 };
 
