@@ -52,6 +52,8 @@ QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
     picker->setAccessibleName(label);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMinimumWidth(200);
+    picker->setMinimumHeight(30);
+    picker->setFont(Fonts::ui(14));
     column->addWidget(picker, 0, Qt::AlignLeft);
     return box;
 }
