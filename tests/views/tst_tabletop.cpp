@@ -645,6 +645,19 @@ private slots:
         QCOMPARE(p.store().readerGameDrafts().value(QStringLiteral("s1")), p.page->game());
     }
 
+    void aSelectionThatWentShowsTheFirstSheet()
+    {
+        Page p;
+        p.find<QComboBox>(QStringLiteral("game.character"))->setCurrentIndex(1);
+        QCOMPARE(p.line(QStringLiteral("sheet.name"))->text(), QStringLiteral("Bram"));
+        p.changeOnHost([](Json& story) { readerOf(story)["game"]["sheets"].erase(1); });
+        QCOMPARE(p.page->game().sheets.size(), 1);
+        QCOMPARE(p.page->selectedID(), QStringLiteral("B"));
+        QCOMPARE(p.find<QComboBox>(QStringLiteral("game.character"))->currentIndex(), -1);
+        QCOMPARE(p.line(QStringLiteral("sheet.name"))->text(), QStringLiteral("Ada"));
+        QCOMPARE(p.page->sheetIndex(), std::optional<int>(0));
+    }
+
     void savingSendsTheWorkingState()
     {
         Page p;
@@ -896,7 +909,13 @@ private slots:
         p.click(QStringLiteral("game.roll"));
         QTRY_VERIFY(!p.page->isBusy());
         QCOMPARE(p.page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        p.click(QStringLiteral("game.addCharacter"));
         p.click(QStringLiteral("game.save"));
+        QTRY_VERIFY(!p.page->isBusy());
+        QCOMPARE(p.page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QCOMPARE(p.host().count("PATCH", "/v1/stories/:id/game"), 0);
+        QVERIFY(p.page->isDirty());
+        QVERIFY(p.find(QStringLiteral("game.save"))->isEnabled());
         held->release();
         QTRY_VERIFY_WITH_TIMEOUT(!p.store().isGenerating(), 10000);
         QTRY_VERIFY(p.find(QStringLiteral("game.narrate.r1"))->isEnabled());
