@@ -92,9 +92,6 @@ struct SpokenVoice {
     QString tagline() const;
     // Accent, use and age in words, from the labels ("british · conversational · middle-aged").
     QString soundsLike() const;
-    // One line about the voice: its tagline, else its description as stored,
-    // else how it sounds.
-    QString blurb() const;
 
     static constexpr auto wireFields()
     {

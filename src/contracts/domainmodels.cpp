@@ -102,15 +102,6 @@ QString SpokenVoice::tagline() const
     return {};
 }
 
-QString SpokenVoice::blurb() const
-{
-    if (const QString line = tagline(); !line.isEmpty())
-        return line;
-    if (!description.isEmpty())
-        return description;
-    return soundsLike();
-}
-
 QString SpokenVoice::soundsLike() const
 {
     static const QHash<QString, QString> uses{

@@ -9,6 +9,7 @@
 #include "storyhost.h"
 #include "theme.h"
 #include "voices/auditionbutton.h"
+#include "voices/voiceblurb.h"
 #include "voices/voicecastrow.h"
 #include "voices/voicepickerview.h"
 #include "voices/voicerow.h"
@@ -209,7 +210,7 @@ private slots:
                    {QStringLiteral("age"), QStringLiteral("old")}};
         const Domain::SpokenVoice v = voice(QStringLiteral("x"), name, description, map);
         QCOMPARE(v.displayName(), shown);
-        QCOMPARE(v.blurb(), blurb);
+        QCOMPARE(voiceBlurb(v), blurb);
         VoiceShelves shelves({.shelves = {VoiceShelf{QStringLiteral("All voices"), {v}}}});
         VoiceRow* row = shelves.rows().front();
         QCOMPARE(row->pickButton()->nameLabel()->text(), shown);

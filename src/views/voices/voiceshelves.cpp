@@ -5,6 +5,7 @@
 #include "media/narrator.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "voices/voiceblurb.h"
 #include "voices/voicerow.h"
 
 #include <QGridLayout>
@@ -83,7 +84,7 @@ VoiceShelves::VoiceShelves(VoiceShelvesArgs args, QWidget* parent) : QWidget(par
         for (const Domain::SpokenVoice& voice : shelf.voices) {
             const QString id = voice.id;
             auto* row = new VoiceRow({.name = voice.displayName(),
-                                      .detail = voice.blurb(),
+                                      .detail = voiceBlurb(voice),
                                       .voiceID = id,
                                       .chosen = id == m_args.chosen,
                                       .audition = auditionOf(id),
