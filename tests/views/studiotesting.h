@@ -17,7 +17,9 @@
 #include "studio/draftstudioview.h"
 #include "studiofield.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

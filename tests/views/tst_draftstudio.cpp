@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(s.store().creationDraft(), &s.draft());
         // Saved again at once, so the file is back.
         QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("A bell rings underwater."));
-        QCOMPARE(s.find<StudioField>()->text(), QStringLiteral("A bell rings underwater."));
+        QCOMPARE(s.view->premiseBlock()->field()->text(), QStringLiteral("A bell rings underwater."));
     }
 
     void unreadableCopyCountsAsNone()
@@ -390,6 +390,11 @@ private slots:
         s.host().script("POST", generateRoute, fillAnswer(Json{{"title", "Late title"}}));
         s.click(QStringLiteral("studio.writeDraft"));
         QTRY_COMPARE(held->arrived(), 1);
+        const QString path = s.copyPath();
+        const auto bytesAt = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
 
         if (after == "reopen") {
             s.click(QStringLiteral("create.cancel"));
@@ -403,13 +408,13 @@ private slots:
         } else {
             finish(s.store().signOut());
         }
-        const QByteArray before = s.copyBytes();
-        const int fills = s.count("POST", generateRoute);
+        const QByteArray before = bytesAt();
         held->release();
         QTRY_VERIFY(!s.store().isBusy(StoryStore::Busy::drafting));
         QTest::qWait(50);
-        QCOMPARE(fills, 1);
-        QCOMPARE(s.copyBytes(), before);
+        QCOMPARE(s.count("POST", generateRoute), 1);
+        QCOMPARE(bytesAt(), before);
+        QVERIFY(!bytesAt().contains("Late title"));
     }
 
     void lateFillAfterCancelStillSavesItsDraft()

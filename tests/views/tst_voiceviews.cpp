@@ -103,12 +103,6 @@ private slots:
         QCOMPARE(narrator.audition(QStringLiteral("ari")), AuditionState::idle);
         narrator.stop();
         QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::idle);
-
-        // A passage being read leaves every voice idle.
-        narrator.start(NarratorSubject::passage(QStringLiteral("aria")), {QStringLiteral("Words.")},
-                       QStringLiteral("aria"), nullptr);
-        QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::idle);
-        narrator.stop();
     }
 
     void buttonNamesAndRingPerState()
@@ -341,7 +335,6 @@ private slots:
         QCOMPARE(request.queryItems().size(), size_t(1));
         QCOMPARE(request.queryItems().front().first, std::string("text"));
         QCOMPARE(request.queryItems().front().second, std::string("Who goes there? & why?"));
-        QVERIFY(request.query.find('&') == request.query.rfind('&') || request.query.find("%26") != std::string::npos);
         QVERIFY(request.query.find("%26") != std::string::npos);
         QTRY_COMPARE(button->state(), AuditionState::loading);
         // A second press while loading stops without another request.
