@@ -73,7 +73,7 @@ struct Studio {
     storyhost::StoryHost& host() { return h.host(); }
 
     // Opens the studio; `prepared` waits until the column shows.
-    DraftStudioView& open(bool prepared = true)
+    void open(bool prepared = true)
     {
         view.reset();
         view = std::make_unique<DraftStudioView>(DraftStudioArgs{
@@ -95,7 +95,6 @@ struct Studio {
         view->show();
         if (prepared)
             QTRY_VERIFY_WITH_TIMEOUT(!view->isPreparing(), 10'000);
-        return *view;
     }
     StoryDraft& draft() { return *view->draft(); }
 

@@ -1,6 +1,8 @@
 #include "studiotesting.h"
 
+#include "inklabel.h"
 #include "notice.h"
+#include "smallcontrols.h"
 #include "studio/premiseblock.h"
 #include "studio/studiofooter.h"
 #include "studio/youblock.h"

@@ -10,6 +10,7 @@
 #include "studio/plaintextpasteboard.h"
 
 #include <QCoro/QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,7 @@
 class BundledLibrary;
 class Notice;
 class PremiseBlock;
-class QDialog;
+
 class QStackedLayout;
 class QVBoxLayout;
 class SparkLibrary;

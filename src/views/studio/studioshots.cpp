@@ -5,6 +5,7 @@
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
 #include "gallery.h"
+#include "ink.h"
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "storystore.h"

@@ -4,6 +4,8 @@
 // character and the point of view. Each heading takes the arcane accent while
 // its answer is missing.
 
+#include "selectchip.h"
+
 #include <QWidget>
 
 #include <QList>
@@ -11,7 +13,6 @@
 #include <functional>
 
 class SectionLabel;
-class SelectChip;
 class StoryDraft;
 
 class PronounPicker final : public QWidget {
