@@ -140,10 +140,16 @@ inline storyhost::Json payload(const storyhost::Json& fields = storyhost::Json::
     storyhost::Json draft{{"title", ""},        {"premise", ""},     {"openingImage", ""},
                           {"worldTheme", ""},   {"worldSetting", ""}, {"world", ""},
                           {"tone", ""},         {"themes", storyhost::Json::array()},
-                          {"protagonist", storyhost::Json::object()},
+                          {"protagonist", storyhost::Json{{"voice", storyhost::Json::object()}}},
                           {"companions", storyhost::Json::array()}};
-    for (const auto& [key, value] : fields.items())
-        draft[key] = value;
+    for (const auto& [key, value] : fields.items()) {
+        if (key == "protagonist") {
+            for (const auto& [field, text] : value.items())
+                draft["protagonist"][field] = text;
+        } else {
+            draft[key] = value;
+        }
+    }
     return draft;
 }
 

@@ -103,7 +103,7 @@ private slots:
 
     void preparesOnlyWhileThemesLoad()
     {
-        Studio s;
+        Studio s(false);
         auto held = s.host().hold("GET", themesRoute);
         s.open(false);
         QVERIFY(s.view->isPreparing());
@@ -126,7 +126,7 @@ private slots:
 
     void failedThemesLoadStillPrepares()
     {
-        Studio s;
+        Studio s(false);
         s.host().script("GET", themesRoute, Response::error(500, "broken", "The themes are gone."));
         s.open();
         QVERIFY(s.store().worldThemes().isEmpty());
@@ -143,7 +143,7 @@ private slots:
 
     void ideasAreOfferedPerThemeAndSetting()
     {
-        Studio s;
+        Studio s(false);
         {
             auto guard = s.host().lock();
             const Json withPrimers{{"id", "harbour"}, {"label", "Harbour"}, {"blurb", ""},
@@ -338,6 +338,7 @@ private slots:
         s.saveCopy(recoveryWith(QStringLiteral("Saved premise")));
         s.open();
         const QByteArray before = s.copyBytes();
+        QTest::keyClick(s.view->premiseBlock()->focusTarget(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(s.view->premiseBlock()->focusTarget(), QStringLiteral(" typed"));
         QCOMPARE(s.draft().premise(), QStringLiteral("Saved premise typed"));
         if (way == 0) {
@@ -446,6 +447,7 @@ private slots:
         s.host().script("POST", generateRoute, fillAnswer(Json{{"premise", "Host premise"}, {"title", "Host title"}}));
         s.click(QStringLiteral("studio.writeDraft"));
         QTRY_COMPARE(held->arrived(), 1);
+        QTest::keyClick(s.view->premiseBlock()->focusTarget(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(s.view->premiseBlock()->focusTarget(), QStringLiteral(" and more"));
         held->release();
         QTRY_COMPARE(s.draft().title(), QStringLiteral("Host title"));
