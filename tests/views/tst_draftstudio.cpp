@@ -455,6 +455,21 @@ private slots:
         QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Sent premise and more"));
     }
 
+    void failedFillLeavesTheDraftAndShowsTheTrouble()
+    {
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("Mine")));
+        s.open();
+        const QByteArray before = s.copyBytes();
+        s.host().script("POST", generateRoute, Response::error(500, "broken", "The writer fell over."));
+        s.click(QStringLiteral("studio.writeDraft"));
+        QTRY_VERIFY(s.find<Notice>(QStringLiteral("create.failure")));
+        QCOMPARE(s.draft().premise(), QStringLiteral("Mine"));
+        QCOMPARE(s.copyBytes(), before);
+        QTRY_VERIFY(s.button(QStringLiteral("studio.writeDraft"))->isEnabled());
+        QCOMPARE(s.find<Notice>(QStringLiteral("create.failure"))->actionButton()->text(), QStringLiteral("Dismiss"));
+    }
+
     void listOfBlanksKeepsTheList()
     {
         Studio s;
