@@ -165,6 +165,15 @@ private slots:
         studio = a.root()->findChild<DraftStudioView*>();
         QTRY_VERIFY(!studio->isPreparing());
         QCOMPARE(studio->draft()->premise(), QStringLiteral("A ferry that never docks."));
+        // The window's close button dismisses it as well, writing nothing.
+        studio->window()->close();
+        QVERIFY(!a.store().isCreatingStory());
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+        a.store().setCreatingStory(true);
+        QTRY_VERIFY(a.root()->findChild<DraftStudioView*>());
+        studio = a.root()->findChild<DraftStudioView*>();
+        QTRY_VERIFY(!studio->isPreparing());
+        QCOMPARE(studio->draft()->protagonist()->pronouns(), QStringLiteral("she/her"));
         auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
         QVERIFY(begin->isEnabled());
         begin->click();
