@@ -10,6 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -25,6 +27,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
     m_message->setObjectName(QStringLiteral("create.remaining"));
     m_message->setAccessibleDescription(tr("Moves to the unanswered choice"));
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->installEventFilter(this);
     m_model = new InkLabel(QString(), Fonts::mono(11), Ink::muted, this);
     m_model->setObjectName(QStringLiteral("create.model"));
     m_model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -75,8 +78,9 @@ void StudioFooter::refresh()
     const auto& generation = m_draft.lastGeneration();
     m_message->setVisible(remaining.has_value());
     if (remaining) {
-        m_message->setText(*remaining);
+        m_messageText = *remaining;
         m_message->setAccessibleName(*remaining);
+        fitMessage();
     }
     const bool showsModel = !remaining && generation && !generation->model.isEmpty();
     m_model->setVisible(showsModel);
@@ -86,6 +90,23 @@ void StudioFooter::refresh()
     const bool creating = m_store.isBusy(StoryStore::Busy::creating);
     m_begin->setText(creating ? tr("Beginning…") : tr("Begin"));
     m_begin->setEnabled(!remaining && !creating);
+}
+
+void StudioFooter::fitMessage()
+{
+    // Before the footer is laid out the button has no width of its own yet.
+    const int room = m_message->isVisible() ? m_message->width() - 8 : QWIDGETSIZE_MAX;
+    if (m_messageText.isEmpty())
+        return;
+    m_message->setText(QFontMetrics(m_message->font()).elidedText(m_messageText, Qt::ElideRight, room));
+}
+
+bool StudioFooter::eventFilter(QObject* watched, QEvent* event)
+{
+    // The message gives way first when space is short: cut it to its new width.
+    if (watched == m_message && event->type() == QEvent::Resize)
+        fitMessage();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudioFooter::paintEvent(QPaintEvent*)

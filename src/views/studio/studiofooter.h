@@ -29,9 +29,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // Shows the message cut at its tail to the width it has.
+    void fitMessage();
 
     StoryStore& m_store;
     StoryDraft& m_draft;
@@ -39,4 +42,5 @@ private:
     QPushButton* m_message;
     InkLabel* m_model;
     EmberButton* m_begin;
+    QString m_messageText;
 };
