@@ -22,6 +22,8 @@
 using storyhost::Json;
 
 namespace {
+const std::string previewRoute = "/v1/voices/:voiceId/preview";
+
 void finish(QCoro::Task<> task)
 {
     testsupport::Pending<void> pending(std::move(task));
@@ -93,12 +95,13 @@ private slots:
         Voices v(catalogue());
         Narrator& narrator = v.narrator();
         QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::idle);
-        v.audio.state().holdLoads = true;
+        auto sample = v.h.host().hold("GET", previewRoute);
         v.store().previewVoice(QStringLiteral("aria"), QString());
-        QTRY_COMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::loading);
+        QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::loading);
         QCOMPARE(narrator.audition(QStringLiteral("gruff")), AuditionState::idle);
-        QTRY_VERIFY(v.audio.state().heldLoad);
-        v.audio.releaseLoad();
+        QTRY_COMPARE(sample->arrived(), 1);
+        QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::loading);
+        sample->release();
         QTRY_COMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::playing);
         QCOMPARE(narrator.audition(QStringLiteral("ari")), AuditionState::idle);
         narrator.stop();
@@ -116,9 +119,9 @@ private slots:
         QCOMPARE(button.accessibleDescription(), QString());
         QVERIFY(!button.ringTimer()->isActive());
 
-        v.audio.state().holdLoads = true;
+        auto sample = v.h.host().hold("GET", previewRoute);
         v.store().previewVoice(QStringLiteral("aria"), QString());
-        QTRY_COMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::loading);
+        QCOMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::loading);
         button.setState(AuditionState::loading);
         QCOMPARE(button.accessibleName(), QStringLiteral("Loading Aria"));
         QCOMPARE(button.accessibleDescription(), QStringLiteral("Loading"));
@@ -126,8 +129,7 @@ private slots:
 
         v.audio.state().currentTime = 0;
         v.audio.state().duration = 4;
-        QTRY_VERIFY(v.audio.state().heldLoad);
-        v.audio.releaseLoad();
+        sample->release();
         QTRY_COMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::playing);
         button.setState(AuditionState::playing);
         QCOMPARE(button.accessibleName(), QStringLiteral("Stop Aria"));
@@ -328,7 +330,7 @@ private slots:
         // One request per press, with the line as its one encoded "text" item.
         auto* button = picker.findChild<AuditionButton*>(QStringLiteral("voices.preview.aria"));
         QVERIFY(button);
-        v.audio.state().holdLoads = true;
+        auto sample = v.h.host().hold("GET", previewRoute);
         button->click();
         QTRY_COMPARE(v.previews(), 1);
         const auto request = v.h.host().requests("GET", "/v1/voices/:voiceId/preview").front();
@@ -336,7 +338,7 @@ private slots:
         QCOMPARE(request.queryItems().front().first, std::string("text"));
         QCOMPARE(request.queryItems().front().second, std::string("Who goes there? & why?"));
         QVERIFY(request.query.find("%26") != std::string::npos);
-        QTRY_COMPARE(button->state(), AuditionState::loading);
+        QCOMPARE(button->state(), AuditionState::loading);
         // A second press while loading stops without another request.
         button->click();
         QCOMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::idle);
@@ -347,7 +349,7 @@ private slots:
         QCOMPARE(picked.size(), 1);
         QCOMPARE(dismissed, 0);
 
-        v.audio.state().holdLoads = false;
+        sample->release();
         button->click();
         QTRY_COMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::playing);
         picker.findChild<QAbstractButton*>(QStringLiteral("voices.done"))->click();
