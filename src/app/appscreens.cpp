@@ -4,6 +4,7 @@
 #include "library/libraryview.h"
 #include "paths/pathssheet.h"
 #include "reading/readerview.h"
+#include "studio/draftstudioview.h"
 #include "powers/readerpowersview.h"
 
 #include "signinprogressview.h"
@@ -35,6 +36,16 @@ RootScreens appScreens(Appearance& appearance)
                                                  .openPath = a.openPath},
                                      .screen = a.target.screen},
                                     a.parent);
+    };
+    screens.studio = [](RootScreens::StudioArgs a) -> QWidget* {
+        if (!a.content || !a.sparks)
+            return placeholderScreen(QStringLiteral("New story"), QStringLiteral("placeholder.studio"), a.parent);
+        return new DraftStudioView({.store = a.store,
+                                    .content = a.content,
+                                    .sparks = a.sparks,
+                                    .onCreated = a.onCreated,
+                                    .plans = a.plans},
+                                   a.parent);
     };
     return screens;
 }

@@ -64,7 +64,9 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                             .activation = m_activation.get()};
     auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance),
                                          .alerts = std::move(alerts),
-                                         .account = std::move(account)});
+                                         .account = std::move(account),
+                                         .content = m_content.get(),
+                                         .sparks = m_sparks.get()});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);

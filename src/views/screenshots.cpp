@@ -32,6 +32,7 @@
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
 #include "paths/pathsshots.h"
+#include "studio/studioshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -406,6 +407,7 @@ QStringList renderAll(const QString& folder)
             QSize(420, 260));
     }
     written << PathsShots::render(folder, settingsDir.path());
+    written << StudioShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a
         // pending removal, and an answer being written.

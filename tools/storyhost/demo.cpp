@@ -1,5 +1,6 @@
 #include "demo.h"
 #include "demoinspector.h"
+#include "demostudio.h"
 #include "hoststate.h"
 #include "pictures.h"
 #include "stories.h"
@@ -50,6 +51,7 @@ std::string seedDemo(StoryHost& host)
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
     seedDemoPaths(state);
+    seedStudioDemo(state);
     // The helper answers the demo's requests, and the first story has talked with it before.
     state.demoHelper = true;
     state.helperThreads["demo-lantern"] = Json::array(
