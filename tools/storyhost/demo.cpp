@@ -1,5 +1,6 @@
 #include "demo.h"
 #include "demoinspector.h"
+#include "demosettings.h"
 #include "hoststate.h"
 #include "pictures.h"
 #include "stories.h"
@@ -50,6 +51,10 @@ std::string seedDemo(StoryHost& host)
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
     seedDemoPaths(state);
+    // The story settings sheet: two writers (one "current"), pictures ready, a story for the developer panel.
+    state.writers = demoWriters();
+    state.comfyReady = true;
+    seedSettingsDemo(state);
     // The helper answers the demo's requests, and the first story has talked with it before.
     state.demoHelper = true;
     state.helperThreads["demo-lantern"] = Json::array(

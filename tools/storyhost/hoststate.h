@@ -20,6 +20,9 @@ struct HostState {
     bool helperAvailable = true;
     bool portraitsReady = true;
     bool comfyReady = false;
+    // The writers GET /v1/health offers (the value of "writers"); by default one.
+    nlohmann::ordered_json writers = defaultWriters();
+    static nlohmann::ordered_json defaultWriters();
 
     // ---- Stories (stories.h) ----
     // Every story as the host keeps it: literal-key JSON with all its turns.

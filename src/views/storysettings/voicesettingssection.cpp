@@ -156,12 +156,12 @@ void VoiceSettingsSection::rebuildRows()
 {
     const VoiceCatalog& catalog = m_store.narrator().catalog();
     const QList<Domain::Character> cast = castCharacters(m_story);
-    QList<CastingSlot> slots{narratorSlot()};
+    QList<CastingSlot> castingSlots{narratorSlot()};
     for (const Domain::Character& character : cast)
-        slots.append(characterSlot(character));
+        castingSlots.append(characterSlot(character));
     // Rows are rebuilt only when what they show changes.
     QStringList key;
-    for (const CastingSlot& slot : std::as_const(slots)) {
+    for (const CastingSlot& slot : std::as_const(castingSlots)) {
         const std::optional<Domain::SpokenVoice> voice = catalog.voice(slot.current);
         key << slot.identity() << slot.title << slot.line << (voice ? voice->id + QLatin1Char('|') + voice->name : QString())
             << QString::number(int(slot.casting));
@@ -186,7 +186,7 @@ void VoiceSettingsSection::rebuildRows()
                                         .onOpen = [this, slot] { open(slot); }},
                                        parent);
     };
-    m_rowsLayout->addWidget(makeRow(slots.first(), QStringLiteral("Not chosen"), QStringLiteral("settings.voice.narrator"),
+    m_rowsLayout->addWidget(makeRow(castingSlots.first(), QStringLiteral("Not chosen"), QStringLiteral("settings.voice.narrator"),
                                     QStringLiteral("settings.voice.sample.narrator"), m_rows));
     if (cast.isEmpty())
         return;
@@ -195,8 +195,8 @@ void VoiceSettingsSection::rebuildRows()
     castColumn->setContentsMargins(0, 0, 0, 0);
     castColumn->setSpacing(8);
     castColumn->addWidget(new SectionLabel(QStringLiteral("Cast"), Ink::muted, castBox));
-    for (qsizetype i = 1; i < slots.size(); ++i) {
-        const CastingSlot& slot = slots.at(i);
+    for (qsizetype i = 1; i < castingSlots.size(); ++i) {
+        const CastingSlot& slot = castingSlots.at(i);
         castColumn->addWidget(makeRow(slot, QStringLiteral("Narrator reads them"),
                                       QStringLiteral("settings.voice.character.") + slot.characterID,
                                       QStringLiteral("settings.voice.sample.") + slot.characterID, castBox));

@@ -12,6 +12,7 @@
 #include "story.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,6 @@
 
 class InkLabel;
 class Notice;
-class QDialog;
 class QVBoxLayout;
 class SettingRow;
 class StoryStore;
