@@ -178,7 +178,8 @@ void TestStorySettings::oneFieldSends()
         state.comfyReady = true;
         story["settings"].erase("perspective");
         story["settings"].erase("rules");
-        for (auto& [key, value] : Json::parse(storySettings.toStdString()).items())
+        const Json shape = Json::parse(storySettings.toStdString());
+        for (const auto& [key, value] : shape.items())
             story["settings"][key] = value;
     });
     o.reveal();
@@ -190,9 +191,8 @@ void TestStorySettings::oneFieldSends()
         target = chipTitled(&sheet, control);
     QVERIFY(target->isVisible());
     QTest::mouseClick(target, Qt::LeftButton);
-    QVERIFY(o.h.host().waitForCount("PATCH", settingsRoute, 1, std::chrono::seconds(5)));
+    QTRY_COMPARE(o.sent().size(), 1);
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
-    QCOMPARE(o.sent().size(), 1);
     QCOMPARE(QString::fromStdString(o.sent().first().dump()), body);
 }
 
@@ -277,7 +277,7 @@ void TestStorySettings::busyDisablesTheListedItems()
     QVERIFY(!length->presetChip(500)->isEnabled());
     // The tabletop switch still sends, beside the change in flight.
     QTest::mouseClick(find(&sheet, QStringLiteral("settings.tabletop")), Qt::LeftButton);
-    QTRY_COMPARE(held->arrived(), 2);
+    QTRY_COMPARE(o.h.host().count("PATCH", settingsRoute), 2);
     held->release();
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     QCOMPARE(o.sent().size(), 2);
