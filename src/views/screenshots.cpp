@@ -27,6 +27,7 @@
 #include "theme.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
+#include "storysettings/settingsshots.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
@@ -461,6 +462,7 @@ QStringList renderAll(const QString& folder)
             [&](bool) -> QWidget* { return new NativeKeepsakeEditor(store, NativeKeepDraft::of(note), nullptr); },
             QSize(600, 640));
     }
+    written << SettingsShots::render(folder, settingsDir.path(), sampleStory());
     return written;
 }
 

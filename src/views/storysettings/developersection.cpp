@@ -224,6 +224,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     for (auto [chip, mode] : {std::pair{m_immersive, Domain::QualityMode::immersive},
                               std::pair{m_studio, Domain::QualityMode::studio}}) {
         chip->setObjectName(QStringLiteral("developer.quality.") + wire::rawValue(mode));
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         reading->addWidget(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {
             HostAPI::UpdateSettingsRequest request;
