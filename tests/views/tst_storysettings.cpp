@@ -20,7 +20,11 @@
 #include "toggleswitch.h"
 #include "emberbutton.h"
 #include "voices.h"
+#include "glyphbutton.h"
+#include "reading/readerview.h"
+#include "root/readerpowersholder.h"
 
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace settingstesting;
@@ -91,6 +95,7 @@ private slots:
     void voicesRowsAndChoices();
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
+    void readerPresentsTheSheet();
 };
 
 void TestStorySettings::sectionsFollowHostAndSwitch_data()
@@ -606,6 +611,37 @@ void TestStorySettings::voicesTroubleBusyAndLoads()
     QVERIFY(!section.pickerSheet());
     held->release();
     QTRY_VERIFY(section.isEnabled());
+}
+
+void TestStorySettings::readerPresentsTheSheet()
+{
+    Opened o;
+    ReaderPowersHolder powers;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* reader = new ReaderView(
+        {.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers, .developer = &o.developer, .parent = &window});
+    layout->addWidget(reader);
+    window.resize(900, 700);
+    window.show();
+    QString settingsButton;
+    for (const QString& id : reader->toolbarIdentifiers())
+        if (id.endsWith(QStringLiteral("settings")))
+            settingsButton = id;
+    QVERIFY(!settingsButton.isEmpty());
+    QTest::mouseClick(reader->toolbarButton(settingsButton), Qt::LeftButton);
+    QTRY_VERIFY(reader->showsSettings());
+    auto* sheet = qobject_cast<StorySettingsView*>(reader->sheet(ReaderSurface::settings));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->objectName(), QStringLiteral("sheet.settings"));
+    QVERIFY(sheet->isModal() || sheet->windowModality() == Qt::WindowModal);
+    // The reading screen hands the sheet each story the store adopts.
+    auto* choices = find<ToggleSwitch>(sheet, QStringLiteral("settings.choices"));
+    QVERIFY(!choices->isOn());
+    QTest::mouseClick(choices, Qt::LeftButton);
+    QTRY_VERIFY(choices->isOn());
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!reader->showsSettings());
 }
 
 QTEST_MAIN(TestStorySettings)
