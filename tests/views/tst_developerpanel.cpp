@@ -71,6 +71,7 @@ private slots:
     void tints();
     void inFlightPairs();
     void panelOnTheHost();
+    void unknownFramesFillTheNotices();
 };
 
 void TestDeveloperPanel::initTestCase()
@@ -301,6 +302,25 @@ void TestDeveloperPanel::panelOnTheHost()
     QCOMPARE(o.sent(), QList<Json>{Json({{"quality", "immersive"}})});
     QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("developer.reset")), Qt::LeftButton);
     QVERIFY(hidden);
+}
+
+void TestDeveloperPanel::unknownFramesFillTheNotices()
+{
+    Opened o([](storyhost::HostState& state, Json&) { state.extraFrameKinds = {"sparkle", "glimmer"}; });
+    DeveloperSection panel(o.store(), o.story(), {});
+    panel.show();
+    o.store().send(Domain::ActionMode::act, QStringLiteral("Light the lamp."));
+    QTRY_COMPARE(o.store().protocolNoticeLog().size(), 2);
+    QTRY_VERIFY(!o.store().generation());
+    QVERIFY(!panel.findChild<InkLabel*>(QStringLiteral("developer.notices.empty"))->isVisible());
+    QStringList shown;
+    for (InkLabel* label : panel.findChildren<InkLabel*>())
+        if (label->isVisible() && label->text().contains(QStringLiteral("which this version doesn't read")))
+            shown.append(label->text());
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown.first().contains(QStringLiteral("sparkle")));
+    panel.setStory(o.story());
+    QCOMPARE(panel.shownTurnIDs().first(), QStringLiteral("turn_3"));
 }
 
 QTEST_MAIN(TestDeveloperPanel)

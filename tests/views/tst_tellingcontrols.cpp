@@ -10,6 +10,7 @@
 #include "toggleswitch.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void writerPicker();
     void writerPickerWithoutWriters();
     void choicesSwitch();
+    void toggleSwitchOnlyAsks();
 };
 
 void TestTellingControls::lengthNames_data()
@@ -283,6 +285,26 @@ void TestTellingControls::choicesSwitch()
                                           "still write your own."));
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCOMPARE(asked, (QList<bool>{true, false}));
+}
+
+void TestTellingControls::toggleSwitchOnlyAsks()
+{
+    ToggleSwitch toggle(true);
+    toggle.show();
+    QSignalSpy asked(&toggle, &ToggleSwitch::toggleRequested);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().first().toBool(), false);
+    QVERIFY(toggle.isOn());
+    QVERIFY(toggle.isChecked());  // read as checked by assistive technology
+    toggle.setOn(false);
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    QCOMPARE(asked.count(), 2);
+    QCOMPARE(asked.last().first().toBool(), true);
+    QVERIFY(!toggle.isOn());
+    toggle.setEnabled(false);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QCOMPARE(asked.count(), 2);
 }
 
 QTEST_MAIN(TestTellingControls)

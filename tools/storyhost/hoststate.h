@@ -64,6 +64,9 @@ struct HostState {
     };
     // Per story: the next turn or retry requests drop their stream so.
     std::map<std::string, std::vector<TurnFault>> turnFaults;
+    // Frames of these kinds (unknown to the app) follow the first phase frame
+    // of every new passage's stream, to fill the app's notice log.
+    std::vector<std::string> extraFrameKinds;
     // The "after" of every live request, in order ("" when none was sent).
     std::vector<std::string> liveAfters;
 
