@@ -20,6 +20,9 @@
 #include "toggleswitch.h"
 #include "emberbutton.h"
 #include "voices.h"
+#include "demosettings.h"
+#include "disclosure.h"
+#include "storysettings/developerreadouts.h"
 #include "glyphbutton.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
@@ -96,6 +99,7 @@ private slots:
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
     void readerPresentsTheSheet();
+    void demoStoryShowsEverySetting();
 };
 
 void TestStorySettings::sectionsFollowHostAndSwitch_data()
@@ -642,6 +646,40 @@ void TestStorySettings::readerPresentsTheSheet()
     QTRY_VERIFY(choices->isOn());
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     QTRY_VERIFY(!reader->showsSettings());
+}
+
+void TestStorySettings::demoStoryShowsEverySetting()
+{
+    testsupport::StoreHarness h;
+    DeveloperTools developer(h.settings());
+    {
+        auto guard = h.host().lock();
+        h.host().state().writers = storyhost::demoWriters();
+        h.host().state().comfyReady = true;
+        storyhost::seedSettingsDemo(h.host().state());
+    }
+    finish(h.store().probe(true, false, true));
+    finish(h.store().open(QString::fromLatin1(storyhost::kSettingsDemoID)));
+    QVERIFY(h.store().story());
+    for (int i = 0; i < 5; ++i)
+        developer.registerTap(h.clock().now());
+    StorySettingsView sheet(h.store(), &developer, *h.store().story());
+    sheet.show();
+    QTRY_VERIFY(h.store().narrator().catalog().isLoaded);
+    QVERIFY(sheet.sections()->shownItems().contains(QStringLiteral("writer")));
+    QVERIFY(sheet.sections()->shownItems().contains(QStringLiteral("visuals")));
+    // An empty writer shows "current" chosen; the tabletop mode written otherwise shows off.
+    QVERIFY(find<SelectChip>(&sheet, QStringLiteral("settings.writer.current"))->isOn());
+    QVERIFY(!find<ToggleSwitch>(&sheet, QStringLiteral("settings.tabletop"))->isOn());
+    QVERIFY(sheet.sections()->lengthPicker()->isCustom());
+    QVERIFY(find(&sheet, QStringLiteral("settings.voice.character.character_mara")));
+    QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("settings.voice.character.character_registrar")));
+    QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("settings.voice.character.character_blank")));
+    DeveloperSection* panel = sheet.sections()->developerSection();
+    QVERIFY(panel);
+    QCOMPARE(panel->shownTurnIDs(), (QStringList{"turn_3", "turn_2", "turn_1"}));
+    QVERIFY(panel->findChild<QWidget*>(QStringLiteral("developer.variant.variant_2_2")));
+    QVERIFY(panel->turnReadout(QStringLiteral("turn_1"))->disclosure()->summary()->contains(QStringLiteral("1 failed")));
 }
 
 QTEST_MAIN(TestStorySettings)
