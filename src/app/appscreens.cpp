@@ -11,7 +11,7 @@
 #include "signinsplash.h"
 #include "storystore.h"
 
-RootScreens appScreens(Appearance& appearance)
+RootScreens appScreens(Appearance& appearance, DeveloperTools* developer)
 {
     RootScreens screens;
     screens.splash = [](RootScreens::SplashArgs a) -> QWidget* { return new SignInSplash(*a.store, a.parent); };
@@ -19,8 +19,9 @@ RootScreens appScreens(Appearance& appearance)
     screens.sidebar = [&appearance](RootScreens::SidebarArgs a) -> QWidget* {
         return new LibraryView({.store = a.store, .selection = a.selection, .appearance = &appearance}, a.parent);
     };
-    screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
-        return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    screens.reader = [developer](RootScreens::ReaderArgs a) -> QWidget* {
+        return new ReaderView(
+            {.store = a.store, .storyID = a.storyID, .powers = a.powers, .developer = developer, .parent = a.parent});
     };
     screens.account = [](RootScreens::AccountArgs a) -> QWidget* {
         return new AccountView(*a.store, {.services = a.services ? *a.services : AccountServices{}, .dismiss = a.dismiss},

@@ -62,7 +62,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                             .fetchManifest = m_services.fetchManifest,
                             .runningBuild = m_services.runningBuild,
                             .activation = m_activation.get()};
-    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance),
+    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance, *m_developer),
                                          .alerts = std::move(alerts),
                                          .account = std::move(account),
                                          .content = m_content.get(),

@@ -52,6 +52,11 @@ public:
         update();
     }
     bool showsSummary() const { return !m_open && m_summary && !m_summary->isEmpty(); }
+    void setSummary(std::optional<QString> summary)
+    {
+        m_summary = std::move(summary);
+        update();
+    }
     QSize sizeHint() const override
     {
         return {QFontMetrics(m_title).horizontalAdvance(m_label.toUpper()) + 30, 22};
@@ -120,6 +125,15 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
 void Disclosure::setStartsOpen(bool startsOpen)
 {
     m_startsOpen = startsOpen;
+    refresh(false);
+}
+
+void Disclosure::setSummary(std::optional<QString> summary)
+{
+    if (summary == m_summary)
+        return;
+    m_summary = summary;
+    static_cast<DisclosureHeader*>(m_header)->setSummary(std::move(summary));
     refresh(false);
 }
 

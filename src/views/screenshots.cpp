@@ -28,6 +28,7 @@
 #include "theme.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
+#include "storysettings/settingsshots.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
@@ -522,6 +523,7 @@ QStringList renderAll(const QString& folder)
             },
             QSize(660, 2000));
     }
+    written << SettingsShots::render(folder, settingsDir.path(), sampleStory());
     return written;
 }
 
