@@ -517,7 +517,7 @@ void TestStorySettings::voicesRowsAndChoices()
     section.show();
     waitForVoices(o);
     QStringList rows;
-    for (QWidget* row : section.findChildren<QWidget*>())
+    for (QAbstractButton* row : section.findChildren<QAbstractButton*>())
         if (row->objectName().startsWith(QStringLiteral("settings.voice.character.")))
             rows.append(row->objectName().mid(25));
     QCOMPARE(rows, (QStringList{"c_tobin", "c_space", "c_mara"}));
@@ -528,8 +528,8 @@ void TestStorySettings::voicesRowsAndChoices()
     QVERIFY(section.pickerSheet());
     QCOMPARE(section.casting()->identity(), QStringLiteral("narrator"));
     QCOMPARE(section.pickerSheet()->minimumSize(), QSize(420, 320));
-    QVERIFY(!section.pickerSheet()->findChild<QWidget*>(QStringLiteral("voicepicker.narrator")));
-    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voicepicker.voice.voice_wren")), Qt::LeftButton);
+    QVERIFY(!section.pickerSheet()->findChild<QWidget*>(QStringLiteral("voices.pick.narrator")));
+    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voices.pick.voice_wren")), Qt::LeftButton);
     QVERIFY(!section.pickerSheet());
     QVERIFY(!section.casting());
     QTRY_COMPARE(o.sent().size(), 1);
@@ -545,14 +545,14 @@ void TestStorySettings::voicesRowsAndChoices()
     QCOMPARE(section.casting()->identity(), QStringLiteral("c_mara"));
     QCOMPARE(section.casting()->title, QStringLiteral("Mara's voice"));
     QCOMPARE(section.casting()->current, QStringLiteral("voice_wren"));
-    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voicepicker.narrator")), Qt::LeftButton);
+    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voices.pick.narrator")), Qt::LeftButton);
     QTRY_COMPARE(o.sent().size(), 3);
     QCOMPARE(o.sent().last(), Json({{"characterVoices", Json{{"c_tobin", "voice_harbor"}}}}));
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
 
     // Dismissing the picker sends nothing.
     QTest::mouseClick(find(&section, QStringLiteral("settings.voice.character.c_space")), Qt::LeftButton);
-    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voicepicker.done")), Qt::LeftButton);
+    QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voices.done")), Qt::LeftButton);
     QTRY_VERIFY(!section.pickerSheet());
     QVERIFY(!section.casting());
     QTest::qWait(50);

@@ -9,10 +9,10 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storysettings/settingschange.h"
-#include "storysettings/voicecastrowstandin.h"
-#include "storysettings/voicepickerstandin.h"
 #include "storystore.h"
 #include "toggleswitch.h"
+#include "voices/voicecastrow.h"
+#include "voices/voicepickerview.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -176,15 +176,15 @@ void VoiceSettingsSection::rebuildRows()
     // The one place a casting row is made.
     const auto makeRow = [this, &catalog](const CastingSlot& slot, const QString& unassigned, const QString& identifier,
                                           const QString& sampleIdentifier, QWidget* parent) -> QWidget* {
-        return new VoiceCastRowStandIn(m_store,
-                                       {.title = slot.title,
-                                        .unassigned = unassigned,
-                                        .voice = catalog.voice(slot.current),
-                                        .line = slot.line,
-                                        .identifier = identifier,
-                                        .sampleIdentifier = sampleIdentifier,
-                                        .onOpen = [this, slot] { open(slot); }},
-                                       parent);
+        return new VoiceCastRow({.store = &m_store,
+                                 .title = slot.title,
+                                 .unassigned = unassigned,
+                                 .voice = catalog.voice(slot.current),
+                                 .line = slot.line,
+                                 .identifier = identifier,
+                                 .sampleIdentifier = sampleIdentifier,
+                                 .onOpen = [this, slot] { open(slot); }},
+                                parent);
     };
     m_rowsLayout->addWidget(makeRow(castingSlots.first(), QStringLiteral("Not chosen"), QStringLiteral("settings.voice.narrator"),
                                     QStringLiteral("settings.voice.sample.narrator"), m_rows));
@@ -215,15 +215,15 @@ void VoiceSettingsSection::open(const CastingSlot& slot)
     dialog->setWindowModality(Qt::WindowModal);
     auto* page = new QVBoxLayout(dialog);
     page->setContentsMargins(0, 0, 0, 0);
-    auto* picker = new VoicePickerStandIn(m_store,
-                                          {.title = slot.title,
-                                           .casting = slot.casting,
-                                           .chosen = slot.current,
-                                           .line = slot.line,
-                                           .onChoose = [this, slot](const QString& id) { choose(id, slot); }},
-                                          dialog);
+    auto* picker = new VoicePickerView({.store = &m_store,
+                                        .title = slot.title,
+                                        .casting = slot.casting,
+                                        .chosen = slot.current,
+                                        .line = slot.line,
+                                        .onChoose = [this, slot](const QString& id) { choose(id, slot); },
+                                        .dismiss = [dialog] { dialog->reject(); }},
+                                       dialog);
     page->addWidget(picker);
-    connect(picker, &VoicePickerStandIn::doneRequested, dialog, &QDialog::reject);
     applySheetFrame(dialog, sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt));
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         // Dismissed without a choice: nothing is sent.
