@@ -56,6 +56,8 @@ void PassageView::setShowsNotes(bool shows)
         return;
     m_showsNotes = shows;
     placeNotes();
+    if (m_controls)
+        m_controls->setShowsNotes(shows);
 }
 
 void PassageView::placeImage(const Args& args, const std::optional<Domain::QuillmereVariant>& variant)
@@ -102,11 +104,17 @@ void PassageView::placeControls(const Args& args, const std::optional<Domain::Qu
         m_controls = nullptr;
         return;
     }
-    PassageControls::Args controls{.turn = args.turn, .variant = *variant, .isLatest = args.isLatest};
+    PassageControls::Args controls{.turn = args.turn,
+                                   .variant = *variant,
+                                   .isLatest = args.isLatest,
+                                   .settings = args.story ? args.story->settings : Domain::StorySettings(),
+                                   .showsNotes = m_showsNotes,
+                                   .actions = args.actions};
     if (m_controls) {
         m_controls->setPassage(std::move(controls));
         return;
     }
     m_controls = new PassageControls(*args.store, std::move(controls), this);
+    connect(m_controls, &PassageControls::showsNotesToggled, this, [this] { setShowsNotes(!m_showsNotes); });
     m_layout->addWidget(m_controls);
 }
