@@ -58,3 +58,8 @@ void ReaderView::setSearchNavigationError(QString error)
     m_searchAlert = alert;
     alert->open();
 }
+
+QMessageBox* ReaderView::searchAlert() const
+{
+    return m_searchAlert;
+}

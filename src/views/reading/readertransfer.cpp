@@ -71,3 +71,8 @@ void ReaderView::setTransferSaveError(QString error)
     m_transferAlert = alert;
     alert->open();
 }
+
+QMessageBox* ReaderView::transferAlert() const
+{
+    return m_transferAlert;
+}

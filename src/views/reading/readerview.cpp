@@ -503,3 +503,13 @@ void ReaderView::followPendingErase()
     m_undoSlot->setVisible(pending.has_value());
     placeFade();
 }
+
+PassageEditorView* ReaderView::passageEditor() const
+{
+    return m_editor;
+}
+
+EraseUndoBar* ReaderView::undoBar() const
+{
+    return m_undoBar;
+}

@@ -95,16 +95,16 @@ public:
     // The passage open in the editor sheet (one sheet per version id).
     const std::optional<PassageEdit>& editing() const { return m_editing; }
     void setEditing(std::optional<PassageEdit> edit);
-    PassageEditorView* passageEditor() const { return m_editor; }
+    PassageEditorView* passageEditor() const;
     // The bar offering Undo while an erase waits (readerview.cpp).
-    EraseUndoBar* undoBar() const { return m_undoBar; }
+    EraseUndoBar* undoBar() const;
 
     // Export (readertransfer.cpp): downloads the package, asks where it goes
     // and writes it whole; a failed write shows "Transfer copy was not saved".
     void prepareTransfer();
     const std::optional<StoryTransferDocument>& transferDocument() const { return m_transferDocument; }
     const QString& transferSaveError() const { return m_transferSaveError; }
-    QMessageBox* transferAlert() const { return m_transferAlert; }
+    QMessageBox* transferAlert() const;
 
     // Search (readersearch.cpp): the bar over the column, the hit waiting to
     // be brought into view and the alert "Passage unavailable".
@@ -113,7 +113,7 @@ public:
     const std::optional<HostAPI::StorySearchMatch>& pendingSearchMatch() const { return m_pendingSearchMatch; }
     void setPendingSearchMatch(std::optional<HostAPI::StorySearchMatch> match);
     const QString& searchNavigationError() const { return m_searchNavigationError; }
-    QMessageBox* searchAlert() const { return m_searchAlert; }
+    QMessageBox* searchAlert() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
