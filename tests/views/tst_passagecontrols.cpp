@@ -21,6 +21,7 @@
 #include "storystore.h"
 #include "voices.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,7 +39,8 @@ const std::string ttsRoute = "/v1/tts";
 struct Open {
     FakeAudioPieces audio;
     testsupport::StoreHarness h;
-    explicit Open(int turns, const std::function<void(Json&, storyhost::HostState&)>& shape = {}, bool fakeAudio = true)
+    explicit Open(int turns, const std::function<void(Json&, storyhost::HostState&)>& shape = {}, bool fakeAudio = true,
+                  bool probe = true)
         : h(options(audio, fakeAudio))
     {
         {
@@ -47,7 +49,8 @@ struct Open {
             if (shape)
                 shape(story, h.host().state());
         }
-        finish(store().probe(true, false, true));
+        if (probe)
+            finish(store().probe(true, false, true));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");
@@ -171,7 +174,7 @@ private slots:
         QTest::newRow("all") << true << true << true << true;
         QTest::newRow("visuals off") << false << true << true << false;
         QTest::newRow("comfy not ready") << true << false << true << false;
-        QTest::newRow("host unreachable") << true << true << false << false;
+        QTest::newRow("connection not ready") << true << true << false << false;
     }
     void illustrateOnlyWhenTheHostCanDraw()
     {
@@ -179,17 +182,21 @@ private slots:
         QFETCH(bool, comfy);
         QFETCH(bool, reachable);
         QFETCH(bool, shown);
-        Open o(2, [&](Json& story, storyhost::HostState& state) {
-            story["settings"]["visualsEnabled"] = visuals;
-            state.comfyReady = comfy;
-        });
+        Open o(
+            2,
+            [&](Json& story, storyhost::HostState& state) {
+                story["settings"]["visualsEnabled"] = visuals;
+                state.comfyReady = comfy;
+            },
+            true, reachable);
         PassageControls row(o.store(), o.args(1, true));
-        if (!reachable) {
-            o.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 50);
-            finish(o.store().probe(true, false, false));
-            QVERIFY(!o.store().connection().isReady());
-        }
+        QCOMPARE(o.store().connection().isReady(), reachable);
         QCOMPARE(row.control("passage.illustrate") != nullptr, shown);
+        if (!reachable) {
+            // Once the host answers ready, the control comes.
+            finish(o.store().probe(true, false, false));
+            QVERIFY(row.control("passage.illustrate"));
+        }
     }
 
     void illustrateAsksForAPicture()

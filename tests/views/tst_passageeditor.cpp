@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("empty") << "" << 0;
         QTest::newRow("blanks and breaks count") << " a\nb " << 5;
-        QTest::newRow("composed accent is one") << QString::fromUtf8("e\u0301te\u0301") << 4;
+        QTest::newRow("composed accent is one") << QString::fromUtf8("e\u0301te\u0301") << 3;
         QTest::newRow("emoji is one") << QString::fromUtf8("\U0001F469\u200D\U0001F680!") << 2;
         QTest::newRow("crlf is one") << QStringLiteral("a\r\nb") << 3;
     }
