@@ -12,7 +12,9 @@
 #include "variantstepper.h"
 #include "wraprow.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -164,6 +166,11 @@ void PassageControls::setPassage(Args args)
             m_usageVariant = m_args.variant.id;
             static_cast<QHBoxLayout*>(m_studio->layout())->addWidget(m_usage, 0, Qt::AlignVCenter);
         }
+        // Room for the model's name in full, up to a point; it shrinks first in a narrow column.
+        int natural = QFontMetrics(m_sequence->font()).horizontalAdvance(m_sequence->text()) + 4;
+        for (const QLabel* label : m_usage->findChildren<QLabel*>())
+            natural += QFontMetrics(label->font()).horizontalAdvance(label->text()) + 10;
+        m_studio->setMinimumWidth(std::min(natural, 220));
     }
     refresh();
 }

@@ -33,6 +33,9 @@ public:
         setObjectName(QStringLiteral("reader.search.hit.") + match.turnID);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         const QString number = QStringLiteral("Passage ") + QString::number(match.sequence);
         setAccessibleName(number + QStringLiteral(". ") + match.excerpt);
         auto* column = new QVBoxLayout(this);
@@ -48,6 +51,8 @@ public:
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
 
 protected:
     void paintEvent(QPaintEvent*) override
