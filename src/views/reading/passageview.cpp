@@ -7,6 +7,10 @@
 #include "proseview.h"
 #include "sceneimageview.h"
 
+#include "motionpreference.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 PassageView::PassageView(Args args, QWidget* parent)
@@ -115,6 +119,21 @@ void PassageView::placeControls(const Args& args, const std::optional<Domain::Qu
         return;
     }
     m_controls = new PassageControls(*args.store, std::move(controls), this);
-    connect(m_controls, &PassageControls::showsNotesToggled, this, [this] { setShowsNotes(!m_showsNotes); });
+    connect(m_controls, &PassageControls::showsNotesToggled, this, [this] {
+        setShowsNotes(!m_showsNotes);
+        // The notes come in with a short fade.
+        if (m_notes && !MotionPreference::reduceMotion()) {
+            auto* fade = new QGraphicsOpacityEffect(m_notes);
+            m_notes->setGraphicsEffect(fade);
+            auto* animation = new QPropertyAnimation(fade, "opacity", m_notes);
+            animation->setDuration(150);
+            animation->setStartValue(0.0);
+            animation->setEndValue(1.0);
+            animation->setEasingCurve(QEasingCurve::InOutQuad);
+            connect(animation, &QAbstractAnimation::finished, m_notes,
+                    [notes = m_notes] { notes->setGraphicsEffect(nullptr); });
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+    });
     m_layout->addWidget(m_controls);
 }
