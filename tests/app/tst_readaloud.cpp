@@ -20,7 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestReadAloud : public QObject {
+class TestReadAloud : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -33,8 +34,8 @@ private slots:
         VirtualClock clock;
         QTemporaryDir sandbox;
         AppServices services;
-        services.settings =
-            std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")), JsonSettings::format());
+        services.settings = std::make_unique<QSettings>(
+            sandbox.filePath(QStringLiteral("defaults.json")), JsonSettings::format());
         auto secrets = std::make_unique<MemorySecretStore>();
         secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
         services.secrets = std::move(secrets);
@@ -54,8 +55,9 @@ private slots:
         speak = buttons.last();
         QVERIFY(speak->isVisible());
         speak->click();
-        QTRY_COMPARE_WITH_TIMEOUT(app.store().narrator().trouble(),
-                                  std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            app.store().narrator().trouble(),
+            std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
         QVERIFY(app.store().narrator().speech().isSilent());
         QCOMPARE(speak->accessibleName(), QStringLiteral("Read aloud"));
         QVERIFY(!speak->isBusy());

@@ -4,13 +4,13 @@
 
 #include "../store/fakeaudiopieces.h"
 #include "common/eraseconfirmation.h"
+#include "emberbutton.h"
 #include "glyphbutton.h"
 #include "media/narrator.h"
+#include "motionpreference.h"
 #include "notice.h"
-#include "emberbutton.h"
 #include "reading/eraseundobar.h"
 #include "reading/passageactions.h"
-#include "motionpreference.h"
 #include "reading/passagecontrols.h"
 #include "reading/passageview.h"
 #include "reading/readerfoot.h"
@@ -39,8 +39,8 @@ const std::string ttsRoute = "/v1/tts";
 struct Open {
     FakeAudioPieces audio;
     testsupport::StoreHarness h;
-    explicit Open(int turns, const std::function<void(Json&, storyhost::HostState&)>& shape = {}, bool fakeAudio = true,
-                  bool probe = true)
+    explicit Open(int turns, const std::function<void(Json&, storyhost::HostState&)>& shape = {},
+                  bool fakeAudio = true, bool probe = true)
         : h(options(audio, fakeAudio))
     {
         {
@@ -70,7 +70,10 @@ struct Open {
     PassageControls::Args args(int index, bool latest)
     {
         const Domain::Turn& t = turn(index);
-        return {.turn = t, .variant = *t.selectedVariant(), .isLatest = latest, .settings = store().story()->settings};
+        return {.turn = t,
+                .variant = *t.selectedVariant(),
+                .isLatest = latest,
+                .settings = store().story()->settings};
     }
 };
 
@@ -99,7 +102,8 @@ QPushButton* buttonOf(QMessageBox* box, const QString& text)
 
 } // namespace
 
-class TestPassageControls : public QObject {
+class TestPassageControls : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -111,22 +115,26 @@ private slots:
         PassageControls::Args args = o.args(2, true);
         args.variant.advisorNotes = {note(QStringLiteral("One"))};
         PassageControls latest(o.store(), args);
-        QCOMPARE(latest.shownControls(),
-                 (QStringList{"passage.retry", "passage.erase", "passage.edit", "passage.authorship",
-                              "passage.illustrate", "passage.speak", "notes"}));
-        QCOMPARE(latest.control("passage.retry")->accessibleName(), QStringLiteral("Try another version"));
+        QCOMPARE(
+            latest.shownControls(),
+            (QStringList{"passage.retry", "passage.erase", "passage.edit", "passage.authorship",
+                         "passage.illustrate", "passage.speak", "notes"}));
+        QCOMPARE(latest.control("passage.retry")->accessibleName(),
+                 QStringLiteral("Try another version"));
         QCOMPARE(latest.control("passage.erase")->accessibleName(), QStringLiteral("Erase"));
         QCOMPARE(latest.control("passage.edit")->accessibleName(), QStringLiteral("Edit by hand"));
-        QCOMPARE(latest.control("passage.authorship")->accessibleName(), QStringLiteral("Passage tools"));
+        QCOMPARE(latest.control("passage.authorship")->accessibleName(),
+                 QStringLiteral("Passage tools"));
         QCOMPARE(latest.control("passage.authorship")->symbol(), QStringLiteral("bookmark"));
-        QCOMPARE(latest.control("passage.illustrate")->accessibleName(), QStringLiteral("Illustrate"));
+        QCOMPARE(latest.control("passage.illustrate")->accessibleName(),
+                 QStringLiteral("Illustrate"));
         QCOMPARE(latest.speakButton()->accessibleName(), QStringLiteral("Read aloud"));
         // No singular form, even for one note.
         QCOMPARE(latest.notesButton()->accessibleName(), QStringLiteral("Show 1 advisor notes"));
 
         PassageControls earlier(o.store(), o.args(0, false));
-        QCOMPARE(earlier.shownControls(),
-                 (QStringList{"passage.edit", "passage.authorship", "passage.illustrate", "passage.speak"}));
+        QCOMPARE(earlier.shownControls(), (QStringList{"passage.edit", "passage.authorship",
+                                                       "passage.illustrate", "passage.speak"}));
         QCOMPARE(earlier.control("passage.edit")->accessibleName(),
                  QStringLiteral("Edit by hand, dropping what follows"));
 
@@ -135,7 +143,8 @@ private slots:
         two.turn.variants.append(two.variant);
         two.turn.variants.last().id = QStringLiteral("second");
         latest.setPassage(two);
-        QCOMPARE(latest.shownControls().mid(0, 3), (QStringList{"stepper", "rule", "passage.retry"}));
+        QCOMPARE(latest.shownControls().mid(0, 3),
+                 (QStringList{"stepper", "rule", "passage.retry"}));
         latest.setPassage(o.args(2, true));
         QCOMPARE(latest.shownControls().first(), QStringLiteral("passage.retry"));
     }
@@ -153,14 +162,16 @@ private slots:
         GlyphButton* retry = row.control("passage.retry");
         QVERIFY(retry->isBusy());
         QVERIFY(!retry->isEnabled());
-        for (const char* id : {"passage.erase", "passage.edit", "passage.authorship", "passage.illustrate"})
+        for (const char* id :
+             {"passage.erase", "passage.edit", "passage.authorship", "passage.illustrate"})
             QVERIFY2(!row.control(id)->isEnabled(), id);
         QVERIFY(row.speakButton()->isEnabled());
         QVERIFY(row.notesButton()->isEnabled());
         o.store().cancelGeneration(true);
         stream->drop();
         QTRY_VERIFY(!o.store().isGenerating());
-        for (const char* id : {"passage.retry", "passage.erase", "passage.edit", "passage.authorship"})
+        for (const char* id :
+             {"passage.retry", "passage.erase", "passage.edit", "passage.authorship"})
             QVERIFY2(row.control(id)->isEnabled(), id);
         QVERIFY(!retry->isBusy());
     }
@@ -223,7 +234,8 @@ private slots:
 
     void notesToggleAndStudioReadout()
     {
-        Open o(2, [](Json& story, storyhost::HostState&) { story["settings"]["quality"] = "studio"; });
+        Open o(2,
+               [](Json& story, storyhost::HostState&) { story["settings"]["quality"] = "studio"; });
         Domain::Turn turn = o.turn(1);
         turn.variants[0].advisorNotes = {note(QStringLiteral("a")), note(QStringLiteral("b"))};
         Domain::Story story = *o.store().story();
@@ -310,14 +322,18 @@ private slots:
     void speakFailsCalmlyWithoutAnAudioOutput()
     {
         // The real player: no audio device offscreen.
-        Open o(2, [](Json& story, storyhost::HostState& state) {
-            storyhost::giveNarratorVoice(story);
-            state.speaksAudio = true;
-        }, false);
+        Open o(
+            2,
+            [](Json& story, storyhost::HostState& state) {
+                storyhost::giveNarratorVoice(story);
+                state.speaksAudio = true;
+            },
+            false);
         PassageControls row(o.store(), o.args(1, true));
         row.speakButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(o.store().narrator().trouble(),
-                                  std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            o.store().narrator().trouble(),
+            std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
         QVERIFY(o.store().narrator().speech().isSilent());
         QCOMPARE(row.speakButton()->accessibleName(), QStringLiteral("Read aloud"));
         QVERIFY(!row.speakButton()->isBusy());
@@ -388,7 +404,8 @@ private slots:
     {
         Open o(12);
         ReaderPowersHolder powers;
-        ReaderView screen({.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
+        ReaderView screen(
+            {.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
         screen.resize(800, 700);
         screen.show();
         QVERIFY(!screen.undoBar());
@@ -400,7 +417,8 @@ private slots:
         // The passage is hidden and the bar names it.
         QTRY_VERIFY(screen.undoBar());
         QCOMPARE(screen.undoBar()->objectName(), QStringLiteral("passage.undoErase"));
-        QCOMPARE(screen.undoBar()->notice()->messageLabel()->text(), QStringLiteral("Passage 12 erased."));
+        QCOMPARE(screen.undoBar()->notice()->messageLabel()->text(),
+                 QStringLiteral("Passage 12 erased."));
         QTRY_VERIFY(!screen.column()->foot()->footPassage() ||
                     screen.column()->foot()->footPassage()->turnID() != o.turn(11).id);
         // Pressing Undo brings it back and sends nothing, even long after.
@@ -432,7 +450,8 @@ private slots:
     {
         Open o(3);
         ReaderPowersHolder powers;
-        ReaderView screen({.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
+        ReaderView screen(
+            {.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
         screen.show();
         screen.column()->foot()->footPassage()->controls()->control("passage.authorship")->click();
         QVERIFY(powers.target());

@@ -9,12 +9,12 @@
 #include "root/readerpowersholder.h"
 #include "storystore.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QClipboard>
-#include <QMimeData>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -49,11 +49,13 @@ struct Editing {
     }
     std::optional<PassageDraft> copy(const QString& variantID)
     {
-        return store().draftStore().read<PassageDraft>(store().draftIdentity(), variantID, DraftEditor::passage);
+        return store().draftStore().read<PassageDraft>(store().draftIdentity(), variantID,
+                                                       DraftEditor::passage);
     }
     void keep(const QString& variantID, const QString& text)
     {
-        store().draftStore().save(store().draftIdentity(), variantID, DraftEditor::passage, PassageDraft{text});
+        store().draftStore().save(store().draftIdentity(), variantID, DraftEditor::passage,
+                                  PassageDraft{text});
     }
     std::unique_ptr<PassageEditorView> open(const PassageEdit& edit)
     {
@@ -70,7 +72,8 @@ void type(PassageEditorView& sheet, const QString& text)
 
 } // namespace
 
-class TestPassageEditor : public QObject {
+class TestPassageEditor : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -80,13 +83,20 @@ private slots:
         QTest::addColumn<QString>("original");
         QTest::addColumn<bool>("editing");
         QTest::addColumn<bool>("can");
-        QTest::newRow("changed") << "New words." << "Old words." << false << true;
-        QTest::newRow("unchanged") << "Old words." << "Old words." << false << false;
-        QTest::newRow("blank ends only") << "  Old words.\n\n" << "Old words." << false << false;
-        QTest::newRow("empty") << "" << "Old words." << false << false;
-        QTest::newRow("blanks and breaks") << " \n\t \n" << "Old words." << false << false;
-        QTest::newRow("while saving") << "New words." << "Old words." << true << false;
-        QTest::newRow("inner change") << "Old  words." << "Old words." << false << true;
+        QTest::newRow("changed") << "New words."
+                                 << "Old words." << false << true;
+        QTest::newRow("unchanged") << "Old words."
+                                   << "Old words." << false << false;
+        QTest::newRow("blank ends only") << "  Old words.\n\n"
+                                         << "Old words." << false << false;
+        QTest::newRow("empty") << ""
+                               << "Old words." << false << false;
+        QTest::newRow("blanks and breaks") << " \n\t \n"
+                                           << "Old words." << false << false;
+        QTest::newRow("while saving") << "New words."
+                                      << "Old words." << true << false;
+        QTest::newRow("inner change") << "Old  words."
+                                      << "Old words." << false << true;
     }
     void canSaveTable()
     {
@@ -126,9 +136,11 @@ private slots:
         QVERIFY(!sheet->findChild<QWidget*>("passage.save.recovered")->isVisible());
         QVERIFY(!sheet->saveButton()->isEnabled());
         QCOMPARE(e.copy(edit.variantID), std::optional<PassageDraft>(PassageDraft{edit.quillmere}));
-        QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(edit.quillmere)));
+        QCOMPARE(sheet->countLabel()->text(),
+                 QString::number(PassageEditorView::characterCount(edit.quillmere)));
         QCOMPARE(sheet->countLabel()->accessibleName(),
-                 QString::number(PassageEditorView::characterCount(edit.quillmere)) + QStringLiteral(" characters"));
+                 QString::number(PassageEditorView::characterCount(edit.quillmere)) +
+                     QStringLiteral(" characters"));
         // Every change is kept at once.
         QTest::keyClicks(sheet->editor(), QStringLiteral(" More."));
         QCOMPARE(e.copy(edit.variantID)->text, sheet->text());
@@ -154,7 +166,8 @@ private slots:
         QVERIFY(sheet->isRecovered());
         auto* note = sheet->findChild<QLabel*>("passage.save.recovered");
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
+        QCOMPARE(note->text(),
+                 QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
         QCOMPARE(sheet->saveButton()->isEnabled(), savable);
         // The note stays, even once the text is the version's again.
         type(*sheet, edit.quillmere);
@@ -197,8 +210,10 @@ private slots:
         QCOMPARE(QString::fromStdString(Json::parse(sent.front().body).value("quillmere", "")),
                  QStringLiteral("Rewritten by hand."));
         // Opened again: the saved text, no note.
-        auto again = e.open({.variantID = edit.variantID, .sequence = 3,
-                             .quillmere = e.store().story()->turns[2].selectedVariant()->quillmere});
+        auto again =
+            e.open({.variantID = edit.variantID,
+                    .sequence = 3,
+                    .quillmere = e.store().story()->turns[2].selectedVariant()->quillmere});
         QVERIFY(!again->isRecovered());
     }
 
@@ -208,11 +223,13 @@ private slots:
         const PassageEdit edit = e.edit();
         auto sheet = e.open(edit);
         type(*sheet, QStringLiteral("Rewritten by hand."));
-        e.h.host().script("PATCH", variantRoute, storyhost::Response::error(500, "internal", "Broken."));
+        e.h.host().script("PATCH", variantRoute,
+                          storyhost::Response::error(500, "internal", "Broken."));
         sheet->saveButton()->click();
         auto* problem = sheet->findChild<QLabel*>("passage.save.error");
         QTRY_VERIFY(problem->isVisible());
-        QCOMPARE(problem->text(), QStringLiteral("The passage could not be saved. Your edits are still here."));
+        QCOMPARE(problem->text(),
+                 QStringLiteral("The passage could not be saved. Your edits are still here."));
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->text(), QStringLiteral("Rewritten by hand."));
         QCOMPARE(e.copy(edit.variantID)->text, QStringLiteral("Rewritten by hand."));
@@ -242,7 +259,8 @@ private slots:
         // A late failure touches no widget either.
         auto sheet2 = e.open(e.edit(1));
         type(*sheet2, QStringLiteral("Another."));
-        e.h.host().script("PATCH", variantRoute, storyhost::Response::error(500, "internal", "Broken."));
+        e.h.host().script("PATCH", variantRoute,
+                          storyhost::Response::error(500, "internal", "Broken."));
         auto held2 = e.h.host().hold("PATCH", variantRoute);
         sheet2->saveButton()->click();
         QTRY_COMPARE(held2->arrived(), 1);
@@ -255,10 +273,12 @@ private slots:
     void awkwardVersionIDsStayInTheDraftsFolder()
     {
         Editing e;
-        for (const QString& id : {QStringLiteral("../../escape"), QStringLiteral("a/b"), QStringLiteral("..")}) {
-            auto sheet = e.open({.variantID = id, .sequence = 1, .quillmere = QStringLiteral("Text.")});
-            const QString path =
-                e.store().draftStore().copyPath(e.store().draftIdentity(), id, DraftEditor::passage);
+        for (const QString& id :
+             {QStringLiteral("../../escape"), QStringLiteral("a/b"), QStringLiteral("..")}) {
+            auto sheet =
+                e.open({.variantID = id, .sequence = 1, .quillmere = QStringLiteral("Text.")});
+            const QString path = e.store().draftStore().copyPath(e.store().draftIdentity(), id,
+                                                                 DraftEditor::passage);
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
             const QString root = QDir(e.store().draftStore().directory()).canonicalPath();
             QVERIFY(QFileInfo(path).canonicalFilePath().startsWith(root + QLatin1Char('/')));
@@ -286,7 +306,8 @@ private slots:
     {
         Editing e;
         ReaderPowersHolder powers;
-        ReaderView screen({.store = &e.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
+        ReaderView screen(
+            {.store = &e.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
         screen.resize(800, 700);
         screen.show();
         screen.setEditing(e.edit());

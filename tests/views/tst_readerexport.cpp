@@ -2,8 +2,8 @@
 // search, used as the reader uses them against the stand-in host.
 
 #include "disclosure.h"
-#include "motionpreference.h"
 #include "glyphbutton.h"
+#include "motionpreference.h"
 #include "reading/filesaver.h"
 #include "reading/passagewindow.h"
 #include "reading/readerfoot.h"
@@ -29,7 +29,8 @@ namespace {
 const std::string transferRoute = "/v1/stories/:id/transfer";
 
 // Answers the way the test says, and keeps what it was asked.
-class FakeSaver final : public FileSaver {
+class FakeSaver final : public FileSaver
+{
 public:
     std::optional<QString> answer;
     QStringList proposed;
@@ -45,7 +46,8 @@ struct Screen {
     ReaderPowersHolder powers;
     FakeSaver saver;
     std::unique_ptr<ReaderView> view;
-    explicit Screen(int turns, const std::string& title = "The Lantern Road", const std::string& id = "s1")
+    explicit Screen(int turns, const std::string& title = "The Lantern Road",
+                    const std::string& id = "s1")
     {
         {
             auto guard = h.host().lock();
@@ -57,8 +59,10 @@ struct Screen {
         if (!store().story())
             qFatal("The story did not open.");
         h.host().clearRequests();
-        view = std::make_unique<ReaderView>(ReaderView::Args{
-            .store = &store(), .storyID = QString::fromStdString(id), .powers = &powers, .fileSaver = &saver});
+        view = std::make_unique<ReaderView>(ReaderView::Args{.store = &store(),
+                                                             .storyID = QString::fromStdString(id),
+                                                             .powers = &powers,
+                                                             .fileSaver = &saver});
         view->resize(800, 700);
         view->show();
     }
@@ -78,7 +82,8 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-class TestReaderExport : public QObject {
+class TestReaderExport : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -97,11 +102,14 @@ private slots:
         QVERIFY(!s.transfer()->isEnabled());
         held->release();
         QTRY_COMPARE(s.saver.proposed.size(), 1);
-        QCOMPARE(s.saver.proposed.first(), StoryTransferDocument::defaultFilename(QStringLiteral("A Tale: of Two/Cities")));
+        QCOMPARE(s.saver.proposed.first(),
+                 StoryTransferDocument::defaultFilename(QStringLiteral("A Tale: of Two/Cities")));
         QByteArray expected;
         {
             auto guard = s.host().lock();
-            expected = QByteArray("PK\x03\x04", 4) + QByteArray::fromStdString(storyhost::findStory(s.host().state(), "s1")->dump());
+            expected =
+                QByteArray("PK\x03\x04", 4) +
+                QByteArray::fromStdString(storyhost::findStory(s.host().state(), "s1")->dump());
         }
         QCOMPARE(fileBytes(*s.saver.answer), expected);
         QVERIFY(!s.view->transferDocument());
@@ -136,7 +144,8 @@ private slots:
     void aFailedDownloadOpensNoDialog()
     {
         Screen s(2);
-        s.host().script("GET", transferRoute, storyhost::Response::error(500, "internal", "The package broke."));
+        s.host().script("GET", transferRoute,
+                        storyhost::Response::error(500, "internal", "The package broke."));
         s.transfer()->click();
         QTRY_VERIFY(s.store().lastFailure());
         QTRY_VERIFY(s.transfer()->isEnabled());
@@ -189,8 +198,9 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             Domain::QuillmereVariant v;
             v.id = QStringLiteral("v%1").arg(i);
-            v.quillmere = i == 2 ? QStringLiteral("The *lantern* swung. ") + QString(120, QLatin1Char('x'))
-                                 : QStringLiteral("A lantern on passage %1.").arg(i);
+            v.quillmere =
+                i == 2 ? QStringLiteral("The *lantern* swung. ") + QString(120, QLatin1Char('x'))
+                       : QStringLiteral("A lantern on passage %1.").arg(i);
             Domain::Turn t;
             t.id = QStringLiteral("t%1").arg(i);
             t.sequence = i;
@@ -224,7 +234,8 @@ private slots:
         QVERIFY(!bar->isVisible());
         QVERIFY(!s.view->showsSearch());
         s.view->toolbarButton(QStringLiteral("reader.search"))->click();
-        auto* row = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.") + s.loaded()[1].id);
+        auto* row = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.") +
+                                                     s.loaded()[1].id);
         QVERIFY(row);
         row->click();
         QVERIFY(!bar->isVisible());
@@ -237,11 +248,13 @@ private slots:
         Screen s(60);
         QCOMPARE(s.loaded().size(), 24);
         QVERIFY(s.store().nextTurnPageBefore());
-        HostAPI::StorySearchMatch hit{.turnID = QStringLiteral("turn_5"), .sequence = 5, .excerpt = {}};
+        HostAPI::StorySearchMatch hit{
+            .turnID = QStringLiteral("turn_5"), .sequence = 5, .excerpt = {}};
         {
             auto guard = s.host().lock();
             hit.turnID = QString::fromStdString(
-                (*storyhost::findStory(s.host().state(), "s1"))["turns"][4]["id"].get<std::string>());
+                (*storyhost::findStory(s.host().state(), "s1"))["turns"][4]["id"]
+                    .get<std::string>());
         }
         s.view->setPendingSearchMatch(hit);
         QTRY_VERIFY_WITH_TIMEOUT(!s.view->pendingSearchMatch(), 10000);
@@ -256,10 +269,12 @@ private slots:
     void anUnknownHitEndsWithTheAlertOnce()
     {
         Screen s(60);
-        s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere"), .sequence = 0});
+        s.view->setPendingSearchMatch(
+            HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere"), .sequence = 0});
         QTRY_VERIFY_WITH_TIMEOUT(s.view->searchAlert(), 10000);
         QCOMPARE(s.view->searchAlert()->text(), QStringLiteral("Passage unavailable"));
-        QCOMPARE(s.view->searchAlert()->informativeText(), QStringLiteral("That passage is no longer on this path."));
+        QCOMPARE(s.view->searchAlert()->informativeText(),
+                 QStringLiteral("That passage is no longer on this path."));
         QVERIFY(!s.view->pendingSearchMatch());
         // Paged until the host had nothing older.
         QVERIFY(!s.store().nextTurnPageBefore());
@@ -276,10 +291,12 @@ private slots:
         {
             auto guard = s.host().lock();
             early = QString::fromStdString(
-                (*storyhost::findStory(s.host().state(), "s1"))["turns"][2]["id"].get<std::string>());
+                (*storyhost::findStory(s.host().state(), "s1"))["turns"][2]["id"]
+                    .get<std::string>());
         }
         auto held = s.host().hold("GET", "/v1/stories/:id/turns");
-        s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
+        s.view->setPendingSearchMatch(
+            HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
         QTRY_COMPARE(held->arrived(), 1);
         s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = early, .sequence = 3});
         held->release();
@@ -294,7 +311,8 @@ private slots:
     {
         Screen s(60);
         auto held = s.host().hold("GET", "/v1/stories/:id/turns");
-        s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
+        s.view->setPendingSearchMatch(
+            HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
         QTRY_COMPARE(held->arrived(), 1);
         finish(s.store().open(QStringLiteral("other")));
         QCOMPARE(s.store().story()->id, QStringLiteral("other"));
@@ -308,7 +326,8 @@ private slots:
         // A screen closed mid-way: nothing more is paged either.
         Screen t(60);
         auto held2 = t.host().hold("GET", "/v1/stories/:id/turns");
-        t.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
+        t.view->setPendingSearchMatch(
+            HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere")});
         QTRY_COMPARE(held2->arrived(), 1);
         t.view.reset();
         t.host().clearRequests();

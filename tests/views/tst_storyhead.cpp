@@ -15,8 +15,8 @@ using storyhost::Json;
 
 namespace {
 
-Domain::CharacterSeed character(QString name, QString pronouns = {}, QString role = {}, QString nature = {},
-                                QString desire = {})
+Domain::CharacterSeed character(QString name, QString pronouns = {}, QString role = {},
+                                QString nature = {}, QString desire = {})
 {
     Domain::CharacterSeed seed;
     seed.name = std::move(name);
@@ -29,7 +29,8 @@ Domain::CharacterSeed character(QString name, QString pronouns = {}, QString rol
 
 } // namespace
 
-class TestStoryHead : public QObject {
+class TestStoryHead : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -38,12 +39,22 @@ private slots:
         QTest::addColumn<QString>("world");
         QTest::addColumn<QString>("tone");
         QTest::addColumn<QString>("descriptor");
-        QTest::newRow("both") << "A drowned city." << "Hopeful" << QString::fromUtf8("A drowned city \u00B7 Hopeful");
-        QTest::newRow("blank world") << "   " << "Grim." << "Grim";
-        QTest::newRow("one stop dropped once") << "Dusk..." << "" << "Dusk..";
-        QTest::newRow("trimmed first") << "\n Harbour. \n" << " Wry " << QString::fromUtf8("Harbour \u00B7 Wry");
-        QTest::newRow("neither") << "" << "" << "";
-        QTest::newRow("only a stop") << "." << "" << "";
+        QTest::newRow("both") << "A drowned city."
+                              << "Hopeful" << QString::fromUtf8("A drowned city \u00B7 Hopeful");
+        QTest::newRow("blank world") << "   "
+                                     << "Grim."
+                                     << "Grim";
+        QTest::newRow("one stop dropped once") << "Dusk..."
+                                               << ""
+                                               << "Dusk..";
+        QTest::newRow("trimmed first") << "\n Harbour. \n"
+                                       << " Wry " << QString::fromUtf8("Harbour \u00B7 Wry");
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("only a stop") << "."
+                                     << ""
+                                     << "";
     }
     void descriptor()
     {
@@ -84,17 +95,20 @@ private slots:
         QTest::addColumn<Domain::CharacterSeed>("seed");
         QTest::addColumn<QString>("headline");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("nothing") << character({}) << "Unnamed" << "";
-        QTest::newRow("name and pronouns") << character("Mara", "she/her") << QString::fromUtf8("Mara \u00B7 she/her")
-                                           << "";
+        QTest::newRow("nothing") << character({}) << "Unnamed"
+                                 << "";
+        QTest::newRow("name and pronouns")
+            << character("Mara", "she/her") << QString::fromUtf8("Mara \u00B7 she/her") << "";
         QTest::newRow("pronouns without a name")
             << character({}, "they/them") << QString::fromUtf8("Unnamed \u00B7 they/them") << "";
-        QTest::newRow("blank name shown") << character("  ") << "  " << "";
+        QTest::newRow("blank name shown") << character("  ") << "  "
+                                          << "";
         QTest::newRow("role and desire")
             << character("Mara", {}, "Smuggler", {}, "a ship of her own") << "Mara"
             << QString::fromUtf8("Smuggler \u00B7 Wants: a ship of her own");
-        QTest::newRow("all three") << character("Ivo", {}, "Keeper", "Patient", "quiet")
-                                   << "Ivo" << QString::fromUtf8("Keeper \u00B7 Patient \u00B7 Wants: quiet");
+        QTest::newRow("all three")
+            << character("Ivo", {}, "Keeper", "Patient", "quiet") << "Ivo"
+            << QString::fromUtf8("Keeper \u00B7 Patient \u00B7 Wants: quiet");
     }
     void headlineAndDetail()
     {
@@ -110,9 +124,12 @@ private slots:
         QCOMPARE(StoryHead::shownTitle(QString()), QStringLiteral("Untitled"));
         QCOMPARE(StoryHead::shownTitle(QStringLiteral("   ")), QStringLiteral("   "));
         QCOMPARE(StoryHead::toldAs(std::nullopt), std::nullopt);
-        QCOMPARE(StoryHead::toldAs(Domain::Perspective::first), std::optional<QString>("Told as: I"));
-        QCOMPARE(StoryHead::toldAs(Domain::Perspective::second), std::optional<QString>("Told as: You"));
-        QCOMPARE(StoryHead::toldAs(Domain::Perspective::third), std::optional<QString>("Told as: They"));
+        QCOMPARE(StoryHead::toldAs(Domain::Perspective::first),
+                 std::optional<QString>("Told as: I"));
+        QCOMPARE(StoryHead::toldAs(Domain::Perspective::second),
+                 std::optional<QString>("Told as: You"));
+        QCOMPARE(StoryHead::toldAs(Domain::Perspective::third),
+                 std::optional<QString>("Told as: They"));
     }
 
     void aFullSeedOnTheColumn()
@@ -133,7 +150,8 @@ private slots:
         const QStringList texts = head->shownTexts();
         QCOMPARE(texts.first(), QStringLiteral("The Lantern Road"));
         QVERIFY(texts.contains(QStringLiteral("Told as: You")));
-        QVERIFY(texts.contains(QString::fromUtf8("A harbour city under a tide of fog \u00B7 Wry and tender")));
+        QVERIFY(texts.contains(
+            QString::fromUtf8("A harbour city under a tide of fog \u00B7 Wry and tender")));
         QCOMPARE(head->shownTags(), (QStringList{"found family", "debts", "debts"}));
         QVERIFY(texts.contains(QString::fromUtf8("Wren \u00B7 she/her")));
         QVERIFY(texts.contains(QStringLiteral("Companion")));
@@ -141,7 +159,8 @@ private slots:
         QVERIFY(!texts.join('|').contains(QStringLiteral("Harbourmaster")));
         QVERIFY(!head->cast()->isOpen());
         QVERIFY(head->cast()->isSummaryShown());
-        QCOMPARE(StoryHead::castSummary(h.store().story()->seed), QStringLiteral("you and 2 others"));
+        QCOMPARE(StoryHead::castSummary(h.store().story()->seed),
+                 QStringLiteral("you and 2 others"));
         head->cast()->header()->click();
         QVERIFY(head->cast()->isOpen());
         // The premise shows at most three lines.

@@ -14,7 +14,8 @@
 namespace {
 
 // The page colour behind the notice, so the column does not show through.
-class PageBand : public QWidget {
+class PageBand : public QWidget
+{
 public:
     explicit PageBand(QWidget* parent) : QWidget(parent)
     {

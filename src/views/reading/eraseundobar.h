@@ -13,12 +13,16 @@ class Notice;
 class QGraphicsOpacityEffect;
 class StoryStore;
 
-class EraseUndoBar : public QWidget {
+class EraseUndoBar : public QWidget
+{
     Q_OBJECT
 public:
     EraseUndoBar(StoryStore& store, Store::PendingErase pending, QWidget* parent = nullptr);
 
-    static QString message(int sequence) { return QStringLiteral("Passage %1 erased.").arg(sequence); }
+    static QString message(int sequence)
+    {
+        return QStringLiteral("Passage %1 erased.").arg(sequence);
+    }
     const Store::PendingErase& pending() const { return m_pending; }
     Notice* notice() const { return m_notice; }
 

@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
-class FileSaver {
+class FileSaver
+{
 public:
     virtual ~FileSaver() = default;
     // `done` gets the chosen path, or none when the reader cancelled. It is
@@ -21,7 +21,8 @@ public:
 };
 
 // A save dialog for story packages, opened window-modal with open().
-class PackageFileSaver final : public FileSaver {
+class PackageFileSaver final : public FileSaver
+{
 public:
     void askPath(QWidget* parent, const QString& proposedName, Done done) override;
 };

@@ -16,7 +16,8 @@ struct PassageEdit {
     friend bool operator==(const PassageEdit&, const PassageEdit&) = default;
 };
 
-class PassageActions : public QObject {
+class PassageActions : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

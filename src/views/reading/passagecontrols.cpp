@@ -20,7 +20,8 @@
 namespace {
 
 // A 1 × 16 line centred in a 32-high frame, 4 on either side.
-class StepperRule : public QWidget {
+class StepperRule : public QWidget
+{
 public:
     explicit StepperRule(QWidget* parent) : QWidget(parent)
     {
@@ -50,7 +51,8 @@ QCoro::Task<> illustrateTurn(QPointer<StoryStore> store, QString turnID, QString
 
 QString PassageControls::editName(bool isLatest)
 {
-    return isLatest ? QStringLiteral("Edit by hand") : QStringLiteral("Edit by hand, dropping what follows");
+    return isLatest ? QStringLiteral("Edit by hand")
+                    : QStringLiteral("Edit by hand, dropping what follows");
 }
 
 QString PassageControls::notesName(bool showsNotes, int count)
@@ -101,18 +103,22 @@ PassageControls::~PassageControls()
 void PassageControls::build()
 {
     QWidget* host = m_row->parentWidget();
-    auto make = [&](const QString& symbol, const QString& name, AdaptiveColor tint, const QString& identifier) {
+    auto make = [&](const QString& symbol, const QString& name, AdaptiveColor tint,
+                    const QString& identifier) {
         auto* button = new GlyphButton(symbol, name, std::nullopt, tint, host);
         button->setObjectName(identifier);
         button->hide();
         return button;
     };
-    m_retry = make(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"), Ink::muted,
-                   QStringLiteral("passage.retry"));
+    m_retry =
+        make(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
+             Ink::muted, QStringLiteral("passage.retry"));
     connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
-    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Ink::blood, QStringLiteral("passage.erase"));
+    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Ink::blood,
+                   QStringLiteral("passage.erase"));
     connect(m_erase, &GlyphButton::triggered, this, &PassageControls::confirmErase);
-    m_edit = make(QStringLiteral("pencil.line"), editName(true), Ink::muted, QStringLiteral("passage.edit"));
+    m_edit = make(QStringLiteral("pencil.line"), editName(true), Ink::muted,
+                  QStringLiteral("passage.edit"));
     connect(m_edit, &GlyphButton::triggered, this, [this] {
         if (m_args.actions)
             emit m_args.actions->editRequested(PassageEdit{.variantID = m_args.variant.id,
@@ -125,8 +131,8 @@ void PassageControls::build()
         if (m_args.actions)
             emit m_args.actions->shapeRequested(m_args.turn.id);
     });
-    m_illustrate = make(QStringLiteral("photo.badge.plus"), QStringLiteral("Illustrate"), Ink::muted,
-                        QStringLiteral("passage.illustrate"));
+    m_illustrate = make(QStringLiteral("photo.badge.plus"), QStringLiteral("Illustrate"),
+                        Ink::muted, QStringLiteral("passage.illustrate"));
     connect(m_illustrate, &GlyphButton::triggered, this, [this] {
         illustrateTurn(QPointer<StoryStore>(&m_store), m_args.turn.id, m_args.settings.imageStyle);
     });
@@ -141,9 +147,9 @@ void PassageControls::setPassage(Args args)
     m_args = std::move(args);
     const bool steps = m_args.turn.variants.size() >= 2;
     if (steps && !m_stepper) {
-        m_stepper = new VariantStepper(m_store, m_args.turn, m_args.variant.id,
-                                       [this] { setComparing(PassageCompare{m_args.turn.id}); },
-                                       m_row->parentWidget());
+        m_stepper = new VariantStepper(
+            m_store, m_args.turn, m_args.variant.id,
+            [this] { setComparing(PassageCompare{m_args.turn.id}); }, m_row->parentWidget());
         m_rule = new StepperRule(m_row->parentWidget());
     } else if (!steps && m_stepper) {
         m_arranged.removeAll(m_stepper);
@@ -160,7 +166,8 @@ void PassageControls::setPassage(Args args)
     m_studio->setVisible(studio);
     if (studio) {
         m_sequence->setText(QString::number(m_args.turn.sequence));
-        if (!m_usage || m_usageVariant != m_args.variant.id || m_usage->shown() != UsageReadout::line(m_args.variant)) {
+        if (!m_usage || m_usageVariant != m_args.variant.id ||
+            m_usage->shown() != UsageReadout::line(m_args.variant)) {
             delete m_usage;
             m_usage = new UsageReadout(m_args.variant, m_studio);
             m_usageVariant = m_args.variant.id;
@@ -196,7 +203,8 @@ void PassageControls::refresh()
     m_illustrate->setBusy(m_store.isBusy(StoryStore::Busy::illustrating));
     m_illustrate->setEnabled(!writing);
     const int notes = int(m_args.variant.advisorNotes.size());
-    m_notes->setSymbol(m_args.showsNotes ? QStringLiteral("text.badge.checkmark") : QStringLiteral("text.badge.star"));
+    m_notes->setSymbol(m_args.showsNotes ? QStringLiteral("text.badge.checkmark")
+                                         : QStringLiteral("text.badge.star"));
     m_notes->setName(notesName(m_args.showsNotes, notes));
     m_notes->setTint(m_args.showsNotes ? Theme::paletteFor(this).base : Ink::muted);
     arrange();
@@ -205,8 +213,8 @@ void PassageControls::refresh()
 void PassageControls::arrange()
 {
     const Store::Connection& connection = m_store.connection();
-    const bool canDraw = m_args.settings.visualsEnabled && connection.isReady() && connection.health() &&
-                         connection.health()->comfyReady;
+    const bool canDraw = m_args.settings.visualsEnabled && connection.isReady() &&
+                         connection.health() && connection.health()->comfyReady;
     QList<QWidget*> shown;
     if (m_stepper)
         shown << m_stepper << m_rule;
@@ -242,14 +250,15 @@ void PassageControls::confirmErase()
     if (m_eraseQuestion)
         return;
     const QString turnID = m_args.turn.id;
-    m_eraseQuestion = openEraseQuestion(QStringLiteral("Erase passage %1?").arg(m_args.turn.sequence), window(),
-                                        [store = QPointer<StoryStore>(&m_store), turnID] {
-                                            // Only the passage the question named, while it is still the latest.
-                                            if (!store || !store->story() || store->story()->turns.isEmpty() ||
-                                                store->story()->turns.last().id != turnID)
-                                                return;
-                                            store->beginErase();
-                                        });
+    m_eraseQuestion =
+        openEraseQuestion(QStringLiteral("Erase passage %1?").arg(m_args.turn.sequence), window(),
+                          [store = QPointer<StoryStore>(&m_store), turnID] {
+                              // Only the passage the question named, while it is still the latest.
+                              if (!store || !store->story() || store->story()->turns.isEmpty() ||
+                                  store->story()->turns.last().id != turnID)
+                                  return;
+                              store->beginErase();
+                          });
 }
 
 GlyphButton* PassageControls::control(const QString& identifier) const

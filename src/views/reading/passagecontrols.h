@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-
 #include <optional>
 
 class GlyphButton;
@@ -29,7 +28,8 @@ class UsageReadout;
 class VariantStepper;
 class WrapRow;
 
-class PassageControls : public QWidget {
+class PassageControls : public QWidget
+{
     Q_OBJECT
 public:
     struct Args {

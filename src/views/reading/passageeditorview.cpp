@@ -21,7 +21,8 @@
 namespace {
 
 // The sunken, outlined ground behind the editor.
-class EditorGround : public QWidget {
+class EditorGround : public QWidget
+{
 public:
     explicit EditorGround(QWidget* parent) : QWidget(parent)
     {
@@ -42,7 +43,8 @@ protected:
 };
 
 // The surface colour under the whole sheet.
-class SheetGround : public QWidget {
+class SheetGround : public QWidget
+{
 public:
     explicit SheetGround(QWidget* parent) : QWidget(parent)
     {
@@ -50,11 +52,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Ink::surface.resolve()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), Ink::surface.resolve());
+    }
 };
 
 // A symbol drawn in a colour token, hidden from accessibility.
-class SymbolMark : public QWidget {
+class SymbolMark : public QWidget
+{
 public:
     SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_color(color)
@@ -68,7 +74,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(1, 1, Symbols::pixmap(m_symbol, m_size, m_color.resolve(), devicePixelRatioF()));
+        painter.drawPixmap(
+            1, 1, Symbols::pixmap(m_symbol, m_size, m_color.resolve(), devicePixelRatioF()));
     }
 
 private:
@@ -124,8 +131,10 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 4);
     m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13), ground);
-    m_save = plainButton(QStringLiteral("Save"), Ink::ember, Fonts::ui(13, Fonts::Weight::semibold), ground);
-    auto* title = new InkLabel(windowTitle(), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, ground);
+    m_save = plainButton(QStringLiteral("Save"), Ink::ember, Fonts::ui(13, Fonts::Weight::semibold),
+                         ground);
+    auto* title =
+        new InkLabel(windowTitle(), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, ground);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(m_cancel);
     header->addWidget(title, 1);
@@ -143,7 +152,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     m_editor->setAccessibleName(QStringLiteral("Passage text"));
     m_editor->viewport()->setAutoFillBackground(false);
     restyleEditor(m_editor);
-    connect(&Theme::instance(), &Theme::changed, m_editor, [editor = m_editor] { restyleEditor(editor); });
+    connect(&Theme::instance(), &Theme::changed, m_editor,
+            [editor = m_editor] { restyleEditor(editor); });
     boxLayout->addWidget(m_editor);
     editorRoom->addWidget(box);
     column->addLayout(editorRoom, 1);
@@ -156,18 +166,21 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         column->addWidget(label);
         return label;
     };
-    m_recoveredLabel = note(QString::fromUtf8(savedNote), Ink::moss, QStringLiteral("passage.save.recovered"));
+    m_recoveredLabel =
+        note(QString::fromUtf8(savedNote), Ink::moss, QStringLiteral("passage.save.recovered"));
     m_problemLabel = note(QString(), Ink::blood, QStringLiteral("passage.save.error"));
     column->addWidget(new Rule(0, ground));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);
     footer->setSpacing(10);
-    footer->addWidget(new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
-                      Qt::AlignVCenter);
-    footer->addWidget(wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),
-                                           Fonts::ui(12), Ink::muted, ground)),
-                      1);
+    footer->addWidget(
+        new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
+        Qt::AlignVCenter);
+    footer->addWidget(
+        wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),
+                             Fonts::ui(12), Ink::muted, ground)),
+        1);
     footer->addSpacing(8);
     m_count = new InkLabel(QStringLiteral("0"), Fonts::mono(11), Ink::faint, ground);
     footer->addWidget(m_count, 0, Qt::AlignVCenter);
@@ -196,8 +209,8 @@ void PassageEditorView::load()
 {
     if (m_loaded)
         return;
-    const std::optional<PassageDraft> copy =
-        m_store.draftStore().read<PassageDraft>(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
+    const std::optional<PassageDraft> copy = m_store.draftStore().read<PassageDraft>(
+        m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
     m_loaded = true;
     if (copy && copy->text != m_edit.quillmere) {
         m_recovered = true;
@@ -207,7 +220,8 @@ void PassageEditorView::load()
         m_editor->setPlainText(m_edit.quillmere);
     }
     // The copy exists from the first showing on, even when nothing differs yet.
-    m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage, PassageDraft{text()});
+    m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
+                              PassageDraft{text()});
     m_editor->setFocus();
     refresh();
 }
@@ -225,7 +239,8 @@ void PassageEditorView::textChanged()
 void PassageEditorView::refresh()
 {
     const QString current = text();
-    m_save->setEnabled(canSave(current, m_edit.quillmere, m_store.isBusy(StoryStore::Busy::editing)));
+    m_save->setEnabled(
+        canSave(current, m_edit.quillmere, m_store.isBusy(StoryStore::Busy::editing)));
     const QString count = QString::number(characterCount(current));
     m_count->setText(count);
     m_count->setAccessibleName(count + QStringLiteral(" characters"));
@@ -243,11 +258,13 @@ void PassageEditorView::save()
     if (!m_save->isEnabled())
         return;
     setSaveProblem(QString());
-    runSave(QPointer<PassageEditorView>(this), QPointer<StoryStore>(&m_store), m_edit.variantID, text());
+    runSave(QPointer<PassageEditorView>(this), QPointer<StoryStore>(&m_store), m_edit.variantID,
+            text());
 }
 
-QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self, QPointer<StoryStore> store,
-                                         QString variantID, QString text)
+QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
+                                         QPointer<StoryStore> store, QString variantID,
+                                         QString text)
 {
     QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
     const bool saved = co_await rewriting;

@@ -31,13 +31,16 @@ struct PassageDraft {
     friend bool operator==(const PassageDraft&, const PassageDraft&) = default;
 };
 
-class PassageEditorView : public QDialog {
+class PassageEditorView : public QDialog
+{
     Q_OBJECT
 public:
     PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent = nullptr);
 
-    static constexpr const char* savedNote = "Recovered your unsaved edits. They are not saved yet.";
-    static constexpr const char* saveFailure = "The passage could not be saved. Your edits are still here.";
+    static constexpr const char* savedNote =
+        "Recovered your unsaved edits. They are not saved yet.";
+    static constexpr const char* saveFailure =
+        "The passage could not be saved. Your edits are still here.";
 
     // Save is possible for a text that is not blank, differs from the
     // version's once both are trimmed, and while no edit is being saved.
@@ -64,8 +67,8 @@ private:
     void textChanged();
     void refresh();
     void setSaveProblem(QString problem);
-    static QCoro::Task<> runSave(QPointer<PassageEditorView> self, QPointer<StoryStore> store, QString variantID,
-                                 QString text);
+    static QCoro::Task<> runSave(QPointer<PassageEditorView> self, QPointer<StoryStore> store,
+                                 QString variantID, QString text);
 
     StoryStore& m_store;
     PassageEdit m_edit;

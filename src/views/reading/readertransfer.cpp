@@ -16,7 +16,8 @@ void ReaderView::prepareTransfer()
     runTransfer(QPointer<ReaderView>(this), QPointer<StoryStore>(&m_store), m_storyID);
 }
 
-QCoro::Task<> ReaderView::runTransfer(QPointer<ReaderView> self, QPointer<StoryStore> store, QString storyID)
+QCoro::Task<> ReaderView::runTransfer(QPointer<ReaderView> self, QPointer<StoryStore> store,
+                                      QString storyID)
 {
     QCoro::Task<std::optional<QByteArray>> download = store->storyTransfer(std::move(storyID));
     std::optional<QByteArray> package = co_await download;
@@ -25,7 +26,8 @@ QCoro::Task<> ReaderView::runTransfer(QPointer<ReaderView> self, QPointer<StoryS
     if (!self || !package)
         co_return;
     self->m_transferDocument = StoryTransferDocument(std::move(*package));
-    self->m_saver->askPath(self, StoryTransferDocument::defaultFilename(self->m_column->story().title),
+    self->m_saver->askPath(self,
+                           StoryTransferDocument::defaultFilename(self->m_column->story().title),
                            [self](std::optional<QString> path) {
                                if (self)
                                    self->finishTransfer(std::move(path));
@@ -43,7 +45,8 @@ void ReaderView::finishTransfer(std::optional<QString> path)
         return;
     QString error;
     if (!document.writeTo(*path, &error))
-        setTransferSaveError(error.isEmpty() ? QStringLiteral("The file could not be written.") : error);
+        setTransferSaveError(error.isEmpty() ? QStringLiteral("The file could not be written.")
+                                             : error);
 }
 
 void ReaderView::setTransferSaveError(QString error)
@@ -59,8 +62,9 @@ void ReaderView::setTransferSaveError(QString error)
         keepPlain(m_transferAlert);
         return;
     }
-    auto* alert = plainMessageBox(QMessageBox::Warning, QStringLiteral("Transfer copy was not saved"),
-                                  m_transferSaveError, this);
+    auto* alert =
+        plainMessageBox(QMessageBox::Warning, QStringLiteral("Transfer copy was not saved"),
+                        m_transferSaveError, this);
     alert->setObjectName(QStringLiteral("reader.transferAlert"));
     alert->setWindowTitle(QStringLiteral("Transfer copy was not saved"));
     QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);

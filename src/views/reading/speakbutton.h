@@ -11,10 +11,12 @@
 
 class StoryStore;
 
-class SpeakButton : public GlyphButton {
+class SpeakButton : public GlyphButton
+{
     Q_OBJECT
 public:
-    SpeakButton(StoryStore& store, Domain::Turn turn, Domain::QuillmereVariant variant, QWidget* parent = nullptr);
+    SpeakButton(StoryStore& store, Domain::Turn turn, Domain::QuillmereVariant variant,
+                QWidget* parent = nullptr);
 
     void setPassage(Domain::Turn turn, Domain::QuillmereVariant variant);
     bool isSpeaking() const;

@@ -14,9 +14,11 @@ namespace {
 const QString separator = QStringLiteral(" \u00B7 ");
 
 // A wrapping label that shows at most `lines` lines and cuts the rest.
-class ClampedLabel : public InkLabel {
+class ClampedLabel : public InkLabel
+{
 public:
-    ClampedLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent)
+    ClampedLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines,
+                 QWidget* parent)
         : InkLabel(text, font, color, parent), m_lines(lines)
     {
         setWordWrap(true);
@@ -36,7 +38,10 @@ public:
         size.setHeight(std::min(size.height(), limit()));
         return size;
     }
-    QSize minimumSizeHint() const override { return {0, std::min(QFontMetrics(font()).height(), limit())}; }
+    QSize minimumSizeHint() const override
+    {
+        return {0, std::min(QFontMetrics(font()).height(), limit())};
+    }
     int limit() const { return QFontMetrics(font()).lineSpacing() * m_lines + 2; }
 
 private:
@@ -59,7 +64,8 @@ QWidget* characterSummary(const QString& title, const Domain::CharacterSeed& see
     column->setSpacing(4);
     column->addWidget(new SectionLabel(title, Ink::muted, box));
     const QString headline = StoryHead::headline(seed);
-    column->addWidget(plainWrapped(headline, Fonts::ui(13.5, Fonts::Weight::medium), Ink::prose, box));
+    column->addWidget(
+        plainWrapped(headline, Fonts::ui(13.5, Fonts::Weight::medium), Ink::prose, box));
     texts << title << headline;
     const QString detail = StoryHead::detail(seed);
     if (!detail.isEmpty()) {
@@ -105,9 +111,12 @@ std::optional<QString> StoryHead::toldAs(const std::optional<Domain::Perspective
     if (!perspective)
         return std::nullopt;
     switch (*perspective) {
-    case Domain::Perspective::first: return QStringLiteral("Told as: I");
-    case Domain::Perspective::second: return QStringLiteral("Told as: You");
-    case Domain::Perspective::third: break;
+    case Domain::Perspective::first:
+        return QStringLiteral("Told as: I");
+    case Domain::Perspective::second:
+        return QStringLiteral("Told as: You");
+    case Domain::Perspective::third:
+        break;
     }
     return QStringLiteral("Told as: They");
 }
@@ -124,15 +133,16 @@ QString StoryHead::detail(const Domain::CharacterSeed& seed)
 {
     QStringList parts;
     for (const QString& part :
-         {seed.role, seed.nature, seed.desire.isEmpty() ? QString() : QStringLiteral("Wants: ") + seed.desire})
+         {seed.role, seed.nature,
+          seed.desire.isEmpty() ? QString() : QStringLiteral("Wants: ") + seed.desire})
         if (!part.isEmpty())
             parts << part;
     return parts.join(separator);
 }
 
 StoryHead::StoryHead(const Domain::Story& story, QWidget* parent)
-    : QWidget(parent), m_title(story.title), m_seed(story.seed), m_perspective(story.settings.perspective),
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_title(story.title), m_seed(story.seed),
+      m_perspective(story.settings.perspective), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("reader.head"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +152,8 @@ StoryHead::StoryHead(const Domain::Story& story, QWidget* parent)
 
 void StoryHead::setStory(const Domain::Story& story)
 {
-    if (story.title == m_title && story.seed == m_seed && story.settings.perspective == m_perspective)
+    if (story.title == m_title && story.seed == m_seed &&
+        story.settings.perspective == m_perspective)
         return;
     m_title = story.title;
     m_seed = story.seed;
@@ -168,10 +179,12 @@ void StoryHead::rebuild()
     m_tags.clear();
 
     const QString title = shownTitle(m_title);
-    m_layout->addWidget(plainWrapped(title, Fonts::prose(30, Fonts::Weight::semibold), Ink::prose, this));
+    m_layout->addWidget(
+        plainWrapped(title, Fonts::prose(30, Fonts::Weight::semibold), Ink::prose, this));
     m_texts << title;
     if (!m_seed.premise.isEmpty()) {
-        m_layout->addWidget(new ClampedLabel(m_seed.premise, Fonts::prose(15), Ink::proseDim, 3, this));
+        m_layout->addWidget(
+            new ClampedLabel(m_seed.premise, Fonts::prose(15), Ink::proseDim, 3, this));
         m_texts << m_seed.premise;
     }
     const std::optional<QString> told = toldAs(m_perspective);
@@ -206,9 +219,11 @@ void StoryHead::rebuild()
     people->setContentsMargins(0, 4, 0, 4);
     people->setSpacing(14);
     QStringList castTexts;
-    people->addWidget(characterSummary(QStringLiteral("You"), m_seed.protagonist, detail, castTexts));
+    people->addWidget(
+        characterSummary(QStringLiteral("You"), m_seed.protagonist, detail, castTexts));
     for (const Domain::CharacterSeed& companion : std::as_const(m_seed.companions))
-        people->addWidget(characterSummary(QStringLiteral("Companion"), companion, detail, castTexts));
+        people->addWidget(
+            characterSummary(QStringLiteral("Companion"), companion, detail, castTexts));
     m_cast = new Disclosure(QStringLiteral("Cast"), castSummary(m_seed), wasOpen, detail, this);
     m_layout->addWidget(m_cast);
     m_texts << QStringLiteral("Cast") << castTexts;

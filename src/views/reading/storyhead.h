@@ -13,7 +13,8 @@
 class Disclosure;
 class QVBoxLayout;
 
-class StoryHead : public QWidget {
+class StoryHead : public QWidget
+{
     Q_OBJECT
 public:
     explicit StoryHead(const Domain::Story& story, QWidget* parent = nullptr);

@@ -26,7 +26,8 @@ QString plainText(const QString& marked)
 }
 
 // One hit: its passage number over the excerpt; the whole row is the button.
-class HitRow : public QAbstractButton {
+class HitRow : public QAbstractButton
+{
 public:
     HitRow(const HostAPI::StorySearchMatch& match, QWidget* parent) : QAbstractButton(parent)
     {
@@ -41,8 +42,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        for (InkLabel* label : {new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this),
-                                wrapped(new InkLabel(match.excerpt, Fonts::prose(13.5), Ink::prose, this))}) {
+        for (InkLabel* label :
+             {new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this),
+              wrapped(new InkLabel(match.excerpt, Fonts::prose(13.5), Ink::prose, this))}) {
             label->setTextFormat(Qt::PlainText);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             column->addWidget(label);
@@ -69,7 +71,8 @@ protected:
 
 } // namespace
 
-QList<HostAPI::StorySearchMatch> StorySearchBar::matches(const QList<Domain::Turn>& turns, const QString& query)
+QList<HostAPI::StorySearchMatch> StorySearchBar::matches(const QList<Domain::Turn>& turns,
+                                                         const QString& query)
 {
     QList<HostAPI::StorySearchMatch> found;
     const QString needle = query.trimmed();
@@ -83,8 +86,9 @@ QList<HostAPI::StorySearchMatch> StorySearchBar::matches(const QList<Domain::Tur
         const qsizetype at = plain.indexOf(needle, 0, Qt::CaseInsensitive);
         if (at < 0)
             continue;
-        found.append(HostAPI::StorySearchMatch{
-            .turnID = turn->id, .sequence = turn->sequence, .excerpt = excerpt(plain, at, needle.size())});
+        found.append(HostAPI::StorySearchMatch{.turnID = turn->id,
+                                               .sequence = turn->sequence,
+                                               .excerpt = excerpt(plain, at, needle.size())});
     }
     return found;
 }
@@ -125,7 +129,8 @@ StorySearchBar::StorySearchBar(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 8);
     column->setSpacing(6);
-    m_field = new SearchField(QStringLiteral("Search this story"), QStringLiteral("Search the passages"), this);
+    m_field = new SearchField(QStringLiteral("Search this story"),
+                              QStringLiteral("Search the passages"), this);
     m_field->setObjectName(QStringLiteral("reader.searchField"));
     column->addWidget(m_field);
     m_list = new QWidget;
@@ -197,8 +202,8 @@ void StorySearchBar::search()
         m_rows->addWidget(row);
     }
     if (!query().trimmed().isEmpty() && m_hits.isEmpty()) {
-        auto* none = new InkLabel(QStringLiteral("No passage loaded so far holds that."), Fonts::ui(12), Ink::muted,
-                                  m_list);
+        auto* none = new InkLabel(QStringLiteral("No passage loaded so far holds that."),
+                                  Fonts::ui(12), Ink::muted, m_list);
         none->setObjectName(QStringLiteral("reader.search.none"));
         none->setContentsMargins(10, 4, 10, 4);
         m_rows->addWidget(none);

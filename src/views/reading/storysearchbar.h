@@ -14,14 +14,16 @@
 class QVBoxLayout;
 class SearchField;
 
-class StorySearchBar : public QWidget {
+class StorySearchBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit StorySearchBar(QWidget* parent = nullptr);
 
     // Hits of `query` (case ignored, emphasis marks left out) in the shown versions'
     // text, newest first; none for a blank query.
-    static QList<HostAPI::StorySearchMatch> matches(const QList<Domain::Turn>& turns, const QString& query);
+    static QList<HostAPI::StorySearchMatch> matches(const QList<Domain::Turn>& turns,
+                                                    const QString& query);
     // The plain text around the first match: about 40 characters before and
     // 80 after, cut at word edges, with "…" where text was left out.
     static QString excerpt(const QString& plain, qsizetype at, qsizetype length);
