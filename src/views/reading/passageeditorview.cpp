@@ -266,6 +266,8 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
                                          QPointer<StoryStore> store, QString variantID,
                                          QString text)
 {
+    if (!store)
+        co_return;
     QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
     const bool saved = co_await rewriting;
     if (saved) {
