@@ -49,6 +49,22 @@ void GlyphButton::setTint(AdaptiveColor tint)
     update();
 }
 
+void GlyphButton::setSymbol(const QString& systemImage)
+{
+    if (systemImage == m_symbol)
+        return;
+    m_symbol = systemImage;
+    update();
+}
+
+void GlyphButton::setName(const QString& name)
+{
+    if (name == accessibleName())
+        return;
+    setAccessibleName(name);
+    setToolTip(Kit::plainToolTip(name));
+}
+
 GlyphButton::Look GlyphButton::look() const
 {
     const bool dark = Theme::instance().isDark();

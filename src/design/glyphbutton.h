@@ -21,6 +21,10 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setTint(AdaptiveColor tint);
+    // Another symbol, or another name (its accessible name and hover help).
+    void setSymbol(const QString& systemImage);
+    void setName(const QString& name);
+    const QString& symbol() const { return m_symbol; }
     bool isHovering() const { return m_hovering; }
 
     struct Look {

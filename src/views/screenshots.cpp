@@ -9,6 +9,7 @@
 #include "announcer.h"
 #include "keychain.h"
 #include "reading/passagepartsshots.h"
+#include "reading/controlsshots.h"
 #include "reading/readerview.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
@@ -303,6 +304,12 @@ QStringList renderAll(const QString& folder)
         written << Gallery::renderScreen(
             folder, QStringLiteral("compare"),
             [&](bool) -> QWidget* { return PassagePartsShots::comparison(store); }, QSize(820, 560));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("passagecontrols"),
+            [&](bool) -> QWidget* { return ControlsShots::controls(store); }, QSize(760, 1000));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("passageeditor"),
+            [&](bool) -> QWidget* { return ControlsShots::editor(store); }, QSize(620, 560));
     }
     {
         // The account sheet as read from a host (nothing is sent): a reader on

@@ -47,8 +47,10 @@ private slots:
         auto guard = host->lock();
         auto& state = host->state();
         // The shell's three (one untitled, one pictured), the library's rows of every shape,
-        // the inspector's story and the eleven forks of the paths map, and the settings sheet's story.
-        QCOMPARE(state.stories.size(), size_t(7 + 11 + 1));
+        // the inspector's story and the eleven forks of the paths map, the settings sheet's story,
+        // and the long chronicle whose older pages the story search reaches.
+        QCOMPARE(state.stories.size(), size_t(7 + 11 + 1 + 1));
+        QCOMPARE(state.stories.count("demo-chronicle"), size_t(1));
         QCOMPARE(state.stories.count(storyhost::kInspectorDemoID), size_t(1));
         int untitled = 0, pictured = 0;
         for (const auto& [id, story] : state.stories) {

@@ -2,6 +2,7 @@
 #include "demoinspector.h"
 #include "demostudio.h"
 #include "demosettings.h"
+#include "headfixtures.h"
 #include "hoststate.h"
 #include "pictures.h"
 #include "stories.h"
@@ -17,6 +18,7 @@ std::string seedDemo(StoryHost& host)
     // The demo reads aloud: silent speech the player can decode, and a narrator voice on the first story.
     state.speaksAudio = true;
     giveNarratorVoice(seedStory(state, "demo-lantern", 3, "The Lantern Road"));
+    giveFullSeed(*findStory(state, "demo-lantern"));
     seedStory(state, "demo-untitled", 1, "");
     Json& pictured = seedStory(state, "demo-harbour", 2, "The Drowned Harbour");
     const Json& turn = pictured["turns"][0];
@@ -64,6 +66,8 @@ std::string seedDemo(StoryHost& host)
               {"asked", "who do you think is lying?"},
               {"answered", "The keeper, perhaps. She says she *climbed* the stairs, but her boots are dry."},
               {"steps", Json::array({"Reading the story"})}}});
+    // A long story whose early passages sit on older pages, for the story search.
+    seedStory(state, "demo-chronicle", 60, "The Long Chronicle");
     return issueSignInLink(state, "reader@quillmere.test");
 }
 

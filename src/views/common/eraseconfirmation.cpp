@@ -32,20 +32,26 @@ void EraseConfirmation::follow()
     }
 }
 
-void EraseConfirmation::present()
+QMessageBox* openEraseQuestion(const QString& title, QWidget* host, std::function<void()> erase)
 {
-    auto* box = plainMessageBox(QMessageBox::Warning, eraseTitle(m_store.story()),
-                                QStringLiteral("You can restore it from Saved points."), m_host);
+    auto* box = plainMessageBox(QMessageBox::Warning, title, QStringLiteral("You can restore it from Saved points."),
+                                host);
     box->setWindowTitle(QStringLiteral("Erase passage"));
-    QPushButton* erase = box->addButton(QStringLiteral("Erase it"), QMessageBox::DestructiveRole);
+    QPushButton* eraseButton = box->addButton(QStringLiteral("Erase it"), QMessageBox::DestructiveRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep it"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
-    m_box = box;
-    connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* clicked) {
-        if (clicked == erase)
-            m_store.beginErase();
-    });
-    connect(box, &QMessageBox::finished, this, [this] { m_store.setConfirmingErase(false); });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [eraseButton, erase = std::move(erase)](QAbstractButton* clicked) {
+                         if (clicked == eraseButton && erase)
+                             erase();
+                     });
     box->open();
+    return box;
+}
+
+void EraseConfirmation::present()
+{
+    m_box = openEraseQuestion(eraseTitle(m_store.story()), m_host, [this] { m_store.beginErase(); });
+    connect(m_box, &QMessageBox::finished, this, [this] { m_store.setConfirmingErase(false); });
 }

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 class QWidget;
@@ -21,6 +23,10 @@ class StoryStore;
 // "Erase passage 7?" for a newest loaded passage numbered 7; "Erase the last
 // passage?" without an open story or a loaded passage.
 QString eraseTitle(const std::optional<Domain::Story>& story);
+
+// Opens (window-modal, with open()) the question titled `title`: "Erase it"
+// runs `erase`, "Keep it" and Escape only close it.
+QMessageBox* openEraseQuestion(const QString& title, QWidget* host, std::function<void()> erase);
 
 class EraseConfirmation final : public QObject {
     Q_OBJECT

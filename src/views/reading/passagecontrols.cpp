@@ -1,16 +1,27 @@
 #include "passagecontrols.h"
 
+#include "common/eraseconfirmation.h"
+#include "fonts.h"
+#include "glyphbutton.h"
+#include "inklabel.h"
+#include "passageactions.h"
+#include "speakbutton.h"
+#include "storystore.h"
 #include "theme.h"
+#include "usagereadout.h"
 #include "variantstepper.h"
 #include "wraprow.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 namespace {
 
 // A 1 × 16 line centred in a 32-high frame, 4 on either side.
-class StepperRule : public QWidget {
+class StepperRule : public QWidget
+{
 public:
     explicit StepperRule(QWidget* parent) : QWidget(parent)
     {
@@ -27,9 +38,32 @@ protected:
     }
 };
 
+// Nobody keeps the picture request: the store reports its failure.
+QCoro::Task<> illustrateTurn(QPointer<StoryStore> store, QString turnID, QString style)
+{
+    if (!store)
+        co_return;
+    QCoro::Task<> asked = store->illustrate(std::move(turnID), std::nullopt, std::move(style));
+    co_await asked;
+}
+
 } // namespace
 
-PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent) : QWidget(parent), m_store(store)
+QString PassageControls::editName(bool isLatest)
+{
+    return isLatest ? QStringLiteral("Edit by hand")
+                    : QStringLiteral("Edit by hand, dropping what follows");
+}
+
+QString PassageControls::notesName(bool showsNotes, int count)
+{
+    // No singular: one note is "Show 1 advisor notes".
+    return showsNotes ? QStringLiteral("Hide advisor notes")
+                      : QStringLiteral("Show %1 advisor notes").arg(count);
+}
+
+PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
+    : QWidget(parent), m_store(store), m_args(std::move(args))
 {
     setObjectName(QStringLiteral("passage.controls"));
     auto* line = new QHBoxLayout(this);
@@ -37,9 +71,22 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent) 
     line->setSpacing(4);
     auto* controls = new QWidget(this);
     m_row = new WrapRow(4, 4, controls);
-    line->addWidget(controls, 1);
+    line->addWidget(controls, 1, Qt::AlignVCenter);
+    line->addSpacing(8);
+    m_studio = new QWidget(this);
+    auto* studio = new QHBoxLayout(m_studio);
+    studio->setContentsMargins(0, 0, 0, 0);
+    studio->setSpacing(4);
+    m_sequence = new InkLabel(QString(), Fonts::mono(10.5), Ink::faint, m_studio);
+    m_sequence->setAccessibleName(QString());
+    studio->addWidget(m_sequence, 0, Qt::AlignVCenter);
+    line->addWidget(m_studio, 0, Qt::AlignVCenter);
     setMinimumHeight(34);
-    setPassage(std::move(args));
+    build();
+    connect(&store, &StoryStore::generationChanged, this, &PassageControls::refresh);
+    connect(&store, &StoryStore::busyChanged, this, &PassageControls::refresh);
+    connect(&store, &StoryStore::connectionChanged, this, &PassageControls::refresh);
+    setPassage(m_args);
 }
 
 PassageControls::~PassageControls()
@@ -49,6 +96,50 @@ PassageControls::~PassageControls()
         m_sheet->close();
         m_sheet->deleteLater();
     }
+    if (m_eraseQuestion)
+        m_eraseQuestion->close();
+}
+
+void PassageControls::build()
+{
+    QWidget* host = m_row->parentWidget();
+    auto make = [&](const QString& symbol, const QString& name, AdaptiveColor tint,
+                    const QString& identifier) {
+        auto* button = new GlyphButton(symbol, name, std::nullopt, tint, host);
+        button->setObjectName(identifier);
+        button->hide();
+        return button;
+    };
+    m_retry =
+        make(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
+             Ink::muted, QStringLiteral("passage.retry"));
+    connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
+    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Ink::blood,
+                   QStringLiteral("passage.erase"));
+    connect(m_erase, &GlyphButton::triggered, this, &PassageControls::confirmErase);
+    m_edit = make(QStringLiteral("pencil.line"), editName(true), Ink::muted,
+                  QStringLiteral("passage.edit"));
+    connect(m_edit, &GlyphButton::triggered, this, [this] {
+        if (m_args.actions)
+            emit m_args.actions->editRequested(PassageEdit{.variantID = m_args.variant.id,
+                                                           .sequence = m_args.turn.sequence,
+                                                           .quillmere = m_args.variant.quillmere});
+    });
+    m_tools = make(QStringLiteral("bookmark"), QStringLiteral("Passage tools"), Ink::muted,
+                   QStringLiteral("passage.authorship"));
+    connect(m_tools, &GlyphButton::triggered, this, [this] {
+        if (m_args.actions)
+            emit m_args.actions->shapeRequested(m_args.turn.id);
+    });
+    m_illustrate = make(QStringLiteral("photo.badge.plus"), QStringLiteral("Illustrate"),
+                        Ink::muted, QStringLiteral("passage.illustrate"));
+    connect(m_illustrate, &GlyphButton::triggered, this, [this] {
+        illustrateTurn(QPointer<StoryStore>(&m_store), m_args.turn.id, m_args.settings.imageStyle);
+    });
+    m_speak = new SpeakButton(m_store, m_args.turn, m_args.variant, host);
+    m_speak->hide();
+    m_notes = make(QStringLiteral("text.badge.star"), notesName(false, 0), Ink::muted, QString());
+    connect(m_notes, &GlyphButton::triggered, this, &PassageControls::showsNotesToggled);
 }
 
 void PassageControls::setPassage(Args args)
@@ -56,16 +147,13 @@ void PassageControls::setPassage(Args args)
     m_args = std::move(args);
     const bool steps = m_args.turn.variants.size() >= 2;
     if (steps && !m_stepper) {
-        m_stepper = new VariantStepper(m_store, m_args.turn, m_args.variant.id,
-                                       [this] { setComparing(PassageCompare{m_args.turn.id}); },
-                                       m_row->parentWidget());
+        m_stepper = new VariantStepper(
+            m_store, m_args.turn, m_args.variant.id,
+            [this] { setComparing(PassageCompare{m_args.turn.id}); }, m_row->parentWidget());
         m_rule = new StepperRule(m_row->parentWidget());
-        // First in the row, before any other control.
-        m_row->addWidget(m_stepper);
-        m_row->addWidget(m_rule);
-        m_stepper->show();
-        m_rule->show();
     } else if (!steps && m_stepper) {
+        m_arranged.removeAll(m_stepper);
+        m_arranged.removeAll(m_rule);
         delete m_stepper;
         delete m_rule;
         m_stepper = nullptr;
@@ -73,7 +161,143 @@ void PassageControls::setPassage(Args args)
     } else if (m_stepper) {
         m_stepper->setPassage(m_args.turn, m_args.variant.id);
     }
-    setVisible(m_row->count() > 0);
+    m_speak->setPassage(m_args.turn, m_args.variant);
+    const bool studio = m_args.settings.quality == Domain::QualityMode::studio;
+    m_studio->setVisible(studio);
+    if (studio) {
+        m_sequence->setText(QString::number(m_args.turn.sequence));
+        if (!m_usage || m_usageVariant != m_args.variant.id ||
+            m_usage->shown() != UsageReadout::line(m_args.variant)) {
+            delete m_usage;
+            m_usage = new UsageReadout(m_args.variant, m_studio);
+            m_usageVariant = m_args.variant.id;
+            static_cast<QHBoxLayout*>(m_studio->layout())->addWidget(m_usage, 0, Qt::AlignVCenter);
+        }
+        // Room for the model's name in full, up to a point; it shrinks first in a narrow column.
+        int natural = QFontMetrics(m_sequence->font()).horizontalAdvance(m_sequence->text()) + 4;
+        for (const QLabel* label : m_usage->findChildren<QLabel*>())
+            natural += QFontMetrics(label->font()).horizontalAdvance(label->text()) + 10;
+        m_studio->setMinimumWidth(std::min(natural, 220));
+    }
+    refresh();
+}
+
+void PassageControls::setShowsNotes(bool shows)
+{
+    m_args.showsNotes = shows;
+    refresh();
+}
+
+void PassageControls::refresh()
+{
+    const bool writing = m_store.isGenerating();
+    m_retry->setBusy(writing);
+    m_retry->setEnabled(!writing);
+    m_erase->setBusy(m_store.isBusy(StoryStore::Busy::erasing));
+    m_erase->setEnabled(!writing);
+    m_edit->setName(editName(m_args.isLatest));
+    m_edit->setBusy(m_store.isBusy(StoryStore::Busy::editing));
+    m_edit->setEnabled(!writing);
+    m_tools->setEnabled(!writing);
+    // Enabled while a picture is asked for; the busy spinner shows it runs.
+    m_illustrate->setBusy(m_store.isBusy(StoryStore::Busy::illustrating));
+    m_illustrate->setEnabled(!writing);
+    const int notes = int(m_args.variant.advisorNotes.size());
+    m_notes->setSymbol(m_args.showsNotes ? QStringLiteral("text.badge.checkmark")
+                                         : QStringLiteral("text.badge.star"));
+    m_notes->setName(notesName(m_args.showsNotes, notes));
+    m_notes->setTint(m_args.showsNotes ? Theme::paletteFor(this).base : Ink::muted);
+    arrange();
+}
+
+void PassageControls::arrange()
+{
+    const Store::Connection& connection = m_store.connection();
+    const bool canDraw = m_args.settings.visualsEnabled && connection.isReady() &&
+                         connection.health() && connection.health()->comfyReady;
+    QList<QWidget*> shown;
+    if (m_stepper)
+        shown << m_stepper << m_rule;
+    if (m_args.isLatest)
+        shown << m_retry << m_erase;
+    shown << m_edit << m_tools;
+    if (canDraw)
+        shown << m_illustrate;
+    if (m_args.settings.voiceEnabled)
+        shown << m_speak;
+    if (!m_args.variant.advisorNotes.isEmpty())
+        shown << m_notes;
+    if (shown == m_arranged)
+        return;
+    // The row has no insert: it is laid out afresh in order.
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+    for (QWidget* control : std::as_const(m_arranged))
+        if (!shown.contains(control))
+            control->hide();
+    for (QWidget* control : std::as_const(shown)) {
+        m_row->addWidget(control);
+        control->show();
+    }
+    m_arranged = shown;
+    // A question about a passage that is no longer the latest goes.
+    if (!m_args.isLatest && m_eraseQuestion)
+        m_eraseQuestion->close();
+}
+
+void PassageControls::confirmErase()
+{
+    if (m_eraseQuestion)
+        return;
+    const QString turnID = m_args.turn.id;
+    m_eraseQuestion =
+        openEraseQuestion(QStringLiteral("Erase passage %1?").arg(m_args.turn.sequence), window(),
+                          [store = QPointer<StoryStore>(&m_store), turnID] {
+                              // Only the passage the question named, while it is still the latest.
+                              if (!store || !store->story() || store->story()->turns.isEmpty() ||
+                                  store->story()->turns.last().id != turnID)
+                                  return;
+                              store->beginErase();
+                          });
+}
+
+GlyphButton* PassageControls::control(const QString& identifier) const
+{
+    for (QWidget* control : m_arranged)
+        if (control->objectName() == identifier)
+            return qobject_cast<GlyphButton*>(control);
+    return nullptr;
+}
+
+GlyphButton* PassageControls::notesButton() const
+{
+    return m_arranged.contains(m_notes) ? m_notes : nullptr;
+}
+
+SpeakButton* PassageControls::speakButton() const
+{
+    return m_arranged.contains(m_speak) ? m_speak : nullptr;
+}
+
+QStringList PassageControls::shownControls() const
+{
+    QStringList names;
+    for (QWidget* control : m_arranged) {
+        if (control == m_rule)
+            names << QStringLiteral("rule");
+        else if (control == m_stepper)
+            names << QStringLiteral("stepper");
+        else if (control == m_notes)
+            names << QStringLiteral("notes");
+        else
+            names << control->objectName();
+    }
+    return names;
+}
+
+bool PassageControls::showsStudioReadout() const
+{
+    return !m_studio->isHidden();
 }
 
 void PassageControls::setComparing(std::optional<PassageCompare> comparing)

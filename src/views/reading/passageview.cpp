@@ -7,6 +7,10 @@
 #include "proseview.h"
 #include "sceneimageview.h"
 
+#include "motionpreference.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 PassageView::PassageView(Args args, QWidget* parent)
@@ -56,6 +60,8 @@ void PassageView::setShowsNotes(bool shows)
         return;
     m_showsNotes = shows;
     placeNotes();
+    if (m_controls)
+        m_controls->setShowsNotes(shows);
 }
 
 void PassageView::placeImage(const Args& args, const std::optional<Domain::QuillmereVariant>& variant)
@@ -102,11 +108,32 @@ void PassageView::placeControls(const Args& args, const std::optional<Domain::Qu
         m_controls = nullptr;
         return;
     }
-    PassageControls::Args controls{.turn = args.turn, .variant = *variant, .isLatest = args.isLatest};
+    PassageControls::Args controls{.turn = args.turn,
+                                   .variant = *variant,
+                                   .isLatest = args.isLatest,
+                                   .settings = args.story ? args.story->settings : Domain::StorySettings(),
+                                   .showsNotes = m_showsNotes,
+                                   .actions = args.actions};
     if (m_controls) {
         m_controls->setPassage(std::move(controls));
         return;
     }
     m_controls = new PassageControls(*args.store, std::move(controls), this);
+    connect(m_controls, &PassageControls::showsNotesToggled, this, [this] {
+        setShowsNotes(!m_showsNotes);
+        // The notes come in with a short fade.
+        if (m_notes && !MotionPreference::reduceMotion()) {
+            auto* fade = new QGraphicsOpacityEffect(m_notes);
+            m_notes->setGraphicsEffect(fade);
+            auto* animation = new QPropertyAnimation(fade, "opacity", m_notes);
+            animation->setDuration(150);
+            animation->setStartValue(0.0);
+            animation->setEndValue(1.0);
+            animation->setEasingCurve(QEasingCurve::InOutQuad);
+            connect(animation, &QAbstractAnimation::finished, m_notes,
+                    [notes = m_notes] { notes->setGraphicsEffect(nullptr); });
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+    });
     m_layout->addWidget(m_controls);
 }

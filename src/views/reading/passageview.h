@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class AdvisorNotes;
+class PassageActions;
 class PassageControls;
 class PlayerMove;
 class ProseView;
@@ -31,6 +32,8 @@ public:
         // passage shows its move and text alone.
         const Domain::Story* story = nullptr;
         StoryStore* store = nullptr;
+        // Where the passage's tools and edit controls send their requests.
+        PassageActions* actions = nullptr;
     };
     explicit PassageView(Args args, QWidget* parent = nullptr);
 

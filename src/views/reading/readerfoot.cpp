@@ -82,7 +82,8 @@ void ReaderFoot::update(const State& state)
                                .isLatest = isLatest,
                                .illustrationHeight = state.illustrationHeight,
                                .story = &story,
-                               .store = &m_store};
+                               .store = &m_store,
+                               .actions = m_actions};
         if (m_passage && m_passage->turnID() != turn->id) {
             retire(m_passage);
             m_passage = nullptr;

@@ -18,6 +18,7 @@
 class LivePassageView;
 class Notice;
 class PassageChoicesView;
+class PassageActions;
 class PassageView;
 class QVBoxLayout;
 class StoryStore;
@@ -44,6 +45,8 @@ public:
     explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr);
 
     void update(const State& state);
+    // Where the foot passage's tools and edit controls send their requests.
+    void setActions(PassageActions* actions) { m_actions = actions; }
     // Only the passage being written changed (a delta): nothing else is touched.
     void updateLive(const Domain::Story& story);
 
@@ -58,6 +61,7 @@ private:
     void rebuildNotices();
 
     StoryStore& m_store;
+    PassageActions* m_actions = nullptr;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;
     PassageView* m_passage = nullptr;

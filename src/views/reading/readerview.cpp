@@ -3,6 +3,8 @@
 #include "announcer.h"
 #include "composerview.h"
 #include "emberbutton.h"
+#include "eraseundobar.h"
+#include "filesaver.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inspector/storyinspectorview.h"
@@ -10,10 +12,12 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "pagebackground.h"
+#include "passageeditorview.h"
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheetframe.h"
 #include "storysettings/storysettingsview.h"
+#include "storysearchbar.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -132,6 +136,12 @@ ReaderView::ReaderView(Args args)
         m_ownAnnouncer = std::make_unique<StatusAnnouncer>(this);
         m_announcer = m_ownAnnouncer.get();
     }
+    if (args.fileSaver) {
+        m_saver = args.fileSaver;
+    } else {
+        m_ownSaver = std::make_unique<PackageFileSaver>();
+        m_saver = m_ownSaver.get();
+    }
     Domain::Story story;
     if (args.story)
         story = std::move(*args.story);
@@ -160,6 +170,9 @@ ReaderView::ReaderView(Args args)
     auto* mainColumn = new QVBoxLayout(m_main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
+    m_searchBar = new StorySearchBar(m_main);
+    m_searchBar->hide();
+    mainColumn->addWidget(m_searchBar);
     m_column = new ReadingColumn(m_store, std::move(story), m_main);
     mainColumn->addWidget(m_column, 1);
     m_dock = new QWidget(m_main);
@@ -167,10 +180,12 @@ ReaderView::ReaderView(Args args)
     auto* dock = new QVBoxLayout(m_dock);
     dock->setContentsMargins(0, 0, 0, 0);
     dock->setSpacing(0);
-    auto* undoSlot = new QWidget(m_dock); // the erase undo bar stands here
-    undoSlot->setObjectName(QStringLiteral("reader.undoSlot"));
-    undoSlot->hide();
-    dock->addWidget(undoSlot);
+    m_undoSlot = new QWidget(m_dock); // the erase undo bar stands here
+    m_undoSlot->setObjectName(QStringLiteral("reader.undoSlot"));
+    auto* undo = new QVBoxLayout(m_undoSlot);
+    undo->setContentsMargins(0, 0, 0, 0);
+    m_undoSlot->hide();
+    dock->addWidget(m_undoSlot);
     m_composer = new ComposerView(m_store, *m_announcer, m_dock);
     dock->addWidget(m_composer);
     mainColumn->addWidget(m_dock);
@@ -194,6 +209,18 @@ ReaderView::ReaderView(Args args)
     m_inspector->hide();
 
     connect(m_column, &ReadingColumn::atFootChanged, this, &ReaderView::refreshToolbar);
+    connect(m_column->actions(), &PassageActions::shapeRequested, this, [this](const QString& turnID) {
+        m_powers.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape, .turnID = turnID});
+    });
+    connect(m_column->actions(), &PassageActions::editRequested, this,
+            [this](const PassageEdit& edit) { setEditing(edit); });
+    connect(m_column, &ReadingColumn::searchNavigationFinished, this, &ReaderView::searchNavigationFinished);
+    connect(m_searchBar, &StorySearchBar::chosen, this, [this](const HostAPI::StorySearchMatch& match) {
+        setShowsSearch(false);
+        setPendingSearchMatch(match);
+    });
+    connect(m_searchBar, &StorySearchBar::closeRequested, this, [this] { setShowsSearch(false); });
+    connect(&m_store, &StoryStore::pendingEraseChanged, this, &ReaderView::followPendingErase);
     connect(&m_store, &StoryStore::storyChanged, this, &ReaderView::storyChanged);
     connect(&m_store, &StoryStore::imageJobsChanged, this, &ReaderView::refreshToolbar);
     connect(&m_store, &StoryStore::busyChanged, this, &ReaderView::refreshToolbar);
@@ -211,6 +238,7 @@ ReaderView::ReaderView(Args args)
     m_restWatch.update(rest());
     m_visualsEnabled = m_column->story().settings.visualsEnabled;
     rebuildToolbar();
+    followPendingErase();
     // As the screen first shows its story (after the shell placed it).
     QTimer::singleShot(0, this, &ReaderView::showHearthIfResting);
 }
@@ -243,6 +271,8 @@ void ReaderView::storyChanged()
     m_storyInspector->setStory(s);
     if (auto* settings = qobject_cast<StorySettingsView*>(m_sheets[1].data()))
         settings->setStory(s);
+    if (m_showsSearch)
+        m_searchBar->setTurns(s.turns);
     if (s.settings.visualsEnabled != m_visualsEnabled) {
         m_visualsEnabled = s.settings.visualsEnabled;
         rebuildToolbar();
@@ -260,7 +290,7 @@ void ReaderView::showHearthIfResting()
     const PauseState state{.resting = s.reader && s.reader->rest,
                            .openingPath = m_powers.isOpeningPath(),
                            .showsPaths = m_store.showsPaths(),
-                           .sheetOpen = showsHelper() || showsSettings() || showsImages(),
+                           .sheetOpen = showsHelper() || showsSettings() || showsImages() || m_editing,
                            .targetSet = m_powers.target().has_value()};
     if (opensHearth(state))
         m_powers.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::hearth, .turnID = std::nullopt});
@@ -323,7 +353,7 @@ void ReaderView::rebuildToolbar()
         });
     tools->addStretch(1);
     add(QStringLiteral("magnifyingglass"), QStringLiteral("Search"), QStringLiteral("Search"),
-        QStringLiteral("reader.search"), [this] { m_showsSearch = true; });
+        QStringLiteral("reader.search"), [this] { setShowsSearch(true); });
     add(QStringLiteral("arrow.down.to.line"), QStringLiteral("Latest passage"), QStringLiteral("Latest"),
         QStringLiteral("reader.latest"), [this] {
             ++m_jumpLatest;
@@ -335,9 +365,8 @@ void ReaderView::rebuildToolbar()
         add(look.symbol, name(surface), look.caption, QStringLiteral("reader.") + rawValue(surface),
             [this, surface] { open(surface); });
     }
-    // The export comes with the story package; the button stands ready for it.
     add(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export this story"), QStringLiteral("Transfer"),
-        QStringLiteral("reader.transfer"), [] {});
+        QStringLiteral("reader.transfer"), [this] { prepareTransfer(); });
     refreshToolbar();
 }
 
@@ -450,4 +479,53 @@ void ReaderView::placeFade()
         return;
     m_fade->setGeometry(0, m_dock->y() - 27, m_main->width(), 27);
     m_fade->raise();
+}
+
+void ReaderView::setEditing(std::optional<PassageEdit> edit)
+{
+    const bool sameSheet = edit && m_editing && edit->variantID == m_editing->variantID && m_editor;
+    m_editing = std::move(edit);
+    if (sameSheet)
+        return;
+    if (m_editor) {
+        PassageEditorView* old = m_editor;
+        m_editor = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!m_editing)
+        return;
+    // One sheet per version: another version's item replaces it.
+    m_editor = new PassageEditorView(m_store, *m_editing, this);
+    connect(m_editor, &QDialog::finished, this, [this] { setEditing(std::nullopt); });
+    m_editor->open();
+}
+
+void ReaderView::followPendingErase()
+{
+    const std::optional<StoryStore::PendingErase>& pending = m_store.pendingErase();
+    if (m_undoBar && (!pending || m_undoBar->pending() != *pending)) {
+        // Its own Undo may be what cleared the erase: it goes once that click is done.
+        EraseUndoBar* gone = m_undoBar;
+        m_undoBar = nullptr;
+        gone->hide();
+        gone->deleteLater();
+    }
+    if (pending && !m_undoBar) {
+        m_undoBar = new EraseUndoBar(m_store, *pending, m_undoSlot);
+        m_undoSlot->layout()->addWidget(m_undoBar);
+    }
+    m_undoSlot->setVisible(pending.has_value());
+    placeFade();
+}
+
+PassageEditorView* ReaderView::passageEditor() const
+{
+    return m_editor;
+}
+
+EraseUndoBar* ReaderView::undoBar() const
+{
+    return m_undoBar;
 }

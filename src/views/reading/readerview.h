@@ -11,8 +11,12 @@
 
 #include "changewatch.h"
 #include "domainmodels.h"
+#include "passageactions.h"
 #include "powers/readerpowerstarget.h"
+#include "storypage.h"
+#include "storytransferdocument.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +26,11 @@
 class Announcer;
 class ComposerView;
 class DeveloperTools;
+class EraseUndoBar;
+class FileSaver;
+class PassageEditorView;
+class QMessageBox;
+class StorySearchBar;
 class GlyphButton;
 class QDialog;
 class QSplitter;
@@ -45,6 +54,8 @@ public:
         Announcer* announcer = nullptr;
         // The hidden developer switch the story settings sheet reveals; none: no developer panel.
         DeveloperTools* developer = nullptr;
+        // Asks where an exported story goes; none: a save dialog.
+        FileSaver* fileSaver = nullptr;
         QWidget* parent = nullptr;
     };
     explicit ReaderView(Args args);
@@ -84,6 +95,29 @@ public:
     int jumpLatestRequest() const { return m_jumpLatest; }
     QDialog* sheet(ReaderSurface surface) const;
 
+    // The passage open in the editor sheet (one sheet per version id).
+    const std::optional<PassageEdit>& editing() const { return m_editing; }
+    void setEditing(std::optional<PassageEdit> edit);
+    PassageEditorView* passageEditor() const;
+    // The bar offering Undo while an erase waits (readerview.cpp).
+    EraseUndoBar* undoBar() const;
+
+    // Export (readertransfer.cpp): downloads the package, asks where it goes
+    // and writes it whole; a failed write shows "Transfer copy was not saved".
+    void prepareTransfer();
+    const std::optional<StoryTransferDocument>& transferDocument() const { return m_transferDocument; }
+    const QString& transferSaveError() const { return m_transferSaveError; }
+    QMessageBox* transferAlert() const;
+
+    // Search (readersearch.cpp): the bar over the column, the hit waiting to
+    // be brought into view and the alert "Passage unavailable".
+    void setShowsSearch(bool shows);
+    StorySearchBar* searchBar() const { return m_searchBar; }
+    const std::optional<HostAPI::StorySearchMatch>& pendingSearchMatch() const { return m_pendingSearchMatch; }
+    void setPendingSearchMatch(std::optional<HostAPI::StorySearchMatch> match);
+    const QString& searchNavigationError() const { return m_searchNavigationError; }
+    QMessageBox* searchAlert() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +130,12 @@ private:
     void openSheet(int index, const QString& title, const QString& identifier, QSize ideal);
     void placeFade();
     void applyTitle();
+    void followPendingErase();
+    void finishTransfer(std::optional<QString> path);
+    void setTransferSaveError(QString error);
+    static QCoro::Task<> runTransfer(QPointer<ReaderView> self, QPointer<StoryStore> store, QString storyID);
+    void searchNavigationFinished(bool reached);
+    void setSearchNavigationError(QString error);
 
     StoryStore& m_store;
     DeveloperTools* m_developer;
@@ -121,4 +161,17 @@ private:
     QPointer<QDialog> m_sheets[3];
     ChangeWatch<std::optional<QString>> m_restWatch;
     ChangeWatch<bool> m_openingWatch;
+    QWidget* m_undoSlot = nullptr;
+    QPointer<EraseUndoBar> m_undoBar;
+    std::optional<PassageEdit> m_editing;
+    QPointer<PassageEditorView> m_editor;
+    std::unique_ptr<FileSaver> m_ownSaver;
+    FileSaver* m_saver = nullptr;
+    std::optional<StoryTransferDocument> m_transferDocument;
+    QString m_transferSaveError;
+    QPointer<QMessageBox> m_transferAlert;
+    StorySearchBar* m_searchBar = nullptr;
+    std::optional<HostAPI::StorySearchMatch> m_pendingSearchMatch;
+    QString m_searchNavigationError;
+    QPointer<QMessageBox> m_searchAlert;
 };

@@ -1,10 +1,16 @@
 #include "readingcolumn.h"
 
+#include "passageactions.h"
+
 #include "fonts.h"
 #include "motionpreference.h"
 #include "passageview.h"
 #include "readerfoot.h"
 #include "readingplace.h"
+#include "storyhead.h"
+
+#include <QCoroSignal>
+#include <algorithm>
 #include "drafting/draftstore.h"
 #include "retire.h"
 #include "scrollpane.h"
@@ -47,6 +53,7 @@ QPushButton* pagingButton(const QString& identifier, QWidget* parent)
 ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent)
     : QWidget(parent), m_store(store), m_story(std::move(story))
 {
+    m_actions = new PassageActions(this);
     setObjectName(QStringLiteral("reader.column"));
     setAccessibleName(QStringLiteral("Reading column"));
     auto* outer = new QVBoxLayout(this);
@@ -69,6 +76,10 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     auto* whole = new QVBoxLayout(column);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
+    // The story head stands above the passages, whatever the window shows.
+    m_head = new StoryHead(m_story, column);
+    m_head->setContentsMargins(0, 24, 0, 0);
+    whole->addWidget(m_head);
     auto* inner = new QWidget(column);
     m_stack = new QVBoxLayout(inner);
     m_stack->setContentsMargins(0, 24, 0, 0);
@@ -79,6 +90,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_later = pagingButton(QStringLiteral("reader.later"), inner);
     m_later->setText(QStringLiteral("Later passages"));
     m_foot = new ReaderFoot(store, inner);
+    m_foot->setActions(m_actions);
     m_stack->addWidget(m_earlier);
     m_stack->addWidget(m_later);
     m_stack->addWidget(m_foot);
@@ -233,6 +245,7 @@ void ReadingColumn::storyChanged()
     const auto& held = m_store.story();
     if (held && held->id == m_story.id)
         m_story = *held;
+    m_head->setStory(m_story);
     m_visible = m_story.turns;
     if (const auto& erase = m_store.pendingErase()) {
         m_visible.removeIf([&](const Domain::Turn& turn) { return turn.id == erase->turnID; });
@@ -294,7 +307,8 @@ void ReadingColumn::reconcile()
                                .isLatest = !lastID.isEmpty() && turn.id == lastID && !generating,
                                .illustrationHeight = m_illustrationHeight,
                                .story = &m_story,
-                               .store = &m_store};
+                               .store = &m_store,
+                               .actions = m_actions};
         PassageView* row = m_rows.take(turn.id);
         if (row)
             row->setPassage(std::move(args));
@@ -373,6 +387,64 @@ QCoro::Task<> ReadingColumn::showEarlier(QPointer<ReadingColumn> self, QPointer<
     self->m_window.showEarlier(first);
     self->reconcile();
     self->scheduleScroll();
+}
+
+void ReadingColumn::navigateTo(const QString& turnID)
+{
+    m_navigating = true;
+    navigate(QPointer<ReadingColumn>(this), QPointer<StoryStore>(&m_store), turnID, m_story.id, ++m_searchEpoch);
+}
+
+QCoro::Task<> ReadingColumn::navigate(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString turnID,
+                                      QString storyID, quint64 epoch)
+{
+    // Still this navigation's to run: the column is there, no newer hit
+    // superseded it, and the store still holds the column's story.
+    const auto current = [&] {
+        return self && store && self->m_searchEpoch == epoch && store->story() && store->story()->id == storyID;
+    };
+    const auto firstSequence = [&]() -> std::optional<qint64> {
+        if (self->m_visible.isEmpty())
+            return std::nullopt;
+        return self->m_visible.first().sequence;
+    };
+    const auto loaded = [&] {
+        return std::any_of(self->m_visible.cbegin(), self->m_visible.cend(),
+                           [&](const Domain::Turn& turn) { return turn.id == turnID; });
+    };
+    if (!current())
+        co_return;
+    std::optional<qint64> first = firstSequence();
+    while (!loaded() && store->nextTurnPageBefore()) {
+        // A page already on its way is waited for: asking now would return at
+        // once and look like a page that brought nothing.
+        while (store->isLoadingEarlierTurns()) {
+            co_await qCoro(store.data(), &StoryStore::isLoadingEarlierTurnsChanged, std::chrono::milliseconds(250));
+            if (!current())
+                co_return;
+            first = firstSequence();
+        }
+        if (loaded() || !store->nextTurnPageBefore())
+            break;
+        QCoro::Task<> loading = store->loadEarlierTurns();
+        co_await loading;
+        if (!current())
+            co_return;
+        const std::optional<qint64> now = firstSequence();
+        if (now == first)
+            break;
+        first = now;
+    }
+    self->m_navigating = false;
+    if (loaded()) {
+        self->setReadingAnchor(turnID);
+        self->m_window.showPassage(turnID, true);
+        self->reconcile();
+        self->scheduleScroll();
+        emit self->searchNavigationFinished(true);
+    } else {
+        emit self->searchNavigationFinished(false);
+    }
 }
 
 void ReadingColumn::jumpToLatest()

@@ -20,7 +20,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class PassageActions;
 class PassageView;
+class StoryHead;
 class QAbstractButton;
 class QPropertyAnimation;
 class QVBoxLayout;
@@ -59,11 +61,22 @@ public:
     QWidget* content() const { return m_content; }
     QAbstractButton* earlierButton() const { return m_earlier; }
     QAbstractButton* laterButton() const { return m_later; }
+    // What the rows' tools and edit controls ask of the screen.
+    PassageActions* actions() const { return m_actions; }
+    StoryHead* head() const { return m_head; }
     // The serial of the last scroll performed.
     int performedSerial() const { return m_performed; }
 
+    // Brings a search hit's passage into view, paging older turns in until it
+    // is loaded; a newer hit supersedes a running one. Ends with
+    // `searchNavigationFinished` unless superseded, the column gone or
+    // another story opened.
+    void navigateTo(const QString& turnID);
+    bool isNavigating() const { return m_navigating; }
+
 signals:
     void atFootChanged(bool atFoot);
+    void searchNavigationFinished(bool reached);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +101,8 @@ private:
     void keepFoot();
     void applyFootRoom();
     void earlierClicked();
+    static QCoro::Task<> navigate(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString turnID,
+                                  QString storyID, quint64 epoch);
     static QCoro::Task<> showEarlier(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString first,
                                      bool fetch);
 
@@ -133,4 +148,8 @@ private:
     QHash<QString, PassageView*> m_rows;
     QList<QString> m_order;
     QPropertyAnimation* m_animation = nullptr;
+    PassageActions* m_actions;
+    StoryHead* m_head;
+    quint64 m_searchEpoch = 0;
+    bool m_navigating = false;
 };

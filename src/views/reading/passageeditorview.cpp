@@ -1,0 +1,283 @@
+#include "passageeditorview.h"
+
+#include "common/plainbutton.h"
+#include "drafting/draftstore.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "sheets/sheetframe.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "symbols.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sunken, outlined ground behind the editor.
+class EditorGround : public QWidget
+{
+public:
+    explicit EditorGround(QWidget* parent) : QWidget(parent)
+    {
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, Ink::sunken.resolve());
+        painter.setPen(QPen(Ink::hairlineLit.resolve(), 1));
+        painter.drawPath(shape);
+    }
+};
+
+// The surface colour under the whole sheet.
+class SheetGround : public QWidget
+{
+public:
+    explicit SheetGround(QWidget* parent) : QWidget(parent)
+    {
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), Ink::surface.resolve());
+    }
+};
+
+// A symbol drawn in a colour token, hidden from accessibility.
+class SymbolMark : public QWidget
+{
+public:
+    SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_color(color)
+    {
+        setFixedSize(int(size) + 2, int(size) + 2);
+        setAccessibleName(QString());
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(
+            1, 1, Symbols::pixmap(m_symbol, m_size, m_color.resolve(), devicePixelRatioF()));
+    }
+
+private:
+    QString m_symbol;
+    qreal m_size;
+    AdaptiveColor m_color;
+};
+
+void restyleEditor(QPlainTextEdit* editor)
+{
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Ink::prose.resolve());
+    editor->setPalette(palette);
+}
+
+} // namespace
+
+bool PassageEditorView::canSave(const QString& text, const QString& original, bool editing)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == original.trimmed())
+        return false;
+    return !editing;
+}
+
+int PassageEditorView::characterCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent)
+    : QDialog(parent), m_store(store), m_edit(std::move(edit))
+{
+    setObjectName(QStringLiteral("sheet.passageEditor"));
+    setWindowTitle(QStringLiteral("Passage ") + QString::number(m_edit.sequence));
+    setWindowModality(Qt::WindowModal);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    auto* ground = new SheetGround(this);
+    whole->addWidget(ground);
+    auto* column = new QVBoxLayout(ground);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header: Cancel, the title, Save.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 4);
+    m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13), ground);
+    m_save = plainButton(QStringLiteral("Save"), Ink::ember, Fonts::ui(13, Fonts::Weight::semibold),
+                         ground);
+    auto* title =
+        new InkLabel(windowTitle(), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, ground);
+    title->setAlignment(Qt::AlignCenter);
+    header->addWidget(m_cancel);
+    header->addWidget(title, 1);
+    header->addWidget(m_save);
+    column->addLayout(header);
+
+    auto* editorRoom = new QVBoxLayout;
+    editorRoom->setContentsMargins(14, 12, 14, 12);
+    auto* box = new EditorGround(ground);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(4, 6, 4, 6);
+    m_editor = new QPlainTextEdit(box);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(Fonts::prose(18));
+    m_editor->setAccessibleName(QStringLiteral("Passage text"));
+    m_editor->viewport()->setAutoFillBackground(false);
+    restyleEditor(m_editor);
+    connect(&Theme::instance(), &Theme::changed, m_editor,
+            [editor = m_editor] { restyleEditor(editor); });
+    boxLayout->addWidget(m_editor);
+    editorRoom->addWidget(box);
+    column->addLayout(editorRoom, 1);
+
+    auto note = [&](const QString& text, AdaptiveColor color, const QString& identifier) {
+        auto* label = wrapped(new InkLabel(text, Fonts::ui(13), color, ground));
+        label->setObjectName(identifier);
+        label->setContentsMargins(16, 0, 16, 12);
+        label->hide();
+        column->addWidget(label);
+        return label;
+    };
+    m_recoveredLabel =
+        note(QString::fromUtf8(savedNote), Ink::moss, QStringLiteral("passage.save.recovered"));
+    m_problemLabel = note(QString(), Ink::blood, QStringLiteral("passage.save.error"));
+    column->addWidget(new Rule(0, ground));
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 12, 16, 12);
+    footer->setSpacing(10);
+    footer->addWidget(
+        new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
+        Qt::AlignVCenter);
+    footer->addWidget(
+        wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),
+                             Fonts::ui(12), Ink::muted, ground)),
+        1);
+    footer->addSpacing(8);
+    m_count = new InkLabel(QStringLiteral("0"), Fonts::mono(11), Ink::faint, ground);
+    footer->addWidget(m_count, 0, Qt::AlignVCenter);
+    column->addLayout(footer);
+
+    applySheetFrame(this, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &PassageEditorView::save);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &PassageEditorView::textChanged);
+    connect(&store, &StoryStore::busyChanged, this, &PassageEditorView::refresh);
+    refresh();
+}
+
+QString PassageEditorView::text() const
+{
+    return m_editor->toPlainText();
+}
+
+void PassageEditorView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    load();
+}
+
+void PassageEditorView::load()
+{
+    if (m_loaded)
+        return;
+    const std::optional<PassageDraft> copy = m_store.draftStore().read<PassageDraft>(
+        m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
+    m_loaded = true;
+    if (copy && copy->text != m_edit.quillmere) {
+        m_recovered = true;
+        m_recoveredLabel->show();
+        m_editor->setPlainText(copy->text);
+    } else {
+        m_editor->setPlainText(m_edit.quillmere);
+    }
+    // The copy exists from the first showing on, even when nothing differs yet.
+    m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
+                              PassageDraft{text()});
+    m_editor->setFocus();
+    refresh();
+}
+
+void PassageEditorView::textChanged()
+{
+    if (m_loaded) {
+        // Every change, at once; a failed write is not the reader's concern.
+        m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
+                                  PassageDraft{text()});
+    }
+    refresh();
+}
+
+void PassageEditorView::refresh()
+{
+    const QString current = text();
+    m_save->setEnabled(
+        canSave(current, m_edit.quillmere, m_store.isBusy(StoryStore::Busy::editing)));
+    const QString count = QString::number(characterCount(current));
+    m_count->setText(count);
+    m_count->setAccessibleName(count + QStringLiteral(" characters"));
+}
+
+void PassageEditorView::setSaveProblem(QString problem)
+{
+    m_saveProblem = std::move(problem);
+    m_problemLabel->setText(m_saveProblem);
+    m_problemLabel->setVisible(!m_saveProblem.isEmpty());
+}
+
+void PassageEditorView::save()
+{
+    if (!m_save->isEnabled())
+        return;
+    setSaveProblem(QString());
+    runSave(QPointer<PassageEditorView>(this), QPointer<StoryStore>(&m_store), m_edit.variantID,
+            text());
+}
+
+QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
+                                         QPointer<StoryStore> store, QString variantID,
+                                         QString text)
+{
+    if (!store)
+        co_return;
+    QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
+    const bool saved = co_await rewriting;
+    if (saved) {
+        // The sheet may be gone: the copy goes all the same.
+        if (store)
+            store->draftStore().remove(store->draftIdentity(), variantID, DraftEditor::passage);
+        if (self)
+            self->accept();
+        co_return;
+    }
+    if (self)
+        self->setSaveProblem(QString::fromUtf8(saveFailure));
+}

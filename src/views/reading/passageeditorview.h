@@ -1,0 +1,84 @@
+#pragma once
+
+// The sheet in which the reader rewrites one written version of a passage by
+// hand. Every change of the text is kept at once as a recovery copy under the
+// version's id, so an unsaved edit survives a closed sheet, a quit or a crash
+// and comes back (with a note) the next time that version is opened. Save
+// hands the text to the store, which has the host keep it as the reader's
+// version and drop what follows; only a save the host took removes the copy.
+
+#include "passageactions.h"
+#include "wirecodec.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class InkLabel;
+class QPlainTextEdit;
+class QPushButton;
+class StoryStore;
+
+// The recovery copy: {"text"}, required.
+struct PassageDraft {
+    QString text;
+
+    static constexpr auto wireFields()
+    {
+        using T = PassageDraft;
+        return std::tuple{wire::required("text", &T::text)};
+    }
+    friend bool operator==(const PassageDraft&, const PassageDraft&) = default;
+};
+
+class PassageEditorView : public QDialog
+{
+    Q_OBJECT
+public:
+    PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent = nullptr);
+
+    static constexpr const char* savedNote =
+        "Recovered your unsaved edits. They are not saved yet.";
+    static constexpr const char* saveFailure =
+        "The passage could not be saved. Your edits are still here.";
+
+    // Save is possible for a text that is not blank, differs from the
+    // version's once both are trimmed, and while no edit is being saved.
+    static bool canSave(const QString& text, const QString& original, bool editing);
+    // Characters as the reader sees them (grapheme clusters), blanks and line breaks included.
+    static int characterCount(const QString& text);
+
+    const PassageEdit& edit() const { return m_edit; }
+    QString text() const;
+    bool isRecovered() const { return m_recovered; }
+    const QString& saveProblem() const { return m_saveProblem; }
+    QPlainTextEdit* editor() const { return m_editor; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    InkLabel* countLabel() const { return m_count; }
+
+    void save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+    void textChanged();
+    void refresh();
+    void setSaveProblem(QString problem);
+    static QCoro::Task<> runSave(QPointer<PassageEditorView> self, QPointer<StoryStore> store,
+                                 QString variantID, QString text);
+
+    StoryStore& m_store;
+    PassageEdit m_edit;
+    bool m_loaded = false;
+    bool m_recovered = false;
+    QString m_saveProblem;
+    QPlainTextEdit* m_editor;
+    InkLabel* m_recoveredLabel;
+    InkLabel* m_problemLabel;
+    InkLabel* m_count;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
+};

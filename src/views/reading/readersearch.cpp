@@ -1,0 +1,65 @@
+// The reading screen's story search: the bar over the column, the hit handed
+// to the column to bring into view, and the alert when it cannot be reached.
+
+#include "common/plainmessagebox.h"
+#include "readerview.h"
+#include "readingcolumn.h"
+#include "storysearchbar.h"
+#include "storystore.h"
+
+#include <QPushButton>
+
+void ReaderView::setShowsSearch(bool shows)
+{
+    m_showsSearch = shows;
+    if (shows)
+        m_searchBar->setTurns(m_column->story().turns);
+    m_searchBar->setVisible(shows);
+    if (shows)
+        m_searchBar->begin();
+}
+
+void ReaderView::setPendingSearchMatch(std::optional<HostAPI::StorySearchMatch> match)
+{
+    m_pendingSearchMatch = std::move(match);
+    // A new hit supersedes a navigation still running.
+    if (m_pendingSearchMatch)
+        m_column->navigateTo(m_pendingSearchMatch->turnID);
+}
+
+void ReaderView::searchNavigationFinished(bool reached)
+{
+    if (!reached)
+        setSearchNavigationError(QStringLiteral("That passage is no longer on this path."));
+    m_pendingSearchMatch.reset();
+}
+
+void ReaderView::setSearchNavigationError(QString error)
+{
+    m_searchNavigationError = std::move(error);
+    if (m_searchNavigationError.isEmpty()) {
+        if (m_searchAlert)
+            m_searchAlert->close();
+        return;
+    }
+    if (m_searchAlert) {
+        m_searchAlert->setInformativeText(m_searchNavigationError);
+        keepPlain(m_searchAlert);
+        return;
+    }
+    auto* alert = plainMessageBox(QMessageBox::Information, QStringLiteral("Passage unavailable"),
+                                  m_searchNavigationError, this);
+    alert->setObjectName(QStringLiteral("reader.searchAlert"));
+    alert->setWindowTitle(QStringLiteral("Passage unavailable"));
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    connect(alert, &QMessageBox::finished, this, [this] { m_searchNavigationError.clear(); });
+    m_searchAlert = alert;
+    alert->open();
+}
+
+QMessageBox* ReaderView::searchAlert() const
+{
+    return m_searchAlert;
+}

@@ -1,0 +1,327 @@
+// The passage editor: its recovery copy, when Save is possible, saving and
+// failing to save against the stand-in host, and the character count.
+
+#include "drafting/draftstore.h"
+#include "inklabel.h"
+#include "reading/passageeditorview.h"
+#include "reading/readerview.h"
+#include "readingtesting.h"
+#include "root/readerpowersholder.h"
+#include "storystore.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QtTest>
+
+using readingtesting::finish;
+using storyhost::Json;
+
+namespace {
+
+const std::string variantRoute = "/v1/stories/:id/variants/:variantId";
+
+struct Editing {
+    testsupport::StoreHarness h;
+    Editing()
+    {
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 3);
+        }
+        finish(store().probe(true, false, true));
+        finish(store().open(QStringLiteral("s1")));
+        if (!store().story())
+            qFatal("The story did not open.");
+        h.host().clearRequests();
+    }
+    StoryStore& store() { return h.store(); }
+    PassageEdit edit(int index = 2)
+    {
+        const Domain::Turn& turn = store().story()->turns[index];
+        return {.variantID = turn.selectedVariant()->id,
+                .sequence = turn.sequence,
+                .quillmere = turn.selectedVariant()->quillmere};
+    }
+    std::optional<PassageDraft> copy(const QString& variantID)
+    {
+        return store().draftStore().read<PassageDraft>(store().draftIdentity(), variantID,
+                                                       DraftEditor::passage);
+    }
+    void keep(const QString& variantID, const QString& text)
+    {
+        store().draftStore().save(store().draftIdentity(), variantID, DraftEditor::passage,
+                                  PassageDraft{text});
+    }
+    std::unique_ptr<PassageEditorView> open(const PassageEdit& edit)
+    {
+        auto sheet = std::make_unique<PassageEditorView>(store(), edit);
+        sheet->show();
+        return sheet;
+    }
+};
+
+void type(PassageEditorView& sheet, const QString& text)
+{
+    sheet.editor()->setPlainText(text);
+}
+
+} // namespace
+
+class TestPassageEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void canSaveTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("changed") << "New words."
+                                 << "Old words." << false << true;
+        QTest::newRow("unchanged") << "Old words."
+                                   << "Old words." << false << false;
+        QTest::newRow("blank ends only") << "  Old words.\n\n"
+                                         << "Old words." << false << false;
+        QTest::newRow("empty") << ""
+                               << "Old words." << false << false;
+        QTest::newRow("blanks and breaks") << " \n\t \n"
+                                           << "Old words." << false << false;
+        QTest::newRow("while saving") << "New words."
+                                      << "Old words." << true << false;
+        QTest::newRow("inner change") << "Old  words."
+                                      << "Old words." << false << true;
+    }
+    void canSaveTable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, original);
+        QFETCH(bool, editing);
+        QFETCH(bool, can);
+        QCOMPARE(PassageEditorView::canSave(text, original, editing), can);
+    }
+
+    void characterCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("blanks and breaks count") << " a\nb " << 5;
+        QTest::newRow("composed accent is one") << QString::fromUtf8("e\u0301te\u0301") << 3;
+        QTest::newRow("emoji is one") << QString::fromUtf8("\U0001F469\u200D\U0001F680!") << 2;
+        QTest::newRow("crlf is one") << QStringLiteral("a\r\nb") << 3;
+    }
+    void characterCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QCOMPARE(PassageEditorView::characterCount(text), count);
+    }
+
+    void firstOpeningWritesTheText()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Passage 3"));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->text(), edit.quillmere);
+        QVERIFY(!sheet->isRecovered());
+        QVERIFY(!sheet->findChild<QWidget*>("passage.save.recovered")->isVisible());
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QCOMPARE(e.copy(edit.variantID), std::optional<PassageDraft>(PassageDraft{edit.quillmere}));
+        QCOMPARE(sheet->countLabel()->text(),
+                 QString::number(PassageEditorView::characterCount(edit.quillmere)));
+        QCOMPARE(sheet->countLabel()->accessibleName(),
+                 QString::number(PassageEditorView::characterCount(edit.quillmere)) +
+                     QStringLiteral(" characters"));
+        // Every change is kept at once.
+        QTest::keyClicks(sheet->editor(), QStringLiteral(" More."));
+        QCOMPARE(e.copy(edit.variantID)->text, sheet->text());
+        QVERIFY(sheet->saveButton()->isEnabled());
+    }
+
+    void aDifferingCopyIsRestored_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("savable");
+        QTest::newRow("edited") << " And then the rain stopped." << true;
+        QTest::newRow("blanks only") << "  \n" << false;
+    }
+    void aDifferingCopyIsRestored()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, savable);
+        Editing e;
+        const PassageEdit edit = e.edit();
+        e.keep(edit.variantID, edit.quillmere + suffix);
+        auto sheet = e.open(edit);
+        QCOMPARE(sheet->text(), edit.quillmere + suffix);
+        QVERIFY(sheet->isRecovered());
+        auto* note = sheet->findChild<QLabel*>("passage.save.recovered");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(),
+                 QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
+        QCOMPARE(sheet->saveButton()->isEnabled(), savable);
+        // The note stays, even once the text is the version's again.
+        type(*sheet, edit.quillmere);
+        QVERIFY(note->isVisible());
+    }
+
+    void cancelKeepsTheCopy()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        {
+            auto sheet = e.open(edit);
+            type(*sheet, QStringLiteral("Rewritten by hand."));
+            sheet->cancelButton()->click();
+            QVERIFY(!sheet->isVisible());
+        }
+        auto again = e.open(edit);
+        QCOMPARE(again->text(), QStringLiteral("Rewritten by hand."));
+        QVERIFY(again->isRecovered());
+    }
+
+    void saveSucceeds()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("  Rewritten by hand.  "));
+        auto held = e.h.host().hold("PATCH", variantRoute);
+        sheet->saveButton()->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        // While the store saves, Save waits and Cancel still works.
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QVERIFY(sheet->cancelButton()->isEnabled());
+        held->release();
+        QTRY_VERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        QVERIFY(!e.copy(edit.variantID));
+        const auto sent = e.h.host().requests("PATCH", variantRoute);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(Json::parse(sent.front().body).value("quillmere", "")),
+                 QStringLiteral("Rewritten by hand."));
+        // Opened again: the saved text, no note.
+        auto again =
+            e.open({.variantID = edit.variantID,
+                    .sequence = 3,
+                    .quillmere = e.store().story()->turns[2].selectedVariant()->quillmere});
+        QVERIFY(!again->isRecovered());
+    }
+
+    void failureKeepsTextAndCopy()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("Rewritten by hand."));
+        e.h.host().script("PATCH", variantRoute,
+                          storyhost::Response::error(500, "internal", "Broken."));
+        sheet->saveButton()->click();
+        auto* problem = sheet->findChild<QLabel*>("passage.save.error");
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(),
+                 QStringLiteral("The passage could not be saved. Your edits are still here."));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->text(), QStringLiteral("Rewritten by hand."));
+        QCOMPARE(e.copy(edit.variantID)->text, QStringLiteral("Rewritten by hand."));
+        // A second save clears the message as it starts and closes on success.
+        auto held = e.h.host().hold("PATCH", variantRoute);
+        sheet->saveButton()->click();
+        QVERIFY(!problem->isVisible());
+        held->release();
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(!e.copy(edit.variantID));
+    }
+
+    void aLateSaveStillRemovesTheCopy()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("Rewritten by hand."));
+        auto held = e.h.host().hold("PATCH", variantRoute);
+        sheet->saveButton()->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        sheet.reset();
+        held->release();
+        QTRY_VERIFY(!e.store().isBusy(StoryStore::Busy::editing));
+        QVERIFY(!e.copy(edit.variantID));
+
+        // A late failure touches no widget either.
+        auto sheet2 = e.open(e.edit(1));
+        type(*sheet2, QStringLiteral("Another."));
+        e.h.host().script("PATCH", variantRoute,
+                          storyhost::Response::error(500, "internal", "Broken."));
+        auto held2 = e.h.host().hold("PATCH", variantRoute);
+        sheet2->saveButton()->click();
+        QTRY_COMPARE(held2->arrived(), 1);
+        sheet2.reset();
+        held2->release();
+        QTRY_VERIFY(!e.store().isBusy(StoryStore::Busy::editing));
+        QCOMPARE(e.copy(e.edit(1).variantID)->text, QStringLiteral("Another."));
+    }
+
+    void awkwardVersionIDsStayInTheDraftsFolder()
+    {
+        Editing e;
+        for (const QString& id :
+             {QStringLiteral("../../escape"), QStringLiteral("a/b"), QStringLiteral("..")}) {
+            auto sheet =
+                e.open({.variantID = id, .sequence = 1, .quillmere = QStringLiteral("Text.")});
+            const QString path = e.store().draftStore().copyPath(e.store().draftIdentity(), id,
+                                                                 DraftEditor::passage);
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            const QString root = QDir(e.store().draftStore().directory()).canonicalPath();
+            QVERIFY(QFileInfo(path).canonicalFilePath().startsWith(root + QLatin1Char('/')));
+        }
+    }
+
+    void pastedMarkupStaysPlain()
+    {
+        Editing e;
+        auto sheet = e.open(e.edit());
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<b>Bold</b> <a href=\"x\">words</a>"));
+        data->setText(QStringLiteral("Bold words"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        sheet->editor()->clear();
+        sheet->editor()->paste();
+        QCOMPARE(sheet->text(), QStringLiteral("Bold words"));
+        QTextCursor cursor(sheet->editor()->document());
+        cursor.movePosition(QTextCursor::NextCharacter);
+        QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
+        QVERIFY(!cursor.charFormat().isAnchor());
+    }
+
+    void theScreenOpensOneSheetPerVersion()
+    {
+        Editing e;
+        ReaderPowersHolder powers;
+        ReaderView screen(
+            {.store = &e.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
+        screen.resize(800, 700);
+        screen.show();
+        screen.setEditing(e.edit());
+        QPointer<PassageEditorView> first = screen.passageEditor();
+        QVERIFY(first);
+        screen.setEditing(e.edit());
+        QCOMPARE(screen.passageEditor(), first.data());
+        screen.setEditing(e.edit(1));
+        QVERIFY(screen.passageEditor() != first.data());
+        QCOMPARE(screen.passageEditor()->windowTitle(), QStringLiteral("Passage 2"));
+        screen.passageEditor()->cancelButton()->click();
+        QTRY_VERIFY(!screen.editing());
+    }
+};
+
+QTEST_MAIN(TestPassageEditor)
+#include "tst_passageeditor.moc"
