@@ -114,6 +114,7 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
         m_isOpen = !isOpen();
         refresh(true);
     });
+    m_shownOpen = isOpen();
     refresh(false);
 }
 
@@ -137,6 +138,10 @@ void Disclosure::refresh(bool animated)
     const bool hasSummary = m_summary && !m_summary->isEmpty();
     m_header->setAccessibleName(hasSummary ? m_label + QStringLiteral(", ") + *m_summary : m_label);
     m_header->setAccessibleDescription(open ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    if (open != m_shownOpen) {
+        m_shownOpen = open;
+        emit openChanged(open);
+    }
 }
 
 namespace {
