@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "common/activationwatch.h"
 #include "developertools.h"
+#include "reading/readerview.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
 #include "mainwindow.h"
@@ -62,7 +63,15 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                             .fetchManifest = m_services.fetchManifest,
                             .runningBuild = m_services.runningBuild,
                             .activation = m_activation.get()};
-    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance),
+    RootScreens screens = m_services.screens(*m_appearance);
+    // The reading screen's sheets follow the developer tools switch.
+    screens.reader = [reader = std::move(screens.reader), developer = m_developer.get()](RootScreens::ReaderArgs a) {
+        QWidget* made = reader(std::move(a));
+        if (auto* view = qobject_cast<ReaderView*>(made))
+            view->setDeveloperTools(developer);
+        return made;
+    };
+    auto* root = new RootView(*m_store, {.screens = std::move(screens),
                                          .alerts = std::move(alerts),
                                          .account = std::move(account)});
     m_window = std::make_unique<MainWindow>(root, *m_commands);

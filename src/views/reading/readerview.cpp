@@ -13,6 +13,7 @@
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheetframe.h"
+#include "media/imagestudioview.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -125,6 +126,7 @@ ReaderView::ReaderView(Args args)
     : QWidget(args.parent), m_store(*args.store), m_storyID(args.storyID), m_powers(*args.powers)
 {
     setObjectName(QStringLiteral("reader.view"));
+    m_developer = args.developer;
     if (args.announcer) {
         m_announcer = args.announcer;
     } else {
@@ -389,6 +391,22 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         auto* helper = new HelperView(m_store, *m_store.story(), dialog);
         page->addWidget(helper);
         connect(helper, &HelperView::doneRequested, dialog, &QDialog::accept);
+        applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
+        connect(dialog, &QDialog::finished, this, [this, index] {
+            if (QDialog* closed = m_sheets[index]) {
+                m_sheets[index] = nullptr;
+                closed->deleteLater();
+            }
+        });
+        m_sheets[index] = dialog;
+        dialog->open();
+        return;
+    }
+    if (index == 2) {
+        page->setContentsMargins(0, 0, 0, 0);
+        auto* studio = new ImageStudioView(m_store, m_developer, m_column->story(), dialog);
+        page->addWidget(studio);
+        connect(studio, &ImageStudioView::doneRequested, dialog, &QDialog::accept);
         applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
         connect(dialog, &QDialog::finished, this, [this, index] {
             if (QDialog* closed = m_sheets[index]) {

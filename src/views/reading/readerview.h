@@ -21,6 +21,7 @@
 
 class Announcer;
 class ComposerView;
+class DeveloperTools;
 class GlyphButton;
 class QDialog;
 class QSplitter;
@@ -43,6 +44,8 @@ public:
         // Where announcements go; none: a hidden status label of the screen.
         Announcer* announcer = nullptr;
         QWidget* parent = nullptr;
+        // The developer tools switch; none: the developer readouts stay hidden.
+        DeveloperTools* developer = nullptr;
     };
     explicit ReaderView(Args args);
     ~ReaderView() override;
@@ -80,6 +83,8 @@ public:
     bool showsImages() const { return !m_sheets[2].isNull(); }
     int jumpLatestRequest() const { return m_jumpLatest; }
     QDialog* sheet(ReaderSurface surface) const;
+    // The developer tools switch the sheets opened from now on follow.
+    void setDeveloperTools(DeveloperTools* developer) { m_developer = developer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,4 +122,5 @@ private:
     QPointer<QDialog> m_sheets[3];
     ChangeWatch<std::optional<QString>> m_restWatch;
     ChangeWatch<bool> m_openingWatch;
+    DeveloperTools* m_developer = nullptr;
 };
