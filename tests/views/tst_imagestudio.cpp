@@ -18,6 +18,10 @@
 #include "selectchip.h"
 #include "settingrow.h"
 #include "toggleswitch.h"
+#include "reading/readerview.h"
+#include "root/readerpowersholder.h"
+
+#include <QDialog>
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -80,6 +84,7 @@ private slots:
     void cancelAndRetryReachTheHostAndRowsKeepTheirPlace();
     void revealingTheDeveloperToolsShowsTheRunnerPicker();
     void closingLetsAChangeInFlightLand();
+    void theReadingScreenOpensTheStudio();
 };
 
 void TestImageStudio::shotKindLabelsAndRunnerNames()
@@ -648,6 +653,32 @@ void TestImageStudio::closingLetsAChangeInFlightLand()
     o.window.reset();
     held->release();
     QTRY_VERIFY(o.store().story()->settings.imageFrequency == Domain::ImageFrequency::lavish);
+}
+
+void TestImageStudio::theReadingScreenOpensTheStudio()
+{
+    Opened o;
+    o.onHost([](storyhost::HostState& state) {
+        Json& story = state.stories["s1"];
+        story["settings"]["visualsEnabled"] = true;
+        story["revision"] = story["revision"].get<int64_t>() + 1;
+    });
+    finish(o.store().refreshStory());
+    ReaderPowersHolder powers;
+    auto* layout = new QVBoxLayout(o.window.get());
+    auto* view = new ReaderView(
+        {.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers, .parent = o.window.get()});
+    view->setDeveloperTools(&o.developer);
+    layout->addWidget(view);
+    o.window->show();
+    click(view->toolbarButton(QStringLiteral("reader.images")));
+    QTRY_VERIFY(view->showsImages());
+    auto* studio = view->sheet(ReaderSurface::images)->findChild<ImageStudioView*>();
+    QVERIFY(studio);
+    QTRY_COMPARE(o.count("GET", jobsRoute), 1);
+    QVERIFY(studio->column()->isEnabled());
+    click(view->sheet(ReaderSurface::images)->findChild<QAbstractButton*>(QStringLiteral("sheet.images.done")));
+    QTRY_VERIFY(!view->showsImages());
 }
 
 QTEST_MAIN(TestImageStudio)

@@ -153,8 +153,8 @@ void TestVisualBible::bodyStates()
     // No id: nothing is asked and nothing is held.
     VisualBibleView* empty = o.open(mara(QString(), QString(), QString()));
     QCOMPARE(empty->body(), VisualBibleView::Body::none);
-    QCOMPARE(empty->findChild<QLabel*>("bible.name")->text(), QStringLiteral("Unnamed"));
-    QVERIFY(!empty->findChild<QLabel*>("bible.pronouns"));
+    QCOMPARE(empty->nameLabel()->text(), QStringLiteral("Unnamed"));
+    QVERIFY(!empty->pronounsLabel());
     auto* notice = qobject_cast<Notice*>(empty->bodyWidget());
     QVERIFY(notice);
     QCOMPARE(notice->messageLabel()->text(), QStringLiteral("No visual bible yet."));
@@ -192,7 +192,7 @@ void TestVisualBible::openingAsksForCapabilitiesThenTheBible()
     QCOMPARE(view->body(), VisualBibleView::Body::none);
     heldCapabilities->release();
     QTRY_COMPARE(view->body(), VisualBibleView::Body::bible);
-    QCOMPARE(view->findChild<QLabel*>("bible.pronouns")->text(), QStringLiteral("she/her"));
+    QCOMPARE(view->pronounsLabel()->text(), QStringLiteral("she/her"));
     delete view;
 
     // Both held now: nothing is asked, and the field fills at once.

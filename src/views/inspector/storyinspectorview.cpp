@@ -147,6 +147,7 @@ StoryInspectorView::SheetFactories StoryInspectorView::placeholderSheets()
         .visualBible = [](StoryStore& store, const Domain::Character& character,
                           QDialog* sheet) -> QWidget* {
             auto* bible = new VisualBibleView(store, character, sheet);
+            bible->doneButton()->setObjectName(sheet->objectName() + QStringLiteral(".done"));
             QObject::connect(bible, &VisualBibleView::doneRequested, sheet,
                              [sheet] { sheet->done(QDialog::Accepted); });
             return bible;

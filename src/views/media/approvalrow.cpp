@@ -71,6 +71,7 @@ void ApprovalRow::refresh(const Args& previous, bool first)
         m_approval = approved ? new StatusPill(QStringLiteral("approved"), Ink::moss, false, this)
                               : new StatusPill(QStringLiteral("not approved"), Ink::muted, false, this);
         m_header->insertWidget(1, m_approval);
+        m_approval->show();
     }
     m_queuedNothing->setVisible(m_args.queuedNothing);
     m_withdraw->setVisible(approved);
@@ -82,8 +83,7 @@ void ApprovalRow::refresh(const Args& previous, bool first)
     if (approved && !m_approved) {
         m_approved = new ApprovedThumb(m_store, m_args.approvedImageID, m_args.kind, this);
         m_column->insertWidget(1, m_approved);
-        if (isVisible())
-            m_approved->show();
+        m_approved->show();
     } else if (!approved && m_approved) {
         delete m_approved;
         m_approved = nullptr;
@@ -137,8 +137,7 @@ void ApprovalRow::makeDisclosure(bool open)
     });
     if (open)
         fillCandidates();
-    if (isVisible())
-        m_disclosure->show();
+    m_disclosure->show();
 }
 
 void ApprovalRow::fillCandidates()
@@ -156,8 +155,7 @@ void ApprovalRow::fillCandidates()
         });
         m_stripRow->addWidget(thumb);
         m_thumbs.append(thumb);
-        if (m_strip->isVisible())
-            thumb->show();
+        thumb->show();
     }
 }
 

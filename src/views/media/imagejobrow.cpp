@@ -158,6 +158,7 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
     }
     m_pill = new StatusPill(look.word, look.tint, look.working, m_title->parentWidget());
     m_titleLine->insertWidget(1, m_pill);
+    m_pill->show();
 
     m_cancel->setVisible(JobRow::showsCancel(job));
     m_retry->setVisible(!JobRow::showsCancel(job) && JobRow::showsRetry(job));
@@ -173,6 +174,7 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
     for (const QString& part : JobRow::detailParts(job)) {
         auto* text = new InkLabel(part, Fonts::mono(10.5), Ink::muted, m_detail);
         m_detailLine->addWidget(text);
+        text->show();
     }
     m_detailLine->addStretch(1);
 
@@ -191,6 +193,7 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
             body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             m_prompt = new Disclosure(QStringLiteral("Prompt"), std::nullopt, wasOpen, body, this);
             static_cast<QVBoxLayout*>(layout())->addWidget(m_prompt);
+            m_prompt->show();
         }
     }
     update();

@@ -248,9 +248,11 @@ void ImageRunnerPicker::rebuild()
     }
     m_workflowSection->setEnabled(!m_args.isBusy);
     // Rows added to a shown picker show at once, not on the next turn of the loop.
-    if (isVisible()) {
-        for (ProviderRow* row : m_providerRows)
-            row->show();
-        m_chipArea->show();
-    }
+    for (ProviderRow* row : m_providerRows)
+        row->show();
+    m_chipArea->show();
+    if (m_none)
+        m_none->show();
+    if (m_stray)
+        m_stray->show();
 }

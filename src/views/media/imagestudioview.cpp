@@ -45,7 +45,6 @@ QString ImageStudioView::activeText(int running)
 ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, Domain::Story story, QWidget* parent)
     : QWidget(parent), m_store(store), m_developer(developer), m_story(std::move(story))
 {
-    setObjectName(QStringLiteral("images"));
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
@@ -54,7 +53,7 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(18, 12, 18, 6);
     auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = false}, bar);
-    done->setObjectName(QStringLiteral("images.done"));
+    m_done = done;
     connect(done, &QAbstractButton::clicked, this, &ImageStudioView::doneRequested);
     barRow->addWidget(done);
     barRow->addStretch(1);
@@ -275,8 +274,7 @@ void ImageStudioView::syncQueue()
         m_queue->removeWidget(row);
     for (ImageJobRow* row : order) {
         m_queue->addWidget(row);
-        if (isVisible())
-            row->show();
+        row->show();
     }
 }
 

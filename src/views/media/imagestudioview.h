@@ -50,6 +50,7 @@ public:
 
     // ---- For tests and the sheet ----
     QWidget* column() const { return m_column; }
+    EmberButton* doneButton() const { return m_done; }
     InkLabel* notice() const { return m_notice; }
     ImageFrequencyPicker* frequencyPicker() const { return m_frequency; }
     ImageStyleField* styleField() const { return m_style; }
@@ -86,6 +87,7 @@ private:
     Domain::Story m_story;
 
     ScrollPane* m_pane = nullptr;
+    EmberButton* m_done = nullptr;
     QWidget* m_column = nullptr;
     InkLabel* m_notice = nullptr;
     ImageFrequencyPicker* m_frequency = nullptr;

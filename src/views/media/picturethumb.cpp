@@ -11,7 +11,6 @@ PictureThumb::PictureThumb(StoryStore& store, QString imageID, Domain::ShotKind 
     : QAbstractButton(parent), m_kind(kind), m_store(store), m_imageID(std::move(imageID)),
       m_ticker(new SpinTicker(this))
 {
-    setObjectName(m_imageID);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -20,7 +19,6 @@ void PictureThumb::setImageID(const QString& imageID)
     if (imageID == m_imageID)
         return;
     m_imageID = imageID;
-    setObjectName(imageID);
     // The old picture stays until the new one arrives.
     if (isVisible())
         startLoading();

@@ -71,7 +71,6 @@ QString VisualBibleView::referenceText(int count)
 VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character, QWidget* parent)
     : QWidget(parent), m_store(store), m_character(std::move(character))
 {
-    setObjectName(QStringLiteral("bible"));
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
@@ -79,7 +78,7 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(18, 12, 18, 6);
     auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = false}, bar);
-    done->setObjectName(QStringLiteral("bible.done"));
+    m_done = done;
     connect(done, &QAbstractButton::clicked, this, &VisualBibleView::doneRequested);
     barRow->addWidget(done);
     barRow->addStretch(1);
@@ -100,11 +99,11 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     headerRow->setSpacing(8);
     auto* name = new InkLabel(m_character.name.isEmpty() ? QStringLiteral("Unnamed") : m_character.name,
                               Fonts::prose(18, Fonts::Weight::semibold), Ink::prose, header);
-    name->setObjectName(QStringLiteral("bible.name"));
+    m_name = name;
     headerRow->addWidget(name, 0, Qt::AlignBaseline);
     if (!m_character.pronouns.isEmpty()) {
         auto* pronouns = new InkLabel(m_character.pronouns, Fonts::ui(11.5), Ink::muted, header);
-        pronouns->setObjectName(QStringLiteral("bible.pronouns"));
+        m_pronouns = pronouns;
         headerRow->addWidget(pronouns, 0, Qt::AlignBaseline);
     }
     headerRow->addStretch(1);
@@ -205,10 +204,8 @@ void VisualBibleView::refresh()
                                           parent);
                 break;
             }
-            m_bodyWidget->setObjectName(QStringLiteral("bible.body"));
             m_column->insertWidget(1, m_bodyWidget);
-            if (isVisible())
-                m_bodyWidget->show();
+            m_bodyWidget->show();
         }
     }
     if (held) {
@@ -251,7 +248,8 @@ void VisualBibleView::buildBible()
     m_canonicalField->setText(m_canonical);
     connect(m_canonicalField, &InkField::textChanged, this, [this](const QString& text) {
         m_canonical = text;
-        if (const auto held = bible())
+        const auto held = bible();
+        if (held && m_canonicalSave)
             m_canonicalSave->setEnabled(m_canonical.trimmed() != held->canonicalAppearance);
     });
     canonical->addWidget(m_canonicalField);
@@ -364,11 +362,9 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
                                       m_workflowSection);
         m_workflowColumn->addWidget(m_references, 0, Qt::AlignLeft);
     }
-    if (m_workflowSection->isVisible()) {
-        m_chipArea->show();
-        if (m_references)
-            m_references->show();
-    }
+    m_chipArea->show();
+    if (m_references)
+        m_references->show();
 }
 
 void VisualBibleView::seedCanonical()

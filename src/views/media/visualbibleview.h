@@ -50,6 +50,9 @@ public:
 
     // ---- For tests ----
     QWidget* bodyWidget() const { return m_bodyWidget; }
+    EmberButton* doneButton() const { return m_done; }
+    InkLabel* nameLabel() const { return m_name; }
+    InkLabel* pronounsLabel() const { return m_pronouns; }
     ApprovalRow* approvalRow(Domain::ShotKind kind) const;
     InkField* canonicalField() const { return m_canonicalField; }
     EmberButton* canonicalSave() const { return m_canonicalSave; }
@@ -88,6 +91,9 @@ private:
     std::optional<QString> m_seenCanonical;
 
     Body m_body = Body::none;
+    EmberButton* m_done = nullptr;
+    InkLabel* m_name = nullptr;
+    InkLabel* m_pronouns = nullptr;
     bool m_bodyBuilt = false;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_bodyWidget = nullptr;

@@ -405,6 +405,7 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
     if (index == 2) {
         page->setContentsMargins(0, 0, 0, 0);
         auto* studio = new ImageStudioView(m_store, m_developer, m_column->story(), dialog);
+        studio->doneButton()->setObjectName(identifier + QStringLiteral(".done"));
         page->addWidget(studio);
         connect(studio, &ImageStudioView::doneRequested, dialog, &QDialog::accept);
         applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
