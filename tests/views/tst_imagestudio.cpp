@@ -195,10 +195,10 @@ void TestImageStudio::jobRowParts()
     QVERIFY(!queued->errorLabel()->isVisible());
     Domain::ImageJob noDetail = job("failed");
     noDetail.errorDetail.clear();
-    QCOMPARE(JobRow::errorLine(noDetail), std::optional<QString>(QStringLiteral("rate limit")));
+    QCOMPARE(JobRow::errorLine(noDetail).value_or(QString()), QStringLiteral("rate limit"));
     Domain::ImageJob detailOnly = job("failed");
     detailOnly.errorCategory.reset();
-    QCOMPARE(JobRow::errorLine(detailOnly), std::nullopt);
+    QVERIFY(!JobRow::errorLine(detailOnly));
     QVERIFY(running0->prompt());
     QVERIFY(!running0->prompt()->isOpen());
     QVERIFY(!scene->prompt()); // the scene fixture has no prompt
@@ -338,7 +338,7 @@ void TestImageStudio::runnerPickerReportsEveryClickAndIsInertWhileBusy()
     click(picker->row(ImageProvider::codex)); // unavailable: disabled
     click(picker->workflowChips()[0]);        // the one in force
     click(picker->autoChip());
-    QCOMPARE(providers, QList<ImageProvider>({ImageProvider::comfy, ImageProvider::comfy}));
+    QVERIFY(providers == QList<ImageProvider>({ImageProvider::comfy, ImageProvider::comfy}));
     QCOMPARE(workflows, QStringList({"portrait-studio", "auto"}));
 
     picker->setValues(fixtureCapabilities(), ImageProvider::comfy, "portrait-studio", true);
@@ -364,7 +364,7 @@ void TestImageStudio::frequencyPickerResendsAndIsInertWhileBusy()
     QVERIFY(!window.findChild<SelectChip*>("images.frequency.off")->isOn());
     click(sparse);
     click(window.findChild<SelectChip*>("images.frequency.unlimited"));
-    QCOMPARE(sent, QList<Domain::ImageFrequency>({Domain::ImageFrequency::sparse, Domain::ImageFrequency::unlimited}));
+    QVERIFY(sent == QList<Domain::ImageFrequency>({Domain::ImageFrequency::sparse, Domain::ImageFrequency::unlimited}));
     picker->setFrequency(Domain::ImageFrequency::sparse, true);
     click(sparse);
     QCOMPARE(sent.size(), 2);
@@ -595,6 +595,9 @@ void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()
     // The poll moves the jobs on; the rows stay the same widgets.
     ImageJobRow* b = studio->jobRow("B");
     o.onHost([](storyhost::HostState& state) { state.imageJobsMoveOn = true; });
+    const int asked = o.count("GET", jobsRoute);
+    o.h.clock().advance(2000);
+    QTRY_COMPARE(o.count("GET", jobsRoute), asked + 1);
     QTRY_COMPARE(pillText(b->pill()), QStringLiteral("running"));
     QCOMPARE(studio->jobRow("B"), b);
     QCOMPARE(ImageStudioView::activeText(1), QStringLiteral("1 running"));

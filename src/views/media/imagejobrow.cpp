@@ -164,7 +164,7 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
     m_retry->setVisible(!JobRow::showsCancel(job) && JobRow::showsRetry(job));
 
     m_progress->setVisible(JobRow::showsProgress(job));
-    m_progress->setValue(int(qBound<qint64>(0, job.progress, 100)));
+    m_progress->setValue(int(qBound(qint64(0), job.progress, qint64(100))));
     m_progress->setAccessibleDescription(QString::number(job.progress) + QStringLiteral(" percent"));
 
     while (QLayoutItem* item = m_detailLine->takeAt(0)) {

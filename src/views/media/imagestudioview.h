@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "imagecontracts.h"
+#include "settingscontracts.h"
 #include "story.h"
 
 #include <QCoroTask>

@@ -9,6 +9,7 @@
 // it was seeded, and which kinds' last reroll queued nothing.
 
 #include "continuitystate.h"
+#include "imagecontracts.h"
 #include "sceneimage.h"
 #include "story.h"
 
