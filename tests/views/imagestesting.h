@@ -91,6 +91,14 @@ struct Opened {
     int count(const std::string& method, const std::string& route) { return h.host().count(method, route); }
 };
 
+// Compares two JSON values, showing the first when they differ.
+#define QVERIFY_JSON(actual, expected)                                                                  \
+    do {                                                                                               \
+        const imagestesting::Json actualJson = (actual);                                               \
+        const imagestesting::Json expectedJson = (expected);                                           \
+        QVERIFY2(actualJson == expectedJson, actualJson.dump().c_str());                               \
+    } while (false)
+
 // Clicks a button as a reader would.
 inline void click(QAbstractButton* button)
 {

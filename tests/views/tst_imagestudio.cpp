@@ -393,13 +393,13 @@ void TestImageStudio::styleFieldIsSeededOnceAndSendsTheTrimmedLook()
     field->field()->setText(QString());
     click(field->useButton());
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", ""}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", ""}}));
     // Stays enabled while the change is in flight: a second click sends again.
     field->field()->setText("  salt and ash \n");
     click(field->useButton());
     click(field->useButton());
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 3);
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", "salt and ash"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", "salt and ash"}}));
 }
 
 void TestImageStudio::openingAsksAsTheConnectionAllows_data()
@@ -424,8 +424,12 @@ void TestImageStudio::openingAsksAsTheConnectionAllows()
     QFETCH(int, capabilityAsks);
     QFETCH(int, jobAsks);
     Opened o(comfy, probe);
-    if (loaded)
-        finish(o.store().loadImageCapabilities());
+    // Not loaded: the host answered with no runners, so the store holds none.
+    if (!loaded)
+        o.host().script("GET", capabilitiesRoute,
+                        storyhost::Response::json(200, Json{{"providers", Json::array()}}), 2);
+    finish(o.store().loadImageCapabilities());
+    QCOMPARE(o.store().imageCapabilities().providers.isEmpty(), !loaded);
     o.host().clearRequests();
     auto* studio = new ImageStudioView(o.store(), &o.developer, *o.store().story(), o.window.get());
     new QVBoxLayout(o.window.get());
@@ -441,7 +445,6 @@ void TestImageStudio::openingAsksAsTheConnectionAllows()
 
     // Each showing runs the opening again; a host that published no runners is asked again.
     if (!loaded) {
-        o.host().script("GET", capabilitiesRoute, storyhost::Response::json(200, Json{{"providers", Json::array()}}));
         o.window->hide();
         o.window->show();
         QTRY_COMPARE(o.count("GET", capabilitiesRoute), capabilityAsks + 1);
@@ -489,7 +492,7 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
 
     click(studio->findChild<SelectChip*>("images.frequency.cinematic"));
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageFrequency", "cinematic"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageFrequency", "cinematic"}}));
     QTRY_VERIFY(studio->findChild<SelectChip*>("images.frequency.cinematic")->isOn());
     // The chip in force sends again.
     QTRY_VERIFY(studio->frequencyPicker()->isEnabled());
@@ -498,12 +501,12 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
 
     click(studio->runnerPicker()->row(ImageProvider::comfy));
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 3);
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageProvider", "comfy"}, {"imageWorkflow", "auto"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageProvider", "comfy"}, {"imageWorkflow", "auto"}}));
     QTRY_VERIFY(studio->runnerPicker()->row(ImageProvider::comfy)->isOn());
     QTRY_VERIFY(studio->runnerPicker()->isEnabled() && studio->runnerPicker()->workflowSection()->isEnabled());
     click(studio->runnerPicker()->workflowChips()[0]);
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 4);
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageWorkflow", "storyhost-scene"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageWorkflow", "storyhost-scene"}}));
 
     // The switch only asks; it shows the stored value once the store has it.
     QVERIFY(!studio->autoSwitch()->isOn());
@@ -517,7 +520,7 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
     QVERIFY(!studio->frequencyPicker()->isEnabled());
     held->release();
     QTRY_VERIFY(studio->autoSwitch()->isOn());
-    QCOMPARE(lastBody(o.host(), "PATCH", settingsRoute), Json({{"autoIllustrate", true}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"autoIllustrate", true}}));
 }
 
 void TestImageStudio::directorButtonAndResultLine()
@@ -544,7 +547,7 @@ void TestImageStudio::directorButtonAndResultLine()
     QVERIFY(!other->directButton()->isEnabled());
     held->release();
     QTRY_VERIFY(other->resultLine()->isVisible());
-    QCOMPARE(lastBody(p.host(), "POST", directorRoute), Json::object());
+    QVERIFY_JSON(lastBody(p.host(), "POST", directorRoute), Json::object());
     QCOMPARE(other->resultLine()->text(), QStringLiteral("Queued 1 shot."));
     QVERIFY(other->directButton()->isEnabled());
 

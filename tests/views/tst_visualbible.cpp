@@ -6,6 +6,7 @@
 #include "bipolarslider.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "inklabel.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "media/approvalrow.h"
@@ -87,6 +88,7 @@ struct BibleStory : Opened {
             new QVBoxLayout(window.get());
         window->layout()->addWidget(view);
         window->show();
+        view->show();
         return view;
     }
 };
@@ -185,6 +187,10 @@ void TestVisualBible::bodyStates()
 void TestVisualBible::openingAsksForCapabilitiesThenTheBible()
 {
     BibleStory o;
+    // The host published nothing so far: the sheet asks again.
+    o.host().script("GET", capabilitiesRoute, storyhost::Response::json(200, Json{{"providers", Json::array()}}));
+    finish(o.store().loadImageCapabilities());
+    QVERIFY(o.store().imageCapabilities().workflows.isEmpty());
     auto heldCapabilities = o.host().hold("GET", capabilitiesRoute);
     VisualBibleView* view = o.open();
     QTRY_COMPARE(heldCapabilities->arrived(), 1);
@@ -209,6 +215,7 @@ void TestVisualBible::canonicalFieldIsSeededOnceAndSavesTheTrimmedText()
 {
     BibleStory o;
     VisualBibleView* view = o.open();
+    QTRY_COMPARE(view->body(), VisualBibleView::Body::bible);
     QTRY_COMPARE(view->canonicalField()->text(), QStringLiteral("Grey braid"));
     EmberButton* save = view->canonicalSave();
     QCOMPARE(save->accessibleName(), QStringLiteral("Save the canonical appearance"));
@@ -220,7 +227,7 @@ void TestVisualBible::canonicalFieldIsSeededOnceAndSavesTheTrimmedText()
     view->canonicalField()->setText("  Grey braid, salt coat ");
     click(save);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", "Grey braid, salt coat"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", "Grey braid, salt coat"}}));
     QTRY_VERIFY(!save->isEnabled());
 
     // The host changes the stored text: the field keeps the reader's.
@@ -233,7 +240,7 @@ void TestVisualBible::canonicalFieldIsSeededOnceAndSavesTheTrimmedText()
     view->canonicalField()->setText(QString());
     click(save);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 2);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", ""}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", ""}}));
 }
 
 void TestVisualBible::approveAndWithdrawSendOneKey()
@@ -247,17 +254,17 @@ void TestVisualBible::approveAndWithdrawSendOneKey()
     CandidateThumb* p2 = portrait->candidateThumbs()[0];
     click(p2);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", "p2"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", "p2"}}));
     QTRY_VERIFY(portrait->candidateThumbs()[0]->isApproved());
     // The approved candidate stays pressable and sends its id again.
     QTRY_VERIFY(portrait->candidateThumbs()[0]->isEnabled());
     click(portrait->candidateThumbs()[0]);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 2);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", "p2"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", "p2"}}));
     QTRY_VERIFY(portrait->withdrawButton()->isEnabled());
     click(portrait->withdrawButton());
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 3);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", ""}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"approvedPortraitImageId", ""}}));
     QTRY_VERIFY(!portrait->approvedThumb());
     QCOMPARE(portrait->approvalPill()->accessibleName(), QStringLiteral("not approved"));
     QVERIFY(!portrait->withdrawButton()->isVisible());
@@ -360,7 +367,7 @@ void TestVisualBible::rerollAndItsQueuedNothingPill()
     o.host().script("POST", directorRoute, storyhost::Response::json(200, Json{{"jobs", Json::array()}}));
     click(portrait->rerollButton());
     QTRY_VERIFY(portrait->queuedNothingPill()->isVisible());
-    QCOMPARE(lastBody(o.host(), "POST", directorRoute), Json({{"shotKind", "portrait"}, {"characterId", "mara"}}));
+    QVERIFY_JSON(lastBody(o.host(), "POST", directorRoute), Json({{"shotKind", "portrait"}, {"characterId", "mara"}}));
     QVERIFY(!view->approvalRow(ShotKind::fullBody)->queuedNothingPill()->isVisible());
 
     // Gone at the start of the next reroll; the button is busy meanwhile.
@@ -393,6 +400,7 @@ void TestVisualBible::workflowChipsAndReferences()
 {
     BibleStory o;
     o.host().script("GET", capabilitiesRoute, storyhost::Response::json(200, storyhost::imageCapabilitiesFixture()));
+    finish(o.store().loadImageCapabilities());
     VisualBibleView* view = o.open();
     QTRY_COMPARE(view->body(), VisualBibleView::Body::bible);
     QTRY_COMPARE(view->workflowChips().size(), 4);
@@ -402,13 +410,13 @@ void TestVisualBible::workflowChipsAndReferences()
     QCOMPARE(view->referencePill()->accessibleName(), QStringLiteral("2 references"));
     click(view->workflowChips()[2]);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"preferredWorkflow", "codex-sheets"}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"preferredWorkflow", "codex-sheets"}}));
     QTRY_VERIFY(view->workflowChips().size() == 4 && view->workflowChips()[2]->isOn());
     QVERIFY(!view->autoWorkflowChip()->isOn());
     QTRY_VERIFY(view->workflowSection()->isEnabled());
     click(view->autoWorkflowChip());
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 2);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"preferredWorkflow", ""}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"preferredWorkflow", ""}}));
 
     // An unknown preferred workflow leaves every chip off.
     o.onHost([](storyhost::HostState& state) {
@@ -512,7 +520,7 @@ void TestVisualBible::savingOneListKeepsUnsavedEditsInAnother()
     add(props, "lantern");
     click(props->saveButton());
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);
-    QCOMPARE(lastBody(o.host(), "PATCH", bibleRoute), Json({{"props", Json::array({"keys", "lantern"})}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"props", Json::array({"keys", "lantern"})}}));
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::visualBible));
     QVERIFY(!props->saveButton()->isEnabled());
     QCOMPARE(clothing->working(), QStringList({"coat", "rain cape"}));

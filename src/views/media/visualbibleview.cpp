@@ -205,7 +205,6 @@ void VisualBibleView::refresh()
                 break;
             }
             m_column->insertWidget(1, m_bodyWidget);
-            m_bodyWidget->show();
         }
     }
     if (held) {
@@ -215,6 +214,9 @@ void VisualBibleView::refresh()
             seedCanonical();
         }
     }
+    // Shown only once it holds the bible's values: the token lists take
+    // their working copies when they first come on screen.
+    m_bodyWidget->show();
 }
 
 void VisualBibleView::buildBible()
