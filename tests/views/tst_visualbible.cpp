@@ -13,11 +13,13 @@
 #include "media/bibletokens.h"
 #include "media/picturethumb.h"
 #include "media/visualbibleview.h"
+#include "inspector/storyinspectorview.h"
 #include "notice.h"
 #include "pictures.h"
 #include "selectchip.h"
 #include "tokeneditor.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +137,7 @@ private slots:
     void aBibleChangeInFlightLeavesRerollPressable();
     void tokenListRules();
     void savingOneListKeepsUnsavedEditsInAnother();
+    void theInspectorPresentsTheSheet();
 };
 
 void TestVisualBible::candidatesAreFinishedPicturesOfTheKindLastFirst()
@@ -525,6 +528,29 @@ void TestVisualBible::savingOneListKeepsUnsavedEditsInAnother()
     QVERIFY(!props->saveButton()->isEnabled());
     QCOMPARE(clothing->working(), QStringList({"coat", "rain cape"}));
     QVERIFY(clothing->saveButton()->isEnabled());
+}
+
+void TestVisualBible::theInspectorPresentsTheSheet()
+{
+    BibleStory o;
+    auto* inspector = new StoryInspectorView(o.store(), StoryInspectorView::Placement::column, o.window.get());
+    inspector->setStory(*o.store().story());
+    new QVBoxLayout(o.window.get());
+    o.window->layout()->addWidget(inspector);
+    o.window->show();
+    inspector->setVisualBibleFor(mara());
+    QDialog* sheet = inspector->visualBibleSheet();
+    QVERIFY(sheet);
+    auto* view = sheet->findChild<VisualBibleView*>();
+    QVERIFY(view);
+    QCOMPARE(view->character().id, QStringLiteral("mara"));
+    QTRY_COMPARE(view->body(), VisualBibleView::Body::bible);
+    // Another character's id is a new sheet; the same id keeps this one.
+    inspector->setVisualBibleFor(mara(QStringLiteral("mara"), QStringLiteral("Mara Vell")));
+    QCOMPARE(inspector->visualBibleSheet(), sheet);
+    click(sheet->findChild<QAbstractButton*>(QStringLiteral("sheet.visualBible.done")));
+    QTRY_VERIFY(!inspector->visualBibleSheet());
+    QVERIFY(!inspector->visualBibleFor());
 }
 
 QTEST_MAIN(TestVisualBible)
