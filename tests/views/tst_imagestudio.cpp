@@ -498,15 +498,18 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
     QTRY_VERIFY(studio->frequencyPicker()->isEnabled());
     click(studio->findChild<SelectChip*>("images.frequency.cinematic"));
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 2);
+    // While a change is in flight the runner rows are inert.
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
 
     click(studio->runnerPicker()->row(ImageProvider::comfy));
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 3);
     QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageProvider", "comfy"}, {"imageWorkflow", "auto"}}));
     QTRY_VERIFY(studio->runnerPicker()->row(ImageProvider::comfy)->isOn());
-    QTRY_VERIFY(studio->runnerPicker()->isEnabled() && studio->runnerPicker()->workflowSection()->isEnabled());
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     click(studio->runnerPicker()->workflowChips()[0]);
     QTRY_COMPARE(o.count("PATCH", settingsRoute), 4);
     QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageWorkflow", "storyhost-scene"}}));
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
 
     // The switch only asks; it shows the stored value once the store has it.
     QVERIFY(!studio->autoSwitch()->isOn());

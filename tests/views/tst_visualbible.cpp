@@ -231,7 +231,8 @@ void TestVisualBible::canonicalFieldIsSeededOnceAndSavesTheTrimmedText()
     click(save);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);
     QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", "Grey braid, salt coat"}}));
-    QTRY_VERIFY(!save->isEnabled());
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::visualBible));
+    QVERIFY(!save->isEnabled()); // the stored text is the trimmed field now
 
     // The host changes the stored text: the field keeps the reader's.
     o.onHost([](storyhost::HostState& state) { state.visualBibles[bibleKey]["canonicalAppearance"] = "GREY BRAID"; });
