@@ -7,6 +7,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "picturethumb.h"
+#include "reading/retire.h"
 #include "theme.h"
 #include "wraprow.h"
 
@@ -161,7 +162,8 @@ void ApprovalRow::fillCandidates()
 
 void ApprovalRow::dropCandidates()
 {
-    qDeleteAll(m_thumbs);
+    for (CandidateThumb* thumb : std::as_const(m_thumbs))
+        retire(thumb);
     m_thumbs.clear();
 }
 

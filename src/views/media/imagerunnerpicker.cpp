@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "reading/retire.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
 #include "symbols.h"
@@ -188,7 +189,9 @@ ProviderRow* ImageRunnerPicker::row(ImageProvider provider) const
 
 void ImageRunnerPicker::rebuild()
 {
-    qDeleteAll(m_providerRows);
+    // A row or chip may go in answer to its own click: retired, not deleted.
+    for (ProviderRow* row : m_providerRows)
+        retire(row);
     m_providerRows.clear();
     for (const ImageProvider provider : runners) {
         auto* row = new ProviderRow({.provider = provider,
@@ -204,9 +207,9 @@ void ImageRunnerPicker::rebuild()
         m_providerRows.append(row);
     }
 
-    delete m_chipArea;
-    delete m_none;
-    delete m_stray;
+    retire(m_chipArea);
+    retire(m_none);
+    retire(m_stray);
     m_none = nullptr;
     m_stray = nullptr;
     m_workflowChips.clear();

@@ -10,6 +10,7 @@
 #include "imagerunnerpicker.h"
 #include "imagestylefield.h"
 #include "inklabel.h"
+#include "reading/retire.h"
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
@@ -268,7 +269,8 @@ void ImageStudioView::syncQueue()
         kept.insert(job.id, row);
         order.append(row);
     }
-    qDeleteAll(m_rows);
+    for (ImageJobRow* gone : std::as_const(m_rows))
+        retire(gone);
     m_rows = kept;
     for (ImageJobRow* row : order)
         m_queue->removeWidget(row);

@@ -8,6 +8,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "reading/retire.h"
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
@@ -152,7 +153,8 @@ void VisualBibleView::refresh()
     // The trouble's words may change while the body stays a trouble notice.
     if (next != m_body || !m_bodyWidget || next == Body::trouble) {
         if (!(next == Body::bible && m_body == Body::bible && m_bodyWidget)) {
-            delete m_bodyWidget;
+            // "Try again" may be the button being clicked: retired, not deleted.
+            retire(m_bodyWidget);
             m_bodyWidget = nullptr;
             m_rows.clear();
             m_tokens.clear();
@@ -338,8 +340,8 @@ void VisualBibleView::updateBible(const Domain::VisualBible& held)
 
 void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
 {
-    delete m_chipArea;
-    delete m_references;
+    retire(m_chipArea);
+    retire(m_references);
     m_references = nullptr;
     m_workflowChips.clear();
     m_chipArea = new QWidget(m_workflowSection);
