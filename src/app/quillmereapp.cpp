@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "common/activationwatch.h"
 #include "developertools.h"
+#include "reading/readerview.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
 #include "mainwindow.h"

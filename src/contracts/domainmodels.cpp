@@ -251,6 +251,36 @@ std::optional<QuillmereVariant> Turn::selectedVariant() const
 
 // ---- Images -----------------------------------------------------------------
 
+QString label(ShotKind kind)
+{
+    switch (kind) {
+    case ShotKind::sheet: return QStringLiteral("character sheet");
+    case ShotKind::portrait: return QStringLiteral("portrait");
+    case ShotKind::profile: return QStringLiteral("profile");
+    case ShotKind::scene: return QStringLiteral("scene");
+    case ShotKind::duo: return QStringLiteral("two characters");
+    case ShotKind::action: return QStringLiteral("action");
+    case ShotKind::lowLight: return QStringLiteral("low light");
+    case ShotKind::environment: return QStringLiteral("environment");
+    case ShotKind::fullBody: return QStringLiteral("full body");
+    case ShotKind::upscale: return QStringLiteral("upscale");
+    }
+    return {};
+}
+
+QString builtInName(ImageProvider provider)
+{
+    switch (provider) {
+    case ImageProvider::auto_: return QStringLiteral("Auto");
+    case ImageProvider::comfy: return QStringLiteral("ComfyUI");
+    case ImageProvider::codex: return QStringLiteral("Codex");
+    case ImageProvider::grokImagine: return QStringLiteral("Grok Imagine");
+    case ImageProvider::openRouter: return QStringLiteral("OpenRouter");
+    case ImageProvider::openAI: return QStringLiteral("OpenAI");
+    }
+    return {};
+}
+
 bool ImageJob::canRetry() const
 {
     return status == ImageJobStatus::failed || status == ImageJobStatus::cancelled;

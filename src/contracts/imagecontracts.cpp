@@ -13,6 +13,14 @@ QList<Domain::ShotKind> ImageWorkflowInfo::kinds() const
     return result;
 }
 
+QString ImageWorkflowInfo::kindSummary() const
+{
+    QStringList words;
+    for (const Domain::ShotKind kind : kinds())
+        words.append(Domain::label(kind));
+    return words.isEmpty() ? note : words.join(QStringLiteral(", "));
+}
+
 const ImageCapabilitiesResponse& ImageCapabilitiesResponse::empty()
 {
     static const ImageCapabilitiesResponse none;

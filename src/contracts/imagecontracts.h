@@ -54,6 +54,8 @@ struct ImageWorkflowInfo {
 
     // The recognised shot kinds, in order, repeats kept.
     QList<Domain::ShotKind> kinds() const;
+    // The recognised kinds in words, joined by ", "; the note when none is recognised.
+    QString kindSummary() const;
 
     static constexpr auto wireFields()
     {

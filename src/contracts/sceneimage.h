@@ -8,6 +8,11 @@ namespace Domain {
 
 using wire::operator==;
 
+// The words every screen names a kind of shot in ("character sheet", "full body", ...).
+QString label(ShotKind kind);
+// The name this version gives an image runner, whatever the host calls it.
+QString builtInName(ImageProvider provider);
+
 // A finished picture kept with the story, tied to a turn and a version.
 struct SceneImage {
     QString id;

@@ -119,6 +119,7 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
         m_isOpen = !isOpen();
         refresh(true);
     });
+    m_shownOpen = isOpen();
     refresh(false);
 }
 
@@ -151,6 +152,10 @@ void Disclosure::refresh(bool animated)
     const bool hasSummary = m_summary && !m_summary->isEmpty();
     m_header->setAccessibleName(hasSummary ? m_label + QStringLiteral(", ") + *m_summary : m_label);
     m_header->setAccessibleDescription(open ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    if (open != m_shownOpen) {
+        m_shownOpen = open;
+        emit openChanged(open);
+    }
 }
 
 namespace {

@@ -32,6 +32,11 @@ public:
     QWidget* content() const { return m_content; }
     bool isSummaryShown() const;
 
+signals:
+    // The section opened or closed; callers that make their content only
+    // while it is open build and drop it here.
+    void openChanged(bool open);
+
 private:
     void refresh(bool animated);
 
@@ -39,6 +44,7 @@ private:
     std::optional<QString> m_summary;
     bool m_startsOpen;
     std::optional<bool> m_isOpen;
+    bool m_shownOpen = false;
     QAbstractButton* m_header;
     QWidget* m_content;
 };

@@ -33,6 +33,7 @@
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
+#include "media/imageshots.h"
 #include "paths/pathsshots.h"
 #include "studio/studioshots.h"
 
@@ -416,6 +417,7 @@ QStringList renderAll(const QString& folder)
     }
     written << PathsShots::render(folder, settingsDir.path());
     written << StudioShots::render(folder, settingsDir.path());
+    written << ImageShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a
         // pending removal, and an answer being written.

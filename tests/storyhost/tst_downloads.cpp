@@ -58,7 +58,13 @@ private slots:
             pictured += !story.value("images", storyhost::Json::array()).empty();
         }
         QCOMPARE(untitled, 1);
-        QCOMPARE(pictured, 1);
+        // The harbour, and the inspector's story with its cast's pictures.
+        QCOMPARE(pictured, 2);
+        // Pictures can be made, and Mara's visual bible has an approved portrait.
+        QVERIFY(state.comfyReady);
+        QCOMPARE(state.visualBibles.at(storyhost::kInspectorDemoID + "/character_mara")
+                     .value("approvedPortraitImageId", std::string()),
+                 std::string("mara-portrait-1"));
         const std::string token = link.substr(link.find('=') + 1);
         QCOMPARE(state.linkTokens.count(token), size_t(1));
     }

@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "demoimages.h"
 #include "demoinspector.h"
 #include "demostudio.h"
 #include "demosettings.h"
@@ -53,6 +54,7 @@ std::string seedDemo(StoryHost& host)
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
+    seedImagesDemo(state);
     seedDemoPaths(state);
     seedStudioDemo(state);
     // The story settings sheet: two writers (one "current"), pictures ready, a story for the developer panel.

@@ -9,6 +9,7 @@
 #include "inspector/storymemoryview.h"
 #include "inspector/storynoteseditor.h"
 #include "kit.h"
+#include "media/visualbibleview.h"
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
@@ -143,15 +144,13 @@ StoryInspectorView::SheetFactories StoryInspectorView::placeholderSheets()
             return placeholder(name.isEmpty() ? QStringLiteral("Character") : name,
                                QStringLiteral("The cast editor opens here."), sheet);
         },
-        .visualBible = [](StoryStore&, const Domain::Character& character,
+        .visualBible = [](StoryStore& store, const Domain::Character& character,
                           QDialog* sheet) -> QWidget* {
-            return placeholder(QStringLiteral("Visual bible"),
-                               QStringLiteral("The approved look of ") +
-                                   (character.name.trimmed().isEmpty()
-                                        ? QStringLiteral("this character")
-                                        : character.name.trimmed()) +
-                                   QStringLiteral(" is kept here."),
-                               sheet);
+            auto* bible = new VisualBibleView(store, character, sheet);
+            bible->doneButton()->setObjectName(sheet->objectName() + QStringLiteral(".done"));
+            QObject::connect(bible, &VisualBibleView::doneRequested, sheet,
+                             [sheet] { sheet->done(QDialog::Accepted); });
+            return bible;
         },
     };
 }

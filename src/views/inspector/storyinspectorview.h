@@ -47,6 +47,7 @@ public:
         std::function<QWidget*(StoryStore&, const CastEditing&, QDialog*)> castEditor;
         std::function<QWidget*(StoryStore&, const Domain::Character&, QDialog*)> visualBible;
     };
+    // The defaults: a placeholder page for the cast editor, and the visual bible sheet.
     static SheetFactories placeholderSheets();
 
     StoryInspectorView(StoryStore& store, Placement placement, QWidget* parent = nullptr,

@@ -18,6 +18,7 @@
 #include "sheets/sheetframe.h"
 #include "storysettings/storysettingsview.h"
 #include "storysearchbar.h"
+#include "media/imagestudioview.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -434,6 +435,23 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         auto* helper = new HelperView(m_store, *m_store.story(), dialog);
         page->addWidget(helper);
         connect(helper, &HelperView::doneRequested, dialog, &QDialog::accept);
+        applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
+        connect(dialog, &QDialog::finished, this, [this, index] {
+            if (QDialog* closed = m_sheets[index]) {
+                m_sheets[index] = nullptr;
+                closed->deleteLater();
+            }
+        });
+        m_sheets[index] = dialog;
+        dialog->open();
+        return;
+    }
+    if (index == 2) {
+        page->setContentsMargins(0, 0, 0, 0);
+        auto* studio = new ImageStudioView(m_store, m_developer, m_column->story(), dialog);
+        studio->doneButton()->setObjectName(identifier + QStringLiteral(".done"));
+        page->addWidget(studio);
+        connect(studio, &ImageStudioView::doneRequested, dialog, &QDialog::accept);
         applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
         connect(dialog, &QDialog::finished, this, [this, index] {
             if (QDialog* closed = m_sheets[index]) {

@@ -94,6 +94,8 @@ public:
     bool showsImages() const { return !m_sheets[2].isNull(); }
     int jumpLatestRequest() const { return m_jumpLatest; }
     QDialog* sheet(ReaderSurface surface) const;
+    // The developer tools switch the sheets opened from now on follow.
+    void setDeveloperTools(DeveloperTools* developer) { m_developer = developer; }
 
     // The passage open in the editor sheet (one sheet per version id).
     const std::optional<PassageEdit>& editing() const { return m_editing; }

@@ -1,0 +1,55 @@
+// The switch that only asks, and the disclosure's open/closed signal that lets
+// a caller make its content only while the section is open.
+
+#include "disclosure.h"
+#include "toggleswitch.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestToggleSwitch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aClickAsksAndTheOwnerDecides()
+    {
+        ToggleSwitch toggle;
+        toggle.show();
+        QSignalSpy asked(&toggle, &ToggleSwitch::toggleRequested);
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toBool(), true);
+        QVERIFY(!toggle.isOn() && !toggle.isChecked()); // nothing changes until the owner says so
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(asked.at(1).at(0).toBool(), true);
+        toggle.setOn(true);
+        QVERIFY(toggle.isOn() && toggle.isChecked());
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(asked.at(2).at(0).toBool(), false);
+        toggle.setEnabled(false);
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(asked.size(), 3);
+    }
+
+    void disclosureSignalsEachRealChange()
+    {
+        Disclosure section(QStringLiteral("Candidates"), QStringLiteral("2"), false, new QLabel(QStringLiteral("x")));
+        section.show();
+        QSignalSpy changed(&section, &Disclosure::openChanged);
+        section.header()->click();
+        section.header()->click();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toBool(), true);
+        QCOMPARE(changed.at(1).at(0).toBool(), false);
+        section.setStartsOpen(false); // already closed: no change
+        QCOMPARE(changed.size(), 2);
+        Disclosure open(QStringLiteral("Prompt"), std::nullopt, true, new QLabel(QStringLiteral("y")));
+        QSignalSpy quiet(&open, &Disclosure::openChanged);
+        open.setStartsOpen(false);
+        QCOMPARE(quiet.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestToggleSwitch)
+#include "tst_toggleswitch.moc"
