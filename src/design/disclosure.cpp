@@ -52,6 +52,11 @@ public:
         update();
     }
     bool showsSummary() const { return !m_open && m_summary && !m_summary->isEmpty(); }
+    void setSummary(std::optional<QString> summary)
+    {
+        m_summary = std::move(summary);
+        update();
+    }
     QSize sizeHint() const override
     {
         return {QFontMetrics(m_title).horizontalAdvance(m_label.toUpper()) + 30, 22};
@@ -126,6 +131,15 @@ void Disclosure::setStartsOpen(bool startsOpen)
 bool Disclosure::isSummaryShown() const
 {
     return static_cast<DisclosureHeader*>(m_header)->showsSummary();
+}
+
+void Disclosure::setSummary(std::optional<QString> summary)
+{
+    if (summary == m_summary)
+        return;
+    m_summary = summary;
+    static_cast<DisclosureHeader*>(m_header)->setSummary(std::move(summary));
+    refresh(false);
 }
 
 void Disclosure::refresh(bool animated)
