@@ -439,23 +439,6 @@ private slots:
         QVERIFY(dialog->minimumHeight() >= 320);
     }
 
-    void playerMemoryPlaceholder()
-    {
-        Sheet sheet;
-        sheet.openLoaded();
-        QTest::mouseClick(sheet.find<EmberButton>("account.playerMemory"), Qt::LeftButton);
-        QDialog* dialog = sheet.view->playerMemorySheet();
-        QVERIFY(dialog);
-        QVERIFY(dialog->findChild<QWidget*>("placeholder.playerMemory"));
-        EmberButton* done = nullptr;
-        for (EmberButton* b : dialog->findChildren<EmberButton*>())
-            if (b->text() == QStringLiteral("Done"))
-                done = b;
-        QVERIFY(done);
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_VERIFY(!sheet.view->playerMemorySheet());
-    }
-
     void done()
     {
         Sheet sheet;

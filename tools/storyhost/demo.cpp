@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "democast.h"
 #include "demoinspector.h"
 #include "hoststate.h"
 #include "pictures.h"
@@ -49,6 +50,7 @@ std::string seedDemo(StoryHost& host)
     state.listedFields["demo-quiet"] = Json{{"lastExcerpt", "   "}};
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
+    seedCastDemo(state);
     seedDemoPaths(state);
     // The helper answers the demo's requests, and the first story has talked with it before.
     state.demoHelper = true;

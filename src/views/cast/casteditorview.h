@@ -9,6 +9,7 @@
 
 #include "characterseed.h"
 #include "inspector/castediting.h"
+#include "settingscontracts.h"
 
 #include <QCoroTask>
 #include <QPointer>
