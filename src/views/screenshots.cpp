@@ -10,6 +10,7 @@
 #include "keychain.h"
 #include "reading/passagepartsshots.h"
 #include "reading/readerview.h"
+#include "cast/castshots.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
 #include "inspector/charactercontrolpicker.h"
@@ -461,6 +462,7 @@ QStringList renderAll(const QString& folder)
             [&](bool) -> QWidget* { return new NativeKeepsakeEditor(store, NativeKeepDraft::of(note), nullptr); },
             QSize(600, 640));
     }
+    written << CastShots::render(folder, settingsDir.path());
     return written;
 }
 

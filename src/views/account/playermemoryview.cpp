@@ -247,6 +247,13 @@ void PlayerMemoryView::adopt(const HostAPI::PlayerMemoryRecord& record)
     }
 }
 
+void PlayerMemoryView::showRecord(const HostAPI::PlayerMemoryRecord& record)
+{
+    adopt(record);
+    m_loaded = true;
+    refresh();
+}
+
 QCoro::Task<> PlayerMemoryView::load()
 {
     if (m_busy)

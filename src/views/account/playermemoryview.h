@@ -52,6 +52,8 @@ public:
     QCoro::Task<> save(bool clear);
     void done();
     void reload();
+    // Shows a record as though the host had just answered it (the design sheets).
+    void showRecord(const HostAPI::PlayerMemoryRecord& record);
 
 protected:
     void showEvent(QShowEvent* event) override;
