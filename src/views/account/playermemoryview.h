@@ -16,6 +16,7 @@
 #include "storyclient.h"
 
 #include <QCoroTask>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -23,7 +24,7 @@
 class EmberButton;
 class InkLabel;
 class QCheckBox;
-class QMessageBox;
+
 class QPlainTextEdit;
 
 class PlayerMemoryView : public QWidget
