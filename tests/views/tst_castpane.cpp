@@ -8,6 +8,7 @@
 #include "cast/castpane.h"
 #include "cast/castportraitheader.h"
 #include "democast.h"
+#include "faults.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
@@ -67,7 +68,8 @@ struct CastScreen {
     }
     Json lastBody(const std::string& method, const std::string& path)
     {
-        for (auto it = h.host().requests().rbegin(); it != h.host().requests().rend(); ++it)
+        const auto requests = h.host().requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
             if (it->method == method && it->path == path)
                 return Json::parse(it->body);
         return Json();
@@ -215,7 +217,7 @@ void TestCastPane::portraitsShowAndActionsReachTheHost()
     CastScreen s;
     auto* image = s.find<CastPortraitImage>("cast.portrait.character_ada");
     QVERIFY(image);
-    QCOMPARE(image->accessibleName(), QStringLiteral("Portrait of Your character"));
+    QCOMPARE(image->accessibleName(), QStringLiteral("Portrait of Ada"));
     QTRY_VERIFY(image->hasImage());
     // The registrar has no portrait: "Make portrait".
     auto* make = s.find<QAbstractButton>("cast.portrait.make.character_registrar");
@@ -341,7 +343,7 @@ void TestCastPane::autoPortraitsSendsOnlyItsKey()
     QVERIFY(toggle->isChecked());
 
     // A refusal leaves the setting shown.
-    s.h.host().script("PATCH", settingsRoute, Response::error(500, "boom", "No."), 1);
+    s.h.host().script("PATCH", settingsRoute, storyhost::Response::error(500, "boom", "No."), 1);
     toggle->click();
     QTRY_VERIFY(!s.store().isBusy(StoryStore::Busy::settings));
     QVERIFY(toggle->isChecked());
@@ -385,7 +387,7 @@ void TestCastPane::editorSavesTheCharacter()
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("  Mara  "));
     name->setText(QStringLiteral("Mara the Keeper  "));
-    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.pronouns.she/her"), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.pronouns.they/them"), Qt::LeftButton);
     auto* secrets = editor->secrets();
     secrets->entry()->setText(QStringLiteral("  knows the ninth key  "));
     secrets->commit();
@@ -397,7 +399,7 @@ void TestCastPane::editorSavesTheCharacter()
     QCOMPARE(body["index"].get<int>(), 0);
     QCOMPARE(body["expectedRevision"].get<qint64>(), revision);
     QCOMPARE(body["character"]["name"].get<std::string>(), std::string("Mara the Keeper  "));
-    QCOMPARE(body["character"]["pronouns"].get<std::string>(), std::string("she/her"));
+    QCOMPARE(body["character"]["pronouns"].get<std::string>(), std::string("they/them"));
     QCOMPARE(body["character"]["secrets"].back().get<std::string>(), std::string("knows the ninth key"));
     QCOMPARE(s.store().story()->seed.companions[0].name, QStringLiteral("Mara the Keeper  "));
 }

@@ -45,17 +45,17 @@ EmberButton* textButton(const QString& text, QWidget* parent)
     return new EmberButton(text, {.tint = Ink::proseDim, .filled = false}, parent);
 }
 
-// Replaces a card's laid-out body with a fresh one.
-QWidget* freshBody(QWidget* old, QVBoxLayout* into)
+// Puts a freshly filled body in place of the card's old one; filled before
+// it joins the card, so everything in it shows at once.
+void replaceBody(QWidget* old, QWidget* body, QVBoxLayout* into)
 {
     if (old) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
-    auto* body = new QWidget;
     into->addWidget(body);
     body->show();
-    return body;
 }
 
 } // namespace
@@ -109,7 +109,8 @@ void CastDossierCard::rebuild()
         row->addWidget(new Tag(QStringLiteral("you"), Theme::paletteFor(this).base, identity), 0, Qt::AlignVCenter);
     m_header->setIdentity(identity);
 
-    m_body = freshBody(m_body, m_panel->contentLayout());
+    QWidget* old = m_body;
+    m_body = new QWidget;
     auto* stack = column(m_body, 10);
     if (!dossier.headline.isEmpty())
         stack->addWidget(small(dossier.headline, Ink::proseDim, m_body));
@@ -149,6 +150,7 @@ void CastDossierCard::rebuild()
     });
     buttons->addWidget(edit);
     stack->addWidget(actions);
+    replaceBody(old, m_body, m_panel->contentLayout());
 }
 
 // ---- CharacterCard --------------------------------------------------------------
@@ -205,7 +207,8 @@ void CharacterCard::rebuild()
     }
     m_header->setIdentity(identity);
 
-    m_body = freshBody(m_body, m_panel->contentLayout());
+    QWidget* old = m_body;
+    m_body = new QWidget;
     auto* stack = column(m_body, 10);
     if (!character.age.isEmpty() || !character.role.isEmpty()) {
         const QString summary = Cast::headline(character.age, character.role);
@@ -241,4 +244,5 @@ void CharacterCard::rebuild()
     });
     line->addWidget(edit);
     stack->addWidget(footer);
+    replaceBody(old, m_body, m_panel->contentLayout());
 }

@@ -156,14 +156,15 @@ void CastPane::redraw()
     }
 
     // Cards no longer in the story go; the rest are put in order.
-    for (QWidget* gone : m_dossiers)
-        gone->deleteLater();
-    for (QWidget* gone : m_characters)
-        gone->deleteLater();
-    for (QWidget* gone : m_dossiers)
+    auto drop = [](QWidget* gone) {
         gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    };
+    for (QWidget* gone : m_dossiers)
+        drop(gone);
     for (QWidget* gone : m_characters)
-        gone->hide();
+        drop(gone);
     m_dossiers = std::move(dossiers);
     m_characters = std::move(characters);
     m_order = order;

@@ -113,9 +113,9 @@ CastPortraitActions::CastPortraitActions(QWidget* parent) : QWidget(parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
     m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // The widget's minimum is the widest button, not the whole row.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CastPortraitActions::addWidget(QWidget* widget)
@@ -141,34 +141,14 @@ int CastPortraitActions::rowWidth() const
     return width + std::max(0, shown - 1) * m_layout->spacing();
 }
 
-int CastPortraitActions::heightForWidth(int width) const
-{
-    int row = 0;
-    int column = 0;
-    int shown = 0;
-    for (QWidget* item : m_items)
-        if (!item->isHidden()) {
-            row = std::max(row, item->sizeHint().height());
-            column += item->sizeHint().height();
-            ++shown;
-        }
-    if (width >= rowWidth())
-        return row;
-    return column + std::max(0, shown - 1) * m_layout->spacing();
-}
-
-QSize CastPortraitActions::sizeHint() const
-{
-    return {rowWidth(), heightForWidth(rowWidth())};
-}
-
 QSize CastPortraitActions::minimumSizeHint() const
 {
+    // Narrow enough for the column; the row is chosen when it fits.
     int width = 0;
     for (QWidget* item : m_items)
         if (!item->isHidden())
             width = std::max(width, item->sizeHint().width());
-    return {width, heightForWidth(width)};
+    return {width, m_layout->sizeHint().height()};
 }
 
 void CastPortraitActions::resizeEvent(QResizeEvent* event)
@@ -248,6 +228,7 @@ void CastPortraitHeader::setIdentity(QWidget* identity)
 {
     if (m_identity) {
         m_identity->hide();
+        m_identity->setParent(nullptr);
         m_identity->deleteLater();
     }
     m_identity = identity;
@@ -270,6 +251,7 @@ void CastPortraitHeader::refresh()
     } else if (m_image) {
         // A later portrait starts from an empty image.
         m_image->hide();
+        m_image->setParent(nullptr);
         m_image->deleteLater();
         m_image = nullptr;
     }

@@ -58,9 +58,6 @@ public:
     explicit CastPortraitActions(QWidget* parent = nullptr);
     void addWidget(QWidget* widget);
     bool isRow() const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
