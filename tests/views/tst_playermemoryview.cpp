@@ -122,7 +122,7 @@ void TestPlayerMemoryView::loadsAndShowsTheRecord()
 
 void TestPlayerMemoryView::aFailedFirstReadShowsOnlyTheProblem()
 {
-    Editor e([](StoryHost& h) { h.script("GET", kRoute, Response::error(500, "boom", "Secret host words."), 2); });
+    Editor e([](StoryHost& h) { h.script("GET", kRoute, Response::error(500, "boom", "Secret host words."), 1); });
     QVERIFY(!e.view->isLoaded());
     QCOMPARE(e.view->problem(), std::optional<QString>(QStringLiteral("Could not load player memory. Try again.")));
     QVERIFY(e.shows("playerMemory.reload"));

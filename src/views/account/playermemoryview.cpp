@@ -129,7 +129,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
         auto* edit = new QPlainTextEdit(block);
         edit->setObjectName(QStringLiteral("playerMemory.") + identifier);
         edit->setAccessibleName(title);
-        edit->setMinimumHeight(100);
+        edit->setFixedHeight(120);
         edit->setTabChangesFocus(true);
         outlineField(edit);
         stack->addWidget(edit);

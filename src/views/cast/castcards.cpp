@@ -86,8 +86,14 @@ CastDossierCard::CastDossierCard(StoryStore& store, CastDossierArgs args, QWidge
 
 void CastDossierCard::update(CastDossierArgs args)
 {
+    // The buttons run the current actions, so an unchanged card keeps its widgets.
+    const bool same = args.dossier == m_args.dossier && args.isReader == m_args.isReader
+                      && args.identifier == m_args.identifier && args.characterID == m_args.characterID
+                      && bool(args.onRemove) == bool(m_args.onRemove)
+                      && bool(args.onVisualBible) == bool(m_args.onVisualBible);
     m_args = std::move(args);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 void CastDossierCard::rebuild()
@@ -131,22 +137,28 @@ void CastDossierCard::rebuild()
         auto* bible = new GlyphButton(QStringLiteral("person.crop.rectangle"),
                                       QStringLiteral("Visual bible for ") + dossier.name, std::nullopt,
                                       Ink::proseDim, actions);
-        connect(bible, &GlyphButton::triggered, this, [action = m_args.onVisualBible] { action(); });
+        connect(bible, &GlyphButton::triggered, this, [this] {
+            if (const CastAction action = m_args.onVisualBible)
+                action();
+        });
         buttons->addWidget(bible);
     }
     if (m_args.onRemove) {
         auto* remove = textButton(QStringLiteral("Remove"), actions);
         remove->setObjectName(m_args.identifier + QStringLiteral(".remove"));
         remove->setAccessibleName(QStringLiteral("Remove ") + dossier.name);
-        connect(remove, &QAbstractButton::clicked, this, [action = m_args.onRemove] { action(); });
+        connect(remove, &QAbstractButton::clicked, this, [this] {
+            if (const CastAction action = m_args.onRemove)
+                action();
+        });
         buttons->addWidget(remove);
     }
     auto* edit = textButton(QStringLiteral("Edit"), actions);
     edit->setObjectName(m_args.identifier + QStringLiteral(".edit"));
     edit->setAccessibleName(QStringLiteral("Edit ") + dossier.name);
-    connect(edit, &QAbstractButton::clicked, this, [action = m_args.onEdit] {
-        if (action)
-            action();
+    connect(edit, &QAbstractButton::clicked, this, [this] {
+        if (const CastAction action = m_args.onEdit)
+            action(); // a copy: the action may redraw this card
     });
     buttons->addWidget(edit);
     stack->addWidget(actions);
@@ -169,8 +181,14 @@ CharacterCard::CharacterCard(StoryStore& store, CharacterCardArgs args, QWidget*
 
 void CharacterCard::update(CharacterCardArgs args)
 {
+    // The buttons run the current actions, so an unchanged card keeps its widgets.
+    const bool same = args.character == m_args.character && args.provenance == m_args.provenance
+                      && bool(args.onVisualBible) == bool(m_args.onVisualBible)
+                      && Cast::CastEntry(args.character, args.continuity)
+                             == Cast::CastEntry(m_args.character, m_args.continuity);
     m_args = std::move(args);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 void CharacterCard::rebuild()
@@ -232,15 +250,18 @@ void CharacterCard::rebuild()
         auto* bible = new GlyphButton(QStringLiteral("person.crop.rectangle"),
                                       QStringLiteral("Visual bible for ") + character.name, std::nullopt,
                                       Ink::proseDim, footer);
-        connect(bible, &GlyphButton::triggered, this, [action = m_args.onVisualBible] { action(); });
+        connect(bible, &GlyphButton::triggered, this, [this] {
+            if (const CastAction action = m_args.onVisualBible)
+                action();
+        });
         line->addWidget(bible);
     }
     auto* edit = textButton(QStringLiteral("Edit"), footer);
     edit->setObjectName(QStringLiteral("cast.storyteller.") + character.id + QStringLiteral(".edit"));
     edit->setAccessibleName(QStringLiteral("Edit ") + headerName);
-    connect(edit, &QAbstractButton::clicked, this, [action = m_args.onEdit] {
-        if (action)
-            action();
+    connect(edit, &QAbstractButton::clicked, this, [this] {
+        if (const CastAction action = m_args.onEdit)
+            action(); // a copy: the action may redraw this card
     });
     line->addWidget(edit);
     stack->addWidget(footer);
