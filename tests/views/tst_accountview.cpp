@@ -1,5 +1,6 @@
 #include "account/accountsummary.h"
 #include "account/plancard.h"
+#include "account/playermemoryview.h"
 #include "accounttesting.h"
 #include "notice.h"
 #include "pendingtask.h"
@@ -437,6 +438,21 @@ private slots:
         QCOMPARE(keys, QList<QString>{QString::fromLatin1(storyhost::kTestAccessKey)});
         QVERIFY(dialog->minimumWidth() >= 380);
         QVERIFY(dialog->minimumHeight() >= 320);
+    }
+
+    void playerMemoryEditorAgainstTheHost()
+    {
+        Sheet sheet;
+        sheet.openLoaded();
+        QTest::mouseClick(sheet.find<EmberButton>("account.playerMemory"), Qt::LeftButton);
+        QDialog* dialog = sheet.view->playerMemorySheet();
+        QVERIFY(dialog);
+        auto* editor = dialog->findChild<PlayerMemoryView*>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isLoaded());
+        QCOMPARE(sheet.host().count("GET", "/v1/player-memory"), 1);
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>("playerMemory.done"), Qt::LeftButton);
+        QTRY_VERIFY(!sheet.view->playerMemorySheet());
     }
 
     void done()
