@@ -101,6 +101,7 @@ private slots:
     void noActionsWithoutAvailabilityOrID();
     void pendingCharacterShowsThePlaceholder();
     void cardsAreReusedAcrossStories();
+    void portraitButtonsStackWhenTheRowDoesNotFit();
     void autoPortraitsSendsOnlyItsKey();
     void autoPortraitsPresence_data();
     void autoPortraitsPresence();
@@ -323,6 +324,21 @@ void TestCastPane::cardsAreReusedAcrossStories()
     QVERIFY(image->hasImage());
     QVERIFY(dialogLabelText(card).contains(QStringLiteral("the one who stayed")));
     QCOMPARE(s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId"), reads);
+}
+
+void TestCastPane::portraitButtonsStackWhenTheRowDoesNotFit()
+{
+    CastScreen s;
+    auto* header = s.find("cast.companion.0")->findChild<CastPortraitHeader*>();
+    QTRY_VERIFY(header->image() && header->image()->hasImage());
+    s.view->resize(720, 900);
+    QTRY_VERIFY(header->actions()->isRow());
+    s.view->resize(300, 900);
+    QTRY_VERIFY(!header->actions()->isRow());
+    // Each button keeps its text on one line, whole.
+    auto* remove = s.find<QAbstractButton>("cast.portrait.remove.character_mara");
+    QTRY_VERIFY(remove->width() >= remove->sizeHint().width());
+    QVERIFY(header->actions()->height() >= 2 * remove->height());
 }
 
 void TestCastPane::autoPortraitsSendsOnlyItsKey()
