@@ -128,11 +128,6 @@ void Disclosure::setStartsOpen(bool startsOpen)
     refresh(false);
 }
 
-bool Disclosure::isSummaryShown() const
-{
-    return static_cast<DisclosureHeader*>(m_header)->showsSummary();
-}
-
 void Disclosure::setSummary(std::optional<QString> summary)
 {
     if (summary == m_summary)
@@ -140,6 +135,11 @@ void Disclosure::setSummary(std::optional<QString> summary)
     m_summary = summary;
     static_cast<DisclosureHeader*>(m_header)->setSummary(std::move(summary));
     refresh(false);
+}
+
+bool Disclosure::isSummaryShown() const
+{
+    return static_cast<DisclosureHeader*>(m_header)->showsSummary();
 }
 
 void Disclosure::refresh(bool animated)

@@ -25,7 +25,7 @@ public:
     bool isOpen() const { return m_isOpen.value_or(m_startsOpen); }
     // Follows the caller until the reader's first click.
     void setStartsOpen(bool startsOpen);
-    // The one-line summary shown while closed follows its caller.
+    // A new summary keeps the section open or closed as it is.
     void setSummary(std::optional<QString> summary);
     const std::optional<QString>& summary() const { return m_summary; }
     QAbstractButton* header() const { return m_header; }
