@@ -4,13 +4,14 @@
 #include "library/libraryview.h"
 #include "paths/pathssheet.h"
 #include "reading/readerview.h"
+#include "studio/draftstudioview.h"
 #include "powers/readerpowersview.h"
 
 #include "signinprogressview.h"
 #include "signinsplash.h"
 #include "storystore.h"
 
-RootScreens appScreens(Appearance& appearance)
+RootScreens appScreens(Appearance& appearance, DeveloperTools* developer)
 {
     RootScreens screens;
     screens.splash = [](RootScreens::SplashArgs a) -> QWidget* { return new SignInSplash(*a.store, a.parent); };
@@ -18,8 +19,9 @@ RootScreens appScreens(Appearance& appearance)
     screens.sidebar = [&appearance](RootScreens::SidebarArgs a) -> QWidget* {
         return new LibraryView({.store = a.store, .selection = a.selection, .appearance = &appearance}, a.parent);
     };
-    screens.reader = [](RootScreens::ReaderArgs a) -> QWidget* {
-        return new ReaderView({.store = a.store, .storyID = a.storyID, .powers = a.powers, .parent = a.parent});
+    screens.reader = [developer](RootScreens::ReaderArgs a) -> QWidget* {
+        return new ReaderView(
+            {.store = a.store, .storyID = a.storyID, .powers = a.powers, .developer = developer, .parent = a.parent});
     };
     screens.account = [](RootScreens::AccountArgs a) -> QWidget* {
         return new AccountView(*a.store, {.services = a.services ? *a.services : AccountServices{}, .dismiss = a.dismiss},
@@ -35,6 +37,16 @@ RootScreens appScreens(Appearance& appearance)
                                                  .openPath = a.openPath},
                                      .screen = a.target.screen},
                                     a.parent);
+    };
+    screens.studio = [](RootScreens::StudioArgs a) -> QWidget* {
+        if (!a.content || !a.sparks)
+            return placeholderScreen(QStringLiteral("New story"), QStringLiteral("placeholder.studio"), a.parent);
+        return new DraftStudioView({.store = a.store,
+                                    .content = a.content,
+                                    .sparks = a.sparks,
+                                    .onCreated = a.onCreated,
+                                    .plans = a.plans},
+                                   a.parent);
     };
     return screens;
 }

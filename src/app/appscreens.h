@@ -7,5 +7,7 @@
 #include "root/rootscreens.h"
 
 class Appearance;
+class DeveloperTools;
 
-RootScreens appScreens(Appearance& appearance);
+// Without developer tools the story settings sheet shows no developer panel.
+RootScreens appScreens(Appearance& appearance, DeveloperTools* developer = nullptr);

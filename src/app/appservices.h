@@ -38,7 +38,10 @@ struct AppServices {
     // The folder of the bundled voice archetypes; empty: the application's resources.
     QString resources = {};
     // The window's screens, given the appearance setting the library's toggle changes.
-    std::function<RootScreens(Appearance&)> screens = appScreens;
+    std::function<RootScreens(Appearance&, DeveloperTools&)> screens = [](Appearance& appearance,
+                                                                          DeveloperTools& developer) {
+        return appScreens(appearance, &developer);
+    };
 
     // The settings file, the system keychain and this build's number.
     static AppServices standard();

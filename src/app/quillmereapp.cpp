@@ -66,9 +66,11 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                             .playerMemory = [](StoryClient client, QWidget* parent) -> QWidget* {
                                 return new PlayerMemoryView(std::move(client), parent);
                             }};
-    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance),
+    auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance, *m_developer),
                                          .alerts = std::move(alerts),
-                                         .account = std::move(account)});
+                                         .account = std::move(account),
+                                         .content = m_content.get(),
+                                         .sparks = m_sparks.get()});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);

@@ -68,7 +68,7 @@ RootView::Detail RootView::detailChoice(bool opening, bool storyOpen, bool loadi
 
 RootView::RootView(StoryStore& store, Args args, QWidget* parent)
     : QWidget(parent), m_store(store), m_screens(std::move(args.screens)),
-      m_accountServices(std::move(args.account))
+      m_accountServices(std::move(args.account)), m_content(args.content), m_sparks(args.sparks)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -268,10 +268,20 @@ void RootView::makeSheets()
                .isShown = [this] { return m_store.isCreatingStory(); },
                .setShown = [this](bool shown) { m_store.setCreatingStory(shown); },
                .content = [this](QWidget* dialog) {
-                   return m_screens.studio({.store = &m_store,
-                                            .onCreated = [this](QString id) { m_selection.set(std::move(id)); },
-                                            .parent = dialog});
-               }});
+                   return m_screens.studio(
+                       {.store = &m_store,
+                        .onCreated = [this](QString id) { m_selection.set(std::move(id)); },
+                        .parent = dialog,
+                        .content = m_content,
+                        .sparks = m_sparks,
+                        .plans = [this](QWidget* plans, std::function<void()> dismiss) {
+                            return m_screens.account({.store = &m_store,
+                                                      .services = &m_accountServices,
+                                                      .dismiss = std::move(dismiss),
+                                                      .parent = plans});
+                        }});
+               },
+               .frame = [] { return std::optional(sheetFrame(QSize(720, 560), QSize(520, 320), std::nullopt)); }});
     connect(&m_store, &StoryStore::isCreatingStoryChanged, studio, &FlagSheet::follow);
 
     auto* account = new FlagSheet(

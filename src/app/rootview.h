@@ -37,6 +37,9 @@ public:
         RootAlerts::Args alerts = {};
         // What the account sheet is given besides the store.
         AccountServices account = {};
+        // What the new-story studio is given besides the store.
+        const BundledLibrary* content = nullptr;
+        SparkLibrary* sparks = nullptr;
     };
     RootView(StoryStore& store, Args args, QWidget* parent = nullptr);
     ~RootView() override;
@@ -72,6 +75,8 @@ private:
     StoryStore& m_store;
     RootScreens m_screens;
     AccountServices m_accountServices;
+    const BundledLibrary* m_content;
+    SparkLibrary* m_sparks;
     LibrarySelection m_selection;
     ReaderPowersHolder m_powers;
     RootAlerts* m_alerts = nullptr;

@@ -11,6 +11,7 @@
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "settingrow.h"
+#include "toggleswitch.h"
 #include "smallcontrols.h"
 #include "studiofield.h"
 #include "symbols.h"
@@ -202,6 +203,8 @@ Sheet* rowsAndNotices()
 {
     auto* s = new Sheet;
     s->add(QStringLiteral("setting row"), new SettingRow(QStringLiteral("Read passages aloud"), new SelectChip({.title = QStringLiteral("On"), .on = true})), true);
+    s->add(QStringLiteral("setting row · switch on"), new SettingRow(QStringLiteral("Adult range"), new ToggleSwitch(true)), true);
+    s->add(QStringLiteral("setting row · switch off"), new SettingRow(QStringLiteral("Tabletop"), new ToggleSwitch(false)), true);
     s->add(QStringLiteral("field pair"),
            new FieldPair(new InkField(QStringLiteral("Name"), QStringLiteral("Their name")), new InkField(QStringLiteral("Age"), QStringLiteral("How old"))), true);
     s->add(QStringLiteral("notice · trouble with action"),

@@ -69,6 +69,14 @@ void SectionLabel::setText(const QString& text)
     update();
 }
 
+void SectionLabel::setAccent(AdaptiveColor accent)
+{
+    if (m_accent == accent)
+        return;
+    m_accent = accent;
+    update();
+}
+
 QSize SectionLabel::sizeHint() const
 {
     const QFontMetrics fm(font());

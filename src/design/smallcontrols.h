@@ -32,6 +32,8 @@ public:
     // The text as shown: upper case by full Unicode case mapping.
     QString shownText() const { return m_text.toUpper(); }
     void setText(const QString& text);
+    AdaptiveColor accent() const { return m_accent; }
+    void setAccent(AdaptiveColor accent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

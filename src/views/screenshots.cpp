@@ -18,6 +18,7 @@
 #include "inspector/storynoteseditor.h"
 #include "powers/keepsakeeditor.h"
 #include "powers/readerpowersview.h"
+#include "powers/tabletoprules.h"
 #include "root/readerpowersholder.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -28,10 +29,12 @@
 #include "theme.h"
 #include "settings/appearanceview.h"
 #include "storystore.h"
+#include "storysettings/settingsshots.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
 #include "paths/pathsshots.h"
+#include "studio/studioshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -406,6 +409,7 @@ QStringList renderAll(const QString& folder)
             QSize(420, 260));
     }
     written << PathsShots::render(folder, settingsDir.path());
+    written << StudioShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a
         // pending removal, and an answer being written.
@@ -462,6 +466,65 @@ QStringList renderAll(const QString& folder)
             [&](bool) -> QWidget* { return new NativeKeepsakeEditor(store, NativeKeepDraft::of(note), nullptr); },
             QSize(600, 640));
     }
+    {
+        // The tabletop page, off and on: two sheets and three rolls, one used.
+        QSettings settings(settingsDir.filePath(QStringLiteral("tabletop.json")), JsonSettings::format());
+        MemorySecretStore secrets;
+        StoryStore store({.defaults = settings,
+                          .secrets = secrets,
+                          .draftFolder = settingsDir.filePath(QStringLiteral("tabletop-drafts")),
+                          .production = HostEndpoint::production()});
+        Domain::Story story = sampleStory();
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("powers-tabletop-off"),
+            [&](bool) -> QWidget* {
+                return new ReaderPowersView({.context = {.store = &store, .story = story},
+                                             .screen = ReaderPowerScreen::tabletop});
+            },
+            QSize(660, 560));
+        story.settings.gameMode = QStringLiteral("tabletop");
+        Domain::GameState game;
+        Domain::CharacterSheet ada = Tabletop::newSheet(game, story);
+        ada.name = QStringLiteral("Ada Vell");
+        ada.description = QStringLiteral("Keeps the lamps of the last road lit.");
+        ada.attributes[0].modifier = 2;
+        ada.attributes[2].modifier = -1;
+        ada.resources[0].current = 7;
+        ada.inventory.append({.name = QStringLiteral("Lantern"), .quantity = 1, .note = QStringLiteral("Brass, dented")});
+        game.sheets.append(ada);
+        game.sheets.append(Tabletop::newSheet(game, story));
+        Domain::ReaderState reader = story.reader.value_or(Domain::ReaderState{});
+        reader.game = game;
+        const auto roll = [](QString id, QString label, QList<qint64> dice, qint64 modifier,
+                             std::optional<qint64> target, std::optional<bool> success) {
+            Domain::GameRoll r;
+            r.id = std::move(id);
+            r.expression = QStringLiteral("d20");
+            r.label = std::move(label);
+            r.dice = std::move(dice);
+            r.modifier = modifier;
+            r.total = modifier;
+            for (qint64 die : r.dice)
+                r.total += die;
+            r.target = target;
+            r.success = success;
+            return r;
+        };
+        reader.rolls = {roll(QStringLiteral("r1"), QStringLiteral("Cross the flooded ford"), {9}, 2, 12, false),
+                        roll(QStringLiteral("r2"), QString(), {17}, -1, std::nullopt, std::nullopt),
+                        roll(QStringLiteral("r3"), QStringLiteral("Talk the ferryman down"), {14}, 2, 12, true)};
+        story.reader = reader;
+        if (!story.turns.isEmpty())
+            story.turns.last().action.rollID = QStringLiteral("r1");
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("powers-tabletop"),
+            [&](bool) -> QWidget* {
+                return new ReaderPowersView({.context = {.store = &store, .story = story},
+                                             .screen = ReaderPowerScreen::tabletop});
+            },
+            QSize(660, 2000));
+    }
+    written << SettingsShots::render(folder, settingsDir.path(), sampleStory());
     written << CastShots::render(folder, settingsDir.path());
     return written;
 }

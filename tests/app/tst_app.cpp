@@ -1,4 +1,7 @@
 #include "account/accountview.h"
+#include "drafting/storydraft.h"
+#include "root/libraryselection.h"
+#include "studio/draftstudioview.h"
 #include "appearance.h"
 #include "emberbutton.h"
 #include "common/activationwatch.h"
@@ -138,6 +141,47 @@ private slots:
         a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=success"))});
         QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::subscribed));
         QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("account.managePlan")));
+    }
+
+    // "New story" opens the studio; a cancelled draft comes back; Begin makes
+    // the story, selects it and its opening passage streams in.
+    void aNewStoryBeginsFromTheStudio()
+    {
+        App a;
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.store().setCreatingStory(true);
+        QTRY_VERIFY(a.root()->findChild<DraftStudioView*>());
+        DraftStudioView* studio = a.root()->findChild<DraftStudioView*>();
+        QTRY_VERIFY(!studio->isPreparing());
+        studio->draft()->setPremise(QStringLiteral("A ferry that never docks."));
+        studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her"))->click();
+        studio->findChild<QAbstractButton*>(QStringLiteral("create.perspective.first"))->click();
+        studio->findChild<QAbstractButton*>(QStringLiteral("create.cancel"))->click();
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+
+        a.store().setCreatingStory(true);
+        QTRY_VERIFY(a.root()->findChild<DraftStudioView*>());
+        studio = a.root()->findChild<DraftStudioView*>();
+        QTRY_VERIFY(!studio->isPreparing());
+        QCOMPARE(studio->draft()->premise(), QStringLiteral("A ferry that never docks."));
+        // The window's close button dismisses it as well, writing nothing.
+        studio->window()->close();
+        QVERIFY(!a.store().isCreatingStory());
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+        a.store().setCreatingStory(true);
+        QTRY_VERIFY(a.root()->findChild<DraftStudioView*>());
+        studio = a.root()->findChild<DraftStudioView*>();
+        QTRY_VERIFY(!studio->isPreparing());
+        QCOMPARE(studio->draft()->protagonist()->pronouns(), QStringLiteral("she/her"));
+        auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
+        QVERIFY(begin->isEnabled());
+        begin->click();
+        QTRY_VERIFY(!a.store().isCreatingStory());
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+        QCOMPARE(a.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_1")));
+        QTRY_VERIFY(a.store().story() && !a.store().story()->turns.isEmpty());
+        QCOMPARE(a.store().story()->id, QStringLiteral("story_new_1"));
     }
 
     // A return link while the sheet is closed opens it, without a note.

@@ -229,6 +229,8 @@ private slots:
 
         r.store().setCreatingStory(true);
         QVERIFY(r.sheet("sheet.studio"));
+        QCOMPARE(r.sheet("sheet.studio")->minimumSize(), QSize(520, 320));
+        QCOMPARE(r.sheet("sheet.studio")->size(), QSize(720, 560));
         r.store().setCreatingStory(false);
         QTRY_VERIFY(!r.sheet("sheet.studio"));
     }

@@ -335,6 +335,31 @@ private slots:
         QVERIFY(json.contains(R"("controls":{"hopefulBleak":-3,"quietVolatile":2},"romance":"central"})"));
     }
 
+    // Only fields the reader left as they were sent take the host's answer.
+    void mergeKeepsWhatTheReaderChangedWhileTheHostWorked()
+    {
+        StoryDraft draft(m_voices);
+        draft.setTitle(QStringLiteral("Sent title"));
+        draft.setThemes({QStringLiteral("sent")});
+        draft.protagonist()->setName(QStringLiteral("Sent name"));
+        const HostAPI::DraftPayload sent = draft.generateRequest({}).draft;
+        draft.setTitle(QStringLiteral("Typed title"));
+        draft.protagonist()->setSecrets({QStringLiteral("typed")});
+        const auto answer = answerWith([](HostAPI::DraftPayload& d) {
+            d.title = QStringLiteral("Host title");
+            d.tone = QStringLiteral("Host tone");
+            d.themes = {QStringLiteral("host")};
+            d.protagonist.name = QStringLiteral("Host name");
+            d.protagonist.secrets = {QStringLiteral("host")};
+        });
+        draft.merge(answer, {}, sent);
+        QCOMPARE(draft.title(), QStringLiteral("Typed title"));
+        QCOMPARE(draft.tone(), QStringLiteral("Host tone"));
+        QCOMPARE(draft.themes(), QList<QString>{"host"});
+        QCOMPARE(draft.protagonist()->name(), QStringLiteral("Host name"));
+        QCOMPARE(draft.protagonist()->secrets(), QList<QString>{"typed"});
+    }
+
     void mergeHonoursLocksAtMergeTimeAndNeverWritesBlank()
     {
         StoryDraft draft(m_voices);
@@ -376,7 +401,7 @@ private slots:
         QCOMPARE(draft.world(), QStringLiteral("Not asked? asked"));
         QCOMPARE(draft.openingImage(), QString());
         QCOMPARE(draft.worldTheme(), QStringLiteral("moor"));
-        QCOMPARE(draft.themes(), QList<QString>{});  // only blank entries: emptied
+        QCOMPARE(draft.themes(), QList<QString>{"kept"});  // only blank entries: no value, the list stays
         QCOMPARE(draft.protagonist()->name(), QStringLiteral("Ada"));
         QCOMPARE(draft.protagonist()->age(), QString());
         QCOMPARE(draft.protagonist()->pronouns(), QStringLiteral("she/her"));

@@ -47,8 +47,8 @@ private slots:
         auto guard = host->lock();
         auto& state = host->state();
         // The shell's three (one untitled, one pictured), the library's rows of every shape,
-        // the inspector's story and the eleven forks of the paths map.
-        QCOMPARE(state.stories.size(), size_t(7 + 11));
+        // the inspector's story and the eleven forks of the paths map, and the settings sheet's story.
+        QCOMPARE(state.stories.size(), size_t(7 + 11 + 1));
         QCOMPARE(state.stories.count(storyhost::kInspectorDemoID), size_t(1));
         int untitled = 0, pictured = 0;
         for (const auto& [id, story] : state.stories) {

@@ -8,6 +8,7 @@
 #include "powers/directorpage.h"
 #include "powers/forkpage.h"
 #include "powers/readerpowerspresentation.h"
+#include "powers/tabletoppage.h"
 #include "powers/readerpowersview.h"
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
@@ -200,12 +201,13 @@ private slots:
         QVERIFY(s.find(QStringLiteral("author.open.fork"))->height() >= 44);
     }
 
-    void tabletopIsAnEmptyPageForNow()
+    void tabletopOpensItsPage()
     {
         Sheet s;
         s.open(ReaderPowerScreen::tabletop);
         QCOMPARE(s.view()->titleLabel()->text(), QStringLiteral("Character sheets & dice"));
         QCOMPARE(s.view()->topPage()->objectName(), QStringLiteral("author.page"));
+        QVERIFY(s.page<TabletopPage>());
     }
 
     void openNextPath_data()

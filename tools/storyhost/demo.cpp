@@ -1,6 +1,8 @@
 #include "demo.h"
 #include "democast.h"
 #include "demoinspector.h"
+#include "demostudio.h"
+#include "demosettings.h"
 #include "hoststate.h"
 #include "pictures.h"
 #include "stories.h"
@@ -52,6 +54,11 @@ std::string seedDemo(StoryHost& host)
     seedInspectorDemo(state);
     seedCastDemo(state);
     seedDemoPaths(state);
+    seedStudioDemo(state);
+    // The story settings sheet: two writers (one "current"), pictures ready, a story for the developer panel.
+    state.writers = demoWriters();
+    state.comfyReady = true;
+    seedSettingsDemo(state);
     // The helper answers the demo's requests, and the first story has talked with it before.
     state.demoHelper = true;
     state.helperThreads["demo-lantern"] = Json::array(

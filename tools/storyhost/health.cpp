@@ -4,6 +4,14 @@
 
 namespace storyhost {
 
+nlohmann::ordered_json HostState::defaultWriters()
+{
+    return Json::array({Json{{"id", "quill"},
+                             {"name", "Quill"},
+                             {"style", "Measured"},
+                             {"description", "A patient, even hand."}}});
+}
+
 void installHealthRoutes(StoryHost& host)
 {
     host.route("GET", "/v1/health", [&host](const Request&) {
@@ -17,10 +25,7 @@ void installHealthRoutes(StoryHost& host)
                                        {"writerAvailable", s.writerAvailable},
                                        {"helperAvailable", s.helperAvailable},
                                        {"portraitsReady", s.portraitsReady},
-                                       {"writers", Json::array({Json{{"id", "quill"},
-                                                                     {"name", "Quill"},
-                                                                     {"style", "Measured"},
-                                                                     {"description", "A patient, even hand."}}})},
+                                       {"writers", s.writers},
                                    });
     });
 }

@@ -20,6 +20,9 @@ struct HostState {
     bool helperAvailable = true;
     bool portraitsReady = true;
     bool comfyReady = false;
+    // The writers GET /v1/health offers (the value of "writers"); by default one.
+    nlohmann::ordered_json writers = defaultWriters();
+    static nlohmann::ordered_json defaultWriters();
 
     // ---- Stories (stories.h) ----
     // Every story as the host keeps it: literal-key JSON with all its turns.
@@ -61,6 +64,9 @@ struct HostState {
     };
     // Per story: the next turn or retry requests drop their stream so.
     std::map<std::string, std::vector<TurnFault>> turnFaults;
+    // Frames of these kinds (unknown to the app) follow the first phase frame
+    // of every new passage's stream, to fill the app's notice log.
+    std::vector<std::string> extraFrameKinds;
     // The "after" of every live request, in order ("" when none was sent).
     std::vector<std::string> liveAfters;
 

@@ -170,6 +170,8 @@ void installTurnRoutes(StoryHost& host)
             state.livePassages[id] = HostState::LivePassage{fault->liveAsRewrite, prose, false, turn["action"]};
         }
         std::vector<Json> frames = passageFrames(prose, turn, revision);
+        for (auto kind = state.extraFrameKinds.rbegin(); kind != state.extraFrameKinds.rend(); ++kind)
+            frames.insert(frames.begin() + 1, Json{{"type", *kind}});
         return fault ? droppedStream(std::move(frames), fault->framesBeforeDrop) : frameStream(std::move(frames));
     });
 

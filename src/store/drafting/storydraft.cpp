@@ -260,32 +260,44 @@ HostAPI::DraftGenerateRequest StoryDraft::generateRequest(const QList<DraftField
     return r;
 }
 
-void StoryDraft::merge(const HostAPI::DraftGenerateResponse& answer, const QList<DraftField>& fields)
+void StoryDraft::merge(const HostAPI::DraftGenerateResponse& answer, const QList<DraftField>& fields,
+                       const std::optional<HostAPI::DraftPayload>& sent)
 {
     std::set<DraftField> asked(fields.begin(), fields.end());
     if (asked.empty()) {
         const QList<DraftField> all = wire::allCases<DraftField>();
         asked.insert(all.begin(), all.end());
     }
+    // The draft as the host would see it now, to tell which fields the reader
+    // changed while the host worked.
+    const HostAPI::DraftPayload now = sent ? payload() : HostAPI::DraftPayload{};
+    const auto unchanged = [&](auto member) { return !sent || now.*member == (*sent).*member; };
+    const auto unchangedHero = [&](auto member) {
+        return !sent || now.protagonist.*member == sent->protagonist.*member;
+    };
     // The locks of this moment count, not those of the request.
     const auto wanted = [&](DraftField field) { return asked.count(field) && !m_locked.count(field); };
     const HostAPI::DraftPayload& draft = answer.draft;
 
     for (const TextTarget& target : storyTexts) {
         const QString value = (draft.*target.source).trimmed();
-        if (wanted(target.field) && !value.isEmpty())
+        if (wanted(target.field) && !value.isEmpty() && unchanged(target.source))
             (this->*target.set)(value);
     }
     for (const CharacterTextTarget& target : protagonistTexts) {
         const QString value = (draft.protagonist.*target.source).trimmed();
-        if (wanted(target.field) && !value.isEmpty())
+        if (wanted(target.field) && !value.isEmpty() && unchangedHero(target.source))
             ((*m_protagonist).*target.set)(value);
     }
-    if (wanted(DraftField::themes) && !draft.themes.isEmpty())
-        setThemes(cleaned(draft.themes));
-    if (wanted(DraftField::protagonistSecrets) && !draft.protagonist.secrets.isEmpty())
-        m_protagonist->setSecrets(cleaned(draft.protagonist.secrets));
-    if (wanted(DraftField::companions))
+    // A list made only of blanks is no value: the list stays.
+    const QList<QString> themes = cleaned(draft.themes);
+    if (wanted(DraftField::themes) && !themes.isEmpty() && unchanged(&HostAPI::DraftPayload::themes))
+        setThemes(themes);
+    const QList<QString> secrets = cleaned(draft.protagonist.secrets);
+    if (wanted(DraftField::protagonistSecrets) && !secrets.isEmpty()
+        && unchangedHero(&Domain::CharacterSeed::secrets))
+        m_protagonist->setSecrets(secrets);
+    if (wanted(DraftField::companions) && unchanged(&HostAPI::DraftPayload::companions))
         mergeCompanions(draft.companions);
 
     setSuggestedCompanions(answer.suggestedCompanions);

@@ -144,8 +144,12 @@ public:
     HostAPI::DraftPayload payload() const;
     HostAPI::DraftGenerateRequest generateRequest(const QList<HostAPI::DraftField>& fields) const;
     // Writes the host's answer into the asked fields that are not locked now,
-    // never with a blank value; an empty `fields` asks for all of them.
-    void merge(const HostAPI::DraftGenerateResponse& answer, const QList<HostAPI::DraftField>& fields);
+    // never with a blank value (a list of blanks included); an empty `fields`
+    // asks for all of them. With `sent`, the payload the request carried, a
+    // field is written only while the draft still holds what was sent, so
+    // text typed while the host worked is kept.
+    void merge(const HostAPI::DraftGenerateResponse& answer, const QList<HostAPI::DraftField>& fields,
+               const std::optional<HostAPI::DraftPayload>& sent = std::nullopt);
 
     Recovery recovery() const;
     void restore(const Recovery& copy);

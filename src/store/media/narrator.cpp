@@ -370,3 +370,10 @@ void Narrator::settle(const Subject& subject, quint64 epoch)
     m_task.reset();
     setSpeech(Speech::silent());
 }
+
+AuditionState Narrator::audition(const QString& voiceID) const
+{
+    if (!m_speech.isBusyWith(Subject::preview(voiceID)))
+        return AuditionState::idle;
+    return m_speech.state == Speech::State::fetching ? AuditionState::loading : AuditionState::playing;
+}

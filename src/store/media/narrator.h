@@ -13,6 +13,7 @@
 // change nothing. Main thread only.
 
 #include "media/audiopiece.h"
+#include "media/auditionstate.h"
 #include "media/finishgate.h"
 #include "media/narratorspeech.h"
 #include "media/voicecatalog.h"
@@ -67,6 +68,8 @@ public:
     bool isBusy(const Subject& subject) const;
     // How far the sample of that voice has played, 0 to 1.
     double previewProgress(const QString& voiceID) const;
+    // The state of that voice's sample: idle unless it is being fetched or played.
+    AuditionState audition(const QString& voiceID) const;
     // The session changed: stops and forgets the catalog; a catalog still
     // being fetched for the old session lands nowhere.
     void leaveSession();

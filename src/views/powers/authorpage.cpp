@@ -86,11 +86,21 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(12);
     auto* titleLabel = inkLabel(title, Ink::prose, Prose::proseFont(29), this);
-    auto* noteLabel = inkLabel(note, Ink::proseDim, Fonts::ui(13), this);
-    noteLabel->setWordWrap(true);
+    m_note = inkLabel(note, Ink::proseDim, Fonts::ui(13), this);
+    m_note->setWordWrap(true);
     layout->addWidget(titleLabel);
-    layout->addWidget(noteLabel);
+    layout->addWidget(m_note);
     setAccessibleName(title);
+}
+
+void AuthorHeading::setNote(const QString& note)
+{
+    m_note->setText(note);
+}
+
+QString AuthorHeading::note() const
+{
+    return m_note->text();
 }
 
 TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(parent)

@@ -23,6 +23,8 @@ public:
     QVBoxLayout* column() const { return m_column; }
     void add(QWidget* widget);
     void add(QLayout* layout);
+    // While true the sheet ignores Escape and the window's close button.
+    virtual bool holdsSheet() const { return false; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +38,11 @@ class AuthorHeading : public QWidget
     Q_OBJECT
 public:
     AuthorHeading(const QString& title, const QString& note, QWidget* parent = nullptr);
+    void setNote(const QString& note);
+    QString note() const;
+
+private:
+    QLabel* m_note;
 };
 
 // A page's problem line: plain text in the warning colour, hidden while empty.

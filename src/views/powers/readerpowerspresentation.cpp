@@ -7,9 +7,45 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QCloseEvent>
 #include <QCoroTask>
 #include <QDialog>
 #include <QVBoxLayout>
+
+namespace {
+
+// The sheet's window: Escape and the close button do nothing while the page
+// on top holds the sheet; closing through done() always works.
+class PowersDialog final : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+    void reject() override
+    {
+        if (!held())
+            QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (held()) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    }
+
+private:
+    bool held() const
+    {
+        const auto* view = findChild<ReaderPowersView*>();
+        return view && view->holdsSheet();
+    }
+};
+
+} // namespace
 
 ReaderPowersPresentation::ReaderPowersPresentation(Args args)
     : QObject(args.host), m_store(*args.store), m_holder(args.holder), m_host(args.host),
@@ -41,7 +77,7 @@ void ReaderPowersPresentation::follow()
 void ReaderPowersPresentation::present()
 {
     const ReaderPowersTarget target = *m_holder->target();
-    auto* dialog = new QDialog(m_host);
+    auto* dialog = new PowersDialog(m_host);
     dialog->setObjectName(QStringLiteral("sheet.powers"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(ReaderPowersView::title(target.screen));

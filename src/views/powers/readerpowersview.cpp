@@ -10,6 +10,7 @@
 #include "powers/hearthpage.h"
 #include "powers/keepsakespage.h"
 #include "powers/savedplacespage.h"
+#include "powers/tabletoppage.h"
 #include "smallcontrols.h"
 #include "theme.h"
 
@@ -135,6 +136,12 @@ int ReaderPowersView::depth() const
     return int(m_screens.size());
 }
 
+bool ReaderPowersView::holdsSheet() const
+{
+    const auto* page = qobject_cast<const AuthorPage*>(topPage());
+    return page && page->holdsSheet();
+}
+
 QWidget* ReaderPowersView::topPage() const
 {
     return m_stack->currentWidget();
@@ -162,8 +169,7 @@ QWidget* ReaderPowersView::makePage(ReaderPowerScreen screen)
     case ReaderPowerScreen::fork:
         return new ForkPage(m_context);
     case ReaderPowerScreen::tabletop:
-        break;
+        return new TabletopPage(m_context);
     }
-    // The tabletop page comes later: its title over an empty page for now.
     return new AuthorPage;
 }

@@ -31,6 +31,9 @@ public:
     void pop();
     int depth() const;
     QWidget* topPage() const;
+    // The page on top is busy with something the reader must not walk away
+    // from by Escape or the window's close button ("Done" still closes).
+    bool holdsSheet() const;
     ReaderPowerScreen topScreen() const { return m_screens.last(); }
     QAbstractButton* backButton() const { return m_back; }
     QAbstractButton* doneButton() const { return m_done; }

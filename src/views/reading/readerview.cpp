@@ -13,6 +13,7 @@
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheetframe.h"
+#include "storysettings/storysettingsview.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -122,7 +123,7 @@ bool ReaderView::opensHearth(const PauseState& state)
 }
 
 ReaderView::ReaderView(Args args)
-    : QWidget(args.parent), m_store(*args.store), m_storyID(args.storyID), m_powers(*args.powers)
+    : QWidget(args.parent), m_store(*args.store), m_developer(args.developer), m_storyID(args.storyID), m_powers(*args.powers)
 {
     setObjectName(QStringLiteral("reader.view"));
     if (args.announcer) {
@@ -240,6 +241,8 @@ void ReaderView::storyChanged()
     applyTitle();
     const Domain::Story& s = m_column->story();
     m_storyInspector->setStory(s);
+    if (auto* settings = qobject_cast<StorySettingsView*>(m_sheets[1].data()))
+        settings->setStory(s);
     if (s.settings.visualsEnabled != m_visualsEnabled) {
         m_visualsEnabled = s.settings.visualsEnabled;
         rebuildToolbar();
@@ -378,6 +381,19 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
 {
     if (m_sheets[index])
         return;
+    // The story settings sheet is its own dialog.
+    if (index == 1) {
+        auto* settings = new StorySettingsView(m_store, m_developer, m_column->story(), this);
+        connect(settings, &QDialog::finished, this, [this, index] {
+            if (QDialog* closed = m_sheets[index]) {
+                m_sheets[index] = nullptr;
+                closed->deleteLater();
+            }
+        });
+        m_sheets[index] = settings;
+        settings->open();
+        return;
+    }
     // Until its screen comes, each sheet is a titled page with "Done".
     auto* dialog = new QDialog(this);
     dialog->setObjectName(identifier);

@@ -21,6 +21,7 @@
 
 class Announcer;
 class ComposerView;
+class DeveloperTools;
 class GlyphButton;
 class QDialog;
 class QSplitter;
@@ -42,6 +43,8 @@ public:
         ReaderPowersHolder* powers = nullptr;
         // Where announcements go; none: a hidden status label of the screen.
         Announcer* announcer = nullptr;
+        // The hidden developer switch the story settings sheet reveals; none: no developer panel.
+        DeveloperTools* developer = nullptr;
         QWidget* parent = nullptr;
     };
     explicit ReaderView(Args args);
@@ -95,6 +98,7 @@ private:
     void applyTitle();
 
     StoryStore& m_store;
+    DeveloperTools* m_developer;
     QString m_storyID;
     ReaderPowersHolder& m_powers;
     std::unique_ptr<Announcer> m_ownAnnouncer;

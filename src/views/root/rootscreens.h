@@ -14,6 +14,8 @@
 #include <optional>
 
 struct AccountServices;
+class BundledLibrary;
+class SparkLibrary;
 class LibrarySelection;
 class QWidget;
 class ReaderPowersHolder;
@@ -51,6 +53,11 @@ struct RootScreens {
         // Called with the id of the story the studio created and opened.
         std::function<void(QString)> onCreated = {};
         QWidget* parent = nullptr;
+        // The built-in voice archetypes and the story ideas of the application.
+        const BundledLibrary* content = nullptr;
+        SparkLibrary* sparks = nullptr;
+        // The account screen for "See plans", made inside `dialog`.
+        std::function<QWidget*(QWidget* dialog, std::function<void()> dismiss)> plans = {};
     };
     struct PathsArgs {
         StoryStore* store = nullptr;

@@ -1,0 +1,605 @@
+#include "powers/tabletoppage.h"
+
+#include "common/inklabel.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "powers/charactersheeteditor.h"
+#include "powers/tabletoprules.h"
+#include "prose.h"
+#include "readercontracts.h"
+#include "settingscontracts.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "wraprow.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString saveName = QStringLiteral("game.save");
+
+EmberButton* quietButton(const QString& title, const QString& identifier, QWidget* parent)
+{
+    auto* button = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
+    button->setObjectName(identifier);
+    button->setAccessibleName(title);
+    return button;
+}
+
+EmberButton* mainButton(const QString& title, const QString& identifier, QWidget* parent)
+{
+    auto* button = new EmberButton(title, {.tint = std::nullopt, .filled = true}, parent);
+    button->setObjectName(identifier);
+    button->setAccessibleName(title);
+    return button;
+}
+
+// A labelled picker: a small heading over a combo box.
+QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(label, Ink::muted, box));
+    picker->setParent(box);
+    picker->setAccessibleName(label);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setMinimumWidth(200);
+    picker->setMinimumHeight(30);
+    picker->setFont(Fonts::ui(14));
+    column->addWidget(picker, 0, Qt::AlignLeft);
+    return box;
+}
+
+void dropWidget(QWidget* widget)
+{
+    // Out of the tree at once, so names are only found on what is shown.
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace
+
+TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
+    : AuthorPage(parent), m_context(std::move(context))
+{
+    m_heading = new AuthorHeading(QStringLiteral("Character sheets & dice"), QString());
+    add(m_heading);
+
+    m_activeBox = new QWidget;
+    auto* active = new QVBoxLayout(m_activeBox);
+    active->setContentsMargins(0, 0, 0, 0);
+    active->setSpacing(22);
+
+    // The sheets.
+    m_character = new QComboBox;
+    m_character->setObjectName(QStringLiteral("game.character"));
+    m_characterBox = pickerBox(QStringLiteral("Character"), m_character, m_activeBox);
+    active->addWidget(m_characterBox);
+    auto* addCharacter = quietButton(QStringLiteral("Add character"), QStringLiteral("game.addCharacter"), m_activeBox);
+    active->addWidget(addCharacter, 0, Qt::AlignLeft);
+    m_editorSlot = new QVBoxLayout;
+    m_editorSlot->setContentsMargins(0, 0, 0, 0);
+    active->addLayout(m_editorSlot);
+    m_sheetActions = new QWidget(m_activeBox);
+    m_actionRow = new WrapRow(10, 8, m_sheetActions);
+    m_save = mainButton(QStringLiteral("Save sheets"), saveName, m_sheetActions);
+    m_reload = quietButton(QStringLiteral("Reload saved sheets"), QStringLiteral("game.reload"), m_sheetActions);
+    m_removeCharacter =
+        quietButton(QStringLiteral("Remove character"), QStringLiteral("game.removeCharacter"), m_sheetActions);
+    m_actionRow->addWidget(m_save);
+    m_actionRow->addWidget(m_reload);
+    m_actionRow->addWidget(m_removeCharacter);
+    active->addWidget(m_sheetActions);
+    m_emptyBox = new QWidget(m_activeBox);
+    m_emptyLayout = new QVBoxLayout(m_emptyBox);
+    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyLayout->setSpacing(14);
+    auto* empty = inkLabel(QStringLiteral("Give a character a sheet to start with."), Ink::muted, Fonts::prose(17),
+                           m_emptyBox);
+    empty->setWordWrap(true);
+    m_emptyLayout->addWidget(empty);
+    m_saveEmpty = mainButton(QStringLiteral("Save sheets"), QString(), m_emptyBox);
+    m_emptyLayout->addWidget(m_saveEmpty, 0, Qt::AlignLeft);
+    active->addWidget(m_emptyBox);
+    active->addWidget(new Rule(0, m_activeBox));
+
+    // The dice.
+    auto* dice = new QVBoxLayout;
+    dice->setSpacing(16);
+    dice->addWidget(inkLabel(QStringLiteral("Roll the dice"), Ink::prose, Prose::proseFont(24), m_activeBox));
+    m_dice = new InkField(QStringLiteral("Dice"), QStringLiteral("d20 or 2d6+1"), std::nullopt,
+                          QStringLiteral("game.dice"), m_activeBox);
+    m_dice->setText(QStringLiteral("d20"));
+    dice->addWidget(m_dice);
+    m_target = new InkField(QStringLiteral("Meet or beat"), QStringLiteral("Optional"), std::nullopt,
+                            QStringLiteral("game.target"), m_activeBox);
+    dice->addWidget(m_target);
+    m_modifier = new QComboBox;
+    m_modifier->setObjectName(QStringLiteral("game.attribute"));
+    dice->addWidget(pickerBox(QStringLiteral("Use a saved modifier"), m_modifier, m_activeBox));
+    m_purpose = new InkField(QStringLiteral("What is at stake?"), QStringLiteral("Optional"), std::nullopt,
+                             QStringLiteral("game.purpose"), m_activeBox);
+    dice->addWidget(m_purpose);
+    m_roll = mainButton(QStringLiteral("Roll"), QStringLiteral("game.roll"), m_activeBox);
+    dice->addWidget(m_roll, 0, Qt::AlignLeft);
+    m_rollNote = inkLabel(QStringLiteral("Save the sheet before using its modifiers."), Ink::muted, Fonts::ui(12),
+                          m_activeBox);
+    m_rollNote->setWordWrap(true);
+    dice->addWidget(m_rollNote);
+    m_rolls = new QVBoxLayout;
+    m_rolls->setSpacing(14);
+    dice->addLayout(m_rolls);
+    active->addLayout(dice);
+    active->addWidget(new Rule(0, m_activeBox));
+    m_disable = quietButton(QStringLiteral("Turn off Tabletop"), QStringLiteral("game.disable"), m_activeBox);
+    active->addWidget(m_disable, 0, Qt::AlignLeft);
+    add(m_activeBox);
+
+    m_enable = mainButton(QStringLiteral("Turn on Tabletop"), QStringLiteral("game.enable"), nullptr);
+    add(m_enable);
+    column()->setAlignment(m_enable, Qt::AlignLeft);
+    m_trouble = new TroubleLine(QStringLiteral("game.error"));
+    add(m_trouble);
+    column()->addStretch(1);
+
+    connect(addCharacter, &QAbstractButton::clicked, this, &TabletopPage::addCharacter);
+    connect(m_removeCharacter, &QAbstractButton::clicked, this, &TabletopPage::removeCharacter);
+    connect(m_reload, &QAbstractButton::clicked, this, &TabletopPage::reload);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_saveEmpty, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_roll, &QAbstractButton::clicked, this, [this] { roll(); });
+    connect(m_enable, &QAbstractButton::clicked, this, [this] { turnOn(); });
+    connect(m_disable, &QAbstractButton::clicked, this, [this] { turnOff(); });
+    connect(m_character, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_updating && index >= 0)
+            select(m_character->itemData(index).toString());
+    });
+    connect(m_modifier, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_updating && index >= 0)
+            m_attribute = m_modifier->itemData(index).toString();
+    });
+    if (StoryStore* store = m_context.store) {
+        connect(store, &StoryStore::storyChanged, this, &TabletopPage::storyChanged);
+        connect(store, &StoryStore::generationChanged, this, &TabletopPage::refreshWriteButtons);
+        connect(store, &StoryStore::connectionChanged, this, &TabletopPage::refreshWriteButtons);
+    }
+    const auto& story = m_context.openStory();
+    m_saved = Tabletop::savedGame(story);
+    m_storyID = story ? story->id : QString();
+    refresh();
+}
+
+void TabletopPage::showEvent(QShowEvent* event)
+{
+    AuthorPage::showEvent(event);
+    if (!m_loaded)
+        firstLoad();
+}
+
+void TabletopPage::firstLoad()
+{
+    const auto& story = m_context.openStory();
+    const auto& drafts = m_context.store->readerGameDrafts();
+    m_loaded = true;
+    if (story && drafts.contains(story->id)) {
+        const Domain::GameState draft = drafts.value(story->id);
+        m_selectedID = draft.sheets.isEmpty() ? QString() : draft.sheets.first().id;
+        setGame(draft);
+    } else {
+        reload();
+    }
+}
+
+bool TabletopPage::isActive() const
+{
+    return Tabletop::isActive(m_context.openStory());
+}
+
+bool TabletopPage::isDirty() const
+{
+    return !(m_game == Tabletop::savedGame(m_context.openStory()));
+}
+
+std::optional<int> TabletopPage::sheetIndex() const
+{
+    return Tabletop::sheetIndex(m_game, m_selectedID);
+}
+
+QSet<QString> TabletopPage::usedRolls() const
+{
+    return Tabletop::usedRolls(m_context.openStory());
+}
+
+void TabletopPage::reload()
+{
+    Domain::GameState saved = Tabletop::savedGame(m_context.openStory());
+    bool kept = false;
+    for (const Domain::CharacterSheet& sheet : saved.sheets)
+        kept = kept || sheet.id == m_selectedID;
+    if (!kept)
+        m_selectedID = saved.sheets.isEmpty() ? QString() : saved.sheets.first().id;
+    // Clean against the saved state, so the story's unsaved copy goes with it.
+    setGame(std::move(saved));
+}
+
+void TabletopPage::addCharacter()
+{
+    Domain::GameState game = m_game;
+    Domain::CharacterSheet sheet = Tabletop::newSheet(game, m_context.openStory());
+    m_selectedID = sheet.id;
+    game.sheets.append(std::move(sheet));
+    setGame(std::move(game));
+}
+
+void TabletopPage::removeCharacter()
+{
+    const std::optional<int> index = sheetIndex();
+    if (!index)
+        return;
+    Domain::GameState game = m_game;
+    game.sheets.removeAt(*index);
+    m_selectedID = game.sheets.isEmpty() ? QString() : game.sheets.first().id;
+    setGame(std::move(game));
+}
+
+void TabletopPage::select(const QString& sheetID)
+{
+    m_selectedID = sheetID;
+    refresh();
+}
+
+void TabletopPage::setGame(Domain::GameState game)
+{
+    m_game = std::move(game);
+    keepUnsaved();
+    refresh();
+}
+
+void TabletopPage::keepUnsaved()
+{
+    // A stand-in story (still pictures) is not the store's to keep.
+    if (!m_loaded || m_context.story)
+        return;
+    const auto& story = m_context.store->story();
+    if (!story)
+        return;
+    QMap<QString, Domain::GameState> drafts = m_context.store->readerGameDrafts();
+    if (isDirty()) {
+        if (drafts.contains(story->id) && drafts.value(story->id) == m_game)
+            return;
+        drafts.insert(story->id, m_game);
+    } else if (!drafts.remove(story->id)) {
+        return;
+    }
+    m_context.store->setReaderGameDrafts(std::move(drafts));
+}
+
+void TabletopPage::storyChanged()
+{
+    const auto& story = m_context.openStory();
+    const QString storyID = story ? story->id : QString();
+    const Domain::GameState before = m_saved;
+    m_saved = Tabletop::savedGame(story);
+    if (storyID != m_storyID) {
+        // Another story: its own sheets, never the last one's working copy.
+        m_storyID = storyID;
+        if (m_loaded)
+            firstLoad();
+        else
+            refresh();
+        return;
+    }
+    if (m_loaded && !(m_saved == before)) {
+        // A clean working copy follows the saved sheets; unsaved edits stay.
+        if (m_game == before)
+            m_game = m_saved;
+        keepUnsaved();
+    }
+    refresh();
+}
+
+void TabletopPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+QCoro::Task<> TabletopPage::turnOn()
+{
+    return changeMode(true);
+}
+
+QCoro::Task<> TabletopPage::turnOff()
+{
+    return changeMode(false);
+}
+
+QCoro::Task<> TabletopPage::changeMode(bool on)
+{
+    if (m_busy)
+        co_return;
+    QPointer<TabletopPage> self(this);
+    setBusy(true);
+    m_trouble->setTrouble(QString());
+    try {
+        const QString mode = on ? QStringLiteral("tabletop") : QString();
+        StoryStore::ReaderChange change = [mode](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::UpdateSettingsRequest request;
+            request.gameMode = mode;
+            co_return co_await client.updateSettings(story.id, std::move(request));
+        };
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+        if (self && on)
+            self->reload();
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> TabletopPage::save()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TabletopPage> self(this);
+    setBusy(true);
+    m_trouble->setTrouble(QString());
+    // What went to the host: the working state once the change runs.
+    auto sent = std::make_shared<Domain::GameState>(m_game);
+    try {
+        StoryStore::ReaderChange change = [self, sent](StoryClient client,
+                                                      Domain::Story story) -> QCoro::Task<Domain::Story> {
+            if (self)
+                *sent = self->m_game;
+            HostRequest request =
+                client.patch({QStringLiteral("stories"), story.id, QStringLiteral("game")},
+                             HostAPI::GameRequest{.revision = story.revision, .game = *sent});
+            co_return co_await client.send<Domain::Story>(std::move(request));
+        };
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+        // Edits made while the answer was on its way stay, unsaved.
+        if (self && self->m_game == *sent)
+            self->reload();
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> TabletopPage::roll()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TabletopPage> self(this);
+    setBusy(true);
+    m_trouble->setTrouble(QString());
+    const Domain::GameState started = m_game;
+    try {
+        const std::optional<qint64> target = Tabletop::parseTarget(m_target->text());
+        std::optional<QString> sheetID;
+        std::optional<QString> attribute;
+        if (!m_attribute.isEmpty()) {
+            attribute = m_attribute;
+            if (const std::optional<int> index = sheetIndex())
+                sheetID = m_game.sheets[*index].id;
+        }
+        const QString expression = m_dice->text();
+        const QString label = m_purpose->text();
+        StoryStore::ReaderChange change = [=](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            HostAPI::RollRequest request{.revision = story.revision,
+                                         .expression = expression,
+                                         .label = label,
+                                         .sheetID = sheetID,
+                                         .attribute = attribute,
+                                         .target = target};
+            co_return co_await client.roll(story.id, std::move(request));
+        };
+        QCoro::Task<> changing = m_context.store->changeReader(change);
+        co_await std::move(changing);
+        if (self && self->m_game == started)
+            self->reload();
+    } catch (...) {
+        if (self)
+            self->m_trouble->setTrouble(userText(std::current_exception()));
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+void TabletopPage::writeResult(const Domain::GameRoll& roll)
+{
+    m_context.store->send(Domain::ActionMode::continue_, roll.label, std::nullopt, roll.id);
+    if (m_context.leave)
+        m_context.leave();
+}
+
+void TabletopPage::refresh()
+{
+    const bool active = isActive();
+    m_heading->setNote(active ? QStringLiteral("Edit sheets, roll dice, and write the result into the next passage.")
+                              : QStringLiteral("Add character sheets and dice rolls without changing your writing style."));
+    m_activeBox->setVisible(active);
+    m_enable->setVisible(!active);
+
+    refreshCharacters();
+    refreshEditor();
+    const bool hasSheets = !m_game.sheets.isEmpty();
+    const bool dirty = isDirty();
+    m_sheetActions->setVisible(hasSheets);
+    m_emptyBox->setVisible(!hasSheets);
+    // One "Save sheets" answers to the name: the row's with sheets, the empty state's without.
+    m_save->setObjectName(hasSheets ? saveName : QString());
+    m_saveEmpty->setObjectName(hasSheets ? QString() : saveName);
+    m_save->setText(m_busy ? QStringLiteral("Saving…") : QStringLiteral("Save sheets"));
+    m_save->setAccessibleName(m_save->text());
+    m_save->setEnabled(!m_busy && dirty);
+    m_reload->setVisible(dirty);
+    m_saveEmpty->setVisible(dirty);
+
+    refreshModifiers();
+    m_roll->setText(m_busy ? QStringLiteral("Rolling…") : QStringLiteral("Roll"));
+    m_roll->setAccessibleName(m_roll->text());
+    m_roll->setEnabled(!m_busy && !dirty);
+    m_rollNote->setVisible(dirty);
+    refreshRolls();
+}
+
+void TabletopPage::refreshCharacters()
+{
+    m_characterBox->setVisible(!m_game.sheets.isEmpty());
+    m_updating = true;
+    bool same = m_character->count() == m_game.sheets.size();
+    for (int i = 0; same && i < m_game.sheets.size(); ++i)
+        same = m_character->itemData(i).toString() == m_game.sheets[i].id;
+    if (!same) {
+        m_character->clear();
+        for (const Domain::CharacterSheet& sheet : m_game.sheets)
+            m_character->addItem(sheet.name, sheet.id);
+    } else {
+        for (int i = 0; i < m_game.sheets.size(); ++i)
+            if (m_character->itemText(i) != m_game.sheets[i].name)
+                m_character->setItemText(i, m_game.sheets[i].name);
+    }
+    int current = -1;
+    for (int i = 0; i < m_game.sheets.size(); ++i)
+        if (m_game.sheets[i].id == m_selectedID) {
+            current = i;
+            break;
+        }
+    m_character->setCurrentIndex(current);
+    m_updating = false;
+}
+
+void TabletopPage::refreshEditor()
+{
+    const std::optional<int> index = sheetIndex();
+    if (!index) {
+        if (m_editor)
+            dropWidget(m_editor);
+        m_editor = nullptr;
+        m_editorID.clear();
+        return;
+    }
+    const Domain::CharacterSheet& sheet = m_game.sheets[*index];
+    if (m_editor && m_editorID == sheet.id) {
+        m_editor->setSheet(sheet);
+        return;
+    }
+    if (m_editor)
+        dropWidget(m_editor);
+    m_editor = new CharacterSheetEditor(sheet, m_activeBox);
+    m_editorID = sheet.id;
+    m_editorSlot->addWidget(m_editor);
+    connect(m_editor, &CharacterSheetEditor::sheetChanged, this, [this](const Domain::CharacterSheet& edited) {
+        const std::optional<int> at = sheetIndex();
+        if (!at || m_game.sheets[*at].id != edited.id)
+            return;
+        Domain::GameState game = m_game;
+        game.sheets[*at] = edited;
+        setGame(std::move(game));
+    });
+}
+
+void TabletopPage::refreshModifiers()
+{
+    QList<QPair<QString, QString>> entries{{QStringLiteral("Dice only"), QString()}};
+    if (const std::optional<int> index = sheetIndex())
+        for (const Domain::GameAttribute& attribute : m_game.sheets[*index].attributes)
+            entries.append({Tabletop::modifierEntry(attribute), attribute.name});
+    m_updating = true;
+    bool same = m_modifier->count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = m_modifier->itemText(i) == entries[i].first && m_modifier->itemData(i).toString() == entries[i].second;
+    if (!same) {
+        m_modifier->clear();
+        for (const auto& [text, value] : entries)
+            m_modifier->addItem(text, value);
+    }
+    int current = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].second == m_attribute) {
+            current = i;
+            break;
+        }
+    m_modifier->setCurrentIndex(current);
+    m_updating = false;
+}
+
+void TabletopPage::refreshRolls()
+{
+    const auto& story = m_context.openStory();
+    const QList<Domain::GameRoll> rolls = Tabletop::rollsNewestFirst(story);
+    const QSet<QString> used = usedRolls();
+    if (rolls == m_shownRolls && used == m_shownUsed) {
+        refreshWriteButtons();
+        return;
+    }
+    m_shownRolls = rolls;
+    m_shownUsed = used;
+    m_writeButtons.clear();
+    while (QLayoutItem* item = m_rolls->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            dropWidget(w);
+        delete item;
+    }
+    for (const Domain::GameRoll& roll : rolls) {
+        auto* row = new QWidget(m_activeBox);
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        auto* result = new QWidget(row);
+        result->setObjectName(QStringLiteral("game.result.") + roll.id);
+        auto* line = new QHBoxLayout(result);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        auto* total = inkLabel(QString::number(roll.total), Ink::ember, Fonts::mono(38), result);
+        line->addWidget(total, 0, Qt::AlignVCenter);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(3);
+        auto* title = inkLabel(Tabletop::rollTitle(roll), Ink::prose, Fonts::ui(14, Fonts::Weight::medium), result);
+        title->setWordWrap(true);
+        words->addWidget(title);
+        words->addWidget(inkLabel(Tabletop::diceLine(roll), Ink::muted, Fonts::ui(12), result));
+        if (roll.target)
+            words->addWidget(inkLabel(Tabletop::outcomeLine(roll), Ink::proseDim, Fonts::ui(12), result));
+        line->addLayout(words, 1);
+        result->setAccessibleName(QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll));
+        column->addWidget(result);
+        if (used.contains(roll.id)) {
+            column->addWidget(inkLabel(QStringLiteral("Used in a passage"), Ink::muted, Fonts::ui(12), row));
+        } else {
+            auto* write = quietButton(QStringLiteral("Write the result"), QStringLiteral("game.narrate.") + roll.id, row);
+            connect(write, &QAbstractButton::clicked, this, [this, roll] { writeResult(roll); });
+            column->addWidget(write, 0, Qt::AlignLeft);
+            m_writeButtons.append({write, roll.id});
+        }
+        column->addWidget(new Rule(0, row));
+        m_rolls->addWidget(row);
+    }
+    refreshWriteButtons();
+}
+
+void TabletopPage::refreshWriteButtons()
+{
+    const bool ready = m_context.story || m_context.store->connection().isReady();
+    const bool enabled = ready && !m_context.isGenerating();
+    for (const auto& [button, id] : m_writeButtons)
+        if (button)
+            button->setEnabled(enabled);
+}

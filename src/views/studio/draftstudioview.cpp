@@ -1,0 +1,264 @@
+#include "studio/draftstudioview.h"
+
+#include "common/smallspinner.h"
+#include "drafting/draftstore.h"
+#include "drafting/sparklibrary.h"
+#include "drafting/storydraft.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "notice.h"
+#include "scrollpane.h"
+#include "sheets/sheetframe.h"
+#include "smallcontrols.h"
+#include "storystore.h"
+#include "studio/premiseblock.h"
+#include "studio/studiofooter.h"
+#include "studio/studiooperations.h"
+#include "studio/writeformeblock.h"
+#include "studio/youblock.h"
+#include "studio/youpickers.h"
+#include "studiofield.h"
+#include "theme.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+DraftStudioView::DraftStudioView(DraftStudioArgs args, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args)), m_store(*m_args.store)
+{
+    setObjectName(QStringLiteral("studio"));
+    setWindowTitle(tr("New story"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* preparing = new QWidget(this);
+    auto* centre = new QVBoxLayout(preparing);
+    auto* spinner = new SmallSpinner(Ink::muted, preparing);
+    spinner->setObjectName(QStringLiteral("studio.preparing"));
+    spinner->setAccessibleName(tr("Preparing the studio"));
+    centre->addStretch(1);
+    centre->addWidget(spinner, 0, Qt::AlignCenter);
+    centre->addStretch(1);
+    m_stack->addWidget(preparing);
+
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    open();
+}
+
+DraftStudioView::~DraftStudioView()
+{
+    // A fill still running holds the draft on; the studio's widgets go now.
+    if (m_draft)
+        disconnect(m_draft.get(), nullptr, this, nullptr);
+}
+
+QCoro::Task<> DraftStudioView::open()
+{
+    const QPointer<DraftStudioView> self(this);
+    StoryStore& store = m_store;
+    auto draft = std::make_shared<StoryDraft>(*m_args.content);
+    // The newest saved copy for this reader: the one saved in this run if
+    // any, else the file. The store's own copy may be older than either.
+    if (const auto copy = store.draftStore().read<StoryDraftRecovery>(store.draftIdentity(), QString(),
+                                                                      DraftEditor::creation))
+        draft->restore(*copy);
+    store.setCreationDraft(draft.get());
+    StudioOperations::save(store, *draft);
+    draft->onChange = [store = QPointer<StoryStore>(&store), raw = draft.get()] {
+        if (store)
+            StudioOperations::save(*store, *raw);
+    };
+
+    co_await store.loadWorldThemes();
+    if (!self)
+        co_return;
+    draft->adopt(store.worldThemes());
+
+    const std::optional<StoryStore::StarterIdea> idea = store.creationIdea();
+    store.setCreationIdea(std::nullopt);
+    if (idea) {
+        if (const auto theme = store.worldTheme(idea->worldTheme))
+            draft->choose(*theme);
+        if (!idea->worldSetting.isEmpty())
+            draft->setWorldSetting(idea->worldSetting);
+        draft->setPremise(idea->premise);
+        if (draft->onChange)
+            draft->onChange();
+    }
+    m_draft = std::move(draft);
+    showStudio();
+}
+
+void DraftStudioView::showStudio()
+{
+    StoryDraft* draft = m_draft.get();
+    const StudioContext context{.store = &m_store,
+                                .draft = draft,
+                                .sparks = m_args.sparks,
+                                .write = [this](QList<HostAPI::DraftField> fields) { write(std::move(fields)); }};
+
+    auto* editing = new QWidget(this);
+    auto* page = new QVBoxLayout(editing);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // The column: at most 680 wide, else 36 narrower than the sheet, centred.
+    auto* content = new QWidget;
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(18, 18, 18, 28);
+    auto* column = new QWidget(content);
+    column->setObjectName(QStringLiteral("studio.column"));
+    column->setMaximumWidth(680);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(24);
+
+    m_column->addWidget(wrapped(new InkLabel(
+        tr("Pick an idea or write your own, then start. Everything else is optional."), Fonts::ui(13), Ink::muted,
+        column)));
+    // The kind picker, the idea rail and More options take their places here
+    // once they exist.
+    m_premise = new PremiseBlock(context, m_args.pasteboard, column);
+    m_column->addWidget(m_premise);
+    m_writeForMe = new WriteForMeBlock(context, column);
+    m_column->addWidget(m_writeForMe);
+    m_you = new YouBlock(context, column);
+    m_column->addWidget(m_you);
+    m_column->addStretch(1);
+
+    auto* scroll = new ScrollPane(content, Clock::system(), editing);
+    scroll->setObjectName(QStringLiteral("studio.scroll"));
+    page->addWidget(scroll, 1);
+    page->addWidget(new Rule(0, editing));
+    m_footer = new StudioFooter(m_store, *draft, editing);
+    page->addWidget(m_footer);
+
+    connect(m_footer, &StudioFooter::cancelRequested, this, &DraftStudioView::dismiss);
+    connect(m_footer, &StudioFooter::focusRequested, this, [this] { focusAnswer(missingAnswer()); });
+    connect(m_footer, &StudioFooter::beginRequested, this, [this] {
+        StudioOperations::begin(QPointer<StoryStore>(&m_store), m_draft, m_args.onCreated);
+    });
+    connect(&m_store, &StoryStore::lastFailureChanged, this, &DraftStudioView::refreshFailure);
+    connect(draft, &StoryDraft::worldThemeChanged, this, &DraftStudioView::offerIdeas);
+    connect(draft, &StoryDraft::worldSettingChanged, this, &DraftStudioView::offerIdeas);
+
+    m_stack->addWidget(editing);
+    m_stack->setCurrentWidget(editing);
+    refreshFailure();
+    offerIdeas();
+}
+
+void DraftStudioView::offerIdeas()
+{
+    if (!m_draft || !m_args.sparks)
+        return;
+    const std::optional<HostAPI::WorldTheme> theme = m_store.worldTheme(m_draft->worldTheme());
+    if (!theme)
+        return;
+    const std::optional<HostAPI::WorldSetting> setting = theme->setting(m_draft->worldSetting());
+    const QStringList ideas = setting && !setting->primers.isEmpty() ? setting->primers : theme->sparks;
+    m_args.sparks->offer(ideas, theme->id + u'/' + m_draft->worldSetting());
+}
+
+void DraftStudioView::refreshFailure()
+{
+    if (m_failure) {
+        // Its own button may be what cleared the trouble.
+        m_failure->hide();
+        m_failure->deleteLater();
+        m_failure = nullptr;
+    }
+    const std::optional<StoryStore::Trouble>& trouble = m_store.lastFailure();
+    if (!trouble || !m_column)
+        return;
+    const bool needsPlan = trouble->needsPlan;
+    m_failure = new Notice({.kind = needsPlan ? Notice::Kind::info : Notice::Kind::trouble,
+                            .message = trouble->message,
+                            .detail = trouble->suggestion,
+                            .actionTitle = needsPlan ? tr("See plans") : tr("Dismiss"),
+                            .action =
+                                [this, needsPlan] {
+                                    m_store.clearLastFailure();
+                                    m_store.clearLastFailedOrigin();
+                                    if (needsPlan)
+                                        showPlans();
+                                }},
+                           m_column->parentWidget());
+    m_failure->setObjectName(QStringLiteral("create.failure"));
+    m_column->insertWidget(0, m_failure);
+}
+
+void DraftStudioView::write(QList<HostAPI::DraftField> fields)
+{
+    StudioOperations::generate(QPointer<StoryStore>(&m_store), m_draft, std::move(fields));
+}
+
+void DraftStudioView::dismiss()
+{
+    // Writes and removes nothing: the copy stays for the next visit.
+    m_store.setCreatingStory(false);
+}
+
+void DraftStudioView::showPlans()
+{
+    if (m_plans || !m_args.plans)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("create.plansSheet"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QDialog> guard(dialog);
+    layout->addWidget(m_args.plans(dialog, [guard] {
+        if (guard)
+            guard->close();
+    }));
+    applySheetFrame(dialog, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
+    m_plans = dialog;
+    dialog->open();
+}
+
+DraftStudioView::RequiredAnswer DraftStudioView::missingAnswer() const
+{
+    if (m_draft->premise().trimmed().isEmpty())
+        return RequiredAnswer::premise;
+    if (m_draft->protagonist()->pronouns().trimmed().isEmpty())
+        return RequiredAnswer::pronouns;
+    return RequiredAnswer::perspective;
+}
+
+void DraftStudioView::focusAnswer(RequiredAnswer answer)
+{
+    if (!m_draft)
+        return;
+    QWidget* target = nullptr;
+    switch (answer) {
+    case RequiredAnswer::premise: target = m_premise->focusTarget(); break;
+    case RequiredAnswer::pronouns: target = m_you->pronouns()->focusTarget(); break;
+    case RequiredAnswer::perspective: target = m_you->perspective()->focusTarget(); break;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    QAccessibleEvent event(target, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void DraftStudioView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ink::page.resolve());
+}
+
+void DraftStudioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (window() != this)
+        window()->setWindowTitle(windowTitle());
+}

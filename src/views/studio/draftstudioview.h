@@ -1,0 +1,93 @@
+#pragma once
+
+// The new-story studio: the sheet in which the reader drafts a story. It
+// prepares a draft (bringing back the newest recovery copy without asking and
+// taking over a starter idea), keeps the recovery copy up to date, offers
+// story ideas that fit the chosen world and lays the blocks out in one
+// scrolling column above the footer that begins the story.
+
+#include "draftcontracts.h"
+#include "studio/plaintextpasteboard.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BundledLibrary;
+class Notice;
+class PremiseBlock;
+
+class QStackedLayout;
+class QVBoxLayout;
+class SparkLibrary;
+class StoryDraft;
+class StoryStore;
+class StudioFooter;
+class WriteForMeBlock;
+class YouBlock;
+
+struct DraftStudioArgs {
+    StoryStore* store = nullptr;
+    // The built-in voice archetypes a new draft composes voices from.
+    const BundledLibrary* content = nullptr;
+    SparkLibrary* sparks = nullptr;
+    // Called with the new story's id once it was created.
+    std::function<void(QString)> onCreated = {};
+    PlainTextPasteboard pasteboard = PlainTextPasteboard::system();
+    // The account screen for "See plans", made inside `dialog`; `dismiss`
+    // closes it. None: the plans cannot be shown.
+    std::function<QWidget*(QWidget* dialog, std::function<void()> dismiss)> plans = {};
+};
+
+class DraftStudioView final : public QWidget {
+    Q_OBJECT
+public:
+    // The answers a story cannot begin without, in the order the footer asks.
+    enum class RequiredAnswer { premise, pronouns, perspective };
+
+    explicit DraftStudioView(DraftStudioArgs args, QWidget* parent = nullptr);
+    ~DraftStudioView() override;
+
+    bool isPreparing() const { return !m_draft; }
+    StoryDraft* draft() const { return m_draft.get(); }
+    PremiseBlock* premiseBlock() const { return m_premise; }
+    YouBlock* youBlock() const { return m_you; }
+    WriteForMeBlock* writeForMe() const { return m_writeForMe; }
+    StudioFooter* footer() const { return m_footer; }
+    Notice* failureNotice() const { return m_failure; }
+    QDialog* plansSheet() const { return m_plans; }
+
+    // Moves the keyboard and accessibility focus to the answer's control.
+    void focusAnswer(RequiredAnswer answer);
+    // The first answer still missing, or the perspective.
+    RequiredAnswer missingAnswer() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QCoro::Task<> open();
+    void showStudio();
+    void offerIdeas();
+    void refreshFailure();
+    void write(QList<HostAPI::DraftField> fields);
+    void dismiss();
+    void showPlans();
+
+    DraftStudioArgs m_args;
+    StoryStore& m_store;
+    std::shared_ptr<StoryDraft> m_draft;
+    QStackedLayout* m_stack;
+    QVBoxLayout* m_column = nullptr;
+    PremiseBlock* m_premise = nullptr;
+    YouBlock* m_you = nullptr;
+    WriteForMeBlock* m_writeForMe = nullptr;
+    StudioFooter* m_footer = nullptr;
+    Notice* m_failure = nullptr;
+    QPointer<QDialog> m_plans;
+};

@@ -1,0 +1,229 @@
+#include "telling/passagelengthpicker.h"
+
+#include "fonts.h"
+#include "inklabel.h"
+#include "selectchip.h"
+#include "smallcontrols.h"
+#include "wraprow.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Speaks the slider's value as "<n> words" rather than as its step number.
+class LengthSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit LengthSliderAccessible(PassageLengthSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return slider()->spokenValue();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return PassageLengthSlider::words(slider()->value()); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        slider()->setValue(PassageLengthSlider::step(value.toDouble()));
+    }
+    QVariant maximumValue() const override { return PassageLengthPicker::maximumWords; }
+    QVariant minimumValue() const override { return PassageLengthPicker::minimumWords; }
+    QVariant minimumStepSize() const override { return PassageLengthPicker::stepWords; }
+
+private:
+    PassageLengthSlider* slider() const { return static_cast<PassageLengthSlider*>(widget()); }
+};
+
+} // namespace
+
+PassageLengthSlider::PassageLengthSlider(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent)
+{
+    static const bool factory = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className == QLatin1String("PassageLengthSlider") && object && object->isWidgetType())
+                return new LengthSliderAccessible(static_cast<PassageLengthSlider*>(object));
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(factory);
+    setRange(0, (PassageLengthPicker::maximumWords - PassageLengthPicker::minimumWords) / PassageLengthPicker::stepWords);
+    setSingleStep(1);
+    setPageStep(5);
+    setAccessibleName(QStringLiteral("Custom passage length in words"));
+}
+
+int PassageLengthSlider::words(int step)
+{
+    return PassageLengthPicker::minimumWords + PassageLengthPicker::stepWords * step;
+}
+
+int PassageLengthSlider::step(double words)
+{
+    const int last = (PassageLengthPicker::maximumWords - PassageLengthPicker::minimumWords) / PassageLengthPicker::stepWords;
+    if (!std::isfinite(words))
+        return words > 0 ? last : 0;
+    const double clamped = std::clamp<double>(words, PassageLengthPicker::minimumWords, PassageLengthPicker::maximumWords);
+    return std::clamp(PassageLengthPicker::rounded((clamped - PassageLengthPicker::minimumWords) /
+                                                   PassageLengthPicker::stepWords),
+                      0, last);
+}
+
+QString PassageLengthSlider::spokenValue() const
+{
+    return QString::number(words(value())) + QStringLiteral(" words");
+}
+
+const QList<int>& PassageLengthPicker::presets()
+{
+    static const QList<int> list{200, 500, 900, 1400, 2000};
+    return list;
+}
+
+QString PassageLengthPicker::name(qint64 words)
+{
+    if (words < 300)
+        return QStringLiteral("beat");
+    if (words < 700)
+        return QStringLiteral("scene");
+    if (words < 1100)
+        return QStringLiteral("long scene");
+    if (words < 1600)
+        return QStringLiteral("chapter");
+    return QStringLiteral("long chapter");
+}
+
+int PassageLengthPicker::rounded(double value)
+{
+    return int(std::lround(value));  // halves away from zero
+}
+
+PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::function<void(int)> onChange, QWidget* parent)
+    : QWidget(parent), m_words(words), m_busy(isBusy), m_onChange(std::move(onChange))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(22);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(new SectionLabel(QStringLiteral("Passage length"), Ink::muted, header));
+    headerRow->addSpacing(6);
+    headerRow->addStretch(1);
+    m_header = new InkLabel(headerText(), Fonts::mono(11), Ink::muted, header);
+    headerRow->addWidget(m_header);
+    column->addWidget(header);
+
+    auto* chips = new QWidget(this);
+    auto* flow = new WrapRow(6, 6, chips);
+    for (int preset : presets()) {
+        auto* chip = new SelectChip({.title = QString::number(preset), .detail = name(preset)}, chips);
+        flow->addWidget(chip);
+        m_presetChips.append(chip);
+        connect(chip, &QAbstractButton::clicked, this, [this, preset] {
+            m_isCustom = false;
+            refresh();
+            if (m_onChange)
+                m_onChange(preset);
+        });
+    }
+    m_customChip = new SelectChip({.title = QStringLiteral("Custom")}, chips);
+    m_customChip->setAccessibleName(QStringLiteral("Custom passage length"));
+    flow->addWidget(m_customChip);
+    connect(m_customChip, &QAbstractButton::clicked, this, [this] {
+        m_custom = double(m_words);
+        m_isCustom = true;
+        refresh();
+    });
+    column->addWidget(chips);
+
+    m_slider = new PassageLengthSlider(this);
+    column->addWidget(m_slider);
+    connect(m_slider, &QSlider::valueChanged, this, &PassageLengthPicker::sliderMoved);
+    // Busy holds back a released slider; one being dragged stays in the reader's hand.
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_slider->setEnabled(!m_busy); });
+    refresh();
+}
+
+QString PassageLengthPicker::headerText() const
+{
+    return QStringLiteral("~") + QString::number(m_words) + QStringLiteral(" words");
+}
+
+SelectChip* PassageLengthPicker::presetChip(int words) const
+{
+    const qsizetype at = presets().indexOf(words);
+    return at < 0 ? nullptr : m_presetChips.at(at);
+}
+
+void PassageLengthPicker::setWords(qint64 words)
+{
+    if (words == m_words)
+        return;
+    m_words = words;
+    refresh();
+}
+
+void PassageLengthPicker::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    refresh();
+}
+
+void PassageLengthPicker::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_isCustom = !presets().contains(m_words);
+    m_custom = double(m_words);
+    refresh();
+}
+
+void PassageLengthPicker::sliderMoved(int step)
+{
+    if (m_placing)
+        return;
+    m_custom = PassageLengthSlider::words(step);
+    m_slider->setAccessibleDescription(m_slider->spokenValue());
+    if (m_onChange)
+        m_onChange(rounded(m_custom));
+}
+
+void PassageLengthPicker::refresh()
+{
+    m_header->setText(headerText());
+    for (qsizetype i = 0; i < m_presetChips.size(); ++i) {
+        m_presetChips[i]->setOn(!m_isCustom && m_words == presets().at(i));
+        m_presetChips[i]->setEnabled(!m_busy);
+    }
+    m_customChip->setOn(m_isCustom);
+    m_customChip->setEnabled(!m_busy);
+    m_slider->setVisible(m_isCustom);
+    m_slider->setEnabled(!m_busy || m_slider->isSliderDown());
+    const int step = PassageLengthSlider::step(m_custom);
+    if (m_slider->value() != step) {
+        m_placing = true;
+        m_slider->setValue(step);
+        m_placing = false;
+    }
+}
