@@ -56,6 +56,7 @@ struct StoryMemoryResponse;
 struct SavedPlacesResponse;
 struct HelperRecord;
 struct HealthResponse;
+struct PlayerMemoryRecord;
 } // namespace HostAPI
 
 namespace Domain {
@@ -385,6 +386,15 @@ public:
     // each only when trusted (AccountBilling::Link::trustedURL).
     QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel = {}) const;
     QCoro::Task<QUrl> billingPortal(CancelToken cancel = {}) const;
+
+    // ---- Player memory --------------------------------------------------------
+
+    // GET "player-memory": the record as stored.
+    QCoro::Task<HostAPI::PlayerMemoryRecord> playerMemory(CancelToken cancel = {}) const;
+    // PUT (or, clearing, DELETE) "player-memory" with the whole record as the
+    // body: the record as the host now holds it.
+    QCoro::Task<HostAPI::PlayerMemoryRecord> savePlayerMemory(HostAPI::PlayerMemoryRecord record, bool clear,
+                                                              CancelToken cancel = {}) const;
 
 private:
     // Sends a streaming request and waits until its status is known.

@@ -11,6 +11,7 @@
 #include "reading/passagepartsshots.h"
 #include "reading/controlsshots.h"
 #include "reading/readerview.h"
+#include "cast/castshots.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
 #include "inspector/charactercontrolpicker.h"
@@ -533,6 +534,7 @@ QStringList renderAll(const QString& folder)
             QSize(660, 2000));
     }
     written << SettingsShots::render(folder, settingsDir.path(), sampleStory());
+    written << CastShots::render(folder, settingsDir.path());
     return written;
 }
 

@@ -1,5 +1,6 @@
 #include "account/accountsummary.h"
 #include "account/plancard.h"
+#include "account/playermemoryview.h"
 #include "accounttesting.h"
 #include "notice.h"
 #include "pendingtask.h"
@@ -439,20 +440,18 @@ private slots:
         QVERIFY(dialog->minimumHeight() >= 320);
     }
 
-    void playerMemoryPlaceholder()
+    void playerMemoryEditorAgainstTheHost()
     {
         Sheet sheet;
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.playerMemory"), Qt::LeftButton);
         QDialog* dialog = sheet.view->playerMemorySheet();
         QVERIFY(dialog);
-        QVERIFY(dialog->findChild<QWidget*>("placeholder.playerMemory"));
-        EmberButton* done = nullptr;
-        for (EmberButton* b : dialog->findChildren<EmberButton*>())
-            if (b->text() == QStringLiteral("Done"))
-                done = b;
-        QVERIFY(done);
-        QTest::mouseClick(done, Qt::LeftButton);
+        auto* editor = dialog->findChild<PlayerMemoryView*>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isLoaded());
+        QCOMPARE(sheet.host().count("GET", "/v1/player-memory"), 1);
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>("playerMemory.done"), Qt::LeftButton);
         QTRY_VERIFY(!sheet.view->playerMemorySheet());
     }
 

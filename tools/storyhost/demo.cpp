@@ -1,5 +1,6 @@
 #include "demo.h"
 #include "demoimages.h"
+#include "democast.h"
 #include "demoinspector.h"
 #include "demostudio.h"
 #include "demosettings.h"
@@ -55,6 +56,7 @@ std::string seedDemo(StoryHost& host)
     seedStory(state, "demo-single", 1, "Glass Orchard");
     seedInspectorDemo(state);
     seedImagesDemo(state);
+    seedCastDemo(state);
     seedDemoPaths(state);
     seedStudioDemo(state);
     // The story settings sheet: two writers (one "current"), pictures ready, a story for the developer panel.

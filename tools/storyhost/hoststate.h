@@ -185,6 +185,10 @@ struct HostState {
     // platform, nothing newer than the app's default build.
     nlohmann::ordered_json downloads = defaultDownloads();
     static nlohmann::ordered_json defaultDownloads();
+
+    // ---- Player memory (playermemory.cpp) ----
+    // One record per signed-in account (by the key's owner, else the key).
+    std::map<std::string, nlohmann::ordered_json> playerMemories;
 };
 
 } // namespace storyhost

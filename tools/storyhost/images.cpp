@@ -373,7 +373,15 @@ void installPortraitRoutes(StoryHost& host)
             const std::string characterId = request.params.at("characterId");
             if (!portraits.is_object() || !portraits.contains(characterId))
                 return Response::error(404, "portrait_not_found", "That character has no portrait.");
-            return picture(characterId + "@" + request.queryValue("v").value_or("<none>"));
+            const std::string label = characterId + "@" + request.queryValue("v").value_or("<none>");
+            // A real picture when one is scripted for that portrait version.
+            if (auto scripted = state.scriptedPictures.find(label); scripted != state.scriptedPictures.end()) {
+                Response answer;
+                answer.contentType = "image/png";
+                answer.body = scripted->second.body;
+                return answer;
+            }
+            return picture(label);
         });
     });
 }

@@ -15,6 +15,7 @@ void installRoutes(StoryHost& host)
     installAccountRoutes(host);
     installDownloadRoutes(host);
     installPathRoutes(host);
+    installPlayerMemoryRoutes(host);
 }
 
 } // namespace storyhost

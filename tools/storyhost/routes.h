@@ -17,4 +17,5 @@ void installVoiceRoutes(StoryHost& host);
 void installAccountRoutes(StoryHost& host);
 void installDownloadRoutes(StoryHost& host);
 void installPathRoutes(StoryHost& host);
+void installPlayerMemoryRoutes(StoryHost& host);
 } // namespace storyhost

@@ -30,6 +30,6 @@ struct AccountServices {
     // The application's watch; none: the sheet never hears of it.
     QPointer<ActivationWatch> activation = {};
     // Makes the player-memory editor for a client (production, the current
-    // key) as the content of a dialog; none: a titled placeholder.
+    // key) as the content of a dialog; none: the player-memory editor itself.
     std::function<QWidget*(StoryClient client, QWidget* parent)> playerMemory = {};
 };

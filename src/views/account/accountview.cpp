@@ -2,7 +2,7 @@
 
 #include "account/accountsummary.h"
 #include "account/plancard.h"
-#include "account/playermemoryplaceholder.h"
+#include "account/playermemoryview.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -373,10 +373,6 @@ void AccountView::renewPlayerMemory()
     QPointer<QDialog> dialog = m_playerMemory;
     QWidget* editor = m_args.services.playerMemory
                           ? m_args.services.playerMemory(m_backend->publicClient(), dialog)
-                          : new PlayerMemoryPlaceholder([dialog] {
-                                if (dialog)
-                                    dialog->accept();
-                            },
-                                                        dialog);
+                          : new PlayerMemoryView(m_backend->publicClient(), dialog);
     layout->addWidget(editor);
 }

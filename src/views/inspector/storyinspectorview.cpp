@@ -1,5 +1,7 @@
 #include "inspector/storyinspectorview.h"
 
+#include "cast/casteditorview.h"
+#include "cast/castpane.h"
 #include "clock.h"
 #include "common/plainmessagebox.h"
 #include "emberbutton.h"
@@ -205,7 +207,8 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     panes->addWidget(m_memoryPane);
     m_castPane = new QWidget(content);
     m_castPane->setObjectName(QStringLiteral("inspector.castPane"));
-    stack(m_castPane);
+    stack(m_castPane)->addWidget(new CastPane(*this, m_store, m_castPane));
+    m_factories.castEditor = CastEditorView::sheetFactory();
     panes->addWidget(m_castPane);
     m_threadsPane = new QWidget(content);
     m_threadsPane->setObjectName(QStringLiteral("inspector.threadsPane"));

@@ -1,0 +1,4 @@
+#include "playermemoryrecord.h"
+#include "wirecodec.h"
+
+template struct wire::Codec<HostAPI::PlayerMemoryRecord>;

@@ -1,0 +1,439 @@
+#include "account/playermemoryview.h"
+
+#include "common/plainmessagebox.h"
+#include "common/smallspinner.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "inklabel.h"
+#include "scrollpane.h"
+#include "smallcontrols.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Could not load player memory. Try again.");
+const QString kLimits = QStringLiteral(
+    "Keep preferences and learned memory under 6,000 characters each, and personal context under 12,000.");
+const QString kSaveFailed =
+    QStringLiteral("Could not save. Your draft is still here. If memory changed elsewhere, reload before saving.");
+
+class SurfacePage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::surface.resolve());
+    }
+};
+
+InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* parent)
+{
+    return wrapped(new InkLabel(words, Fonts::ui(size), color, parent));
+}
+
+} // namespace
+
+PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
+    : QWidget(parent), m_client(std::move(client))
+{
+    setObjectName(QStringLiteral("playerMemory"));
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 10, 16, 10);
+    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    m_done->setObjectName(QStringLiteral("playerMemory.done"));
+    auto* title = new InkLabel(QStringLiteral("Player memory"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
+    title->setAlignment(Qt::AlignCenter);
+    m_saveToolbar = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, bar);
+    m_saveToolbar->setObjectName(QStringLiteral("playerMemory.saveToolbar"));
+    barRow->addWidget(m_done);
+    barRow->addWidget(title, 1);
+    barRow->addWidget(m_saveToolbar);
+    whole->addWidget(bar);
+    whole->addWidget(new Rule(0, this));
+
+    auto* page = new SurfacePage;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(18, 16, 18, 18);
+    m_content = new QWidget(page);
+    pageColumn->addWidget(m_content);
+    pageColumn->addStretch(1);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(text(QStringLiteral("Optional preferences shared across your stories. Story instructions take "
+                                          "precedence."),
+                           Ink::muted, 13, m_content));
+
+    m_progress = new QWidget(m_content);
+    auto* progressRow = new QHBoxLayout(m_progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->addWidget(new SmallSpinner(Ink::muted, m_progress));
+    m_progressLabel = new InkLabel(QString(), Fonts::ui(12.5), Ink::muted, m_progress);
+    m_progressLabel->setObjectName(QStringLiteral("playerMemory.progress"));
+    progressRow->addWidget(m_progressLabel, 1);
+    column->addWidget(m_progress);
+    m_unsaved = text(QStringLiteral("Unsaved preferences"), Ink::proseDim, 12.5, m_content);
+    m_unsaved->setObjectName(QStringLiteral("playerMemory.unsaved"));
+    column->addWidget(m_unsaved);
+    m_status = text(QString(), Ink::moss, 12.5, m_content);
+    m_status->setObjectName(QStringLiteral("playerMemory.status"));
+    column->addWidget(m_status);
+
+    m_problemBlock = new QWidget(m_content);
+    auto* problemColumn = new QVBoxLayout(m_problemBlock);
+    problemColumn->setContentsMargins(0, 0, 0, 0);
+    m_problemLabel = text(QString(), Ink::muted, 12.5, m_problemBlock);
+    m_problemLabel->setObjectName(QStringLiteral("playerMemory.problem"));
+    problemColumn->addWidget(m_problemLabel);
+    auto* reload = new EmberButton(QStringLiteral("Reload saved memory"), {.tint = Ink::proseDim, .filled = false},
+                                   m_problemBlock);
+    reload->setObjectName(QStringLiteral("playerMemory.reload"));
+    problemColumn->addWidget(reload, 0, Qt::AlignLeft);
+    column->addWidget(m_problemBlock);
+
+    m_loadedBlock = new QWidget(m_content);
+    auto* loaded = new QVBoxLayout(m_loadedBlock);
+    loaded->setContentsMargins(0, 0, 0, 0);
+    loaded->setSpacing(12);
+    m_switch = new QCheckBox(QStringLiteral("Remember my preferences across stories"), m_loadedBlock);
+    m_switch->setObjectName(QStringLiteral("playerMemory.enabled"));
+    loaded->addWidget(m_switch);
+    loaded->addWidget(text(QStringLiteral("This switch saves immediately. Switching off stops future use and learning. "
+                                          "Save your text changes below; Clear removes the saved profile."),
+                           Ink::muted, 11.5, m_loadedBlock));
+    auto editor = [&](const QString& title, const QString& identifier, QString HostAPI::PlayerMemoryRecord::*field) {
+        auto* block = new QWidget(m_loadedBlock);
+        auto* stack = new QVBoxLayout(block);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        stack->addWidget(new InkLabel(title, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, block));
+        auto* edit = new QPlainTextEdit(block);
+        edit->setObjectName(QStringLiteral("playerMemory.") + identifier);
+        edit->setAccessibleName(title);
+        edit->setFixedHeight(120);
+        edit->setTabChangesFocus(true);
+        outlineField(edit);
+        stack->addWidget(edit);
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
+            const QString typed = edit->toPlainText();
+            if (typed == m_memory.*field)
+                return;
+            m_memory.*field = typed;
+            // A success line goes as soon as the reader types; a problem stays.
+            m_message.clear();
+            refresh();
+        });
+        loaded->addWidget(block);
+        return edit;
+    };
+    m_preferences = editor(QStringLiteral("My preferences"), QStringLiteral("preferences"),
+                           &HostAPI::PlayerMemoryRecord::preferences);
+    m_about = editor(QStringLiteral("Personal context (optional)"), QStringLiteral("about"),
+                     &HostAPI::PlayerMemoryRecord::about);
+    m_learned = editor(QStringLiteral("Learned preferences"), QStringLiteral("learned"),
+                       &HostAPI::PlayerMemoryRecord::learned);
+    loaded->addWidget(text(QStringLiteral("Only share personal context you want used to guide fiction. It is not "
+                                          "added to story exports."),
+                           Ink::muted, 11.5, m_loadedBlock));
+    auto* buttons = new QHBoxLayout;
+    auto* saveMemory = new EmberButton(QStringLiteral("Save memory"), {.tint = std::nullopt, .filled = true},
+                                       m_loadedBlock);
+    saveMemory->setObjectName(QStringLiteral("playerMemory.save"));
+    auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Ink::blood, .filled = false},
+                                        m_loadedBlock);
+    clearMemory->setObjectName(QStringLiteral("playerMemory.clear"));
+    buttons->addWidget(saveMemory);
+    buttons->addWidget(clearMemory);
+    buttons->addStretch(1);
+    loaded->addLayout(buttons);
+    column->addWidget(m_loadedBlock);
+    whole->addWidget(new ScrollPane(page, Clock::system(), this), 1);
+
+    connect(m_done, &QAbstractButton::clicked, this, &PlayerMemoryView::done);
+    connect(m_saveToolbar, &QAbstractButton::clicked, this, [this] { save(false); });
+    connect(saveMemory, &QAbstractButton::clicked, this, [this] { save(false); });
+    connect(clearMemory, &QAbstractButton::clicked, this, &PlayerMemoryView::confirmClear);
+    connect(reload, &QAbstractButton::clicked, this, &PlayerMemoryView::reload);
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool wanted) {
+        // The switch shows the saved flag; the answer brings a new one.
+        {
+            const QSignalBlocker quiet(m_switch);
+            m_switch->setChecked(m_saved.enabled);
+        }
+        switchTo(wanted);
+    });
+    if (parent) {
+        m_guarded = parent->window();
+        m_guarded->installEventFilter(this);
+    }
+    refresh();
+}
+
+PlayerMemoryView::~PlayerMemoryView()
+{
+    // Closing the editor stops its read; buttons' requests run to their end.
+    m_appearing.cancel();
+}
+
+qsizetype PlayerMemoryView::characterCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool PlayerMemoryView::withinLimits(const HostAPI::PlayerMemoryRecord& record)
+{
+    return characterCount(record.preferences) <= 6000 && characterCount(record.learned) <= 6000
+           && characterCount(record.about) <= 12000;
+}
+
+bool PlayerMemoryView::isDirty() const
+{
+    return m_loaded && !(m_memory == m_saved);
+}
+
+void PlayerMemoryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded && !m_busy)
+        load();
+}
+
+bool PlayerMemoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_guarded && (m_busy || isDirty())) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerMemoryView::adopt(const HostAPI::PlayerMemoryRecord& record)
+{
+    m_memory = record;
+    m_saved = record;
+    for (auto [edit, text] : {std::pair{m_preferences, &record.preferences}, std::pair{m_about, &record.about},
+                              std::pair{m_learned, &record.learned}}) {
+        const QSignalBlocker quiet(edit);
+        edit->setPlainText(*text);
+    }
+}
+
+void PlayerMemoryView::showRecord(const HostAPI::PlayerMemoryRecord& record)
+{
+    adopt(record);
+    m_loaded = true;
+    refresh();
+}
+
+QCoro::Task<> PlayerMemoryView::load()
+{
+    if (m_busy)
+        co_return;
+    QPointer<PlayerMemoryView> self(this);
+    m_problem.reset();
+    m_message.clear();
+    setBusy(true);
+    const StoryClient client = m_client;
+    const CancelToken cancel = m_appearing;
+    try {
+        HostAPI::PlayerMemoryRecord record = co_await client.playerMemory(cancel);
+        if (!self)
+            co_return;
+        if (cancel.isCancelled())
+            throw RequestCancelled();
+        self->adopt(record);
+        self->m_loaded = true;
+    } catch (const RequestCancelled&) {
+        // Closing the editor cancels its read; that shows nothing.
+    } catch (...) {
+        if (self)
+            self->m_problem = kLoadFailed;
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
+{
+    if (!m_loaded || m_busy || enabled == m_saved.enabled)
+        co_return;
+    QPointer<PlayerMemoryView> self(this);
+    m_problem.reset();
+    m_message.clear();
+    setBusy(true);
+    HostAPI::PlayerMemoryRecord body = m_saved;
+    body.enabled = enabled;
+    const StoryClient client = m_client;
+    try {
+        const HostAPI::PlayerMemoryRecord answer = co_await client.savePlayerMemory(body, false);
+        if (!self)
+            co_return;
+        self->m_saved = answer;
+        self->m_memory.enabled = answer.enabled;
+        self->m_memory.revision = answer.revision;
+        self->m_message = enabled ? QStringLiteral("Preference memory is on.") : QStringLiteral("Preference memory is off.");
+    } catch (...) {
+        if (self)
+            self->m_problem = QStringLiteral("Could not change the switch. Preference memory is still ")
+                              + (self->m_saved.enabled ? QStringLiteral("on") : QStringLiteral("off"))
+                              + QStringLiteral(". Reload and try again.");
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> PlayerMemoryView::save(bool clear)
+{
+    if (m_busy)
+        co_return;
+    if (!clear && !withinLimits(m_memory)) {
+        m_problem = kLimits;
+        refresh();
+        co_return;
+    }
+    QPointer<PlayerMemoryView> self(this);
+    m_problem.reset();
+    m_message.clear();
+    setBusy(true);
+    const HostAPI::PlayerMemoryRecord draft = m_memory;
+    const StoryClient client = m_client;
+    try {
+        const HostAPI::PlayerMemoryRecord answer = co_await client.savePlayerMemory(draft, clear);
+        if (!self)
+            co_return;
+        self->adopt(answer);
+        self->m_message = clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved.");
+    } catch (...) {
+        if (self)
+            self->m_problem = kSaveFailed;
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+void PlayerMemoryView::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void PlayerMemoryView::refresh()
+{
+    const bool dirty = isDirty();
+    m_content->setEnabled(!m_busy);
+    m_progress->setVisible(m_busy);
+    m_progressLabel->setText(m_loaded ? QStringLiteral("Saving\u2026") : QStringLiteral("Loading memory\u2026"));
+    m_unsaved->setVisible(dirty);
+    m_status->setText(m_message);
+    m_status->setVisible(!m_message.isEmpty());
+    m_problemLabel->setText(m_problem.value_or(QString()));
+    m_problemBlock->setVisible(m_problem.has_value());
+    m_loadedBlock->setVisible(m_loaded);
+    {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(m_saved.enabled);
+    }
+    m_done->setEnabled(!m_busy);
+    m_saveToolbar->setEnabled(!m_busy && dirty);
+}
+
+void PlayerMemoryView::closeSheet()
+{
+    if (auto* dialog = qobject_cast<QDialog*>(m_guarded.data()))
+        dialog->done(QDialog::Accepted);
+    else if (m_guarded)
+        m_guarded->close();
+}
+
+void PlayerMemoryView::done()
+{
+    if (m_busy)
+        return;
+    if (isDirty())
+        confirmDiscard(false);
+    else
+        closeSheet();
+}
+
+void PlayerMemoryView::reload()
+{
+    if (m_busy)
+        return;
+    if (isDirty())
+        confirmDiscard(true);
+    else
+        load();
+}
+
+void PlayerMemoryView::confirmDiscard(bool reload)
+{
+    if (m_confirmation)
+        return;
+    QMessageBox* box = plainMessageBox(QMessageBox::Warning, QStringLiteral("Discard unsaved preferences?"), QString(),
+                                       this);
+    box->setObjectName(QStringLiteral("playerMemory.discardBox"));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard changes"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("playerMemory.discard"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("playerMemory.keepEditing"));
+    box->setEscapeButton(keep);
+    box->setDefaultButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(discard, &QAbstractButton::clicked, this, [this, reload] {
+        if (reload)
+            load();
+        else
+            closeSheet();
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void PlayerMemoryView::confirmClear()
+{
+    if (m_confirmation || m_busy)
+        return;
+    QMessageBox* box = plainMessageBox(QMessageBox::Warning,
+                                       QStringLiteral("Remove all saved player memory and switch it off?"), QString(),
+                                       this);
+    box->setObjectName(QStringLiteral("playerMemory.clearBox"));
+    QPushButton* remove = box->addButton(QStringLiteral("Remove saved memory"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("playerMemory.clearConfirm"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("playerMemory.clearCancel"));
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(remove, &QAbstractButton::clicked, this, [this] { save(true); });
+    m_confirmation = box;
+    box->open();
+}

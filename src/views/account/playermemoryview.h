@@ -1,0 +1,96 @@
+#pragma once
+
+// Player memory: the reader's preferences that the story host uses across
+// all of their stories. The switch is written to the host at once; the three
+// texts are a draft written only by a save, and an unsaved draft is guarded
+// against being closed or reloaded away without a confirmation.
+//
+// It is the content of the account screen's player-memory dialog and talks
+// to the host with the client it is handed. One `busy` flag guards every
+// request; while busy or dirty the dialog ignores Escape and close, and only
+// "Done" or "Discard changes" close it. Player memory is private: it lives
+// only in this editor while it is open, and no host error text is shown.
+
+#include "canceltoken.h"
+#include "playermemoryrecord.h"
+#include "storyclient.h"
+
+#include <QCoroTask>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class EmberButton;
+class InkLabel;
+class QCheckBox;
+
+class QPlainTextEdit;
+
+class PlayerMemoryView : public QWidget
+{
+    Q_OBJECT
+public:
+    PlayerMemoryView(StoryClient client, QWidget* parent = nullptr);
+    ~PlayerMemoryView() override;
+
+    // User-perceived characters, spaces and line breaks included.
+    static qsizetype characterCount(const QString& text);
+    // Preferences and learned at most 6,000 characters each, about at most 12,000.
+    static bool withinLimits(const HostAPI::PlayerMemoryRecord& record);
+
+    const HostAPI::PlayerMemoryRecord& memory() const { return m_memory; }
+    const HostAPI::PlayerMemoryRecord& savedMemory() const { return m_saved; }
+    bool isLoaded() const { return m_loaded; }
+    bool isBusy() const { return m_busy; }
+    bool isDirty() const;
+    const std::optional<QString>& problem() const { return m_problem; }
+    const QString& message() const { return m_message; }
+    QMessageBox* confirmation() const { return m_confirmation; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> switchTo(bool enabled);
+    QCoro::Task<> save(bool clear);
+    void done();
+    void reload();
+    // Shows a record as though the host had just answered it (the design sheets).
+    void showRecord(const HostAPI::PlayerMemoryRecord& record);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void setBusy(bool busy);
+    void closeSheet();
+    void confirmDiscard(bool reload);
+    void confirmClear();
+    void adopt(const HostAPI::PlayerMemoryRecord& record);
+
+    StoryClient m_client;
+    CancelToken m_appearing;
+    HostAPI::PlayerMemoryRecord m_memory;
+    HostAPI::PlayerMemoryRecord m_saved;
+    bool m_loaded = false;
+    bool m_busy = false;
+    std::optional<QString> m_problem;
+    QString m_message;
+    QPointer<QMessageBox> m_confirmation;
+    QPointer<QWidget> m_guarded;
+
+    EmberButton* m_done;
+    EmberButton* m_saveToolbar;
+    QWidget* m_content;
+    QWidget* m_progress;
+    InkLabel* m_progressLabel;
+    InkLabel* m_unsaved;
+    InkLabel* m_status;
+    QWidget* m_problemBlock;
+    InkLabel* m_problemLabel;
+    QWidget* m_loadedBlock;
+    QCheckBox* m_switch;
+    QPlainTextEdit* m_preferences;
+    QPlainTextEdit* m_about;
+    QPlainTextEdit* m_learned;
+};

@@ -1,0 +1,54 @@
+#include "cast/autoportraitsrow.h"
+
+#include "fonts.h"
+#include "inklabel.h"
+#include "settingrow.h"
+#include "storystore.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
+    : QWidget(parent), m_store(store), m_on(on)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    m_switch = new QCheckBox;
+    m_switch->setObjectName(QStringLiteral("cast.autoPortraits"));
+    m_switch->setAccessibleName(QStringLiteral("Automatic portraits"));
+    m_switch->setChecked(on);
+    column->addWidget(new SettingRow(QStringLiteral("Automatic portraits"), m_switch, this));
+    column->addWidget(wrapped(new InkLabel(
+        QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."), Fonts::ui(12),
+        Ink::muted, this)));
+    connect(m_switch, &QCheckBox::toggled, this, &AutoPortraitsRow::toggled);
+    connect(&store, &StoryStore::busyChanged, this, &AutoPortraitsRow::refreshEnabled);
+    refreshEnabled();
+}
+
+void AutoPortraitsRow::setOn(bool on)
+{
+    m_on = on;
+    const QSignalBlocker quiet(m_switch);
+    m_switch->setChecked(on);
+}
+
+void AutoPortraitsRow::toggled(bool wanted)
+{
+    // The switch shows the story's setting, never the wish: the store's
+    // adopted story brings the new value.
+    setOn(m_on);
+    if (wanted == m_on)
+        return;
+    HostAPI::UpdateSettingsRequest request;
+    request.autoPortraits = wanted;
+    m_store.apply(request);
+}
+
+void AutoPortraitsRow::refreshEnabled()
+{
+    m_switch->setEnabled(!m_store.isBusy(StoryStore::Busy::settings));
+}

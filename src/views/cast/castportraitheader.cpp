@@ -1,0 +1,275 @@
+#include "cast/castportraitheader.h"
+
+#include "cast/castrules.h"
+#include "emberbutton.h"
+#include "fonts.h"
+#include "imagedecode.h"
+#include "inklabel.h"
+#include "kit.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+
+constexpr int kSquare = 72;
+constexpr qreal kRadius = 12;
+
+// The square that stands in while the host draws a portrait.
+class PlaceholderSquare : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {kSquare, kSquare}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(0.5, 0.5, kSquare - 1, kSquare - 1);
+        Kit::fillRounded(p, square, kRadius, Ink::surface.resolve());
+        Kit::strokeRounded(p, square, kRadius, Ink::hairline.resolve());
+    }
+};
+
+EmberButton* portraitButton(const QString& text, QWidget* parent)
+{
+    auto* button = new EmberButton(text, {.tint = Ink::proseDim, .filled = false}, parent);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+// ---- CastPortraitImage ----------------------------------------------------------
+
+CastPortraitImage::CastPortraitImage(StoryStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    setFixedSize(kSquare, kSquare);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void CastPortraitImage::setPortrait(const Domain::CharacterPortrait& portrait, const QString& name)
+{
+    setObjectName(QStringLiteral("cast.portrait.") + portrait.characterID);
+    setAccessibleName(QStringLiteral("Portrait of ") + name);
+    const bool fresh = !m_hasPortrait || m_portrait.version != portrait.version
+                       || m_portrait.characterID != portrait.characterID;
+    m_portrait = portrait;
+    m_hasPortrait = true;
+    if (fresh)
+        load(portrait);
+}
+
+QCoro::Task<> CastPortraitImage::load(Domain::CharacterPortrait portrait)
+{
+    QPointer<CastPortraitImage> self(this);
+    const std::optional<QByteArray> bytes = co_await m_store.portraitData(portrait);
+    // A result for a version that is no longer current is dropped.
+    if (!self || !bytes || self->m_portrait.version != portrait.version
+        || self->m_portrait.characterID != portrait.characterID)
+        co_return;
+    std::optional<DecodedImage> decoded = ImageDecode::decode(*bytes);
+    if (!decoded)
+        co_return;
+    self->m_image = std::move(decoded->image);
+    self->update();
+    emit self->imageChanged();
+}
+
+void CastPortraitImage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF square(0, 0, kSquare, kSquare);
+    QPainterPath shape;
+    shape.addRoundedRect(square, kRadius, kRadius);
+    p.fillPath(shape, Ink::surface.resolve());
+    if (!m_image.isNull()) {
+        // Scaled to fill and cropped to the square.
+        const QSizeF size = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(square.center().x() - size.width() / 2, square.center().y() - size.height() / 2,
+                            size.width(), size.height());
+        p.save();
+        p.setClipPath(shape);
+        p.drawImage(target, m_image);
+        p.restore();
+    }
+    Kit::strokeRounded(p, square.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, Ink::hairline.resolve());
+}
+
+// ---- CastPortraitActions --------------------------------------------------------
+
+CastPortraitActions::CastPortraitActions(QWidget* parent) : QWidget(parent)
+{
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The widget's minimum is the widest button, not the whole row.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void CastPortraitActions::addWidget(QWidget* widget)
+{
+    m_items.append(widget);
+    m_layout->addWidget(widget, 0, Qt::AlignLeft);
+}
+
+bool CastPortraitActions::isRow() const
+{
+    return m_layout->direction() == QBoxLayout::LeftToRight;
+}
+
+int CastPortraitActions::rowWidth() const
+{
+    int width = 0;
+    int shown = 0;
+    for (QWidget* item : m_items)
+        if (!item->isHidden()) {
+            width += item->sizeHint().width();
+            ++shown;
+        }
+    return width + std::max(0, shown - 1) * m_layout->spacing();
+}
+
+QSize CastPortraitActions::minimumSizeHint() const
+{
+    // Narrow enough for the column; the row is chosen when it fits.
+    int width = 0;
+    for (QWidget* item : m_items)
+        if (!item->isHidden())
+            width = std::max(width, item->sizeHint().width());
+    return {width, m_layout->sizeHint().height()};
+}
+
+void CastPortraitActions::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width());
+}
+
+void CastPortraitActions::arrange(int width)
+{
+    const auto direction = width >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction) {
+        m_layout->setDirection(direction);
+        updateGeometry();
+    }
+}
+
+// ---- CastPortraitHeader ---------------------------------------------------------
+
+CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->setAlignment(Qt::AlignTop);
+    m_placeholder = new PlaceholderSquare(this);
+    m_placeholder->setFixedSize(kSquare, kSquare);
+    m_placeholder->hide();
+    row->addWidget(m_placeholder, 0, Qt::AlignTop);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(6);
+    row->addLayout(m_column, 1);
+
+    m_actions = new CastPortraitActions(this);
+    m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(11.5), Ink::muted, m_actions);
+    m_make = portraitButton(QStringLiteral("Make portrait"), m_actions);
+    m_redraw = portraitButton(QStringLiteral("New portrait"), m_actions);
+    m_remove = portraitButton(QStringLiteral("Remove portrait"), m_actions);
+    for (QWidget* item : {static_cast<QWidget*>(m_drawing), static_cast<QWidget*>(m_make),
+                          static_cast<QWidget*>(m_redraw), static_cast<QWidget*>(m_remove)})
+        m_actions->addWidget(item);
+    m_column->addWidget(m_actions);
+
+    // Each press starts the store's operation; the header shows only what
+    // the store's portrait state then says.
+    QPointer<StoryStore> guarded(&store);
+    connect(m_make, &QAbstractButton::clicked, this, [this, guarded] {
+        if (guarded)
+            guarded->makePortrait(m_characterID, false);
+    });
+    connect(m_redraw, &QAbstractButton::clicked, this, [this, guarded] {
+        if (guarded)
+            guarded->makePortrait(m_characterID, true);
+    });
+    connect(m_remove, &QAbstractButton::clicked, this, [this, guarded] {
+        if (guarded)
+            guarded->removePortrait(m_characterID);
+    });
+    for (auto signal : {&StoryStore::portraitsChanged, &StoryStore::drawingPortraitChanged,
+                        &StoryStore::portraitsPendingChanged, &StoryStore::portraitsAvailableChanged})
+        connect(&store, signal, this, &CastPortraitHeader::refresh);
+    refresh();
+}
+
+void CastPortraitHeader::setCharacter(const QString& characterID, const QString& name)
+{
+    if (characterID == m_characterID && name == m_name)
+        return;
+    m_characterID = characterID;
+    m_name = name;
+    refresh();
+}
+
+void CastPortraitHeader::setIdentity(QWidget* identity)
+{
+    if (m_identity) {
+        m_identity->hide();
+        m_identity->setParent(nullptr);
+        m_identity->deleteLater();
+    }
+    m_identity = identity;
+    identity->setParent(this);
+    m_column->insertWidget(0, identity);
+    identity->show();
+}
+
+void CastPortraitHeader::refresh()
+{
+    const Cast::PortraitState state = Cast::portraitState(
+        m_characterID, m_store.portraits(), m_store.drawingPortrait(), m_store.portraitsPending());
+    if (state.portrait) {
+        if (!m_image) {
+            m_image = new CastPortraitImage(m_store, this);
+            static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_image, 0, Qt::AlignTop);
+        }
+        m_image->setPortrait(*state.portrait, m_name);
+        m_image->show();
+    } else if (m_image) {
+        // A later portrait starts from an empty image.
+        m_image->hide();
+        m_image->setParent(nullptr);
+        m_image->deleteLater();
+        m_image = nullptr;
+    }
+    m_placeholder->setAccessibleName(QStringLiteral("Drawing ") + m_name);
+    m_placeholder->setVisible(!state.portrait && state.busy);
+
+    const bool offered = m_store.portraitsAvailable() && !m_characterID.isEmpty();
+    m_actions->setVisible(offered);
+    m_actions->setEnabled(!m_store.drawingPortrait().has_value());
+    m_drawing->setVisible(state.busy);
+    m_make->setVisible(!state.busy && !state.portrait);
+    m_redraw->setVisible(!state.busy && state.portrait.has_value());
+    m_remove->setVisible(!state.busy && state.portrait.has_value());
+    m_make->setObjectName(QStringLiteral("cast.portrait.make.") + m_characterID);
+    m_redraw->setObjectName(QStringLiteral("cast.portrait.redraw.") + m_characterID);
+    m_remove->setObjectName(QStringLiteral("cast.portrait.remove.") + m_characterID);
+    m_make->setAccessibleName(QStringLiteral("Make a portrait of ") + m_name);
+    m_redraw->setAccessibleName(QStringLiteral("New portrait of ") + m_name);
+    m_remove->setAccessibleName(QStringLiteral("Remove the portrait of ") + m_name);
+    m_actions->updateGeometry();
+}

@@ -1,0 +1,229 @@
+#include "cast/castrules.h"
+
+namespace Cast {
+
+namespace {
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+QString joined(const QStringList& parts)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            kept.append(part);
+    return kept.join(kDot);
+}
+
+} // namespace
+
+int protagonistPosition()
+{
+    return 0;
+}
+
+int companionPosition(const Domain::Story&, int index)
+{
+    return index + 1;
+}
+
+int otherPosition(const Domain::Story& story, int index)
+{
+    return int(story.seed.companions.size()) + 1 + index;
+}
+
+QString memoryID(const Domain::Story& story, int position)
+{
+    const auto& characters = story.continuity.characters;
+    if (position < 0 || position >= characters.size())
+        return {};
+    return characters[position].id;
+}
+
+QList<Domain::Character> storytellerPeople(const Domain::Story& story)
+{
+    QSet<QString> adopted;
+    for (const Domain::CharacterSeed& other : story.seed.others)
+        if (!other.storytellerID.isEmpty())
+            adopted.insert(other.storytellerID);
+    const auto& characters = story.continuity.characters;
+    const qsizetype first = story.seed.companions.size() + story.seed.others.size() + 1;
+    QList<Domain::Character> people;
+    for (qsizetype i = first; i < characters.size(); ++i)
+        if (!adopted.contains(characters[i].id))
+            people.append(characters[i]);
+    return people;
+}
+
+std::optional<Domain::Character> visualBible(const Domain::Story& story, int position)
+{
+    if (!story.settings.visualsEnabled)
+        return std::nullopt;
+    if (position < 0 || position >= story.continuity.characters.size())
+        return std::nullopt;
+    return story.continuity.characters[position];
+}
+
+std::optional<QString> CastEntry::prose(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || Domain::isRecordID(trimmed))
+        return std::nullopt;
+    return trimmed;
+}
+
+CastEntry::CastEntry(const Domain::Character& character, const Domain::ContinuityState& continuity)
+{
+    if (character.playerOwned)
+        marks.append({QStringLiteral("you"), true});
+    if (!character.active)
+        marks.append({QStringLiteral("off-stage"), false});
+    const std::pair<QString, const QString*> traits[] = {
+        {QStringLiteral("Appearance"), &character.appearance},
+        {QStringLiteral("Nature"), &character.nature},
+        {QStringLiteral("Wants"), &character.desire},
+        {QStringLiteral("Fears"), &character.fear}};
+    for (const auto& [label, field] : traits)
+        if (auto text = prose(*field))
+            portrait.append({label, *text});
+    if (auto place = continuity.placeName(character.location))
+        lines.append({QStringLiteral("Where"), *place});
+    if (auto mood = prose(character.mood))
+        lines.append({QStringLiteral("Mood"), *mood});
+    if (auto condition = prose(character.condition))
+        lines.append({QStringLiteral("Condition"), *condition});
+    for (const Domain::Relationship& relationship : character.relationships) {
+        if (auto dynamic = prose(relationship.dynamic))
+            relationships.append(*dynamic);
+        else if (auto person = continuity.personName(relationship.characterID))
+            relationships.append(*person);
+    }
+    for (const QString& secret : character.secrets)
+        if (auto text = prose(secret))
+            secrets.append(*text);
+}
+
+QString characterDisplayName(const Domain::Character& character)
+{
+    if (!character.name.isEmpty())
+        return character.name;
+    return character.playerOwned ? QStringLiteral("Your character") : QStringLiteral("Unnamed");
+}
+
+QString headline(const QString& age, const QString& role)
+{
+    return joined({age.trimmed(), role.trimmed()});
+}
+
+Dossier::Dossier(const Domain::CharacterSeed& seed, bool isReader)
+{
+    name = seed.name.trimmed();
+    if (name.isEmpty())
+        name = isReader ? QStringLiteral("Your character") : QStringLiteral("Someone new");
+    pronouns = seed.pronouns.trimmed();
+    headline = Cast::headline(seed.age, seed.role);
+    const std::pair<QString, const QString*> traits[] = {
+        {QStringLiteral("Appearance"), &seed.appearance}, {QStringLiteral("Nature"), &seed.nature},
+        {QStringLiteral("History"), &seed.history},       {QStringLiteral("Wants"), &seed.desire},
+        {QStringLiteral("Fears"), &seed.fear}};
+    for (const auto& [label, field] : traits) {
+        const QString text = field->trimmed();
+        if (!text.isEmpty())
+            lines.append({label, text});
+    }
+    const std::pair<QString, const QString*> voice[] = {
+        {QStringLiteral("Cadence"), &seed.voice.cadence},
+        {QStringLiteral("Diction"), &seed.voice.diction},
+        {QStringLiteral("Figures"), &seed.voice.figurativeLanguage},
+        {QStringLiteral("Humour"), &seed.voice.humor},
+        {QStringLiteral("Gives away"), &seed.voice.emotionalLeakage},
+        {QStringLiteral("In a fight"), &seed.voice.conflictStyle}};
+    for (const auto& [label, field] : voice) {
+        const QString text = field->trimmed();
+        if (!text.isEmpty())
+            voiceLines.append(label + QStringLiteral(": ") + text);
+    }
+    secrets = cleanedSecrets(seed.secrets);
+}
+
+PortraitState portraitState(const QString& characterID,
+                            const QMap<QString, Domain::CharacterPortrait>& portraits,
+                            const std::optional<QString>& drawing, const QSet<QString>& pending)
+{
+    PortraitState state;
+    if (characterID.isEmpty())
+        return state;
+    if (auto it = portraits.constFind(characterID); it != portraits.constEnd())
+        state.portrait = *it;
+    if (drawing && *drawing == characterID)
+        state.busy = true;
+    else if (!state.portrait)
+        state.busy = pending.contains(characterID);
+    return state;
+}
+
+QString editorTitle(const CastEditing::Target& target)
+{
+    if (std::holds_alternative<CastEditing::Protagonist>(target))
+        return QStringLiteral("Your character");
+    if (const auto* companion = std::get_if<CastEditing::Companion>(&target))
+        return companion->position ? QStringLiteral("Companion") : QStringLiteral("New companion");
+    return QStringLiteral("In the story");
+}
+
+bool isProtagonist(const CastEditing::Target& target)
+{
+    return std::holds_alternative<CastEditing::Protagonist>(target);
+}
+
+QString tappedPronouns(const QString& current, const QString& option, const CastEditing::Target& target)
+{
+    if (current == option && !isProtagonist(target))
+        return {};
+    return option;
+}
+
+bool voiceWritten(const Domain::VoiceProfile& voice)
+{
+    return !(voice == Domain::VoiceProfile{});
+}
+
+QStringList cleanedSecrets(const QStringList& secrets)
+{
+    QStringList cleaned;
+    for (const QString& secret : secrets) {
+        const QString text = secret.trimmed();
+        if (!text.isEmpty())
+            cleaned.append(text);
+    }
+    return cleaned;
+}
+
+EditorSave editorSave(const CastEditing::Target& target, const Domain::CharacterSeed& dossier,
+                      std::optional<qint64> revision)
+{
+    Domain::CharacterSeed character = dossier;
+    character.secrets = cleanedSecrets(dossier.secrets);
+    if (isProtagonist(target) && character.pronouns.trimmed().isEmpty())
+        return {std::nullopt, QStringLiteral("Choose pronouns for your character.")};
+    HostAPI::UpdateCastRequest request;
+    using Slot = HostAPI::UpdateCastRequest::Target;
+    request.expectedRevision = revision;
+    if (std::holds_alternative<CastEditing::Protagonist>(target)) {
+        request.target = Slot::protagonist;
+    } else if (const auto* companion = std::get_if<CastEditing::Companion>(&target)) {
+        request.target = Slot::companion;
+        if (companion->position)
+            request.index = *companion->position;
+    } else if (const auto* other = std::get_if<CastEditing::Other>(&target)) {
+        request.target = Slot::other;
+        request.index = other->position;
+    } else if (const auto* storyteller = std::get_if<CastEditing::Storyteller>(&target)) {
+        request.target = Slot::other;
+        character.storytellerID = storyteller->characterID;
+    }
+    request.character = character;
+    return {request, {}};
+}
+
+} // namespace Cast

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the cast pane, its cards and the cast editor show and send, as pure
+// functions of the story, the store's portrait state and the editor's copy.
+// The widgets only lay these values out.
+
+#include "characterseed.h"
+#include "continuitystate.h"
+#include "inspector/castediting.h"
+#include "settingscontracts.h"
+#include "story.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Cast {
+
+// ---- Positions in the story memory ------------------------------------------
+
+// The memory holds the seeded cast first, in seed order: the protagonist at
+// 0, companion i at i + 1, other j at C + 1 + j (C companions).
+int protagonistPosition();
+int companionPosition(const Domain::Story& story, int index);
+int otherPosition(const Domain::Story& story, int index);
+// The id of the memory character at a position, or "" when there is none.
+QString memoryID(const Domain::Story& story, int position);
+// The memory characters past the seeded cast, without those a seeded other
+// was taken over from (by exact `storytellerID`), in memory order.
+QList<Domain::Character> storytellerPeople(const Domain::Story& story);
+// The character whose visual bible a card at this position opens: none while
+// visuals are off or the memory holds no one there.
+std::optional<Domain::Character> visualBible(const Domain::Story& story, int position);
+
+// ---- The card of a story-memory character -------------------------------------
+
+struct CastEntry {
+    struct Mark {
+        QString text;
+        bool isPlayer = false;
+        friend bool operator==(const Mark&, const Mark&) = default;
+    };
+    struct Line {
+        QString label;
+        QString text;
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+    QList<Mark> marks;
+    QList<Line> portrait;
+    QList<Line> lines;
+    QStringList relationships;
+    QStringList secrets;
+    friend bool operator==(const CastEntry&, const CastEntry&) = default;
+
+    CastEntry() = default;
+    CastEntry(const Domain::Character& character, const Domain::ContinuityState& continuity);
+    // The trimmed text, or none when it is blank or a bare record id.
+    static std::optional<QString> prose(const QString& text);
+};
+
+// The identity name of a memory character: its name, else "Your character"
+// for the reader's own, else "Unnamed".
+QString characterDisplayName(const Domain::Character& character);
+// The age and role, trimmed, blanks left out, joined by " · ".
+QString headline(const QString& age, const QString& role);
+
+// ---- The card of a seeded character -----------------------------------------
+
+struct Dossier {
+    QString name;
+    QString pronouns;        // trimmed; "" shows nothing
+    QString headline;
+    QList<CastEntry::Line> lines;
+    QStringList voiceLines;
+    QStringList secrets;     // trimmed, blanks dropped, repeats kept
+    friend bool operator==(const Dossier&, const Dossier&) = default;
+
+    Dossier(const Domain::CharacterSeed& seed, bool isReader);
+};
+
+// ---- The portrait header ------------------------------------------------------
+
+struct PortraitState {
+    std::optional<Domain::CharacterPortrait> portrait;
+    bool busy = false;
+};
+PortraitState portraitState(const QString& characterID,
+                            const QMap<QString, Domain::CharacterPortrait>& portraits,
+                            const std::optional<QString>& drawing, const QSet<QString>& pending);
+
+// ---- The cast editor ----------------------------------------------------------
+
+inline const QStringList pronounOptions = {QStringLiteral("he/him"), QStringLiteral("she/her"),
+                                           QStringLiteral("they/them")};
+QString editorTitle(const CastEditing::Target& target);
+bool isProtagonist(const CastEditing::Target& target);
+// The pronouns after a tap on a chip: a second tap clears, but never the protagonist's.
+QString tappedPronouns(const QString& current, const QString& option, const CastEditing::Target& target);
+// Whether any of the ten voice fields holds something.
+bool voiceWritten(const Domain::VoiceProfile& voice);
+// Each trimmed, blanks dropped, order and repeats kept.
+QStringList cleanedSecrets(const QStringList& secrets);
+// The cast change Save sends; `problem` set instead when the protagonist has no pronouns.
+struct EditorSave {
+    std::optional<HostAPI::UpdateCastRequest> request;
+    QString problem;
+};
+EditorSave editorSave(const CastEditing::Target& target, const Domain::CharacterSeed& dossier,
+                      std::optional<qint64> revision);
+
+} // namespace Cast

@@ -1,0 +1,512 @@
+// The inspector's cast pane as a reader uses it, on the demo story on the
+// stand-in host: cards and their actions, portraits made, redrawn and
+// removed, the automatic-portraits switch and the cast editor.
+
+#include "cast/autoportraitsrow.h"
+#include "cast/castcards.h"
+#include "cast/casteditorview.h"
+#include "cast/castpane.h"
+#include "cast/castportraitheader.h"
+#include "democast.h"
+#include "faults.h"
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "inkfield.h"
+#include "inklabel.h"
+#include "inspector/storyinspectorview.h"
+#include "inspectortesting.h"
+#include "pictures.h"
+#include "selectchip.h"
+#include "tokeneditor.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace inspectortesting;
+using storyhost::Json;
+
+namespace {
+
+// The demo story with its portraits, open in a store, shown in an inspector on its cast pane.
+struct CastScreen {
+    testsupport::StoreHarness h;
+    std::unique_ptr<StoryInspectorView> view;
+
+    explicit CastScreen(std::function<void(storyhost::HostState&)> prepare = {})
+    {
+        {
+            auto guard = h.host().lock();
+            storyhost::seedInspectorDemo(h.host().state());
+            storyhost::seedCastDemo(h.host().state());
+            // Nothing pending unless a test asks for it: the poll would race the checks.
+            h.host().state().pendingPortraits.clear();
+            if (prepare)
+                prepare(h.host().state());
+        }
+        finish(store().probe(true, false, true));
+        finish(store().open(QString::fromStdString(storyhost::kInspectorDemoID)));
+        if (!store().story())
+            qFatal("The story did not open.");
+        view = std::make_unique<StoryInspectorView>(store(), StoryInspectorView::Placement::column);
+        view->setStory(*store().story());
+        view->setPane(StoryInspectorView::Pane::cast);
+        view->resize(380, 900);
+        view->show();
+        h.host().clearRequests();
+    }
+    StoryStore& store() { return h.store(); }
+    CastPane* pane() { return view->findChild<CastPane*>(); }
+    template <class T = QWidget> T* find(const QString& name) { return view->findChild<T*>(name); }
+    void adopt()
+    {
+        view->setStory(*store().story());
+    }
+    Json lastBody(const std::string& method, const std::string& path)
+    {
+        const auto requests = h.host().requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->method == method && it->path == path)
+                return Json::parse(it->body);
+        return Json();
+    }
+};
+
+QString dialogLabelText(QWidget* root)
+{
+    QStringList texts;
+    for (InkLabel* label : root->findChildren<InkLabel*>())
+        if (label->isVisibleTo(root))
+            texts.append(label->text());
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestCastPane : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheCastInOrder();
+    void pendingNoteNeedsChangesAndTurns();
+    void actionsSetTheInspectorsFields();
+    void removeGoesThroughTheConfirmation();
+    void addIsDisabledWhileACastChangeRuns();
+    void portraitsShowAndActionsReachTheHost();
+    void oldPictureStaysUntilTheNewVersionDecodes();
+    void undecodableBytesLeaveTheEmptySquare();
+    void noActionsWithoutAvailabilityOrID();
+    void pendingCharacterShowsThePlaceholder();
+    void cardsAreReusedAcrossStories();
+    void portraitButtonsStackWhenTheRowDoesNotFit();
+    void autoPortraitsSendsOnlyItsKey();
+    void autoPortraitsPresence_data();
+    void autoPortraitsPresence();
+    void editorSavesTheCharacter();
+    void editorKeepsEditsOnRefusal();
+    void editorVoiceAndSecondShowing();
+    void protagonistPronounsAreNeeded();
+};
+
+void TestCastPane::showsTheCastInOrder()
+{
+    CastScreen s;
+    QVERIFY(s.pane());
+    QCOMPARE(s.pane()->cardIdentifiers(),
+             (QStringList{"cast.protagonist", "cast.companion.0", "cast.companion.1", "cast.other.0",
+                          "cast.storyteller.character_ferryman"}));
+    // Memory ids by position: companion 0 is memory character 1.
+    QVERIFY(s.find("cast.portrait.character_mara"));
+    QVERIFY(s.find<QAbstractButton>("cast.companion.0.remove"));
+    QVERIFY(!s.find<QAbstractButton>("cast.protagonist.remove"));
+    QVERIFY(!s.find<QAbstractButton>("cast.other.0.remove"));
+    QVERIFY(s.find<QAbstractButton>("cast.storyteller.character_ferryman.edit"));
+    QCOMPARE(s.find<QAbstractButton>("cast.companion.0.edit")->accessibleName(), QStringLiteral("Edit Mara"));
+    // Visuals are off in the demo: no visual-bible button anywhere.
+    QVERIFY(s.view->findChildren<GlyphButton*>().isEmpty());
+}
+
+void TestCastPane::pendingNoteNeedsChangesAndTurns()
+{
+    CastScreen s;
+    QWidget* note = s.find("cast.pending");
+    QVERIFY(note->isVisibleTo(s.view.get()));
+    Domain::Story story = *s.store().story();
+    story.turns.clear();
+    s.view->setStory(story);
+    QVERIFY(!note->isVisibleTo(s.view.get()));
+    story = *s.store().story();
+    story.seed.castChanges.clear();
+    s.view->setStory(story);
+    QVERIFY(!note->isVisibleTo(s.view.get()));
+}
+
+void TestCastPane::actionsSetTheInspectorsFields()
+{
+    CastScreen s;
+    Domain::Story story = *s.store().story();
+    story.settings.visualsEnabled = true;
+    s.view->setStory(story);
+
+    QTest::mouseClick(s.find<QAbstractButton>("cast.companion.1.edit"), Qt::LeftButton);
+    QVERIFY(s.view->castEditing());
+    QCOMPARE(s.view->castEditing()->id(), QStringLiteral("companion-1"));
+    QCOMPARE(s.view->castEditing()->dossier.name, QStringLiteral("Tobin"));
+    s.view->setCastEditing(std::nullopt);
+
+    QTest::mouseClick(s.find<QAbstractButton>("cast.storyteller.character_ferryman.edit"), Qt::LeftButton);
+    QCOMPARE(s.view->castEditing()->id(), QStringLiteral("storyteller-character_ferryman"));
+    QCOMPARE(s.view->castEditing()->dossier.storytellerID, QStringLiteral("character_ferryman"));
+    s.view->setCastEditing(std::nullopt);
+
+    QTest::mouseClick(s.find<QAbstractButton>("cast.add"), Qt::LeftButton);
+    QCOMPARE(s.view->castEditing()->id(), QStringLiteral("companion-new"));
+    QVERIFY(s.view->castEditing()->dossier == Domain::CharacterSeed{});
+    s.view->setCastEditing(std::nullopt);
+
+    // The other's card opens the bible of memory character C + 1 + 0 = 3.
+    GlyphButton* bible = nullptr;
+    for (GlyphButton* b : s.find("cast.other.0")->findChildren<GlyphButton*>())
+        bible = b;
+    QVERIFY(bible);
+    QCOMPARE(bible->accessibleName(), QStringLiteral("Visual bible for The Registrar"));
+    emit bible->triggered();
+    QVERIFY(s.view->visualBibleFor());
+    QCOMPARE(s.view->visualBibleFor()->id, QStringLiteral("character_registrar"));
+}
+
+void TestCastPane::removeGoesThroughTheConfirmation()
+{
+    CastScreen s;
+    const qint64 revision = s.store().story()->revision;
+    QTest::mouseClick(s.find<QAbstractButton>("cast.companion.1.remove"), Qt::LeftButton);
+    QCOMPARE(s.view->removingCompanion(), std::optional<int>(1));
+    QMessageBox* box = s.view->removalBox();
+    QVERIFY(box);
+    QTest::mouseClick(box->findChild<QAbstractButton*>("cast.remove.confirm"), Qt::LeftButton);
+    QTRY_COMPARE(s.h.host().count("PATCH", castRoute), 1);
+    const Json body = s.lastBody("PATCH", "/v1/stories/demo-inspector/cast");
+    QCOMPARE(body["remove"].get<bool>(), true);
+    QCOMPARE(body["index"].get<int>(), 1);
+    QCOMPARE(body["expectedRevision"].get<qint64>(), revision);
+    QTRY_COMPARE(s.store().story()->seed.companions.size(), 1);
+    s.adopt();
+    QVERIFY(!s.find("cast.companion.1"));
+}
+
+void TestCastPane::addIsDisabledWhileACastChangeRuns()
+{
+    CastScreen s;
+    auto held = s.h.host().hold("PATCH", castRoute);
+    HostAPI::UpdateCastRequest request;
+    request.target = HostAPI::UpdateCastRequest::Target::companion;
+    request.character = Domain::CharacterSeed{};
+    auto task = s.store().updateCast(request);
+    QTRY_VERIFY(s.store().isBusy(StoryStore::Busy::cast));
+    QVERIFY(!s.find<QAbstractButton>("cast.add")->isEnabled());
+    QVERIFY(s.find<QAbstractButton>("cast.companion.0.edit")->isEnabled());
+    held->release();
+    finish(std::move(task));
+    QVERIFY(s.find<QAbstractButton>("cast.add")->isEnabled());
+}
+
+void TestCastPane::portraitsShowAndActionsReachTheHost()
+{
+    CastScreen s;
+    auto* image = s.find<CastPortraitImage>("cast.portrait.character_ada");
+    QVERIFY(image);
+    QCOMPARE(image->accessibleName(), QStringLiteral("Portrait of Ada"));
+    QTRY_VERIFY(image->hasImage());
+    // The registrar has no portrait: "Make portrait".
+    auto* make = s.find<QAbstractButton>("cast.portrait.make.character_registrar");
+    QVERIFY(make && make->isVisibleTo(s.view.get()));
+    QCOMPARE(make->accessibleName(), QStringLiteral("Make a portrait of The Registrar"));
+    auto held = s.h.host().hold("POST", "/v1/stories/:id/portraits");
+    QTest::mouseClick(make, Qt::LeftButton);
+    QTRY_COMPARE(s.store().drawingPortrait(), std::optional<QString>(QStringLiteral("character_registrar")));
+    // "Drawing…" stands in, and every card's portrait buttons are disabled.
+    QVERIFY(!make->isVisibleTo(s.view.get()));
+    for (CastPortraitHeader* header : s.view->findChildren<CastPortraitHeader*>())
+        QVERIFY(!header->actions()->isEnabled());
+    QVERIFY(s.view->findChild<QWidget*>("cast.other.0")->findChildren<InkLabel*>().size() > 0);
+    held->release();
+    QTRY_VERIFY(s.find<CastPortraitImage>("cast.portrait.character_registrar"));
+    QVERIFY(s.find<QAbstractButton>("cast.portrait.redraw.character_registrar")->isVisibleTo(s.view.get()));
+
+    QTest::mouseClick(s.find<QAbstractButton>("cast.portrait.remove.character_registrar"), Qt::LeftButton);
+    QTRY_VERIFY(!s.store().portraits().contains(QStringLiteral("character_registrar")));
+    QTRY_VERIFY(!s.find<CastPortraitImage>("cast.portrait.character_registrar"));
+    QCOMPARE(s.h.host().count("DELETE", "/v1/stories/:id/portraits/:characterId"), 1);
+}
+
+void TestCastPane::oldPictureStaysUntilTheNewVersionDecodes()
+{
+    CastScreen s;
+    auto* image = s.find<CastPortraitImage>("cast.portrait.character_mara");
+    QTRY_VERIFY(image->hasImage());
+    const QImage before = image->image();
+    auto held = s.h.host().hold("GET", "/v1/stories/:id/portraits/:characterId");
+    QTest::mouseClick(s.find<QAbstractButton>("cast.portrait.redraw.character_mara"), Qt::LeftButton);
+    QTRY_COMPARE(image->portrait().version, QStringLiteral("v3"));
+    // The new version's bytes are on their way: the old picture stays.
+    QVERIFY(image->hasImage());
+    QCOMPARE(image->image(), before);
+    QCOMPARE(s.find<CastPortraitImage>("cast.portrait.character_mara"), image);
+    held->release();
+    QTRY_VERIFY(image->image() != before);
+}
+
+void TestCastPane::undecodableBytesLeaveTheEmptySquare()
+{
+    CastScreen s([](storyhost::HostState& state) { state.portraits.erase(storyhost::kInspectorDemoID); });
+    s.h.host().script("GET", "/v1/stories/:id/portraits/:characterId",
+                      storyhost::faults::rawBody(200, "not a picture", "image/png"), 1);
+    QTest::mouseClick(s.find<QAbstractButton>("cast.portrait.make.character_tobin"), Qt::LeftButton);
+    QTRY_VERIFY(s.find<CastPortraitImage>("cast.portrait.character_tobin"));
+    auto* image = s.find<CastPortraitImage>("cast.portrait.character_tobin");
+    QTRY_COMPARE(s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId"), 1);
+    QTest::qWait(50);
+    QVERIFY(!image->hasImage());
+    QVERIFY(s.find<QAbstractButton>("cast.portrait.redraw.character_tobin")->isVisibleTo(s.view.get()));
+    QVERIFY(s.find<QAbstractButton>("cast.portrait.remove.character_tobin")->isVisibleTo(s.view.get()));
+}
+
+void TestCastPane::noActionsWithoutAvailabilityOrID()
+{
+    CastScreen s([](storyhost::HostState& state) { state.portraitsReady = false; });
+    QVERIFY(!s.store().portraitsAvailable());
+    QVERIFY(s.find<CastPortraitImage>("cast.portrait.character_ada"));
+    for (CastPortraitHeader* header : s.view->findChildren<CastPortraitHeader*>())
+        QVERIFY(!header->actions()->isVisibleTo(s.view.get()));
+
+    // A story whose memory holds no one: no portrait and no actions.
+    CastScreen empty;
+    Domain::Story story = *empty.store().story();
+    story.continuity.characters.clear();
+    empty.view->setStory(story);
+    for (CastPortraitHeader* header : empty.view->findChildren<CastPortraitHeader*>()) {
+        QVERIFY(!header->actions()->isVisibleTo(empty.view.get()));
+        QVERIFY(!header->image());
+    }
+}
+
+void TestCastPane::pendingCharacterShowsThePlaceholder()
+{
+    CastScreen s([](storyhost::HostState& state) {
+        state.pendingPortraits[storyhost::kInspectorDemoID] = Json::array({"character_registrar", "character_ada"});
+        state.portraitPendingReads = 100;
+    });
+    auto* header = s.find("cast.other.0")->findChild<CastPortraitHeader*>();
+    QVERIFY(header->placeholder()->isVisibleTo(s.view.get()));
+    QCOMPARE(header->placeholder()->accessibleName(), QStringLiteral("Drawing The Registrar"));
+    QVERIFY(!s.find<QAbstractButton>("cast.portrait.make.character_registrar")->isVisibleTo(s.view.get()));
+    // Pending but already drawn: the portrait with its two buttons.
+    QVERIFY(s.find<QAbstractButton>("cast.portrait.redraw.character_ada")->isVisibleTo(s.view.get()));
+    QVERIFY(!s.find("cast.protagonist")->findChild<CastPortraitHeader*>()->placeholder()->isVisibleTo(s.view.get()));
+}
+
+void TestCastPane::cardsAreReusedAcrossStories()
+{
+    CastScreen s;
+    QWidget* card = s.find("cast.companion.0");
+    auto* image = s.find<CastPortraitImage>("cast.portrait.character_mara");
+    QTRY_VERIFY(image->hasImage());
+    const int reads = s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId");
+    Domain::Story story = *s.store().story();
+    story.seed.companions[0].role = QStringLiteral("the one who stayed");
+    s.view->setStory(story);
+    emit s.store().busyChanged();
+    QCOMPARE(s.find("cast.companion.0"), card);
+    QCOMPARE(s.find<CastPortraitImage>("cast.portrait.character_mara"), image);
+    QVERIFY(image->hasImage());
+    QVERIFY(dialogLabelText(card).contains(QStringLiteral("the one who stayed")));
+    QCOMPARE(s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId"), reads);
+}
+
+void TestCastPane::portraitButtonsStackWhenTheRowDoesNotFit()
+{
+    CastScreen s;
+    auto* header = s.find("cast.companion.0")->findChild<CastPortraitHeader*>();
+    QTRY_VERIFY(header->image() && header->image()->hasImage());
+    s.view->resize(720, 900);
+    QTRY_VERIFY(header->actions()->isRow());
+    s.view->resize(300, 900);
+    QTRY_VERIFY(!header->actions()->isRow());
+    // Each button keeps its text on one line, whole.
+    auto* remove = s.find<QAbstractButton>("cast.portrait.remove.character_mara");
+    QTRY_VERIFY(remove->width() >= remove->sizeHint().width());
+    QVERIFY(header->actions()->height() >= 2 * remove->height());
+}
+
+void TestCastPane::autoPortraitsSendsOnlyItsKey()
+{
+    CastScreen s;
+    auto* toggle = s.find<QCheckBox>("cast.autoPortraits");
+    QVERIFY(toggle && toggle->isVisibleTo(s.view.get()));
+    QCOMPARE(toggle->accessibleName(), QStringLiteral("Automatic portraits"));
+    QVERIFY(!toggle->isChecked());
+    auto held = s.h.host().hold("PATCH", settingsRoute);
+    toggle->click();
+    QVERIFY(!toggle->isChecked());
+    QTRY_VERIFY(!toggle->isEnabled());
+    held->release();
+    QTRY_VERIFY(toggle->isEnabled());
+    QCOMPARE(s.lastBody("PATCH", "/v1/stories/demo-inspector/settings"), Json::parse(R"({"autoPortraits":true})"));
+    s.adopt();
+    QVERIFY(toggle->isChecked());
+
+    // A refusal leaves the setting shown.
+    s.h.host().script("PATCH", settingsRoute, storyhost::Response::error(500, "boom", "No."), 1);
+    toggle->click();
+    QTRY_VERIFY(!s.store().isBusy(StoryStore::Busy::settings));
+    QVERIFY(toggle->isChecked());
+}
+
+void TestCastPane::autoPortraitsPresence_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("unavailable and off") << false << false << false;
+    QTest::newRow("unavailable but on") << false << true << true;
+    QTest::newRow("available and off") << true << false << true;
+}
+
+void TestCastPane::autoPortraitsPresence()
+{
+    QFETCH(bool, available);
+    QFETCH(bool, on);
+    QFETCH(bool, shown);
+    CastScreen s([available](storyhost::HostState& state) { state.portraitsReady = available; });
+    Domain::Story story = *s.store().story();
+    story.settings.autoPortraits = on;
+    s.view->setStory(story);
+    auto* toggle = s.find<QCheckBox>("cast.autoPortraits");
+    QCOMPARE(toggle->isVisibleTo(s.view.get()), shown);
+    QCOMPARE(toggle->isChecked(), on);
+}
+
+void TestCastPane::editorSavesTheCharacter()
+{
+    CastScreen s;
+    QTest::mouseClick(s.find<QAbstractButton>("cast.companion.0.edit"), Qt::LeftButton);
+    QDialog* sheet = s.view->castSheet();
+    QVERIFY(sheet);
+    auto* editor = sheet->findChild<CastEditorView*>();
+    QVERIFY(editor);
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Companion"));
+    QTRY_VERIFY(editor->isLoaded());
+    auto* name = sheet->findChild<QLineEdit*>("cast.field.name");
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("  Mara  "));
+    name->setText(QStringLiteral("Mara the Keeper  "));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.pronouns.they/them"), Qt::LeftButton);
+    auto* secrets = editor->secrets();
+    secrets->entry()->setText(QStringLiteral("  knows the ninth key  "));
+    secrets->commit();
+    const qint64 revision = s.store().story()->revision;
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    QTRY_VERIFY(!s.view->castSheet());
+    const Json body = s.lastBody("PATCH", "/v1/stories/demo-inspector/cast");
+    QCOMPARE(body["target"].get<std::string>(), std::string("companion"));
+    QCOMPARE(body["index"].get<int>(), 0);
+    QCOMPARE(body["expectedRevision"].get<qint64>(), revision);
+    QCOMPARE(body["character"]["name"].get<std::string>(), std::string("Mara the Keeper  "));
+    QCOMPARE(body["character"]["pronouns"].get<std::string>(), std::string("they/them"));
+    QCOMPARE(body["character"]["secrets"].back().get<std::string>(), std::string("knows the ninth key"));
+    QCOMPARE(s.store().story()->seed.companions[0].name, QStringLiteral("Mara the Keeper  "));
+}
+
+void TestCastPane::editorKeepsEditsOnRefusal()
+{
+    CastScreen s;
+    QTest::mouseClick(s.find<QAbstractButton>("cast.other.0.edit"), Qt::LeftButton);
+    QDialog* sheet = s.view->castSheet();
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("In the story"));
+    auto* editor = sheet->findChild<CastEditorView*>();
+    QTRY_VERIFY(editor->isLoaded());
+    sheet->findChild<QLineEdit*>("cast.field.role")->setText(QStringLiteral("clerk"));
+    // The host moved on: the change is refused.
+    {
+        auto guard = s.h.host().lock();
+        Json& story = *storyhost::findStory(s.h.host().state(), storyhost::kInspectorDemoID);
+        story["revision"] = story.value("revision", 0LL) + 5;
+    }
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    auto* error = sheet->findChild<QLabel*>("cast.error");
+    QTRY_VERIFY(error->isVisibleTo(sheet));
+    QCOMPARE(error->text(), QStringLiteral("The change could not be saved. Your edits are still here."));
+    QVERIFY(s.view->castSheet());
+    QCOMPARE(editor->dossier().role, QStringLiteral("clerk"));
+    QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.role")->text(), QStringLiteral("clerk"));
+    QVERIFY(sheet->findChild<QAbstractButton*>("cast.save")->isEnabled());
+
+    // Cancel sends nothing more.
+    const int sent = s.h.host().count("PATCH", castRoute);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.cancel"), Qt::LeftButton);
+    QTRY_VERIFY(!s.view->castSheet());
+    QCOMPARE(s.h.host().count("PATCH", castRoute), sent);
+}
+
+void TestCastPane::editorVoiceAndSecondShowing()
+{
+    CastScreen s;
+    Domain::CharacterSeed dossier;
+    dossier.name = QStringLiteral("Ink");
+    dossier.pronouns = QStringLiteral("he/him");
+    dossier.voice.avoid = {QStringLiteral("slang")};
+    dossier.secrets = {QStringLiteral("a"), QStringLiteral("A")};
+    s.view->setCastEditing(CastEditing{CastEditing::Companion{1}, dossier});
+    QDialog* sheet = s.view->castSheet();
+    auto* editor = sheet->findChild<CastEditorView*>();
+    QTRY_VERIFY(editor->isLoaded());
+    QCOMPARE(editor->voice()->summary(), std::optional<QString>(QStringLiteral("written")));
+    // Secrets are loaded as given, repeats in another case included.
+    QCOMPARE(editor->secrets()->tokens(), (QStringList{"a", "A"}));
+    // A second tap on the chosen chip clears a companion's pronouns.
+    auto* he = sheet->findChild<SelectChip*>("cast.pronouns.he/him");
+    QVERIFY(he->isOn());
+    QTest::mouseClick(he, Qt::LeftButton);
+    QVERIFY(!he->isOn());
+    QCOMPARE(editor->dossier().pronouns, QString());
+    sheet->findChild<QLineEdit*>("cast.field.name")->setText(QStringLiteral("Inkwell"));
+    editor->hide();
+    editor->show();
+    QCOMPARE(editor->dossier().name, QStringLiteral("Inkwell"));
+    QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.name")->text(), QStringLiteral("Inkwell"));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    QTRY_VERIFY(!s.view->castSheet());
+    const Json body = s.lastBody("PATCH", "/v1/stories/demo-inspector/cast");
+    QCOMPARE(body["character"]["voice"]["avoid"], Json::parse(R"(["slang"])"));
+    QCOMPARE(body["character"]["secrets"], Json::parse(R"(["a","A"])"));
+    QCOMPARE(body["character"]["pronouns"].get<std::string>(), std::string());
+}
+
+void TestCastPane::protagonistPronounsAreNeeded()
+{
+    CastScreen s;
+    Domain::CharacterSeed dossier;
+    dossier.pronouns = QStringLiteral("   ");
+    s.view->setCastEditing(CastEditing{CastEditing::Protagonist{}, dossier});
+    QDialog* sheet = s.view->castSheet();
+    auto* editor = sheet->findChild<CastEditorView*>();
+    QTRY_VERIFY(editor->isLoaded());
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Your character"));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    QCOMPARE(editor->problem(), QStringLiteral("Choose pronouns for your character."));
+    QCOMPARE(s.h.host().count("PATCH", castRoute), 0);
+    auto* they = sheet->findChild<SelectChip*>("cast.pronouns.they/them");
+    QTest::mouseClick(they, Qt::LeftButton);
+    QTest::mouseClick(they, Qt::LeftButton);
+    QVERIFY(they->isOn());
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    QTRY_VERIFY(!s.view->castSheet());
+    QCOMPARE(s.lastBody("PATCH", "/v1/stories/demo-inspector/cast")["target"].get<std::string>(),
+             std::string("protagonist"));
+}
+
+QTEST_MAIN(TestCastPane)
+#include "tst_castpane.moc"

@@ -1,0 +1,384 @@
+// The player-memory editor as a reader uses it, against the stand-in host:
+// loading, the switch, saving and clearing the draft, the limits, the guard
+// on closing, and the fixed texts it shows.
+
+#include "account/playermemoryview.h"
+#include "faults.h"
+#include "hoststate.h"
+#include "inklabel.h"
+#include "stories.h"
+#include "pendingtask.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace storyhost;
+using HostAPI::PlayerMemoryRecord;
+
+namespace {
+
+const std::string kRoute = "/v1/player-memory";
+
+// The editor in its dialog, as the account screen presents it.
+struct Editor {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QPointer<QDialog> dialog = new QDialog;
+    QPointer<PlayerMemoryView> view;
+
+    explicit Editor(std::function<void(StoryHost&)> prepare = {}, bool show = true)
+    {
+        if (prepare)
+            prepare(*host);
+        StoryClient::Timing timing;
+        timing.clock = &clock;
+        auto* layout = new QVBoxLayout(dialog);
+        view = new PlayerMemoryView(
+            StoryClient(*HostEndpoint::make(host.baseUrl()), QString::fromLatin1(kTestAccessKey), timing), dialog);
+        layout->addWidget(view);
+        dialog->resize(600, 700);
+        if (show) {
+            dialog->show();
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 10'000);
+        }
+    }
+    ~Editor() { delete dialog; }
+    template <class T = QWidget> T* find(const QString& name) { return dialog->findChild<T*>(name); }
+    bool shows(const QString& name) { return find(name) && find(name)->isVisibleTo(dialog); }
+    void click(const QString& name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+    void type(const QString& field, const QString& text)
+    {
+        find<QPlainTextEdit>(QStringLiteral("playerMemory.") + field)->setPlainText(text);
+    }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 10'000); }
+    std::vector<Request> sent(const std::string& method)
+    {
+        std::vector<Request> out;
+        for (const auto& r : host->requests())
+            if (r.method == method && r.path == kRoute)
+                out.push_back(r);
+        return out;
+    }
+    Json lastBody(const std::string& method) { return Json::parse(sent(method).back().body); }
+    void pressInBox(const QString& name)
+    {
+        QVERIFY(view->confirmation());
+        QTest::mouseClick(view->confirmation()->findChild<QAbstractButton*>(name), Qt::LeftButton);
+    }
+};
+
+void storeRecord(StoryHost& host, Json record)
+{
+    auto guard = host.lock();
+    host.state().playerMemories[kTestAccessKey] = std::move(record);
+}
+
+Json record(bool enabled, const std::string& preferences, long long revision)
+{
+    return Json{{"enabled", enabled}, {"preferences", preferences}, {"about", ""}, {"learned", "likes maps"},
+                {"revision", revision}};
+}
+
+} // namespace
+
+class TestPlayerMemoryView : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsAndShowsTheRecord();
+    void aFailedFirstReadShowsOnlyTheProblem();
+    void progressLabels();
+    void switchSendsTheSavedTextsWithTheNewFlag();
+    void switchToTheShownValueSendsNothing();
+    void aFailedSwitchNamesTheSavedFlag();
+    void limits_data();
+    void limits();
+    void clearingSkipsTheLimitsAndSendsTheDraft();
+    void saveWithoutChangesStillSends();
+    void typingRemovesSavedButNotAProblem();
+    void aRefusedSaveKeepsTheDraft();
+    void doneAsksWhenDirty();
+    void reloadAsksWhenDirty();
+    void closeAndEscapeAreRefusedWhileDirty();
+    void aSecondPressWhileBusyDoesNothing();
+    void closingCancelsTheLoadQuietly();
+};
+
+void TestPlayerMemoryView::loadsAndShowsTheRecord()
+{
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
+    QVERIFY(e.view->isLoaded());
+    QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("Slow burns"));
+    QCOMPARE(e.find<QPlainTextEdit>("playerMemory.learned")->accessibleName(), QStringLiteral("Learned preferences"));
+    QVERIFY(e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+    QVERIFY(!e.shows("playerMemory.unsaved"));
+    QVERIFY(!e.find<QAbstractButton>("playerMemory.saveToolbar")->isEnabled());
+    QCOMPARE(e.view->savedMemory().revision, 3);
+}
+
+void TestPlayerMemoryView::aFailedFirstReadShowsOnlyTheProblem()
+{
+    Editor e([](StoryHost& h) { h.script("GET", kRoute, Response::error(500, "boom", "Secret host words."), 1); });
+    QVERIFY(!e.view->isLoaded());
+    QCOMPARE(e.view->problem(), std::optional<QString>(QStringLiteral("Could not load player memory. Try again.")));
+    QVERIFY(e.shows("playerMemory.reload"));
+    QVERIFY(!e.shows("playerMemory.enabled"));
+    QVERIFY(!e.shows("playerMemory.save"));
+    for (QLabel* label : e.dialog->findChildren<QLabel*>())
+        QVERIFY(!label->text().contains(QStringLiteral("Secret host words")));
+    // An answer missing a key fails the same way.
+    e.host->script("GET", kRoute, faults::rawBody(200, R"({"enabled":false})"), 1);
+    e.click("playerMemory.reload");
+    e.settle();
+    QVERIFY(!e.view->isLoaded());
+    e.click("playerMemory.reload");
+    e.settle();
+    QVERIFY(e.view->isLoaded());
+    QVERIFY(!e.view->problem());
+}
+
+void TestPlayerMemoryView::progressLabels()
+{
+    Editor e({}, false);
+    auto held = e.host->hold("GET", kRoute);
+    e.dialog->show();
+    QTRY_VERIFY(e.view->isBusy());
+    QCOMPARE(e.find<QLabel>("playerMemory.progress")->text(), QStringLiteral("Loading memory\u2026"));
+    QVERIFY(e.shows("playerMemory.progress"));
+    held->release();
+    e.settle();
+    auto saving = e.host->hold("PUT", kRoute);
+    e.click("playerMemory.save");
+    QTRY_VERIFY(e.view->isBusy());
+    QCOMPARE(e.find<QLabel>("playerMemory.progress")->text(), QStringLiteral("Saving\u2026"));
+    saving->release();
+    e.settle();
+}
+
+void TestPlayerMemoryView::switchSendsTheSavedTextsWithTheNewFlag()
+{
+    Editor e([](StoryHost& h) { storeRecord(h, record(false, "saved text", 4)); });
+    e.type("preferences", QStringLiteral("typed text"));
+    QVERIFY(e.shows("playerMemory.unsaved"));
+    e.find<QCheckBox>("playerMemory.enabled")->click();
+    e.settle();
+    const Json body = e.lastBody("PUT");
+    QCOMPARE(body["enabled"].get<bool>(), true);
+    QCOMPARE(body["preferences"].get<std::string>(), std::string("saved text"));
+    QCOMPARE(body["revision"].get<long long>(), 4);
+    QCOMPARE(e.view->memory().preferences, QStringLiteral("typed text"));
+    QVERIFY(e.view->memory().enabled);
+    QCOMPARE(e.view->memory().revision, 5);
+    QVERIFY(e.view->isDirty());
+    QVERIFY(e.shows("playerMemory.unsaved"));
+    QCOMPARE(e.view->message(), QStringLiteral("Preference memory is on."));
+    QVERIFY(e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+}
+
+void TestPlayerMemoryView::switchToTheShownValueSendsNothing()
+{
+    Editor e;
+    {
+        testsupport::Pending<void> same(e.view->switchTo(false));
+        QVERIFY(same.waitUntilDone());
+    }
+    QVERIFY(e.sent("PUT").empty());
+}
+
+void TestPlayerMemoryView::aFailedSwitchNamesTheSavedFlag()
+{
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "", 2)); });
+    e.host->script("PUT", kRoute, Response::error(500, "boom", "No."), 1);
+    auto* toggle = e.find<QCheckBox>("playerMemory.enabled");
+    toggle->click();
+    QVERIFY(toggle->isChecked());
+    e.settle();
+    QCOMPARE(e.view->problem(), std::optional<QString>(QStringLiteral(
+                                    "Could not change the switch. Preference memory is still on. Reload and try again.")));
+    QVERIFY(toggle->isChecked());
+    QVERIFY(e.view->savedMemory().enabled);
+}
+
+void TestPlayerMemoryView::limits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("preferences at 6,000") << "preferences" << QString(6000, QLatin1Char('a')) << true;
+    QTest::newRow("preferences at 6,001") << "preferences" << QString(6001, QLatin1Char('a')) << false;
+    QTest::newRow("learned at 6,001") << "learned" << QString(6001, QLatin1Char('a')) << false;
+    QTest::newRow("about at 12,000") << "about" << QString(12000, QLatin1Char('a')) << true;
+    QTest::newRow("about at 12,001") << "about" << QString(12001, QLatin1Char('a')) << false;
+    QTest::newRow("emoji count once") << "preferences" << family.repeated(6000) << true;
+    QTest::newRow("spaces and line breaks count") << "preferences" << QString(5999, QLatin1Char('a')) + "\n " << false;
+}
+
+void TestPlayerMemoryView::limits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    Editor e;
+    e.type(field, text);
+    e.click("playerMemory.save");
+    e.settle();
+    QCOMPARE(e.sent("PUT").size(), size_t(sent ? 1 : 0));
+    if (sent) {
+        QCOMPARE(QString::fromStdString(e.lastBody("PUT")[field.toStdString()].get<std::string>()), text);
+        QCOMPARE(e.view->message(), QStringLiteral("Saved."));
+    } else {
+        QCOMPARE(e.view->problem(),
+                 std::optional<QString>(QStringLiteral("Keep preferences and learned memory under 6,000 characters "
+                                                       "each, and personal context under 12,000.")));
+    }
+}
+
+void TestPlayerMemoryView::clearingSkipsTheLimitsAndSendsTheDraft()
+{
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "old", 7)); });
+    e.type("learned", QString(7000, QLatin1Char('l')));
+    e.click("playerMemory.clear");
+    e.pressInBox(QStringLiteral("playerMemory.clearConfirm"));
+    e.settle();
+    QCOMPARE(e.sent("DELETE").size(), size_t(1));
+    const Json body = e.lastBody("DELETE");
+    QCOMPARE(body["learned"].get<std::string>().size(), size_t(7000));
+    QCOMPARE(body["revision"].get<long long>(), 7);
+    QCOMPARE(e.view->message(), QStringLiteral("Memory cleared and switched off."));
+    QVERIFY(!e.view->isDirty());
+    QVERIFY(e.view->memory().learned.isEmpty());
+    QVERIFY(!e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+}
+
+void TestPlayerMemoryView::saveWithoutChangesStillSends()
+{
+    Editor e;
+    QVERIFY(!e.find<QAbstractButton>("playerMemory.saveToolbar")->isEnabled());
+    e.click("playerMemory.save");
+    e.settle();
+    QCOMPARE(e.sent("PUT").size(), size_t(1));
+    QCOMPARE(e.view->savedMemory().revision, 2);
+}
+
+void TestPlayerMemoryView::typingRemovesSavedButNotAProblem()
+{
+    Editor e;
+    e.type("about", QStringLiteral("x"));
+    e.click("playerMemory.saveToolbar");
+    e.settle();
+    QVERIFY(e.shows("playerMemory.status"));
+    e.type("about", QStringLiteral("xy"));
+    QVERIFY(!e.shows("playerMemory.status"));
+    e.type("about", QString(12001, QLatin1Char('z')));
+    e.click("playerMemory.save");
+    QVERIFY(e.view->problem());
+    e.type("about", QStringLiteral("short"));
+    QVERIFY(e.view->problem());
+    QVERIFY(e.shows("playerMemory.problem"));
+}
+
+void TestPlayerMemoryView::aRefusedSaveKeepsTheDraft()
+{
+    Editor e;
+    storeRecord(*e.host, record(false, "elsewhere", 9));
+    e.type("preferences", QStringLiteral("mine"));
+    e.click("playerMemory.save");
+    e.settle();
+    QCOMPARE(e.view->problem(), std::optional<QString>(QStringLiteral(
+                                    "Could not save. Your draft is still here. If memory changed elsewhere, reload "
+                                    "before saving.")));
+    QCOMPARE(e.view->memory().preferences, QStringLiteral("mine"));
+    QVERIFY(e.shows("playerMemory.unsaved"));
+}
+
+void TestPlayerMemoryView::doneAsksWhenDirty()
+{
+    Editor e;
+    e.type("preferences", QStringLiteral("draft"));
+    e.click("playerMemory.done");
+    QVERIFY(e.view->confirmation());
+    QCOMPARE(e.view->confirmation()->text(), QStringLiteral("Discard unsaved preferences?"));
+    QCOMPARE(e.view->confirmation()->textFormat(), Qt::PlainText);
+    e.pressInBox(QStringLiteral("playerMemory.keepEditing"));
+    QVERIFY(e.dialog->isVisible());
+    QCOMPARE(e.view->memory().preferences, QStringLiteral("draft"));
+    QTRY_VERIFY(!e.view->confirmation());
+    e.click("playerMemory.done");
+    e.pressInBox(QStringLiteral("playerMemory.discard"));
+    QTRY_VERIFY(!e.dialog->isVisible());
+    QVERIFY(e.sent("PUT").empty());
+
+    // Clean: Done closes at once.
+    Editor clean;
+    clean.click("playerMemory.done");
+    QVERIFY(!clean.dialog->isVisible());
+}
+
+void TestPlayerMemoryView::reloadAsksWhenDirty()
+{
+    Editor e;
+    e.host->script("PUT", kRoute, Response::error(500, "boom", "No."), 1);
+    e.type("preferences", QStringLiteral("draft"));
+    e.click("playerMemory.save");
+    e.settle();
+    storeRecord(*e.host, record(true, "from elsewhere", 6));
+    e.click("playerMemory.reload");
+    QVERIFY(e.view->confirmation());
+    e.pressInBox(QStringLiteral("playerMemory.discard"));
+    e.settle();
+    QCOMPARE(e.view->memory().preferences, QStringLiteral("from elsewhere"));
+    QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("from elsewhere"));
+    QVERIFY(!e.view->isDirty());
+    QVERIFY(e.dialog->isVisible());
+}
+
+void TestPlayerMemoryView::closeAndEscapeAreRefusedWhileDirty()
+{
+    Editor e;
+    e.type("preferences", QStringLiteral("draft"));
+    e.dialog->close();
+    QVERIFY(e.dialog->isVisible());
+    QTest::keyClick(e.dialog, Qt::Key_Escape);
+    QVERIFY(e.dialog->isVisible());
+    e.type("preferences", QString());
+    QVERIFY(!e.view->isDirty());
+    QTest::keyClick(e.dialog, Qt::Key_Escape);
+    QVERIFY(!e.dialog->isVisible());
+}
+
+void TestPlayerMemoryView::aSecondPressWhileBusyDoesNothing()
+{
+    Editor e;
+    auto held = e.host->hold("PUT", kRoute);
+    e.click("playerMemory.save");
+    QTRY_VERIFY(e.view->isBusy());
+    testsupport::Pending<void> second(e.view->save(false));
+    QVERIFY(second.waitUntilDone());
+    e.view->done();
+    QVERIFY(e.dialog->isVisible());
+    e.dialog->close();
+    QVERIFY(e.dialog->isVisible());
+    held->release();
+    e.settle();
+    QCOMPARE(e.sent("PUT").size(), size_t(1));
+}
+
+void TestPlayerMemoryView::closingCancelsTheLoadQuietly()
+{
+    Editor e({}, false);
+    auto held = e.host->hold("GET", kRoute);
+    e.dialog->show();
+    QTRY_VERIFY(e.view->isBusy());
+    delete e.dialog;
+    held->release();
+    QTest::qWait(50);
+    QVERIFY(!e.dialog);
+}
+
+QTEST_MAIN(TestPlayerMemoryView)
+#include "tst_playermemoryview.moc"
