@@ -344,7 +344,7 @@ void TestCastPane::portraitButtonsStackWhenTheRowDoesNotFit()
 void TestCastPane::autoPortraitsSendsOnlyItsKey()
 {
     CastScreen s;
-    auto* toggle = s.find<QCheckBox>("cast.autoPortraits");
+    auto* toggle = s.find<QAbstractButton>("cast.autoPortraits");
     QVERIFY(toggle && toggle->isVisibleTo(s.view.get()));
     QCOMPARE(toggle->accessibleName(), QStringLiteral("Automatic portraits"));
     QVERIFY(!toggle->isChecked());
@@ -384,7 +384,7 @@ void TestCastPane::autoPortraitsPresence()
     Domain::Story story = *s.store().story();
     story.settings.autoPortraits = on;
     s.view->setStory(story);
-    auto* toggle = s.find<QCheckBox>("cast.autoPortraits");
+    auto* toggle = s.find<QAbstractButton>("cast.autoPortraits");
     QCOMPARE(toggle->isVisibleTo(s.view.get()), shown);
     QCOMPARE(toggle->isChecked(), on);
 }

@@ -4,10 +4,9 @@
 #include "inklabel.h"
 #include "settingrow.h"
 #include "storystore.h"
+#include "toggleswitch.h"
 
-#include <QCheckBox>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
@@ -16,15 +15,14 @@ AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_switch = new QCheckBox;
+    m_switch = new ToggleSwitch(on);
     m_switch->setObjectName(QStringLiteral("cast.autoPortraits"));
     m_switch->setAccessibleName(QStringLiteral("Automatic portraits"));
-    m_switch->setChecked(on);
     column->addWidget(new SettingRow(QStringLiteral("Automatic portraits"), m_switch, this));
     column->addWidget(wrapped(new InkLabel(
         QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."), Fonts::ui(12),
         Ink::muted, this)));
-    connect(m_switch, &QCheckBox::toggled, this, &AutoPortraitsRow::toggled);
+    connect(m_switch, &ToggleSwitch::toggleRequested, this, &AutoPortraitsRow::toggled);
     connect(&store, &StoryStore::busyChanged, this, &AutoPortraitsRow::refreshEnabled);
     refreshEnabled();
 }
@@ -32,15 +30,13 @@ AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
 void AutoPortraitsRow::setOn(bool on)
 {
     m_on = on;
-    const QSignalBlocker quiet(m_switch);
-    m_switch->setChecked(on);
+    m_switch->setOn(on);
 }
 
 void AutoPortraitsRow::toggled(bool wanted)
 {
     // The switch shows the story's setting, never the wish: the store's
     // adopted story brings the new value.
-    setOn(m_on);
     if (wanted == m_on)
         return;
     HostAPI::UpdateSettingsRequest request;

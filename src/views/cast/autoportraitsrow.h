@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-class QCheckBox;
+class ToggleSwitch;
 class StoryStore;
 
 class AutoPortraitsRow : public QWidget
@@ -16,7 +16,7 @@ public:
     AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent = nullptr);
     void setOn(bool on);
     bool isOn() const { return m_on; }
-    QCheckBox* toggle() const { return m_switch; }
+    ToggleSwitch* toggle() const { return m_switch; }
 
 private:
     void toggled(bool wanted);
@@ -24,5 +24,5 @@ private:
 
     StoryStore& m_store;
     bool m_on;
-    QCheckBox* m_switch;
+    ToggleSwitch* m_switch;
 };
