@@ -42,7 +42,8 @@ public:
         setChecked(open);
         const qreal target = open ? 90 : 0;
         m_turn.stop();
-        if (animated) {
+        // Nothing to watch turn while the header is not on screen.
+        if (animated && isVisible()) {
             m_turn.setStartValue(m_angle);
             m_turn.setEndValue(target);
             m_turn.start();

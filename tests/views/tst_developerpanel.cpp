@@ -313,11 +313,16 @@ void TestDeveloperPanel::unknownFramesFillTheNotices()
     QTRY_COMPARE(o.store().protocolNoticeLog().size(), 2);
     QTRY_VERIFY(!o.store().generation());
     QVERIFY(!panel.findChild<InkLabel*>(QStringLiteral("developer.notices.empty"))->isVisible());
-    QStringList shown;
-    for (InkLabel* label : panel.findChildren<InkLabel*>())
-        if (label->isVisible() && label->text().contains(QStringLiteral("which this version doesn't read")))
-            shown.append(label->text());
-    QCOMPARE(shown.size(), 2);
+    // Rows added to a shown layout show on the next turn of the event loop.
+    const auto shownNotices = [&panel] {
+        QStringList shown;
+        for (InkLabel* label : panel.findChildren<InkLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("which this version doesn't read")))
+                shown.append(label->text());
+        return shown;
+    };
+    QTRY_COMPARE(shownNotices().size(), 2);
+    const QStringList shown = shownNotices();
     QVERIFY(shown.first().contains(QStringLiteral("sparkle")));
     panel.setStory(o.story());
     QCOMPARE(panel.shownTurnIDs().first(), QStringLiteral("turn_3"));
