@@ -413,64 +413,40 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         return;
     // The story settings sheet is its own dialog.
     if (index == 1) {
-        auto* settings = new StorySettingsView(m_store, m_developer, m_column->story(), this);
-        connect(settings, &QDialog::finished, this, [this, index] {
-            if (QDialog* closed = m_sheets[index]) {
-                m_sheets[index] = nullptr;
-                closed->deleteLater();
-            }
-        });
-        m_sheets[index] = settings;
-        settings->open();
+        presentSheet(index, new StorySettingsView(m_store, m_developer, m_column->story(), this));
         return;
     }
-    // Until its screen comes, each sheet is a titled page with "Done".
     auto* dialog = new QDialog(this);
     dialog->setObjectName(identifier);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     auto* page = new QVBoxLayout(dialog);
+    page->setContentsMargins(0, 0, 0, 0);
     if (index == 0 && m_store.story()) {
-        page->setContentsMargins(0, 0, 0, 0);
         auto* helper = new HelperView(m_store, *m_store.story(), dialog);
         page->addWidget(helper);
         connect(helper, &HelperView::doneRequested, dialog, &QDialog::accept);
-        applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
-        connect(dialog, &QDialog::finished, this, [this, index] {
-            if (QDialog* closed = m_sheets[index]) {
-                m_sheets[index] = nullptr;
-                closed->deleteLater();
-            }
-        });
-        m_sheets[index] = dialog;
-        dialog->open();
-        return;
-    }
-    if (index == 2) {
-        page->setContentsMargins(0, 0, 0, 0);
+    } else if (index == 2) {
         auto* studio = new ImageStudioView(m_store, m_developer, m_column->story(), dialog);
         studio->doneButton()->setObjectName(identifier + QStringLiteral(".done"));
         page->addWidget(studio);
         connect(studio, &ImageStudioView::doneRequested, dialog, &QDialog::accept);
-        applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
-        connect(dialog, &QDialog::finished, this, [this, index] {
-            if (QDialog* closed = m_sheets[index]) {
-                m_sheets[index] = nullptr;
-                closed->deleteLater();
-            }
-        });
-        m_sheets[index] = dialog;
-        dialog->open();
-        return;
+    } else {
+        // Without a story there is nothing to show yet: a titled page with "Done".
+        page->setContentsMargins(20, 20, 20, 20);
+        page->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, dialog));
+        page->addStretch(1);
+        auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, dialog);
+        done->setObjectName(identifier + QStringLiteral(".done"));
+        page->addWidget(done, 0, Qt::AlignRight);
+        connect(done, &QAbstractButton::clicked, dialog, &QDialog::accept);
     }
-    page->setContentsMargins(20, 20, 20, 20);
-    page->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, dialog));
-    page->addStretch(1);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, dialog);
-    done->setObjectName(identifier + QStringLiteral(".done"));
-    page->addWidget(done, 0, Qt::AlignRight);
-    connect(done, &QAbstractButton::clicked, dialog, &QDialog::accept);
     applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
+    presentSheet(index, dialog);
+}
+
+void ReaderView::presentSheet(int index, QDialog* dialog)
+{
     connect(dialog, &QDialog::finished, this, [this, index] {
         if (QDialog* closed = m_sheets[index]) {
             m_sheets[index] = nullptr;

@@ -130,6 +130,8 @@ private:
     void refreshToolbar();
     void open(ReaderSurface surface);
     void openSheet(int index, const QString& title, const QString& identifier, QSize ideal);
+    // Holds the sheet while it is open and lets it go when it closes.
+    void presentSheet(int index, QDialog* dialog);
     void placeFade();
     void applyTitle();
     void followPendingErase();
