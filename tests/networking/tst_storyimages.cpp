@@ -289,6 +289,20 @@ void TestStoryImages::draftsAreFilledByTheHost()
     QCOMPARE(sent.path, std::string("/v1/drafts/generate"));
     const Json body = Json::parse(sent.body);
     QCOMPARE(body["controls"].dump(), std::string(R"({"hopefulBleak":1})"));
+
+    // No fields asks for the whole draft: blank fields are filled, written and locked ones kept.
+    HostAPI::DraftGenerateRequest whole;
+    whole.draft = draft();
+    whole.draft.premise = QStringLiteral("   ");
+    whole.lockedFields = {QStringLiteral("world")};
+    const auto filled = await(client.generateDraft(whole));
+    QCOMPARE(filled.draft.title, QStringLiteral("Untitled draft"));
+    QCOMPARE(filled.draft.protagonist.name, QStringLiteral("Ada"));
+    QCOMPARE(filled.draft.premise, QStringLiteral("A lamplighter walks the last road out of the city."));
+    QCOMPARE(filled.draft.tone, QStringLiteral("quiet"));
+    QCOMPARE(filled.draft.world, QString());
+    QCOMPARE(filled.draft.protagonist.fear, QStringLiteral("Filled fear"));
+    QCOMPARE(filled.draft.themes, (QList<QString>{QStringLiteral("home"), QStringLiteral("trust")}));
 }
 
 void TestStoryImages::unreadableAnswers()

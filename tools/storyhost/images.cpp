@@ -7,6 +7,8 @@
 #include "storyhost.h"
 #include "storyroutes.h"
 
+#include <algorithm>
+
 namespace storyhost {
 
 namespace {
@@ -144,7 +146,44 @@ Json seedJson(const std::string& name, const std::string& role)
 }
 
 // Fills every asked field of the draft with a fixed text.
-Json generatedDraft(Json draft, const Json& fields)
+bool blankValue(const Json& value)
+{
+    if (value.is_null())
+        return true;
+    if (value.is_string())
+        return value.get<std::string>().find_first_not_of(" \t\r\n") == std::string::npos;
+    if (value.is_array())
+        return value.empty();
+    return false;
+}
+
+// An empty field list asks for the whole draft: every blank field the reader
+// did not lock.
+Json wholeDraftFields(const Json& draft, const Json& locked)
+{
+    static const char* const names[] = {"title", "premise", "world", "tone", "openingImage", "themes", "companions"};
+    static const char* const protagonist[] = {"name", "age", "role", "appearance", "nature",
+                                              "history", "desire", "fear", "secrets"};
+    const auto isLocked = [&locked](const std::string& name) {
+        return locked.is_array() && std::find(locked.begin(), locked.end(), Json(name)) != locked.end();
+    };
+    const auto valueAt = [](const Json& object, const std::string& key) {
+        return object.is_object() && object.contains(key) ? object.at(key) : Json();
+    };
+    Json fields = Json::array();
+    for (const char* name : names)
+        if (!isLocked(name) && blankValue(valueAt(draft, name)))
+            fields.push_back(name);
+    const Json hero = valueAt(draft, "protagonist");
+    for (const char* key : protagonist) {
+        const std::string name = std::string("protagonist.") + key;
+        if (!isLocked(name) && blankValue(valueAt(hero, key)))
+            fields.push_back(name);
+    }
+    return fields;
+}
+
+Json generatedDraft(Json draft, Json fields, const Json& locked)
 {
     static const std::map<std::string, std::string> filled = {
         {"title", "The Lantern Road"},
@@ -152,6 +191,8 @@ Json generatedDraft(Json draft, const Json& fields)
         {"world", "The city of Vell"},
         {"tone", "quiet"},
         {"openingImage", "A lantern swinging in the rain."}};
+    if (fields.is_array() && fields.empty())
+        fields = wholeDraftFields(draft, locked);
     for (const auto& field : fields) {
         if (!field.is_string())
             continue;
@@ -394,7 +435,7 @@ void installDraftRoutes(StoryHost& host)
         auto body = objectBody(request);
         if (!body || !body->contains("draft") || !(*body)["draft"].is_object() || !body->contains("fields"))
             return Response::error(400, "bad_request", "Send the draft and the fields to fill.");
-        return Response::json(200, Json{{"draft", generatedDraft((*body)["draft"], (*body)["fields"])},
+        return Response::json(200, Json{{"draft", generatedDraft((*body)["draft"], (*body)["fields"], body->value("lockedFields", Json::array()))},
                                         {"route", "drafts/standard"},
                                         {"provider", "storyhost"},
                                         {"model", "quill-1"},
