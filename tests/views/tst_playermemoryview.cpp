@@ -114,7 +114,7 @@ void TestPlayerMemoryView::loadsAndShowsTheRecord()
     QVERIFY(e.view->isLoaded());
     QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("Slow burns"));
     QCOMPARE(e.find<QPlainTextEdit>("playerMemory.learned")->accessibleName(), QStringLiteral("Learned preferences"));
-    QVERIFY(e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+    QVERIFY(e.find<QAbstractButton>("playerMemory.enabled")->isChecked());
     QVERIFY(!e.shows("playerMemory.unsaved"));
     QVERIFY(!e.find<QAbstractButton>("playerMemory.saveToolbar")->isEnabled());
     QCOMPARE(e.view->savedMemory().revision, 3);
@@ -164,7 +164,7 @@ void TestPlayerMemoryView::switchSendsTheSavedTextsWithTheNewFlag()
     Editor e([](StoryHost& h) { storeRecord(h, record(false, "saved text", 4)); });
     e.type("preferences", QStringLiteral("typed text"));
     QVERIFY(e.shows("playerMemory.unsaved"));
-    e.find<QCheckBox>("playerMemory.enabled")->click();
+    e.find<QAbstractButton>("playerMemory.enabled")->click();
     e.settle();
     const Json body = e.lastBody("PUT");
     QCOMPARE(body["enabled"].get<bool>(), true);
@@ -176,7 +176,7 @@ void TestPlayerMemoryView::switchSendsTheSavedTextsWithTheNewFlag()
     QVERIFY(e.view->isDirty());
     QVERIFY(e.shows("playerMemory.unsaved"));
     QCOMPARE(e.view->message(), QStringLiteral("Preference memory is on."));
-    QVERIFY(e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+    QVERIFY(e.find<QAbstractButton>("playerMemory.enabled")->isChecked());
 }
 
 void TestPlayerMemoryView::switchToTheShownValueSendsNothing()
@@ -193,7 +193,7 @@ void TestPlayerMemoryView::aFailedSwitchNamesTheSavedFlag()
 {
     Editor e([](StoryHost& h) { storeRecord(h, record(true, "", 2)); });
     e.host->script("PUT", kRoute, Response::error(500, "boom", "No."), 1);
-    auto* toggle = e.find<QCheckBox>("playerMemory.enabled");
+    auto* toggle = e.find<QAbstractButton>("playerMemory.enabled");
     toggle->click();
     QVERIFY(toggle->isChecked());
     e.settle();
@@ -252,7 +252,7 @@ void TestPlayerMemoryView::clearingSkipsTheLimitsAndSendsTheDraft()
     QCOMPARE(e.view->message(), QStringLiteral("Memory cleared and switched off."));
     QVERIFY(!e.view->isDirty());
     QVERIFY(e.view->memory().learned.isEmpty());
-    QVERIFY(!e.find<QCheckBox>("playerMemory.enabled")->isChecked());
+    QVERIFY(!e.find<QAbstractButton>("playerMemory.enabled")->isChecked());
 }
 
 void TestPlayerMemoryView::saveWithoutChangesStillSends()

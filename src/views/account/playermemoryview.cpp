@@ -1,5 +1,8 @@
 #include "account/playermemoryview.h"
 
+#include "settingrow.h"
+#include "surfacefill.h"
+#include "toggleswitch.h"
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
@@ -8,7 +11,6 @@
 #include "scrollpane.h"
 #include "smallcontrols.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,19 +28,6 @@ const QString kLimits = QStringLiteral(
     "Keep preferences and learned memory under 6,000 characters each, and personal context under 12,000.");
 const QString kSaveFailed =
     QStringLiteral("Could not save. Your draft is still here. If memory changed elsewhere, reload before saving.");
-
-class SurfacePage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::surface.resolve());
-    }
-};
 
 InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* parent)
 {
@@ -70,7 +59,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     whole->addWidget(bar);
     whole->addWidget(new Rule(0, this));
 
-    auto* page = new SurfacePage;
+    auto* page = new SurfaceFill;
     auto* pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(18, 16, 18, 18);
     m_content = new QWidget(page);
@@ -114,9 +103,10 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     auto* loaded = new QVBoxLayout(m_loadedBlock);
     loaded->setContentsMargins(0, 0, 0, 0);
     loaded->setSpacing(12);
-    m_switch = new QCheckBox(QStringLiteral("Remember my preferences across stories"), m_loadedBlock);
+    m_switch = new ToggleSwitch(false);
     m_switch->setObjectName(QStringLiteral("playerMemory.enabled"));
-    loaded->addWidget(m_switch);
+    m_switch->setAccessibleName(QStringLiteral("Remember my preferences across stories"));
+    loaded->addWidget(new SettingRow(QStringLiteral("Remember my preferences across stories"), m_switch, m_loadedBlock));
     loaded->addWidget(text(QStringLiteral("This switch saves immediately. Switching off stops future use and learning. "
                                           "Save your text changes below; Clear removes the saved profile."),
                            Ink::muted, 11.5, m_loadedBlock));
@@ -173,14 +163,8 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     connect(saveMemory, &QAbstractButton::clicked, this, [this] { save(false); });
     connect(clearMemory, &QAbstractButton::clicked, this, &PlayerMemoryView::confirmClear);
     connect(reload, &QAbstractButton::clicked, this, &PlayerMemoryView::reload);
-    connect(m_switch, &QCheckBox::toggled, this, [this](bool wanted) {
-        // The switch shows the saved flag; the answer brings a new one.
-        {
-            const QSignalBlocker quiet(m_switch);
-            m_switch->setChecked(m_saved.enabled);
-        }
-        switchTo(wanted);
-    });
+    // The switch shows the saved flag; the answer brings a new one.
+    connect(m_switch, &ToggleSwitch::toggleRequested, this, [this](bool wanted) { switchTo(wanted); });
     if (parent) {
         m_guarded = parent->window();
         m_guarded->installEventFilter(this);
@@ -358,10 +342,7 @@ void PlayerMemoryView::refresh()
     m_problemLabel->setText(m_problem.value_or(QString()));
     m_problemBlock->setVisible(m_problem.has_value());
     m_loadedBlock->setVisible(m_loaded);
-    {
-        const QSignalBlocker quiet(m_switch);
-        m_switch->setChecked(m_saved.enabled);
-    }
+    m_switch->setOn(m_saved.enabled);
     m_done->setEnabled(!m_busy);
     m_saveToolbar->setEnabled(!m_busy && dirty);
 }

@@ -23,7 +23,7 @@
 
 class EmberButton;
 class InkLabel;
-class QCheckBox;
+class ToggleSwitch;
 
 class QPlainTextEdit;
 
@@ -89,7 +89,7 @@ private:
     QWidget* m_problemBlock;
     InkLabel* m_problemLabel;
     QWidget* m_loadedBlock;
-    QCheckBox* m_switch;
+    ToggleSwitch* m_switch;
     QPlainTextEdit* m_preferences;
     QPlainTextEdit* m_about;
     QPlainTextEdit* m_learned;

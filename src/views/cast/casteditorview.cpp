@@ -1,5 +1,6 @@
 #include "cast/casteditorview.h"
 
+#include "surfacefill.h"
 #include "cast/castrules.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -20,19 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class SurfacePage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::surface.resolve());
-    }
-};
 
 } // namespace
 
@@ -70,7 +58,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     whole->addWidget(bar);
     whole->addWidget(new Rule(0, this));
 
-    auto* form = new SurfacePage;
+    auto* form = new SurfaceFill;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(14);

@@ -1,5 +1,6 @@
 #include "inspector/storyinspectorview.h"
 
+#include "surfacefill.h"
 #include "cast/casteditorview.h"
 #include "cast/castpane.h"
 #include "clock.h"
@@ -79,20 +80,6 @@ protected:
     }
 };
 
-// The inspector's surface.
-class Surface : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::surface.resolve());
-    }
-};
-
 QVBoxLayout* stack(QWidget* widget, int spacing = 14)
 {
     auto* column = new QVBoxLayout(widget);
@@ -167,7 +154,7 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
-    auto* surface = new Surface(this);
+    auto* surface = new SurfaceFill(this);
     whole->addWidget(surface);
     auto* column = stack(surface, 0);
 

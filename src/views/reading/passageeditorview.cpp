@@ -1,4 +1,5 @@
 #include "passageeditorview.h"
+#include "surfacefill.h"
 
 #include "common/plainbutton.h"
 #include "drafting/draftstore.h"
@@ -39,22 +40,6 @@ protected:
         painter.fillPath(shape, Ink::sunken.resolve());
         painter.setPen(QPen(Ink::hairlineLit.resolve(), 1));
         painter.drawPath(shape);
-    }
-};
-
-// The surface colour under the whole sheet.
-class SheetGround : public QWidget
-{
-public:
-    explicit SheetGround(QWidget* parent) : QWidget(parent)
-    {
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), Ink::surface.resolve());
     }
 };
 
@@ -121,7 +106,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     setWindowModality(Qt::WindowModal);
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
-    auto* ground = new SheetGround(this);
+    auto* ground = new SurfaceFill(this);
     whole->addWidget(ground);
     auto* column = new QVBoxLayout(ground);
     column->setContentsMargins(0, 0, 0, 0);

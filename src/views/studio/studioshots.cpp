@@ -1,5 +1,6 @@
 #include "studio/studioshots.h"
 
+#include "surfacefill.h"
 #include "disclosure.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
@@ -58,17 +59,6 @@ Domain::SpokenVoice voice(const QString& id, const QString& name, const QString&
     return v;
 }
 
-class SurfacePage final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::surface.resolve());
-    }
-};
 } // namespace
 
 QStringList render(const QString& folder, const QString& scratch)
@@ -116,7 +106,7 @@ QStringList render(const QString& folder, const QString& scratch)
         written << Gallery::renderScreen(
             folder, QStringLiteral("voices-shelves"),
             [&](bool) -> QWidget* {
-                auto* page = new SurfacePage;
+                auto* page = new SurfaceFill;
                 auto* column = new QVBoxLayout(page);
                 column->setContentsMargins(18, 18, 18, 18);
                 column->addWidget(new VoiceShelves({.shelves = shelves,
@@ -131,7 +121,7 @@ QStringList render(const QString& folder, const QString& scratch)
         written << Gallery::renderScreen(
             folder, QStringLiteral("voices-castrows"),
             [&](bool) -> QWidget* {
-                auto* page = new SurfacePage;
+                auto* page = new SurfaceFill;
                 auto* column = new QVBoxLayout(page);
                 column->setContentsMargins(18, 18, 18, 18);
                 column->setSpacing(10);
