@@ -38,12 +38,13 @@ RootScreens appScreens(Appearance& appearance, DeveloperTools* developer)
                                      .screen = a.target.screen},
                                     a.parent);
     };
-    screens.studio = [](RootScreens::StudioArgs a) -> QWidget* {
+    screens.studio = [developer](RootScreens::StudioArgs a) -> QWidget* {
         if (!a.content || !a.sparks)
             return placeholderScreen(QStringLiteral("New story"), QStringLiteral("placeholder.studio"), a.parent);
         return new DraftStudioView({.store = a.store,
                                     .content = a.content,
                                     .sparks = a.sparks,
+                                    .developer = developer,
                                     .onCreated = a.onCreated,
                                     .plans = a.plans},
                                    a.parent);

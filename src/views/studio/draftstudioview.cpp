@@ -11,7 +11,10 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "studio/kindpicker.h"
+#include "studio/moreoptions.h"
 #include "studio/premiseblock.h"
+#include "studio/sparkrail.h"
 #include "studio/studiofooter.h"
 #include "studio/studiooperations.h"
 #include "studio/writeformeblock.h"
@@ -99,7 +102,10 @@ void DraftStudioView::showStudio()
     const StudioContext context{.store = &m_store,
                                 .draft = draft,
                                 .sparks = m_args.sparks,
-                                .write = [this](QList<HostAPI::DraftField> fields) { write(std::move(fields)); }};
+                                .write = [this](QList<HostAPI::DraftField> fields) { write(std::move(fields)); },
+                                .content = m_args.content,
+                                .developer = m_args.developer,
+                                .pickVoice = [this](StoryDraft::Character character) { pickVoice(std::move(character)); }};
 
     auto* editing = new QWidget(this);
     auto* page = new QVBoxLayout(editing);
@@ -123,14 +129,18 @@ void DraftStudioView::showStudio()
     m_column->addWidget(wrapped(new InkLabel(
         tr("Pick an idea or write your own, then start. Everything else is optional."), Fonts::ui(13), Ink::muted,
         column)));
-    // The kind picker, the idea rail and More options take their places here
-    // once they exist.
+    m_kind = new KindPicker(context, column);
+    m_column->addWidget(m_kind);
     m_premise = new PremiseBlock(context, m_args.pasteboard, column);
     m_column->addWidget(m_premise);
+    m_sparkRail = new SparkRail(context, column);
+    m_column->addWidget(m_sparkRail);
     m_writeForMe = new WriteForMeBlock(context, column);
     m_column->addWidget(m_writeForMe);
     m_you = new YouBlock(context, column);
     m_column->addWidget(m_you);
+    m_more = new MoreOptions(context, column);
+    m_column->addWidget(m_more);
     m_column->addStretch(1);
 
     auto* scroll = new ScrollPane(content, Clock::system(), editing);
@@ -153,6 +163,11 @@ void DraftStudioView::showStudio()
     m_stack->setCurrentWidget(editing);
     refreshFailure();
     offerIdeas();
+}
+
+void DraftStudioView::pickVoice(StoryDraft::Character character)
+{
+    Q_UNUSED(character);
 }
 
 void DraftStudioView::offerIdeas()

@@ -7,6 +7,7 @@
 // scrolling column above the footer that begins the story.
 
 #include "draftcontracts.h"
+#include "drafting/storydraft.h"
 #include "studio/plaintextpasteboard.h"
 
 #include <QCoro/QCoroTask>
@@ -18,13 +19,16 @@
 #include <memory>
 
 class BundledLibrary;
+class DeveloperTools;
+class KindPicker;
+class MoreOptions;
 class Notice;
 class PremiseBlock;
 
 class QStackedLayout;
 class QVBoxLayout;
 class SparkLibrary;
-class StoryDraft;
+class SparkRail;
 class StoryStore;
 class StudioFooter;
 class WriteForMeBlock;
@@ -35,6 +39,8 @@ struct DraftStudioArgs {
     // The built-in voice archetypes a new draft composes voices from.
     const BundledLibrary* content = nullptr;
     SparkLibrary* sparks = nullptr;
+    // Reveals the developer-only telling controls; none keeps them hidden.
+    DeveloperTools* developer = nullptr;
     // Called with the new story's id once it was created.
     std::function<void(QString)> onCreated = {};
     PlainTextPasteboard pasteboard = PlainTextPasteboard::system();
@@ -60,6 +66,14 @@ public:
     StudioFooter* footer() const { return m_footer; }
     Notice* failureNotice() const { return m_failure; }
     QDialog* plansSheet() const { return m_plans; }
+    KindPicker* kindPicker() const { return m_kind; }
+    SparkRail* sparkRail() const { return m_sparkRail; }
+    MoreOptions* moreOptions() const { return m_more; }
+    // The voice archetype picker's sheet while it is open.
+    QDialog* voiceSheet() const { return m_voiceSheet; }
+
+    // Presents the voice archetype picker for this character of the draft.
+    void pickVoice(StoryDraft::Character character);
 
     // Moves the keyboard and accessibility focus to the answer's control.
     void focusAnswer(RequiredAnswer answer);
@@ -90,4 +104,8 @@ private:
     StudioFooter* m_footer = nullptr;
     Notice* m_failure = nullptr;
     QPointer<QDialog> m_plans;
+    KindPicker* m_kind = nullptr;
+    SparkRail* m_sparkRail = nullptr;
+    MoreOptions* m_more = nullptr;
+    QPointer<QDialog> m_voiceSheet;
 };

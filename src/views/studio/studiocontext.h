@@ -1,7 +1,7 @@
 #pragma once
 
 // What every block of the new-story studio is given: the store, the draft
-// being edited, the story ideas and the studio's write callback. Blocks edit
+// being edited, the story ideas, the studio's write and voice callbacks. Blocks edit
 // the draft directly and call `changed()` after the edits that save the
 // recovery copy (typing never does).
 
@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class BundledLibrary;
+class DeveloperTools;
 class SparkLibrary;
 class StoryStore;
 class StudioField;
@@ -22,6 +24,12 @@ struct StudioContext {
     SparkLibrary* sparks = nullptr;
     // Has the host fill these fields; an empty list fills the whole draft.
     std::function<void(QList<HostAPI::DraftField>)> write = {};
+    // The built-in voice archetypes characters' voices are chosen from.
+    const BundledLibrary* content = nullptr;
+    // Reveals the telling block's runner and reading controls; none hides them.
+    DeveloperTools* developer = nullptr;
+    // Opens the voice archetype picker for this character of the draft.
+    std::function<void(StoryDraft::Character)> pickVoice = {};
 
     // The draft's edit hook: saves the recovery copy.
     void changed() const
