@@ -78,6 +78,8 @@ private slots:
         s.character->setArchetypeIDs({});
         QCOMPARE(s.view->voiceButton()->text(), QStringLiteral("Choose a voice"));
         QVERIFY(!s.view->namesLabel()->isVisible());
+        QTest::qWait(0);
+        QCOMPARE(s.view->voiceButton()->x(), 0);
     }
 
     void buttonIsNamedForTheCharacter_data()

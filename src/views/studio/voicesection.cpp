@@ -73,6 +73,8 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
     m_names = new OneLineLabel(Fonts::ui(12.5), Ink::proseDim, m_voiceRow);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     row->addWidget(m_names, 1, Qt::AlignVCenter);
+    // Keeps the button at the leading edge while no names show.
+    row->addStretch(0);
 
     auto* talkFields = new QWidget(this);
     auto* fieldColumn = new QVBoxLayout(talkFields);
