@@ -226,6 +226,29 @@ private slots:
         QCOMPARE(cadence->text(), QStringLiteral("Clipped"));
         QVERIFY(s.view->talk()->isOpen());
     }
+
+    void followsAReplacedCharacterInPlace()
+    {
+        Section s;
+        s.view->talk()->header()->click();
+        auto next = std::make_shared<CharacterDraft>();
+        next->setName(QStringLiteral("Ash"));
+        next->setArchetypeIDs({QStringLiteral("epic-herald")});
+        VoiceProfile voice;
+        voice.diction = QStringLiteral("Plain");
+        next->setVoice(voice);
+        s.view->setCharacter(next);
+        QCOMPARE(s.view->voiceButton()->accessibleName(), QStringLiteral("Voice for Ash"));
+        QCOMPARE(s.view->voiceButton()->text(), QStringLiteral("Change voice"));
+        QCOMPARE(s.entry(1)->text(), QStringLiteral("Plain"));
+        QVERIFY(s.view->talk()->isOpen());
+        // Typing reaches the new character only; the old one no longer shows.
+        QTest::keyClicks(s.entry(0), QStringLiteral("Slow"));
+        QCOMPARE(next->voice().cadence, QStringLiteral("Slow"));
+        QCOMPARE(s.character->voice(), VoiceProfile{});
+        s.character->setName(QStringLiteral("Old"));
+        QCOMPARE(s.view->voiceButton()->accessibleName(), QStringLiteral("Voice for Ash"));
+    }
 };
 
 QTEST_MAIN(TestVoiceSection)

@@ -106,11 +106,25 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
         if (m_onPickVoice)
             m_onPickVoice();
     });
+    connect(&m_content, &BundledLibrary::archetypesChanged, this, &VoiceSection::refreshVoiceRow);
+    follow();
+}
+
+void VoiceSection::setCharacter(StoryDraft::Character character)
+{
+    if (!character || character == m_character)
+        return;
+    disconnect(m_character.get(), nullptr, this, nullptr);
+    m_character = std::move(character);
+    follow();
+}
+
+void VoiceSection::follow()
+{
     CharacterDraft* draft = m_character.get();
     connect(draft, &CharacterDraft::archetypeIDsChanged, this, &VoiceSection::refreshVoiceRow);
     connect(draft, &CharacterDraft::nameChanged, this, &VoiceSection::refreshVoiceRow);
     connect(draft, &CharacterDraft::voiceChanged, this, &VoiceSection::refreshProfile);
-    connect(&m_content, &BundledLibrary::archetypesChanged, this, &VoiceSection::refreshVoiceRow);
     refreshVoiceRow();
     refreshProfile();
 }

@@ -25,6 +25,9 @@ public:
                  QWidget* parent = nullptr);
 
     const StoryDraft::Character& character() const { return m_character; }
+    // Shows and edits another character in the same place (the draft's
+    // protagonist was replaced); the group stays open or closed.
+    void setCharacter(StoryDraft::Character character);
     // The button and the names line, shown only while the library holds archetypes.
     QWidget* voiceRow() const { return m_voiceRow; }
     EmberButton* voiceButton() const { return m_button; }
@@ -36,6 +39,7 @@ public:
     const QList<InkField*>& fields() const { return m_fields; }
 
 private:
+    void follow();
     void refreshVoiceRow();
     void refreshProfile();
 
