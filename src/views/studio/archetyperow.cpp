@@ -247,8 +247,10 @@ void ArchetypeRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::instance().isDark();
     p.fillRect(QRectF(0, height() - 1, width(), 1), Ink::hairline.resolve(dark));
+    // The slot spans the top row's height; the mark keeps to its top square,
+    // level with the details button.
     const QRectF slot = m_markSlot->geometry();
-    const QRectF mark(slot.center().x() - 9, slot.center().y() - 9, 18, 18);
+    const QRectF mark(slot.center().x() - 9, slot.top() + markSide / 2.0 - 9, 18, 18);
     Symbols::paint(&p, mark, markSymbol(),
                    m_args.isOn ? Theme::paletteFor(this).base.resolve() : Ink::muted.resolve(dark));
 }
