@@ -37,6 +37,7 @@
 #include "media/imageshots.h"
 #include "paths/pathsshots.h"
 #include "studio/studioshots.h"
+#include "studio/voicesshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -535,6 +536,7 @@ QStringList renderAll(const QString& folder)
     }
     written << SettingsShots::render(folder, settingsDir.path(), sampleStory());
     written << CastShots::render(folder, settingsDir.path());
+    written << VoicesShots::render(folder, settingsDir.path());
     return written;
 }
 

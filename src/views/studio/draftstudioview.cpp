@@ -11,6 +11,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "studio/archetypepickerview.h"
 #include "studio/kindpicker.h"
 #include "studio/moreoptions.h"
 #include "studio/premiseblock.h"
@@ -167,7 +168,26 @@ void DraftStudioView::showStudio()
 
 void DraftStudioView::pickVoice(StoryDraft::Character character)
 {
-    Q_UNUSED(character);
+    // One sheet at a time; the picker edits the character in place and the
+    // studio saves nothing when it closes.
+    if ((m_voiceSheet && m_voiceSheet->isVisible()) || !character || !m_args.content)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(tr("Voice"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QDialog> guard(dialog);
+    layout->addWidget(new ArchetypePickerView(*m_args.content, std::move(character), [guard] {
+        if (guard)
+            guard->close();
+    }, dialog));
+    applySheetFrame(dialog, sheetFrame(QSize(560, 560), QSize(380, 320), std::nullopt));
+    // Escape hides a dialog without closing it: it goes either way.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    m_voiceSheet = dialog;
+    dialog->open();
 }
 
 void DraftStudioView::offerIdeas()
