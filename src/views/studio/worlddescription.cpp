@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int maxLines = 2;
-constexpr int minimumHeight = 14;
+constexpr int leastHeight = 14;
 } // namespace
 
 WorldDescription::WorldDescription(QWidget* parent) : QWidget(parent), m_text(QStringLiteral(" "))
@@ -70,7 +70,7 @@ QStringList WorldDescription::linesFor(int width) const
 int WorldDescription::heightForWidth(int width) const
 {
     const int lines = int(linesFor(width).size());
-    return std::max(minimumHeight, int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)));
+    return std::max(leastHeight, int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)));
 }
 
 QSize WorldDescription::sizeHint() const
@@ -81,7 +81,7 @@ QSize WorldDescription::sizeHint() const
 
 QSize WorldDescription::minimumSizeHint() const
 {
-    return {1, minimumHeight};
+    return {1, leastHeight};
 }
 
 void WorldDescription::paintEvent(QPaintEvent*)
