@@ -55,7 +55,10 @@ void SparkCard::paintEvent(QPaintEvent*)
         p.fillRect(QRectF(0, 0, barWidth, height()), Theme::paletteFor(this).base.resolve());
         p.restore();
     }
-    p.setPen(QPen((m_on ? Ink::hairlineLit : Ink::hairline).resolve(), 1));
+    // The keyboard's place shows in the accent.
+    const QColor outline = hasFocus() ? Theme::paletteFor(this).base.resolve()
+                                      : (m_on ? Ink::hairlineLit : Ink::hairline).resolve();
+    p.setPen(QPen(outline, 1));
     p.drawPath(shape);
 }
 
