@@ -178,6 +178,15 @@ private slots:
         QCOMPARE(w.kinds()->chips().size(), 3);
     }
 
+    void flavoursTheHostNamesAreNotOfferedAgain()
+    {
+        WorldStudio w;
+        // A theme labelled "Gothic" and a setting labelled "Western".
+        QVERIFY(!w.chip("create.genre.Gothic"));
+        QVERIFY(!w.chip("create.genre.Western"));
+        QVERIFY(w.chip("create.genre.Noir"));
+    }
+
     void noThemesNoHeadings()
     {
         WorldStudio w(Json::array());
