@@ -38,6 +38,7 @@
 #include "paths/pathsshots.h"
 #include "studio/studioshots.h"
 #include "studio/voicesshots.h"
+#include "studio/worldsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -419,6 +420,7 @@ QStringList renderAll(const QString& folder)
     }
     written << PathsShots::render(folder, settingsDir.path());
     written << StudioShots::render(folder, settingsDir.path());
+    written << WorldsShots::render(folder, settingsDir.path());
     written << ImageShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a

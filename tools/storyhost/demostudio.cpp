@@ -16,11 +16,11 @@ Json setting(const std::string& id, const std::string& label, const std::string&
 }
 
 Json theme(const std::string& id, const std::string& label, const std::string& blurb, Json settings, Json sparks,
-           const std::string& style)
+           const std::string& style, Json tones = Json::array({"wistful", "tense"}), Json roles = Json::array())
 {
     return Json{{"id", id},         {"label", label},   {"blurb", blurb},
-                {"settings", settings}, {"archetypes", Json::array()}, {"sparks", sparks},
-                {"tones", Json::array({"wistful", "tense"})}, {"imageStyle", style}};
+                {"settings", settings}, {"archetypes", roles}, {"sparks", sparks},
+                {"tones", tones}, {"imageStyle", style}};
 }
 
 Json voice(const std::string& id, const std::string& name, const std::string& shelf, const std::string& description,
@@ -40,9 +40,21 @@ void seedStudioDemo(HostState& state)
                                     Json::array({"The harbour bells ring for a ship that sank years ago.",
                                                  "A smuggler asks you to keep a lantern lit all night."})),
                             setting("deep-forest", "Deep forest", "Old trees.", Json::array())}),
-               Json::array({"A lighthouse goes dark on the longest night."}), "ink"),
+               Json::array({"A lighthouse goes dark on the longest night."}), "ink",
+               Json::array({"wistful", "tense", "salt-bitter"}),
+               Json::array({"Smuggler", "Lighthouse keeper", "Harbour pilot"})),
          theme("gothic", "gothic", "Candles, debts and old houses.", Json::array(),
-               Json::array({"An heir returns to a house that remembers her."}), "charcoal")});
+               Json::array({"An heir returns to a house that remembers her."}), "charcoal"),
+         theme("frontier", "Frontier", "Wide country at the edge of the maps, where every town keeps its own law.",
+               Json::array({setting("dust-town", "Dust town", "One street, two saloons and a gallows.",
+                                    Json::array({"A stranger rides in wearing the dead sheriff's badge.",
+                                                 "The railroad surveyors are three days late, and their mules came "
+                                                 "back alone."})),
+                            setting("high-plains", "High plains", "Grass to the sky and nobody to ask.",
+                                    Json::array({"A homestead's well starts giving up old coins."}))}),
+               Json::array({"The last stagecoach leaves with one seat empty."}), "sepia photograph",
+               Json::array({"dusty", "laconic", "mournful"}),
+               Json::array({"Sheriff", "Card sharp", "Surveyor", "Preacher"}))});
 
     // The house voices stay, so the demo story's narrator keeps its voice.
     Json voices = houseVoices();

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the demo offers the new-story studio and the voice casting views:
-// world themes whose settings carry story ideas (one theme without
-// settings) and a voice catalogue of a few dozen voices on several shelves.
+// world themes whose settings carry story ideas, tones and roles (one theme
+// without settings) and a voice catalogue of a few dozen voices on several shelves.
 
 namespace storyhost {
 
