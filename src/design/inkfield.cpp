@@ -130,12 +130,12 @@ bool BoxedEntry::isPromptShown() const
 
 QString BoxedEntry::prompt() const
 {
-    return m_prompt->text();
+    return m_prompt->prompt();
 }
 
 void BoxedEntry::setPrompt(const QString& prompt)
 {
-    if (m_prompt->text() != prompt)
+    if (m_prompt->prompt() != prompt)
         m_prompt->setPrompt(prompt);
 }
 
