@@ -1,11 +1,16 @@
+#include "democompanions.h"
 #include "disclosure.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/storydraft.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
+#include "hoststate.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "pendingtask.h"
 #include "selectchip.h"
+#include "storeharness.h"
+#include "storyhost.h"
 #include "studio/companionblock.h"
 #include "studio/companioncard.h"
 #include "studio/companionpronouns.h"
@@ -367,6 +372,38 @@ private slots:
         c.block->lockToggle()->click();
         QCOMPARE(c.saves, 2);
         QCOMPARE(savedNames, QStringList{QStringLiteral("Ada|he/him|Knows the way")});
+    }
+
+    void theHostsSuggestionsArriveWithAFillAndGoByName()
+    {
+        testsupport::StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            h.host().state().suggestedCompanions = storyhost::demoSuggestedCompanions();
+        }
+        Companions c;
+        c.block->addButton()->click();
+        CompanionCard* card = c.card(0);
+        testsupport::Pending<std::optional<HostAPI::DraftGenerateResponse>> fill(
+            h.store().generateDraft(c.draft.generateRequest({DraftField::title})));
+        QVERIFY(fill.waitUntilDone());
+        QVERIFY(fill.result().has_value());
+        c.draft.merge(*fill.result(), {DraftField::title});
+        // With and without a role, without a name, and one name twice.
+        QCOMPARE(names(c.draft.suggestedCompanions()),
+                 (QStringList{"Cora/cartographer", "Wren/", "/ferry hand", "Cora/her sister, a smuggler"}));
+        QCOMPARE(c.block->suggestionRows().size(), 4);
+        QVERIFY(!c.row(1)->roleLabel());
+        QCOMPARE(c.row(2)->nameLabel()->text(), QStringLiteral("Unnamed"));
+        QCOMPARE(c.card(0), card);
+
+        c.row(0)->addButton()->click();
+        Companions::settle();
+        QCOMPARE(names(c.draft.suggestedCompanions()), (QStringList{"Wren/", "/ferry hand"}));
+        QCOMPARE(c.draft.companions().size(), 2);
+        QCOMPARE(c.card(1)->nameField()->text(), QStringLiteral("Cora"));
+        QCOMPARE(c.card(1)->roleField()->text(), QStringLiteral("cartographer"));
+        QCOMPARE(c.card(0), card);
     }
 
     void aBlankCardNeverReachesTheStory()
