@@ -7,6 +7,7 @@
 #include "hoststate.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "motionpreference.h"
 #include "pendingtask.h"
 #include "selectchip.h"
 #include "storeharness.h"
@@ -117,6 +118,26 @@ private slots:
             QCOMPARE(card->more()->summary(), std::optional<QString>(QStringLiteral("looks, history, wants, secrets")));
         }
         QVERIFY(c.draft.companions().at(0)->id() != c.draft.companions().at(1)->id());
+    }
+
+    void anAddedCardEasesInUnlessMotionIsReduced_data()
+    {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void anAddedCardEasesInUnlessMotionIsReduced()
+    {
+        QFETCH(bool, reduce);
+        const bool before = MotionPreference::reduceMotion();
+        MotionPreference::setReduceMotion(reduce);
+        Companions c;
+        c.draft.addCompanion(); // a card the reader did not add appears at once
+        c.block->addButton()->click();
+        QVERIFY(!c.card(0)->graphicsEffect());
+        QCOMPARE(c.card(1)->graphicsEffect() != nullptr, !reduce);
+        MotionPreference::setReduceMotion(before);
     }
 
     void theShownNameIsTrimmedOrUnnamed_data()

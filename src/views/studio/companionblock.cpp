@@ -1,12 +1,15 @@
 #include "studio/companionblock.h"
 
 #include "emberbutton.h"
+#include "motionpreference.h"
 #include "smallcontrols.h"
 #include "studio/companioncard.h"
 #include "studio/suggestedcompanionrow.h"
 #include "studiofield.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 using HostAPI::DraftField;
@@ -20,6 +23,23 @@ void retire(QWidget* widget)
         parent->layout()->removeWidget(widget);
     widget->hide();
     widget->deleteLater();
+}
+
+// A card the reader just added eases in, unless motion is reduced.
+void easeIn(QWidget* card)
+{
+    if (MotionPreference::reduceMotion())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(card);
+    effect->setOpacity(0);
+    card->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", card);
+    fade->setDuration(160);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QAbstractAnimation::finished, card, [card] { card->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 } // namespace
 
@@ -64,7 +84,9 @@ CompanionBlock::CompanionBlock(StudioContext context, QWidget* parent) : QWidget
     m_add->setLeadingSymbol(QStringLiteral("plus"));
     column->addWidget(m_add, 0, Qt::AlignLeft);
     connect(m_add, &QAbstractButton::clicked, this, [this] {
+        m_easesIn = true;
         m_context.draft->addCompanion();
+        m_easesIn = false;
         m_context.changed();
     });
 
@@ -113,6 +135,8 @@ void CompanionBlock::refreshCards()
                      },
                  .content = m_context.content},
                 this);
+            if (m_easesIn)
+                easeIn(card);
         }
         if (card) {
             kept.insert(companion->id(), card);

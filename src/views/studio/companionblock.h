@@ -43,4 +43,6 @@ private:
     QVBoxLayout* m_rowColumn;
     QList<SuggestedCompanionRow*> m_rows;
     EmberButton* m_add;
+    // Set while "Add someone" adds its card.
+    bool m_easesIn = false;
 };
