@@ -36,6 +36,8 @@ public:
     PromptOverlay(QWidget* entry, const QString& prompt, const QFont& font, bool topAligned, int lines);
     void setEmpty(bool empty);
     void setPrompt(const QString& prompt);
+    // The whole prompt; the label may show it cut short.
+    const QString& prompt() const { return m_prompt; }
     bool isShown() const { return m_empty && !m_prompt.isEmpty(); }
 
 protected:

@@ -128,6 +128,17 @@ bool BoxedEntry::isPromptShown() const
     return m_prompt->isShown();
 }
 
+QString BoxedEntry::prompt() const
+{
+    return m_prompt->prompt();
+}
+
+void BoxedEntry::setPrompt(const QString& prompt)
+{
+    if (m_prompt->prompt() != prompt)
+        m_prompt->setPrompt(prompt);
+}
+
 void BoxedEntry::entryChanged()
 {
     const QString t = text();
@@ -167,4 +178,14 @@ void InkField::setText(const QString& text)
 bool InkField::isPromptShown() const
 {
     return m_field->isPromptShown();
+}
+
+QString InkField::prompt() const
+{
+    return m_field->prompt();
+}
+
+void InkField::setPrompt(const QString& prompt)
+{
+    m_field->setPrompt(prompt);
 }

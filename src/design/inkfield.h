@@ -59,6 +59,9 @@ public:
     QString text() const;
     void setText(const QString& text);
     bool isPromptShown() const;
+    // The placeholder's text, which may follow what the screen shows around it.
+    QString prompt() const;
+    void setPrompt(const QString& prompt);
 
 signals:
     void textChanged(const QString& text);
@@ -86,6 +89,8 @@ public:
     FieldBox* box() const { return m_box; }
     SectionLabel* heading() const { return m_heading; }
     bool isPromptShown() const;
+    QString prompt() const;
+    void setPrompt(const QString& prompt);
 
 signals:
     void textChanged(const QString& text);

@@ -39,6 +39,7 @@
 #include "studio/studioshots.h"
 #include "studio/voicesshots.h"
 #include "studio/worldsshots.h"
+#include "studio/companionsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -421,6 +422,7 @@ QStringList renderAll(const QString& folder)
     written << PathsShots::render(folder, settingsDir.path());
     written << StudioShots::render(folder, settingsDir.path());
     written << WorldsShots::render(folder, settingsDir.path());
+    written << CompanionsShots::render(folder, settingsDir.path());
     written << ImageShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a

@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "democompanions.h"
 #include "demoimages.h"
 #include "democast.h"
 #include "demoinspector.h"
@@ -63,6 +64,7 @@ std::string seedDemo(StoryHost& host)
     state.writers = demoWriters();
     state.comfyReady = true;
     seedSettingsDemo(state);
+    state.suggestedCompanions = demoSuggestedCompanions();
     // The helper answers the demo's requests, and the first story has talked with it before.
     state.demoHelper = true;
     state.helperThreads["demo-lantern"] = Json::array(

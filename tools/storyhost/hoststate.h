@@ -189,6 +189,14 @@ struct HostState {
     // ---- Player memory (playermemory.cpp) ----
     // One record per signed-in account (by the key's owner, else the key).
     std::map<std::string, nlohmann::ordered_json> playerMemories;
+
+    // ---- New-story drafts and pictures (images.cpp) ----
+    // The companions every draft fill suggests (the value of
+    // "suggestedCompanions"); none: one named cartographer.
+    std::optional<nlohmann::ordered_json> suggestedCompanions;
+    // The answer of GET image-capabilities; none: automatic and Comfy, the
+    // latter available while comfyReady.
+    std::optional<nlohmann::ordered_json> imageCapabilities;
 };
 
 } // namespace storyhost

@@ -220,6 +220,8 @@ void installImageRoutes(StoryHost& host)
         if (auto refused = requireAccessKey(host, request))
             return *refused;
         auto guard = host.lock();
+        if (host.state().imageCapabilities)
+            return Response::json(200, *host.state().imageCapabilities);
         const bool comfy = host.state().comfyReady;
         return Response::json(200, Json{
             {"providers", Json::array({Json{{"id", "auto"}, {"name", "Automatic"}, {"available", true}, {"reason", ""}, {"workflows", Json::array()}},
@@ -435,13 +437,17 @@ void installDraftRoutes(StoryHost& host)
         auto body = objectBody(request);
         if (!body || !body->contains("draft") || !(*body)["draft"].is_object() || !body->contains("fields"))
             return Response::error(400, "bad_request", "Send the draft and the fields to fill.");
+        const Json suggested = [&host] {
+            auto guard = host.lock();
+            return host.state().suggestedCompanions.value_or(Json::array({seedJson("Cora", "cartographer")}));
+        }();
         return Response::json(200, Json{{"draft", generatedDraft((*body)["draft"], (*body)["fields"], body->value("lockedFields", Json::array()))},
                                         {"route", "drafts/standard"},
                                         {"provider", "storyhost"},
                                         {"model", "quill-1"},
                                         {"usage", Json{{"provider", "storyhost"}, {"model", "quill-1"},
                                                        {"inputTokens", 300}, {"outputTokens", 120}}},
-                                        {"suggestedCompanions", Json::array({seedJson("Cora", "cartographer")})}});
+                                        {"suggestedCompanions", suggested}});
     });
 
     host.route("GET", "/v1/world-themes", [&host](const Request& request) {
