@@ -37,6 +37,7 @@
 #include "media/imageshots.h"
 #include "paths/pathsshots.h"
 #include "studio/studioshots.h"
+#include "studio/storyfieldsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -418,6 +419,7 @@ QStringList renderAll(const QString& folder)
     }
     written << PathsShots::render(folder, settingsDir.path());
     written << StudioShots::render(folder, settingsDir.path());
+    written << StoryFieldsShots::render(folder, settingsDir.path());
     written << ImageShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a
