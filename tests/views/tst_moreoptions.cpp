@@ -215,6 +215,26 @@ private slots:
         QTRY_VERIFY(!writeButton(s, "themes")->isBusy());
     }
 
+    void aFailedFillLeavesTheFieldAndClearsItsBusyMark()
+    {
+        Studio s;
+        StoryDraftRecovery copy = recoveryWith(QStringLiteral("A premise"));
+        copy.title = QStringLiteral("Mine");
+        s.saveCopy(copy);
+        s.open();
+        auto held = s.host().hold("POST", generateRoute);
+        s.host().script("POST", generateRoute, storyhost::Response::error(500, "broken", "The writer is out."));
+        s.click(QStringLiteral("create.title.write"));
+        QTRY_COMPARE(held->arrived(), 1);
+        QTRY_VERIFY(writeButton(s, "title")->isBusy());
+        held->release();
+        QTRY_VERIFY(s.find(QStringLiteral("create.failure")));
+        QVERIFY(!writeButton(s, "title")->isBusy());
+        QVERIFY(writeButton(s, "title")->isEnabled());
+        QCOMPARE(s.draft().title(), QStringLiteral("Mine"));
+        QCOMPARE(s.view->moreOptions()->storyBlock()->field(DraftField::title)->text(), QStringLiteral("Mine"));
+    }
+
     void heldToneKeepsTheReadersToneAndStaysEditable()
     {
         Studio s;
@@ -390,7 +410,15 @@ private slots:
             entries.append(tokens->editor()->entry()->accessibleName());
         entries.sort();
         QCOMPARE(entries, (QStringList{"Add to Secrets", "Add to Themes"}));
-        // Wants and fears are a pair; the appearance has no prompt.
+        // Every empty field shows its prompt but the appearance, which has none.
+        const QList<StudioField*> fields = s.view->moreOptions()->findChildren<StudioField*>();
+        QCOMPARE(fields.size(), textFields.size());
+        for (StudioField* field : fields) {
+            const QString raw = field->entry()->objectName().mid(7);
+            QVERIFY2(textFields.contains(raw), qPrintable(raw));
+            QCOMPARE(field->isPromptShown(), raw != "protagonist.appearance");
+        }
+        // Wants and fears are a pair.
         FieldPair* pair = s.view->moreOptions()->characterDetails()->wantsAndFears();
         QVERIFY(pair->isAncestorOf(s.find(QStringLiteral("create.protagonist.desire"))));
         QVERIFY(pair->isAncestorOf(s.find(QStringLiteral("create.protagonist.fear"))));
