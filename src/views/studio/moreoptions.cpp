@@ -64,11 +64,11 @@ MoreOptions::MoreOptions(StudioContext context, QWidget* parent) : QWidget(paren
     column->addWidget(new Rule(0, this));
     column->addWidget(m_heading);
     column->addWidget(m_line);
-    group(tr("Your character"), tr("age, looks, history, voice"), m_character);
-    group(tr("The story"), tr("title, setting, place, tone, opening"), m_story);
-    group(tr("Companions"), tr("people who travel with you"), m_companions);
-    group(tr("Notes for the writer"), tr("style, limits, what to emphasize"), m_notes);
-    group(tr("Style"), tr("control, rules, intensity, length"), m_telling);
+    group(QStringLiteral("Your character"), tr("age, looks, history, voice"), m_character);
+    group(QStringLiteral("The story"), tr("title, setting, place, tone, opening"), m_story);
+    group(QStringLiteral("Companions"), tr("people who travel with you"), m_companions);
+    group(QStringLiteral("Notes for the writer"), tr("style, limits, what to emphasize"), m_notes);
+    group(QStringLiteral("Style"), tr("control, rules, intensity, length"), m_telling);
 }
 
 void MoreOptions::group(const QString& label, const QString& summary, QWidget* content)
@@ -85,6 +85,7 @@ void MoreOptions::group(const QString& label, const QString& summary, QWidget* c
     bodyLayout->addWidget(content);
 
     // Closed until the reader opens it: a fill writing into it keeps it closed.
+    // The identifier is the label as shown, spaces kept.
     auto* section = new Disclosure(label, summary, false, body, box);
     section->setObjectName(QStringLiteral("create.more.") + label);
     m_sections.append(section);
