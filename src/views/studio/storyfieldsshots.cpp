@@ -111,7 +111,7 @@ QStringList render(const QString& folder, const QString& scratch)
     written << Gallery::renderScreen(
         folder, QStringLiteral("studio-moreoptions"), [&](bool) { return page(false, false); }, QSize(720, 360));
     written << Gallery::renderScreen(
-        folder, QStringLiteral("studio-moreoptions-open"), [&](bool) { return page(true, true); }, QSize(720, 1800));
+        folder, QStringLiteral("studio-moreoptions-open"), [&](bool) { return page(true, true); }, QSize(720, 2000));
     return written;
 }
 
