@@ -342,7 +342,8 @@ private slots:
         QTest::newRow("focus only") << "" << "trust" << "Story focus: trust";
         QTest::newRow("direction only") << "  Keep it short. " << "" << "Keep it short.";
         QTest::newRow("direction, blank focus") << "Keep it short." << "   " << "Keep it short.";
-        QTest::newRow("both") << " Keep it short." << " trust, rivalry " << "Keep it short.\nStory focus: trust, rivalry";
+        QTest::newRow("both") << " Keep it short." << " trust, rivalry "
+                              << "Keep it short.\nStory focus: trust, rivalry";
     }
 
     void directionTextOfAFill()
@@ -401,7 +402,8 @@ private slots:
                  QStringLiteral("Wants"));
         QCOMPARE(s.find<SectionLabel>(QStringLiteral("create.protagonist.fear.label"))->accessibleName(),
                  QStringLiteral("Fears"));
-        QCOMPARE(s.find<SectionLabel>(QStringLiteral("create.themes.label"))->accessibleName(), QStringLiteral("Themes"));
+        QCOMPARE(s.find<SectionLabel>(QStringLiteral("create.themes.label"))->accessibleName(),
+                 QStringLiteral("Themes"));
         QCOMPARE(s.find<SectionLabel>(QStringLiteral("create.protagonist.secrets.label"))->accessibleName(),
                  QStringLiteral("Secrets"));
         const QList<StudioTokens*> lists = s.view->findChildren<StudioTokens*>();
@@ -434,7 +436,8 @@ private slots:
         QTest::newRow("theme new") << "themes" << " Hope " << QStringList{"Grief", "Hope"};
         QTest::newRow("secret blank") << "protagonist.secrets" << " " << QStringList{"Grief"};
         QTest::newRow("secret case variant") << "protagonist.secrets" << "grief" << QStringList{"Grief"};
-        QTest::newRow("secret new") << "protagonist.secrets" << "Stole the boat" << QStringList{"Grief", "Stole the boat"};
+        QTest::newRow("secret new") << "protagonist.secrets" << "Stole the boat"
+                                    << QStringList{"Grief", "Stole the boat"};
     }
 
     void tokenEntries()

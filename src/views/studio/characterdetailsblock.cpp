@@ -45,7 +45,9 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
     m_secrets = new StudioTokens({.field = DraftField::protagonistSecrets,
                                   .prompt = tr("Add a secret"),
                                   .tokens = [draft] { return QStringList(draft->protagonist()->secrets()); },
-                                  .setTokens = [draft](const QStringList& list) { draft->protagonist()->setSecrets(list); }},
+                                  .setTokens = [draft](const QStringList& list) {
+                                      draft->protagonist()->setSecrets(list);
+                                  }},
                                  this);
 
     auto* roleStack = new QVBoxLayout;

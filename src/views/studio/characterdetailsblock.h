@@ -46,7 +46,8 @@ private:
         Changed changed;
     };
 
-    StudioField* addField(HostAPI::DraftField which, const QString& prompt, std::optional<std::pair<int, int>> lines, Read read,
+    StudioField* addField(HostAPI::DraftField which, const QString& prompt, std::optional<std::pair<int, int>> lines,
+                          Read read,
                           Write write, Changed changed);
     // Follows the protagonist the draft holds now.
     void bindProtagonist();

@@ -64,7 +64,8 @@ void fill(StoryDraft& draft)
     me.setAge(QStringLiteral("late thirties"));
     me.setRole(QStringLiteral("Lamplighter"));
     me.setNature(QStringLiteral("Careful, stubborn, quietly funny."));
-    me.setHistory(QStringLiteral("Grew up on the east bank, left for the capital, came back when her father fell ill."));
+    me.setHistory(
+        QStringLiteral("Grew up on the east bank, left for the capital, came back when her father fell ill."));
     me.setDesire(QStringLiteral("To keep the last flame"));
     me.setFear(QStringLiteral("Being found out"));
     me.setSecrets({QStringLiteral("She set the warehouse fire")});
