@@ -40,6 +40,7 @@
 #include "studio/voicesshots.h"
 #include "studio/worldsshots.h"
 #include "studio/companionsshots.h"
+#include "studio/storyfieldsshots.h"
 
 #include <QListView>
 #include <QPainter>
@@ -423,6 +424,7 @@ QStringList renderAll(const QString& folder)
     written << StudioShots::render(folder, settingsDir.path());
     written << WorldsShots::render(folder, settingsDir.path());
     written << CompanionsShots::render(folder, settingsDir.path());
+    written << StoryFieldsShots::render(folder, settingsDir.path());
     written << ImageShots::render(folder, settingsDir.path());
     for (const int shape : {0, 1, 2}) {
         // The helper sheet: its opening, a settled conversation with a

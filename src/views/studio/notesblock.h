@@ -7,11 +7,20 @@
 
 #include <QWidget>
 
+class InkField;
+
 class NotesBlock final : public QWidget {
     Q_OBJECT
 public:
     explicit NotesBlock(StudioContext context, QWidget* parent = nullptr);
 
+    InkField* directionField() const { return m_direction; }
+    InkField* currentField() const { return m_current; }
+
 private:
+    void refresh();
+
     StudioContext m_context;
+    InkField* m_direction;
+    InkField* m_current;
 };

@@ -17,6 +17,7 @@ class DeveloperTools;
 class SparkLibrary;
 class StoryStore;
 class StudioField;
+class StudioTokens;
 
 struct StudioContext {
     StoryStore* store = nullptr;
@@ -45,3 +46,6 @@ void showText(StudioField* field, const QString& text);
 
 // A field's hold, busy and write state from the draft and the store.
 void followFieldState(StudioField* field, HostAPI::DraftField which, const StudioContext& context);
+
+// The same for a list field of the draft.
+void followFieldState(StudioTokens* tokens, HostAPI::DraftField which, const StudioContext& context);

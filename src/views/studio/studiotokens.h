@@ -11,6 +11,11 @@
 
 #include <functional>
 
+class LockToggle;
+class SectionLabel;
+class SparkleButton;
+class TokenEditor;
+
 struct StudioTokensArgs {
     HostAPI::DraftField field{};
     // The entry field's placeholder.
@@ -29,10 +34,19 @@ public:
     // Reads the bound list again; call it when the list changed.
     void refresh();
 
+    SectionLabel* heading() const { return m_heading; }
+    LockToggle* lockToggle() const { return m_lock; }
+    SparkleButton* sparkleButton() const { return m_sparkle; }
+    TokenEditor* editor() const { return m_editor; }
+
 signals:
     void lockClicked();
     void generateClicked();
 
 private:
     StudioTokensArgs m_args;
+    SectionLabel* m_heading;
+    LockToggle* m_lock;
+    SparkleButton* m_sparkle;
+    TokenEditor* m_editor;
 };
