@@ -594,7 +594,9 @@ private slots:
 
         auto next = std::make_shared<CharacterDraft>();
         draft.setProtagonist(next);
-        QVERIFY(character->voiceSection() != first);  // a section holds one character
+        // The same section now shows and edits the new protagonist.
+        QCOMPARE(character->voiceSection(), first);
+        QVERIFY(first->character() == next);
         character->pickVoice();
         QCOMPARE(picked.size(), 2);
         QVERIFY(picked.back() == next);

@@ -128,18 +128,15 @@ void CharacterDetailsBlock::bindProtagonist()
     m_secrets->refresh();
     m_roles->refresh();
 
-    // The voice section holds one character: a new protagonist gets a new one.
+    // The voice section follows the new protagonist in place, open or closed.
     if (!m_context.content)
         return;
-    auto* voice = new VoiceSection(*m_context.content, m_context.draft->protagonist(), [this] { pickVoice(); }, this);
     if (m_voice) {
-        m_column->replaceWidget(m_voice, voice);
-        m_voice->hide();
-        m_voice->deleteLater();
-    } else {
-        m_column->addWidget(voice);
+        m_voice->setCharacter(m_context.draft->protagonist());
+        return;
     }
-    m_voice = voice;
+    m_voice = new VoiceSection(*m_context.content, m_context.draft->protagonist(), [this] { pickVoice(); }, this);
+    m_column->addWidget(m_voice);
 }
 
 void CharacterDetailsBlock::refreshTexts()
