@@ -31,18 +31,23 @@ QJsonObject writer(const char* id, const char* name, const char* style, const ch
 // pictures ready, and the image runners.
 QList<LoopbackHost::Route> tellingRoutes()
 {
-    return {{"/v1/health",
-             QJsonObject{{"status", "ok"},
-                         {"comfyReady", true},
-                         {"writerAvailable", true},
-                         {"writers", QJsonArray{writer("current", "Current", "Steady", "The house writer."),
-                                                writer("quill", "Quill", "Measured", "A patient, even hand.")}}}},
-            {"/v1/image-capabilities",
-             QJsonObject{
-                 {"providers", QJsonArray{QJsonObject{{"id", "auto"}, {"name", "Automatic"}, {"available", true}},
-                                          QJsonObject{{"id", "comfy"}, {"name", "Comfy"}, {"available", true}}}},
-                 {"workflows", QJsonArray{QJsonObject{{"id", "scene"}, {"name", "Scene"}, {"provider", "comfy"},
-                                                      {"shotKinds", QJsonArray{"scene"}}}}}}}};
+    return {
+        {"/v1/health",
+         QJsonObject{{"status", "ok"},
+                     {"comfyReady", true},
+                     {"writerAvailable", true},
+                     {"writers",
+                      QJsonArray{writer("current", "Current", "Steady", "The house writer."),
+                                 writer("quill", "Quill", "Measured", "A patient, even hand.")}}}},
+        {"/v1/image-capabilities",
+         QJsonObject{
+             {"providers",
+              QJsonArray{QJsonObject{{"id", "auto"}, {"name", "Automatic"}, {"available", true}},
+                         QJsonObject{{"id", "comfy"}, {"name", "Comfy"}, {"available", true}}}},
+             {"workflows", QJsonArray{QJsonObject{{"id", "scene"},
+                                                  {"name", "Scene"},
+                                                  {"provider", "comfy"},
+                                                  {"shotKinds", QJsonArray{"scene"}}}}}}}};
 }
 
 Domain::CharacterSeed suggestion(const QString& name, const QString& role)

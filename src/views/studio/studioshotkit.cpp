@@ -30,7 +30,8 @@ QUrl unreachableHost()
 }
 
 // The key goes in before the store is made, so it starts signed in.
-ShotStore::ShotStore(const QString& scratch, const QString& name, const QUrl& endpoint, const QString& accessKey)
+ShotStore::ShotStore(const QString& scratch, const QString& name, const QUrl& endpoint,
+                     const QString& accessKey)
     : settings(QDir(scratch).filePath(name + QStringLiteral(".json")), JsonSettings::format())
     , store({.defaults = settings,
              .secrets = keyed(secrets, accessKey),
@@ -46,7 +47,8 @@ void pumpUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content, SparkLibrary& sparks)
+DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content,
+                                SparkLibrary& sparks)
 {
     auto* view = new DraftStudioView({.store = &store, .content = &content, .sparks = &sparks});
     pumpUntil([view] { return !view->isPreparing(); });

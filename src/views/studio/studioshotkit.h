@@ -55,7 +55,8 @@ template <class T> void await(QCoro::Task<T> task)
 }
 
 // A new studio on `store`, once it stops preparing; the failed loads it met are forgotten.
-DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content, SparkLibrary& sparks);
+DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content,
+                                SparkLibrary& sparks);
 
 // Lays `widget` out offscreen at `size` before its shot.
 void layOut(QWidget* widget, QSize size);

@@ -83,7 +83,8 @@ QStringList render(const QString& folder, const QString& scratch)
     // them as it would against a real host.
     const LoopbackHost host({{"/", QJsonObject{{"themes", sampleThemes()}}}});
     {
-        ShotStore themed(scratch, QStringLiteral("worlds-studio"), host.endpoint(), QStringLiteral("shots-key"));
+        ShotStore themed(scratch, QStringLiteral("worlds-studio"), host.endpoint(),
+                         QStringLiteral("shots-key"));
         loadThemes(themed.store);
         written << Gallery::renderScreen(
             folder, QStringLiteral("worlds-studio"),
@@ -101,7 +102,8 @@ QStringList render(const QString& folder, const QString& scratch)
             QSize(720, 1000));
     }
     {
-        ShotStore themed(scratch, QStringLiteral("worlds-parts"), host.endpoint(), QStringLiteral("shots-key"));
+        ShotStore themed(scratch, QStringLiteral("worlds-parts"), host.endpoint(),
+                         QStringLiteral("shots-key"));
         loadThemes(themed.store);
         written << Gallery::renderScreen(
             folder, QStringLiteral("worlds-parts"),
@@ -115,7 +117,8 @@ QStringList render(const QString& folder, const QString& scratch)
                 draft->adopt(themed.store.worldThemes());
                 draft->choose(themed.store.worldThemes().at(2));
                 draft->setTone(QStringLiteral("Laconic "));
-                const StudioContext context{.store = &themed.store, .draft = draft, .sparks = sparks};
+                const StudioContext context{
+                    .store = &themed.store, .draft = draft, .sparks = sparks};
 
                 auto* column = new QVBoxLayout(page);
                 column->setContentsMargins(18, 18, 18, 18);
