@@ -5,17 +5,12 @@
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
 #include "gallery.h"
-#include "jsonsettings.h"
-#include "keychain.h"
 #include "ink.h"
-#include "storystore.h"
 #include "studio/moreoptions.h"
 #include "studio/studiocontext.h"
+#include "studio/studioshotkit.h"
 
-#include <QDir>
-#include <QCoreApplication>
 #include <QPainter>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -24,21 +19,6 @@
 namespace StoryFieldsShots {
 
 namespace {
-
-// A store that talks to no host: no themes, no fills.
-struct OfflineStore {
-    QSettings settings;
-    MemorySecretStore secrets;
-    StoryStore store;
-    OfflineStore(const QString& scratch, const QString& name)
-        : settings(QDir(scratch).filePath(name + QStringLiteral(".json")), JsonSettings::format()),
-          store({.defaults = settings,
-                 .secrets = secrets,
-                 .draftFolder = QDir(scratch).filePath(name + QStringLiteral("-drafts")),
-                 .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))})
-    {
-    }
-};
 
 // The studio's page colour behind the block.
 class StudioPage final : public QWidget {
@@ -78,7 +58,8 @@ QStringList render(const QString& folder, const QString& scratch)
 {
     QStringList written;
     BundledLibrary content;
-    OfflineStore offline(scratch, QStringLiteral("storyfields"));
+    // No host: no themes, no fills.
+    StudioShotKit::ShotStore offline(scratch, QStringLiteral("storyfields"));
     SparkLibrary sparks(offline.settings);
     // The drafts outlive the pages made from them.
     std::vector<std::unique_ptr<StoryDraft>> drafts;
@@ -103,10 +84,7 @@ QStringList render(const QString& folder, const QString& scratch)
                 section->header()->click();
         // One layout pass settles the heights of the opened fields; the
         // picture is taken after the next one.
-        screen->setAttribute(Qt::WA_DontShowOnScreen);
-        screen->resize(720, 100);
-        screen->show();
-        QCoreApplication::processEvents();
+        StudioShotKit::layOut(screen, QSize(720, 100));
         return screen;
     };
     written << Gallery::renderScreen(

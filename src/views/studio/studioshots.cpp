@@ -1,54 +1,25 @@
 #include "studio/studioshots.h"
 
-#include "surfacefill.h"
 #include "disclosure.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
 #include "gallery.h"
-#include "ink.h"
-#include "jsonsettings.h"
-#include "keychain.h"
-#include "storystore.h"
 #include "studio/draftstudioview.h"
+#include "studio/studioshotkit.h"
+#include "surfacefill.h"
 #include "voices/voicecastrow.h"
 #include "voices/voicepickerview.h"
 #include "voices/voiceshelves.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QPainter>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace StudioShots {
 
 namespace {
-// A store that talks to no host: the themes load fails at once and the studio opens without them.
-struct OfflineStore {
-    QSettings settings;
-    MemorySecretStore secrets;
-    StoryStore store;
-    OfflineStore(const QString& scratch, const QString& name)
-        : settings(QDir(scratch).filePath(name + QStringLiteral(".json")), JsonSettings::format())
-        , store({.defaults = settings,
-                 .secrets = secrets,
-                 .draftFolder = QDir(scratch).filePath(name + QStringLiteral("-drafts")),
-                 .endpoint = HostEndpoint::make(QUrl(QStringLiteral("http://127.0.0.1:1/v1")))})
-    {
-    }
-};
 
-DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content, SparkLibrary& sparks)
-{
-    auto* view = new DraftStudioView({.store = &store, .content = &content, .sparks = &sparks});
-    QDeadlineTimer deadline(8000);
-    while (view->isPreparing() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    store.clearLastFailure();
-    return view;
-}
+using StudioShotKit::preparedStudio;
+using StudioShotKit::ShotStore;
 
 Domain::SpokenVoice voice(const QString& id, const QString& name, const QString& description = QString())
 {
@@ -66,14 +37,15 @@ QStringList render(const QString& folder, const QString& scratch)
     QStringList written;
     BundledLibrary content;
     {
-        OfflineStore offline(scratch, QStringLiteral("studio-new"));
+        // No host: the themes load fails at once and the studio opens without them.
+        ShotStore offline(scratch, QStringLiteral("studio-new"));
         SparkLibrary sparks(offline.settings);
         written << Gallery::renderScreen(
             folder, QStringLiteral("studio-new"),
             [&](bool) -> QWidget* { return preparedStudio(offline.store, content, sparks); }, QSize(720, 760));
     }
     {
-        OfflineStore offline(scratch, QStringLiteral("studio-filled"));
+        ShotStore offline(scratch, QStringLiteral("studio-filled"));
         SparkLibrary sparks(offline.settings);
         written << Gallery::renderScreen(
             folder, QStringLiteral("studio-filled"),
@@ -96,7 +68,7 @@ QStringList render(const QString& folder, const QString& scratch)
             QSize(720, 1180));
     }
     {
-        OfflineStore offline(scratch, QStringLiteral("voices"));
+        ShotStore offline(scratch, QStringLiteral("voices"));
         const QList<VoiceShelf> shelves{
             VoiceShelf{QStringLiteral("Suggested"), {voice(QStringLiteral("aria"), QStringLiteral("Aria - warm and bright"))}},
             VoiceShelf{QStringLiteral("Storytellers"),

@@ -10,10 +10,10 @@
 #include "scrollpane.h"
 #include "studio/archetypepickerview.h"
 #include "studio/archetyperow.h"
+#include "studio/studioshotkit.h"
 #include "studio/voicesection.h"
 #include "surfacefill.h"
 
-#include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -27,15 +27,6 @@ StoryDraft::Character character(const QString& name, const QList<QString>& arche
     draft->setName(name);
     draft->setArchetypeIDs(archetypes);
     return draft;
-}
-
-// Lays the widget out at its size before the shot, so it can be scrolled.
-void layOut(QWidget* widget, QSize size)
-{
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->resize(size);
-    widget->show();
-    QApplication::processEvents();
 }
 
 } // namespace
@@ -71,7 +62,8 @@ QStringList render(const QString& folder, const QString& scratch)
         [&](bool) -> QWidget* {
             characters.append(character(QStringLiteral("Mara"), {third}));
             auto* picker = new ArchetypePickerView(content, characters.last(), {});
-            layOut(picker, QSize(460, 420));
+            // Laid out at its size first, so it can be scrolled.
+            StudioShotKit::layOut(picker, QSize(460, 420));
             QScrollBar* bar = picker->scroll()->verticalScrollBar();
             bar->setValue(bar->maximum() / 2);
             return picker;

@@ -4,30 +4,23 @@
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
 #include "gallery.h"
-#include "jsonsettings.h"
-#include "keychain.h"
-#include "storystore.h"
 #include "studio/draftstudioview.h"
 #include "studio/kindpicker.h"
 #include "studio/settingpicker.h"
 #include "studio/sparkrail.h"
+#include "studio/studioshotkit.h"
 #include "studio/worldsuggestions.h"
 #include "surfacefill.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QVBoxLayout>
 
 namespace WorldsShots {
 
 namespace {
+
+using namespace StudioShotKit;
 
 QJsonObject setting(const char* id, const char* label, const char* blurb, QJsonArray primers = {})
 {
@@ -73,71 +66,11 @@ QJsonArray sampleThemes()
     return {coastal, gothic, frontier};
 }
 
-// A loopback host that answers every request with the sample themes, so the
-// studio opens with them as it would against a real host.
-class ThemesHost final : public QTcpServer {
-public:
-    ThemesHost()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    m_buffers[socket] += socket->readAll();
-                    if (!m_buffers[socket].contains("\r\n\r\n"))
-                        return;
-                    m_buffers.remove(socket);
-                    const QByteArray body =
-                        QJsonDocument(QJsonObject{{"themes", sampleThemes()}}).toJson(QJsonDocument::Compact);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(serverPort())); }
-
-private:
-    static inline QHash<QTcpSocket*, QByteArray> m_buffers;
-};
-
-// A store whose host offers the sample themes and nothing else.
-struct ThemedStore {
-    ThemesHost host;
-    QSettings settings;
-    MemorySecretStore secrets;
-    std::unique_ptr<StoryStore> store;
-    ThemedStore(const QString& scratch, const QString& name)
-        : settings(QDir(scratch).filePath(name + QStringLiteral(".json")), JsonSettings::format())
-    {
-        secrets.set(QStringLiteral("shots-key"), Keychain::accessKeyAccount());
-        store = std::make_unique<StoryStore>(StoryStore::Environment{
-            .defaults = settings,
-            .secrets = secrets,
-            .draftFolder = QDir(scratch).filePath(name + QStringLiteral("-drafts")),
-            .endpoint = HostEndpoint::make(host.endpoint())});
-        QDeadlineTimer deadline(8000);
-        bool done = false;
-        [](StoryStore& s, bool& finished) -> QCoro::Task<> {
-            co_await s.loadWorldThemes();
-            finished = true;
-        }(*store, done);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        store->clearLastFailure();
-    }
-};
-
-DraftStudioView* preparedStudio(StoryStore& store, const BundledLibrary& content, SparkLibrary& sparks)
+// Loads the host's themes into the store before the shot.
+void loadThemes(StoryStore& store)
 {
-    auto* view = new DraftStudioView({.store = &store, .content = &content, .sparks = &sparks});
-    QDeadlineTimer deadline(8000);
-    while (view->isPreparing() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    await(store.loadWorldThemes());
     store.clearLastFailure();
-    return view;
 }
 
 } // namespace
@@ -146,8 +79,13 @@ QStringList render(const QString& folder, const QString& scratch)
 {
     QStringList written;
     BundledLibrary content;
+    // Answers every request with the sample themes, so the studio opens with
+    // them as it would against a real host.
+    const LoopbackHost host({{"/", QJsonObject{{"themes", sampleThemes()}}}});
     {
-        ThemedStore themed(scratch, QStringLiteral("worlds-studio"));
+        ShotStore themed(scratch, QStringLiteral("worlds-studio"), host.endpoint(),
+                         QStringLiteral("shots-key"));
+        loadThemes(themed.store);
         written << Gallery::renderScreen(
             folder, QStringLiteral("worlds-studio"),
             [&](bool) -> QWidget* {
@@ -156,7 +94,7 @@ QStringList render(const QString& folder, const QString& scratch)
                 themed.settings.remove(QStringLiteral("sparks.hidden"));
                 auto* sparks = new SparkLibrary(themed.settings);
                 sparks->save(QStringLiteral("A clockmaker's apprentice finds a clock that runs a day ahead."));
-                DraftStudioView* view = preparedStudio(*themed.store, content, *sparks);
+                DraftStudioView* view = preparedStudio(themed.store, content, *sparks);
                 sparks->setParent(view);
                 view->draft()->setPremise(QStringLiteral("The harbour bells ring for a ship that sank years ago."));
                 return view;
@@ -164,7 +102,9 @@ QStringList render(const QString& folder, const QString& scratch)
             QSize(720, 1000));
     }
     {
-        ThemedStore themed(scratch, QStringLiteral("worlds-parts"));
+        ShotStore themed(scratch, QStringLiteral("worlds-parts"), host.endpoint(),
+                         QStringLiteral("shots-key"));
+        loadThemes(themed.store);
         written << Gallery::renderScreen(
             folder, QStringLiteral("worlds-parts"),
             [&](bool) -> QWidget* {
@@ -174,10 +114,11 @@ QStringList render(const QString& folder, const QString& scratch)
                 // The page owns what its blocks are given; they go before it.
                 auto* sparks = new SparkLibrary(themed.settings, page);
                 auto* draft = new StoryDraft(content, page);
-                draft->adopt(themed.store->worldThemes());
-                draft->choose(themed.store->worldThemes().at(2));
+                draft->adopt(themed.store.worldThemes());
+                draft->choose(themed.store.worldThemes().at(2));
                 draft->setTone(QStringLiteral("Laconic "));
-                const StudioContext context{.store = themed.store.get(), .draft = draft, .sparks = sparks};
+                const StudioContext context{
+                    .store = &themed.store, .draft = draft, .sparks = sparks};
 
                 auto* column = new QVBoxLayout(page);
                 column->setContentsMargins(18, 18, 18, 18);
@@ -190,7 +131,7 @@ QStringList render(const QString& folder, const QString& scratch)
                                                     .setText = [draft](const QString& t) { draft->setTone(t); }},
                                                    page);
                 column->addWidget(tones);
-                tones->setOptions(themed.store->worldThemes().at(2).tones);
+                tones->setOptions(themed.store.worldThemes().at(2).tones);
                 sparks->hideAll();
                 column->addWidget(new SparkRail(context, page));
                 column->addStretch(1);
