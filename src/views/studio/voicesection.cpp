@@ -80,12 +80,12 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
     auto* fieldColumn = new QVBoxLayout(talkFields);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(12);
-    for (const ProfileField& spec : profileFields) {
-        auto* field = new InkField(tr(spec.label), tr(spec.prompt), std::nullopt, std::nullopt, talkFields);
+    for (const ProfileField& entry : profileFields) {
+        auto* field = new InkField(tr(entry.label), tr(entry.prompt), std::nullopt, std::nullopt, talkFields);
         fieldColumn->addWidget(field);
         m_fields.append(field);
         // Typing writes the character's profile and saves nothing by itself.
-        const auto text = spec.text;
+        const auto text = entry.text;
         connect(field, &InkField::textChanged, this, [this, text](const QString& value) {
             VoiceProfile voice = m_character->voice();
             if (voice.*text == value)
