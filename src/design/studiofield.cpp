@@ -95,34 +95,42 @@ void SparkleButton::paintEvent(QPaintEvent*)
         Symbols::paint(&p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), QStringLiteral("sparkle"), glyphColor());
 }
 
+StudioFieldHeader::StudioFieldHeader(const QString& rawValue, const QString& label, QWidget* parent)
+    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)), m_lock(new LockToggle(false, label, this)),
+      m_sparkle(new SparkleButton({.subject = label}, this))
+{
+    const QString base = QStringLiteral("create.") + rawValue;
+    Kit::identified(m_heading, base + QStringLiteral(".label"));
+    Kit::identified(m_lock, base + QStringLiteral(".lock"));
+    Kit::identified(m_sparkle, base + QStringLiteral(".write"));
+
+    setFixedHeight(26);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(m_heading, 0, Qt::AlignVCenter);
+    row->addSpacing(6);
+    row->addStretch(1);
+    row->addWidget(m_lock);
+    row->addWidget(m_sparkle);
+}
+
 StudioField::StudioField(StudioFieldArgs args, QWidget* parent)
     : QWidget(parent), m_locked(args.locked), m_busy(args.busy), m_canGenerate(args.canGenerate),
-      m_heading(new SectionLabel(args.label, Ink::muted, this)), m_lock(new LockToggle(args.locked, args.label, this)),
-      m_sparkle(new SparkleButton({.subject = args.label, .busy = args.busy, .enabled = args.canGenerate && !args.locked},
-                                  this)),
       m_box(new FieldBox(this)),
       m_field(new BoxedEntry(m_box, args.prompt, args.lineRange, args.face, args.lineRange ? args.lineRange->first : 1)),
       m_entry(m_field->widget())
 {
     const QString& label = args.label;
     const QString base = QStringLiteral("create.") + args.rawValue;
-    Kit::identified(m_heading, base + QStringLiteral(".label"));
-    Kit::identified(m_lock, base + QStringLiteral(".lock"));
-    Kit::identified(m_sparkle, base + QStringLiteral(".write"));
+    auto* header = new StudioFieldHeader(args.rawValue, label, this);
+    m_heading = header->heading();
+    m_lock = header->lockToggle();
+    m_sparkle = header->sparkleButton();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* header = new QWidget(this);
-    header->setFixedHeight(26);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(2);
-    headerRow->addWidget(m_heading, 0, Qt::AlignVCenter);
-    headerRow->addSpacing(6);
-    headerRow->addStretch(1);
-    headerRow->addWidget(m_lock);
-    headerRow->addWidget(m_sparkle);
     column->addWidget(header);
     column->addWidget(m_box);
 

@@ -74,6 +74,22 @@ struct StudioFieldArgs {
     bool canGenerate = true;
 };
 
+// The header row of a field the host can also write: its heading, hold
+// toggle and write button, identified "create.<raw>.label/.lock/.write".
+class StudioFieldHeader : public QWidget {
+public:
+    StudioFieldHeader(const QString& rawValue, const QString& label, QWidget* parent = nullptr);
+
+    SectionLabel* heading() const { return m_heading; }
+    LockToggle* lockToggle() const { return m_lock; }
+    SparkleButton* sparkleButton() const { return m_sparkle; }
+
+private:
+    SectionLabel* m_heading;
+    LockToggle* m_lock;
+    SparkleButton* m_sparkle;
+};
+
 class StudioField : public QWidget {
     Q_OBJECT
 public:
