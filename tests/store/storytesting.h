@@ -125,15 +125,6 @@ private:
     }
 };
 
-// Runs a store operation to its end (it never throws) and processes the
-// events its answers need.
-template <class T>
-auto finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
+using testsupport::finish;
 
 } // namespace storytesting

@@ -19,13 +19,7 @@ const std::string assistRoute = "/v1/assist";
 const std::string threadRoute = "/v1/stories/:id/helper";
 const std::string pageRoute = "/v1/stories/:id/turns";
 
-template <class T> void finish(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    pending.result();
-}
+using testsupport::finish;
 
 std::string line(const Json& frame)
 {

@@ -123,6 +123,18 @@ T await(QCoro::Task<T> task, int ms = 15'000)
     }
 }
 
+// Runs a store operation to its end and gives its value (rethrowing what it
+// threw); one that never ends stops the test, since nothing after it means
+// anything.
+template <class T>
+T finish(QCoro::Task<T> task)
+{
+    Pending<T> pending(std::move(task));
+    if (!pending.waitUntilDone())
+        qFatal("A store operation did not finish.");
+    return pending.result();
+}
+
 // Runs `task` to its end; the exception of type E it threw, if it threw one
 // (none too when it did not end).
 template <class E, class T>

@@ -31,19 +31,7 @@ inline const std::string directorRoute = "/v1/stories/:id/visual-director";
 inline const std::string bibleRoute = "/v1/stories/:id/characters/:characterId/visual-bible";
 inline const std::string pictureRoute = "/v1/stories/:id/images/:imageId";
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
-inline void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 template <class T> T record(const Json& json)
 {

@@ -18,19 +18,7 @@ inline const std::string memoryRoute = "/v1/stories/:id/memory";
 inline const std::string settingsRoute = "/v1/stories/:id/settings";
 inline const std::string castRoute = "/v1/stories/:id/cast";
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
-inline void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 struct Opened {
     testsupport::StoreHarness h;

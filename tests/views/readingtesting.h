@@ -23,20 +23,7 @@ namespace readingtesting {
 
 inline const std::string turnsRoute = "/v1/stories/:id/turns";
 
-template <class T>
-T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
-inline void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 inline std::string line(const storyhost::Json& frame)
 {

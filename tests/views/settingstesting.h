@@ -19,19 +19,7 @@ namespace settingstesting {
 
 inline const std::string settingsRoute = "/v1/stories/:id/settings";
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
-inline void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 using Shape = std::function<void(storyhost::HostState&, storyhost::Json& story)>;
 

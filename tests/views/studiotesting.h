@@ -32,19 +32,7 @@ namespace studiotesting {
 inline const std::string generateRoute = "/v1/drafts/generate";
 inline const std::string themesRoute = "/v1/world-themes";
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
-inline void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 inline QJsonObject bodyOf(const storyhost::Request& request)
 {

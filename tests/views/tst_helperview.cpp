@@ -37,13 +37,7 @@ const std::string erasePattern = "/v1/stories/:id/erase";
 const std::string pagePattern = "/v1/stories/:id/turns";
 const std::string threadPattern = "/v1/stories/:id/helper";
 
-template <class T> void finish(QCoro::Task<T> task)
-{
-    Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    pending.result();
-}
+using testsupport::finish;
 
 std::string line(const Json& frame)
 {

@@ -36,13 +36,7 @@ enum class Host { idle, ready, readyToDraw, unreachable };
 
 const std::string capabilitiesRoute = "/v1/image-capabilities";
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    testsupport::Pending<T> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-    return pending.result();
-}
+using testsupport::finish;
 
 // The telling block over a store in a given connection state, with the
 // demo's two writers, and a draft that counts its saves.

@@ -24,12 +24,7 @@ using storyhost::Json;
 namespace {
 const std::string previewRoute = "/v1/voices/:voiceId/preview";
 
-void finish(QCoro::Task<> task)
-{
-    testsupport::Pending<void> pending(std::move(task));
-    if (!pending.waitUntilDone())
-        qFatal("A store operation did not finish.");
-}
+using testsupport::finish;
 
 Json voiceJson(const std::string& id, const std::string& name, const std::string& shelf = "",
                const std::string& description = "", Json labels = Json::object())
