@@ -8,6 +8,7 @@
 #include "motionpreference.h"
 #include "scrollpane.h"
 #include "sheets/sheetframe.h"
+#include "sheets/sheettitlebar.h"
 #include "storysettings/storysettingssections.h"
 #include "storystore.h"
 #include "theme.h"
@@ -63,15 +64,12 @@ StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* develope
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(18, 12, 18, 10);
-    bar->addWidget(new InkLabel(QStringLiteral("Story settings"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, this),
-                   1);
-    m_done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, this);
+    const SheetTitleBar bar = sheetTitleBar(QStringLiteral("Story settings"), {.tint = std::nullopt, .filled = true},
+                                            QMargins(18, 12, 18, 10), this);
+    m_done = bar.done;
     m_done->setObjectName(QStringLiteral("sheet.settings.done"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    bar->addWidget(m_done);
-    page->addLayout(bar);
+    page->addLayout(bar.layout);
 
     auto* content = new QWidget;
     auto* margins = new QVBoxLayout(content);

@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "motionpreference.h"
 #include "scrollpane.h"
+#include "sheets/sheettitlebar.h"
 #include "smallcontrols.h"
 #include "studio/archetyperow.h"
 #include "symbols.h"
@@ -186,11 +187,10 @@ ArchetypePickerView::ArchetypePickerView(const BundledLibrary& content, StoryDra
     setWindowTitle(tr("Voice"));
 
     // The sheet's title and "Done": every choice is already in the character.
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(sidePadding, 12, sidePadding, 0);
-    bar->addWidget(new InkLabel(tr("Voice"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, this), 1);
-    m_done = new EmberButton(tr("Done"), {.tint = Ink::proseDim}, this);
-    bar->addWidget(m_done);
+    const SheetTitleBar titleBar =
+        sheetTitleBar(tr("Voice"), {.tint = Ink::proseDim}, QMargins(sidePadding, 12, sidePadding, 0), this);
+    QHBoxLayout* bar = titleBar.layout;
+    m_done = titleBar.done;
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(sidePadding, 14, sidePadding, 12);

@@ -7,6 +7,7 @@
 #include "media/narrator.h"
 #include "media/voicesearch.h"
 #include "scrollpane.h"
+#include "sheets/sheettitlebar.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
@@ -31,14 +32,11 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
     setWindowTitle(m_args.title);
 
     // The sheet's title and "Done".
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(18, 12, 18, 0);
-    auto* title = new InkLabel(m_args.title, Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, this);
-    title->setObjectName(QStringLiteral("voices.title"));
-    auto* doneButton = new EmberButton(tr("Done"), {.tint = Ink::proseDim}, this);
+    const SheetTitleBar titleBar = sheetTitleBar(m_args.title, {.tint = Ink::proseDim}, QMargins(18, 12, 18, 0), this);
+    QHBoxLayout* bar = titleBar.layout;
+    titleBar.title->setObjectName(QStringLiteral("voices.title"));
+    EmberButton* doneButton = titleBar.done;
     doneButton->setObjectName(QStringLiteral("voices.done"));
-    bar->addWidget(title, 1);
-    bar->addWidget(doneButton);
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(18, 14, 18, 12);
