@@ -45,6 +45,45 @@ EmberButton* textButton(const QString& text, QWidget* parent)
     return new EmberButton(text, {.tint = Ink::proseDim, .filled = false}, parent);
 }
 
+// Runs the action the card holds at the moment of the press; a copy, since
+// the action may redraw the card.
+void runCurrent(const std::function<CastAction()>& current)
+{
+    if (const CastAction action = current())
+        action();
+}
+
+GlyphButton* visualBibleButton(const QString& name, std::function<CastAction()> current, QWidget* parent)
+{
+    auto* bible = new GlyphButton(QStringLiteral("person.crop.rectangle"), QStringLiteral("Visual bible for ") + name,
+                                  std::nullopt, Ink::proseDim, parent);
+    QObject::connect(bible, &GlyphButton::triggered, parent, [current = std::move(current)] { runCurrent(current); });
+    return bible;
+}
+
+// A text button of the card's actions ("Edit", "Remove"), identified and named for the character.
+EmberButton* actionButton(const QString& text, const QString& identifier, const QString& name,
+                          std::function<CastAction()> current, QWidget* parent)
+{
+    auto* button = textButton(text, parent);
+    button->setObjectName(identifier);
+    button->setAccessibleName(text + u' ' + name);
+    QObject::connect(button, &QAbstractButton::clicked, parent, [current = std::move(current)] { runCurrent(current); });
+    return button;
+}
+
+// The card's raised panel with the portrait header at its top.
+Panel* cardPanel(QWidget* card, StoryStore& store, CastPortraitHeader*& header)
+{
+    auto* outer = column(card, 0);
+    auto* panel = new Panel(14, Ink::raised, nullptr, card);
+    outer->addWidget(panel);
+    header = new CastPortraitHeader(store, panel);
+    panel->contentLayout()->setSpacing(10);
+    panel->contentLayout()->addWidget(header);
+    return panel;
+}
+
 // Puts a freshly filled body in place of the card's old one; filled before
 // it joins the card, so everything in it shows at once.
 void replaceBody(QWidget* old, QWidget* body, QVBoxLayout* into)
@@ -75,12 +114,7 @@ QWidget* Cast::noteLines(const QString& label, AdaptiveColor tint, const QString
 CastDossierCard::CastDossierCard(StoryStore& store, CastDossierArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args))
 {
-    auto* outer = column(this, 0);
-    m_panel = new Panel(14, Ink::raised, nullptr, this);
-    outer->addWidget(m_panel);
-    m_header = new CastPortraitHeader(store, m_panel);
-    m_panel->contentLayout()->setSpacing(10);
-    m_panel->contentLayout()->addWidget(m_header);
+    m_panel = cardPanel(this, store, m_header);
     rebuild();
 }
 
@@ -133,34 +167,13 @@ void CastDossierCard::rebuild()
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
     buttons->addStretch(1);
-    if (m_args.onVisualBible) {
-        auto* bible = new GlyphButton(QStringLiteral("person.crop.rectangle"),
-                                      QStringLiteral("Visual bible for ") + dossier.name, std::nullopt,
-                                      Ink::proseDim, actions);
-        connect(bible, &GlyphButton::triggered, this, [this] {
-            if (const CastAction action = m_args.onVisualBible)
-                action();
-        });
-        buttons->addWidget(bible);
-    }
-    if (m_args.onRemove) {
-        auto* remove = textButton(QStringLiteral("Remove"), actions);
-        remove->setObjectName(m_args.identifier + QStringLiteral(".remove"));
-        remove->setAccessibleName(QStringLiteral("Remove ") + dossier.name);
-        connect(remove, &QAbstractButton::clicked, this, [this] {
-            if (const CastAction action = m_args.onRemove)
-                action();
-        });
-        buttons->addWidget(remove);
-    }
-    auto* edit = textButton(QStringLiteral("Edit"), actions);
-    edit->setObjectName(m_args.identifier + QStringLiteral(".edit"));
-    edit->setAccessibleName(QStringLiteral("Edit ") + dossier.name);
-    connect(edit, &QAbstractButton::clicked, this, [this] {
-        if (const CastAction action = m_args.onEdit)
-            action(); // a copy: the action may redraw this card
-    });
-    buttons->addWidget(edit);
+    if (m_args.onVisualBible)
+        buttons->addWidget(visualBibleButton(dossier.name, [this] { return m_args.onVisualBible; }, actions));
+    if (m_args.onRemove)
+        buttons->addWidget(actionButton(QStringLiteral("Remove"), m_args.identifier + QStringLiteral(".remove"),
+                                        dossier.name, [this] { return m_args.onRemove; }, actions));
+    buttons->addWidget(actionButton(QStringLiteral("Edit"), m_args.identifier + QStringLiteral(".edit"), dossier.name,
+                                    [this] { return m_args.onEdit; }, actions));
     stack->addWidget(actions);
     replaceBody(old, m_body, m_panel->contentLayout());
 }
@@ -170,12 +183,7 @@ void CastDossierCard::rebuild()
 CharacterCard::CharacterCard(StoryStore& store, CharacterCardArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args))
 {
-    auto* outer = column(this, 0);
-    m_panel = new Panel(14, Ink::raised, nullptr, this);
-    outer->addWidget(m_panel);
-    m_header = new CastPortraitHeader(store, m_panel);
-    m_panel->contentLayout()->setSpacing(10);
-    m_panel->contentLayout()->addWidget(m_header);
+    m_panel = cardPanel(this, store, m_header);
     rebuild();
 }
 
@@ -246,24 +254,11 @@ void CharacterCard::rebuild()
     line->setSpacing(6);
     auto* provenance = new InkLabel(m_args.provenance, Fonts::ui(11), Ink::muted, footer);
     line->addWidget(provenance, 1);
-    if (m_args.onVisualBible) {
-        auto* bible = new GlyphButton(QStringLiteral("person.crop.rectangle"),
-                                      QStringLiteral("Visual bible for ") + character.name, std::nullopt,
-                                      Ink::proseDim, footer);
-        connect(bible, &GlyphButton::triggered, this, [this] {
-            if (const CastAction action = m_args.onVisualBible)
-                action();
-        });
-        line->addWidget(bible);
-    }
-    auto* edit = textButton(QStringLiteral("Edit"), footer);
-    edit->setObjectName(QStringLiteral("cast.storyteller.") + character.id + QStringLiteral(".edit"));
-    edit->setAccessibleName(QStringLiteral("Edit ") + headerName);
-    connect(edit, &QAbstractButton::clicked, this, [this] {
-        if (const CastAction action = m_args.onEdit)
-            action(); // a copy: the action may redraw this card
-    });
-    line->addWidget(edit);
+    if (m_args.onVisualBible)
+        line->addWidget(visualBibleButton(character.name, [this] { return m_args.onVisualBible; }, footer));
+    line->addWidget(actionButton(QStringLiteral("Edit"),
+                                 QStringLiteral("cast.storyteller.") + character.id + QStringLiteral(".edit"), headerName,
+                                 [this] { return m_args.onEdit; }, footer));
     stack->addWidget(footer);
     replaceBody(old, m_body, m_panel->contentLayout());
 }
