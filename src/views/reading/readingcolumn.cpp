@@ -9,11 +9,11 @@
 #include "readingplace.h"
 #include "storyhead.h"
 
-#include <QCoroSignal>
 #include <algorithm>
 #include "drafting/draftstore.h"
 #include "retire.h"
 #include "scrollpane.h"
+#include "signalwait.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -419,7 +419,7 @@ QCoro::Task<> ReadingColumn::navigate(QPointer<ReadingColumn> self, QPointer<Sto
         // A page already on its way is waited for: asking now would return at
         // once and look like a page that brought nothing.
         while (store->isLoadingEarlierTurns()) {
-            co_await qCoro(store.data(), &StoryStore::isLoadingEarlierTurnsChanged, std::chrono::milliseconds(250));
+            co_await waitForSignal(store.data(), &StoryStore::isLoadingEarlierTurnsChanged, 250);
             if (!current())
                 co_return;
             first = firstSequence();
