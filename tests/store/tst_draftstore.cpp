@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <future>
 #include <memory>
 
 namespace copies {
@@ -538,8 +537,8 @@ void TestDraftStore::onlyARegularFileOfSensibleSizeIsACopy_data()
     QTest::newRow("a named pipe") << "pipe" << false;
     QTest::newRow("a link to a device") << "device link" << false;
     QTest::newRow("a sparse file of 1 GiB") << "huge" << false;
-    QTest::newRow("one byte over 16 MiB") << "over" << false;
-    QTest::newRow("exactly 16 MiB") << "limit" << true;
+    QTest::newRow("one byte over the largest size") << "over" << false;
+    QTest::newRow("exactly the largest size") << "limit" << true;
     QTest::newRow("a folder") << "folder" << false;
 }
 
@@ -547,12 +546,14 @@ void TestDraftStore::onlyARegularFileOfSensibleSizeIsACopy()
 {
     QFETCH(QString, what);
     QFETCH(bool, reads);
-    auto store = makeStore();
+    // A small largest size keeps the files at the edge cheap to write and read.
+    constexpr qint64 limit = 4096;
+    const auto makeLimitedStore = [&] { return std::make_unique<DraftStore>(*m_settings, root(), limit); };
+    auto store = makeLimitedStore();
     const QString id = QStringLiteral("ID-1");
     const QString path = store->copyPath(id, QStringLiteral("s"), DraftEditor::notes);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
 
-    constexpr qint64 limit = 16 * 1024 * 1024;
     // A valid copy padded with spaces to `size` bytes.
     const auto writePadded = [&](qint64 size) {
         QByteArray bytes = R"({"text":"t","revision":1})";
@@ -576,20 +577,13 @@ void TestDraftStore::onlyARegularFileOfSensibleSizeIsACopy()
         QVERIFY(QDir().mkpath(path));
     }
 
-    // Read on another thread, so that a read that blocks fails the test
-    // instead of hanging it.
-    auto reading = std::async(std::launch::async,
-                              [&] { return makeStore()->read<TextCopy>(id, QStringLiteral("s"), DraftEditor::notes); });
-    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        // Let the blocked reader go (a writer comes and goes) before failing.
-        {
-            QFile writer(path);
-            writer.open(QIODevice::WriteOnly);
-        }
-        reading.wait();
-        QFAIL("the read blocked");
-    }
-    QCOMPARE(reading.get(), reads ? std::optional(copy("t")) : std::nullopt);
+    // Read right here: a read that blocked on the pipe or kept reading the
+    // device would hang the test until its time limit fails it.
+    QCOMPARE(makeLimitedStore()->read<TextCopy>(id, QStringLiteral("s"), DraftEditor::notes),
+             reads ? std::optional(copy("t")) : std::nullopt);
+    // The full size is the default.
+    if (what == QLatin1String("over"))
+        QCOMPARE(makeStore()->read<TextCopy>(id, QStringLiteral("s"), DraftEditor::notes), std::optional(copy("t")));
 
     // Nothing is lost: a copy saved now takes the place of what was there.
     // (Not over the device link: this test must never write near a device.)

@@ -22,9 +22,6 @@ const QString identityPrefix = QStringLiteral("draft.identity.");
 constexpr qsizetype maxComponentBytes = 160;
 constexpr qsizetype keptPrefixBytes = 80;
 
-// A copy is the text of one editor; anything larger is not one of ours.
-constexpr qint64 maxCopyBytes = 16 * 1024 * 1024;
-
 // The bytes of `text` with each lone surrogate encoded on its own (as UTF-8
 // would encode its code point), so that distinct texts never share bytes;
 // for text without lone surrogates these are exactly its UTF-8 bytes.
@@ -76,8 +73,8 @@ QString DraftEditor::memorySection(const QString& title)
     return QStringLiteral("memory:section:") + title;
 }
 
-DraftStore::DraftStore(QSettings& defaults, const QString& directory)
-    : m_defaults(defaults)
+DraftStore::DraftStore(QSettings& defaults, const QString& directory, qint64 maxCopyBytes)
+    : m_defaults(defaults), m_maxCopyBytes(maxCopyBytes)
 {
     const QString root = directory.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QuillmereDrafts")
@@ -262,7 +259,7 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
         return std::nullopt;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxCopyBytes)
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > m_maxCopyBytes)
         return std::nullopt;
     // One byte more than was found: a file that changes size while it is
     // read is being written by someone else, and is no copy either.

@@ -35,9 +35,14 @@ QString memorySection(const QString& title);
 
 class DraftStore final {
 public:
+    // The largest copy that is read back: a copy is the text of one editor,
+    // and anything larger is not one of ours.
+    static constexpr qint64 defaultMaxCopyBytes = 16 * 1024 * 1024;
+
     // `defaults` must outlive the store. An empty `directory` means the
     // application-data folder's "QuillmereDrafts".
-    explicit DraftStore(QSettings& defaults, const QString& directory = {});
+    explicit DraftStore(QSettings& defaults, const QString& directory = {},
+                        qint64 maxCopyBytes = defaultMaxCopyBytes);
 
     DraftStore(const DraftStore&) = delete;
     DraftStore& operator=(const DraftStore&) = delete;
@@ -67,8 +72,8 @@ public:
     }
 
     // The copy, or none when it is missing, unreadable or not a valid record,
-    // or when what sits at its path is not a regular file of at most 16 MiB
-    // (a folder, a named pipe, a device, a link).
+    // or when what sits at its path is not a regular file of at most the
+    // largest size (a folder, a named pipe, a device, a link).
     template <class T>
     std::optional<T> read(const QString& identity, const QString& storyID, const QString& editor) const
     {
@@ -102,6 +107,7 @@ private:
 
     QSettings& m_defaults;
     QString m_directory;
+    qint64 m_maxCopyBytes;
     QHash<QString, QString> m_identities;
     QHash<QString, QByteArray> m_sessionDrafts;
 };
