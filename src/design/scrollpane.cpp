@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLayout>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 DrawnScrollbar* DrawnScrollbar::attach(QAbstractScrollArea* area, Clock& clock)
@@ -190,4 +192,28 @@ ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)
         setWidget(content);
     viewport()->setAutoFillBackground(false);
     m_bar = DrawnScrollbar::attach(this, clock);
+}
+
+namespace {
+
+void revealNow(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        if (QLayout* layout = area->widget()->layout())
+            layout->activate();
+        area->ensureWidgetVisible(widget, 0, 24);
+    }
+}
+
+} // namespace
+
+void revealInScroll(QWidget* widget)
+{
+    if (!widget)
+        return;
+    revealNow(widget);
+    QTimer::singleShot(0, widget, [widget] { revealNow(widget); });
 }

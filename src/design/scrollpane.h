@@ -76,3 +76,8 @@ public:
 private:
     DrawnScrollbar* m_bar;
 };
+
+// Scrolls every scroll area around `widget` so that it is in view, now and
+// again once pending layouts have run (a notice that has just appeared has
+// no place yet). For whatever takes focus or reports a failure.
+void revealInScroll(QWidget* widget);

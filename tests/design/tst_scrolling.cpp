@@ -149,6 +149,40 @@ private slots:
         QCOMPARE(content->width(), pane.viewport()->width()); // spans the visible width
     }
 
+    void revealBringsAWidgetIntoView_data()
+    {
+        QTest::addColumn<bool>("justShown");
+        QTest::newRow("laid out") << false;
+        QTest::newRow("shown a moment ago") << true;
+    }
+
+    void revealBringsAWidgetIntoView()
+    {
+        QFETCH(bool, justShown);
+        VirtualClock clock;
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* top = new QLabel(QStringLiteral("top"));
+        top->setFixedHeight(1500);
+        layout->addWidget(top);
+        auto* notice = new QLabel(QStringLiteral("That did not work."));
+        notice->setFixedHeight(40);
+        layout->addWidget(notice);
+        layout->addStretch();
+        ScrollPane pane(content, clock);
+        pane.resize(300, 400);
+        if (justShown)
+            notice->hide();
+        pane.show();
+        QApplication::processEvents();
+        if (justShown)
+            notice->show();
+        revealInScroll(notice);
+        QApplication::processEvents();
+        const QRect shown(notice->mapTo(pane.viewport(), QPoint(0, 0)), notice->size());
+        QVERIFY2(pane.viewport()->rect().contains(shown), qPrintable(QStringLiteral("notice at %1").arg(shown.y())));
+    }
+
     void barDrawsAndDrags()
     {
         VirtualClock clock;
