@@ -101,13 +101,19 @@ const char* UrlLoadingError::what() const noexcept
 
 bool refusesAccess(const std::exception_ptr& error)
 {
+    const std::optional<StoryClientError> failure = clientErrorOf(error);
+    return failure && failure->refusesAccess();
+}
+
+std::optional<StoryClientError> clientErrorOf(const std::exception_ptr& error)
+{
     if (!error)
-        return false;
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const StoryClientError& failure) {
-        return failure.refusesAccess();
+        return failure;
     } catch (...) {
     }
-    return false;
+    return std::nullopt;
 }

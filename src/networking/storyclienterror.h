@@ -59,6 +59,8 @@ private:
 
 // Whether a failure is the host refusing the access key; false for anything else.
 bool refusesAccess(const std::exception_ptr& error);
+// The host client's failure held by `error`; none for any other failure.
+std::optional<StoryClientError> clientErrorOf(const std::exception_ptr& error);
 
 // The operation was stopped by its own cancel token. Not a failure to report.
 class RequestCancelled : public std::exception {

@@ -16,18 +16,6 @@ StoryClientFactory factoryOf(const Store::Environment& environment)
                                      : StoryClientForwarder::factory(environment.timing);
 }
 
-std::optional<StoryClientError> clientError(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 bool isCancellation(const std::exception_ptr& error)
 {
     try {
@@ -171,7 +159,7 @@ void StoryStore::report(std::exception_ptr error)
 {
     if (!error || isCancellation(error))
         return;
-    const std::optional<StoryClientError> failure = clientError(error);
+    const std::optional<StoryClientError> failure = clientErrorOf(error);
     if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
         m_f->endpoint == m_f->production) {
         expireSession();

@@ -395,7 +395,7 @@ QStringList renderAll(const QString& folder)
                 edit.snapshot = {.memory = QStringLiteral("# Cast\nAda keeps the light.\nMara keeps the keys."),
                                  .revision = 7,
                                  .throughSequence = 3};
-                edit.range = LineRange{0, 3};
+                edit.range = SectionLines{0, 3};
                 edit.text = edit.snapshot.memory;
                 edit.recoveryKey = QStringLiteral("memory:section:Cast");
                 return new MemoryDocumentEditor(store, QStringLiteral("shots"), edit, {});

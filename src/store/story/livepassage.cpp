@@ -10,22 +10,10 @@
 
 namespace {
 
-std::optional<StoryClientError> clientError(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 // What the joining task of an opened story waits out rather than failing on.
 bool rejoinsAfterJoin(const std::exception_ptr& error)
 {
-    const auto e = clientError(error);
+    const auto e = clientErrorOf(error);
     return e && (e->kind() == StoryClientError::Kind::unreachable || e->kind() == StoryClientError::Kind::interrupted ||
                  e->isHostCode(QStringLiteral("generation_in_progress")));
 }
@@ -33,7 +21,7 @@ bool rejoinsAfterJoin(const std::exception_ptr& error)
 // What the rejoin loop waits out: a host that is away, busy or struggling.
 bool isTransientForRejoin(const std::exception_ptr& error)
 {
-    const auto e = clientError(error);
+    const auto e = clientErrorOf(error);
     if (!e)
         return false;
     if (e->kind() == StoryClientError::Kind::unreachable || e->kind() == StoryClientError::Kind::interrupted)

@@ -18,7 +18,7 @@ struct MemoryEdit {
     // "Story memory" for the whole document, else the section's title.
     QString title;
     HostAPI::StoryMemoryResponse snapshot;
-    std::optional<LineRange> range;
+    std::optional<SectionLines> range;
     QString text;
     // "memory:whole", or the section's key, unique among the sections shown.
     QString recoveryKey;

@@ -65,7 +65,7 @@ QList<MemorySection> MemorySection::sections(const QString& document)
     return result;
 }
 
-QString sectionText(const QString& document, LineRange range)
+QString sectionText(const QString& document, SectionLines range)
 {
     const QStringList lines = memoryLines(document);
     const int start = std::clamp(range.start, 0, int(lines.size()));
@@ -73,7 +73,7 @@ QString sectionText(const QString& document, LineRange range)
     return lines.mid(start, end - start).join(QLatin1Char('\n'));
 }
 
-QString spliceSection(const QString& document, LineRange range, const QString& replacement)
+QString spliceSection(const QString& document, SectionLines range, const QString& replacement)
 {
     QStringList lines = memoryLines(document);
     const int start = std::clamp(range.start, 0, int(lines.size()));

@@ -11,11 +11,11 @@
 #include <QString>
 #include <QStringList>
 
-// A half-open range of line indices.
-struct LineRange {
+// A half-open range of line indices of the memory document.
+struct SectionLines {
     int start = 0;
     int end = 0;
-    friend bool operator==(const LineRange&, const LineRange&) = default;
+    friend bool operator==(const SectionLines&, const SectionLines&) = default;
 };
 
 struct MemorySection {
@@ -24,7 +24,7 @@ struct MemorySection {
     int id = 0;
     QString title;
     // From the heading line (included) to the next heading or the end.
-    LineRange range;
+    SectionLines range;
     // The lines after the heading, joined and trimmed.
     QString body;
 
@@ -36,7 +36,7 @@ struct MemorySection {
 // The document's lines: split at every "\n" only.
 QStringList memoryLines(const QString& document);
 // The lines of `range` joined with "\n", heading included, nothing trimmed.
-QString sectionText(const QString& document, LineRange range);
+QString sectionText(const QString& document, SectionLines range);
 // `document` with the lines of `range` replaced by the lines of
 // `replacement` (no lines at all for ""), joined with "\n".
-QString spliceSection(const QString& document, LineRange range, const QString& replacement);
+QString spliceSection(const QString& document, SectionLines range, const QString& replacement);

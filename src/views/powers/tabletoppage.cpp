@@ -24,7 +24,7 @@ namespace {
 
 const QString saveName = QStringLiteral("game.save");
 
-EmberButton* quietButton(const QString& title, const QString& identifier, QWidget* parent)
+EmberButton* plainActionButton(const QString& title, const QString& identifier, QWidget* parent)
 {
     auto* button = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
     button->setObjectName(identifier);
@@ -32,7 +32,7 @@ EmberButton* quietButton(const QString& title, const QString& identifier, QWidge
     return button;
 }
 
-EmberButton* mainButton(const QString& title, const QString& identifier, QWidget* parent)
+EmberButton* primaryActionButton(const QString& title, const QString& identifier, QWidget* parent)
 {
     auto* button = new EmberButton(title, {.tint = std::nullopt, .filled = true}, parent);
     button->setObjectName(identifier);
@@ -84,17 +84,17 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_character->setObjectName(QStringLiteral("game.character"));
     m_characterBox = pickerBox(QStringLiteral("Character"), m_character, m_activeBox);
     active->addWidget(m_characterBox);
-    auto* addCharacter = quietButton(QStringLiteral("Add character"), QStringLiteral("game.addCharacter"), m_activeBox);
+    auto* addCharacter = plainActionButton(QStringLiteral("Add character"), QStringLiteral("game.addCharacter"), m_activeBox);
     active->addWidget(addCharacter, 0, Qt::AlignLeft);
     m_editorSlot = new QVBoxLayout;
     m_editorSlot->setContentsMargins(0, 0, 0, 0);
     active->addLayout(m_editorSlot);
     m_sheetActions = new QWidget(m_activeBox);
     m_actionRow = new WrapRow(10, 8, m_sheetActions);
-    m_save = mainButton(QStringLiteral("Save sheets"), saveName, m_sheetActions);
-    m_reload = quietButton(QStringLiteral("Reload saved sheets"), QStringLiteral("game.reload"), m_sheetActions);
+    m_save = primaryActionButton(QStringLiteral("Save sheets"), saveName, m_sheetActions);
+    m_reload = plainActionButton(QStringLiteral("Reload saved sheets"), QStringLiteral("game.reload"), m_sheetActions);
     m_removeCharacter =
-        quietButton(QStringLiteral("Remove character"), QStringLiteral("game.removeCharacter"), m_sheetActions);
+        plainActionButton(QStringLiteral("Remove character"), QStringLiteral("game.removeCharacter"), m_sheetActions);
     m_actionRow->addWidget(m_save);
     m_actionRow->addWidget(m_reload);
     m_actionRow->addWidget(m_removeCharacter);
@@ -107,7 +107,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
                            m_emptyBox);
     empty->setWordWrap(true);
     m_emptyLayout->addWidget(empty);
-    m_saveEmpty = mainButton(QStringLiteral("Save sheets"), QString(), m_emptyBox);
+    m_saveEmpty = primaryActionButton(QStringLiteral("Save sheets"), QString(), m_emptyBox);
     m_emptyLayout->addWidget(m_saveEmpty, 0, Qt::AlignLeft);
     active->addWidget(m_emptyBox);
     active->addWidget(new Rule(0, m_activeBox));
@@ -129,7 +129,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_purpose = new InkField(QStringLiteral("What is at stake?"), QStringLiteral("Optional"), std::nullopt,
                              QStringLiteral("game.purpose"), m_activeBox);
     dice->addWidget(m_purpose);
-    m_roll = mainButton(QStringLiteral("Roll"), QStringLiteral("game.roll"), m_activeBox);
+    m_roll = primaryActionButton(QStringLiteral("Roll"), QStringLiteral("game.roll"), m_activeBox);
     dice->addWidget(m_roll, 0, Qt::AlignLeft);
     m_rollNote = inkLabel(QStringLiteral("Save the sheet before using its modifiers."), Ink::muted, Fonts::ui(12),
                           m_activeBox);
@@ -140,11 +140,11 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     dice->addLayout(m_rolls);
     active->addLayout(dice);
     active->addWidget(new Rule(0, m_activeBox));
-    m_disable = quietButton(QStringLiteral("Turn off Tabletop"), QStringLiteral("game.disable"), m_activeBox);
+    m_disable = plainActionButton(QStringLiteral("Turn off Tabletop"), QStringLiteral("game.disable"), m_activeBox);
     active->addWidget(m_disable, 0, Qt::AlignLeft);
     add(m_activeBox);
 
-    m_enable = mainButton(QStringLiteral("Turn on Tabletop"), QStringLiteral("game.enable"), nullptr);
+    m_enable = primaryActionButton(QStringLiteral("Turn on Tabletop"), QStringLiteral("game.enable"), nullptr);
     add(m_enable);
     column()->setAlignment(m_enable, Qt::AlignLeft);
     m_trouble = new TroubleLine(QStringLiteral("game.error"));
@@ -584,7 +584,7 @@ void TabletopPage::refreshRolls()
         if (used.contains(roll.id)) {
             column->addWidget(inkLabel(QStringLiteral("Used in a passage"), Ink::muted, Fonts::ui(12), row));
         } else {
-            auto* write = quietButton(QStringLiteral("Write the result"), QStringLiteral("game.narrate.") + roll.id, row);
+            auto* write = plainActionButton(QStringLiteral("Write the result"), QStringLiteral("game.narrate.") + roll.id, row);
             connect(write, &QAbstractButton::clicked, this, [this, roll] { writeResult(roll); });
             column->addWidget(write, 0, Qt::AlignLeft);
             m_writeButtons.append({write, roll.id});
