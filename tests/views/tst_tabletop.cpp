@@ -209,14 +209,6 @@ struct Sheet {
     }
 };
 
-QStringList names(const QList<QLineEdit*>& fields)
-{
-    QStringList out;
-    for (auto* f : fields)
-        out << f->text();
-    return out;
-}
-
 } // namespace
 
 class TestTabletop : public QObject
