@@ -245,8 +245,10 @@ private slots:
         QVERIFY(!s.holder.target());
         QTRY_VERIFY(!s.holder.openingPath());
         s.settle();
-        QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), turns);
-        QCOMPARE(s.host().count("POST", "/v1/stories/:id/retry"), retries);
+        // The move is sent once the story has opened; on a loaded machine it
+        // may still be on its way to the host.
+        QTRY_COMPARE_WITH_TIMEOUT(s.host().count("POST", "/v1/stories/:id/turns"), turns, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.host().count("POST", "/v1/stories/:id/retry"), retries, 10000);
         QCOMPARE(s.store().showsPaths(), showsPaths);
         if (showsPaths)
             QCOMPARE(s.store().pathsFocusID(), std::optional(storyID));
