@@ -55,9 +55,9 @@ private slots:
         speak = buttons.last();
         QVERIFY(speak->isVisible());
         speak->click();
-        QTRY_COMPARE_WITH_TIMEOUT(
+        QTRY_COMPARE(
             app.store().narrator().trouble(),
-            std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
+            std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")));
         QVERIFY(app.store().narrator().speech().isSilent());
         QCOMPARE(speak->accessibleName(), QStringLiteral("Read aloud"));
         QVERIFY(!speak->isBusy());

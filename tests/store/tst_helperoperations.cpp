@@ -99,8 +99,7 @@ private slots:
         t.script("Hold on", Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true});
         t.store().askHelper(QStringLiteral("Hold on"));
         QTRY_COMPARE(t.count("POST", assistRoute), 1);
-        // The answer has begun here, not only reached the host: the host may
-        // be slow to send its first line on a busy machine.
+        // The answer has begun, not only reached the host.
         QTRY_COMPARE(t.helper().exchanges().last().liveActivity.kind,
                      HelperExchange::Activity::Kind::deciding);
         t.store().askHelper(QStringLiteral("Another"));

@@ -93,7 +93,7 @@ private slots:
                           Qt::LeftButton);
         QVERIFY(inspector->isVisible());
         QCOMPARE(segments(*inspector), (QStringList{"Memory", "Cast", "Threads"}));
-        QTRY_VERIFY_WITH_TIMEOUT(inspector->memoryView()->memory().has_value(), 5000);
+        QTRY_VERIFY(inspector->memoryView()->memory().has_value());
         QCOMPARE(inspector->memoryView()->memory()->memory,
                  QString::fromStdString(storyhost::inspectorDemoMemory()));
         // A story the store adopts reaches the inspector.
@@ -138,7 +138,7 @@ private slots:
                               "THE STORY SO FAR", "PLACES", "THINGS", "YOUR CORRECTIONS"}));
         QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(),
                  QStringLiteral("Edit"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memoryView()->memory().has_value(), 5000);
+        QTRY_VERIFY(s.view->memoryView()->memory().has_value());
         // A fact no longer held is struck through; its marks drop repeats.
         auto* door = s.view->findChild<QWidget*>("memory.fact.fact_door");
         QVERIFY(door->findChild<QLabel*>("memory.fact.statement")->font().strikeOut());
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!s.view->removingCompanion());
         QVERIFY(!s.view->removalBox());
         QVERIFY(!shown || !shown->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(s.o.h.host().count("PATCH", castRoute), 1, 5000);
+        QTRY_COMPARE(s.o.h.host().count("PATCH", castRoute), 1);
         const auto request = s.o.h.host().requests("PATCH", castRoute).back();
         const QJsonObject body =
             QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
@@ -254,7 +254,7 @@ private slots:
                                       {"index", position},
                                       {"remove", true}}),
                  request.body.c_str());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.o.store().isBusy(StoryStore::Busy::cast), 5000);
+        QTRY_VERIFY(!s.o.store().isBusy(StoryStore::Busy::cast));
     }
 
     void keepAndEscapeSendNothing()
@@ -302,7 +302,7 @@ private slots:
     void aNewStoryKeepsTheMemoryViewAndAnOpenSheet()
     {
         Screen s;
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memoryView()->memory().has_value(), 5000);
+        QTRY_VERIFY(s.view->memoryView()->memory().has_value());
         StoryMemoryView* memory = s.view->memoryView();
         s.view->setEditingNotes(true);
         StoryNotesEditorView* notes = s.view->notesSheet();

@@ -331,9 +331,8 @@ private slots:
             false);
         PassageControls row(o.store(), o.args(1, true));
         row.speakButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            o.store().narrator().trouble(),
-            std::optional<QString>(QStringLiteral("This device wouldn't play the audio.")), 10000);
+        QTRY_COMPARE(o.store().narrator().trouble(), std::optional<QString>(QStringLiteral(
+                                                         "This device wouldn't play the audio.")));
         QVERIFY(o.store().narrator().speech().isSilent());
         QCOMPARE(row.speakButton()->accessibleName(), QStringLiteral("Read aloud"));
         QVERIFY(!row.speakButton()->isBusy());

@@ -44,7 +44,7 @@ struct Editor {
         dialog->resize(600, 700);
         if (show) {
             dialog->show();
-            QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 10'000);
+            QTRY_VERIFY(!view->isBusy());
         }
     }
     ~Editor() { delete dialog; }
@@ -55,7 +55,7 @@ struct Editor {
     {
         find<QPlainTextEdit>(QStringLiteral("playerMemory.") + field)->setPlainText(text);
     }
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!view->isBusy(), 10'000); }
+    void settle() { QTRY_VERIFY(!view->isBusy()); }
     std::vector<Request> sent(const std::string& method)
     {
         std::vector<Request> out;

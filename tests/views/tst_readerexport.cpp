@@ -257,7 +257,7 @@ private slots:
                     .get<std::string>());
         }
         s.view->setPendingSearchMatch(hit);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.view->pendingSearchMatch(), 10000);
+        QTRY_VERIFY(!s.view->pendingSearchMatch());
         QVERIFY(s.view->searchNavigationError().isEmpty());
         // The passage and the two after it, the passage at the top.
         QCOMPARE(s.view->column()->window().firstDrawnID(), std::optional<QString>(hit.turnID));
@@ -271,7 +271,7 @@ private slots:
         Screen s(60);
         s.view->setPendingSearchMatch(
             HostAPI::StorySearchMatch{.turnID = QStringLiteral("nowhere"), .sequence = 0});
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->searchAlert(), 10000);
+        QTRY_VERIFY(s.view->searchAlert());
         QCOMPARE(s.view->searchAlert()->text(), QStringLiteral("Passage unavailable"));
         QCOMPARE(s.view->searchAlert()->informativeText(),
                  QStringLiteral("That passage is no longer on this path."));
@@ -300,7 +300,7 @@ private slots:
         QTRY_COMPARE(held->arrived(), 1);
         s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = early, .sequence = 3});
         held->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.view->pendingSearchMatch(), 10000);
+        QTRY_VERIFY(!s.view->pendingSearchMatch());
         QTest::qWait(100);
         // The first never reports its hit missing; the second is shown.
         QVERIFY(!s.view->searchAlert());

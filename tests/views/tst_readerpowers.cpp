@@ -8,8 +8,8 @@
 #include "powers/directorpage.h"
 #include "powers/forkpage.h"
 #include "powers/readerpowerspresentation.h"
-#include "powers/tabletoppage.h"
 #include "powers/readerpowersview.h"
+#include "powers/tabletoppage.h"
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
 
@@ -91,7 +91,7 @@ struct Sheet {
         QTest::qWait(10);
     }
     // Lets any passage the host writes finish, so nothing is left streaming.
-    void waitForQuiet() { QTRY_VERIFY_WITH_TIMEOUT(!store().isGenerating(), 10000); }
+    void waitForQuiet() { QTRY_VERIFY(!store().isGenerating()); }
 };
 
 } // namespace
@@ -247,8 +247,8 @@ private slots:
         s.settle();
         // The move is sent once the story has opened; on a loaded machine it
         // may still be on its way to the host.
-        QTRY_COMPARE_WITH_TIMEOUT(s.host().count("POST", "/v1/stories/:id/turns"), turns, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.host().count("POST", "/v1/stories/:id/retry"), retries, 10000);
+        QTRY_COMPARE(s.host().count("POST", "/v1/stories/:id/turns"), turns);
+        QTRY_COMPARE(s.host().count("POST", "/v1/stories/:id/retry"), retries);
         QCOMPARE(s.store().showsPaths(), showsPaths);
         if (showsPaths)
             QCOMPARE(s.store().pathsFocusID(), std::optional(storyID));
@@ -498,7 +498,8 @@ private slots:
         QTRY_COMPARE(held->arrived(), 1);
         QVERIFY(!page->row(Domain::DirectorIntent::stay)->isEnabled());
         held->release();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Quillmere is temporarily unavailable."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Quillmere is temporarily unavailable."));
         QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         QVERIFY(s.dialog());
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/retry"), 0);
@@ -512,7 +513,8 @@ private slots:
         QCOMPARE(page->titleField()->text(), QStringLiteral("Story — another path"));
         QVERIFY(page->createButton()->isEnabled());
         page->createButton()->click();
-        QTRY_COMPARE(page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
+        QTRY_COMPARE(page->troubleLine()->trouble(),
+                     QStringLiteral("Let this passage finish first."));
         QVERIFY(s.dialog());
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/fork"), 0);
     }

@@ -56,7 +56,7 @@ struct MemoryScreen {
         view = std::make_unique<StoryMemoryView>(o.store(), *o.store().story());
         view->resize(360, 700);
         view->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view->memory().has_value(), 5000);
+        QTRY_VERIFY(view->memory().has_value());
     }
     MemoryDocumentEditor* openSection(int id)
     {
@@ -96,7 +96,7 @@ private slots:
         view.show();
         QVERIFY(shows(&view, "memory.reading"));
         QVERIFY(!shows(&view, "memory.edit.all"));
-        QTRY_VERIFY_WITH_TIMEOUT(view.memory().has_value(), 5000);
+        QTRY_VERIFY(view.memory().has_value());
         QVERIFY(shows(&view, "memory.edit.all"));
         const QList<MemorySection> all = MemorySection::sections(memoryDoc);
         QCOMPARE(all.size(), 4);
@@ -129,7 +129,7 @@ private slots:
         s.o.h.host().script("GET", memoryRoute,
                             storyhost::Response::error(500, "broken", "The host tripped."));
         s.view->reload();
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->trouble().has_value(), 5000);
+        QTRY_VERIFY(s.view->trouble().has_value());
         QVERIFY(shows(s.view.get(), "memory.retry"));
         QVERIFY(s.view->memory().has_value());
         QVERIFY(shows(s.view.get(), "memory.edit.all"));
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(editor->draft(), memoryDoc);
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         // "Try again" reads again.
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value() && !s.view->trouble(), 5000);
+        QTRY_VERIFY(s.view->memory().has_value() && !s.view->trouble());
     }
 
     void aSectionEditHoldsItsHeadingAndClosingReadsAgain()
@@ -154,8 +154,8 @@ private slots:
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         QVERIFY(!s.view->memory());
         QVERIFY(shows(s.view.get(), "memory.reading"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            s.view->memory() && s.view->memory()->memory == QStringLiteral("# New\nthings"), 5000);
+        QTRY_VERIFY(s.view->memory() &&
+                    s.view->memory()->memory == QStringLiteral("# New\nthings"));
     }
 
     void aNewRevisionRereadsWhileTheEditorStays()
@@ -169,7 +169,7 @@ private slots:
         s.view->setStory(newer);
         QVERIFY(!shows(s.view.get(), "memory.reading"));
         QVERIFY(shows(s.view.get(), "memory.edit.section.1"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("# Later\nmore"), 5000);
+        QTRY_VERIFY(s.view->memory()->memory == QStringLiteral("# Later\nmore"));
         QCOMPARE(s.view->editor(), editor);
         QVERIFY(editor->isVisible());
     }
@@ -179,10 +179,10 @@ private slots:
         MemoryScreen s;
         auto held = s.o.h.host().hold("GET", memoryRoute);
         s.view->reload();
-        QTRY_COMPARE_WITH_TIMEOUT(held->arrived(), 1, 5000);
+        QTRY_COMPARE(held->arrived(), 1);
         s.o.setHostMemory(QStringLiteral("newest"));
         s.view->reload();
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory()->memory == QStringLiteral("newest"), 5000);
+        QTRY_VERIFY(s.view->memory()->memory == QStringLiteral("newest"));
         s.o.setHostMemory(QStringLiteral("stale"));
         QSignalSpy shown(s.view.get(), &StoryMemoryView::shownChanged);
         held->release();
@@ -206,7 +206,7 @@ private slots:
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QVERIFY(editor->isSaving());
         QCOMPARE(editor->saveButton()->text(), QStringLiteral("Saving\u2026"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE(finished.size(), 1);
         const QJsonObject body = lastBody(s.o.h.host(), "PATCH", memoryRoute);
         QCOMPARE(body.keys(), (QStringList{"memory", "revision"}));
         QCOMPARE(body.value("revision").toInteger(), snapshot);
@@ -221,8 +221,7 @@ private slots:
         QVERIFY(requests.size() >= 2);
         QCOMPARE(requests[0].method, std::string("PATCH"));
         QCOMPARE(requests[1].method, std::string("GET"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory() && s.view->memory()->memory.contains("Dee"),
-                                 5000);
+        QTRY_VERIFY(s.view->memory() && s.view->memory()->memory.contains("Dee"));
     }
 
     void aRefusedSaveKeepsEverything()
@@ -232,7 +231,7 @@ private slots:
         type(editor->field(), QStringLiteral("more"));
         s.o.bumpHostRevision(); // the host moved on: the snapshot's revision is stale
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 5000);
+        QTRY_VERIFY(!editor->isSaving());
         QVERIFY(editor->isVisible());
         QVERIFY(shows(editor, "memory.error"));
         QVERIFY(!editor->trouble()->isEmpty());
@@ -302,7 +301,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(editor->isVisible()); // Escape is refused while dirty
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* again = s.openSection(2);
         QCOMPARE(again->draft(), QStringLiteral("## Places\nDock\nPier"));
         QVERIFY(again->wasRecovered());
@@ -311,11 +310,11 @@ private slots:
         // The other "Cast" sections never see it; nor does a same-titled section see another's
         // copy.
         QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* second = s.openSection(3);
         type(second->field(), QStringLiteral("\nDora"));
         QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+        QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* first = s.openSection(1);
         QCOMPARE(first->draft(), QStringLiteral("# Cast\nAna\nBen"));
         QVERIFY(!first->wasRecovered());
@@ -350,13 +349,13 @@ private slots:
         auto held = s.o.h.host().hold("PATCH", memoryRoute);
         type(editor->field(), QStringLiteral("x"));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(held->arrived(), 1, 5000);
+        QTRY_COMPARE(held->arrived(), 1);
         QVERIFY(!editor->cancelButton()->isEnabled());
         editor->reject();
         editor->close();
         QVERIFY(editor->isVisible());
         held->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.view->editor(), 5000);
+        QTRY_VERIFY(!s.view->editor());
     }
 
     void clearingASectionDropsItsHeading()
@@ -371,7 +370,7 @@ private slots:
         QCOMPARE(editor->draft(), QString());
         QSignalSpy finished(editor, &QDialog::finished);
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(lastBody(s.o.h.host(), "PATCH", memoryRoute).value("memory").toString(),
                  QStringLiteral("Intro line\n# Cast\nAna\nBen\n# Cast\nCara\n"));
     }
@@ -390,7 +389,7 @@ private slots:
             QCOMPARE(QFileInfo(path).absolutePath(), storyFolder);
             QVERIFY(QFile::exists(path));
             QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(s.view->memory().has_value(), 5000);
+            QTRY_VERIFY(s.view->memory().has_value());
         }
     }
 
@@ -438,7 +437,7 @@ private slots:
         QVERIFY(editor.saveButton()->isEnabled());
         QSignalSpy finished(&editor, &QDialog::finished);
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE(finished.size(), 1);
         const QJsonObject body = lastBody(o.h.host(), "PATCH", settingsRoute);
         QVERIFY2(body == (QJsonObject{{"storyNotes", "*Quiet* halls."}}),
                  QJsonDocument(body).toJson().constData());
@@ -456,7 +455,7 @@ private slots:
         editor.field()->setPlainText(QStringLiteral("   "));
         QSignalSpy finished(&editor, &QDialog::finished);
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE(finished.size(), 1);
         QVERIFY(lastBody(o.h.host(), "PATCH", settingsRoute) == (QJsonObject{{"storyNotes", ""}}));
     }
 
@@ -485,7 +484,7 @@ private slots:
             o.h.host().script("PATCH", settingsRoute,
                               storyhost::Response::error(500, "broken", "No."));
             QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(shows(&editor, "notes.save.error"), 5000);
+            QTRY_VERIFY(shows(&editor, "notes.save.error"));
             QCOMPARE(child<QLabel>(&editor, "notes.save.error")->text(),
                      QStringLiteral("Your notes could not be saved. Your edits are still here."));
             QCOMPARE(editor.notes(), QStringLiteral("Lamps at noon."));

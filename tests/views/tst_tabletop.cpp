@@ -188,7 +188,7 @@ struct Sheet {
     }
     ~Sheet()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!h.store().isGenerating(), 10000);
+        QTRY_VERIFY(!h.store().isGenerating());
         settle();
     }
     void open(ReaderPowerScreen screen)
@@ -909,7 +909,7 @@ private slots:
         QVERIFY(p.page->isDirty());
         QVERIFY(p.find(QStringLiteral("game.save"))->isEnabled());
         held->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!p.store().isGenerating(), 10000);
+        QTRY_VERIFY(!p.store().isGenerating());
         QTRY_VERIFY(p.find(QStringLiteral("game.narrate.r1"))->isEnabled());
     }
 
