@@ -50,8 +50,8 @@ void SignInSplash::resizeEvent(QResizeEvent* event)
 
 void SignInSplash::place()
 {
-    const QSize minimum = m_screen->minimumSize();
-    const int w = qMax(minimum.width(), qMin(520, width()));
-    const int h = qMax(minimum.height(), qMin(620, height()));
+    const int w = qMax(SignInView::kMinimumWidth, qMin(520, width()));
+    // Never shorter than the screen's rows need at that width.
+    const int h = qMax(m_screen->heightForWidth(w), qMin(620, height()));
     m_screen->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
