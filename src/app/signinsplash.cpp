@@ -5,6 +5,7 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -34,6 +35,15 @@ SignInSplash::SignInSplash(StoryStore& store, QWidget* parent) : QWidget(parent)
                                .dismiss = [] {}},
                               this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // Rows that appear or go (a problem line, the store's notice) may change the height it needs.
+    m_screen->installEventFilter(this);
+}
+
+bool SignInSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_screen && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SignInSplash::paintEvent(QPaintEvent*)
