@@ -348,6 +348,11 @@ private slots:
         QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
         QTRY_VERIFY(sheet.find("account.waitingForBrowser"));
         QVERIFY(!sheet.find("account.linkNotOpened"));
+        // And one that refuses after it leaves nothing to wait for in the browser.
+        sheet.browserTakesLinks = false;
+        QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
+        QTRY_COMPARE(sheet.opened.size(), 5);
+        expectCopyable(sheet.opened.back());
     }
 
     void manageDisabledWhileOpening()

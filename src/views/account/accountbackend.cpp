@@ -195,10 +195,14 @@ QCoro::Task<> AccountBackend::openBillingPage(QString working,
         if (!self)
             co_return;
         // Only a browser that took the page has the reader's attention.
-        if (opened)
+        if (opened) {
             m_note = BillingNote::waitingForBrowser;
-        else
+        } else {
             m_unopened = url;
+            // An earlier page the browser did take is not what the reader waits on now.
+            if (m_note == BillingNote::waitingForBrowser)
+                m_note.reset();
+        }
     } catch (...) {
         const auto error = std::current_exception();
         if (!self)
