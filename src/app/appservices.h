@@ -8,6 +8,7 @@
 // in-memory secret store, a virtual clock and a recording opener.
 
 #include "appupdate.h"
+#include "common/linkopener.h"
 #include "hostendpoint.h"
 #include "keychain.h"
 #include "appscreens.h"
@@ -28,8 +29,8 @@ struct AppServices {
     // None: the host this build ships with. Set only by tests.
     std::optional<HostEndpoint> production = {};
     StoryClient::Timing timing = {};
-    // None: QDesktopServices::openUrl.
-    std::function<bool(const QUrl&)> openUrl = {};
+    // None: the desktop's opener, watched for failure (BrowserOpener).
+    LinkOpener openUrl = {};
     // None: one transfer on `timing`.
     AppUpdate::Fetch fetchManifest = {};
     qint64 runningBuild = 0;

@@ -2,6 +2,7 @@
 
 #include "account/playermemoryview.h"
 #include "appearance.h"
+#include "browseropener.h"
 #include "common/activationwatch.h"
 #include "developertools.h"
 #include "reading/readerview.h"
@@ -12,10 +13,11 @@
 #include "settingswindow.h"
 #include "storycommands.h"
 #include "storystore.h"
+#include "windowfront.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileOpenEvent>
+#include <QTimer>
 
 namespace {
 
@@ -31,7 +33,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
     if (!m_services.production)
         m_services.production = HostEndpoint::production();
     if (!m_services.openUrl)
-        m_services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_services.openUrl = BrowserOpener::make(m_services.timing.clock ? *m_services.timing.clock : Clock::system());
     if (!m_services.fetchManifest)
         m_services.fetchManifest = AppUpdate::fetchOnce(m_services.timing);
 
@@ -49,6 +51,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
     m_developer = std::make_unique<DeveloperTools>(defaults);
     m_commands = std::make_unique<StoryCommands>(*m_store);
     m_activation = std::make_unique<ActivationWatch>();
+    m_front = std::make_unique<WindowFront>();
     connect(m_activation.get(), &ActivationWatch::becameActive, this, [this] { m_store->reconnect(); });
 
     const QUrl site = AppUpdate::productSite(*m_services.production);
@@ -98,11 +101,9 @@ void QuillmereApp::deliver(const QList<QUrl>& urls)
 void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
 {
     m_inbox.deliver(urls);
-    if (m_window && m_window->isVisible()) {
-        m_window->showNormal();
-        m_window->raise();
-        m_window->activateWindow();
-    }
+    // After the links: a sheet or question they opened is the one to face the reader.
+    if (m_window && m_window->isVisible())
+        m_front->bringForward(m_window.get());
 }
 
 void QuillmereApp::show()
@@ -133,7 +134,12 @@ bool QuillmereApp::eventFilter(QObject* watched, QEvent* event)
 void QuillmereApp::windowShown()
 {
     // Links wait in the inbox until now, then go to the store one by one.
+    const bool linksWaited = !m_inbox.pending().isEmpty();
     m_inbox.installHandler([this](const QUrl& url) { m_store->receive(url); });
+    // A sheet those links opened was shown before the window itself went up:
+    // once the window is, the sheet is brought back above it.
+    if (linksWaited)
+        QTimer::singleShot(0, m_window.get(), [this] { m_front->bringForward(m_window.get()); });
     if (m_started)
         return;
     m_started = true;

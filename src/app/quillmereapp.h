@@ -19,6 +19,7 @@
 #include <memory>
 
 class ActivationWatch;
+class WindowFront;
 class Appearance;
 class BundledLibrary;
 class DeveloperTools;
@@ -35,7 +36,8 @@ public:
 
     // Links handed to the application, in arrival order.
     void deliver(const QList<QUrl>& urls);
-    // Links from another launch: delivered, and the window comes to the front.
+    // Links from another launch: delivered, and the window comes to the front
+    // with its topmost sheet or alert above it.
     void deliverForwarded(const QList<QUrl>& urls);
     void show();
     void openSettings();
@@ -48,6 +50,7 @@ public:
     StoryCommands& commands() { return *m_commands; }
     LinkInbox& inbox() { return m_inbox; }
     ActivationWatch& activation() { return *m_activation; }
+    WindowFront& front() { return *m_front; }
     MainWindow* mainWindow() const { return m_window.get(); }
     SettingsWindow* settingsWindow() const { return m_settingsWindow; }
     const HostEndpoint& production() const { return *m_services.production; }
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<DeveloperTools> m_developer;
     std::unique_ptr<StoryCommands> m_commands;
     std::unique_ptr<ActivationWatch> m_activation;
+    std::unique_ptr<WindowFront> m_front;
     LinkInbox m_inbox;
     std::unique_ptr<MainWindow> m_window;
     QPointer<SettingsWindow> m_settingsWindow;

@@ -185,8 +185,8 @@ void RootAlerts::presentUpdate()
     connect(box, &QMessageBox::buttonClicked, this, [this, download](QAbstractButton* clicked) {
         if (clicked != download || !m_update)
             return;
-        if (const auto link = m_update->resolvedDownloadURL(m_args.productSite); link && m_args.openUrl)
-            m_args.openUrl(*link);
+        if (const auto link = m_update->resolvedDownloadURL(m_args.productSite))
+            openDownload(*link);
     });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_updateBox == box) {
@@ -194,5 +194,37 @@ void RootAlerts::presentUpdate()
             m_update.reset();
         }
     });
+    box->open();
+}
+
+QCoro::Task<> RootAlerts::openDownload(QUrl link)
+{
+    QPointer<RootAlerts> self(this);
+    bool opened = false;
+    if (const LinkOpener open = m_args.openUrl) {
+        QCoro::Task<bool> opening = open(link);
+        opened = co_await std::move(opening);
+    }
+    if (self && !opened)
+        self->presentLinkNotOpened(link);
+}
+
+void RootAlerts::presentLinkNotOpened(const QUrl& link)
+{
+    if (m_linkBox)
+        m_linkBox->close();
+    auto* box = plainMessageBox(QMessageBox::Warning, LinkNotOpened::message(), LinkNotOpened::detail(link), m_host);
+    box->setObjectName(QStringLiteral("update.linkNotOpened"));
+    box->setWindowTitle(QStringLiteral("Update"));
+    QPushButton* copy = box->addButton(LinkNotOpened::copyTitle(), QMessageBox::AcceptRole);
+    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
+    box->setDefaultButton(copy);
+    box->setEscapeButton(close);
+    connect(box, &QMessageBox::buttonClicked, this, [copy, link](QAbstractButton* clicked) {
+        if (clicked == copy)
+            LinkNotOpened::copy(link);
+    });
+    keepPlain(box);
+    m_linkBox = box;
     box->open();
 }

@@ -4,9 +4,11 @@
 // well as over the split view: the erase question, how a sign-in ended (with
 // a retry after a failure), whether to follow a sign-in link while signed in,
 // and a newer build found by the update check made when the window is first
-// shown. Every box shows its texts as plain text.
+// shown, with what to do when the browser does not take its download link.
+// Every box shows its texts as plain text.
 
 #include "appupdate.h"
+#include "common/linkopener.h"
 #include "trouble.h"
 
 #include <QCoroTask>
@@ -28,7 +30,7 @@ class RootAlerts final : public QObject {
 public:
     struct Args {
         // Opens a link in the browser.
-        std::function<bool(const QUrl&)> openUrl = {};
+        LinkOpener openUrl = {};
         // The update check; none: no check.
         std::function<QCoro::Task<AppUpdate::State>()> checkForUpdate = {};
         // What relative download links are resolved against.
@@ -60,6 +62,8 @@ public:
     QMessageBox* signInBox() const { return m_signInBox; }
     QMessageBox* switchBox() const { return m_switchBox; }
     QMessageBox* updateBox() const { return m_updateBox; }
+    // Says that the browser did not take the download link, and offers it to copy.
+    QMessageBox* linkNotOpenedBox() const { return m_linkBox; }
 
 private:
     void followSignInState();
@@ -67,6 +71,8 @@ private:
     void followSwitch();
     void presentUpdate();
     QCoro::Task<> checkForUpdate();
+    QCoro::Task<> openDownload(QUrl link);
+    void presentLinkNotOpened(const QUrl& link);
 
     StoryStore& m_store;
     ReaderPowersHolder& m_powers;
@@ -78,5 +84,6 @@ private:
     QPointer<QMessageBox> m_signInBox;
     QPointer<QMessageBox> m_switchBox;
     QPointer<QMessageBox> m_updateBox;
+    QPointer<QMessageBox> m_linkBox;
     bool m_checked = false;
 };

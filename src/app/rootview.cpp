@@ -88,6 +88,11 @@ RootView::RootView(StoryStore& store, Args args, QWidget* parent)
         if (const auto& id = m_selection.id())
             m_store.open(*id);
     });
+    // The selected row chosen again opens its story when it is not the open one.
+    connect(&m_selection, &LibrarySelection::chosenAgain, this, [this] {
+        if (const auto& id = m_selection.id())
+            m_store.open(*id);
+    });
     if (const auto& story = store.story())
         m_openStoryID = story->id;
 
@@ -152,6 +157,7 @@ void RootView::followSignIn()
         m_splash->setObjectName(QStringLiteral("signin.splash"));
         m_stack->addWidget(m_splash);
         m_stack->setCurrentWidget(m_splash);
+        showAppTitle();
         return;
     }
     if (m_split && m_stack->currentWidget() == m_split)
@@ -223,6 +229,14 @@ void RootView::followDetail()
     m_detail = next;
     m_detailKind = kind;
     m_readerStoryID = storyID;
+    // The reading screen names its story in the title; everything else is the app's.
+    if (kind != Detail::reader)
+        showAppTitle();
+}
+
+void RootView::showAppTitle()
+{
+    window()->setWindowTitle(QStringLiteral("Quillmere"));
 }
 
 void RootView::followOpenStory()

@@ -67,6 +67,7 @@ private:
     void followSignIn();
     void buildSplitView();
     void followDetail();
+    void showAppTitle();
     void followOpenStory();
     void followProgress();
     void placeProgress();

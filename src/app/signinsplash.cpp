@@ -5,6 +5,7 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -34,6 +35,15 @@ SignInSplash::SignInSplash(StoryStore& store, QWidget* parent) : QWidget(parent)
                                .dismiss = [] {}},
                               this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // Rows that appear or go (a problem line, the store's notice) may change the height it needs.
+    m_screen->installEventFilter(this);
+}
+
+bool SignInSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_screen && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SignInSplash::paintEvent(QPaintEvent*)
@@ -50,8 +60,8 @@ void SignInSplash::resizeEvent(QResizeEvent* event)
 
 void SignInSplash::place()
 {
-    const QSize minimum = m_screen->minimumSize();
-    const int w = qMax(minimum.width(), qMin(520, width()));
-    const int h = qMax(minimum.height(), qMin(620, height()));
+    const int w = qMax(SignInView::kMinimumWidth, qMin(520, width()));
+    // Never shorter than the screen's rows need at that width.
+    const int h = qMax(m_screen->heightForWidth(w), qMin(620, height()));
     m_screen->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The window's whole content while sign-in is required: the page colour with
-// the sign-in screen centred on it, at most 520 x 620. The screen asks the
+// the sign-in screen centred on it, at most 520 x 620 unless its rows need
+// more (a problem line and a notice at once). The screen asks the
 // store's host, without a key, and offers no Cancel; an accepted code is
 // handed to the store, which adopts the key (the root then swaps in the
 // library). Each splash holds a fresh screen at its address step.
@@ -21,6 +22,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();

@@ -69,16 +69,19 @@ std::optional<QString> Status::renewalText() const
 
 QString Plan::priceText() const
 {
-    const QLocale locale;
+    // The C locale names no place: money is then written as at the dollar's home.
+    const QLocale reader;
+    const QLocale locale =
+        reader.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : reader;
     // Dollars always, whatever the region: the locale's own symbol only where
     // its currency is the US dollar.
     const QString symbol = locale.currencySymbol(QLocale::CurrencyIsoCode) == QLatin1String("USD")
                                ? locale.currencySymbol(QLocale::CurrencySymbol)
                                : QStringLiteral("US$");
-    // The remainder, not the negated amount: any integer from the host is safe.
-    const qint64 cents = priceCents % 100;
-    const int digits = cents == 0 ? 0 : (cents % 10 == 0 ? 1 : 2);
-    return locale.toCurrencyString(double(priceCents) / 100.0, symbol, digits);
+    // Whole cents, as the dollar is always written. The cents are split off
+    // first: any integer from the host converts without losing them.
+    const double amount = double(priceCents / 100) + double(priceCents % 100) / 100.0;
+    return locale.toCurrencyString(amount, symbol, 2);
 }
 
 std::optional<QUrl> trustedDestination(const QString& text, const QString& paymentDomain)

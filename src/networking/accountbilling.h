@@ -66,8 +66,8 @@ struct Plan {
     QList<QString> features;
     bool highlight = false;
 
-    // The price in US dollars in the current locale, with no more fraction
-    // digits than it needs ("$10", "$9.5", "$9.99").
+    // The price in US dollars in the current locale, with the dollar's two
+    // decimals ("$10.00", "$9.50", "$9.99"); the C locale writes it as en_US does.
     QString priceText() const;
 
     static constexpr auto wireFields()

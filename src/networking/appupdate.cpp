@@ -45,8 +45,10 @@ std::optional<QUrl> Release::resolvedDownloadURL(const QUrl& site) const
     root.setQuery(QString());
     root.setFragment(QString());
     const QUrl resolved = root.resolved(given);
-    // "//elsewhere/x" would leave the site while looking relative.
-    if (!resolved.isValid() || !sameOrigin(resolved, root))
+    // "//elsewhere/x" would leave the site while looking relative, and a site
+    // served over plain http gives no secure link either.
+    if (!resolved.isValid() || !sameOrigin(resolved, root) ||
+        resolved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || resolved.host().isEmpty())
         return std::nullopt;
     return resolved.adjusted(QUrl::NormalizePathSegments);
 }

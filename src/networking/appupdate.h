@@ -39,10 +39,11 @@ struct Release {
                             wire::optional("sha256", &T::sha256), wire::required("state", &T::state));
     }
 
-    // Where "Download update" leads: an absolute https link as it is, or a
-    // link relative to the product site resolved against its root. Any other
-    // scheme (plain http, file, this app's own links…), a link that leaves
-    // the site, an empty or missing one: no link.
+    // Where "Download update" leads, for the launch alert and the account
+    // sheet alike: an absolute https link as it is, or a link relative to the
+    // product site resolved against its root when the site is https. Any other
+    // scheme (plain http, file, this app's own links…), a relative link on a
+    // plain-http site, a link that leaves the site, an empty or missing one: no link.
     std::optional<QUrl> resolvedDownloadURL(const QUrl& site) const;
 };
 

@@ -120,7 +120,8 @@ protected:
     }
 };
 
-// Library rows of every shape: long excerpt, premise fallback, untitled, one passage, pictured.
+// Library rows of every shape: long excerpt, premise fallback, untitled with
+// emphasis in its blurb, one passage, pictured.
 QWidget* sampleRows(Clock& clock)
 {
     auto* page = new SunkenPage;
@@ -146,7 +147,7 @@ QWidget* sampleRows(Clock& clock)
                         12, true, 120),
                     row("b", "A Quiet Inn", "An innkeeper who remembers every guest is asked to forget one.", "  ", 2,
                         false, 26 * 3600),
-                    row("c", "", "", "The door was already open.", 1, false, 9 * 86400),
+                    row("c", "", "", "The door was *already* open, and the lamp **lit**.", 1, false, 9 * 86400),
                     row("d", "Glass Orchard", "", "", 0, false, 20)});
     list->setModel(model);
     list->setItemDelegate(new LibraryRowDelegate(clock, list));
@@ -348,6 +349,15 @@ QStringList renderAll(const QString& folder)
             [&](bool) -> QWidget* {
                 auto* view = new AccountView(in, {.refreshes = false});
                 view->backend().show(account, plans, AppUpdate::State::available(release));
+                return view;
+            },
+            QSize(620, 1040));
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("account-linknotopened"),
+            [&](bool) -> QWidget* {
+                auto* view = new AccountView(in, {.refreshes = false});
+                view->backend().show(account, plans, AppUpdate::State::current());
+                view->backend().showUnopenedLink(QUrl(QStringLiteral("https://checkout.pay.quillmere.test/c/quill")));
                 return view;
             },
             QSize(620, 1040));

@@ -17,8 +17,13 @@
 #include "settingswindow.h"
 #include "storystore.h"
 #include "testsupport.h"
+#include "windowfront.h"
+
+#include "library/librarymodel.h"
+#include "library/libraryview.h"
 
 #include <QAction>
+#include <QListView>
 #include <QApplication>
 #include <QDialog>
 #include <QFileOpenEvent>
@@ -27,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using testsupport::Pending;
 
 namespace {
 
@@ -50,10 +57,10 @@ struct App {
         services.secrets = std::move(secrets);
         services.production = HostEndpoint::make(host.baseUrl());
         services.timing.clock = &clock;
-        services.openUrl = [this](const QUrl& url) {
+        services.openUrl = immediateOpener([this](const QUrl& url) {
             opened << url;
             return true;
-        };
+        });
         services.runningBuild = build;
         services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
         app = std::make_unique<QuillmereApp>(std::move(services));
@@ -217,6 +224,109 @@ private slots:
         QFileOpenEvent open(QUrl(QStringLiteral("quillmere://checkout?result=done")));
         QCoreApplication::sendEvent(qApp, &open);
         QTRY_VERIFY(a.store().showsAccount());
+    }
+
+    // Sign-out forced by the host (its account read refuses the key): the
+    // splash and then the welcome carry the app's title, not the old story's,
+    // and the row that was open opens again when clicked.
+    void aRefusedKeyEndsTheSessionAndTheOldRowOpensAgain()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            storyhost::seedStory(a.host->state(), "s1", 2, "The Lantern Road");
+            storyhost::seedStory(a.host->state(), "s2", 1, "Harbour Lights");
+        }
+        a.app->show();
+        QTRY_VERIFY(a.store().connection().isReady());
+        QTRY_COMPARE(a.store().library().size(), 2);
+        const auto clickRow = [&a](const QString& id) {
+            auto* sidebar = a.root()->findChild<LibraryView*>();
+            QVERIFY(sidebar);
+            QListView* list = sidebar->list();
+            const int row = sidebar->model()->rowOf(id);
+            QVERIFY(row >= 0);
+            QTRY_VERIFY(list->visualRect(sidebar->model()->index(row)).height() > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(sidebar->model()->index(row)).center());
+        };
+        clickRow(QStringLiteral("s1"));
+        QTRY_VERIFY(a.store().story() && a.store().story()->id == QStringLiteral("s1"));
+        QTRY_COMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("The Lantern Road"));
+
+        // The host forgets the key: its account read answers 401 at the next probe.
+        a.host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."));
+        a.app->activation().observe(Qt::ApplicationInactive);
+        a.app->activation().observe(Qt::ApplicationActive);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QCOMPARE(a.root()->content()->objectName(), QStringLiteral("signin.splash"));
+        QCOMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("Quillmere"));
+        QVERIFY(!a.store().story());
+
+        // Signed in again: the welcome, under the app's title.
+        Pending<void> use(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QVERIFY(use.waitUntilDone());
+        QTRY_COMPARE(a.store().library().size(), 2);
+        QCOMPARE(a.root()->detailKind(), std::optional(RootView::Detail::welcome));
+        QCOMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("Quillmere"));
+        // The row that was open before opens with one click.
+        clickRow(QStringLiteral("s1"));
+        QTRY_VERIFY(a.store().story() && a.store().story()->id == QStringLiteral("s1"));
+        QTRY_COMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("The Lantern Road"));
+        // Chosen again while open, it is not read again.
+        const int reads = a.host->count("GET", "/v1/stories/:id/turns");
+        clickRow(QStringLiteral("s1"));
+        testsupport::settle(50);
+        QCOMPARE(a.host->count("GET", "/v1/stories/:id/turns"), reads);
+    }
+
+    // A link from another launch while the account sheet is open: the shell
+    // raises the window and then the sheet, and the keyboard goes to the
+    // sheet; a question the link itself asks ends up on top of both.
+    void aForwardedLinkFacesTheTopmostSheetOrQuestion()
+    {
+        App a;
+        a.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(a.app->mainWindow()));
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.store().setShowsAccount(true);
+        QTRY_VERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+        QDialog* sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
+        QTRY_VERIFY(sheet->isVisible());
+        a.app->mainWindow()->activateWindow();
+
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=cancel"))});
+        QCOMPARE(a.app->front().stack(a.app->mainWindow()),
+                 (QList<QWidget*>{a.app->mainWindow(), sheet}));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+
+        // A sign-in link while signed in asks first; the question is the top.
+        const std::string token = "GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG";
+        {
+            auto guard = a.host->lock();
+            a.host->state().linkTokens[token] = "other@quillmere.test";
+        }
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token))});
+        QTRY_VERIFY(a.root()->alerts().switchBox());
+        QMessageBox* question = a.root()->alerts().switchBox();
+        QTRY_VERIFY(question->isVisible());
+        a.app->deliverForwarded({});
+        QCOMPARE(a.app->front().stack(a.app->mainWindow()),
+                 (QList<QWidget*>{a.app->mainWindow(), sheet, question}));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(question));
+    }
+
+    // A link given at launch opens the account sheet as the window first
+    // shows; the sheet ends up above the window and has the keyboard.
+    void aSheetOpenedAtLaunchEndsAboveTheWindow()
+    {
+        App a;
+        a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
+        a.app->show();
+        QTRY_VERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+        QDialog* sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QCOMPARE(a.app->front().stack(a.app->mainWindow()).last(), static_cast<QWidget*>(sheet));
     }
 
     void becomingActiveAgainReconnects()

@@ -41,7 +41,7 @@ private slots:
         services.secrets = std::move(secrets);
         services.production = HostEndpoint::make(host.baseUrl());
         services.timing.clock = &clock;
-        services.openUrl = [](const QUrl&) { return true; };
+        services.openUrl = immediateOpener([](const QUrl&) { return true; });
         services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
         QuillmereApp app(std::move(services));
         app.show();

@@ -6,7 +6,9 @@
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -75,6 +77,8 @@ struct Root {
     StoreHarness h;
     Fakes fakes;
     QList<QUrl> opened;
+    // Whether the "browser" takes the links handed to it.
+    bool browserTakesLinks = true;
     std::unique_ptr<RootView> root;
 
     explicit Root(StoreHarness::Options options = {}, std::optional<AppUpdate::State> update = std::nullopt)
@@ -85,10 +89,10 @@ struct Root {
             storyhost::seedStory(h.host().state(), "s1", 3);
             storyhost::seedStory(h.host().state(), "s2", 2);
         }
-        RootAlerts::Args alerts{.openUrl = [this](const QUrl& u) {
+        RootAlerts::Args alerts{.openUrl = immediateOpener([this](const QUrl& u) {
                                     opened << u;
-                                    return true;
-                                },
+                                    return browserTakesLinks;
+                                }),
                                 .checkForUpdate = {},
                                 .productSite = QUrl(QStringLiteral("https://quillmere.test"))};
         if (update)
@@ -492,6 +496,51 @@ private slots:
         QTest::mouseClick(button(r.root->alerts().updateBox(), QStringLiteral("Later")), Qt::LeftButton);
         QVERIFY(r.opened.isEmpty());
         QVERIFY(!r.root->alerts().availableUpdate());
+    }
+
+    // The browser does not take the download link: the reader is told so and
+    // can copy the link.
+    void aDownloadTheBrowserRefusesOffersTheLinkToCopy()
+    {
+        AppUpdate::Release release{.version = QStringLiteral("2.4"), .build = 61, .url = QStringLiteral("/d/q.tar.gz"),
+                                   .bytes = {}, .sha256 = {}, .state = QStringLiteral("ready")};
+        Root r({}, AppUpdate::State::available(release));
+        r.browserTakesLinks = false;
+        QTRY_VERIFY(r.root->alerts().updateBox());
+        QTest::mouseClick(button(r.root->alerts().updateBox(), QStringLiteral("Download update")), Qt::LeftButton);
+        const QUrl link(QStringLiteral("https://quillmere.test/d/q.tar.gz"));
+        QCOMPARE(r.opened, QList<QUrl>{link});
+        QTRY_VERIFY(r.root->alerts().linkNotOpenedBox());
+        QMessageBox* told = r.root->alerts().linkNotOpenedBox();
+        QTRY_VERIFY(told->isVisible());
+        QCOMPARE(told->text(), QStringLiteral("Quillmere couldn’t open your browser."));
+        QVERIFY(told->informativeText().endsWith(link.toString()));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(button(told, QStringLiteral("Copy link")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), link.toString());
+        QTRY_VERIFY(!r.root->alerts().linkNotOpenedBox());
+    }
+
+    // A relative link on a site that is not https resolves to no link: nothing
+    // plain-http leaves for the browser, as on the account sheet.
+    void aRelativeDownloadOnAPlainHttpSiteOpensNothing()
+    {
+        AppUpdate::Release release{.version = QStringLiteral("2.4"), .build = 61, .url = QStringLiteral("/d/q.tar.gz"),
+                                   .bytes = {}, .sha256 = {}, .state = QStringLiteral("ready")};
+        StoreHarness h;
+        QList<QUrl> opened;
+        RootView root(h.store(), RootView::Args{.alerts = {.openUrl = immediateOpener([&opened](const QUrl& u) {
+                                                               opened << u;
+                                                               return true;
+                                                           }),
+                                                           .checkForUpdate = [release] { return Root::ready(AppUpdate::State::available(release)); },
+                                                           .productSite = QUrl(QStringLiteral("http://127.0.0.1:8787"))}});
+        root.show();
+        QTRY_VERIFY(root.alerts().updateBox());
+        QTest::mouseClick(button(root.alerts().updateBox(), QStringLiteral("Download update")), Qt::LeftButton);
+        testsupport::settle(20);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!root.alerts().linkNotOpenedBox());
     }
 
     void nothingNewerShowsNothing()

@@ -12,6 +12,7 @@
 #include "signinsplash.h"
 #include "storeharness.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -80,6 +81,30 @@ private slots:
         QVERIFY(!app.root->findChild<LibraryView*>());
         QTRY_COMPARE(splash->screen()->size(), QSize(520, 620));
         QCOMPARE(splash->screen()->geometry().center(), splash->rect().center());
+    }
+
+    // In the smallest window, a refused code brings a problem line under the
+    // notice: the screen grows to what its rows need and stays centred.
+    void aRefusedCodeInTheSmallestWindowClipsNothing()
+    {
+        App app;
+        app.root->resize(940, 620);
+        auto* splash = qobject_cast<SignInSplash*>(app.root->content());
+        type(app.root.get(), "signin.email", "reader.with.a.rather.long.address@quillmere.test");
+        QTest::keyClick(app.root->findChild<QLineEdit*>("signin.email"), Qt::Key_Return);
+        QTRY_VERIFY(app.root->findChild<QLineEdit*>("signin.code")->isVisible());
+        QTRY_VERIFY(!splash->screen()->isWorking());
+        QTest::keyClicks(app.root->findChild<QLineEdit*>("signin.code"), "000000");
+        QTRY_VERIFY(splash->screen()->problem().has_value());
+        QTRY_VERIFY(!splash->screen()->isWorking());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        SignInView* screen = splash->screen();
+        QTRY_VERIFY(screen->height() >= screen->heightForWidth(screen->width()));
+        auto* problem = screen->findChild<QLabel*>("signin.problem");
+        QVERIFY(problem->height() >= problem->heightForWidth(problem->width()));
+        const int footerTop = screen->findChild<QWidget*>("signin.again")->mapTo(screen, QPoint(0, 0)).y();
+        QVERIFY(problem->mapTo(screen, QPoint(0, problem->height())).y() <= footerTop);
+        QCOMPARE(screen->geometry().center().x(), splash->rect().center().x());
     }
 
     void signingInFromTheSplash()

@@ -49,6 +49,7 @@ private slots:
     void extremePricesStillGiveAText();
     void priceStaysInDollarsInEveryLocale_data();
     void priceStaysInDollarsInEveryLocale();
+    void priceInTheCLocaleReadsAsAtHome();
     void trustedDestination_data();
     void trustedDestination();
     void checkoutReturn_data();
@@ -116,10 +117,10 @@ void TestAccountBilling::priceText_data()
 {
     QTest::addColumn<qint64>("cents");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("whole dollars") << qint64(1000) << QStringLiteral("$10");
+    QTest::newRow("whole dollars") << qint64(1000) << QStringLiteral("$10.00");
     QTest::newRow("two digits") << qint64(999) << QStringLiteral("$9.99");
-    QTest::newRow("one digit") << qint64(950) << QStringLiteral("$9.5");
-    QTest::newRow("free") << qint64(0) << QStringLiteral("$0");
+    QTest::newRow("ten cents") << qint64(950) << QStringLiteral("$9.50");
+    QTest::newRow("free") << qint64(0) << QStringLiteral("$0.00");
     QTest::newRow("grouping") << qint64(123456) << QStringLiteral("$1,234.56");
     QTest::newRow("cents only") << qint64(5) << QStringLiteral("$0.05");
 }
@@ -151,8 +152,7 @@ void TestAccountBilling::extremePricesStillGiveAText()
         QVERIFY2(text.contains(u'$'), qPrintable(text));
     }
     plan.priceCents = -950;
-    QVERIFY2(plan.priceText().contains(QStringLiteral("9.5")) && !plan.priceText().contains(QStringLiteral("9.50")),
-             qPrintable(plan.priceText()));
+    QVERIFY2(plan.priceText().contains(QStringLiteral("9.50")), qPrintable(plan.priceText()));
 }
 
 void TestAccountBilling::priceStaysInDollarsInEveryLocale()
@@ -164,7 +164,18 @@ void TestAccountBilling::priceStaysInDollarsInEveryLocale()
     const QString text = plan.priceText();
     QVERIFY2(text.contains(u'$'), qPrintable(text));
     QVERIFY2(!text.contains(locale.currencySymbol()), qPrintable(text));
-    QVERIFY2(text.contains(locale.toString(9.5, 'f', 1)), qPrintable(text));
+    QVERIFY2(text.contains(locale.toString(9.5, 'f', 2)), qPrintable(text));
+}
+
+void TestAccountBilling::priceInTheCLocaleReadsAsAtHome()
+{
+    // No "9.50US$": a locale without a place writes dollars as they are written at home.
+    QLocale::setDefault(QLocale::c());
+    AccountBilling::Plan plan;
+    plan.priceCents = 950;
+    QCOMPARE(plan.priceText(), QStringLiteral("$9.50"));
+    plan.priceCents = 123456;
+    QCOMPARE(plan.priceText(), QStringLiteral("$1,234.56"));
 }
 
 void TestAccountBilling::trustedDestination_data()

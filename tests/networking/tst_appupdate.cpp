@@ -188,6 +188,24 @@ private slots:
         QCOMPARE(got, link);
     }
 
+    void aPlainHttpSiteGivesNoRelativeLink_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<std::optional<QUrl>>("link");
+        QTest::newRow("path from the root") << "/downloads/q.tar.gz" << std::optional<QUrl>();
+        QTest::newRow("without the slash") << "downloads/q.tar.gz" << std::optional<QUrl>();
+        QTest::newRow("absolute https stays") << "https://cdn.example.test/q.tar.gz"
+                                              << std::optional(QUrl("https://cdn.example.test/q.tar.gz"));
+    }
+    void aPlainHttpSiteGivesNoRelativeLink()
+    {
+        // The same rule as every other link that leaves for the browser: https only.
+        QFETCH(QString, url);
+        QFETCH(std::optional<QUrl>, link);
+        const QUrl site(QStringLiteral("http://127.0.0.1:8787"));
+        QCOMPARE(release(QStringLiteral("ready"), 2, url).resolvedDownloadURL(site), link);
+    }
+
     void builds_data()
     {
         QTest::addColumn<QString>("text");

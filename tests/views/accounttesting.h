@@ -43,10 +43,10 @@ struct Sheet {
     {
         services.production = harness.hostEndpoint();
         services.timing.clock = &clock;
-        services.openUrl = [this](const QUrl& url) {
+        services.openUrl = immediateOpener([this](const QUrl& url) {
             opened.append(url);
-            return true;
-        };
+            return browserTakesLinks;
+        });
         services.runningBuild = runningBuild;
         services.activation = &activation;
     }
@@ -106,6 +106,8 @@ struct Sheet {
     ActivationWatch activation;
     AccountServices services;
     QList<QUrl> opened;
+    // Whether the "browser" takes the links handed to it.
+    bool browserTakesLinks = true;
     int dismissals = 0;
     std::unique_ptr<AccountView> view;
 };

@@ -2,15 +2,19 @@
 #include "account/plancard.h"
 #include "account/playermemoryview.h"
 #include "accounttesting.h"
+#include "inkfield.h"
 #include "notice.h"
 #include "pendingtask.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
 #include "stories.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <regex>
@@ -297,6 +301,60 @@ private slots:
         QVERIFY(!sheet.find("account.waitingForBrowser"));
     }
 
+    // A browser that does not take the link: no "Finish in your browser.", but
+    // a notice that says so with the link to copy, for the checkout, the
+    // billing portal and the update download alike.
+    void linksTheBrowserRefusesAreOfferedToCopy()
+    {
+        Sheet sheet({}, 12344);
+        sheet.account().status = "free";
+        sheet.host().state().downloads["macos"]["build"] = 12345;
+        sheet.host().state().downloads["macos"]["url"] = "https://downloads.example/quillmere.tar.gz";
+        sheet.browserTakesLinks = false;
+        sheet.openLoaded();
+        const auto expectCopyable = [&sheet](const QUrl& link) {
+            QTRY_VERIFY(sheet.find<Notice>("account.linkNotOpened"));
+            auto* notice = sheet.find<Notice>("account.linkNotOpened");
+            QCOMPARE(notice->messageLabel()->text(), QStringLiteral("Quillmere couldn’t open your browser."));
+            QVERIFY(notice->detailLabel()->text().endsWith(link.toString()));
+            QVERIFY(!sheet.find("account.waitingForBrowser"));
+            QGuiApplication::clipboard()->clear();
+            QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), link.toString());
+        };
+        QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
+        QTRY_COMPARE(sheet.opened.size(), 1);
+        QCOMPARE(sheet.opened.front().host(), QStringLiteral("checkout.pay.quillmere.test"));
+        expectCopyable(sheet.opened.front());
+        QVERIFY(sheet.find<EmberButton>("account.plan.quill")->isEnabled());
+
+        QTest::mouseClick(sheet.button(QStringLiteral("Download update")), Qt::LeftButton);
+        QTRY_COMPARE(sheet.opened.size(), 2);
+        QCOMPARE(sheet.opened.back(), QUrl(QStringLiteral("https://downloads.example/quillmere.tar.gz")));
+        expectCopyable(sheet.opened.back());
+
+        // The portal, on a paid plan.
+        sheet.account().status = "active";
+        sheet.account().plan = "quill";
+        Pending<void> reread(sheet.backend().refreshAccount());
+        QVERIFY(reread.waitUntilDone());
+        QTRY_VERIFY(sheet.find<EmberButton>("account.managePlan"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
+        QTRY_COMPARE(sheet.opened.size(), 3);
+        expectCopyable(sheet.opened.back());
+        // A browser that takes the next link clears the notice.
+        sheet.browserTakesLinks = true;
+        QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
+        QTRY_VERIFY(sheet.find("account.waitingForBrowser"));
+        QVERIFY(!sheet.find("account.linkNotOpened"));
+        // And one that refuses after it leaves nothing to wait for in the browser.
+        sheet.browserTakesLinks = false;
+        QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
+        QTRY_COMPARE(sheet.opened.size(), 5);
+        expectCopyable(sheet.opened.back());
+    }
+
     void manageDisabledWhileOpening()
     {
         Sheet sheet;
@@ -406,6 +464,58 @@ private slots:
         QTest::mouseClick(sheet.find<EmberButton>("account.signIn"), Qt::LeftButton);
         QTRY_VERIFY(sheet.view->signInSheet());
         QVERIFY(!sheet.backend().pendingPlan());
+    }
+
+    // The sign-in sheet fits what it shows: after a refused code, with the
+    // problem line and the notice, at its opening size and at its minimum
+    // size alike, every control has at least the height it needs and nothing
+    // overlaps the footer.
+    void theSignInSheetNeverClipsItsRows()
+    {
+        Sheet sheet({.savedKey = std::nullopt});
+        sheet.openLoaded();
+        QTest::mouseClick(sheet.find<EmberButton>("account.signIn"), Qt::LeftButton);
+        QTRY_VERIFY(sheet.view->signInSheet());
+        QDialog* dialog = sheet.view->signInSheet();
+        QTRY_VERIFY(dialog->isVisible());
+        auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("signin.email"));
+        email->setFocus();
+        QTest::keyClicks(email, QStringLiteral("reader.with.a.rather.long.address@quillmere.test"));
+        QTest::keyClick(email, Qt::Key_Return);
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("signin.code"));
+        QTRY_VERIFY(entry->isVisibleTo(dialog));
+        auto* screen = dialog->findChild<SignInView*>();
+        QTRY_VERIFY(!screen->isWorking());
+        QTest::keyClicks(entry, QStringLiteral("000000"));
+        QTRY_VERIFY(screen->problem().has_value());
+        QTRY_VERIFY(!screen->isWorking());
+
+        const auto checkNothingClipped = [&](const char* when) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(dialog->height() >= screen->minimumSizeHint().height(), when);
+            const auto* problem = dialog->findChild<QLabel*>(QStringLiteral("signin.problem"));
+            const auto* footer = dialog->findChild<QPushButton*>(QStringLiteral("signin.again"));
+            const auto* notice = dialog->findChild<Notice*>();
+            const auto* field = dialog->findChild<InkField*>();
+            QVERIFY(problem && footer && notice && field);
+            for (const QWidget* w : {static_cast<const QWidget*>(problem), static_cast<const QWidget*>(notice)}) {
+                const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+                QVERIFY2(w->height() >= needed, when);
+            }
+            for (const InkField* f : dialog->findChildren<InkField*>())
+                if (f->isVisibleTo(dialog))
+                    QVERIFY2(f->height() >= f->minimumSizeHint().height(), when);
+            const auto bottomOf = [dialog](const QWidget* w) { return w->mapTo(dialog, QPoint(0, w->height())).y(); };
+            const auto topOf = [dialog](const QWidget* w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
+            QVERIFY2(bottomOf(notice) <= topOf(problem), when);
+            QVERIFY2(bottomOf(problem) <= topOf(footer), when);
+            QVERIFY2(bottomOf(footer) <= dialog->height(), when);
+        };
+        checkNothingClipped("as opened");
+        // The smallest the reader can make it still shows everything.
+        dialog->resize(dialog->minimumSize());
+        checkNothingClipped("at its minimum size");
+        QVERIFY(dialog->minimumWidth() >= SignInView::kMinimumWidth);
     }
 
     // Signing out switches the sheet to its signed-out form.

@@ -450,6 +450,68 @@ private slots:
         MotionPreference::setReduceMotion(false);
     }
 
+    // At the sheet's real size (560 x 560) with long earlier exchanges: asking
+    // brings the new exchange's top into view; reopening shows the latest
+    // exchange with the pending proposal under it; a failed removal's reason
+    // stands in view above the composer.
+    void longConversationsAtTheRealSize()
+    {
+        Sheet s(false);
+        const std::string answer =
+            "The lamp room keeps its own hours. Rain worked at the glass while the harbour bells counted, "
+            "and the keeper wrote each ship down as it passed, in a hand that grew smaller every year. "
+            "Nobody on the quay remembers when the light last failed, but the log remembers for them.";
+        {
+            auto guard = s.h.host().lock();
+            Json thread = Json::array();
+            for (int i = 1; i <= 6; ++i)
+                thread.push_back(Json{{"seq", i},
+                                      {"asked", "What happened in chapter " + std::to_string(i) + "?"},
+                                      {"answered", answer + " " + answer}});
+            s.h.host().state().helperThreads["s1"] = thread;
+        }
+        s.view->resize(560, 560);
+        s.view->show();
+        QTRY_VERIFY(!s.helper().isLoading());
+        QTRY_COMPARE(s.view->exchangeViews().size(), 6);
+        QScrollBar* bar = s.view->pane()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2 * s.view->pane()->viewport()->height());
+        const auto yInView = [&s](QWidget* w, int y) { return w->mapTo(s.view->pane()->viewport(), QPoint(0, y)).y(); };
+        const auto viewportHeight = [&s] { return s.view->pane()->viewport()->height(); };
+
+        // Scroll rule 1: the new question's exchange is brought to the top.
+        s.store().askHelper(QStringLiteral("Where did the ferry go?"));
+        QTRY_COMPARE(s.view->exchangeViews().size(), 7);
+        HelperExchangeView* asked = s.view->exchangeViews().last();
+        // Its top at the pane's top, or as near as the end of the conversation
+        // let it come when it was asked (the answer grows below it afterwards).
+        QTRY_VERIFY(s.view->lastScroll() && bar->value() == s.view->lastScroll()->value);
+        QVERIFY(yInView(asked, 0) >= 0 && yInView(asked, 0) < viewportHeight());
+        QVERIFY(bar->value() > bar->maximum() / 2);
+        QTRY_VERIFY(!s.helper().isRunning());
+
+        // A proposal, then the sheet closes and opens again.
+        s.propose();
+        s.view.reset();
+        s.view = std::make_unique<HelperView>(s.store(), *s.store().story());
+        s.view->resize(560, 560);
+        s.view->show();
+        QTRY_VERIFY(s.view->removalCard()->isVisible());
+        QWidget* card = s.view->removalCard();
+        QTRY_VERIFY(yInView(card, 0) >= 0 && yInView(card, card->height()) <= viewportHeight());
+        HelperExchangeView* latest = s.view->exchangeViews().last();
+        QVERIFY(yInView(latest, latest->height()) > 0);
+
+        // The removal fails: its reason is in view, not under the composer.
+        s.h.host().script("POST", erasePattern, Response::error(409, "revision_conflict", "The story changed."));
+        QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
+        QTRY_VERIFY(!s.view->isApprovingRemoval());
+        auto* problem = s.find<QLabel>("helper.removalProblem");
+        QTRY_VERIFY(problem->isVisible());
+        QTRY_VERIFY(yInView(problem, 0) >= 0 && yInView(problem, problem->height()) <= viewportHeight());
+        QVERIFY(problem->height() >= problem->heightForWidth(problem->width()));
+    }
+
     void heldThreadShowsNoOpeningThenPrecedesNewQuestion()
     {
         Sheet s(false);

@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,8 +129,8 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty") << "" << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("spaces only") << "  \n " << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("empty") << "" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("spaces only") << "  \n " << QStringList{"a", "b", "c", "d", "e"};
         QTest::newRow("trimmed, any case") << "  LANTERN " << QStringList{"a", "c"};
         QTest::newRow("premise") << "harbour" << QStringList{"b"};
         QTest::newRow("excerpt only") << "owl" << QStringList{"d"};
@@ -137,13 +138,18 @@ private slots:
         QTest::newRow("accents distinct") << "cafe" << QStringList{};
         QTest::newRow("accented") << "CAFÉ" << QStringList{"c"};
         QTest::newRow("letters beyond ASCII") << "ΟΔΟ" << QStringList{"d"};
+        // What the row shows: its title "Untitled", its blurb without the marks.
+        QTest::newRow("untitled as shown") << "untitled" << QStringList{"e"};
+        QTest::newRow("emphasis as shown") << "bright shore" << QStringList{"e"};
+        QTest::newRow("the marks are not shown") << "*bright*" << QStringList{};
     }
     void filter()
     {
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         const Summaries library{summary("a", "The Lantern Road"), summary("b", "Salt", "A drowned harbour"),
-                                summary("c", "Café lantern"), summary("d", "Night", "οδος", "An owl calls.")};
+                                summary("c", "Café lantern"), summary("d", "Night", "οδος", "An owl calls."),
+                                summary("e", "", "", "A *bright* shore.")};
         QCOMPARE(ids(LibraryModel::filtered(library, query)), expected);
     }
 
@@ -182,6 +188,9 @@ private slots:
         QTest::newRow("two passages") << summary("3", "T", "", " x ", 2) << "T" << "x" << "2 passages";
         QTest::newRow("blank excerpt falls back") << summary("4", "T", "  A premise \n", " \n ", 3) << "T"
                                                   << "A premise" << "3 passages";
+        QTest::newRow("emphasis marks styled away")
+            << summary("5", "T", "", " The *bright* lamp, **twice**. ", 2) << "T" << "The bright lamp, twice."
+            << "2 passages";
     }
     void rowTexts()
     {
@@ -358,6 +367,71 @@ private slots:
         s.view->list()->setFocus();
         QTest::keyClick(s.view->list(), Qt::Key_F5);
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
+    }
+
+    // Searching finds an untitled story by what its row shows, and the row
+    // draws its blurb with the emphasis styled, not with asterisks.
+    void untitledRowsAreFoundAndBlurbsAreStyled()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", ""}, {"lastExcerpt", "The *bright* lamp."}});
+        seedListed(h.host(), "s2", Json{{"title", "Plain"}, {"lastExcerpt", "The bright lamp."}});
+        Sidebar s(h);
+        QTRY_COMPARE(s.view->model()->rowCount(), 2);
+        const auto rowPicture = [&s](const QString& id) {
+            const QRect rect = s.view->list()->visualRect(s.indexOf(id));
+            return s.view->list()->viewport()->grab(rect).toImage();
+        };
+        const QImage styled = rowPicture("s1");
+        const QImage plain = rowPicture("s2");
+        QVERIFY(!styled.isNull() && styled.size() == plain.size());
+        // Only the blurb differs between the two rows' drawings besides the title.
+        const int blurbTop = styled.height() / 3;
+        const QImage styledBlurb = styled.copy(0, blurbTop, styled.width(), styled.height() / 3);
+        const QImage plainBlurb = plain.copy(0, blurbTop, plain.width(), plain.height() / 3);
+        QVERIFY(styledBlurb != plainBlurb);
+        QCOMPARE(s.view->model()->index(s.indexOf("s1").row()).data(Qt::AccessibleTextRole).toString().left(9),
+                 QString("Untitled."));
+
+        s.find<SearchField>("library.search")->setText(QStringLiteral("untitled"));
+        QCOMPARE(s.view->model()->rowCount(), 1);
+        QCOMPARE(s.view->model()->index(0).data(LibraryModel::IdRole).toString(), QString("s1"));
+        s.find<SearchField>("library.search")->setText(QStringLiteral("the bright lamp"));
+        QCOMPARE(s.view->model()->rowCount(), 2);
+    }
+
+    // A welcome card's premise wraps inside the narrowest sidebar; nothing
+    // of it is cut at the column's edge.
+    void ideaCardsWrapInTheNarrowestColumn()
+    {
+        StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            auto& themes = h.host().state().worldThemes;
+            Json longest = themes[0];
+            longest["id"] = "longest";
+            longest["label"] = "Harbour towns and drowned bells";
+            longest["settings"][0]["primers"] =
+                Json::array({"The harbour bells ring for a ship that sank years ago, and tonight someone "
+                             "on the quay swears they can hear its crew singing."});
+            themes = Json::array({longest});
+        }
+        Sidebar s(h);
+        s.view->resize(260, 700);
+        QTRY_VERIFY(s.find<QAbstractButton>("library.starter.longest"));
+        auto* card = s.find<QAbstractButton>("library.starter.longest");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(card->isVisible() && card->width() > 0);
+        auto* pane = qobject_cast<QScrollArea*>(s.view->emptyShelf()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(pane);
+        const int viewportRight = pane->viewport()->mapTo(s.view.get(), QPoint(pane->viewport()->width(), 0)).x();
+        QVERIFY(pane->widget()->width() <= pane->viewport()->width());
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            const int right = label->mapTo(s.view.get(), QPoint(label->width(), 0)).x();
+            QVERIFY2(right <= viewportRight, qPrintable(label->text()));
+            if (label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
     }
 
     void pathsClearsTheFocusThenOpens()

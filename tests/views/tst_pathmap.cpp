@@ -391,15 +391,19 @@ private slots:
         QTest::newRow("rails true, false")
             << qint64(3) << QList<bool>{true, false} << true << true
             << QList<QLineF>{{10, -14, 10, h + 14}, {50, -14, 50, 28}, {50, 28, 60, 28}};
-        QTest::newRow("depth 6 keeps the deepest 3 rails")
-            << qint64(6) << QList<bool>{true, true, false, true, true} << true << true
-            << QList<QLineF>{{30, -14, 30, h + 14},
+        QTest::newRow("depth 6 keeps column 0's rail and the deepest 2")
+            << qint64(6) << QList<bool>{true, false, false, true, true} << true << true
+            << QList<QLineF>{{10, -14, 10, h + 14},
+                             {30, -14, 30, h + 14},
                              {50, -14, 50, h + 14},
                              {70, -14, 70, 28},
                              {70, 28, 80, 28}};
-        QTest::newRow("depth 5 cut to 4 columns")
+        QTest::newRow("depth 5 cut to 4 columns keeps column 0's rail")
             << qint64(5) << QList<bool>{true, false, false, false} << false << true
-            << QList<QLineF>{{70, -14, 70, h + 14}, {70, 28, 80, 28}};
+            << QList<QLineF>{{10, -14, 10, h + 14}, {70, -14, 70, h + 14}, {70, 28, 80, 28}};
+        QTest::newRow("depth 5 without a root rail")
+            << qint64(5) << QList<bool>{false, true, false, true} << false << true
+            << QList<QLineF>{{50, -14, 50, h + 14}, {70, -14, 70, h + 14}, {70, 28, 80, 28}};
     }
 
     void connectors()

@@ -117,6 +117,31 @@ private slots:
         QVERIFY(!r.column->foot()->live());
     }
 
+    // A passage that breaks off while the foot is held: the failure notice
+    // keeps its natural height; the held room stays below it.
+    void aHeldFootsFailureNoticeKeepsItsHeight()
+    {
+        Reading r(3);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->holdsFoot());
+        stream->end();
+        QTRY_VERIFY(!r.store().generation());
+        QTRY_VERIFY(!r.column->foot()->notices().isEmpty());
+        QVERIFY(r.column->holdsFoot());
+        QVERIFY(r.column->foot()->minimumHeight() > 300);
+        Notice* notice = r.column->foot()->notices().last();
+        QTRY_VERIFY(notice->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int natural = notice->hasHeightForWidth() ? notice->heightForWidth(notice->width())
+                                                        : notice->sizeHint().height();
+        QVERIFY2(notice->height() <= natural + 1,
+                 qPrintable(QStringLiteral("%1 tall, %2 natural").arg(notice->height()).arg(natural)));
+        QVERIFY(notice->height() < 200);
+    }
+
     void textAwayFromTheFootDoesNotScroll()
     {
         Reading r(10);

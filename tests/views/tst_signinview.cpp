@@ -7,6 +7,7 @@
 #include "signin/signinview.h"
 #include "storeharness.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,40 @@ private slots:
             repeated |= label->text() == "Enter the 6-digit code we sent to   reader@quillmere.test ." &&
                         label->textFormat() == Qt::PlainText;
         QVERIFY(repeated);
+    }
+
+    // Return sends the code; the keyboard then types into the code field, never
+    // into the hidden address field, and the code is redeemed for the address
+    // the instruction names.
+    void afterReturnTheCodeIsTypedIntoTheCodeField()
+    {
+        Screen s;
+        s.view->activateWindow();
+        QTRY_VERIFY(s.view->isActiveWindow());
+        s.typeInto(s.email(), "third@example.com");
+        QTest::keyClick(s.email(), Qt::Key_Return);
+        QTRY_COMPARE(s.view->step(), SignInView::Step::code);
+        QTRY_VERIFY(!s.view->isWorking());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s.code()));
+        bool named = false;
+        for (QLabel* label : s.view->findChildren<QLabel*>())
+            named |= label->isVisible() && label->text() == "Enter the 6-digit code we sent to third@example.com.";
+        QVERIFY(named);
+        // The digits typed next go where the keyboard is.
+        QTest::keyClicks(QApplication::focusWidget(), s.mailedCode());
+        QTRY_COMPARE(s.host().count("POST", kCode), 1);
+        QCOMPARE(s.email()->text(), QString("third@example.com"));
+        const auto request = s.host().requests("POST", kCode).front();
+        QCOMPARE(request.json().value("email", std::string()), std::string("third@example.com"));
+        QTRY_COMPARE(s.signedIn.size(), 1);
+        // Back to the address: the keyboard goes with it.
+        Screen again;
+        again.view->activateWindow();
+        QTRY_VERIFY(again.view->isActiveWindow());
+        again.reachCodeStep();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(again.code()));
+        QTest::mouseClick(again.find<QPushButton>("signin.again"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(again.email()));
     }
 
     void sixDigitsSubmitOnce()

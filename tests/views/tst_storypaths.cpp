@@ -165,6 +165,75 @@ private slots:
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l4"}));
     }
 
+    // A failed first load: the notice with "Try again", and no spinner turning
+    // under it as if something were still loading.
+    void aFailedFirstLoadStopsTheSpinner()
+    {
+        StoreHarness h;
+        serve(h, twoFamilies());
+        h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
+        Page p(h, 1000, std::nullopt, false);
+        QVERIFY(find<QWidget>(&p.page, "paths.loading")->isVisible());
+        QTRY_VERIFY(!p.page.state().trouble.isEmpty());
+        QVERIFY(find<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(!find<QWidget>(&p.page, "paths.loading")->isVisible());
+        QTest::mouseClick(find<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
+        QTRY_VERIFY(p.page.state().catalog.has_value());
+        QVERIFY(!find<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(p.tree()->isVisible());
+    }
+
+    // The empty catalogue's explanation wraps onto as many lines as it needs.
+    void theEmptyStateWraps()
+    {
+        StoreHarness h;
+        serve(h, Json{{"families", Json::array()}});
+        Page p(h, 700);
+        QWidget* empty = find<QWidget>(&p.page, "paths.empty");
+        QTRY_VERIFY(empty->isVisible());
+        QLabel* explain = nullptr;
+        for (QLabel* label : empty->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Your stories will appear here.")))
+                explain = label;
+        QVERIFY(explain);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(explain->width(), 380);
+        QVERIFY(explain->height() >= explain->heightForWidth(explain->width()));
+        QVERIFY(explain->height() > QFontMetrics(explain->font()).lineSpacing());
+        // Centred in the page.
+        const int left = explain->mapTo(&p.page, QPoint(0, 0)).x();
+        const int right = p.page.width() - (left + explain->width());
+        QVERIFY(std::abs(left - right) <= 2);
+    }
+
+    // A row deeper than the map draws keeps the rail of column 0 where the
+    // root's branch runs on past it.
+    void deepRowsKeepTheColumnZeroRail()
+    {
+        StoreHarness h;
+        Json nodes = Json::array({jnode("d0", std::nullopt, 0, "Root", 2), jnode("d1", "d0", 1, "First branch", 1)});
+        for (int depth = 2; depth <= 6; ++depth)
+            nodes.push_back(jnode("d" + std::to_string(depth), "d" + std::to_string(depth - 1), depth,
+                                  "Depth " + std::to_string(depth), depth < 6 ? 1 : 0));
+        nodes.push_back(jnode("e1", "d0", 1, "Second branch"));
+        serve(h, Json{{"families", Json::array({jfamily("deep", "Deep", nodes)})}});
+        Page p(h, 1000);
+        QTest::mouseClick(find<QPushButton>(&p.page, "paths.expandAll"), Qt::LeftButton);
+        QTRY_VERIFY(p.rows().contains(QStringLiteral("d6")));
+        p.tree()->scrollTo(p.tree()->indexFor(QStringLiteral("d6")));
+        QCoreApplication::processEvents();
+        const QImage picture = p.tree()->viewport()->grab().toImage();
+        const auto pixelAt = [&](const QString& id, int x) {
+            const QRect row = p.tree()->visualRect(p.tree()->indexFor(id));
+            const qreal dpr = picture.devicePixelRatio();
+            return picture.pixelColor(int(x * dpr), int((row.top() + 30) * dpr));
+        };
+        // Column 0 (x = 10) carries the root's rail at depth 4 and deeper alike;
+        // column 1 (x = 30) has no rail there.
+        for (const QString id : {QStringLiteral("d4"), QStringLiteral("d5"), QStringLiteral("d6")})
+            QVERIFY2(pixelAt(id, 10) != pixelAt(id, 30), qPrintable(id));
+    }
+
     void aFailureKeepsTheCatalogueAndFolds()
     {
         StoreHarness h;

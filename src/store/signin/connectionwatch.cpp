@@ -1,6 +1,7 @@
 #include "changebatch.h"
 #include "clockpause.h"
 #include "durations.h"
+#include "storyclienterror.h"
 #include "storyfields.h"
 
 // Whether the host answers: the health probe, the watch that repeats it (every
@@ -61,12 +62,24 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     const QString key = api->accessKey();
     if (!key.isEmpty() && key == m_f->accessKey) {
         std::optional<SignIn::Account> account;
+        std::exception_ptr refused;
         try {
             account = co_await api->currentAccount(lifetime());
         } catch (...) {
+            // Only a refused key matters here; any other failure leaves the identity as it is.
+            if (refusesAccess(std::current_exception()))
+                refused = std::current_exception();
         }
         if (!alive(self))
             co_return false;
+        if (refused && key == m_f->accessKey && endsSession(refused)) {
+            // The host no longer knows this key: the session ends as after any
+            // other refusal, and there is nothing left to read for it.
+            report(refused);
+            setConnection(Connection::ready(*health));
+            scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
+            co_return true;
+        }
         if (account && key == m_f->accessKey)
             setDraftIdentity(m_f->draftStore.identity(key, account->id));
     }

@@ -179,18 +179,30 @@ QCoro::Task<> AccountBackend::openBillingPage(QString working,
     const Life self = life();
     m_workingPlan = working;
     m_problem.reset();
+    m_unopened.reset();
     emit changed();
     const StoryClient client = publicClient();
-    const auto open = m_services.openUrl;
+    const LinkOpener open = m_services.openUrl;
     try {
         // Only a destination the client trusted comes back from here.
         QCoro::Task<QUrl> asked = destination(client);
         const QUrl url = co_await std::move(asked);
-        if (open)
-            open(url);
+        bool opened = false;
+        if (open) {
+            QCoro::Task<bool> opening = open(url);
+            opened = co_await std::move(opening);
+        }
         if (!self)
             co_return;
-        m_note = BillingNote::waitingForBrowser;
+        // Only a browser that took the page has the reader's attention.
+        if (opened) {
+            m_note = BillingNote::waitingForBrowser;
+        } else {
+            m_unopened = url;
+            // An earlier page the browser did take is not what the reader waits on now.
+            if (m_note == BillingNote::waitingForBrowser)
+                m_note.reset();
+        }
     } catch (...) {
         const auto error = std::current_exception();
         if (!self)
@@ -290,12 +302,23 @@ QCoro::Task<> AccountBackend::signOut()
     emit changed();
 }
 
-void AccountBackend::downloadUpdate(const AppUpdate::Release& release)
+QCoro::Task<> AccountBackend::downloadUpdate(AppUpdate::Release release)
 {
-    // A relative link on a plain-http site would resolve to plain http: only https leaves for the browser.
+    const Life self = life();
     const auto link = release.resolvedDownloadURL(AppUpdate::productSite(m_services.production));
-    if (link && link->scheme() == QLatin1String("https") && m_services.openUrl)
-        m_services.openUrl(*link);
+    if (!link)
+        co_return;
+    m_unopened.reset();
+    emit changed();
+    bool opened = false;
+    if (const LinkOpener open = m_services.openUrl) {
+        QCoro::Task<bool> opening = open(*link);
+        opened = co_await std::move(opening);
+    }
+    if (!self || opened)
+        co_return;
+    m_unopened = *link;
+    emit changed();
 }
 
 void AccountBackend::adoptKey(QString accessKey)
@@ -331,3 +354,9 @@ void AccountBackend::setBillingNote(std::optional<BillingNote> note)
     emit changed();
 }
 
+
+void AccountBackend::showUnopenedLink(QUrl link)
+{
+    m_unopened = std::move(link);
+    emit changed();
+}

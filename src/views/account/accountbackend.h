@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     const AppUpdate::State& updateState() const { return m_updateState; }
     const std::optional<AccountBilling::Plan>& pendingPlan() const { return m_pendingPlan; }
     const std::optional<BillingNote>& billingNote() const { return m_note; }
+    // The last link the browser did not take, until the next one is opened.
+    const std::optional<QUrl>& unopenedLink() const { return m_unopened; }
 
     // Account, plans and update state; the plans and the update check run
     // beside the account read and are assigned after it, in that order.
@@ -76,7 +79,7 @@ public:
     QCoro::Task<> recheckUpdate();
     QCoro::Task<> signOut();
     // The release offered, opened when it has a usable link.
-    void downloadUpdate(const AppUpdate::Release& release);
+    QCoro::Task<> downloadUpdate(AppUpdate::Release release);
 
     // The sign-in sheet accepted a code: the store adopts its key, to the end.
     void adoptKey(QString accessKey);
@@ -85,6 +88,8 @@ public:
     // For previews: state as if read, with no request.
     void show(std::optional<AccountBilling::Status> account, QList<AccountBilling::Plan> plans, AppUpdate::State update);
     void setBillingNote(std::optional<BillingNote> note);
+    // For previews: as if the browser had not taken `link`.
+    void showUnopenedLink(QUrl link);
 
 signals:
     // Any part of the state changed; the sheet redraws from it.
@@ -108,7 +113,8 @@ private:
 
     QCoro::Task<> keyChanged();
     // Marks `working` busy, asks the host for a billing page and hands the
-    // trusted link to the browser; a failure becomes the sheet's problem.
+    // trusted link to the browser; a failure becomes the sheet's problem, a
+    // browser that did not take the link its unopened link.
     QCoro::Task<> openBillingPage(QString working,
                                   std::function<QCoro::Task<QUrl>(const StoryClient&)> destination);
     QCoro::Task<AppUpdate::State> checkUpdate() const;
@@ -126,4 +132,5 @@ private:
     AppUpdate::State m_updateState = AppUpdate::State::checking();
     std::optional<AccountBilling::Plan> m_pendingPlan;
     std::optional<BillingNote> m_note;
+    std::optional<QUrl> m_unopened;
 };

@@ -7,6 +7,7 @@
 // application becomes active again, and how the player-memory editor is made.
 
 #include "appupdate.h"
+#include "common/linkopener.h"
 #include "hostendpoint.h"
 #include "storyclient.h"
 
@@ -22,8 +23,8 @@ struct AccountServices {
     HostEndpoint production = HostEndpoint::production();
     // Its clock also paces the checkout confirmation.
     StoryClient::Timing timing = {};
-    // Opens a link in the default browser; none: nothing opens.
-    std::function<bool(const QUrl&)> openUrl = {};
+    // Opens a link in the default browser; none: nothing opens (and the sheet says so).
+    LinkOpener openUrl = {};
     // One fetch of the update manifest; none: one transfer on `timing`.
     AppUpdate::Fetch fetchManifest = {};
     qint64 runningBuild = 0;

@@ -118,6 +118,20 @@ void AccountView::rebuild()
                                      body));
     if (const auto& note = b.billingNote())
         column->addWidget(billingNote(*note, body));
+    if (const auto& link = b.unopenedLink()) {
+        auto* notice = new Notice({.kind = Notice::Kind::trouble,
+                                   .message = LinkNotOpened::message(),
+                                   .detail = LinkNotOpened::detail(*link),
+                                   .actionTitle = LinkNotOpened::copyTitle(),
+                                   .action = [link = *link] { LinkNotOpened::copy(link); }},
+                                  body);
+        notice->setObjectName(QStringLiteral("account.linkNotOpened"));
+        column->addWidget(notice);
+        // Told where the reader looks, whatever part of the sheet is in view (once per link).
+        if (m_revealedLink != link)
+            revealInScroll(notice);
+    }
+    m_revealedLink = b.unopenedLink();
 
     if (b.isLoading()) {
         auto* row = new QWidget(body);

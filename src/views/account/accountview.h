@@ -13,9 +13,11 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 class ScrollPane;
@@ -65,4 +67,5 @@ private:
     QPointer<QWidget> m_body;
     QPointer<QDialog> m_signIn;
     QPointer<QDialog> m_playerMemory;
+    std::optional<QUrl> m_revealedLink;
 };

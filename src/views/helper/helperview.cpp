@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -180,6 +181,18 @@ void HelperView::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         loadConversation();
+        // Reopened on a conversation already held: the latest exchange, and a
+        // pending proposal below it, are what the reader came back to.
+        if (!m_store.helper().isLoading() && !m_store.helper().exchanges().isEmpty()) {
+            scrollToBottom(false);
+            // Once more after the sheet's first layout passes, unless something newer scrolls.
+            const std::optional<ScrollGoal> opening = m_lastScroll;
+            QTimer::singleShot(0, this, [this, opening] {
+                if (m_lastScroll && opening && m_lastScroll->value == opening->value &&
+                    m_scroll->state() != QAbstractAnimation::Running)
+                    scrollToBottom(false);
+            });
+        }
     }
 }
 
@@ -221,6 +234,9 @@ void HelperView::syncConversation()
         if (!view) {
             view = new HelperExchangeView(exchanges[i], m_content);
             m_list->insertWidget(int(i), view);
+            // Shown now, not on the layout's next turn: a hidden view has no
+            // place yet, and the scroll to the new exchange measures it below.
+            view->show();
         } else {
             if (m_list->indexOf(view) != int(i)) {
                 m_list->removeWidget(view);
@@ -411,6 +427,9 @@ QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<Sto
         if (!erased)
             self->m_removalProblem = removalFailed;
         self->setApproving(false);
+        // The reason shows where the reader looks, above the composer.
+        if (!erased)
+            revealInScroll(self->m_cardProblem);
     }
     if (!store)
         co_return;

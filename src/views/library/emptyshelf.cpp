@@ -33,11 +33,17 @@ public:
         setObjectName(QStringLiteral("library.starter.") + idea.worldTheme);
         setAccessibleName(QStringLiteral("Start with this idea: ") + idea.premise);
         setCursor(Qt::PointingHandCursor);
+        // As narrow as the column, as tall as the wrapped lines: a button's own
+        // policy would hold the card at its one-line width and cut the text.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(4);
-        auto* label = inkLabel(idea.worldLabel.toUpper(), Ink::muted,
-                               Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2), this);
+        // Both lines wrap: a card is never wider than the column it stands in.
+        auto* label = wrapping(inkLabel(idea.worldLabel.toUpper(), Ink::muted,
+                                        Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2), this));
         auto* premise = wrapping(inkLabel(idea.premise, Ink::prose, Fonts::prose(13.5), this));
         for (QLabel* part : {label, premise})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,8 +10,10 @@ QList<HostAPI::StorySummary> LibraryModel::filtered(const QList<HostAPI::StorySu
         return library;
     QList<HostAPI::StorySummary> kept;
     for (const auto& summary : library) {
-        if (summary.title.toLower().contains(needle) || summary.premise.toLower().contains(needle) ||
-            summary.lastExcerpt.toLower().contains(needle))
+        // What the row shows: "Untitled" for an empty title, texts without their emphasis marks.
+        if (LibraryRowDelegate::title(summary).toLower().contains(needle) ||
+            LibraryRowDelegate::shownText(summary.premise).toLower().contains(needle) ||
+            LibraryRowDelegate::shownText(summary.lastExcerpt).toLower().contains(needle))
             kept.append(summary);
     }
     return kept;

@@ -19,9 +19,11 @@ public:
         IdentifierRole,
     };
 
-    // The summaries whose lowercased title, else premise, else last excerpt
-    // contains the trimmed, lowercased query; all of them for a blank query.
-    // Order kept, nothing ranked; accented letters stay distinct.
+    // The summaries whose lowercased title as the row shows it ("Untitled"
+    // for an empty one), else premise, else last excerpt (both without their
+    // emphasis marks, as shown) contains the trimmed, lowercased query; all
+    // of them for a blank query. Order kept, nothing ranked; accented letters
+    // stay distinct.
     static QList<HostAPI::StorySummary> filtered(const QList<HostAPI::StorySummary>& library, const QString& query);
     // "1 story", else the count and " stories".
     static QString storyCount(qsizetype count);

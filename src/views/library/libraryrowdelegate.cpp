@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "kit.h"
+#include "prose.h"
 #include "library/librarymodel.h"
 #include "library/relativetext.h"
 #include "symbols.h"
@@ -30,30 +31,89 @@ int blurbLine()
     return QFontMetrics(blurbFont()).lineSpacing();
 }
 
-// Up to two lines of `text` in `width`, the second elided.
-QStringList twoLines(const QString& text, const QFont& font, qreal width)
+// The runs as one line of text with their styles: emphasis in italic, strong
+// in bold; line breaks and tabs become spaces (a row's blurb is one paragraph).
+QString styledText(const Prose::Runs& runs, QList<QTextLayout::FormatRange>& formats)
 {
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(text, font);
+    QString text;
+    for (const Prose::Run& run : runs) {
+        if (run.intent != Prose::Intent::plain) {
+            QTextCharFormat style;
+            if (run.intent == Prose::Intent::emphasized)
+                style.setFontItalic(true);
+            else
+                style.setFontWeight(QFont::Bold);
+            formats.append({int(text.size()), int(run.text.size()), style});
+        }
+        text += run.text;
+    }
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return text;
+}
+
+// Draws up to two lines of the styled blurb in `width` from `origin`, the
+// second line cut with an ellipsis when more is left.
+void drawBlurb(QPainter* painter, const Prose::Runs& runs, const QFont& font, QPointF origin, qreal width,
+               int lineHeight)
+{
+    if (runs.isEmpty() || width <= 0)
+        return;
+    QList<QTextLayout::FormatRange> formats;
+    const QString text = styledText(runs, formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, font);
     layout.setTextOption(option);
+    layout.setFormats(formats);
     layout.beginLayout();
     QTextLine first = layout.createLine();
     if (!first.isValid()) {
         layout.endLayout();
-        return lines;
+        return;
     }
     first.setLineWidth(width);
-    const int firstEnd = first.textStart() + first.textLength();
+    first.setPosition(QPointF(0, 0));
     layout.endLayout();
-    lines << text.mid(0, firstEnd).trimmed();
-    const QString rest = text.mid(firstEnd).simplified();
-    if (!rest.isEmpty())
-        lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-    return lines;
+    layout.draw(painter, origin);
+
+    // The rest, on one line: cut before what does not fit, with an ellipsis.
+    int restStart = first.textStart() + first.textLength();
+    while (restStart < text.size() && text.at(restStart) == u' ')
+        ++restStart;
+    if (restStart >= text.size())
+        return;
+    QList<QTextLayout::FormatRange> restFormats;
+    for (QTextLayout::FormatRange range : formats) {
+        const int from = std::max(range.start, restStart);
+        const int to = range.start + range.length;
+        if (to <= from)
+            continue;
+        range.start = from - restStart;
+        range.length = to - from;
+        restFormats.append(range);
+    }
+    const QString rest = text.mid(restStart);
+    const QString ellipsis = QStringLiteral("…");
+    const QFontMetricsF metrics(font);
+    QTextLayout second(rest, font);
+    second.setTextOption(option);
+    second.setFormats(restFormats);
+    second.beginLayout();
+    QTextLine line = second.createLine();
+    line.setLineWidth(width);
+    const bool fits = line.textLength() >= rest.size();
+    if (!fits)
+        line.setLineWidth(std::max<qreal>(1, width - metrics.horizontalAdvance(ellipsis)));
+    line.setPosition(QPointF(0, 0));
+    second.endLayout();
+    const QPointF at = origin + QPointF(0, lineHeight);
+    second.draw(painter, at);
+    if (!fits) {
+        painter->setFont(font);
+        painter->drawText(QPointF(at.x() + line.naturalTextWidth(), at.y() + line.ascent()), ellipsis);
+    }
 }
 
 } // namespace
@@ -69,6 +129,14 @@ QString LibraryRowDelegate::blurb(const HostAPI::StorySummary& summary)
     return excerpt.isEmpty() ? summary.premise.trimmed() : excerpt;
 }
 
+QString LibraryRowDelegate::shownText(const QString& text)
+{
+    QString shown;
+    for (const Prose::Run& run : Prose::attributed(text))
+        shown += run.text;
+    return shown;
+}
+
 QString LibraryRowDelegate::passageCount(qint64 turns)
 {
     return turns == 1 ? QStringLiteral("1 passage") : QString::number(turns) + QStringLiteral(" passages");
@@ -79,7 +147,7 @@ LibraryRowDelegate::Texts LibraryRowDelegate::texts(const HostAPI::StorySummary&
 {
     Texts t;
     t.title = title(summary);
-    t.blurb = blurb(summary);
+    t.blurb = shownText(blurb(summary));
     t.count = passageCount(summary.turnCount);
     t.updated = relativeText(summary.updatedAt, now, locale);
     t.accessible = t.title + QStringLiteral(". ") + t.count + QStringLiteral(". Updated ") + t.updated + u'.';
@@ -140,10 +208,7 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(blurbFont());
     painter->setPen(secondary);
     const int line = blurbLine();
-    const QStringList lines = twoLines(t.blurb, blurbFont(), width);
-    for (int i = 0; i < lines.size(); ++i)
-        painter->drawText(QRectF(content.left(), y + i * line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                          lines[i]);
+    drawBlurb(painter, Prose::attributed(blurb(*summary)), blurbFont(), QPointF(content.left(), y), width, line);
     // Always two lines tall, however short the blurb.
     y += 2 * line + kGap;
 

@@ -327,7 +327,7 @@ void LibraryView::rowChosen(const QModelIndex& index)
 {
     if (!index.isValid() || !m_selection)
         return;
-    m_selection->set(index.data(LibraryModel::IdRole).toString());
+    m_selection->choose(index.data(LibraryModel::IdRole).toString());
 }
 
 void LibraryView::showImportError(const QString& message)

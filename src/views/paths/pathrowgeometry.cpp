@@ -51,8 +51,16 @@ QPainterPath path(int depth, const std::vector<bool>& rails, bool last, qreal wi
 QPainterPath forRow(const PathMapRow& row, bool wide, qreal height)
 {
     const int depth = int(std::clamp<qint64>(row.node.depth, 0, PathRowGeometry::kDepthCap));
-    const size_t keep = std::min<size_t>(row.rails.size(), PathRowGeometry::kRailsKept);
-    const std::vector<bool> rails(row.rails.end() - std::ptrdiff_t(keep), row.rails.end());
+    std::vector<bool> rails;
+    if (row.rails.size() <= size_t(PathRowGeometry::kRailsKept)) {
+        rails = row.rails;
+    } else {
+        // Too deep for every rail: column 0 keeps the rail nearest the root,
+        // which runs on through the rows above and below at every depth, and
+        // the other columns keep the deepest rails, nearest the row's own line.
+        rails.push_back(row.rails.front());
+        rails.insert(rails.end(), row.rails.end() - std::ptrdiff_t(PathRowGeometry::kRailsKept - 1), row.rails.end());
+    }
     return path(depth, rails, row.last, PathRowGeometry::columnWidth(wide), height);
 }
 

@@ -40,7 +40,8 @@ namespace PathConnectors {
 // when `last`) and the elbow to the card. `depth` is the capped depth; lines
 // reach 14 above and below the row. Nothing at depth 0.
 QPainterPath path(int depth, const std::vector<bool>& rails, bool last, qreal width, qreal height);
-// The path of a row: its depth capped at 4 and its deepest 3 rails kept.
+// The path of a row: its depth capped at 4; of more than 3 rails, the one
+// nearest the root (column 0, unbroken down the map) and the deepest 2 kept.
 QPainterPath forRow(const PathMapRow& row, bool wide, qreal height);
 
 } // namespace PathConnectors

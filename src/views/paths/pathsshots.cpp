@@ -124,6 +124,15 @@ QStringList render(const QString& folder, const QString& scratch)
     written << Gallery::renderScreen(folder, QStringLiteral("paths"), sheet, QSize(1100, 780));
     written << Gallery::renderScreen(folder, QStringLiteral("paths-narrow"), sheet,
                                      QSize(560, 720));
+    // No stories yet: the explanation wraps under the title.
+    written << Gallery::renderScreen(
+        folder, QStringLiteral("paths-empty"),
+        [&](bool) -> QWidget* {
+            auto* made = new PathsSheet(store, std::nullopt, {}, {});
+            made->root()->adopt(HostAPI::PathCatalog{});
+            return made;
+        },
+        QSize(860, 540));
     const Domain::StoryPath& ferry = catalog.families[0].nodes[1];
     written << Gallery::renderScreen(
         folder, QStringLiteral("pathpreview"),

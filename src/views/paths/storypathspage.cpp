@@ -157,9 +157,14 @@ void StoryPathsPage::build()
     m_loadingPage = new QWidget(m_body);
     auto* loading = new QHBoxLayout(m_loadingPage);
     loading->addStretch(1);
-    loading->addWidget(new SmallSpinner(Ink::muted, m_loadingPage));
-    loading->addWidget(
-        inkLabel(QStringLiteral("Opening your paths…"), Ink::muted, Fonts::ui(13), m_loadingPage));
+    m_loadingRow = new QWidget(m_loadingPage);
+    m_loadingRow->setObjectName(QStringLiteral("paths.loading"));
+    auto* loadingRow = new QHBoxLayout(m_loadingRow);
+    loadingRow->setContentsMargins(0, 0, 0, 0);
+    loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loadingRow));
+    loadingRow->addWidget(
+        inkLabel(QStringLiteral("Opening your paths…"), Ink::muted, Fonts::ui(13), m_loadingRow));
+    loading->addWidget(m_loadingRow);
     loading->addStretch(1);
     m_body->addWidget(m_loadingPage);
 
@@ -182,7 +187,13 @@ void StoryPathsPage::build()
     explain->setWordWrap(true);
     explain->setAlignment(Qt::AlignHCenter);
     explain->setMaximumWidth(380);
-    empty->addWidget(explain, 0, Qt::AlignHCenter);
+    // Centred by the spaces beside it, not by the layout's alignment: an
+    // aligned label gets its one-line width and loses what does not fit.
+    auto* explainRow = new QHBoxLayout;
+    explainRow->addStretch(1);
+    explainRow->addWidget(explain, 100);
+    explainRow->addStretch(1);
+    empty->addLayout(explainRow);
     empty->addStretch(1);
     m_body->addWidget(m_emptyPage);
 
@@ -396,6 +407,8 @@ void StoryPathsPage::refresh()
     const Domain::PathFamily* family = nullptr;
     if (!m_state.catalog) {
         m_body->setCurrentWidget(m_loadingPage);
+        // Only a load under way turns: after a failed first load the notice stands alone.
+        m_loadingRow->setVisible(m_state.loading);
     } else if (m_state.catalog->families.isEmpty()) {
         m_body->setCurrentWidget(m_emptyPage);
     } else {

@@ -88,6 +88,7 @@ private:
     GlyphButton* m_refresh = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_loadingPage = nullptr;
+    QWidget* m_loadingRow = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_contentPage = nullptr;
     QWidget* m_controls = nullptr;

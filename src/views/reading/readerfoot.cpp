@@ -52,6 +52,9 @@ ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent)
     notices->setSpacing(30);
     m_layout->addWidget(m_noticeBox);
     m_noticeBox->hide();
+    // A held foot is taller than what it shows: the room left goes below its
+    // items, which keep their natural heights.
+    m_layout->addStretch(1);
 }
 
 QList<Notice*> ReaderFoot::notices() const

@@ -2,7 +2,9 @@
 
 // The story chosen in the library sidebar. The root window owns it and keeps
 // it in step with the open story; the sidebar reads and sets it. Setting the
-// id it already holds is no change.
+// id it already holds is no change. The reader choosing the row it already
+// holds is a choice all the same: the root opens that story when it is not
+// open (after a sign-out the selection outlives the story it opened).
 
 #include <QObject>
 #include <QString>
@@ -23,8 +25,19 @@ public:
         emit changed();
     }
 
+    // The reader chose this story's row.
+    void choose(const QString& id)
+    {
+        if (m_id == id)
+            emit chosenAgain();
+        else
+            set(id);
+    }
+
 signals:
     void changed();
+    // The reader chose the story already selected.
+    void chosenAgain();
 
 private:
     std::optional<QString> m_id;

@@ -72,7 +72,6 @@ QString SignInView::codeDigits(const QString& code)
 SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent)
     : QWidget(parent), m_store(store), m_client(std::move(client)), m_args(std::move(args))
 {
-    setMinimumSize(360, 380);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);
@@ -169,6 +168,33 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     setStep(Step::address);
 }
 
+QSize SignInView::minimumSizeHint() const
+{
+    // 360 x 380 at the least, and never less than the rows need at the
+    // narrowest width, where they wrap most: a host can then be made as small
+    // as this in both directions at once. A problem line or a notice that
+    // appears makes it taller.
+    const int rows =
+        qMax(layout()->totalMinimumSize().height(), layout()->totalMinimumHeightForWidth(kMinimumWidth));
+    return {kMinimumWidth, qMax(kMinimumHeight, rows)};
+}
+
+QSize SignInView::sizeHint() const
+{
+    return {kIdealWidth, qMax(kIdealHeight, heightForWidth(kIdealWidth))};
+}
+
+bool SignInView::hasHeightForWidth() const
+{
+    return true;
+}
+
+int SignInView::heightForWidth(int width) const
+{
+    const int rows = qMax(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(width));
+    return qMax(kMinimumHeight, rows);
+}
+
 void SignInView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -205,12 +231,19 @@ void SignInView::setStep(Step step)
     const bool address = step == Step::address;
     m_headline->setText(address ? QStringLiteral("Sign in, or make an account.") : QStringLiteral("Check your email."));
     m_instruction->setText(address ? QStringLiteral("No password needed. We'll email you a code.")
-                                   : QStringLiteral("Enter the 6-digit code we sent to ") + m_email->text() +
+                                   : QStringLiteral("Enter the 6-digit code we sent to ") + m_sentAddress +
                                          QStringLiteral("."));
     m_addressBlock->setVisible(address);
     m_codeBlock->setVisible(!address);
     m_again->setVisible(!address);
     refresh();
+}
+
+void SignInView::focusStep()
+{
+    // The keyboard follows the step: a field that has just been hidden must
+    // not keep taking what the reader types next.
+    lineOf(m_step == Step::address ? m_email : m_code)->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInView::setProblem(std::optional<QString> problem)
@@ -247,7 +280,9 @@ void SignInView::useDifferentAddress()
     setProblem(std::nullopt);
     m_email->setText(QString());
     m_code->setText(QString());
+    m_sentAddress.clear();
     setStep(Step::address);
+    focusStep();
 }
 
 void SignInView::followStore()
@@ -303,7 +338,8 @@ QCoro::Task<> SignInView::sendCode()
     setWorking(true);
     QPointer<SignInView> self(this);
     const StoryClient client = m_client;
-    const QString email = m_email->text();
+    // "Send again" in the code step sends to the address the code went to.
+    const QString email = m_step == Step::code ? m_sentAddress : m_email->text();
     std::exception_ptr failure;
     try {
         co_await client.requestSignInLink(email);
@@ -315,8 +351,10 @@ QCoro::Task<> SignInView::sendCode()
     if (failure) {
         setProblem(SignIn::message(failure));
     } else {
+        m_sentAddress = email;
         m_code->setText(QString());
         setStep(Step::code);
+        focusStep();
     }
     setWorking(false);
 }
@@ -332,7 +370,8 @@ QCoro::Task<> SignInView::redeemCode()
     setWorking(true);
     QPointer<SignInView> self(this);
     const StoryClient client = m_client;
-    const QString email = m_email->text();
+    // The code belongs to the address it was sent to, whatever the hidden field holds.
+    const QString email = m_sentAddress;
     std::optional<SignIn::Session> session;
     std::exception_ptr failure;
     try {

@@ -31,6 +31,10 @@ class SignInView final : public QWidget {
     Q_OBJECT
 public:
     enum class Step { address, code };
+    static constexpr int kMinimumWidth = 360;
+    static constexpr int kMinimumHeight = 380;
+    static constexpr int kIdealWidth = 400;
+    static constexpr int kIdealHeight = 480;
 
     struct Args {
         // Whether the footer offers "Cancel".
@@ -49,11 +53,17 @@ public:
     Step step() const { return m_step; }
     bool isWorking() const { return m_working; }
     const std::optional<QString>& problem() const { return m_problem; }
+    const QString& sentAddress() const { return m_sentAddress; }
 
     QCoro::Task<> sendCode();
     QCoro::Task<> redeemCode();
 
-    QSize sizeHint() const override { return {400, 480}; }
+    // Never smaller than its rows need at its width, so a host that honours
+    // the minimum (the account sheet's dialog, the splash) clips nothing.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -63,6 +73,7 @@ private:
     bool isBusy() const;
     void setWorking(bool working);
     void setStep(Step step);
+    void focusStep();
     void setProblem(std::optional<QString> problem);
     void codeEdited(const QString& text);
     void useDifferentAddress();
@@ -75,6 +86,8 @@ private:
     Step m_step = Step::address;
     bool m_working = false;
     std::optional<QString> m_problem;
+    // The address the last code was sent to, as typed: the code step names it and redeems with it.
+    QString m_sentAddress;
     bool m_dismissedForSignIn = false;
 
     QLabel* m_headline;
