@@ -12,6 +12,10 @@ QCoro::Task<> StoryStore::use(QString key)
     co_await flushPendingErase();
     if (!alive(self))
         co_return;
+    if (!m_f->accessKey.isEmpty())
+        emit sessionEnding();
+    if (!alive(self))
+        co_return;
     {
         ChangeBatch batch(*this);
         cancelGeneration(true);
@@ -78,6 +82,8 @@ QCoro::Task<> StoryStore::signOut()
 
 void StoryStore::expireSession()
 {
+    if (!m_f->accessKey.isEmpty())
+        emit sessionEnding();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->sessionEpoch;
@@ -95,6 +101,9 @@ void StoryStore::expireSession()
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+    // The draft of the ended session saves nothing more: a fill answering
+    // late must not write it under the signed-out identity. Its copy stays.
+    setCreationDraft(nullptr);
 
     // The copies of the identity kept while no one is signed in go; the
     // account's own identity keeps its copies for its next sign-in.
