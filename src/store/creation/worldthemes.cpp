@@ -1,13 +1,23 @@
 #include "busyscope.h"
+#include "signalwait.h"
 #include "storyfields.h"
 
 // The world themes the host offers for new stories, loaded once per session.
+// One request at a time: a caller that finds one under way waits for its
+// answer (every studio opened meanwhile shares it) rather than asking again.
 
 QCoro::Task<> StoryStore::loadWorldThemes()
 {
     const QPointer<StoryStore> self(this);
     if (!m_f->worldThemes.isEmpty())
         co_return;
+    if (isBusy(Busy::worlds)) {
+        // The wait is renewed until the request under way has ended; it
+        // ends with the request's own time limits.
+        while (alive(self) && isBusy(Busy::worlds))
+            co_await waitForSignal(this, &StoryStore::busyChanged, 60'000, clock());
+        co_return;
+    }
     const HostEndpoint startEndpoint = m_f->endpoint;
     const quint64 session = m_f->sessionEpoch;
     const auto api = client();
