@@ -4,12 +4,12 @@
 // account sheet, which has a signed-out form, stays; the studio's recovery
 // copy stays saved for the reader's next sign-in.
 
+#include "apptesting.h"
 #include "common/keylesssheet.h"
 #include "drafting/draftstore.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
 #include "inkfield.h"
-#include "jsonsettings.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "powers/keepsakeeditor.h"
@@ -48,17 +48,7 @@ struct App {
             storyhost::Json& story = storyhost::seedStory(host->state(), "s1", 2);
             story["settings"]["visualsEnabled"] = true;
         }
-        AppServices services;
-        services.settings = std::make_unique<QSettings>(
-            sandbox.filePath(QStringLiteral("defaults.json")), JsonSettings::format());
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        services.secrets = std::move(secrets);
-        services.production = HostEndpoint::make(host.baseUrl());
-        services.timing.clock = &clock;
-        services.openUrl = [](const QUrl&) { return true; };
-        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
-        app = std::make_unique<QuillmereApp>(std::move(services));
+        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
         app->show();
         QTRY_VERIFY(app->store().connection().isReady());
     }
@@ -125,7 +115,6 @@ private slots:
         a.refuseTheKey();
         QVERIFY(App::shownSheets().isEmpty());
         QVERIFY(!a.store().isCreatingStory());
-        QVERIFY(!a.store().creationDraft());
         // Nothing of the studio can send any more; the draft waits for the same reader.
         QCoreApplication::processEvents();
         QCOMPARE(a.host->count("POST", "/v1/stories"), 0);

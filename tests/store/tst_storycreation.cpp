@@ -57,6 +57,7 @@ private slots:
     void themesAnswered404AreNoTroubleAndHeldThemesSendNothing();
     void generateDraft_data();
     void generateDraft();
+    void aDraftAnswerOfAnEndedSessionFillsNothing();
 
     void creationAdoptsTheNewStoryAndLeavesTheOld();
     void failedCreationReturnsNone();
@@ -210,6 +211,25 @@ void TestStoryCreation::generateDraft()
     QVERIFY(!store.isBusy(Busy::drafting));
     QCOMPARE(store.draftingFields(), QSet<QString>({"premise"}));
     QCOMPARE(store.lastFailure().has_value(), fails);
+}
+
+void TestStoryCreation::aDraftAnswerOfAnEndedSessionFillsNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    HostAPI::DraftGenerateResponse generated;
+    generated.route = QStringLiteral("drafts/standard");
+    auto held = f.fake->hold("generateDraft", generated);
+    HostAPI::DraftGenerateRequest request;
+    request.fields = {QStringLiteral("title")};
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(store.generateDraft(request));
+
+    store.expireSession();
+    held->release();
+    QVERIFY(generating.waitUntilDone());
+    QVERIFY(!generating.result());
+    QVERIFY(store.draftingFields().isEmpty());
+    QVERIFY(!store.lastFailure());
 }
 
 void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()

@@ -101,9 +101,6 @@ void StoryStore::expireSession()
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
-    // The draft of the ended session saves nothing more: a fill answering
-    // late must not write it under the signed-out identity. Its copy stays.
-    setCreationDraft(nullptr);
 
     // The copies of the identity kept while no one is signed in go; the
     // account's own identity keeps its copies for its next sign-in.
