@@ -55,6 +55,7 @@ private slots:
     void starterIdeas();
     void worldThemeMatchesExactlyAndIdeasKeepTheOrder();
     void themesAnswered404AreNoTroubleAndHeldThemesSendNothing();
+    void callersShareTheThemeRequestUnderWay();
     void generateDraft_data();
     void generateDraft();
     void aDraftAnswerOfAnEndedSessionFillsNothing();
@@ -164,6 +165,32 @@ void TestStoryCreation::themesAnswered404AreNoTroubleAndHeldThemesSendNothing()
     QCOMPARE(harness.host().count("GET", "/v1/world-themes"), 1);
     QVERIFY(harness.store().worldThemes().isEmpty());
     QVERIFY(!harness.store().lastFailure());
+}
+
+void TestStoryCreation::callersShareTheThemeRequestUnderWay()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    auto held = f.fake->hold("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."})});
+    Pending<void> first(store.loadWorldThemes());
+    Pending<void> second(store.loadWorldThemes());
+    QCOMPARE(f.fake->count("worldThemes"), 1);
+    QVERIFY(!second.isDone());
+
+    held->release();
+    QVERIFY(first.waitUntilDone());
+    QVERIFY(second.waitUntilDone());
+    QCOMPARE(f.fake->count("worldThemes"), 1);
+    QCOMPARE(store.worldThemes().size(), 1);
+
+    // A failed request leaves the next caller free to ask again.
+    store.expireSession();
+    f.fake->fail("worldThemes", StoryClientError::host(500, QString(), QString()));
+    finish(store.loadWorldThemes());
+    f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."})});
+    finish(store.loadWorldThemes());
+    QCOMPARE(f.fake->count("worldThemes"), 3);
+    QCOMPARE(store.worldThemes().size(), 1);
 }
 
 void TestStoryCreation::generateDraft_data()

@@ -11,15 +11,20 @@ QCoro::Task<> StoryStore::loadWorldThemes()
     const QPointer<StoryStore> self(this);
     if (!m_f->worldThemes.isEmpty())
         co_return;
-    if (isBusy(Busy::worlds)) {
-        // The wait is renewed until the request under way has ended; it
-        // ends with the request's own time limits.
-        while (alive(self) && isBusy(Busy::worlds))
+    const HostEndpoint startEndpoint = m_f->endpoint;
+    const quint64 session = m_f->sessionEpoch;
+    const auto isThisSessions = [this, session, startEndpoint] {
+        const auto& request = m_f->worldThemesRequest;
+        return request && request->session == session && request->endpoint == startEndpoint;
+    };
+    if (isThisSessions()) {
+        // The wait is renewed until the request under way has ended (its end
+        // releases the busy mark); it ends with the request's own time limits.
+        while (alive(self) && isThisSessions())
             co_await waitForSignal(this, &StoryStore::busyChanged, 60'000, clock());
         co_return;
     }
-    const HostEndpoint startEndpoint = m_f->endpoint;
-    const quint64 session = m_f->sessionEpoch;
+    m_f->worldThemesRequest = Fields::WorldThemesRequest{.session = session, .endpoint = startEndpoint};
     const auto api = client();
     BusyScope busy(*this, Busy::worlds);
     QList<HostAPI::WorldTheme> themes;
@@ -33,7 +38,12 @@ QCoro::Task<> StoryStore::loadWorldThemes()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive(self) || !(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
+    if (!alive(self))
+        co_return;
+    // Before the busy mark goes, which wakes the callers waiting for this answer.
+    if (isThisSessions())
+        m_f->worldThemesRequest.reset();
+    if (!(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
         co_return;
     if (failure) {
         report(failure);
