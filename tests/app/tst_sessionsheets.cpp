@@ -103,7 +103,7 @@ private slots:
     {
         App a;
         a.store().setCreatingStory(true);
-        DraftStudioView* studio = nullptr;
+        QPointer<DraftStudioView> studio;
         QTRY_VERIFY((studio = a.app->mainWindow()->findChild<DraftStudioView*>()) != nullptr);
         QTRY_VERIFY(!studio->isPreparing());
         QVERIFY(App::shownSheet(QStringLiteral("sheet.studio")));
@@ -111,9 +111,13 @@ private slots:
                          QStringLiteral("A lighthouse keeps a secret."));
         studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her"))->click();
         const QString identity = a.store().draftIdentity();
+        // A sheet over the studio goes with it.
+        studio->pickVoice(studio->draft()->protagonist());
+        QTRY_VERIFY(studio->voiceSheet() && studio->voiceSheet()->isVisible());
 
         a.refuseTheKey();
         QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(!studio || !studio->voiceSheet() || !studio->voiceSheet()->isVisible());
         QVERIFY(!a.store().isCreatingStory());
         // Nothing of the studio can send any more; the draft waits for the same reader.
         QCoreApplication::processEvents();
@@ -178,6 +182,16 @@ private slots:
         QVERIFY(!a.root()->powers().target());
         QCoreApplication::processEvents();
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
+    }
+
+    void thePathsSheetCloses()
+    {
+        App a;
+        a.store().setShowsPaths(true);
+        QTRY_VERIFY(App::shownSheet(QStringLiteral("sheet.paths")));
+        a.refuseTheKey();
+        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(!a.store().showsPaths());
     }
 
     void sheetsThatNeedNoKeyStay()
