@@ -1,5 +1,7 @@
 #include "flagsheet.h"
 
+#include "common/keylesssheet.h"
+
 #include <QDialog>
 #include <QVBoxLayout>
 
@@ -20,6 +22,8 @@ void FlagSheet::present()
     auto* dialog = new QDialog(m_host);
     dialog->setObjectName(m_args.objectName);
     dialog->setWindowModality(Qt::WindowModal);
+    if (m_args.keyless)
+        markKeyless(dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_args.content(dialog));

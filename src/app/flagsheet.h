@@ -30,6 +30,8 @@ public:
         std::function<std::optional<SheetFrame>()> frame = {};
         // After the sheet has closed and the flag is cleared.
         std::function<void()> closed = {};
+        // The sheet works without an access key and stays when the session ends.
+        bool keyless = false;
     };
 
     FlagSheet(QWidget* host, Args args);

@@ -8,6 +8,7 @@
 #include "reading/readerview.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
+#include "focusedwheel.h"
 #include "mainwindow.h"
 #include "rootview.h"
 #include "settingswindow.h"
@@ -36,6 +37,9 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
         m_services.openUrl = BrowserOpener::make(m_services.timing.clock ? *m_services.timing.clock : Clock::system());
     if (!m_services.fetchManifest)
         m_services.fetchManifest = AppUpdate::fetchOnce(m_services.timing);
+
+    // Scrolling a page never changes a value the pointer crosses.
+    FocusedWheel::install();
 
     QSettings& defaults = *m_services.settings;
     m_store = std::make_unique<StoryStore>(StoryStore::Environment{.defaults = defaults,

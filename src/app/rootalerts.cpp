@@ -1,6 +1,7 @@
 #include "rootalerts.h"
 
 #include "common/eraseconfirmation.h"
+#include "common/keylesssheet.h"
 #include "common/plainmessagebox.h"
 #include "root/readerpowersholder.h"
 #include "storystore.h"
@@ -97,6 +98,8 @@ void RootAlerts::setSignInNotice(std::optional<SignInNotice> notice)
     }
     box->setWindowTitle(QStringLiteral("Sign in"));
     keepPlain(box);
+    // Sign-in, the switch question and the update notice need no key.
+    markKeyless(box);
     m_signInBox = box;
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_signInBox == box) {
@@ -125,6 +128,7 @@ void RootAlerts::followSwitch()
     QPushButton* stay = box->addButton(QStringLiteral("Stay signed in"), QMessageBox::RejectRole);
     box->setDefaultButton(stay);
     box->setEscapeButton(stay);
+    markKeyless(box);
     m_switchBox = box;
     connect(box, &QMessageBox::finished, this, [this, box, use] {
         if (m_switchBox == box)
@@ -181,6 +185,7 @@ void RootAlerts::presentUpdate()
     QPushButton* later = box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     box->setDefaultButton(download);
     box->setEscapeButton(later);
+    markKeyless(box);
     m_updateBox = box;
     connect(box, &QMessageBox::buttonClicked, this, [this, download](QAbstractButton* clicked) {
         if (clicked != download || !m_update)

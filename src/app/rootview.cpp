@@ -3,6 +3,7 @@
 #include "flagsheet.h"
 #include "ink.h"
 #include "powers/readerpowerspresentation.h"
+#include "sessionsheets.h"
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/openingstoryview.h"
@@ -96,6 +97,8 @@ RootView::RootView(StoryStore& store, Args args, QWidget* parent)
     if (const auto& story = store.story())
         m_openStoryID = story->id;
 
+    // Before the sheets: it closes them when the session ends.
+    new SessionSheets(store, this);
     makeSheets();
     m_alerts = new RootAlerts(store, m_powers, std::move(args.alerts), this);
     followSignIn();
@@ -309,7 +312,13 @@ void RootView::makeSheets()
                                                  .dismiss = [this] { m_store.setShowsAccount(false); },
                                                  .parent = dialog});
                    },
-               .frame = [] { return std::optional(sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt)); }});
+               .frame =
+                   [] {
+                       return std::optional(
+                           sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
+                   },
+               // Signed out, the account screen shows its plans and signing in.
+               .keyless = true});
     connect(&m_store, &StoryStore::showsAccountChanged, account, &FlagSheet::follow);
 
     auto* paths = new FlagSheet(

@@ -19,6 +19,13 @@ EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* p
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
+void EmberButton::setText(const QString& text)
+{
+    if (accessibleName() == QAbstractButton::text())
+        setAccessibleName(text);
+    QAbstractButton::setText(text);
+}
+
 void EmberButton::setButtonStyle(EmberButtonStyle style)
 {
     m_style = style;

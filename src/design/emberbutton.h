@@ -20,6 +20,11 @@ class EmberButton : public QAbstractButton {
 public:
     explicit EmberButton(const QString& text, EmberButtonStyle style = {}, QWidget* parent = nullptr);
 
+    // Changes the title; the accessible name follows it ("Begin" becoming
+    // "Beginning…" is heard as such) unless the caller named the button
+    // otherwise. Hides QAbstractButton::setText, which is not virtual.
+    void setText(const QString& text);
+
     void setButtonStyle(EmberButtonStyle style);
     EmberButtonStyle buttonStyle() const { return m_style; }
     // A named symbol before the title (none: the title alone).

@@ -16,6 +16,8 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     : QTextEdit(parent), m_lines(lines), m_spacing(lineSpacing)
 {
     setAcceptRichText(false);
+    // A form field: Tab moves on to the next control, as in every field.
+    setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

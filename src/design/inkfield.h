@@ -20,7 +20,8 @@ class SectionLabel;
 using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclusive
 
 // A plain-text entry that shows between `lower` and `upper` lines, growing
-// with its text and scrolling beyond the upper bound.
+// with its text and scrolling beyond the upper bound. Tab moves the focus on
+// rather than typing a tab.
 class GrowingTextEdit : public QTextEdit {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "kit.h"
+#include "sentences.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -81,7 +82,7 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     if (detail && !detail->isEmpty()) {
         m_detail = plainLabel(*detail, Fonts::ui(12), this);
         column->addWidget(m_detail);
-        spoken += QStringLiteral(". ") + *detail;
+        spoken = joinSentences(spoken, *detail);
     }
     column->addStretch(1);
     row->addLayout(column, 1);

@@ -80,6 +80,13 @@ struct StoryStore::Fields {
     quint64 streamEpoch = 0;
     quint64 sessionEpoch = 0;
     quint64 probeEpoch = 0;
+    // The world-theme request under way, shared by every caller of the same
+    // session and host; a request of an ended session is shared by no one.
+    struct WorldThemesRequest {
+        quint64 session = 0;
+        HostEndpoint endpoint;
+    };
+    std::optional<WorldThemesRequest> worldThemesRequest;
 
     // The long-lived tasks, one field each.
     std::optional<TaskHandle> streamTask;

@@ -343,6 +343,11 @@ public:
     void setPathsFocusID(std::optional<QString> storyID);
 
 signals:
+    // The session of the key held now is about to end (a sign-out, a refused
+    // key, another key adopted). Emitted before anything of it is reset, so
+    // what sends with that key can close while the session's draft identity
+    // still holds its recovery copies.
+    void sessionEnding();
     void requiresSignInChanged();
     void busyChanged();
     void lastFailureChanged();

@@ -2,8 +2,8 @@
 // no audio output: the reading fails calmly with the device's wording and
 // the read-aloud button is ready again; nothing crashes.
 
+#include "apptesting.h"
 #include "demo.h"
-#include "jsonsettings.h"
 #include "mainwindow.h"
 #include "media/narrator.h"
 #include "pendingtask.h"
@@ -33,17 +33,7 @@ private slots:
         storyhost::seedDemo(*host);
         VirtualClock clock;
         QTemporaryDir sandbox;
-        AppServices services;
-        services.settings = std::make_unique<QSettings>(
-            sandbox.filePath(QStringLiteral("defaults.json")), JsonSettings::format());
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        services.secrets = std::move(secrets);
-        services.production = HostEndpoint::make(host.baseUrl());
-        services.timing.clock = &clock;
-        services.openUrl = immediateOpener([](const QUrl&) { return true; });
-        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
-        QuillmereApp app(std::move(services));
+        QuillmereApp app(apptesting::signedInServices(host, clock, sandbox));
         app.show();
         QTRY_VERIFY(app.store().connection().isReady());
         testsupport::Pending<void> opening(app.store().open(QStringLiteral("demo-lantern")));

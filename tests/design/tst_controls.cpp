@@ -1,4 +1,5 @@
 #include "emberbutton.h"
+#include "focusedwheel.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
 #include "kit.h"
@@ -7,13 +8,20 @@
 #include "settingrow.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "wheeltesting.h"
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QImageWriter>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The button style and small controls: their looks in every state, their
@@ -265,6 +273,129 @@ private slots:
             notice.actionButton()->click();
             QCOMPARE(ran, 1);
         }
+    }
+
+    void noticeJoinsMessageAndDetailOnce_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("message with its full stop")
+            << "Quillmere is not answering right now."
+            << "Try again in a moment."
+            << "Quillmere is not answering right now. Try again in a moment.";
+        QTest::newRow("message without one") << "Saved"
+                                             << "Carry on."
+                                             << "Saved. Carry on.";
+        QTest::newRow("question") << "Still there?"
+                                  << "Sign in again."
+                                  << "Still there? Sign in again.";
+        QTest::newRow("ellipsis") << "Checking your saved story…"
+                                  << "Hold on."
+                                  << "Checking your saved story… Hold on.";
+        QTest::newRow("no detail") << "Your sign-in has expired."
+                                   << ""
+                                   << "Your sign-in has expired.";
+    }
+    void noticeJoinsMessageAndDetailOnce()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        QFETCH(QString, spoken);
+        Notice notice({.kind = Notice::Kind::trouble, .message = message, .detail = detail});
+        QCOMPARE(notice.accessibleName(), spoken);
+        QVERIFY(!notice.accessibleName().contains(QStringLiteral("..")));
+    }
+
+    void emberButtonNameFollowsItsTitle()
+    {
+        EmberButton begin(QStringLiteral("Begin"), {std::nullopt, true});
+        begin.setText(QStringLiteral("Beginning…"));
+        QCOMPARE(begin.accessibleName(), QStringLiteral("Beginning…"));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&begin);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Beginning…"));
+        begin.setText(QStringLiteral("Begin"));
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Begin"));
+        // A name of its own stays whatever the title says.
+        EmberButton named(QStringLiteral("Edit"));
+        named.setAccessibleName(QStringLiteral("Edit the notes"));
+        named.setText(QStringLiteral("Editing…"));
+        QCOMPARE(named.accessibleName(), QStringLiteral("Edit the notes"));
+    }
+
+    void formControlsTakeTheWheelOnlyWhenFocused_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("changes");
+        for (const char* control : {"slider", "picker", "spin field"}) {
+            QTest::addRow("%s, unfocused", control) << control << false << false;
+            QTest::addRow("%s, focused", control) << control << true << true;
+        }
+        QTest::newRow("scroll bar, unfocused") << "scroll bar" << false << true;
+    }
+    void formControlsTakeTheWheelOnlyWhenFocused()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, focused);
+        QFETCH(bool, changes);
+        FocusedWheel::install();
+        // A tall page in a scroll area, with the control on it.
+        QScrollArea area;
+        auto* page = new QWidget;
+        page->setFixedSize(300, 2000);
+        auto* column = new QVBoxLayout(page);
+        auto* other = new QSpinBox(page);
+        column->addWidget(other);
+        QAbstractSlider* slider = nullptr;
+        QComboBox* picker = nullptr;
+        QSpinBox* spin = nullptr;
+        QWidget* widget = nullptr;
+        if (control == "slider") {
+            widget = slider = new QSlider(Qt::Horizontal, page);
+            slider->setRange(0, 100);
+            slider->setValue(50);
+        } else if (control == "picker") {
+            widget = picker = new QComboBox(page);
+            picker->addItems(
+                {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+            picker->setCurrentIndex(1);
+        } else if (control == "spin field") {
+            widget = spin = new QSpinBox(page);
+            spin->setValue(50);
+        } else {
+            widget = slider = new QScrollBar(Qt::Vertical, page);
+            slider->setRange(0, 100);
+            slider->setValue(50);
+        }
+        column->addWidget(widget);
+        column->addStretch(1);
+        area.setWidget(page);
+        area.resize(320, 400);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QApplication::setActiveWindow(&area);
+        // The wheel never hands a picker the focus on its way.
+        QVERIFY(widget->focusPolicy() != Qt::WheelFocus);
+        if (focused)
+            widget->setFocus();
+        else
+            other->setFocus();
+        QTRY_COMPARE(widget->hasFocus(), focused);
+        const auto value = [&] {
+            return slider ? slider->value() : picker ? picker->currentIndex() : spin->value();
+        };
+        const int before = value();
+        QScrollBar* pageBar = area.verticalScrollBar();
+        pageBar->setValue(200);
+        // A turn toward the reader: down the page, or a value down.
+        QWidget* target = spin ? spin->findChild<QWidget*>() : widget;
+        testsupport::turnWheel(target ? target : widget, -1);
+        QCOMPARE(value() != before, changes);
+        if (!changes)
+            QVERIFY2(pageBar->value() > 200, "the page scrolls in the control's place");
+        QVERIFY(!widget->hasFocus() || focused);
     }
 
     void noticeTones()

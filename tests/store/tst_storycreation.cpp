@@ -55,8 +55,10 @@ private slots:
     void starterIdeas();
     void worldThemeMatchesExactlyAndIdeasKeepTheOrder();
     void themesAnswered404AreNoTroubleAndHeldThemesSendNothing();
+    void callersShareTheThemeRequestUnderWay();
     void generateDraft_data();
     void generateDraft();
+    void aDraftAnswerOfAnEndedSessionFillsNothing();
 
     void creationAdoptsTheNewStoryAndLeavesTheOld();
     void failedCreationReturnsNone();
@@ -165,6 +167,32 @@ void TestStoryCreation::themesAnswered404AreNoTroubleAndHeldThemesSendNothing()
     QVERIFY(!harness.store().lastFailure());
 }
 
+void TestStoryCreation::callersShareTheThemeRequestUnderWay()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    auto held = f.fake->hold("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."})});
+    Pending<void> first(store.loadWorldThemes());
+    Pending<void> second(store.loadWorldThemes());
+    QCOMPARE(f.fake->count("worldThemes"), 1);
+    QVERIFY(!second.isDone());
+
+    held->release();
+    QVERIFY(first.waitUntilDone());
+    QVERIFY(second.waitUntilDone());
+    QCOMPARE(f.fake->count("worldThemes"), 1);
+    QCOMPARE(store.worldThemes().size(), 1);
+
+    // A failed request leaves the next caller free to ask again.
+    store.expireSession();
+    f.fake->fail("worldThemes", StoryClientError::host(500, QString(), QString()));
+    finish(store.loadWorldThemes());
+    f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."})});
+    finish(store.loadWorldThemes());
+    QCOMPARE(f.fake->count("worldThemes"), 3);
+    QCOMPARE(store.worldThemes().size(), 1);
+}
+
 void TestStoryCreation::generateDraft_data()
 {
     QTest::addColumn<QList<QString>>("fields");
@@ -210,6 +238,25 @@ void TestStoryCreation::generateDraft()
     QVERIFY(!store.isBusy(Busy::drafting));
     QCOMPARE(store.draftingFields(), QSet<QString>({"premise"}));
     QCOMPARE(store.lastFailure().has_value(), fails);
+}
+
+void TestStoryCreation::aDraftAnswerOfAnEndedSessionFillsNothing()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    HostAPI::DraftGenerateResponse generated;
+    generated.route = QStringLiteral("drafts/standard");
+    auto held = f.fake->hold("generateDraft", generated);
+    HostAPI::DraftGenerateRequest request;
+    request.fields = {QStringLiteral("title")};
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(store.generateDraft(request));
+
+    store.expireSession();
+    held->release();
+    QVERIFY(generating.waitUntilDone());
+    QVERIFY(!generating.result());
+    QVERIFY(store.draftingFields().isEmpty());
+    QVERIFY(!store.lastFailure());
 }
 
 void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()

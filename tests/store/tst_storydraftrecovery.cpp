@@ -124,15 +124,17 @@ private slots:
         QCOMPARE(restored.premise(), QStringLiteral("An idea\n"));
         QCOMPARE(restored.themes(), (QList<QString>{" loss ", "Loss"}));
         QCOMPARE(restored.direction(), QStringLiteral(" quiet "));
-        // Characters come back trimmed and cleaned, with new ids and no voice.
+        // Characters come back trimmed and cleaned, with new ids; what the
+        // reader chose (pronouns, their own voice notes) as chosen.
         QCOMPARE(restored.protagonist()->name(), QStringLiteral("Ada"));
         QCOMPARE(restored.protagonist()->pronouns(), QStringLiteral(" she/her "));
-        QCOMPARE(restored.protagonist()->voice(), Domain::VoiceProfile{});
+        QCOMPARE(restored.protagonist()->voice(), own);
         QCOMPARE(restored.protagonist()->archetypeIDs(), QList<QString>{"herald"});
         QVERIFY(restored.protagonist()->id() != draft.protagonist()->id());
         QCOMPARE(restored.companions().size(), 2);
         QCOMPARE(restored.companions().first()->name(), QStringLiteral("Bo"));
-        QCOMPARE(restored.companions().first()->pronouns(), QString());
+        QCOMPARE(restored.companions().first()->pronouns(), QStringLiteral("he/him"));
+        QCOMPARE(restored.companions().first()->voice(), Domain::VoiceProfile{});
         QCOMPARE(restored.companions().first()->secrets(), QList<QString>{"s"});
         QVERIFY(!restored.companions().last()->hasContent());
         // Everything else as it was.
@@ -158,12 +160,12 @@ private slots:
         QCOMPARE(restored.imageFrequency(), Domain::ImageFrequency::lavish);
         QCOMPARE(restored.imageProvider(), Domain::ImageProvider::grokImagine);
         QCOMPARE(restored.imageWorkflow(), QStringLiteral("wf"));
-        // A second copy of the restored draft is the same record, but for the voices.
-        Recovery again = restored.recovery();
-        QCOMPARE(again.protagonist.voice.humor, QString());
-        again.protagonist.voice = copy.protagonist.voice;
+        // A second copy of the restored draft is the same record.
+        const Recovery again = restored.recovery();
+        QCOMPARE(again.protagonist.voice, copy.protagonist.voice);
         QCOMPARE(again.protagonistPronouns, copy.protagonistPronouns);
-        QCOMPARE(again.companions.first().pronouns, QString());
+        QCOMPARE(again.companions.first().pronouns, QStringLiteral("he/him"));
+        QCOMPARE(again, copy);
     }
 
     void freshDraftCopyWritesEveryRequiredKey()

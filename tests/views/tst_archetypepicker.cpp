@@ -499,25 +499,26 @@ private slots:
         QCOMPARE(character->archetypeIDs(), QList<QString>{heir});
     }
 
-    void choicesReachTheCopyOnlyWithTheNextSave()
+    void eachChoiceReachesTheCopyAtOnce()
     {
         studiotesting::Studio s;
         LibraryFolder folder(s.content);
         s.open();
-        const QByteArray before = s.copyBytes();
         s.view->pickVoice(s.draft().protagonist());
         auto* picker = s.view->voiceSheet()->findChild<ArchetypePickerView*>();
+        const auto saved = [&s] {
+            return s.copy().value("protagonist").toObject().value("archetypes").toArray();
+        };
         picker->row(herald)->choiceButton()->click();
+        QCOMPARE(saved(), (QJsonArray{herald}));
         picker->row(wit)->choiceButton()->click();
         QCOMPARE(s.draft().protagonist()->archetypeIDs(), (QList<QString>{herald, wit}));
-        // Closing saves nothing either.
+        QCOMPARE(saved(), (QJsonArray{herald, wit}));
+        // Closing changes nothing more.
+        const QByteArray before = s.copyBytes();
         s.view->voiceSheet()->close();
         QTRY_VERIFY(!s.view->voiceSheet());
         QCOMPARE(s.copyBytes(), before);
-        // The next save of the studio carries them.
-        s.draft().onChange();
-        QCOMPARE(s.copy().value("protagonist").toObject().value("archetypes").toArray(),
-                 (QJsonArray{herald, wit}));
     }
 
     void eachPresentationStartsFresh()

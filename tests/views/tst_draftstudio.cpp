@@ -1,24 +1,52 @@
 #include "studiotesting.h"
 
+#include "bipolarslider.h"
+#include "disclosure.h"
+#include "focusedwheel.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "scrollpane.h"
 #include "smallcontrols.h"
+#include "studio/moreoptions.h"
+#include "studio/notesblock.h"
 #include "studio/premiseblock.h"
 #include "studio/studiofooter.h"
+#include "studio/writeformeblock.h"
 #include "studio/youblock.h"
 #include "studio/youpickers.h"
 #include "theme.h"
+#include "wheeltesting.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
 using namespace studiotesting;
 using storyhost::Json;
 using storyhost::Response;
+
+namespace {
+
+// Whether the widget lies wholly inside the studio's visible page.
+bool inView(Studio& s, QWidget* widget)
+{
+    auto* pane = s.find<ScrollPane>(QStringLiteral("studio.scroll"));
+    QWidget* viewport = pane->viewport();
+    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return viewport->rect().contains(shown);
+}
+
+QScrollBar* pageBar(Studio& s)
+{
+    return s.find<ScrollPane>(QStringLiteral("studio.scroll"))->verticalScrollBar();
+}
+
+} // namespace
 
 // The studio sheet: opening and its recovery copy, the footer, Begin, and
 // what a fill that answers late may and may not do.
@@ -124,6 +152,31 @@ private slots:
         QVERIFY(!again->isPreparing());
     }
 
+    void themesAreAskedOnceForEveryStudioThatWaits()
+    {
+        Studio s(false);
+        auto held = s.host().hold("GET", themesRoute);
+        s.open(false);
+        QTRY_COMPARE(held->arrived(), 1);
+        // Cancelled and opened again twice while the answer is out.
+        std::vector<std::unique_ptr<DraftStudioView>> more;
+        for (int i = 0; i < 2; ++i) {
+            more.push_back(std::make_unique<DraftStudioView>(DraftStudioArgs{
+                .store = &s.store(), .content = &s.content, .sparks = s.sparks.get()}));
+            QVERIFY(more.back()->isPreparing());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(s.count("GET", "/v1/world-themes"), 1);
+        held->release();
+        QTRY_VERIFY(!s.view->isPreparing());
+        for (const auto& studio : more) {
+            QTRY_VERIFY(!studio->isPreparing());
+            QVERIFY(!studio->draft()->worldTheme().isEmpty());
+        }
+        QCOMPARE(s.count("GET", "/v1/world-themes"), 1);
+        QVERIFY(!s.store().isBusy(StoryStore::Busy::worlds));
+    }
+
     void failedThemesLoadStillPrepares()
     {
         Studio s(false);
@@ -214,6 +267,144 @@ private slots:
         footer->messageButton()->click();
         QTRY_VERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    }
+
+    void focusMovesAndFailuresShowInTheVisiblePage()
+    {
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("A premise")));
+        s.open();
+        s.view->resize(720, 400);
+        QApplication::setActiveWindow(s.view.get());
+        QTRY_VERIFY(pageBar(s)->maximum() > 0);
+        pageBar(s)->setValue(0);
+        QWidget* chip = s.find<QWidget>(QStringLiteral("create.pronouns.he/him"));
+        QVERIFY(!inView(s, chip));
+        s.view->footer()->messageButton()->click();
+        QTRY_COMPARE(QApplication::focusWidget(), chip);
+        QTRY_VERIFY(inView(s, chip));
+
+        // A failure far above the page shown comes into view with its notice.
+        s.click(QStringLiteral("create.pronouns.he/him"));
+        pageBar(s)->setValue(pageBar(s)->maximum());
+        s.host().script("POST", "/v1/stories", Response::error(500, "broken", "The host broke."));
+        s.click(QStringLiteral("create.begin"));
+        QTRY_VERIFY(s.find<Notice>(QStringLiteral("create.failure")));
+        QTRY_VERIFY(inView(s, s.find<Notice>(QStringLiteral("create.failure"))));
+    }
+
+    void footerKeepsItsLayoutWhateverTheMessage()
+    {
+        Studio s;
+        s.open();
+        StudioFooter* footer = s.view->footer();
+        auto* begin = s.button(QStringLiteral("create.begin"));
+        auto* cancel = s.button(QStringLiteral("create.cancel"));
+        QTRY_VERIFY(footer->messageButton()->isVisible());
+        const QRect beginAt = begin->geometry();
+        const QRect cancelAt = cancel->geometry();
+        // A message, none, the model of a fill, and Begin busy.
+        QTest::keyClicks(s.view->premiseBlock()->focusTarget(), QStringLiteral("A premise"));
+        s.click(QStringLiteral("create.pronouns.she/her"));
+        QTRY_VERIFY(!footer->messageButton()->isVisible());
+        QVERIFY(!footer->modelLabel()->isVisible());
+        QTRY_COMPARE(begin->geometry(), beginAt);
+        QCOMPARE(cancel->geometry(), cancelAt);
+        s.host().script(
+            "POST", generateRoute,
+            fillAnswer(Json{{"title", "Filled"}}, "a-model-with-a-rather-long-name-indeed"));
+        s.click(QStringLiteral("studio.writeDraft"));
+        QTRY_VERIFY(footer->modelLabel()->isVisible());
+        QTRY_COMPARE(begin->geometry(), beginAt);
+        QCOMPARE(cancel->geometry(), cancelAt);
+        auto held = s.host().hold("POST", "/v1/stories");
+        s.click(QStringLiteral("create.begin"));
+        QTRY_COMPARE(held->arrived(), 1);
+        QCOMPARE(begin->text(), QStringLiteral("Beginning…"));
+        QTRY_COMPARE(begin->geometry(), beginAt);
+        QCOMPARE(cancel->geometry(), cancelAt);
+        held->release();
+        QTRY_COMPARE(s.created.size(), 1);
+    }
+
+    void busyLabelsAreWhatIsHeard()
+    {
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("A premise"), QStringLiteral("she/her")));
+        s.open();
+        auto* write = s.button(QStringLiteral("studio.writeDraft"));
+        auto heldFill = s.host().hold("POST", generateRoute);
+        write->click();
+        QTRY_COMPARE(heldFill->arrived(), 1);
+        QCOMPARE(write->text(), QStringLiteral("Writing…"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(write)->text(QAccessible::Name),
+                 QStringLiteral("Writing…"));
+        heldFill->release();
+        QTRY_COMPARE(write->text(), QStringLiteral("Write it for me"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(write)->text(QAccessible::Name),
+                 QStringLiteral("Write it for me"));
+
+        auto* begin = s.button(QStringLiteral("create.begin"));
+        auto held = s.host().hold("POST", "/v1/stories");
+        begin->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(begin)->text(QAccessible::Name),
+                 QStringLiteral("Beginning…"));
+        held->release();
+        QTRY_COMPARE(s.created.size(), 1);
+    }
+
+    void tabMovesOnFromTheMultiLineFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("story idea") << "premise";
+        QTest::newRow("notes for the writer") << "notes";
+    }
+
+    void tabMovesOnFromTheMultiLineFields()
+    {
+        QFETCH(QString, field);
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("A premise")));
+        s.open();
+        QApplication::setActiveWindow(s.view.get());
+        QWidget* entry = s.view->premiseBlock()->focusTarget();
+        if (field == "notes") {
+            auto* section = s.find<Disclosure>(QStringLiteral("create.more.Notes for the writer"));
+            section->header()->click();
+            QTRY_VERIFY(section->isOpen());
+            entry = s.view->moreOptions()->notes()->directionField()->entry();
+        }
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(entry, QStringLiteral("x"));
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QTRY_VERIFY(!entry->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        const QString text = field == "notes" ? s.draft().direction() : s.draft().premise();
+        QVERIFY2(!text.contains(u'\t'), qPrintable(text));
+        QVERIFY(text.endsWith(u'x'));
+    }
+
+    void wheelOverTheStudioScrollsAndMovesNoSlider()
+    {
+        FocusedWheel::install();
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("A premise"), QStringLiteral("she/her")));
+        s.open();
+        const auto controls = s.draft().controls();
+        const QByteArray copy = s.copyBytes();
+        QVERIFY(pageBar(s)->maximum() > 0);
+        for (BipolarSlider* slider : s.view->writeForMe()->sliders()) {
+            QVERIFY(!slider->slider()->hasFocus());
+            const int before = pageBar(s)->value();
+            testsupport::turnWheel(slider->slider(), -1);
+            QVERIFY2(pageBar(s)->value() > before || pageBar(s)->value() == pageBar(s)->maximum(),
+                     "the page scrolls in the slider's place");
+        }
+        QCOMPARE(s.draft().controls(), controls);
+        QCOMPARE(s.copyBytes(), copy);
     }
 
     void pickerHeadingsTakeTheArcaneAccentWhileUnanswered()
@@ -371,6 +562,47 @@ private slots:
         s.open();
         QCOMPARE(s.draft().premise(), QStringLiteral("Newer"));
         QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Newer"));
+    }
+
+    // A creation that ends after its studio was cancelled and opened again
+    // acts on its own draft only: the reopened studio, its draft and its copy stay.
+    void beginAfterCancelAndReopenLeavesTheNewDraftAlone()
+    {
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("Alpha premise."), QStringLiteral("she/her")));
+        s.open();
+        auto held = s.host().hold("POST", "/v1/stories");
+        s.click(QStringLiteral("create.begin"));
+        QTRY_COMPARE(held->arrived(), 1);
+        s.click(QStringLiteral("create.cancel"));
+        QVERIFY(!s.store().isCreatingStory());
+        s.store().setCreatingStory(true);
+        s.open();
+        QWidget* premise = s.view->premiseBlock()->focusTarget();
+        premise->setFocus();
+        QTest::keyClick(premise, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(premise, QStringLiteral("Gamma premise."));
+        s.click(QStringLiteral(
+            "create.pronouns.they/them")); // a choice: the copy now holds the new text
+        QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Gamma premise."));
+
+        held->release();
+        QTRY_COMPARE(s.created, QStringList{QStringLiteral("story_new_1")});
+        // The created story opens and is asked for its opening passage...
+        QTRY_COMPARE(s.count("POST", "/v1/stories/:id/turns"), 1);
+        // ...and nothing of the reopened studio goes.
+        QVERIFY(s.store().isCreatingStory());
+        QCOMPARE(s.store().creationDraft(), &s.draft());
+        QCOMPARE(s.draft().premise(), QStringLiteral("Gamma premise."));
+        QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Gamma premise."));
+        QVERIFY(s.button(QStringLiteral("create.begin"))->isEnabled());
+        // Its own Begin later makes a story of its own and ends as usual.
+        s.click(QStringLiteral("create.begin"));
+        QTRY_COMPARE(s.created.size(), 2);
+        QVERIFY(!s.store().isCreatingStory());
+        QCOMPARE(s.copyBytes(), QByteArray());
+        const auto sent = s.host().requests("POST", "/v1/stories");
+        QCOMPARE(bodyOf(sent.back()).value("premise").toString(), QStringLiteral("Gamma premise."));
     }
 
     // ---- Fills that answer late ----

@@ -18,6 +18,8 @@
 #include "storysettings/voicesettingssection.h"
 #include "telling/passagelengthpicker.h"
 #include "toggleswitch.h"
+#include "focusedwheel.h"
+#include "wheeltesting.h"
 #include "emberbutton.h"
 #include "voices.h"
 #include "demosettings.h"
@@ -27,6 +29,7 @@
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -92,6 +95,8 @@ private slots:
     void closingEndsTheToast();
     void resetHidesThePanel();
     void lengthDragIsCoalesced();
+    void oneClickOnTheLengthTrackSendsOneChange();
+    void wheelOverTheSheetScrollsAndSendsNothing();
     void newerStoryUpdatesInPlace();
     void voicesCatalogStates_data();
     void voicesCatalogStates();
@@ -404,6 +409,60 @@ void TestStorySettings::resetHidesThePanel()
     QCOMPARE(o.h.settings().value(QStringLiteral("developer.revealed")).toBool(), false);
     QVERIFY(!sheet.sections()->developerSection());
     QVERIFY(!sheet.sections()->shownItems().contains(QStringLiteral("developer")));
+}
+
+void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
+{
+    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 2040; });
+    StorySettingsView sheet(o.store(), &o.developer, o.story());
+    connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    PassageLengthPicker* picker = sheet.sections()->lengthPicker();
+    QVERIFY(picker->isCustom());
+    PassageLengthSlider* slider = picker->slider();
+    revealInScroll(slider);
+    // A slow host: the change waits for the test.
+    auto held = o.h.host().hold("PATCH", settingsRoute);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
+    QTRY_COMPARE(held->arrived(), 1);
+    QVERIFY(o.store().isBusy(StoryStore::Busy::settings));
+    // The click's release reached the slider: nothing steps on while the change is out.
+    QVERIFY(!slider->isStepping());
+    QVERIFY(!slider->isEnabled());
+    held->release();
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
+    QTRY_COMPARE(o.story().settings.responseWords, qint64(1940));
+    QVERIFY(slider->isEnabled());
+    QCOMPARE(slider->value(), 1940);
+    QCOMPARE(o.sent(), QList<Json>{Json({{"responseWords", 1940}})});
+}
+
+void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
+{
+    FocusedWheel::install();
+    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
+    StorySettingsView sheet(o.store(), &o.developer, o.story());
+    sheet.resize(520, 360);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    PassageLengthSlider* slider = sheet.sections()->lengthPicker()->slider();
+    QVERIFY(!slider->hasFocus());
+    QScrollBar* bar = sheet.pane()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    testsupport::turnWheel(slider, -2);
+    QCOMPARE(slider->value(), 650);
+    QVERIFY2(bar->value() > before, "the page scrolls instead");
+    QCoreApplication::processEvents();
+    QCOMPARE(o.h.host().count("PATCH", settingsRoute), 0);
+    // Once the reader gives it the focus, the wheel is the slider's.
+    slider->setFocus();
+    QApplication::setActiveWindow(&sheet);
+    QTRY_VERIFY(slider->hasFocus());
+    testsupport::turnWheel(slider, 1);
+    QVERIFY(slider->value() > 650);
 }
 
 void TestStorySettings::lengthDragIsCoalesced()

@@ -10,6 +10,7 @@
 #include "studio/companionblock.h"
 #include "studio/characterdetailsblock.h"
 #include "studio/companioncard.h"
+#include "studio/companionpronouns.h"
 #include "studio/moreoptions.h"
 #include "studio/notesblock.h"
 #include "studio/premiseblock.h"
@@ -107,6 +108,53 @@ private slots:
         QCOMPARE(body.value("rules").toString(), QStringLiteral("strict"));
         QCOMPARE(body.value("expression").toString(), QStringLiteral("restrained"));
         QCOMPARE(body.value("storyNotes").toString(), QStringLiteral("No dream endings."));
+    }
+
+    // A process killed after the reader's choices, and started again: every
+    // choice comes back, and the story begun then carries them.
+    void choicesSurviveAKillAndARestart()
+    {
+        Studio s;
+        archetypetesting::LibraryFolder library(s.content);
+        s.open();
+        typeInto(s.view->premiseBlock()->field()->entry(),
+                 QStringLiteral("A ferry crosses at midnight."));
+        s.click(QStringLiteral("create.pronouns.they/them"));
+        openSection(s, QStringLiteral("Companions"));
+        CompanionBlock* block = s.view->moreOptions()->companions();
+        block->addButton()->click();
+        QTRY_COMPARE(block->cards().size(), 1);
+        CompanionCard* card = block->cards().front();
+        typeInto(card->nameField()->entry(), QStringLiteral("Mara"));
+        card->voiceSection()->talk()->header()->click();
+        typeInto(card->voiceSection()->fields().at(3)->entry(), QStringLiteral("Bone dry"));
+        // The last thing the reader does: she/her for Mara.
+        card->pronouns()->chips().at(1)->click();
+        QCOMPARE(card->companion()->pronouns(), QStringLiteral("she/her"));
+
+        // Killed: the studio goes without closing (closing saves nothing either).
+        s.view.reset();
+        s.h.restart();
+        s.sparks = std::make_unique<SparkLibrary>(s.h.settings());
+        finish(s.store().probe(true, false, true));
+        s.store().setCreatingStory(true);
+        s.open();
+        QCOMPARE(s.draft().protagonist()->pronouns(), QStringLiteral("they/them"));
+        QCOMPARE(s.draft().companions().size(), 1);
+        const StoryDraft::Character mara = s.draft().companions().front();
+        QCOMPARE(mara->name(), QStringLiteral("Mara"));
+        QCOMPARE(mara->pronouns(), QStringLiteral("she/her"));
+        QCOMPARE(mara->voice().humor, QStringLiteral("Bone dry"));
+
+        s.click(QStringLiteral("create.begin"));
+        QTRY_COMPARE(s.created.size(), 1);
+        const QJsonObject body = bodyOf(s.host().requests("POST", "/v1/stories").front());
+        const QJsonObject sent = body.value("companions").toArray().first().toObject();
+        QCOMPARE(sent.value("pronouns").toString(), QStringLiteral("she/her"));
+        QCOMPARE(sent.value("voice").toObject().value("humor").toString(),
+                 QStringLiteral("Bone dry"));
+        QCOMPARE(body.value("protagonist").toObject().value("pronouns").toString(),
+                 QStringLiteral("they/them"));
     }
 
     // The voice button of "Your character" edits the protagonist of the

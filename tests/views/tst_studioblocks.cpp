@@ -51,7 +51,8 @@ private slots:
         QTest::addColumn<bool>("saves");
         QTest::newRow("premise lock") << "create.premise.lock" << true;
         QTest::newRow("name lock") << "create.protagonist.name.lock" << true;
-        QTest::newRow("pronoun chip") << "create.pronouns.she/her" << false;
+        // Every choice saves at once, so a crash loses none.
+        QTest::newRow("pronoun chip") << "create.pronouns.she/her" << true;
         QTest::newRow("point of view") << "create.perspective.first" << true;
         QTest::newRow("point of view already on") << "create.perspective.second" << true;
         QTest::newRow("paste") << "create.pasteNotes" << true;
@@ -60,7 +61,7 @@ private slots:
         QTest::newRow("romance") << "create.romance.central" << true;
         QTest::newRow("romance already on") << "create.romance.none" << true;
         QTest::newRow("release all") << "create.releaseAll" << true;
-        QTest::newRow("slider") << "slider" << false;
+        QTest::newRow("slider") << "slider" << true;
     }
 
     void editsSaveExactlyWhenTheyShould()

@@ -55,6 +55,9 @@ private slots:
     void sliderStepRounding_data();
     void sliderStepRounding();
     void busyDisablesAndDragKeepsSlider();
+    void readerMovesLandOnSteps_data();
+    void readerMovesLandOnSteps();
+    void oneClickOnTheTrackStepsOnce();
     void writerPicker();
     void writerPickerWithoutWriters();
     void choicesSwitch();
@@ -86,7 +89,9 @@ void TestTellingControls::pickerComesOnScreen_data()
     QTest::addColumn<bool>("sliderShown");
     QTest::addColumn<int>("sliderWords");
     QTest::newRow("preset") << qint64(500) << QStringList{"500"} << false << 500;
-    QTest::newRow("between presets") << qint64(650) << QStringList{"custom"} << true << 660;
+    // A length between two steps shows and reads as stored until the reader moves it.
+    QTest::newRow("between presets") << qint64(650) << QStringList{"custom"} << true << 650;
+    QTest::newRow("between steps") << qint64(1233) << QStringList{"custom"} << true << 1233;
     QTest::newRow("below the range") << qint64(50) << QStringList{"custom"} << true << 120;
     QTest::newRow("above the range") << qint64(5000) << QStringList{"custom"} << true << 4000;
 }
@@ -103,8 +108,12 @@ void TestTellingControls::pickerComesOnScreen()
     QCOMPARE(onChips(picker), on);
     QCOMPARE(picker.slider()->isVisible(), sliderShown);
     QCOMPARE(picker.custom(), double(words));
-    if (sliderShown)
+    if (sliderShown) {
         QCOMPARE(PassageLengthSlider::words(picker.slider()->value()), sliderWords);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(picker.slider());
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Value), QStringLiteral("%1 words").arg(sliderWords));
+    }
     // The header shows the real number, whatever the slider can show.
     QCOMPARE(picker.headerText(), QStringLiteral("~%1 words").arg(words));
     QCOMPARE(picker.presetChip(500)->accessibleName().startsWith(QStringLiteral("500")), true);
@@ -198,6 +207,58 @@ void TestTellingControls::sliderStepRounding()
     // Steps: 130 words lies halfway between 120 and 140 and goes up.
     QCOMPARE(PassageLengthSlider::words(PassageLengthSlider::step(130)), 140);
     QCOMPARE(PassageLengthSlider::words(PassageLengthSlider::step(129)), 120);
+}
+
+void TestTellingControls::readerMovesLandOnSteps_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("a step up from between two") << qint64(650) << int(Qt::Key_Right) << 660;
+    QTest::newRow("a step down from between two") << qint64(650) << int(Qt::Key_Left) << 640;
+    QTest::newRow("a page up from between two") << qint64(650) << int(Qt::Key_PageUp) << 740;
+    QTest::newRow("a page down from between two") << qint64(650) << int(Qt::Key_PageDown) << 560;
+    QTest::newRow("a step up from a step") << qint64(660) << int(Qt::Key_Right) << 680;
+    QTest::newRow("a page down from a step") << qint64(660) << int(Qt::Key_PageDown) << 560;
+    QTest::newRow("up at the top") << qint64(3990) << int(Qt::Key_PageUp) << 4000;
+}
+
+void TestTellingControls::readerMovesLandOnSteps()
+{
+    QFETCH(qint64, stored);
+    QFETCH(int, key);
+    QFETCH(int, reported);
+    Picked picked;
+    PassageLengthPicker picker(stored, false, picked.callback());
+    picker.show();
+    QTest::keyClick(picker.slider(), Qt::Key(key));
+    QCOMPARE(picked.values, QList<int>{reported});
+    QCOMPARE(picker.slider()->value(), reported);
+}
+
+void TestTellingControls::oneClickOnTheTrackStepsOnce()
+{
+    // A caller that is busy from the first change on, as story settings is
+    // while the host has not answered.
+    QList<int> reported;
+    std::unique_ptr<PassageLengthPicker> picker;
+    picker = std::make_unique<PassageLengthPicker>(2040, false, [&](int words) {
+        reported.append(words);
+        picker->setBusy(true);
+    });
+    picker->resize(400, 120);
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+    PassageLengthSlider* slider = picker->slider();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
+    QCOMPARE(reported, QList<int>{1940});
+    // The release reached the slider and nothing keeps stepping.
+    QVERIFY(!slider->isPressed());
+    QVERIFY(!slider->isStepping());
+    QVERIFY(!slider->isEnabled());
+    picker->setBusy(false);
+    QVERIFY(slider->isEnabled());
+    QCOMPARE(reported, QList<int>{1940});
 }
 
 void TestTellingControls::busyDisablesAndDragKeepsSlider()

@@ -305,11 +305,17 @@ void TestVisualBible::rowsAndTheirNames()
     CandidateThumb* p1 = portrait->candidateThumbs()[1];
     QVERIFY(p1->isApproved() && p1->isChecked());
     QCOMPARE(p1->accessibleName(), QStringLiteral("Approved portrait"));
-    // Undecodable bytes and a 404 leave the spinner.
+    // Undecodable bytes and a 404 end in the failed state, not a spinner turning on.
     QTRY_VERIFY(p1->hasPicture());
-    QTest::qWait(50);
-    QVERIFY(!portrait->candidateThumbs()[0]->hasPicture());
-    QVERIFY(!full->candidateThumbs()[0]->hasPicture());
+    for (CandidateThumb* failed : {portrait->candidateThumbs()[0], full->candidateThumbs()[0]}) {
+        QTRY_VERIFY(failed->hasFailed());
+        QVERIFY(!failed->hasPicture());
+        QVERIFY(!failed->isSpinning());
+        QCOMPARE(failed->accessibleDescription(), QStringLiteral("That picture didn't arrive."));
+    }
+    QVERIFY(!p1->hasFailed());
+    QVERIFY(!p1->isSpinning());
+    QCOMPARE(p1->accessibleDescription(), QString());
 }
 
 void TestVisualBible::candidatesExistOnlyWhileOpen()

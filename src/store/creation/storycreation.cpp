@@ -47,6 +47,7 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     HostAPI::DraftGenerateRequest request)
 {
     const QPointer<StoryStore> self(this);
+    const quint64 session = m_f->sessionEpoch;
     // The studio shows progress on exactly the fields asked for; a request
     // naming none marks the whole draft busy. Overlapping requests share both
     // marks, and the first to end removes its own.
@@ -72,6 +73,10 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     if (!fields.isEmpty())
         setDraftingFields(m_f->draftingFields - fields);
     busy.reset();
+    // An answer of an ended session fills no draft: the draft's copy would be
+    // saved under the identity of whoever is signed in now.
+    if (m_f->sessionEpoch != session)
+        co_return std::nullopt;
     if (failure) {
         report(failure);
         co_return std::nullopt;

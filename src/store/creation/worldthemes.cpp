@@ -1,7 +1,10 @@
 #include "busyscope.h"
+#include "signalwait.h"
 #include "storyfields.h"
 
 // The world themes the host offers for new stories, loaded once per session.
+// One request at a time: a caller that finds one under way waits for its
+// answer (every studio opened meanwhile shares it) rather than asking again.
 
 QCoro::Task<> StoryStore::loadWorldThemes()
 {
@@ -10,6 +13,18 @@ QCoro::Task<> StoryStore::loadWorldThemes()
         co_return;
     const HostEndpoint startEndpoint = m_f->endpoint;
     const quint64 session = m_f->sessionEpoch;
+    const auto isThisSessions = [this, session, startEndpoint] {
+        const auto& request = m_f->worldThemesRequest;
+        return request && request->session == session && request->endpoint == startEndpoint;
+    };
+    if (isThisSessions()) {
+        // The wait is renewed until the request under way has ended (its end
+        // releases the busy mark); it ends with the request's own time limits.
+        while (alive(self) && isThisSessions())
+            co_await waitForSignal(this, &StoryStore::busyChanged, 60'000, clock());
+        co_return;
+    }
+    m_f->worldThemesRequest = Fields::WorldThemesRequest{.session = session, .endpoint = startEndpoint};
     const auto api = client();
     BusyScope busy(*this, Busy::worlds);
     QList<HostAPI::WorldTheme> themes;
@@ -23,7 +38,12 @@ QCoro::Task<> StoryStore::loadWorldThemes()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive(self) || !(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
+    if (!alive(self))
+        co_return;
+    // Before the busy mark goes, which wakes the callers waiting for this answer.
+    if (isThisSessions())
+        m_f->worldThemesRequest.reset();
+    if (!(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
         co_return;
     if (failure) {
         report(failure);

@@ -395,6 +395,17 @@ StoryDraft::Recovery StoryDraft::recovery() const
     r.imageWorkflow = m_imageWorkflow;
     r.writer = m_writer;
     r.choices = m_choices;
+    const Domain::VoiceProfile none;
+    if (!(m_protagonist->voice() == none))
+        r.protagonistVoice = m_protagonist->voice();
+    QList<Domain::VoiceProfile> companionVoices;
+    bool companionNotes = false;
+    for (const Character& c : m_companions) {
+        companionVoices.append(c->voice());
+        companionNotes = companionNotes || !(c->voice() == none);
+    }
+    if (companionNotes)
+        r.companionVoices = companionVoices;
     return r;
 }
 
@@ -410,14 +421,23 @@ void StoryDraft::restore(const Recovery& copy)
     setThemes(copy.themes);
     setOpeningImage(copy.openingImage);
 
-    // Seeds carry no editable pronouns or voice back: the protagonist's
-    // pronouns come from their own key, every voice starts empty again.
+    // What the reader chose comes back as chosen: the protagonist's pronouns
+    // from their own key, a companion's from its seed, each character's own
+    // voice notes from the voice keys (a seed's voice is blended with the
+    // archetypes, so it is not taken back).
     auto protagonist = std::make_shared<CharacterDraft>(copy.protagonist);
     protagonist->setPronouns(copy.protagonistPronouns);
+    if (copy.protagonistVoice)
+        protagonist->setVoice(*copy.protagonistVoice);
     setProtagonist(protagonist);
     QList<Character> companions;
-    for (const Domain::CharacterSeed& seed : copy.companions)
-        companions.append(std::make_shared<CharacterDraft>(seed));
+    for (qsizetype i = 0; i < copy.companions.size(); ++i) {
+        auto companion = std::make_shared<CharacterDraft>(copy.companions.at(i));
+        companion->setPronouns(copy.companions.at(i).pronouns);
+        if (copy.companionVoices && i < copy.companionVoices->size())
+            companion->setVoice(copy.companionVoices->at(i));
+        companions.append(companion);
+    }
     setCompanions(companions);
 
     setDirection(copy.direction);

@@ -3,7 +3,8 @@
 // The recovery copy of a new-story draft: a snapshot of everything the studio
 // holds, with the characters as full seeds. Kept by the draft store under the
 // editor key "creation". Every key is required except "perspective",
-// "writer" and "choices"; an enumeration text that names no case fails the copy.
+// "writer", "choices" and the two keys of the characters' own voice notes;
+// an enumeration text that names no case fails the copy.
 
 #include "domainmodels.h"
 #include "draftcontracts.h"
@@ -45,6 +46,11 @@ struct StoryDraftRecovery {
     QString imageWorkflow;
     std::optional<QString> writer;
     std::optional<bool> choices;
+    // The reader's own notes on how each character talks: a seed holds them
+    // only blended with the chosen archetypes. Left out while no character
+    // has notes; the companions' list follows "companions".
+    std::optional<Domain::VoiceProfile> protagonistVoice;
+    std::optional<QList<Domain::VoiceProfile>> companionVoices;
 
     static constexpr auto wireFields()
     {
@@ -84,7 +90,9 @@ struct StoryDraftRecovery {
                           wire::required("imageProvider", &T::imageProvider),
                           wire::required("imageWorkflow", &T::imageWorkflow),
                           wire::optional("writer", &T::writer),
-                          wire::optional("choices", &T::choices)};
+                          wire::optional("choices", &T::choices),
+                          wire::optional("protagonistVoice", &T::protagonistVoice),
+                          wire::optional("companionVoices", &T::companionVoices)};
     }
     friend bool operator==(const StoryDraftRecovery& a, const StoryDraftRecovery& b) { return wire::equal(a, b); }
 };

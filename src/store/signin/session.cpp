@@ -12,6 +12,10 @@ QCoro::Task<> StoryStore::use(QString key)
     co_await flushPendingErase();
     if (!alive(self))
         co_return;
+    if (!m_f->accessKey.isEmpty())
+        emit sessionEnding();
+    if (!alive(self))
+        co_return;
     {
         ChangeBatch batch(*this);
         cancelGeneration(true);
@@ -78,6 +82,8 @@ QCoro::Task<> StoryStore::signOut()
 
 void StoryStore::expireSession()
 {
+    if (!m_f->accessKey.isEmpty())
+        emit sessionEnding();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->sessionEpoch;

@@ -3,6 +3,7 @@
 #include "account/accountsummary.h"
 #include "account/plancard.h"
 #include "account/playermemoryview.h"
+#include "common/keylesssheet.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -330,6 +331,7 @@ void AccountView::presentSignIn()
         return;
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("account.signInSheet"));
+    markKeyless(dialog);
     dialog->setWindowTitle(QStringLiteral("Sign in"));
     dialog->setWindowModality(Qt::WindowModal);
     auto accepted = std::make_shared<bool>(false);

@@ -45,6 +45,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     intro->setWordWrap(true);
     column->addWidget(intro);
     m_field = new QPlainTextEdit(this);
+    m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("memory.field"));
     m_field->setFont(Fonts::prose(14));
     m_field->setFrameShape(QFrame::NoFrame);

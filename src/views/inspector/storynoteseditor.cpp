@@ -26,6 +26,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
                                    Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
     column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
     m_field = new QPlainTextEdit(this);
+    m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
     m_field->setFont(Fonts::prose(14));
     m_field->setMinimumHeight(180);

@@ -1,7 +1,9 @@
 #include "picturethumb.h"
 
+#include "fonts.h"
 #include "imagedecode.h"
 #include "kit.h"
+#include "reading/sceneimageview.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -40,10 +42,26 @@ void PictureThumb::hideEvent(QHideEvent* event)
     m_ticker->setSpinning(false);
 }
 
+bool PictureThumb::isSpinning() const
+{
+    return m_ticker->isSpinning();
+}
+
+void PictureThumb::refreshFailure()
+{
+    // The name says what pressing does; the description that the picture did not come.
+    setAccessibleDescription(m_failed ? PictureBox::failureText() : QString());
+}
+
 void PictureThumb::startLoading()
 {
     const quint64 generation = ++m_generation;
     ++m_fetches;
+    if (m_failed) {
+        m_failed = false;
+        refreshFailure();
+        update();
+    }
     m_ticker->setSpinning(m_picture.isNull());
     load(QPointer<PictureThumb>(this), QPointer<StoryStore>(&m_store), m_imageID, generation);
 }
@@ -58,7 +76,10 @@ QCoro::Task<> PictureThumb::load(QPointer<PictureThumb> self, QPointer<StoryStor
         co_return;
     const std::optional<DecodedImage> decoded = bytes ? ImageDecode::decode(*bytes) : std::nullopt;
     self->m_picture = decoded ? decoded->image : QImage();
-    self->m_ticker->setSpinning(self->m_picture.isNull());
+    // Nothing more is coming for this id: the spinner stops either way.
+    self->m_failed = self->m_picture.isNull();
+    self->m_ticker->setSpinning(false);
+    self->refreshFailure();
     self->update();
 }
 
@@ -72,7 +93,12 @@ void PictureThumb::paintEvent(QPaintEvent*)
     if (!isEnabled())
         p.setOpacity(0.6);
     Kit::fillRounded(p, box, 8, Ink::sunken.resolve(dark));
-    if (m_picture.isNull()) {
+    if (m_picture.isNull() && m_failed) {
+        p.setFont(Fonts::ui(10.5));
+        p.setPen(Ink::muted.resolve(dark));
+        p.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                   PictureBox::failureText());
+    } else if (m_picture.isNull()) {
         Kit::paintSpinner(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), Ink::muted.resolve(dark));
     } else if (fills()) {
         p.save();

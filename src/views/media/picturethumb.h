@@ -4,7 +4,8 @@
 // candidates a reader presses to approve. Both fetch their bytes through the
 // store when they come on screen and whenever their id changes; a late answer
 // for an id no longer shown is dropped, and the old picture stays until the
-// new one arrives. Missing or undecodable bytes leave the spinner turning.
+// new one arrives. Missing or undecodable bytes stop the spinner and show
+// that the picture did not arrive; coming on screen again tries once more.
 
 #include "domainenums.h"
 
@@ -22,6 +23,9 @@ public:
     void setImageID(const QString& imageID);
     const QString& imageID() const { return m_imageID; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The last fetch brought no picture (missing or undecodable bytes).
+    bool hasFailed() const { return m_failed; }
+    bool isSpinning() const;
     // How many fetches this thumbnail started (for tests).
     int fetches() const { return m_fetches; }
 
@@ -39,11 +43,13 @@ protected:
 
 private:
     void startLoading();
+    void refreshFailure();
     static QCoro::Task<> load(QPointer<PictureThumb> self, QPointer<StoryStore> store, QString id, quint64 generation);
 
     StoryStore& m_store;
     QString m_imageID;
     QImage m_picture;
+    bool m_failed = false;
     quint64 m_generation = 0;
     int m_fetches = 0;
     SpinTicker* m_ticker;

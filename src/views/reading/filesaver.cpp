@@ -1,5 +1,7 @@
 #include "filesaver.h"
 
+#include "common/keylesssheet.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -17,6 +19,8 @@ void PackageFileSaver::askPath(QWidget* parent, const QString& proposedName, Don
     dialog->setDefaultSuffix(QStringLiteral("zip"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The package is already here: saving it needs no key.
+    markKeyless(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, done = std::move(done)](int result) {
                          const QStringList chosen = dialog->selectedFiles();

@@ -132,6 +132,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 6, 4, 6);
     m_editor = new QPlainTextEdit(box);
+    m_editor->setTabChangesFocus(true);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Fonts::prose(18));
     m_editor->setAccessibleName(QStringLiteral("Passage text"));

@@ -5,6 +5,7 @@
 #include "media/narration.h"
 #include "media/narrator.h"
 #include "notice.h"
+#include "scrollpane.h"
 #include "settingrow.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
@@ -147,6 +148,7 @@ void VoiceSettingsSection::refresh()
             m_trouble->setObjectName(QStringLiteral("settings.voice.trouble"));
             m_trouble->setProperty("message", *trouble);
             m_column->addWidget(m_trouble);
+            revealInScroll(m_trouble);
         }
     }
     setEnabled(!m_store.isBusy(StoryStore::Busy::settings));

@@ -28,7 +28,12 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
     m_roles = new WorldSuggestions({.label = tr("Or one of these"),
                                     .identifierRoot = QStringLiteral("create.archetypes"),
                                     .text = [draft] { return draft->protagonist()->role(); },
-                                    .setText = [draft](const QString& text) { draft->protagonist()->setRole(text); }},
+                                    // A chosen suggestion saves, as every choice does.
+                                    .setText =
+                                        [this, draft](const QString& text) {
+                                            draft->protagonist()->setRole(text);
+                                            m_context.changed();
+                                        }},
                                    this);
     StudioField* appearance =
         addField(DraftField::protagonistAppearance, QString(), grows, &C::appearance, &C::setAppearance,

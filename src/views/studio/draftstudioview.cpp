@@ -162,8 +162,48 @@ void DraftStudioView::showStudio()
 
     m_stack->addWidget(editing);
     m_stack->setCurrentWidget(editing);
+    watchChoices();
     refreshFailure();
     offerIdeas();
+}
+
+void DraftStudioView::watchChoices()
+{
+    // Whatever the reader chooses reaches the copy at once, so a crash loses
+    // no choice: besides the blocks' own saves, the pronouns, the voices, the
+    // tone sliders and the picture switches save here. Typing waits for the
+    // next save, as the blocks say.
+    StoryDraft* draft = m_draft.get();
+    for (auto signal : {&StoryDraft::controlsChanged, &StoryDraft::visualsEnabledChanged,
+                        &StoryDraft::autoIllustrateChanged}) {
+        connect(draft, signal, this, [draft] {
+            if (draft->onChange)
+                draft->onChange();
+        });
+    }
+    connect(draft, &StoryDraft::protagonistChanged, this, &DraftStudioView::watchCharacters);
+    connect(draft, &StoryDraft::companionsChanged, this, &DraftStudioView::watchCharacters);
+    watchCharacters();
+}
+
+void DraftStudioView::watchCharacters()
+{
+    for (const QMetaObject::Connection& watch : std::as_const(m_characterWatches))
+        disconnect(watch);
+    m_characterWatches.clear();
+    StoryDraft* draft = m_draft.get();
+    const auto save = [draft] {
+        if (draft->onChange)
+            draft->onChange();
+    };
+    QList<StoryDraft::Character> characters{draft->protagonist()};
+    characters.append(draft->companions());
+    for (const StoryDraft::Character& character : characters) {
+        m_characterWatches.append(
+            connect(character.get(), &CharacterDraft::pronounsChanged, this, save));
+        m_characterWatches.append(
+            connect(character.get(), &CharacterDraft::archetypeIDsChanged, this, save));
+    }
 }
 
 void DraftStudioView::pickVoice(StoryDraft::Character character)
@@ -228,6 +268,8 @@ void DraftStudioView::refreshFailure()
                            m_column->parentWidget());
     m_failure->setObjectName(QStringLiteral("create.failure"));
     m_column->insertWidget(0, m_failure);
+    // A failure is reported where the reader sees it, however far down they are.
+    revealInScroll(m_failure);
 }
 
 void DraftStudioView::write(QList<HostAPI::DraftField> fields)
@@ -281,6 +323,7 @@ void DraftStudioView::focusAnswer(RequiredAnswer answer)
     case RequiredAnswer::perspective: target = m_you->perspective()->focusTarget(); break;
     }
     target->setFocus(Qt::OtherFocusReason);
+    revealInScroll(target);
     QAccessibleEvent event(target, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }

@@ -87,6 +87,9 @@ protected:
 private:
     QCoro::Task<> open();
     void showStudio();
+    // Saves the copy after the choices no block saves itself.
+    void watchChoices();
+    void watchCharacters();
     void offerIdeas();
     void refreshFailure();
     void write(QList<HostAPI::DraftField> fields);
@@ -108,4 +111,5 @@ private:
     SparkRail* m_sparkRail = nullptr;
     MoreOptions* m_more = nullptr;
     QPointer<QDialog> m_voiceSheet;
+    QList<QMetaObject::Connection> m_characterWatches;
 };

@@ -27,7 +27,12 @@ StoryBlock::StoryBlock(StudioContext context, QWidget* parent) : QWidget(parent)
     m_tones = new WorldSuggestions({.label = tr("Or one of these"),
                                     .identifierRoot = QStringLiteral("create.tones"),
                                     .text = [draft] { return draft->tone(); },
-                                    .setText = [draft](const QString& text) { draft->setTone(text); }},
+                                    // A chosen suggestion saves, as every choice does.
+                                    .setText =
+                                        [this, draft](const QString& text) {
+                                            draft->setTone(text);
+                                            m_context.changed();
+                                        }},
                                    this);
     m_themes = new StudioTokens({.field = DraftField::themes,
                                  .prompt = tr("Add a theme"),

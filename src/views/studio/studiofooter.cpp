@@ -33,16 +33,31 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
     m_model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_begin = new EmberButton(tr("Begin"), {.filled = true}, this);
     m_begin->setObjectName(QStringLiteral("create.begin"));
-    m_begin->setMinimumWidth(84);
+    // Wide enough for its busy label too, so it keeps its place while creating.
+    m_begin->setText(tr("Beginning…"));
+    m_begin->setMinimumWidth(qMax(84, m_begin->sizeHint().width()));
+    m_begin->setText(tr("Begin"));
     m_begin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    // The message slot takes the room between the buttons whatever it shows,
+    // nothing included, so neither button moves when the message changes.
+    m_slot = new QWidget(this);
+    m_slot->setObjectName(QStringLiteral("create.footer.slot"));
+    m_slot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->setParent(m_slot);
+    m_model->setParent(m_slot);
+    auto* slot = new QHBoxLayout(m_slot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    slot->addWidget(m_message, 1);
+    slot->addWidget(m_model, 1);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(12);
     row->addWidget(m_cancel);
-    row->addWidget(m_message, 1);
-    row->addWidget(m_model, 1);
+    row->addWidget(m_slot, 1);
     row->addWidget(m_begin);
 
     // Escape cancels, as the button does.

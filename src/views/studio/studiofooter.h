@@ -21,6 +21,8 @@ public:
     EmberButton* beginButton() const { return m_begin; }
     QPushButton* messageButton() const { return m_message; }
     InkLabel* modelLabel() const { return m_model; }
+    // The room between the buttons where the message or the model shows.
+    QWidget* messageSlot() const { return m_slot; }
 
 signals:
     void cancelRequested();
@@ -39,6 +41,7 @@ private:
     StoryStore& m_store;
     StoryDraft& m_draft;
     EmberButton* m_cancel;
+    QWidget* m_slot;
     QPushButton* m_message;
     InkLabel* m_model;
     EmberButton* m_begin;

@@ -40,13 +40,19 @@ QCoro::Task<> begin(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draf
         const std::optional<QString> id = co_await store->create(*draft);
         if (!store || !id)
             co_return;
-        store->draftStore().remove(store->draftIdentity(), QString(), DraftEditor::creation);
-        store->clearCreationDraft();
+        // The story exists: it opens and gets its opening passage either way.
+        // The copy, the creation draft and the studio are this draft's only
+        // while no other studio took over since (Cancel, reopen, sign-out).
+        const bool stillItsOwn = store->creationDraft() == draft.get();
+        if (stillItsOwn) {
+            store->draftStore().remove(store->draftIdentity(), QString(), DraftEditor::creation);
+            store->clearCreationDraft();
+        }
         store->beginOpening();
         if (onCreated)
             onCreated(*id);
-        // Closes whichever studio is shown: it shows this very draft.
-        store->setCreatingStory(false);
+        if (stillItsOwn)
+            store->setCreatingStory(false);
     } catch (...) {
     }
 }

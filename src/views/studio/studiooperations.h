@@ -29,9 +29,11 @@ void save(StoryStore& store, const StoryDraft& draft);
 QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft,
                        QList<HostAPI::DraftField> fields);
 
-// Creates the story; once the host gave its id: removes the recovery copy,
-// forgets the creation draft, asks for the opening passage, hands the id on
-// and closes the studio. A failure leaves everything as it was.
+// Creates the story; once the host gave its id: asks for the opening passage
+// and hands the id on; while the draft is still the store's creation draft it
+// also removes the recovery copy, forgets the draft and closes the studio. A
+// reopened studio, its draft and its copy are left alone. A failure leaves
+// everything as it was.
 QCoro::Task<> begin(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft,
                     std::function<void(QString)> onCreated);
 

@@ -45,6 +45,21 @@ QStringList render(const QString& folder, const QString& scratch)
             [&](bool) -> QWidget* { return preparedStudio(offline.store, content, sparks); }, QSize(720, 760));
     }
     {
+        // Every answer given and no fill yet: the footer's message slot is
+        // empty and Begin stands where it stands with a message.
+        ShotStore offline(scratch, QStringLiteral("studio-ready"));
+        SparkLibrary sparks(offline.settings);
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("studio-ready"),
+            [&](bool) -> QWidget* {
+                DraftStudioView* view = preparedStudio(offline.store, content, sparks);
+                view->draft()->setPremise(QStringLiteral("A ferry crosses at midnight."));
+                view->draft()->protagonist()->setPronouns(QStringLiteral("they/them"));
+                return view;
+            },
+            QSize(720, 760));
+    }
+    {
         ShotStore offline(scratch, QStringLiteral("studio-filled"));
         SparkLibrary sparks(offline.settings);
         written << Gallery::renderScreen(

@@ -10,6 +10,7 @@
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,26 +64,81 @@ PassageLengthSlider::PassageLengthSlider(QWidget* parent)
         return true;
     }();
     Q_UNUSED(factory);
-    setRange(0, (PassageLengthPicker::maximumWords - PassageLengthPicker::minimumWords) / PassageLengthPicker::stepWords);
-    setSingleStep(1);
-    setPageStep(5);
+    setRange(PassageLengthPicker::minimumWords, PassageLengthPicker::maximumWords);
+    setSingleStep(PassageLengthPicker::stepWords);
+    setPageStep(5 * PassageLengthPicker::stepWords);
     setAccessibleName(QStringLiteral("Custom passage length in words"));
+    connect(this, &QAbstractSlider::actionTriggered, this, &PassageLengthSlider::settleOnStep);
 }
 
-int PassageLengthSlider::words(int step)
+int PassageLengthSlider::words(int value)
 {
-    return PassageLengthPicker::minimumWords + PassageLengthPicker::stepWords * step;
+    return value;
 }
 
 int PassageLengthSlider::step(double words)
 {
-    const int last = (PassageLengthPicker::maximumWords - PassageLengthPicker::minimumWords) / PassageLengthPicker::stepWords;
+    constexpr int first = PassageLengthPicker::minimumWords;
+    constexpr int grid = PassageLengthPicker::stepWords;
+    constexpr int last = (PassageLengthPicker::maximumWords - first) / grid;
     if (!std::isfinite(words))
-        return words > 0 ? last : 0;
-    const double clamped = std::clamp<double>(words, PassageLengthPicker::minimumWords, PassageLengthPicker::maximumWords);
-    return std::clamp(PassageLengthPicker::rounded((clamped - PassageLengthPicker::minimumWords) /
-                                                   PassageLengthPicker::stepWords),
-                      0, last);
+        return words > 0 ? PassageLengthPicker::maximumWords : first;
+    const double clamped = std::clamp<double>(words, first, PassageLengthPicker::maximumWords);
+    return first +
+           grid * std::clamp(PassageLengthPicker::rounded((clamped - first) / grid), 0, last);
+}
+
+void PassageLengthSlider::settleOnStep(int action)
+{
+    constexpr int first = PassageLengthPicker::minimumWords;
+    constexpr int grid = PassageLengthPicker::stepWords;
+    const int to = sliderPosition();
+    int settled = step(to);
+    // The steps below and above `to`, so a step from between two of them
+    // never jumps past the next one.
+    const int below = first + (to - first) / grid * grid;
+    const int above = below == to ? to : below + grid;
+    switch (action) {
+    case SliderSingleStepAdd:
+    case SliderPageStepAdd:
+        settled = std::clamp(below, first, PassageLengthPicker::maximumWords);
+        break;
+    case SliderSingleStepSub:
+    case SliderPageStepSub:
+        settled = std::clamp(above, first, PassageLengthPicker::maximumWords);
+        break;
+    default:
+        break;
+    }
+    if (settled != to)
+        setSliderPosition(settled);
+}
+
+void PassageLengthSlider::setRepeats(bool repeats)
+{
+    m_repeats = repeats;
+    if (!repeats)
+        setRepeatAction(SliderNoAction);
+}
+
+void PassageLengthSlider::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    QSlider::mousePressEvent(event);
+    if (!event->isAccepted())
+        m_pressed = false;
+    // The press's own step may have sent a change already.
+    if (!m_repeats)
+        setRepeatAction(SliderNoAction);
+}
+
+void PassageLengthSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    QSlider::mouseReleaseEvent(event);
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    emit pressEnded();
 }
 
 QString PassageLengthSlider::spokenValue() const
@@ -112,6 +168,13 @@ QString PassageLengthPicker::name(qint64 words)
 int PassageLengthPicker::rounded(double value)
 {
     return int(std::lround(value));  // halves away from zero
+}
+
+int PassageLengthPicker::position(double words)
+{
+    if (!std::isfinite(words))
+        return words > 0 ? maximumWords : minimumWords;
+    return rounded(std::clamp<double>(words, minimumWords, maximumWords));
 }
 
 PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::function<void(int)> onChange, QWidget* parent)
@@ -159,8 +222,10 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
     m_slider = new PassageLengthSlider(this);
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, &PassageLengthPicker::sliderMoved);
-    // Busy holds back a released slider; one being dragged stays in the reader's hand.
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_slider->setEnabled(!m_busy); });
+    // Busy holds back a released slider; one in the reader's hand (dragged or
+    // pressed on its track) stays enabled until let go, or its release is lost.
+    connect(m_slider, &QSlider::sliderReleased, this, &PassageLengthPicker::refresh);
+    connect(m_slider, &PassageLengthSlider::pressEnded, this, &PassageLengthPicker::refresh);
     refresh();
 }
 
@@ -199,14 +264,24 @@ void PassageLengthPicker::showEvent(QShowEvent* event)
     refresh();
 }
 
-void PassageLengthPicker::sliderMoved(int step)
+void PassageLengthPicker::sliderMoved(int value)
 {
     if (m_placing)
         return;
-    m_custom = PassageLengthSlider::words(step);
+    // A length the slider was given from outside between two steps goes to
+    // the nearest step; the reader's own moves are on the steps already.
+    const int words = PassageLengthSlider::step(PassageLengthSlider::words(value));
+    if (words != value) {
+        m_placing = true;
+        m_slider->setValue(words);
+        m_placing = false;
+    }
+    if (double(words) == m_custom)
+        return;
+    m_custom = words;
     m_slider->setAccessibleDescription(m_slider->spokenValue());
     if (m_onChange)
-        m_onChange(rounded(m_custom));
+        m_onChange(words);
 }
 
 void PassageLengthPicker::refresh()
@@ -219,11 +294,13 @@ void PassageLengthPicker::refresh()
     m_customChip->setOn(m_isCustom);
     m_customChip->setEnabled(!m_busy);
     m_slider->setVisible(m_isCustom);
-    m_slider->setEnabled(!m_busy || m_slider->isSliderDown());
-    const int step = PassageLengthSlider::step(m_custom);
-    if (m_slider->value() != step) {
+    m_slider->setEnabled(!m_busy || m_slider->isSliderDown() || m_slider->isPressed());
+    m_slider->setRepeats(!m_busy);
+    // The slider stands at the length as stored, between two steps if so.
+    const int position = PassageLengthPicker::position(m_custom);
+    if (m_slider->value() != position) {
         m_placing = true;
-        m_slider->setValue(step);
+        m_slider->setValue(position);
         m_placing = false;
     }
 }

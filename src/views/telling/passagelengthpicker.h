@@ -16,15 +16,42 @@ class InkLabel;
 class SectionLabel;
 class SelectChip;
 
-// The custom length's slider, which assistive technology reads in words.
+// The custom length's slider, in words, which assistive technology reads in
+// words. It can stand at any length in its range, so a stored length between
+// two steps shows and reads as stored; the reader's moves land on the steps
+// of 20 words.
 class PassageLengthSlider final : public QSlider {
     Q_OBJECT
 public:
     explicit PassageLengthSlider(QWidget* parent = nullptr);
-    // Words for a slider step, and the step nearest to a length (clamped to the range).
-    static int words(int step);
+    // Words at a slider value, and the value of the step nearest to a length
+    // (clamped to the range, halves up).
+    static int words(int value);
     static int step(double words);
     QString spokenValue() const;
+
+    // Whether a held press on the track keeps stepping. Off while a change
+    // is out, so one click moves one page step whatever the host's speed.
+    void setRepeats(bool repeats);
+    // A mouse button is down on the slider (on its handle or its track).
+    bool isPressed() const { return m_pressed; }
+    // A press held on the track goes on stepping now.
+    bool isStepping() const { return repeatAction() != SliderNoAction; }
+
+signals:
+    void pressEnded();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Puts a move of the reader on the steps: from a length between two steps
+    // a step goes to the next one in its direction, a drag to the nearest.
+    void settleOnStep(int action);
+
+    bool m_repeats = true;
+    bool m_pressed = false;
 };
 
 class PassageLengthPicker final : public QWidget {
@@ -44,6 +71,8 @@ public:
     static QString name(qint64 words);
     // The nearest whole number, halves away from zero.
     static int rounded(double value);
+    // The slider's position for a length: the length itself, within the range.
+    static int position(double words);
 
     bool isCustom() const { return m_isCustom; }
     double custom() const { return m_custom; }
