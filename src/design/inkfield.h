@@ -5,10 +5,10 @@
 // the text. The text belongs to the screen; typing reports every keystroke.
 
 #include "ink.h"
+#include "pastedtext.h"
 
 #include <QTextEdit>
 #include <QWidget>
-
 #include <optional>
 #include <utility>
 
@@ -20,8 +20,12 @@ class SectionLabel;
 using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclusive
 
 // A plain-text entry that shows between `lower` and `upper` lines, growing
-// with its text and scrolling beyond the upper bound.
-class GrowingTextEdit : public QTextEdit {
+// with its text and scrolling beyond the upper bound. Pasted text arrives
+// through PastedText. A keystroke costs the paragraph it changes, however
+// long the text: only changed paragraphs are spaced, and the height is read
+// from the layout Qt keeps up to date, never laid out anew.
+class GrowingTextEdit : public GuardedPaste<QTextEdit>
+{
     Q_OBJECT
 public:
     GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent = nullptr);
@@ -31,11 +35,11 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void applySpacing();
+    // Spaces the paragraphs from `position` to `position + length`.
+    void applySpacing(int position, int length);
     void refit();
 
     LineRange m_lines;
