@@ -1,8 +1,10 @@
 // Long text on screen: a 1 MB question (the kit's LongText) and a 1 MB
-// passage (ProseView) laid out at a width, and one character typed into a
-// composer field (GrowingTextEdit, as the composer sets it up) that already
-// holds 1 MB. Each is laid out once per width and a keystroke costs the
-// paragraph it changes, so each should stay well under 50 ms in Release.
+// passage (ProseView) laid out and drawn at a width, and one character typed
+// into a composer field (GrowingTextEdit, as the composer sets it up) that
+// already holds 1 MB. The question lays out only the lines in view and a
+// keystroke only the paragraph it changes (Qt lays a paragraph out whole, so
+// a megabyte without a line break costs that paragraph); the passage is laid
+// out whole once per width.
 
 #include "fonts.h"
 #include "inkfield.h"
@@ -12,6 +14,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextCursor>
@@ -40,18 +43,22 @@ QString megabyteOfText(bool paragraphs = true)
     return text;
 }
 
-// A question shown in the helper: made, filled and measured at the width.
+// A question shown in the helper: made, filled, measured at the width and
+// its lines in view laid out and drawn.
 void questionLayout(benchmark::State& state)
 {
-    const QString text = megabyteOfText();
+    const QString text = megabyteOfText(state.range(1) != 0);
     QFont italic = Fonts::ui(14);
     italic.setItalic(true);
+    QImage canvas(int(state.range(0)), 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         LongText question(text, italic, Ink::proseDim);
-        benchmark::DoNotOptimize(question.heightForWidth(int(state.range(0))));
+        const int width = int(state.range(0));
+        question.resize(width, question.heightForWidth(width));
+        question.render(&canvas);
     }
 }
-BENCHMARK(questionLayout)->Arg(420)->Arg(720)->Unit(benchmark::kMillisecond);
+BENCHMARK(questionLayout)->Args({420, 1})->Args({720, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
 
 // The baseline it replaces: a word-wrapped label lays the whole text out
 // again each time a layout asks for its height, at the same width or not.
@@ -64,18 +71,6 @@ void questionAsWrappedLabel(benchmark::State& state)
         benchmark::DoNotOptimize(label.heightForWidth(int(state.range(0))));
 }
 BENCHMARK(questionAsWrappedLabel)->Arg(420)->Unit(benchmark::kMillisecond);
-
-// Once shown, asking again at the same width costs nothing.
-void questionAskedAgain(benchmark::State& state)
-{
-    QFont italic = Fonts::ui(14);
-    italic.setItalic(true);
-    LongText question(megabyteOfText(), italic, Ink::proseDim);
-    question.heightForWidth(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(question.heightForWidth(int(state.range(0))));
-}
-BENCHMARK(questionAskedAgain)->Arg(420)->Unit(benchmark::kMicrosecond);
 
 // A passage's prose: styled runs filled into its view, measured at the width.
 void passageLayout(benchmark::State& state)

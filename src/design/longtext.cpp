@@ -1,33 +1,32 @@
 #include "longtext.h"
 
+#include "scrollpane.h"
 #include "theme.h"
 
-#include <QTextDocument>
+#include <QTextLayout>
+
 #include <cmath>
 
 LongText::LongText(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
-    : QTextEdit(parent), m_text(text), m_color(color)
+    : QPlainTextEdit(parent), m_text(text), m_color(color)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::ClickFocus);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    // The width is this widget's to set: Qt's own wrapping at the widget's
-    // width would lay the text out a second time for each new width.
-    setLineWrapMode(QTextEdit::FixedPixelWidth);
     document()->setDocumentMargin(0);
     document()->setDefaultFont(font);
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    DrawnScrollbar::attach(this);
+    setPlainText(text);
     setAccessibleName(text);
     connect(&Theme::instance(), &Theme::changed, this, &LongText::restyle);
     restyle();
@@ -39,10 +38,8 @@ void LongText::setText(const QString& text)
         return;
     m_text = text;
     m_heights.clear();
-    m_filled = false;
+    setPlainText(text);
     setAccessibleName(text);
-    if (lineWrapColumnOrWidth() > 0)
-        wrapAt(lineWrapColumnOrWidth());
     updateGeometry();
 }
 
@@ -52,52 +49,83 @@ void LongText::setColor(AdaptiveColor color)
     restyle();
 }
 
-void LongText::wrapAt(int width) const
+int LongText::fitting(qreal linesHeight)
 {
-    width = qMax(1, width);
-    auto* self = const_cast<LongText*>(this);
-    if (width == lineWrapColumnOrWidth() && m_filled)
-        return;
-    ++m_layouts;
-    if (!m_filled) {
-        // The width first, so the text is laid out once, at it.
-        self->setLineWrapColumnOrWidth(width);
-        self->setPlainText(m_text);
-        m_filled = true;
-        return;
+    // QPlainTextEdit counts a last line as in view only when it ends a pixel
+    // above the viewport's foot.
+    return int(std::ceil(linesHeight)) + 1;
+}
+
+int LongText::fullHeight() const
+{
+    return fitting(paragraphHeight(QStringLiteral("X"), 1000) * shownLines);
+}
+
+qreal LongText::paragraphHeight(const QString& paragraph, int width) const
+{
+    // Line by line as QPlainTextEdit lays out its blocks.
+    QTextLayout layout(paragraph, font());
+    layout.setTextOption(document()->defaultTextOption());
+    qreal height = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        height += line.height();
+        if (line.leading() < 0)
+            height += std::ceil(line.leading());
     }
-    self->setLineWrapColumnOrWidth(width);
+    layout.endLayout();
+    return height;
+}
+
+qreal LongText::measure(int width) const
+{
+    ++m_measures;
+    qreal height = 0;
+    const QStringList paragraphs = QString(m_text)
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                       .replace(u'\r', u'\n')
+                                       .replace(QChar::ParagraphSeparator, u'\n')
+                                       .split(u'\n');
+    for (const QString& paragraph : paragraphs)
+        height += paragraphHeight(paragraph, width);
+    return height;
 }
 
 int LongText::heightForWidth(int width) const
 {
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
-    wrapAt(width);
-    const int height = int(std::ceil(document()->size().height()));
+    const int full = fullHeight();
+    // No line holds more characters than fit at the narrowest advance: a
+    // text longer than that many lines' worth fills the view whatever its
+    // words, and is never laid out whole to learn it.
+    const QFontMetricsF metrics(font());
+    qreal narrowest = metrics.averageCharWidth();
+    for (const QChar c : QStringLiteral(" .,:;'|!il\u2009"))
+        narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
+    narrowest = qMax<qreal>(1.0, narrowest);
+    const qreal mostPerLine = qMax<qreal>(1.0, width / narrowest);
+    const int height = m_text.size() > mostPerLine * shownLines
+                           ? full
+                           : qMin(full, fitting(measure(width)));
     m_heights.insert(width, height);
     return height;
 }
 
 QSize LongText::sizeHint() const
 {
-    // Without laying anything out: the layout asks the height for the width
-    // it gives (heightForWidth); a guess would cost a layout at a width never shown.
-    const int width = lineWrapColumnOrWidth() > 0 ? lineWrapColumnOrWidth() : 400;
-    return {width, m_heights.value(width, fontMetrics().lineSpacing())};
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
 }
 
 QSize LongText::minimumSizeHint() const
 {
     return {40, 0};
-}
-
-void LongText::paintEvent(QPaintEvent* event)
-{
-    // Wrapped at the width shown only when drawn: a widget takes passing
-    // sizes (its first, before its layout places it) that are never seen.
-    wrapAt(viewport()->width());
-    QTextEdit::paintEvent(event);
 }
 
 void LongText::restyle()

@@ -1,30 +1,41 @@
-// Long outside text on screen: the kit's LongText shows it as plain text,
-// lays it out once for each width it is given however often a layout asks,
-// and once a window holding it has settled, nothing lays it out again.
+// Long outside text on screen: the kit's LongText shows it as plain text, as
+// tall as its lines up to a dozen and scrolling within beyond; a height is
+// measured once per width, never for a text too long to fit, and once a
+// window holding it has settled nothing is measured or laid out again.
 
 #include "fonts.h"
 #include "longtext.h"
 #include "scrollpane.h"
 #include "theme.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
 
-QString longText(qsizetype size)
+QString lines(int count, int wordsEach = 6)
+{
+    QStringList all;
+    for (int i = 0; i < count; ++i) {
+        QStringList words;
+        for (int w = 0; w < wordsEach; ++w)
+            words.append(QStringLiteral("w%1").arg(w));
+        all.append(words.join(u' '));
+    }
+    return all.join(u'\n');
+}
+
+QString megabyte()
 {
     QString text;
-    for (int i = 0; text.size() < size; ++i)
-        text +=
-            QStringLiteral("word%1 ").arg(i) + (i % 50 == 49 ? QStringLiteral("\n") : QString());
+    for (int i = 0; text.size() < 1024 * 1024; ++i)
+        text += QStringLiteral("word%1 ").arg(i) + (i % 50 == 49 ? QStringLiteral("\n") : QString());
     return text;
 }
 
-// Counts the layout requests a widget and its ancestors receive.
+// Counts the layout requests a widget receives.
 class LayoutRequests : public QObject
 {
 public:
@@ -46,19 +57,17 @@ class TestLongText : public QObject
     Q_OBJECT
 private slots:
     void showsPlainText();
-    void laysOutOncePerWidth();
-    void heightIsTheTextsAtThatWidth();
+    void measuresOncePerWidth();
+    void aLongTextIsNeverMeasured();
+    void tallAsItsLinesUpToADozen_data();
+    void tallAsItsLinesUpToADozen();
     void aSettledWindowStaysIdle();
 };
 
 void TestLongText::showsPlainText()
 {
-    const QString markup =
-        QStringLiteral("<b>bold?</b> <img src=\"/etc/passwd\"> &amp;\nsecond line");
+    const QString markup = QStringLiteral("<b>bold?</b> <img src=\"/etc/passwd\"> &amp;\nsecond line");
     LongText text(markup, Fonts::ui(14), Ink::proseDim);
-    text.resize(300, 100);
-    text.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&text));
     QCOMPARE(text.text(), markup);
     QCOMPARE(text.toPlainText(), markup);
     QVERIFY(text.isReadOnly());
@@ -68,65 +77,84 @@ void TestLongText::showsPlainText()
     QCOMPARE(text.toPlainText(), QStringLiteral("other"));
 }
 
-void TestLongText::laysOutOncePerWidth()
+void TestLongText::measuresOncePerWidth()
 {
-    LongText text(longText(200'000), Fonts::ui(14), Ink::proseDim);
-    QCOMPARE(text.layouts(), 0); // nothing before a width is known
-    const int narrow = text.heightForWidth(300);
+    LongText text(lines(3), Fonts::ui(14), Ink::proseDim);
+    const int narrow = text.heightForWidth(60);
     const int wide = text.heightForWidth(600);
-    QCOMPARE(text.layouts(), 2);
+    QCOMPARE(text.measures(), 2);
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(text.heightForWidth(300), narrow);
+        QCOMPARE(text.heightForWidth(60), narrow);
         QCOMPARE(text.heightForWidth(600), wide);
     }
-    QCOMPARE(text.layouts(), 2);
+    QCOMPARE(text.measures(), 2);
     QVERIFY(narrow > wide);
-    // Shown at the last width asked: laid out no more.
-    text.resize(600, wide);
-    text.show();
-    QCoreApplication::processEvents();
-    QCOMPARE(text.layouts(), 2);
+    text.setText(lines(4));
+    QVERIFY(text.heightForWidth(600) > wide);
+    QCOMPARE(text.measures(), 3);
 }
 
-void TestLongText::heightIsTheTextsAtThatWidth()
+void TestLongText::aLongTextIsNeverMeasured()
 {
-    const QString words = longText(20'000);
-    LongText text(words, Fonts::ui(14), Ink::proseDim);
-    QTextDocument reference;
-    reference.setDocumentMargin(0);
-    reference.setDefaultFont(Fonts::ui(14));
-    reference.setPlainText(words);
-    for (int width : {240, 480, 900}) {
-        reference.setTextWidth(width);
-        QCOMPARE(text.heightForWidth(width), int(std::ceil(reference.size().height())));
-    }
+    LongText text(megabyte(), Fonts::ui(14), Ink::proseDim);
+    const int full = text.heightForWidth(420);
+    QCOMPARE(text.heightForWidth(900), full);
+    QCOMPARE(text.measures(), 0);
+    QCOMPARE(full, qCeil(QFontMetricsF(Fonts::ui(14)).lineSpacing() * LongText::shownLines));
+}
+
+void TestLongText::tallAsItsLinesUpToADozen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("one line") << lines(1) << false;
+    QTest::newRow("eleven lines") << lines(11) << false;
+    QTest::newRow("twelve lines") << lines(12) << false;
+    QTest::newRow("thirteen lines") << lines(13) << true;
+    QTest::newRow("one paragraph wrapping over many lines") << lines(1, 400) << true;
+    QTest::newRow("a megabyte") << megabyte() << true;
+}
+
+void TestLongText::tallAsItsLinesUpToADozen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scrolls);
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* shown = new LongText(text, Fonts::ui(14), Ink::proseDim);
+    column->addWidget(shown);
+    column->addStretch(1);
+    holder.resize(420, 800);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(shown->height(), shown->heightForWidth(shown->width()));
+    // All of a short text is in view; a longer one scrolls within.
+    QCOMPARE(shown->verticalScrollBar()->maximum() > 0, scrolls);
 }
 
 void TestLongText::aSettledWindowStaysIdle()
 {
     // A megabyte in a scroll pane: once shown and settled, no layout request
-    // comes again and the text is not laid out again.
+    // comes again and nothing is measured.
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    auto* text = new LongText(longText(1024 * 1024), Fonts::ui(14), Ink::proseDim);
+    auto* text = new LongText(megabyte(), Fonts::ui(14), Ink::proseDim);
     column->addWidget(text);
     ScrollPane pane(content);
     pane.resize(520, 400);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     QTest::qWait(200);
-    const int settled = text->layouts();
     LayoutRequests requests;
     for (QWidget* w = text; w; w = w->parentWidget())
         w->installEventFilter(&requests);
     QTest::qWait(500);
     QCOMPARE(requests.seen, 0);
-    QCOMPARE(text->layouts(), settled);
-    // A layout pass asking again changes nothing either.
     content->layout()->invalidate();
     content->layout()->activate();
     QCoreApplication::processEvents();
-    QCOMPARE(text->layouts(), settled);
+    QCOMPARE(text->measures(), 0);
 }
 
 QTEST_MAIN(TestLongText)

@@ -340,8 +340,8 @@ private slots:
         QTRY_VERIFY((shown = s.view->findChild<LongText*>(QStringLiteral("helper.question"))));
         QCOMPARE(shown->text(), question.trimmed());
         QTest::qWait(300);
-        const int layouts = shown->layouts();
-        QVERIFY(layouts <= 3);
+        // Too long to fit, so never laid out whole to measure it.
+        QCOMPARE(shown->measures(), 0);
         int requests = 0;
         struct Counter : QObject {
             int* seen;
@@ -357,7 +357,7 @@ private slots:
             w->installEventFilter(&counter);
         QTest::qWait(500);
         QCOMPARE(requests, 0);
-        QCOMPARE(shown->layouts(), layouts);
+        QCOMPARE(shown->measures(), 0);
     }
 
     void openingIsOneElement()
