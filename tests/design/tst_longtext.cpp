@@ -5,12 +5,15 @@
 
 #include "fonts.h"
 #include "longtext.h"
+#include "prose.h"
+#include "proseview.h"
 #include "scrollpane.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +65,7 @@ private slots:
     void tallAsItsLinesUpToADozen_data();
     void tallAsItsLinesUpToADozen();
     void aSettledWindowStaysIdle();
+    void proseAskedAtAnotherWidthKeepsItsOwn();
 };
 
 void TestLongText::showsPlainText()
@@ -100,7 +104,8 @@ void TestLongText::aLongTextIsNeverMeasured()
     const int full = text.heightForWidth(420);
     QCOMPARE(text.heightForWidth(900), full);
     QCOMPARE(text.measures(), 0);
-    QCOMPARE(full, qCeil(QFontMetricsF(Fonts::ui(14)).lineSpacing() * LongText::shownLines));
+    // As tall as a dozen lines.
+    QCOMPARE(full, LongText(lines(LongText::shownLines), Fonts::ui(14), Ink::proseDim).heightForWidth(420));
 }
 
 void TestLongText::tallAsItsLinesUpToADozen_data()
@@ -155,6 +160,35 @@ void TestLongText::aSettledWindowStaysIdle()
     content->layout()->activate();
     QCoreApplication::processEvents();
     QCOMPARE(text->measures(), 0);
+}
+
+void TestLongText::proseAskedAtAnotherWidthKeepsItsOwn()
+{
+    // A layout asking a prose view's height at a width it does not give it
+    // (a size hint's) gets the height there, while the view goes on drawing
+    // at its own width and asks for no new layout: asked each pass, a view
+    // that followed the width asked would ask again for good.
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    auto* prose = new ProseView(14, Ink::prose);
+    Prose::fill(prose->document(), Prose::attributed(lines(40, 20)));
+    column->addWidget(prose);
+    holder.resize(480, 2000);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QTest::qWait(100);
+    const qreal shown = prose->document()->textWidth();
+    QCOMPARE(shown, qreal(prose->viewport()->width()));
+    LayoutRequests requests;
+    holder.installEventFilter(&requests);
+    const int wide = prose->heightForWidth(int(shown) + 170);
+    QVERIFY(wide < prose->heightForWidth(int(shown)));
+    QCOMPARE(prose->document()->textWidth(), shown);
+    QTest::qWait(200);
+    QCOMPARE(requests.seen, 0);
+    // A change of the text is measured afresh.
+    Prose::fill(prose->document(), Prose::attributed(lines(80, 20)));
+    QVERIFY(prose->heightForWidth(int(shown) + 170) > wide);
 }
 
 QTEST_MAIN(TestLongText)
