@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "kit.h"
+#include "pastedtext.h"
 #include "smallcontrols.h"
 #include "symbols.h"
 #include "theme.h"
@@ -201,7 +202,7 @@ protected:
 } // namespace
 
 SearchField::SearchField(const QString& name, const QString& prompt, QWidget* parent)
-    : QWidget(parent), m_entry(new QLineEdit)
+    : QWidget(parent), m_entry(new PlainLineEdit)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -5,15 +5,15 @@
 #include "kit.h"
 #include "smallcontrols.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent)
-    : QTextEdit(parent), m_lines(lines), m_spacing(lineSpacing)
+    : GuardedPaste<QTextEdit>(parent), m_lines(lines), m_spacing(lineSpacing)
 {
     setAcceptRichText(false);
     // A form field: Tab moves on to the next control, as in every field.
@@ -21,11 +21,11 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        applySpacing();
-        refit();
-    });
-    applySpacing();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { applySpacing(position, added); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { refit(); });
+    applySpacing(0, document()->characterCount());
     refit();
 }
 
@@ -39,31 +39,28 @@ int GrowingTextEdit::visibleLines() const
     return qMax(1, qRound(double(m_height) / lineHeight()));
 }
 
-void GrowingTextEdit::insertFromMimeData(const QMimeData* source)
-{
-    // Pasted text is always plain text.
-    if (source->hasText())
-        insertPlainText(source->text());
-}
-
 void GrowingTextEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     refit(); // a new width wraps the text anew
 }
 
-void GrowingTextEdit::applySpacing()
+void GrowingTextEdit::applySpacing(int position, int length)
 {
     if (m_styling)
         return;
     m_styling = true;
     QTextBlockFormat format;
     format.setLineHeight(m_spacing, QTextBlockFormat::LineDistanceHeight);
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (b.blockFormat().lineHeight() != m_spacing || b.blockFormat().lineHeightType() != QTextBlockFormat::LineDistanceHeight) {
+    const QTextBlock last = document()->findBlock(position + length);
+    for (QTextBlock b = document()->findBlock(position); b.isValid(); b = b.next()) {
+        if (b.blockFormat().lineHeight() != m_spacing ||
+            b.blockFormat().lineHeightType() != QTextBlockFormat::LineDistanceHeight) {
             QTextCursor c(b);
             c.mergeBlockFormat(format);
         }
+        if (b == last)
+            break;
     }
     m_styling = false;
 }
@@ -71,8 +68,9 @@ void GrowingTextEdit::applySpacing()
 void GrowingTextEdit::refit()
 {
     const int line = lineHeight();
-    document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : 200);
-    const int content = qCeil(document()->size().height());
+    // The layout follows the viewport's width on its own (it wraps at the
+    // widget's width); setting a width here would lay the whole text out again.
+    const int content = qCeil(document()->documentLayout()->documentSize().height());
     const int h = qBound(m_lines.first * line, content, qMax(m_lines.first, m_lines.second) * line);
     if (h != m_height) {
         m_height = h;
@@ -96,7 +94,7 @@ BoxedEntry::BoxedEntry(FieldBox* box, const QString& prompt, std::optional<LineR
         box->row()->setContentsMargins(12, 13, 12, 13);
         connect(m_multi, &QTextEdit::textChanged, this, &BoxedEntry::entryChanged);
     } else {
-        m_line = new QLineEdit(box);
+        m_line = new PlainLineEdit(box);
         m_entry = m_line;
         box->row()->setContentsMargins(12, 10, 12, 10);
         box->setMinimumHeight(32);

@@ -5,10 +5,10 @@
 // the text. The text belongs to the screen; typing reports every keystroke.
 
 #include "ink.h"
+#include "pastedtext.h"
 
 #include <QTextEdit>
 #include <QWidget>
-
 #include <optional>
 #include <utility>
 
@@ -21,8 +21,12 @@ using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclus
 
 // A plain-text entry that shows between `lower` and `upper` lines, growing
 // with its text and scrolling beyond the upper bound. Tab moves the focus on
-// rather than typing a tab.
-class GrowingTextEdit : public QTextEdit {
+// rather than typing a tab. Pasted text arrives through PastedText. A
+// keystroke costs the paragraph it changes, however long the text: only
+// changed paragraphs are spaced, and the height is read from the layout Qt
+// keeps up to date, never laid out anew.
+class GrowingTextEdit : public GuardedPaste<QTextEdit>
+{
     Q_OBJECT
 public:
     GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent = nullptr);
@@ -32,11 +36,11 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void applySpacing();
+    // Spaces the paragraphs from `position` to `position + length`.
+    void applySpacing(int position, int length);
     void refit();
 
     LineRange m_lines;

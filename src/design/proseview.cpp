@@ -26,21 +26,39 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    // A change of the text changes the height; the layout asks again.
+    // A change of the text changes the height; the layout asks again. (Not
+    // for a size this view's own measuring made: a layout asking at another
+    // width would then ask again for good.)
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+            [this] {
+                if (m_measuring)
+                    return;
+                m_heights.clear();
+                updateGeometry();
+            });
     connect(&Theme::instance(), &Theme::changed, this, &ProseView::restyle);
     restyle();
 }
 
 int ProseView::heightForWidth(int width) const
 {
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
     QTextDocument* doc = document();
-    // Only a new width lays the whole text out again; the layout asks for the
-    // width it then gives, so resizing to it costs nothing more.
-    if (doc->textWidth() != width)
+    // A height asked at a width other than the one shown is measured there
+    // and the text laid back out at the shown width: the view keeps drawing
+    // at its own width, and each width costs one layout until the text changes.
+    const qreal shown = doc->textWidth();
+    m_measuring = true;
+    if (shown != width)
         doc->setTextWidth(width);
-    return int(std::ceil(doc->size().height()));
+    const int height = int(std::ceil(doc->size().height()));
+    if (shown > 0 && shown != width)
+        doc->setTextWidth(shown);
+    m_measuring = false;
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize ProseView::sizeHint() const

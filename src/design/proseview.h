@@ -6,6 +6,7 @@
 
 #include "ink.h"
 
+#include <QHash>
 #include <QTextEdit>
 
 class ProseView : public QTextEdit {
@@ -23,4 +24,6 @@ private:
     void restyle();
 
     AdaptiveColor m_color;
+    mutable QHash<int, int> m_heights; // width → height, for the text as it is
+    mutable bool m_measuring = false;
 };

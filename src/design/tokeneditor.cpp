@@ -5,6 +5,7 @@
 #include "fieldbox.h"
 #include "fonts.h"
 #include "kit.h"
+#include "pastedtext.h"
 #include "smallcontrols.h"
 #include "symbols.h"
 #include "theme.h"
@@ -56,10 +57,10 @@ protected:
 
 } // namespace
 
-TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool showsLabel, const QStringList& tokens,
-                         QWidget* parent)
+TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool showsLabel,
+                         const QStringList& tokens, QWidget* parent)
     : QWidget(parent), m_label(label), m_tokens(tokens), m_chipArea(new QWidget(this)),
-      m_chips(new WrapRow(6, 6, m_chipArea)), m_entry(new QLineEdit),
+      m_chips(new WrapRow(6, 6, m_chipArea)), m_entry(new PlainLineEdit),
       m_add(new EmberButton(QStringLiteral("Add"), {Ink::proseDim, false}))
 {
     auto* column = new QVBoxLayout(this);

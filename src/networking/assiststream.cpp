@@ -19,15 +19,20 @@ QCoro::Task<StoryClient::HelperStream> StoryClient::streamAssist(QString storyID
 StoryClient::HelperStream StoryClient::helperEvents(std::shared_ptr<StreamReply> reply, CancelToken cancel)
 {
     auto source = lines(std::move(reply), cancel);
-    auto line = co_await source.begin();
-    while (line != source.end()) {
-        if (!(*line).isEmpty()) {
-            if (auto event = HelperEvent::decode(*line)) {
-                co_yield std::move(*event);
-                if (cancel.isCancelled())
-                    co_return;
-            }
+    auto batch = co_await source.begin();
+    while (batch != source.end()) {
+        HelperBatch events;
+        for (const QByteArray& line : *batch) {
+            if (line.isEmpty())
+                continue;
+            if (auto event = HelperEvent::decode(line))
+                events.append(std::move(*event));
         }
-        co_await ++line;
+        if (!events.isEmpty()) {
+            co_yield events;
+            if (cancel.isCancelled())
+                co_return;
+        }
+        co_await ++batch;
     }
 }

@@ -5,6 +5,8 @@
 #include "storyclient.h"
 #include "streamreply.h"
 
+#include <algorithm>
+
 QCoro::Task<std::shared_ptr<StreamReply>> StoryClient::startStream(HostRequest request, CancelToken cancel) const
 {
     request.timeoutMs = m_timing.streamIdleMs;
@@ -15,8 +17,8 @@ QCoro::Task<std::shared_ptr<StreamReply>> StoryClient::startStream(HostRequest r
     if (!HostEndpoint::isSecureOrLoopback(request.url))
         throw StoryClientError::unreachable(QStringLiteral("The host's address is not a secure one."));
     auto reply = std::make_shared<StreamReply>(
-        request, transport::Limits{m_timing.clock, request.timeoutMs, m_timing.transferCeilingMs}, cancel,
-        m_timing.streamLineCap);
+        request, transport::Limits{m_timing.clock, request.timeoutMs, m_timing.transferCeilingMs},
+        cancel, StreamReply::Caps{m_timing.streamLineCap, m_timing.streamCap});
     transport::Transfer& transfer = reply->transfer();
     while (!transfer.hasHeaders() && !transfer.isFinished())
         co_await transfer.activity();
@@ -64,27 +66,39 @@ QCoro::Task<std::shared_ptr<StreamReply>> StoryClient::openStream(HostRequest re
     co_return reply;
 }
 
-QCoro::AsyncGenerator<QByteArray> StoryClient::lines(std::shared_ptr<StreamReply> reply, CancelToken cancel)
+QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<StreamReply> reply,
+                                                            CancelToken cancel)
 {
     transport::Transfer& transfer = reply->transfer();
-    const qint64 cap = reply->lineCap();
+    const StreamReply::Caps caps = reply->caps();
+    qint64 received = 0;
     LineSplitter splitter;
     while (true) {
         if (cancel.isCancelled() || transfer.wasCancelled())
             co_return;
         const QByteArray chunk = transfer.reply()->readAll();
         if (!chunk.isEmpty()) {
+            // A body without end would fill memory: past the stream's cap it
+            // is refused, whatever its lines.
+            received += chunk.size();
+            if (caps.total > 0 && received > caps.total)
+                throw transport::replyTooLarge();
             QList<QByteArray> complete = splitter.push(chunk);
-            // A line without end would fill memory: past the cap it is refused
-            // (the lines before it were delivered).
-            for (QByteArray& line : complete) {
-                if (cap > 0 && line.size() > cap)
-                    throw transport::replyTooLarge();
-                co_yield line;
+            // So would a line without end: past the line cap it is refused
+            // (the lines before it are delivered).
+            const auto tooLong =
+                std::find_if(complete.cbegin(), complete.cend(), [&](const QByteArray& line) {
+                    return caps.line > 0 && line.size() > caps.line;
+                });
+            const bool refused = tooLong != complete.cend();
+            if (refused)
+                complete.erase(tooLong, complete.cend());
+            if (!complete.isEmpty()) {
+                co_yield complete;
                 if (cancel.isCancelled())
                     co_return;
             }
-            if (cap > 0 && splitter.pendingSize() > cap)
+            if (refused || (caps.line > 0 && splitter.pendingSize() > caps.line))
                 throw transport::replyTooLarge();
             continue;
         }
@@ -96,7 +110,7 @@ QCoro::AsyncGenerator<QByteArray> StoryClient::lines(std::shared_ptr<StreamReply
             if (transfer.failure())
                 throw StoryClientError::interrupted();
             if (auto last = splitter.finish()) {
-                QByteArray tail = std::move(*last);
+                QList<QByteArray> tail{std::move(*last)};
                 co_yield tail;
             }
             co_return;
@@ -108,21 +122,13 @@ QCoro::AsyncGenerator<QByteArray> StoryClient::lines(std::shared_ptr<StreamReply
 StoryClient::FrameStream StoryClient::events(std::shared_ptr<StreamReply> reply, CancelToken cancel)
 {
     auto source = lines(std::move(reply), cancel);
-    auto line = co_await source.begin();
-    while (line != source.end()) {
-        if (!(*line).isEmpty()) {
-            HostAPI::StreamEvent frame = [&] {
-                try {
-                    return JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(*line);
-                } catch (const wire::DecodeError& e) {
-                    throw StoryClientError::unreadable(e.message());
-                }
-            }();
-            co_yield frame;
-            if (cancel.isCancelled())
-                co_return;
-        }
-        co_await ++line;
+    auto batch = co_await source.begin();
+    while (batch != source.end()) {
+        FrameBatch frames = FrameBatch::ofLines(std::move(*batch));
+        co_yield frames;
+        if (cancel.isCancelled())
+            co_return;
+        co_await ++batch;
     }
 }
 

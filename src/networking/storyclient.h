@@ -32,19 +32,18 @@
 
 #include "canceltoken.h"
 #include "clock.h"
+#include "framebatch.h"
 #include "hostendpoint.h"
 #include "hostrequest.h"
+#include "passagerequests.h"
 #include "storyclienterror.h"
+#include "streamevent.h"
 #include "wirecodec.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
-
 #include <memory>
 #include <optional>
-
-#include "passagerequests.h"
-#include "streamevent.h"
 
 class StreamReply;
 class HelperEvent;
@@ -105,6 +104,10 @@ struct StoryClientTiming {
     qint64 jsonReplyCap = qint64(64) << 20;   // a JSON answer
     qint64 downloadCap = qint64(512) << 20;   // a picture, package or audio download
     qint64 streamLineCap = qint64(8) << 20;   // one line of a stream
+    // A whole passage stream or helper answer. Everything a stream brings is
+    // kept in memory (the passage or the answer, twice over as UTF-16 text and
+    // on screen), so it is held to a JSON answer's cap, not a download's.
+    qint64 streamCap = qint64(64) << 20;
 };
 
 class StoryClient {
@@ -202,15 +205,19 @@ public:
 
     // ---- Passage streams -----------------------------------------------------
 
-    // The frames of a passage, in line order, decoded as their lines arrive.
+    // The frames of a passage, in line order. Each step of the stream hands
+    // over a FrameBatch: the frames completed by one read of the body, taken
+    // one by one with its next() in a plain loop (framebatch.h tells why).
     // Ends normally at the end of the body or when its cancel token fires;
-    // throws StoryClientError::unreadable at a line that is not a frame or
-    // is longer than the line cap (no later frame is delivered) and
-    // StoryClientError::interrupted when the connection breaks or goes quiet
-    // for the stream's idle wait (after the frames already read). Stop reading early by cancelling the token, or by
-    // dropping the generator between frames: either ends the transfer (its
-    // connection closes; over HTTP/2 only its stream is reset).
-    using FrameStream = QCoro::AsyncGenerator<HostAPI::StreamEvent>;
+    // throws StoryClientError::unreadable at a line longer than the line cap
+    // or once the body passes the stream cap (batch.next() throws it at a
+    // line that is not a frame), and StoryClientError::interrupted when the
+    // connection breaks or goes quiet for the stream's idle wait (after the
+    // frames already read). No frame after an unreadable one is delivered.
+    // Stop reading early by cancelling the token, or by dropping the
+    // generator between batches: either ends the transfer (its connection
+    // closes; over HTTP/2 only its stream is reset).
+    using FrameStream = QCoro::AsyncGenerator<FrameBatch>;
 
     struct LivePassage {
         // The host is rewriting the latest passage rather than writing a new one.
@@ -234,12 +241,15 @@ public:
     // error read from the whole body, its lines joined without line breaks
     // (unreadable past the JSON cap).
     QCoro::Task<std::shared_ptr<StreamReply>> openStream(HostRequest request, CancelToken cancel = {}) const;
-    // The body's lines as they arrive (LF, CRLF or a lone CR end a line; the
-    // last line is delivered without a terminator). Ends normally at the end
-    // or on cancel; throws StoryClientError::interrupted on a broken read and
-    // unreadable at a line longer than the stream's line cap.
-    static QCoro::AsyncGenerator<QByteArray> lines(std::shared_ptr<StreamReply> reply, CancelToken cancel);
-    // The lines as frames; empty lines are skipped.
+    // The body's lines as they arrive, in batches: the lines completed by one
+    // read (LF, CRLF or a lone CR end a line; the last line is delivered
+    // without a terminator). Ends normally at the end or on cancel; throws
+    // StoryClientError::interrupted on a broken read, and unreadable at a
+    // line longer than the stream's line cap (after the lines before it) or
+    // once the body passes the stream cap.
+    static QCoro::AsyncGenerator<QList<QByteArray>> lines(std::shared_ptr<StreamReply> reply,
+                                                          CancelToken cancel);
+    // The lines as frames, a read's worth at a time; empty lines are skipped.
     static FrameStream events(std::shared_ptr<StreamReply> reply, CancelToken cancel);
 
     // ---- Story reads ---------------------------------------------------------
@@ -346,8 +356,11 @@ public:
     // skipped and reading goes on; neither "done" nor "error" ends it. Ends
     // normally with the body or when the cancel token fires; throws
     // StoryClientError::interrupted when the connection breaks, after the
-    // events already read (unreadable at a line past the line cap).
-    using HelperStream = QCoro::AsyncGenerator<HelperEvent>;
+    // events already read (unreadable at a line past the line cap, or once
+    // the answer passes the stream cap). Events come in batches, as frames
+    // do: every event completed by one read, never an empty batch.
+    using HelperBatch = QList<HelperEvent>;
+    using HelperStream = QCoro::AsyncGenerator<HelperBatch>;
 
     // POST assist with the question. A refusal (any status outside 2xx)
     // throws the host error before any stream exists.

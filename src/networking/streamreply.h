@@ -11,18 +11,24 @@
 
 class StreamReply {
 public:
-    StreamReply(const HostRequest& request, transport::Limits limits, const CancelToken& cancel, qint64 lineCap)
-        : m_transfer(request, limits, cancel), m_lineCap(lineCap)
+    // The most the reader takes in (0: no cap).
+    struct Caps {
+        qint64 line = 0;  // one line
+        qint64 total = 0; // the whole body
+    };
+
+    StreamReply(const HostRequest& request, transport::Limits limits, const CancelToken& cancel,
+                Caps caps)
+        : m_transfer(request, limits, cancel), m_caps(caps)
     {
     }
 
     transport::Transfer& transfer() { return m_transfer; }
-    // The longest line the reader takes in (0: any).
-    qint64 lineCap() const { return m_lineCap; }
+    const Caps& caps() const { return m_caps; }
     int status() const { return m_transfer.status().value_or(0); }
     QByteArray header(const QByteArray& name) const { return m_transfer.reply()->header(name); }
 
 private:
     transport::Transfer m_transfer;
-    qint64 m_lineCap = 0;
+    Caps m_caps;
 };

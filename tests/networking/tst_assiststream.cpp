@@ -29,7 +29,7 @@ QCoro::Task<Collected> collect(StoryClient client, QString storyID, QString mess
     try {
         for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
             out.events.append(*it);
-            if (out.events.size() == stopAfter)
+            if (stopAfter >= 0 && out.events.size() >= stopAfter)
                 cancel.cancel();
         }
     } catch (...) {

@@ -18,14 +18,43 @@ struct Collected {
     bool otherError = false;
 };
 
-// Reads a stream to its end, or stops after `stopAfter` frames by dropping it.
+// What a reader of a long stream keeps: the frames' count, their deltas
+// joined, the last frame's revision and how the stream ended.
+struct Tallied {
+    int frames = 0;
+    QString prose;
+    std::optional<qint64> revision;
+    std::optional<StoryClientError> error;
+};
+
+QCoro::Task<Tallied> tally(QCoro::Task<StoryClient::FrameStream> opening)
+{
+    Tallied seen;
+    try {
+        auto stream = co_await std::move(opening);
+        for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            while (std::optional<HostAPI::StreamEvent> frame = (*it).next()) {
+                ++seen.frames;
+                seen.prose += frame->delta;
+                seen.revision = frame->revision;
+            }
+        }
+    } catch (const StoryClientError& e) {
+        seen.error = e;
+    }
+    co_return seen;
+}
+
+// Reads a stream to its end, or stops by dropping it once it has handed over
+// at least `stopAfter` frames.
 QCoro::Task<Collected> collect(StoryClient::FrameStream stream, int stopAfter = -1)
 {
     Collected seen;
     try {
         auto it = co_await stream.begin();
         while (it != stream.end()) {
-            seen.frames.append(*it);
+            while (std::optional<HostAPI::StreamEvent> frame = (*it).next())
+                seen.frames.append(std::move(*frame));
             if (stopAfter >= 0 && seen.frames.size() >= stopAfter)
                 co_return seen;
             co_await ++it;
@@ -44,7 +73,7 @@ QCoro::Task<Collected> openAndCollect(QCoro::Task<StoryClient::FrameStream> open
     co_return co_await collect(std::move(stream), stopAfter);
 }
 
-// Reads the first frame of a stream it does not own, then waits for the second.
+// Reads the first batch of a stream it does not own, then waits for the next.
 QCoro::Task<bool> awaitSecondFrame(StoryClient::FrameStream& stream)
 {
     auto it = co_await stream.begin();
@@ -86,6 +115,8 @@ private slots:
     void framesArriveWholeUnderAnyChunking_data();
     void framesArriveWholeUnderAnyChunking();
     void anEmptyBodyEndsWithoutFrames();
+    void aBurstIsReadWhole_data();
+    void aBurstIsReadWhole();
     void anUndecodableLineEndsTheStream_data();
     void anUndecodableLineEndsTheStream();
     void framesOfUnknownKindsAreDelivered();
@@ -233,6 +264,45 @@ void TestPassageStreams::anEmptyBodyEndsWithoutFrames()
     const Collected seen = run.result();
     QVERIFY(seen.frames.isEmpty());
     QVERIFY(!seen.error && !seen.otherError);
+}
+
+void TestPassageStreams::aBurstIsReadWhole_data()
+{
+    QTest::addColumn<int>("deltas");
+    QTest::addColumn<int>("lineBytes"); // each delta's line, without its end
+    // Frames that arrive together are handed over together: however many
+    // there are, reading them takes no deeper stack than one.
+    QTest::newRow("200,000 frames in one write") << 200'000 << 0;
+    QTest::newRow("one line just under the line cap") << 1 << int((qint64(8) << 20) - 1);
+}
+
+void TestPassageStreams::aBurstIsReadWhole()
+{
+    QFETCH(int, deltas);
+    QFETCH(int, lineBytes);
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    const std::string head = R"({"type":"delta","delta":")";
+    const std::string tail = R"("})";
+    std::string body;
+    QString expected;
+    for (int i = 0; i < deltas; ++i) {
+        std::string word = lineBytes > 0
+                               ? std::string(size_t(lineBytes) - head.size() - tail.size(), 'w')
+                               : "w" + std::to_string(i) + " ";
+        body += head + word + tail + "\n";
+        expected += QString::fromStdString(word);
+    }
+    body += frameLine(Json{{"type", "done"}, {"revision", 2}});
+    host->script("POST", "/v1/stories/:id/turns", faults::chunks({body}));
+    const auto client = clienttesting::clientFor(host, clock);
+    Pending<Tallied> run(tally(client.streamTurn("s1", move("go"))));
+    QVERIFY(run.waitUntilDone(120'000));
+    const Tallied seen = run.result();
+    QVERIFY2(!seen.error, qPrintable(seen.error ? seen.error->errorDescription() : QString()));
+    QCOMPARE(seen.frames, deltas + 1);
+    QCOMPARE(seen.prose, expected);
+    QCOMPARE(seen.revision, std::optional<qint64>(2));
 }
 
 void TestPassageStreams::anUndecodableLineEndsTheStream_data()

@@ -59,8 +59,10 @@ std::optional<StoryClientError> run(Operation operation, testsupport::RunningHos
         auto read = [](StoryClient client, HostAPI::TurnRequest move) -> QCoro::Task<int> {
             auto stream = co_await client.streamTurn("s1", move);
             int frames = 0;
-            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
-                ++frames;
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                while ((*it).next())
+                    ++frames;
+            }
             co_return frames;
         };
         return clienttesting::failure(read(client, move), kWait);
@@ -70,7 +72,7 @@ std::optional<StoryClientError> run(Operation operation, testsupport::RunningHos
             auto stream = co_await client.streamAssist("s1", "Who is Ada?");
             int events = 0;
             for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
-                ++events;
+                events += int((*it).size());
             co_return events;
         };
         return clienttesting::failure(read(client), kWait);
@@ -90,6 +92,8 @@ private slots:
     void aFloodEndsAsUnreadable_data();
     void aFloodEndsAsUnreadable();
     void aReplyOfExactlyTheCapIsRead();
+    void aStreamIsHeldToItsTotalCap_data();
+    void aStreamIsHeldToItsTotalCap();
     void theCapCountsDecodedBytes();
 };
 
@@ -99,6 +103,7 @@ void TestReplyCaps::theCapsAreThoseOfTheHostsReplies()
     QCOMPARE(timing.jsonReplyCap, 64 * kMiB);
     QCOMPARE(timing.downloadCap, 512 * kMiB);
     QCOMPARE(timing.streamLineCap, 8 * kMiB);
+    QCOMPARE(timing.streamCap, 64 * kMiB);
 }
 
 void TestReplyCaps::aFloodEndsAsUnreadable_data()
@@ -170,6 +175,64 @@ void TestReplyCaps::aReplyOfExactlyTheCapIsRead()
     const auto over = clienttesting::failure(client.send<Named>(client.get({"library"})));
     QVERIFY(over);
     QCOMPARE(over->kind(), StoryClientError::Kind::unreadable);
+}
+
+void TestReplyCaps::aStreamIsHeldToItsTotalCap_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("line"); // one valid line, repeated
+    QTest::addColumn<int>("lines");    // how many; 0: without end
+    QTest::addColumn<int>("overCap");  // the body's size less the cap
+    QTest::addColumn<bool>("refused");
+    const QString frame = R"({"type":"delta","delta":"word "})";
+    const QString event = R"({"kind":"delta","text":"word "})";
+    QTest::newRow("passage: valid frames without end")
+        << Operation::passageLine << "/v1/stories/:id/turns" << frame << 0 << 0 << true;
+    QTest::newRow("helper: valid events without end")
+        << Operation::helperLine << "/v1/assist" << event << 0 << 0 << true;
+    QTest::newRow("passage: one byte over")
+        << Operation::passageLine << "/v1/stories/:id/turns" << frame << 20'000 << 1 << true;
+    QTest::newRow("passage: exactly the cap")
+        << Operation::passageLine << "/v1/stories/:id/turns" << frame << 20'000 << 0 << false;
+    QTest::newRow("helper: exactly the cap")
+        << Operation::helperLine << "/v1/assist" << event << 20'000 << 0 << false;
+}
+
+void TestReplyCaps::aStreamIsHeldToItsTotalCap()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, path);
+    QFETCH(QString, line);
+    QFETCH(int, lines);
+    QFETCH(int, overCap);
+    QFETCH(bool, refused);
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    StoryClient::Timing timing = clienttesting::virtualTiming(clock);
+    const std::string one = line.toStdString() + "\n";
+    if (lines == 0) {
+        timing.streamCap = kMiB;
+        std::string piece;
+        while (piece.size() < 64 * 1024)
+            piece += one;
+        host->script("POST", path.toStdString(),
+                     faults::endless("", piece, "application/x-ndjson"));
+    } else {
+        std::string body;
+        for (int i = 0; i < lines; ++i)
+            body += one;
+        timing.streamCap = qint64(body.size()) - overCap;
+        host->script("POST", path.toStdString(), faults::chunks({body}));
+    }
+    const auto error = run(operation, host, timing);
+    QCOMPARE(error.has_value(), refused);
+    if (refused) {
+        QCOMPARE(error->kind(), StoryClientError::Kind::unreadable);
+        QCOMPARE(error->errorDescription(),
+                 QString("Quillmere sent something this version can't read."));
+    }
+    QCOMPARE(host->count("POST", path.toStdString()), 1);
 }
 
 void TestReplyCaps::theCapCountsDecodedBytes()

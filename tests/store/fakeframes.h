@@ -60,10 +60,13 @@ public:
                 co_return;
             }
             if (!feed->m_frames.empty()) {
-                HostAPI::StreamEvent frame = std::move(feed->m_frames.front());
-                feed->m_frames.pop_front();
-                ++feed->m_delivered;
-                co_yield frame;
+                // Every frame written so far, as one batch (as a read of the body gives them).
+                QList<HostAPI::StreamEvent> written(std::make_move_iterator(feed->m_frames.begin()),
+                                                    std::make_move_iterator(feed->m_frames.end()));
+                feed->m_frames.clear();
+                feed->m_delivered += int(written.size());
+                FrameBatch batch = FrameBatch::ofFrames(std::move(written));
+                co_yield batch;
                 continue;
             }
             if (feed->m_ended) {

@@ -309,8 +309,8 @@ private:
 
     static HelperStream helperEvents(QList<HelperEvent> events)
     {
-        for (HelperEvent event : events)
-            co_yield event;
+        if (!events.isEmpty())
+            co_yield events;
     }
 
     Call call(const char* operation, QStringList arguments = {}) const

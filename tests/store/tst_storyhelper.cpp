@@ -48,9 +48,10 @@ public:
                 co_return;
             }
             if (!feed->m_events.empty()) {
-                HelperEvent event = std::move(feed->m_events.front());
-                feed->m_events.pop_front();
-                co_yield event;
+                StoryClient::HelperBatch batch(std::make_move_iterator(feed->m_events.begin()),
+                                               std::make_move_iterator(feed->m_events.end()));
+                feed->m_events.clear();
+                co_yield batch;
                 continue;
             }
             if (feed->m_ended) {

@@ -1,19 +1,22 @@
 // The composer as a reader uses it: the send rule, sending, the recovery copy
 // of an unsent move, the keyboard, and stopping a passage being written.
 
-#include "readingtesting.h"
-
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
+#include "faults.h"
 #include "inkfield.h"
 #include "reading/activitystrip.h"
 #include "reading/composerdraft.h"
+#include "readingtesting.h"
 #include "scrollpane.h"
 #include "selectchip.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 
 using namespace readingtesting;
 using Mode = Domain::ActionMode;
@@ -79,6 +82,34 @@ private slots:
         QCOMPARE(body.value("mode").toString(), QStringLiteral("speak"));
         QCOMPARE(body.value("text").toString(), QStringLiteral("Hello there"));
         QTRY_VERIFY(!r.store().generation());
+    }
+
+    void aPastedMegabyteIsTypedIntoAndSentWhole()
+    {
+        Reading r(2);
+        QString page;
+        for (int i = 0; page.size() < 1024 * 1024; ++i)
+            page += QStringLiteral("word%1 ").arg(i) +
+                    (i % 60 == 59 ? QStringLiteral("\n\n") : QString());
+        auto* data = new QMimeData;
+        data->setText(page);
+        QGuiApplication::clipboard()->setMimeData(data);
+        r.composer->field()->setFocus();
+        QTest::keySequence(r.composer->field(), QKeySequence::Paste);
+        QTest::keyClicks(r.composer->field(), QStringLiteral("!"));
+        QCOMPARE(r.composer->text(), page + QStringLiteral("!"));
+        // The field grows to its six lines and scrolls beyond them.
+        QCOMPARE(r.composer->field()->visibleLines(), 6);
+        r.host().script(
+            "POST", turnsRoute,
+            storyhost::faults::chunks({Json{{"type", "done"}, {"revision", 4}}.dump() + "\n"}));
+        QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
+        QTRY_COMPARE(r.host().count("POST", turnsRoute), 1);
+        const auto body =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(r.host().requests("POST", turnsRoute)[0].body))
+                .object();
+        QCOMPARE(body.value("text").toString(), (page + QStringLiteral("!")).trimmed());
     }
 
     void theCopyIsRestoredOnceAndWrittenAtOnce()

@@ -7,6 +7,7 @@
 #include "helper/storyhelper.h"
 #include "hoststate.h"
 #include "inkfield.h"
+#include "longtext.h"
 #include "motionpreference.h"
 #include "notice.h"
 #include "pendingtask.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVariantAnimation>
 
@@ -259,7 +261,8 @@ private slots:
         }
         QCOMPARE(shown, order);
         QCOMPARE(view.question()->text(), e.question);
-        QCOMPARE(view.question()->textFormat(), Qt::PlainText);
+        // Shown as written: its markup is text.
+        QCOMPARE(view.question()->toPlainText(), e.question);
         if (view.answer())
             QCOMPARE(view.answer()->document()->toPlainText(), answerText);
         if (e.outcome.kind == Outcome::Kind::failed)
@@ -273,7 +276,7 @@ private slots:
     {
         HelperExchange e = exchange({}, Activity::deciding(), {}, Outcome::running());
         HelperExchangeView view(e);
-        QLabel* question = view.question();
+        LongText* question = view.question();
         e.answer = e.wireAnswer = QStringLiteral("Growing");
         e.liveActivity = Activity::answering();
         view.setExchange(e);
@@ -284,6 +287,77 @@ private slots:
         QCOMPARE(view.answer(), answer);
         QCOMPARE(view.question(), question);
         QCOMPARE(answer->document()->toPlainText(), QStringLiteral("Growing more"));
+    }
+
+    void aLongAnswerGrowsWithoutBeingDrawnAgain()
+    {
+        // A piece of the answer redraws only the paragraph still being
+        // written: the blocks before it stay the very same blocks.
+        HelperExchange e = exchange({}, Activity::answering(),
+                                    QStringLiteral("First *part*.\n\nSecond"), Outcome::running());
+        HelperExchangeView view(e);
+        QTextDocument* document = view.answer()->document();
+        const QTextBlock first = document->firstBlock();
+        QCOMPARE(first.text(), QStringLiteral("First part."));
+        for (const QString piece :
+             {QStringLiteral(" *grows"), QStringLiteral(" on*"), QStringLiteral(".\n\nThird")}) {
+            e.answer += piece;
+            e.wireAnswer = e.answer;
+            view.setExchange(e);
+            QCOMPARE(document->firstBlock(), first);
+        }
+        QCOMPARE(document->toPlainText(),
+                 QStringLiteral("First part.\n\nSecond grows on.\n\nThird"));
+        QStringList slanted;
+        for (auto it = document->findBlockByNumber(2).begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontItalic())
+                slanted.append(it.fragment().text());
+        }
+        QCOMPARE(slanted, QStringList{QStringLiteral("grows on")});
+        QCOMPARE(document->lastBlock().blockFormat().lineHeight(), 5.0);
+        // Done: drawn whole, as finished text.
+        e.outcome = Outcome::answered();
+        view.setExchange(e);
+        QCOMPARE(document->toPlainText(),
+                 QStringLiteral("First part.\n\nSecond grows on.\n\nThird"));
+        QCOMPARE(document->firstBlock().blockFormat().lineHeight(), 5.0);
+    }
+
+    void aMegabyteQuestionLeavesTheSheetIdle()
+    {
+        // A megabyte asked: the sheet shows it, then settles; nothing lays it
+        // out again while the window sits idle.
+        Sheet s;
+        QString question;
+        for (int i = 0; question.size() < 1024 * 1024; ++i)
+            question += QStringLiteral("why %1 ").arg(i) +
+                        (i % 40 == 39 ? QStringLiteral("\n") : QString());
+        s.view->findChild<GrowingTextEdit*>(QStringLiteral("helper.field"))->setPlainText(question);
+        QTest::mouseClick(s.view->findChild<EmberButton*>(QStringLiteral("helper.send")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!s.store().helper().isRunning());
+        LongText* shown = nullptr;
+        QTRY_VERIFY((shown = s.view->findChild<LongText*>(QStringLiteral("helper.question"))));
+        QCOMPARE(shown->text(), question.trimmed());
+        QTest::qWait(300);
+        // Too long to fit, so never laid out whole to measure it.
+        QCOMPARE(shown->measures(), 0);
+        int requests = 0;
+        struct Counter : QObject {
+            int* seen;
+            explicit Counter(int* seen) : seen(seen) {}
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::LayoutRequest)
+                    ++*seen;
+                return false;
+            }
+        } counter(&requests);
+        for (QWidget* w = shown; w; w = w->parentWidget())
+            w->installEventFilter(&counter);
+        QTest::qWait(500);
+        QCOMPARE(requests, 0);
+        QCOMPARE(shown->measures(), 0);
     }
 
     void openingIsOneElement()

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "disclosure.h"
 #include "emberbutton.h"
 #include "faults.h"
 #include "glyphbutton.h"
@@ -13,12 +14,14 @@
 #include "notice.h"
 #include "pendingtask.h"
 #include "root/libraryselection.h"
-#include "disclosure.h"
 #include "storeharness.h"
 #include "theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 using testsupport::Pending;
@@ -68,21 +70,25 @@ void seedListed(storyhost::StoryHost& host, const std::string& id, Json fields)
 
 // A sidebar on the harness's store, with a chooser the test answers.
 struct Sidebar {
-    explicit Sidebar(StoreHarness& h, bool probe = true) : harness(h)
+    // With `realDialog`, the sidebar asks through its own file dialog.
+    explicit Sidebar(StoreHarness& h, bool probe = true, bool realDialog = false) : harness(h)
     {
         if (probe) {
             Pending<bool> probing(h.store().probe(true, false, true));
             probing.waitUntilDone();
         }
-        view = std::make_unique<LibraryView>(
-            LibraryView::Args{.store = &h.store(),
-                              .selection = &selection,
-                              .appearance = nullptr,
-                              .clock = &h.clock(),
-                              .chooseFile = [this](QWidget*) -> QCoro::Task<QString> {
-                                  ++choices;
-                                  co_return chosen;
-                              }});
+        LibraryView::FileChooser chooser;
+        if (!realDialog) {
+            chooser = [this](QWidget*) -> QCoro::Task<QString> {
+                ++choices;
+                co_return chosen;
+            };
+        }
+        view = std::make_unique<LibraryView>(LibraryView::Args{.store = &h.store(),
+                                                               .selection = &selection,
+                                                               .appearance = nullptr,
+                                                               .clock = &h.clock(),
+                                                               .chooseFile = std::move(chooser)});
         tester = std::make_unique<QAbstractItemModelTester>(view->model());
         view->resize(320, 700);
         view->show();
@@ -475,6 +481,65 @@ private slots:
         box->buttons().first()->click();
         QTRY_VERIFY(!s.alert());
         QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
+    }
+
+    void importThroughTheFileDialog_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the dialog is cancelled
+        QTest::addColumn<QString>("trouble");  // empty: the story is imported
+        QTest::newRow("a story package")
+            << (QByteArray("PK\x03\x04", 4) + R"({"title":"Brought Over"})") << "";
+        QTest::newRow("random bytes")
+            << QByteArray("\x13\x37 not a package") << "That file is not a story package.";
+        QTest::newRow("cancelled") << QByteArray() << "";
+    }
+
+    void importThroughTheFileDialog()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, trouble);
+        StoreHarness h;
+        Sidebar s(h, true, /*realDialog=*/true);
+        QTemporaryDir dir;
+        QFile package(dir.filePath("story.zip"));
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        package.write(bytes.isEmpty() ? QByteArray("PK") : bytes);
+        package.close();
+
+        QTest::mouseClick(s.find<GlyphButton>("library.importTransfer"), Qt::LeftButton);
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY((dialog = s.view->findChild<QFileDialog*>("library.importDialog")));
+        QTRY_VERIFY(dialog->isVisible());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        if (bytes.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            // Typed as a reader types it, into the focused name field.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            name->setFocus();
+            QTRY_VERIFY(name->hasFocus());
+            QTest::keyClicks(name, package.fileName());
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        // The dialog deletes itself as it closes; what was chosen was read before.
+        QTRY_VERIFY(!dialog);
+        if (bytes.isEmpty()) {
+            testsupport::settle(100);
+            QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
+            QVERIFY(!h.store().isBusy(Store::Busy::transferring));
+            return;
+        }
+        QTRY_COMPARE(h.host().count("POST", "/v1/stories/import"), 1);
+        QCOMPARE(h.host().requests("POST", "/v1/stories/import").at(0).body, bytes.toStdString());
+        if (trouble.isEmpty()) {
+            QTRY_COMPARE(s.selection.id(), std::optional<QString>("story_imported_1"));
+        } else {
+            QTRY_VERIFY(h.store().lastFailure());
+            QCOMPARE(h.store().lastFailure()->message, trouble);
+            QVERIFY(!s.selection.id());
+        }
     }
 
     void importOversizedIsRefusedBeforeReading()

@@ -302,6 +302,37 @@ private slots:
         QVERIFY(!cursor.charFormat().isAnchor());
     }
 
+    void pastingWithoutClipboardDataInsertsNothing()
+    {
+        // The copying application has gone: the clipboard names formats and
+        // delivers none, or holds nothing at all. Ctrl+V changes nothing.
+        class Ownerless : public QMimeData
+        {
+        public:
+            QStringList formats() const override { return {"text/plain", "text/html"}; }
+
+        protected:
+            QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
+        };
+        Editing e;
+        auto sheet = e.open(e.edit());
+        const QString before = sheet->text();
+        sheet->editor()->setFocus();
+        QGuiApplication::clipboard()->setMimeData(new Ownerless);
+        QTest::keySequence(sheet->editor(), QKeySequence::Paste);
+        QCOMPARE(sheet->text(), before);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(sheet->editor(), QKeySequence::Paste);
+        QCOMPARE(sheet->text(), before);
+        // Rich text alone arrives as its words.
+        auto* rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<i>Only</i> rich"));
+        QGuiApplication::clipboard()->setMimeData(rich);
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keySequence(sheet->editor(), QKeySequence::Paste);
+        QCOMPARE(sheet->text(), before + QStringLiteral("Only rich"));
+    }
+
     void theScreenOpensOneSheetPerVersion()
     {
         Editing e;

@@ -302,6 +302,10 @@ StoryHost::StoryHost(Scheme scheme)
     m_server->set_keep_alive_max_count(100);
     // Without it a kept connection waits out Nagle's delay on every answer.
     m_server->set_tcp_nodelay(true);
+    // A client under the sanitizers on a busy machine may take a while over
+    // a burst of many thousand frames before it reads again; a host gives it
+    // longer than httplib's five seconds before it counts it as gone.
+    m_server->set_write_timeout(60, 0);
     // Every method goes to one handler that routes on the raw target. (A
     // pre-routing handler would run before a request's body is read.)
     auto handle = [this](const httplib::Request& raw, httplib::Response& res) {

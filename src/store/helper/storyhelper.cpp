@@ -116,17 +116,17 @@ QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString 
         // The stream is only ever left between frames (or once it ended): a
         // stop or reset cancels the token, which aborts the reply, so the
         // stream ends on its own.
-        auto event = co_await stream.begin();
-        while (event != stream.end()) {
+        // Events come a read's worth at a time, taken in one step each: a
+        // burst of any size needs no deeper stack, and the conversation
+        // changes once per batch, not once per piece of the answer.
+        auto batch = co_await stream.begin();
+        while (batch != stream.end()) {
             if (!alive(self) || task.isCancelled())
                 break;
-            const HelperEvent current = *event;
-            self->receive(current, id);
-            if (current.kind() == HelperEvent::Kind::done) {
-                done = current.changed();
+            done = self->receive(*batch, id);
+            if (done)
                 break;
-            }
-            co_await ++event;
+            co_await ++batch;
         }
     } catch (const RequestCancelled&) {
         cancelled = !task.isCancelled();
@@ -154,11 +154,27 @@ QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString 
     }
 }
 
-void StoryHelper::receive(const HelperEvent& event, const QUuid& id)
+std::optional<bool> StoryHelper::receive(const StoryClient::HelperBatch& events, const QUuid& id)
+{
+    bool changed = false;
+    std::optional<bool> done;
+    for (const HelperEvent& event : events) {
+        changed = apply(event, id) || changed;
+        if (event.kind() == HelperEvent::Kind::done) {
+            done = event.changed();
+            break;
+        }
+    }
+    if (changed)
+        emit exchangesChanged();
+    return done;
+}
+
+bool StoryHelper::apply(const HelperEvent& event, const QUuid& id)
 {
     HelperExchange* exchange = find(id);
     if (!exchange || !exchange->isRunning())
-        return;
+        return false;
     using Activity = HelperExchange::Activity;
     switch (event.kind()) {
     case HelperEvent::Kind::thinking:
@@ -193,7 +209,7 @@ void StoryHelper::receive(const HelperEvent& event, const QUuid& id)
         break;
     case HelperEvent::Kind::confirmation:
         setRemoval(event.proposal());
-        return;
+        return false;
     case HelperEvent::Kind::error: {
         QString text = event.message().trimmed();
         if (text.isEmpty())
@@ -202,7 +218,7 @@ void StoryHelper::receive(const HelperEvent& event, const QUuid& id)
         break;
     }
     }
-    emit exchangesChanged();
+    return true;
 }
 
 void StoryHelper::settle(HelperExchange::Outcome outcome, const QUuid& id)

@@ -77,7 +77,12 @@ private:
                                 quint64 epoch);
     static bool alive(const QPointer<StoryHelper>& self);
     HelperExchange* find(const QUuid& id);
-    void receive(const HelperEvent& event, const QUuid& id);
+    // Applies a batch of the answer with one change signal; once a "done"
+    // event was applied, whether it changed the story (later events are not
+    // applied).
+    std::optional<bool> receive(const StoryClient::HelperBatch& events, const QUuid& id);
+    // One event; whether the exchange changed.
+    bool apply(const HelperEvent& event, const QUuid& id);
     void settle(HelperExchange::Outcome outcome, const QUuid& id);
     void record(std::optional<HelperRepair> repair, const QUuid& id, quint64 epoch);
     void setIsLoading(bool loading);

@@ -29,24 +29,31 @@ QString shownKind(const QString& kind)
 QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHandle task)
 {
     const QPointer<StoryStore> self(this);
-    auto frame = co_await frames.begin();
-    while (frame != frames.end()) {
-        if (!isCurrent(self, task, stream))
-            co_return true;
-        const bool done = (*frame).kind() == HostAPI::StreamEvent::Kind::done;
-        consume(*frame);
-        // A slot of the frame's change may have stopped this passage.
-        if (!isCurrent(self, task, stream))
-            co_return true;
-        if (done) {
-            if (m_f->generation && m_f->generation->prose.isOpen) {
-                m_f->generation->prose.isOpen = false;
-                notify(&StoryStore::generationChanged);
+    // Frames come a read's worth at a time; a plain loop takes each batch, so
+    // a burst of any size needs no deeper stack than one frame.
+    auto batch = co_await frames.begin();
+    while (batch != frames.end()) {
+        while (true) {
+            if (!isCurrent(self, task, stream))
+                co_return true;
+            const std::optional<HostAPI::StreamEvent> frame = (*batch).next();
+            if (!frame)
+                break;
+            const bool done = frame->kind() == HostAPI::StreamEvent::Kind::done;
+            consume(*frame);
+            // A slot of the frame's change may have stopped this passage.
+            if (!isCurrent(self, task, stream))
+                co_return true;
+            if (done) {
+                if (m_f->generation && m_f->generation->prose.isOpen) {
+                    m_f->generation->prose.isOpen = false;
+                    notify(&StoryStore::generationChanged);
+                }
+                commitSettledStream();
+                co_return true;
             }
-            commitSettledStream();
-            co_return true;
         }
-        co_await ++frame;
+        co_await ++batch;
     }
     if (!isCurrent(self, task, stream))
         co_return true;

@@ -1,15 +1,16 @@
 #include "account/playermemoryview.h"
 
-#include "settingrow.h"
-#include "surfacefill.h"
-#include "toggleswitch.h"
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "pastedtext.h"
 #include "scrollpane.h"
+#include "settingrow.h"
 #include "smallcontrols.h"
+#include "surfacefill.h"
+#include "toggleswitch.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(8);
         stack->addWidget(new InkLabel(title, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, block));
-        auto* edit = new QPlainTextEdit(block);
+        auto* edit = new PlainTextEditor(block);
         edit->setObjectName(QStringLiteral("playerMemory.") + identifier);
         edit->setAccessibleName(title);
         edit->setFixedHeight(120);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "helper/helperrows.h"
 #include "inklabel.h"
+#include "longtext.h"
 #include "notice.h"
 #include "prose.h"
 #include "proseview.h"
@@ -78,16 +79,12 @@ QWidget* HelperOpening::group(const QString& title, const QStringList& examples)
 
 namespace {
 
-void showAnswer(ProseView* view, const QString& answer, bool running)
+// Five points more between the lines of the answer.
+QTextBlockFormat answerSpacing()
 {
-    Prose::fill(view->document(), running ? Prose::streaming(answer) : Prose::attributed(answer));
-    // Five points more between the lines of the answer.
-    QTextCursor cursor(view->document());
-    cursor.select(QTextCursor::Document);
     QTextBlockFormat spaced;
     spaced.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
-    cursor.mergeBlockFormat(spaced);
-    view->setAccessibleName(view->document()->toPlainText());
+    return spaced;
 }
 
 } // namespace
@@ -100,11 +97,8 @@ HelperExchangeView::HelperExchangeView(const HelperExchange& exchange, QWidget* 
     m_layout->setSpacing(14);
     QFont italic = Fonts::ui(14);
     italic.setItalic(true);
-    m_question = new InkLabel(exchange.question, italic, Ink::proseDim);
+    m_question = new LongText(exchange.question, italic, Ink::proseDim);
     m_question->setObjectName(QStringLiteral("helper.question"));
-    m_question->setTextFormat(Qt::PlainText);
-    m_question->setWordWrap(true);
-    m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_aside = new RuledAside(m_question, Theme::instance().palette().base, this);
     connect(&Theme::instance(), &Theme::changed, m_aside,
             [aside = m_aside] { aside->setRuleColor(Theme::instance().palette().base); });
@@ -132,6 +126,7 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
     if (e.answer.isEmpty()) {
         delete m_answer;
         m_answer = nullptr;
+        m_answerSettled = -1;
     } else {
         if (!m_answer) {
             m_answer = new ProseView(15, Ink::prose, this);
@@ -139,8 +134,8 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
             m_layout->insertWidget(at, m_answer);
         }
         if (!previous || previous->answer != e.answer || previous->isRunning() != e.isRunning() ||
-            !m_answer->document()->characterCount())
-            showAnswer(m_answer, e.answer, e.isRunning());
+            m_answerSettled < 0)
+            showAnswer(previous);
         ++at;
     }
 
@@ -174,4 +169,47 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
     } else {
         m_repair->setExchange(e);
     }
+}
+
+void HelperExchangeView::showAnswer(const HelperExchange* previous)
+{
+    const HelperExchange& e = m_exchange;
+    QTextCursor cursor(m_answer->document());
+    cursor.beginEditBlock();
+    // An answer being written grows at its end: what lies before its last
+    // blank line is styled for good and kept, only the rest is drawn again,
+    // so a long answer costs each piece its own paragraph, not the whole.
+    const bool grows = e.isRunning() && previous && previous->isRunning() && m_answerSettled >= 0 &&
+                       e.answer.startsWith(previous->answer);
+    if (grows) {
+        cursor.setPosition(m_answerTailAt);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setCharFormat(QTextCharFormat());
+        cursor.setBlockFormat(answerSpacing()); // the blocks written next take it on
+        m_answerSettled = 0;
+        m_answerTailAt = 0;
+    }
+    if (e.isRunning()) {
+        const qsizetype settled = Prose::unsettledFrom(e.answer, m_answerSettled);
+        if (settled > m_answerSettled) {
+            Prose::insert(
+                cursor,
+                Prose::parse(e.answer.mid(m_answerSettled, settled - m_answerSettled), false));
+            m_answerSettled = settled;
+            m_answerTailAt = cursor.position();
+        }
+        Prose::insert(cursor, Prose::streaming(e.answer.mid(settled)));
+    } else {
+        Prose::insert(cursor, Prose::attributed(e.answer));
+        // Finished: drawn whole; a later change draws it whole again.
+        m_answerSettled = 0;
+        m_answerTailAt = 0;
+    }
+    cursor.endEditBlock();
+    m_answer->setAccessibleName(e.answer.isEmpty() ? QString()
+                                                   : m_answer->document()->toPlainText());
 }

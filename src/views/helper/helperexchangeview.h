@@ -12,9 +12,9 @@
 class HelperFootnote;
 class HelperRepairRow;
 class HelperStepStrip;
+class LongText;
 class Notice;
 class ProseView;
-class QLabel;
 class QVBoxLayout;
 class RuledAside;
 
@@ -45,7 +45,7 @@ public:
     void setExchange(const HelperExchange& exchange);
     const HelperExchange& exchange() const { return m_exchange; }
 
-    QLabel* question() const { return m_question; }
+    LongText* question() const { return m_question; }
     HelperStepStrip* strip() const { return m_strip; }
     ProseView* answer() const { return m_answer; }       // null while there is no answer
     QWidget* outcome() const { return m_outcome; }       // null while running or answered
@@ -53,13 +53,18 @@ public:
 
 private:
     void refresh(const HelperExchange* previous);
+    void showAnswer(const HelperExchange* previous);
 
     HelperExchange m_exchange;
     QVBoxLayout* m_layout;
-    QLabel* m_question;
+    LongText* m_question;
     RuledAside* m_aside;
     HelperStepStrip* m_strip;
     ProseView* m_answer = nullptr;
     QWidget* m_outcome = nullptr;
     HelperRepairRow* m_repair = nullptr;
+    // Where the answer shown stands: characters of it drawn for good (-1:
+    // nothing drawn yet), and the document position where the rest begins.
+    qsizetype m_answerSettled = -1;
+    int m_answerTailAt = 0;
 };

@@ -28,8 +28,8 @@ QCoro::Task<QList<HostAPI::HelperRecord>> records()
 // An answer stream of fixed events that then ends, or waits (live) until it is stopped.
 StoryClient::HelperStream stream(QList<HelperEvent> events, bool waits, CancelToken cancel)
 {
-    for (HelperEvent event : events)
-        co_yield event;
+    if (!events.isEmpty())
+        co_yield events;
     if (waits)
         co_await pauseFor(Clock::system(), 3'600'000, cancel);
 }

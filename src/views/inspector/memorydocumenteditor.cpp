@@ -5,10 +5,11 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "pastedtext.h"
+#include "smallcontrols.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
-#include "smallcontrols.h"
 #include "theme.h"
 
 #include <QCloseEvent>
@@ -44,7 +45,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
         Fonts::ui(12.5), Ink::muted, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
-    m_field = new QPlainTextEdit(this);
+    m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("memory.field"));
     m_field->setFont(Fonts::prose(14));

@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "pastedtext.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
@@ -25,7 +26,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->addWidget(new InkLabel(QStringLiteral("Story notes"),
                                    Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
     column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
-    m_field = new QPlainTextEdit(this);
+    m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
     m_field->setFont(Fonts::prose(14));

@@ -1,7 +1,9 @@
 #include "library/libraryview.h"
 
+#include "common/dialogwait.h"
 #include "common/inklabel.h"
 #include "common/plainmessagebox.h"
+#include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
@@ -12,7 +14,6 @@
 #include "notice.h"
 #include "root/libraryselection.h"
 #include "scrollpane.h"
-#include "disclosure.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "symbols.h"
@@ -30,8 +31,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <qcorosignal.h>
 
 namespace {
 
@@ -341,18 +340,14 @@ void LibraryView::showImportError(const QString& message)
 
 QCoro::Task<QString> LibraryView::chooseWithDialog(QWidget* parent)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, QStringLiteral("Import a story"), QString(),
-                                                   QStringLiteral("Story packages (*.zip)"));
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Import a story"), QString(),
+                                   QStringLiteral("Story packages (*.zip)"));
+    dialog->setObjectName(QStringLiteral("library.importDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
-        co_return QString();
-    const QStringList chosen = dialog->selectedFiles();
-    co_return chosen.isEmpty() ? QString() : chosen.first();
+    return DialogWait::chosenFile(dialog);
 }
 
 QCoro::Task<> LibraryView::importTransfer()

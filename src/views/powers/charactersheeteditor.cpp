@@ -1,10 +1,11 @@
 #include "powers/charactersheeteditor.h"
 
 #include "common/inklabel.h"
+#include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
-#include "emberbutton.h"
 #include "inkfield.h"
+#include "pastedtext.h"
 #include "smallcontrols.h"
 
 #include <QEvent>
@@ -186,7 +187,7 @@ void CharacterSheetEditor::commit()
 QLineEdit* CharacterSheetEditor::textField(const QString& placeholder, const QString& identifier,
                                            const QString& value, std::function<void(const QString&)> store)
 {
-    auto* field = new QLineEdit(value);
+    auto* field = new PlainLineEdit(value);
     field->setPlaceholderText(placeholder);
     field->setObjectName(identifier);
     field->setAccessibleName(placeholder);
@@ -201,7 +202,7 @@ QLineEdit* CharacterSheetEditor::numberField(const QString& placeholder, const Q
                                              std::function<std::optional<qint64>()> read,
                                              std::function<void(qint64)> store)
 {
-    auto* field = new QLineEdit(QLocale().toString(read().value_or(0)));
+    auto* field = new PlainLineEdit(QLocale().toString(read().value_or(0)));
     field->setPlaceholderText(placeholder);
     field->setObjectName(identifier);
     field->setAccessibleName(placeholder);

@@ -1,13 +1,14 @@
 #include "passageeditorview.h"
-#include "surfacefill.h"
 
 #include "common/plainbutton.h"
 #include "drafting/draftstore.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "pastedtext.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "surfacefill.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -131,7 +132,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     auto* box = new EditorGround(ground);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 6, 4, 6);
-    m_editor = new QPlainTextEdit(box);
+    m_editor = new PlainTextEditor(box);
     m_editor->setTabChangesFocus(true);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Fonts::prose(18));

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "longtext.h"
 #include "modestyle.h"
 #include "smallcontrols.h"
 #include "theme.h"
@@ -52,8 +53,9 @@ void PlayerMove::rebuild()
         column->addWidget(new SectionLabel(m_shown.word, m_shown.color, m_body));
         QFont font = Fonts::ui(14);
         font.setItalic(true);
-        auto* words = new InkLabel(m_shown.text, font, Ink::proseDim, m_body);
-        words->setWordWrap(true);
+        // The reader's words may be long (a pasted page): laid out once per width.
+        auto* words = new LongText(m_shown.text, font, Ink::proseDim, m_body);
+        words->setObjectName(QStringLiteral("passage.move"));
         column->addWidget(words);
         setAccessibleName(m_shown.accessibleName);
     } else {

@@ -1,0 +1,120 @@
+// Long text on screen: a 1 MB question (the kit's LongText) and a 1 MB
+// passage (ProseView) laid out and drawn at a width, and one character typed
+// into a composer field (GrowingTextEdit, as the composer sets it up) that
+// already holds 1 MB. The question lays out only the lines in view and a
+// keystroke only the paragraph it changes (Qt lays a paragraph out whole, so
+// a megabyte without a line break costs that paragraph); the passage is laid
+// out whole once per width.
+
+#include "fonts.h"
+#include "inkfield.h"
+#include "longtext.h"
+#include "prose.h"
+#include "proseview.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTextCursor>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype megabyte = 1024 * 1024;
+
+// About a megabyte of ordinary paragraphs of some sixty words, a few with
+// emphasis; with `paragraphs` false, one paragraph without a break.
+QString megabyteOfText(bool paragraphs = true)
+{
+    static const QStringList pool =
+        QStringLiteral("the lamp room smelled of brass and salt and *not tonight* she thought "
+                       "winding the clockwork anyway while "
+                       "rain worked at the glass and the **captain** slept below")
+            .split(u' ');
+    QString text;
+    text.reserve(megabyte + 64);
+    for (int i = 0; text.size() < megabyte; ++i) {
+        text += pool[i % pool.size()];
+        text += (paragraphs && i % 60 == 59) ? QStringLiteral("\n\n") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+// A question shown in the helper: made, filled, measured at the width and
+// its lines in view laid out and drawn.
+void questionLayout(benchmark::State& state)
+{
+    const QString text = megabyteOfText(state.range(1) != 0);
+    QFont italic = Fonts::ui(14);
+    italic.setItalic(true);
+    QImage canvas(int(state.range(0)), 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        LongText question(text, italic, Ink::proseDim);
+        const int width = int(state.range(0));
+        question.resize(width, question.heightForWidth(width));
+        question.render(&canvas);
+    }
+}
+BENCHMARK(questionLayout)->Args({420, 1})->Args({720, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
+
+// The baseline it replaces: a word-wrapped label lays the whole text out
+// again each time a layout asks for its height, at the same width or not.
+void questionAsWrappedLabel(benchmark::State& state)
+{
+    QLabel label(megabyteOfText());
+    label.setWordWrap(true);
+    label.setTextFormat(Qt::PlainText);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(label.heightForWidth(int(state.range(0))));
+}
+BENCHMARK(questionAsWrappedLabel)->Arg(420)->Unit(benchmark::kMillisecond);
+
+// A passage's prose: styled runs filled into its view, measured at the width.
+void passageLayout(benchmark::State& state)
+{
+    const Prose::Runs runs = Prose::attributed(megabyteOfText());
+    for (auto _ : state) {
+        ProseView passage(18, Ink::prose);
+        Prose::fill(passage.document(), runs);
+        benchmark::DoNotOptimize(passage.heightForWidth(int(state.range(0))));
+    }
+}
+BENCHMARK(passageLayout)->Arg(420)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// One character typed at the end of a composer field holding 1 MB, with the
+// events it posts handled (arg 1: paragraphs; 0: one long paragraph).
+void composerKeystroke(benchmark::State& state)
+{
+    auto field = std::make_unique<GrowingTextEdit>(LineRange{1, 6}, 3);
+    field->setAcceptRichText(false);
+    field->document()->setDefaultFont(Fonts::ui(14.5));
+    field->resize(640, 120);
+    field->show();
+    field->setPlainText(megabyteOfText(state.range(0) != 0));
+    field->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(field.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(field.get(), &release);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(composerKeystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::instance().setPreferredDark(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

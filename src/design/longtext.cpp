@@ -1,0 +1,139 @@
+#include "longtext.h"
+
+#include "scrollpane.h"
+#include "theme.h"
+
+#include <QTextLayout>
+
+#include <cmath>
+
+LongText::LongText(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
+    : QPlainTextEdit(parent), m_text(text), m_color(color)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::ClickFocus);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    document()->setDefaultFont(font);
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    DrawnScrollbar::attach(this);
+    setPlainText(text);
+    setAccessibleName(text);
+    connect(&Theme::instance(), &Theme::changed, this, &LongText::restyle);
+    restyle();
+}
+
+void LongText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_heights.clear();
+    setPlainText(text);
+    setAccessibleName(text);
+    updateGeometry();
+}
+
+void LongText::setColor(AdaptiveColor color)
+{
+    m_color = color;
+    restyle();
+}
+
+int LongText::fitting(qreal linesHeight)
+{
+    // QPlainTextEdit counts a last line as in view only when it ends a pixel
+    // above the viewport's foot.
+    return int(std::ceil(linesHeight)) + 1;
+}
+
+int LongText::fullHeight() const
+{
+    return fitting(paragraphHeight(QStringLiteral("X"), 1000) * shownLines);
+}
+
+qreal LongText::paragraphHeight(const QString& paragraph, int width) const
+{
+    // Line by line as QPlainTextEdit lays out its blocks.
+    QTextLayout layout(paragraph, font());
+    layout.setTextOption(document()->defaultTextOption());
+    qreal height = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        height += line.height();
+        if (line.leading() < 0)
+            height += std::ceil(line.leading());
+    }
+    layout.endLayout();
+    return height;
+}
+
+qreal LongText::measure(int width) const
+{
+    ++m_measures;
+    qreal height = 0;
+    const QStringList paragraphs = QString(m_text)
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                       .replace(u'\r', u'\n')
+                                       .replace(QChar::ParagraphSeparator, u'\n')
+                                       .split(u'\n');
+    for (const QString& paragraph : paragraphs)
+        height += paragraphHeight(paragraph, width);
+    return height;
+}
+
+int LongText::heightForWidth(int width) const
+{
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    const int full = fullHeight();
+    // No line holds more characters than fit at the narrowest advance: a
+    // text longer than that many lines' worth fills the view whatever its
+    // words, and is never laid out whole to learn it.
+    const QFontMetricsF metrics(font());
+    qreal narrowest = metrics.averageCharWidth();
+    for (const QChar c : QStringLiteral(" .,:;'|!il\u2009"))
+        narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
+    narrowest = qMax<qreal>(1.0, narrowest);
+    const qreal mostPerLine = qMax<qreal>(1.0, width / narrowest);
+    const int height = m_text.size() > mostPerLine * shownLines
+                           ? full
+                           : qMin(full, fitting(measure(width)));
+    m_heights.insert(width, height);
+    return height;
+}
+
+QSize LongText::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
+}
+
+QSize LongText::minimumSizeHint() const
+{
+    return {40, 0};
+}
+
+void LongText::restyle()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, m_color.resolve());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    setPalette(palette);
+    viewport()->update();
+}

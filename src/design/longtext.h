@@ -1,0 +1,57 @@
+#pragma once
+
+// Outside text that may be long (a question, a move) shown read-only: plain
+// text in one font and colour token, selectable, wrapped at its width. Up to
+// `shownLines` lines it is as tall as its text; beyond, it is that many lines
+// tall and scrolls within (the drawn scrollbar shows there is more).
+//
+// Its cost does not grow with the text: only the lines in view are laid out,
+// a height is measured once for each width (and only for a text short enough
+// to fit; a longer one is known to take the full height without measuring),
+// and a layout pass asking again costs nothing. A word-wrapped QLabel lays
+// its whole text out at every question: a megabyte froze the window for a
+// minute and, in a scroll area, kept the idle window busy.
+
+#include "ink.h"
+
+#include <QHash>
+#include <QPlainTextEdit>
+
+class LongText : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    static constexpr int shownLines = 12;
+
+    LongText(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(AdaptiveColor color);
+    AdaptiveColor color() const { return m_color; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // How often a height was measured by laying the text out (for tests and
+    // the benchmark).
+    int measures() const { return m_measures; }
+
+private:
+    // The height of the whole text at `width`, laid out as this view lays
+    // out its lines.
+    qreal measure(int width) const;
+    qreal paragraphHeight(const QString& paragraph, int width) const;
+    // The height `shownLines` lines take.
+    int fullHeight() const;
+    // The view's height that shows lines `linesHeight` tall whole.
+    static int fitting(qreal linesHeight);
+    void restyle();
+
+    QString m_text;
+    AdaptiveColor m_color;
+    mutable QHash<int, int> m_heights; // width → height
+    mutable int m_measures = 0;
+};

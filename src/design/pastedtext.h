@@ -1,0 +1,79 @@
+#pragma once
+
+// Pasted and dropped text: the one way text from the clipboard or a drop
+// reaches any editor of the app. Text arrives as plain text (rich text as its
+// words, pictures and other objects left out); a clipboard with no data, or
+// none it can give, inserts nothing.
+//
+// A clipboard whose owner has gone away may offer formats it cannot deliver,
+// and may drop the data object it handed out while that object is being
+// read, so the clipboard is asked afresh for each look and a data object it
+// handed out is never touched after one read.
+//
+// The kit's editors take pastes through it: PlainTextEditor and
+// GrowingTextEdit (every paste, drop and middle-click), PlainLineEdit (the
+// paste key). Use them for every text entry.
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+
+class QMimeData;
+
+namespace PastedText {
+
+// The text `source` carries; empty for none.
+QString from(const QMimeData* source);
+// The text on the clipboard now; empty for none.
+QString fromClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
+// Whether `source` may carry text (a drop is refused when it does not).
+bool offersText(const QMimeData* source);
+// HTML as the words a reader sees in it; nothing is fetched for it.
+QString plainOfHtml(const QString& html);
+
+} // namespace PastedText
+
+// An editor whose pastes, drops and middle-clicks take in plain text through
+// PastedText. `Edit` is QTextEdit or QPlainTextEdit.
+template <class Edit> class GuardedPaste : public Edit
+{
+public:
+    using Edit::Edit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return PastedText::offersText(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        const QString text = PastedText::from(source);
+        if (!text.isEmpty())
+            this->insertPlainText(text);
+    }
+};
+
+// The kit's editor of plain text over several lines (notes, memory, a
+// passage's own version). QPlainTextEdit lays out only the lines it shows, so
+// long text stays quick to type into.
+class PlainTextEditor : public GuardedPaste<QPlainTextEdit>
+{
+    Q_OBJECT
+public:
+    explicit PlainTextEditor(QWidget* parent = nullptr);
+};
+
+// The kit's one-line entry: the paste key takes the clipboard's text through
+// PastedText. (Its context menu and middle-click read the clipboard's text
+// once through QClipboard::text(), which is as guarded.)
+class PlainLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit PlainLineEdit(QWidget* parent = nullptr);
+    explicit PlainLineEdit(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

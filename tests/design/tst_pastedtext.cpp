@@ -1,0 +1,226 @@
+// Pasting into the kit's editors: whatever the clipboard holds (nothing at
+// all, formats it cannot deliver, rich text, a picture), the paste key, a
+// drop and the editors' own paste take in only plain text, and a clipboard
+// without text inserts nothing.
+
+#include "inkfield.h"
+#include "pastedtext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+enum class Editor { growing, plain, line };
+enum class Clipboard {
+    cleared,
+    ownerless,
+    empty,
+    plainText,
+    richOnly,
+    richAndPlain,
+    pictureOnly,
+    hostileRich
+};
+
+// Data of a clipboard whose owner has gone: it names formats and delivers none.
+class OwnerlessData : public QMimeData
+{
+public:
+    QStringList formats() const override { return {"text/plain", "text/html", "text/uri-list"}; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
+};
+
+void fill(Clipboard state)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    auto* data = new QMimeData;
+    switch (state) {
+    case Clipboard::cleared:
+        delete data;
+        clipboard->clear();
+        return;
+    case Clipboard::ownerless:
+        delete data;
+        clipboard->setMimeData(new OwnerlessData);
+        return;
+    case Clipboard::empty:
+        break;
+    case Clipboard::plainText:
+        data->setText(QStringLiteral("plain words\nsecond line"));
+        break;
+    case Clipboard::richOnly:
+        data->setHtml(QStringLiteral("<p><b>bold</b> and <i>slanted</i></p><p>next</p>"));
+        break;
+    case Clipboard::richAndPlain:
+        data->setHtml(QStringLiteral("<b>rich</b> form"));
+        data->setText(QStringLiteral("plain form"));
+        break;
+    case Clipboard::pictureOnly:
+        data->setImageData(QImage(4, 4, QImage::Format_ARGB32));
+        break;
+    case Clipboard::hostileRich:
+        data->setHtml(QStringLiteral(
+            "<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head><body>"
+            "<img src=\"/dev/zero\">only <a href=\"file:///etc/passwd\">this</a></body></html>"));
+        break;
+    }
+    clipboard->setMimeData(data);
+}
+
+QWidget* make(Editor editor)
+{
+    switch (editor) {
+    case Editor::growing:
+        return new GrowingTextEdit({1, 6}, 3);
+    case Editor::plain:
+        return new PlainTextEditor;
+    case Editor::line:
+        return new PlainLineEdit;
+    }
+    return nullptr;
+}
+
+QString textOf(QWidget* editor)
+{
+    if (auto* growing = qobject_cast<QTextEdit*>(editor))
+        return growing->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
+        return plain->toPlainText();
+    return static_cast<QLineEdit*>(editor)->text();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Editor)
+Q_DECLARE_METATYPE(Clipboard)
+
+class TestPastedText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pasteKey_data();
+    void pasteKey();
+    void editorsOwnPasteAndDrop_data();
+    void editorsOwnPasteAndDrop();
+    void readingTheData_data();
+    void readingTheData();
+};
+
+void TestPastedText::pasteKey_data()
+{
+    QTest::addColumn<Editor>("editor");
+    QTest::addColumn<Clipboard>("clipboard");
+    QTest::addColumn<QString>("inserted");
+    const struct {
+        Clipboard state;
+        const char* name;
+        QString inserted;
+    } states[] = {
+        {Clipboard::cleared, "a cleared clipboard", QString()},
+        {Clipboard::ownerless, "a clipboard whose owner went away", QString()},
+        {Clipboard::empty, "no data", QString()},
+        {Clipboard::pictureOnly, "a picture only", QString()},
+        {Clipboard::plainText, "plain text", QStringLiteral("plain words\nsecond line")},
+        {Clipboard::richOnly, "rich text only", QStringLiteral("bold and slanted\nnext")},
+        {Clipboard::richAndPlain, "rich and plain text", QStringLiteral("plain form")},
+        {Clipboard::hostileRich, "rich text naming local files", QStringLiteral("only this")},
+    };
+    const struct {
+        Editor editor;
+        const char* name;
+    } editors[] = {{Editor::growing, "growing field"},
+                   {Editor::plain, "plain editor"},
+                   {Editor::line, "line"}};
+    for (const auto& e : editors) {
+        for (const auto& s : states)
+            QTest::addRow("%s, %s", e.name, s.name) << e.editor << s.state << s.inserted;
+    }
+}
+
+void TestPastedText::pasteKey()
+{
+    QFETCH(Editor, editor);
+    QFETCH(Clipboard, clipboard);
+    QFETCH(QString, inserted);
+    std::unique_ptr<QWidget> widget(make(editor));
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    widget->setFocus();
+    QTest::keyClicks(widget.get(), QStringLiteral("ab"));
+    fill(clipboard);
+    QTest::keySequence(widget.get(), QKeySequence::Paste);
+    QCOMPARE(textOf(widget.get()), QStringLiteral("ab") + inserted);
+}
+
+void TestPastedText::editorsOwnPasteAndDrop_data()
+{
+    QTest::addColumn<Editor>("editor");
+    QTest::newRow("growing field") << Editor::growing;
+    QTest::newRow("plain editor") << Editor::plain;
+}
+
+void TestPastedText::editorsOwnPasteAndDrop()
+{
+    // The context menu's Paste and the middle button go through paste().
+    QFETCH(Editor, editor);
+    std::unique_ptr<QWidget> widget(make(editor));
+    auto paste = [&] {
+        if (auto* growing = qobject_cast<QTextEdit*>(widget.get()))
+            growing->paste();
+        else
+            static_cast<QPlainTextEdit*>(widget.get())->paste();
+    };
+    fill(Clipboard::ownerless);
+    paste();
+    QCOMPARE(textOf(widget.get()), QString());
+    fill(Clipboard::richOnly);
+    paste();
+    QCOMPARE(textOf(widget.get()), QStringLiteral("bold and slanted\nnext"));
+
+    // A drop of rich text lands as its words.
+    QMimeData dropped;
+    dropped.setHtml(QStringLiteral("<h1>Title</h1>"));
+    auto* viewport = qobject_cast<QAbstractScrollArea*>(widget.get())->viewport();
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(textOf(widget.get()).contains(QStringLiteral("Title")));
+    QVERIFY(!textOf(widget.get()).contains(u'<'));
+}
+
+void TestPastedText::readingTheData_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("paragraphs") << "<p>one</p><p>two</p>"
+                                << "one\ntwo";
+    QTest::newRow("a picture is left out") << "before<img src=\"x.png\">after"
+                                           << "beforeafter";
+    QTest::newRow("entities") << "a &amp; b &lt;c&gt;"
+                              << "a & b <c>";
+    QTest::newRow("a script is no text") << "<script>alert(1)</script>words"
+                                         << "words";
+}
+
+void TestPastedText::readingTheData()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, plain);
+    QMimeData data;
+    data.setHtml(html);
+    QCOMPARE(PastedText::from(&data), plain);
+    QCOMPARE(PastedText::from(nullptr), QString());
+    QVERIFY(!PastedText::offersText(nullptr));
+    OwnerlessData ownerless;
+    QCOMPARE(PastedText::from(&ownerless), QString());
+}
+
+QTEST_MAIN(TestPastedText)
+#include "tst_pastedtext.moc"

@@ -1,0 +1,149 @@
+// Bursts over real HTTP against the stand-in host: a passage or a helper
+// answer whose frames all arrive at once (200,000 in one write, or one line
+// just under the line cap) is read whole, with constant stack depth, and
+// settles with exactly the text sent.
+
+#include "faults.h"
+#include "helper/storyhelper.h"
+#include "hoststate.h"
+#include "passagetesting.h"
+#include "stories.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace passagetesting;
+using storyhost::Json;
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string assistRoute = "/v1/assist";
+constexpr int kLineCap = int((qint64(8) << 20));
+
+std::string line(const Json& frame)
+{
+    return frame.dump() + "\n";
+}
+
+// The host's story s1 with turns 1 to 5 at revision 6, opened by the store.
+struct Opened {
+    testsupport::StoreHarness h;
+
+    Opened()
+    {
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 5);
+        }
+        finish(store().probe(true, false, true));
+        finish(store().open("s1"));
+        if (!store().story())
+            qFatal("The story did not open.");
+        h.host().clearRequests();
+    }
+    StoryStore& store() { return h.store(); }
+    storyhost::StoryHost& host() { return h.host(); }
+};
+
+} // namespace
+
+class TestStreamBursts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aPassageSettlesWithItsText_data();
+    void aPassageSettlesWithItsText();
+    void anAnswerIsReadWhole_data();
+    void anAnswerIsReadWhole();
+};
+
+void TestStreamBursts::aPassageSettlesWithItsText_data()
+{
+    QTest::addColumn<int>("deltas");
+    QTest::addColumn<int>("lineBytes"); // each delta's line, without its end; 0: a short word
+    QTest::newRow("200,000 frames in one write") << 200'000 << 0;
+    QTest::newRow("one line just under the line cap") << 1 << kLineCap - 1;
+}
+
+void TestStreamBursts::aPassageSettlesWithItsText()
+{
+    QFETCH(int, deltas);
+    QFETCH(int, lineBytes);
+    Opened o;
+    const std::string head = R"({"type":"delta","delta":")";
+    const std::string tail = R"("})";
+    std::string body = line(Json{{"type", "phase"}, {"phase", "writing"}});
+    std::string prose;
+    for (int i = 0; i < deltas; ++i) {
+        const std::string word =
+            lineBytes > 0 ? std::string(size_t(lineBytes) - head.size() - tail.size(), 'w')
+                          : "w" + std::to_string(i) + " ";
+        body += head + word + tail + "\n";
+        prose += word;
+    }
+    body += line(Json{{"type", "done"}, {"revision", 7}});
+    {
+        // What the host saved, for the read after the passage settles.
+        auto guard = o.host().lock();
+        Json& story = *storyhost::findStory(o.host().state(), "s1");
+        story["turns"].push_back(storyhost::makeTurn(6, "act", "Open the gate.", prose));
+        story["revision"] = 7;
+    }
+    o.host().script("POST", turnsRoute, storyhost::faults::chunks({body}));
+    // The passage as it stood when it closed. (Taken once: a copy kept
+    // while it grows would make every delta copy the whole text.)
+    std::optional<QString> streamed;
+    connect(&o.store(), &StoryStore::generationChanged, this, [&] {
+        const auto& generation = o.store().generation();
+        if (generation && !generation->prose.isOpen && !streamed)
+            streamed = generation->prose.revealed;
+    });
+    o.store().send(Mode::act, "Open the gate.");
+    QTRY_VERIFY_WITH_TIMEOUT(!o.store().generation(), 120'000);
+    QVERIFY(!o.store().lastFailure());
+    QCOMPARE(streamed, std::optional(QString::fromStdString(prose)));
+    QTRY_COMPARE_WITH_TIMEOUT(o.store().story()->turns.size(), 6, 120'000);
+    QCOMPARE(o.store().story()->turns.last().selectedVariant()->quillmere,
+             QString::fromStdString(prose));
+}
+
+void TestStreamBursts::anAnswerIsReadWhole_data()
+{
+    QTest::addColumn<int>("deltas");
+    QTest::addColumn<int>("lineBytes"); // >0: the answer comes as one "done" line of this size
+    QTest::newRow("200,000 events in one write") << 200'000 << 0;
+    QTest::newRow("one line just under the line cap") << 0 << kLineCap - 1;
+}
+
+void TestStreamBursts::anAnswerIsReadWhole()
+{
+    QFETCH(int, deltas);
+    QFETCH(int, lineBytes);
+    Opened o;
+    std::string body = line(Json{{"kind", "thinking"}});
+    std::string answer;
+    for (int i = 0; i < deltas; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        body += line(Json{{"kind", "delta"}, {"text", word}});
+        answer += word;
+    }
+    if (lineBytes > 0) {
+        const size_t frame = Json{{"kind", "done"}, {"text", ""}, {"changed", false}}.dump().size();
+        answer = std::string(size_t(lineBytes) - frame, 'a');
+    }
+    body += line(Json{{"kind", "done"}, {"text", answer}, {"changed", false}});
+    o.host().script("POST", assistRoute, storyhost::faults::chunks({body}));
+    StoryHelper& helper = o.store().helper();
+    QSignalSpy changes(&helper, &StoryHelper::exchangesChanged);
+    o.store().askHelper(QStringLiteral("Tell me everything."));
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.isRunning(), 120'000);
+    const HelperExchange& exchange = helper.exchanges().last();
+    QCOMPARE(exchange.outcome.kind, HelperExchange::Outcome::Kind::answered);
+    QCOMPARE(exchange.answer, QString::fromStdString(answer));
+    // The conversation changes once per read of the answer, not once per piece.
+    QVERIFY2(changes.count() <= deltas / 10 + 5, qPrintable(QString::number(changes.count())));
+}
+
+QTEST_GUILESS_MAIN(TestStreamBursts)
+#include "tst_streambursts.moc"
