@@ -5,8 +5,12 @@
 // store when they come on screen and whenever their id changes; a late answer
 // for an id no longer shown is dropped, and the old picture stays until the
 // new one arrives. Missing or undecodable bytes leave the spinner turning.
+// Pictures are decoded off the interface thread at the size the thumbnail
+// draws and count against the pictures' memory budget: let go while out of
+// sight, a picture is fetched and decoded again when next drawn.
 
 #include "domainenums.h"
+#include "picturebudget.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -22,6 +26,7 @@ public:
     void setImageID(const QString& imageID);
     const QString& imageID() const { return m_imageID; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    const QImage& picture() const { return m_picture.image(); }
     // How many fetches this thumbnail started (for tests).
     int fetches() const { return m_fetches; }
 
@@ -43,7 +48,7 @@ private:
 
     StoryStore& m_store;
     QString m_imageID;
-    QImage m_picture;
+    HeldPicture m_picture;
     quint64 m_generation = 0;
     int m_fetches = 0;
     SpinTicker* m_ticker;
