@@ -5,10 +5,11 @@
 //
 // Decoding is bounded: a picture is read straight at the size shown where its
 // format allows (JPEG, SVG), and others are read whole only up to a modest
-// size and then scaled; an image announced larger is refused before any
-// pixels are allocated, and the reader runs under an explicit allocation
-// limit. decodeLater does the work on a worker thread, one picture at a time,
-// so that neither the interface waits nor several large reads add up.
+// size and then scaled; an image announced larger, or a JPEG whose scans would
+// hold more than maxDecoderBytes, is refused before any pixels are allocated,
+// and the reader runs under an explicit allocation limit. decodeLater does
+// the work on a worker thread, one picture at a time, so that neither the
+// interface waits nor several large reads add up.
 
 #include <QByteArray>
 #include <QFuture>
@@ -39,6 +40,10 @@ constexpr qint64 maxPixels = 64LL * 1024 * 1024;
 constexpr qint64 maxWholePixels = 16LL * 1024 * 1024;
 // The allocation limit given to the image reader, in megabytes.
 constexpr int allocationLimitMB = 96;
+// The most a reader may hold besides the image: a JPEG that comes in several
+// scans (progressive) keeps all of its coefficients, two bytes a sample at
+// its whole size, however small it is read.
+constexpr qint64 maxDecoderBytes = qint64(allocationLimitMB) * 1024 * 1024;
 
 // The size to read an image announced at `announced` for `bound`: never
 // larger than announced, never past the bound (a picture that fills its box

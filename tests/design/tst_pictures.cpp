@@ -3,6 +3,7 @@
 #include "picturebudget.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -45,6 +46,7 @@ private slots:
     void bombsDecodeNoLargerThanShown_data();
     void bombsDecodeNoLargerThanShown();
     void picturesDecodeAtTheSizeShown();
+    void jpegsInSeveralScansAreBoundedAtTheirWholeSize();
     void decodingRunsOnTheWorker();
     void theBudgetLetsGoThePicturesDrawnLongestAgo();
     void picturesOnScreenAreNeverLetGo();
@@ -118,6 +120,30 @@ void TestPictures::picturesDecodeAtTheSizeShown()
     QCOMPARE(shown->aspect, 2.0);
     // Past what is read whole: refused before a pixel is made.
     QVERIFY(!ImageDecode::decode(png(4097, 4097), {.device = QSize(100, 100)}));
+}
+
+// A JPEG in several scans makes libjpeg hold every coefficient of the whole
+// picture however small it is read: 192 bytes announcing 8000 × 8000 would
+// take 384 MB. Such a JPEG is read only when those fit the decoder's bound.
+void TestPictures::jpegsInSeveralScansAreBoundedAtTheirWholeSize()
+{
+    const QByteArray bomb = testsupport::progressiveJpegBomb();
+    QVERIFY(bomb.size() < 200);
+    QVERIFY(!ImageDecode::decode(bomb, {.device = QSize(144, 144), .fills = true}));
+
+    // An honest progressive photo is read at the size shown.
+    QImage photo(1200, 800, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(photo));
+    QVERIFY(bytes.contains("\xff\xc2"));
+    const auto shown = ImageDecode::decode(bytes, {.device = QSize(300, 300)});
+    QVERIFY(shown);
+    QCOMPARE(shown->image.size(), QSize(300, 200));
 }
 
 void TestPictures::decodingRunsOnTheWorker()

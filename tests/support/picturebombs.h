@@ -54,24 +54,50 @@ inline QByteArray bmpBomb()
     return bmp;
 }
 
+// A JPEG marker segment: the marker, its length, its body.
+inline QByteArray jpegSegment(char marker, const QByteArray& body)
+{
+    return QByteArray("\xff", 1) + marker + char((body.size() + 2) >> 8) +
+           char((body.size() + 2) & 0xFF) + body;
+}
+
+// A Huffman table's counts and symbols holding one code: a DC difference of
+// 0, or the end of a block.
+inline QByteArray jpegOneCode()
+{
+    return QByteArray(1, '\x01') + QByteArray(15, '\x00') + QByteArray(1, '\x00');
+}
+
 // 203 bytes: a grey baseline JPEG of 8000 × 8000 cut after a few blocks.
 inline QByteArray jpegBomb()
 {
-    const auto segment = [](char marker, const QByteArray& body) {
-        return QByteArray("\xff", 1) + marker + char((body.size() + 2) >> 8) +
-               char((body.size() + 2) & 0xFF) + body;
-    };
     QByteArray jpeg("\xff\xd8", 2);
-    jpeg += segment('\xdb', QByteArray(1, '\x00') + QByteArray(64, '\x01')); // one table of ones
     jpeg +=
-        segment('\xc0', QByteArray("\x08\x1f\x40\x1f\x40\x01\x01\x11\x00", 9)); // 8000 × 8000, grey
-    // One code each: a DC difference of 0, and the end of the block.
-    const QByteArray oneCode =
-        QByteArray(1, '\x01') + QByteArray(15, '\x00') + QByteArray(1, '\x00');
-    jpeg += segment('\xc4', QByteArray(1, '\x00') + oneCode);
-    jpeg += segment('\xc4', QByteArray(1, '\x10') + oneCode);
-    jpeg += segment('\xda', QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+        jpegSegment('\xdb', QByteArray(1, '\x00') + QByteArray(64, '\x01')); // one table of ones
+    jpeg += jpegSegment('\xc0',
+                        QByteArray("\x08\x1f\x40\x1f\x40\x01\x01\x11\x00", 9)); // 8000 × 8000, grey
+    jpeg += jpegSegment('\xc4', QByteArray(1, '\x00') + jpegOneCode());
+    jpeg += jpegSegment('\xc4', QByteArray(1, '\x10') + jpegOneCode());
+    jpeg += jpegSegment('\xda', QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
     jpeg += QByteArray(203 - 2 - jpeg.size(), '\x00');
+    jpeg += QByteArray("\xff\xd9", 2);
+    return jpeg;
+}
+
+// 192 bytes: a progressive colour JPEG of 8000 × 8000, every
+// component at full resolution, cut after its first scan began. However
+// small it is read, libjpeg would hold all of its coefficients (384 MB).
+inline QByteArray progressiveJpegBomb()
+{
+    QByteArray jpeg("\xff\xd8", 2);
+    jpeg += jpegSegment('\xdb', QByteArray(1, '\x00') + QByteArray(64, '\x01'));
+    jpeg += jpegSegment('\xc2', QByteArray("\x08\x1f\x40\x1f\x40\x03"
+                                           "\x01\x11\x00\x02\x11\x00\x03\x11\x00",
+                                           15));
+    jpeg += jpegSegment('\xc4', QByteArray(1, '\x00') + jpegOneCode());
+    // The first scan: the DC of all three components.
+    jpeg += jpegSegment('\xda', QByteArray("\x03\x01\x00\x02\x00\x03\x00\x00\x00\x00", 10));
+    jpeg += QByteArray(64, '\x00');
     jpeg += QByteArray("\xff\xd9", 2);
     return jpeg;
 }
