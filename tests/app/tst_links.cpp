@@ -212,6 +212,15 @@ private slots:
         QSignalSpy received(&instance, &SingleInstance::received);
 
         constexpr int flood = 1056;
+        // The senders' ends and the ones it takes all live in this process.
+        rlimit files{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        if (files.rlim_cur < rlim_t(4 * flood)) {
+            files.rlim_cur = std::min(files.rlim_max, rlim_t(4 * flood));
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        }
+        if (files.rlim_cur < rlim_t(2 * flood + 256))
+            QSKIP("too few file descriptors for the senders");
         QObject clients;
         int closed = 0;
         for (int i = 0; i < flood; ++i) {
