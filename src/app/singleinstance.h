@@ -11,6 +11,12 @@
 // connection. A message over 64 KiB, with more than 16 lines, not UTF-8 or
 // not finished within 2 seconds is dropped whole; each line is read like a
 // command-line argument.
+//
+// A flood of connections cannot end it: it reads at most a few senders at
+// once and closes any beyond them unread, it keeps listening whatever an
+// accept fails with (out of file descriptors, it waits a moment and tries
+// again), and its socket file stays as long as it runs. A launch removes a
+// socket file only when nobody listens there.
 
 #include "clock.h"
 
@@ -18,9 +24,10 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <sys/types.h>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -29,6 +36,10 @@ public:
         qint64 maxBytes = 64 * 1024;
         int maxLines = 16;
         qint64 maxMs = 2000;
+        // Senders read at once; a connection beyond them is closed unread.
+        int maxPeers = 8;
+        // The pause after an accept that failed for want of resources.
+        qint64 retryMs = 250;
     };
     enum class Claim { forwarded, listening, alone };
 
@@ -46,22 +57,38 @@ public:
     ~SingleInstance() override;
 
     // Forwards to a running instance, or becomes the one that listens: a
-    // stale socket file is removed only after a connect failed, and a listen
-    // that finds the address taken tries one more connect.
+    // stale socket file is removed only after a connect found nobody
+    // listening, and a listen that finds the address taken tries one more
+    // connect. When someone listens but does not take the links (it is
+    // flooded), this launch runs alone and leaves the socket to it.
     Claim claim(const QString& path, const QList<QUrl>& urls);
     // Where it listens; empty when it does not.
     QString serverPath() const;
+    // Senders being read now.
+    int peerCount() const { return m_peers; }
 
 signals:
     // A message from another launch (possibly without links).
     void received(const QList<QUrl>& urls);
 
 private:
-    bool listen(const QString& path);
+    enum class Handed { taken, nobodyListens, notTaken };
+    enum class Listened { listening, addressInUse, failed };
+    static Handed hand(const QString& path, const QList<QUrl>& urls, int waitMs);
+    Listened listen(const QString& path);
+    void stopListening();
     void accept();
+    void pauseAccepting();
     void take(QLocalSocket* peer);
 
     Clock& m_clock;
     Limits m_limits;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QString m_path;
+    // The socket file it made, told apart from one that replaced it.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    int m_peers = 0;
+    ClockTimer m_retry;
 };

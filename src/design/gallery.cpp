@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
+#include "kit.h"
 #include "notice.h"
 #include "prose.h"
 #include "scrollpane.h"
@@ -271,8 +272,11 @@ Sheet* scrolling()
     s->add(QStringLiteral("scroll pane · bar shown after a move"), pane, true);
     auto* content2 = new QWidget;
     auto* column2 = new QVBoxLayout(content2);
-    for (int i = 1; i <= 30; ++i)
-        column2->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
+    for (int i = 1; i <= 30; ++i) {
+        auto* line = new QLabel(QStringLiteral("Line %1").arg(i));
+        line->setTextFormat(Qt::PlainText);
+        column2->addWidget(line);
+    }
     auto* held = new ScrollPane(content2);
     held->setFixedSize(500, 200);
     s->add(QStringLiteral("scroll pane · bar held"), held, true);
@@ -330,7 +334,7 @@ Sheet* symbols()
     for (const QString& name : Symbols::names()) {
         auto* cell = new QLabel;
         cell->setPixmap(Symbols::pixmap(name, 18, Ink::proseDim.resolve(), 2.0));
-        cell->setToolTip(name);
+        cell->setToolTip(Kit::plainToolTip(name));
         cell->setFixedSize(26, 26);
         cell->setAlignment(Qt::AlignCenter);
         layout->addWidget(cell, i / 12, i % 12);

@@ -32,7 +32,8 @@ void LockToggle::refresh()
 {
     setChecked(m_locked);
     setAccessibleName((m_locked ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) + m_subject);
-    setToolTip(m_locked ? QStringLiteral("Kept when rewritten") : QStringLiteral("Keep when rewritten"));
+    setToolTip(Kit::plainToolTip(m_locked ? QStringLiteral("Kept when rewritten")
+                                          : QStringLiteral("Keep when rewritten")));
     update();
 }
 

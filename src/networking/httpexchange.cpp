@@ -8,6 +8,8 @@
 #include <QNetworkProxyFactory>
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -116,6 +118,28 @@ HttpExchange::Failure failureOf(CURLcode code)
     }
 }
 
+// The body length that the headers declare: none without a Content-Length,
+// -1 when one cannot be read (not digits, past 64 bits, or values that
+// differ), which no body ever matches.
+std::optional<qint64> declaredLength(const HeaderList& headers)
+{
+    std::optional<qint64> declared;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& part : value.split(',')) {
+            const QByteArray digits = part.trimmed();
+            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+            const qint64 length = ok ? digits.toLongLong(&ok) : -1;
+            if (!ok || (declared && *declared != length))
+                return -1;
+            declared = length;
+        }
+    }
+    return declared;
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(const HostRequest& request, QObject* parent) : HttpExchange(request, Options{}, parent) {}
@@ -177,10 +201,14 @@ void HttpExchange::start()
     m_redirectTarget.reset();
     m_redirectRefused = false;
     m_overCap = false;
+    m_undecodable = false;
+    m_oddFraming = false;
     m_overBudget = false;
     m_headersTooLong = false;
     m_headerBytes = 0;
+    m_rawReceived = 0;
     m_received = 0;
+    m_decoder = ContentDecoder();
     m_progressSent = m_progressReceived = 0;
     m_newlySent = m_newActivity = m_newHeaders = m_newBytes = false;
     m_doneResult.reset();
@@ -225,7 +253,9 @@ bool HttpExchange::configure()
     // The path goes out exactly as built (ids are single, encoded segments).
     set(CURLOPT_PATH_AS_IS, 1L);
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    set(CURLOPT_ACCEPT_ENCODING, "");
+    // Compressed replies are decoded here, where the end of the coding is checked.
+    set(CURLOPT_ACCEPT_ENCODING, ContentDecoder::accepted());
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Connecting (name, TCP, TLS, proxy) may take as long as one idle wait;
     // the wait for the reply is the transfer's own, on its clock.
@@ -396,6 +426,14 @@ void HttpExchange::headerBlockEnded()
     m_blockHeaders.clear();
     m_finalHeaders = true;
     m_newHeaders = true;
+    if (const auto coding = ContentDecoder::codingOf(header("Content-Encoding")))
+        m_decoder = ContentDecoder(*coding);
+    else
+        m_undecodable = true;
+    // libcurl undoes chunked framing; with its decoders off, a transfer coding
+    // besides it would pass through as if it were the body.
+    if (const QByteArray* coding = findHeader(m_headers, "Transfer-Encoding"))
+        m_oddFraming = coding->trimmed().compare("chunked", Qt::CaseInsensitive) != 0;
 }
 
 size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
@@ -405,13 +443,26 @@ size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
     // A redirect's own body is not read.
     if (exchange->m_redirectTarget || exchange->m_redirectRefused)
         return bytes;
+    if (exchange->m_undecodable || exchange->m_oddFraming)
+        return 0; // libcurl ends the transfer with a write error
+    exchange->m_rawReceived += qint64(bytes);
+    // The cap counts decoded bytes: what the body holds now may grow by what is left of it.
     const qint64 cap = exchange->m_request.maxReplyBytes;
-    if (cap > 0 && exchange->m_received + qint64(bytes) > cap) {
+    QByteArray& body = exchange->m_body;
+    const qint64 held = body.size();
+    const qint64 limit = cap > 0 ? held + std::max<qint64>(cap - exchange->m_received, 0)
+                                 : std::numeric_limits<qint64>::max();
+    switch (exchange->m_decoder.feed(data, qsizetype(bytes), body, limit)) {
+    case ContentDecoder::Outcome::ok:
+        break;
+    case ContentDecoder::Outcome::overLimit:
         exchange->m_overCap = true;
-        return 0;  // libcurl ends the transfer with a write error
+        return 0;
+    case ContentDecoder::Outcome::unreadable:
+        exchange->m_undecodable = true;
+        return 0;
     }
-    exchange->m_received += qint64(bytes);
-    exchange->m_body.append(data, qsizetype(bytes));
+    exchange->m_received += body.size() - held;
     exchange->m_newBytes = true;
     exchange->m_newActivity = true;
     exchange->m_loop->noteNews(exchange);
@@ -490,15 +541,23 @@ void HttpExchange::deliverNews()
     const auto code = CURLcode(*m_doneResult);
     if (m_overCap) {
         fail(Failure::tooLarge, QStringLiteral("The host's answer is larger than allowed."));
+    } else if (m_oddFraming) {
+        fail(Failure::badResponse,
+             QStringLiteral("The host's answer is framed in a way that cannot be read."));
+    } else if (m_undecodable) {
+        fail(Failure::incomplete,
+             QStringLiteral("The host's answer is in a coding that cannot be read."));
     } else if (m_headersTooLong) {
         fail(Failure::badResponse, QStringLiteral("The host's headers are too long."));
     } else if (m_overBudget) {
         fail(Failure::connectionLost, QStringLiteral("The connection closed before the host answered."));
     } else if (code == CURLE_OK) {
-        if (m_status)
-            complete();
-        else
+        if (!m_status)
             fail(Failure::badResponse, QStringLiteral("The host's answer is not HTTP."));
+        else if (!bodyIsWhole())
+            fail(Failure::incomplete, QStringLiteral("The host's answer arrived incomplete."));
+        else
+            complete();
     } else {
         const QString detail = QString::fromUtf8(m_errorBuffer);
         fail(failureOf(code), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
@@ -534,6 +593,24 @@ void HttpExchange::followRedirect()
 void HttpExchange::complete()
 {
     finish();
+}
+
+// libcurl ends a body where its framing ends, but reads some framing its own
+// way: a declared length past 64 bits, say, is dropped, and the body then
+// runs to the connection's close. Its decoders never check that a
+// compressed body reached its end.
+bool HttpExchange::bodyIsWhole() const
+{
+    const int status = *m_status;
+    if (m_request.method == "HEAD" || status < 200 || status == 204 || status == 304)
+        return true;
+    if (!m_decoder.isComplete())
+        return false;
+    // A chunked body has no length but its chunks (and libcurl ignores any other).
+    if (findHeader(m_headers, "Transfer-Encoding"))
+        return true;
+    const std::optional<qint64> declared = declaredLength(m_headers);
+    return !declared || *declared == m_rawReceived;
 }
 
 void HttpExchange::fail(Failure failure, const QString& text)

@@ -10,7 +10,10 @@
 //   request again on its own when a kept connection closes without an
 //   answer; a change (any method but GET) therefore always goes out on a new
 //   connection that is never kept, and is sent once; a read may be sent twice;
-// - a body is complete only when its framing says so (a cut body fails);
+// - a body is complete only when its framing says so (a cut body fails), when
+//   its length is the one its headers declare, and when a compressed body
+//   reaches the end of its coding (an unreadable declared length, a coding
+//   cut short or one it cannot undo end the exchange as incomplete);
 // - redirects are followed here, only within the same origin, so the access
 //   key never travels to another host;
 // - a body that grows past the request's cap (decoded bytes) ends the
@@ -19,6 +22,7 @@
 // Signals are emitted from the event loop, never from inside libcurl; a slot
 // may call abort() or deleteLater().
 
+#include "contentdecoder.h"
 #include "hostrequest.h"
 
 #include <QObject>
@@ -43,6 +47,7 @@ public:
         badResponse,
         redirectRefused,
         tooLarge,
+        incomplete,
         network,
         other,
     };
@@ -118,6 +123,7 @@ private:
     void deliverNews();
     void followRedirect();
     void complete();
+    bool bodyIsWhole() const;
     void fail(Failure failure, const QString& text);
     void finish();
     void release();
@@ -146,10 +152,15 @@ private:
     std::optional<QUrl> m_redirectTarget;
     bool m_redirectRefused = false;
     bool m_overCap = false;
+    bool m_undecodable = false;
+    bool m_oddFraming = false;
     bool m_overBudget = false;
     bool m_headersTooLong = false;
     qint64 m_headerBytes = 0;
+    // Body bytes: as they came (after any chunked framing), and decoded.
+    qint64 m_rawReceived = 0;
     qint64 m_received = 0;
+    ContentDecoder m_decoder;
     curl_off_t m_progressSent = 0;
     curl_off_t m_progressReceived = 0;
     bool m_newlySent = false;

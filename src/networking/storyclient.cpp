@@ -164,9 +164,7 @@ QCoro::Task<QByteArray> StoryClient::sendForBytes(HostRequest request, CancelTok
     try {
         fetched = co_await fetch(std::move(request), std::move(cancel));
     } catch (const UrlLoadingError& error) {
-        if (error.code == UrlLoadingError::Code::dataLengthExceedsMaximum)
-            throw transport::replyTooLarge();
-        throw StoryClientError::unreachable(error.description);
+        throw transport::clientError(error);
     }
     if (fetched.status && (*fetched.status < 200 || *fetched.status > 299))
         throw hostError(*fetched.status, fetched.body);

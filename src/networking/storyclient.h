@@ -167,7 +167,9 @@ public:
     // on a new connection; never a third time (a request libcurl already sent
     // twice is not retried), never any other method. Throws UrlLoadingError
     // (unchanged, the second one after a retry) or RequestCancelled. A reply
-    // past the request's cap throws dataLengthExceedsMaximum.
+    // past the request's cap throws dataLengthExceedsMaximum; one whose body
+    // is not whole (cut within its declared length or its compression),
+    // cannotDecodeContentData.
     QCoro::Task<Fetched> fetch(HostRequest request, CancelToken cancel = {}) const;
     // One transfer and no second try, whatever the method (the picture and
     // audio downloads). Throws UrlLoadingError or RequestCancelled.
@@ -176,7 +178,7 @@ public:
 
     // fetch, then the reply body of a 2xx (or non-HTTP) reply. Throws
     // StoryClientError::unreachable for network failures, unreadable for a
-    // reply past its cap, host(...) for a status outside 200 to 299,
+    // reply past its cap or not whole, host(...) for a status outside 200 to 299,
     // RequestCancelled when cancelled.
     QCoro::Task<QByteArray> sendForBytes(HostRequest request, CancelToken cancel = {}) const;
 

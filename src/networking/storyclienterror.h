@@ -85,6 +85,9 @@ public:
         insecureAddress,
         // The reply grew past its cap.
         dataLengthExceedsMaximum,
+        // The reply's body is not whole: shorter or longer than its declared
+        // length, or compressed and cut before the coding's end.
+        cannotDecodeContentData,
         unknown,
     };
 

@@ -14,9 +14,7 @@ QCoro::Task<QByteArray> StoryClient::fetchBytesOnce(HostRequest request, CancelT
     try {
         fetched = co_await fetchOnce(std::move(request), std::move(cancel));
     } catch (const UrlLoadingError& error) {
-        if (error.code == UrlLoadingError::Code::dataLengthExceedsMaximum)
-            throw transport::replyTooLarge();
-        throw StoryClientError::unreachable(error.description);
+        throw transport::clientError(error);
     }
     if (fetched.status && (*fetched.status < 200 || *fetched.status > 299))
         throw hostError(*fetched.status, fetched.body);

@@ -136,6 +136,9 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
     case F::tooLarge:
         code = Code::dataLengthExceedsMaximum;
         break;
+    case F::incomplete:
+        code = Code::cannotDecodeContentData;
+        break;
     case F::none:
     case F::aborted:
     case F::other:
@@ -148,6 +151,19 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
 StoryClientError replyTooLarge()
 {
     return StoryClientError::unreadable(QStringLiteral("The host's answer is larger than this app reads."));
+}
+
+StoryClientError clientError(const UrlLoadingError& error)
+{
+    switch (error.code) {
+    case UrlLoadingError::Code::dataLengthExceedsMaximum:
+        return replyTooLarge();
+    case UrlLoadingError::Code::cannotDecodeContentData:
+        return StoryClientError::unreadable(
+            QStringLiteral("The host's answer arrived incomplete."));
+    default:
+        return StoryClientError::unreachable(error.description);
+    }
 }
 
 } // namespace transport

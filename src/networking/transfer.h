@@ -95,5 +95,8 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
 
 // What a reply that grew past its cap becomes for the reader.
 StoryClientError replyTooLarge();
+// What a failed transfer of a whole reply becomes for the reader: one too
+// large or arrived incomplete cannot be read; any other did not get through.
+StoryClientError clientError(const UrlLoadingError& error);
 
 } // namespace transport

@@ -10,6 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<QUrl>)
 
@@ -191,6 +197,127 @@ private slots:
         QTRY_COMPARE(received.count(), 2);
         QCOMPARE(received.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{url("quillmere://checkout?result=done")});
         QVERIFY(second.serverPath().isEmpty());
+    }
+
+    // The flood that ended the socket for good: many more connections from
+    // the same user than the app has file descriptors. Senders beyond a few
+    // are closed unread at once; the ones held go after their 2 s.
+    void aFloodOfConnectionsLeavesTheSocketServing()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("quillmere.socket"));
+        VirtualClock clock;
+        SingleInstance instance(clock);
+        QCOMPARE(instance.claim(path, {}), SingleInstance::Claim::listening);
+        QSignalSpy received(&instance, &SingleInstance::received);
+
+        constexpr int flood = 1056;
+        // The senders' ends and the ones it takes all live in this process.
+        rlimit files{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        if (files.rlim_cur < rlim_t(4 * flood)) {
+            files.rlim_cur = std::min(files.rlim_max, rlim_t(4 * flood));
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        }
+        if (files.rlim_cur < rlim_t(2 * flood + 256))
+            QSKIP("too few file descriptors for the senders");
+        QObject clients;
+        int closed = 0;
+        for (int i = 0; i < flood; ++i) {
+            auto* client = new QLocalSocket(&clients);
+            connect(client, &QLocalSocket::disconnected, this, [&closed] { ++closed; });
+            client->connectToServer(path);
+        }
+        const int held = SingleInstance::Limits{}.maxPeers;
+        QTRY_COMPARE_WITH_TIMEOUT(closed, flood - held, 60'000);
+        QCOMPARE(instance.peerCount(), held);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(instance.serverPath(), path);
+
+        // The held senders never finish: they are cut off, and the next launch's links arrive.
+        clock.advance(2000);
+        QTRY_COMPARE(closed, flood);
+        QCOMPARE(instance.peerCount(), 0);
+        sendRaw(path, "quillmere://sign-in?token=after\n");
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).value<QList<QUrl>>(),
+                 QList<QUrl>{url("quillmere://sign-in?token=after")});
+    }
+
+    // Out of file descriptors, every accept fails: the instance waits a
+    // moment, keeps its socket file and listens on.
+    void anAcceptThatFailsEndsNothing()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("quillmere.socket"));
+        VirtualClock clock;
+        SingleInstance instance(clock);
+        QCOMPARE(instance.claim(path, {}), SingleInstance::Claim::listening);
+        QSignalSpy received(&instance, &SingleInstance::received);
+        sendRaw(path, "quillmere://sign-in?token=waiting\n");
+
+        // No descriptor can be made now: the lowest free number is the limit.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowest = ::dup(0);
+        QVERIFY(lowest >= 0);
+        ::close(lowest);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowest);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        testsupport_settle();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(instance.peerCount(), 0);
+        QCOMPARE(clock.pending(), 1); // the pause before it asks again
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(instance.serverPath(), path);
+        // After the pause it takes the waiting sender, and later ones too.
+        clock.advance(SingleInstance::Limits{}.retryMs);
+        QTRY_COMPARE(received.count(), 1);
+        sendRaw(path, "quillmere://checkout?result=done\n");
+        QTRY_COMPARE(received.count(), 2);
+        QCOMPARE(received.at(1).at(0).value<QList<QUrl>>(),
+                 QList<QUrl>{url("quillmere://checkout?result=done")});
+    }
+
+    // A launch that cannot get its links through to a listener (its queue of
+    // connections is full) runs alone and leaves the socket where it is.
+    void aBusyListenersSocketIsNeverRemoved()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("quillmere.socket"));
+        const QByteArray name = QFile::encodeName(path);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        // Fill its queue: a listener that never accepts.
+        QList<int> waiting;
+        for (int i = 0; i < 8; ++i) {
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+                0) {
+                ::close(client);
+                break;
+            }
+            waiting << client;
+        }
+        VirtualClock clock;
+        SingleInstance launch(clock);
+        QCOMPARE(launch.claim(path, {url("quillmere://sign-in?token=x")}),
+                 SingleInstance::Claim::alone);
+        QVERIFY(launch.serverPath().isEmpty());
+        struct stat status = {};
+        QCOMPARE(::lstat(name.constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        for (int client : waiting)
+            ::close(client);
+        ::close(listener);
     }
 
     void aStaleSocketFileIsReplaced()

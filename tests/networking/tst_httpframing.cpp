@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <zlib.h>
+
 using testsupport::Pending;
 
 namespace {
@@ -142,6 +144,48 @@ private:
     QByteArray m_received;
 };
 
+// `bytes` in a gzip member (windowBits 31) or a zlib stream (15).
+QByteArray compressed(const QByteArray& bytes, int windowBits = 31)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate");
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// 200,000 bytes that compress only a little, so that half of their gzip form
+// ends mid-stream.
+QByteArray picturePayload()
+{
+    QByteArray bytes;
+    bytes.reserve(200'000);
+    quint32 state = 45;
+    while (bytes.size() < 200'000) {
+        state = state * 1664525u + 1013904223u;
+        bytes.append(char('a' + (state >> 24) % 16));
+    }
+    return bytes;
+}
+
+QByteArray chunkedBody(const QByteArray& body)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 4096) {
+        const QByteArray piece = body.mid(at, 4096);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 } // namespace
 
 class TestHttpFraming : public QObject {
@@ -151,6 +195,10 @@ private slots:
     void replies();
     void refusedFraming_data();
     void refusedFraming();
+    void codedBodies_data();
+    void codedBodies();
+    void bodiesThatAreNotWholeAreUnreadable_data();
+    void bodiesThatAreNotWholeAreUnreadable();
     void requestHead();
     void anUntrustedCertificateIsRefused();
     void aTrustedCertificateCarriesTheExchange();
@@ -228,6 +276,104 @@ void TestHttpFraming::refusedFraming()
     QVERIFY2(error, sent.threw() ? "an unexpected exception" : "taken as a body");
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(clock.pending(), 0);
+}
+
+// Compressed bodies that end where their coding ends are read whole.
+void TestHttpFraming::codedBodies_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray payload = picturePayload();
+    const QByteArray gzip = compressed(payload);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+    QTest::newRow("gzip with its length")
+        << head + "Content-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n" + gzip
+        << payload;
+    QTest::newRow("gzip in chunks")
+        << head + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(gzip) << payload;
+    QTest::newRow("gzip until close")
+        << "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip << payload;
+    const QByteArray twoMembers = compressed("{\"a\":") + compressed("1}");
+    QTest::newRow("two gzip members")
+        << head + "Content-Length: " + QByteArray::number(twoMembers.size()) + "\r\n\r\n" +
+               twoMembers
+        << QByteArray("{\"a\":1}");
+    const QByteArray zlib = compressed("{}", 15);
+    QTest::newRow("deflate") << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                                    QByteArray::number(zlib.size()) + "\r\n\r\n" + zlib
+                             << QByteArray("{}");
+    const QByteArray raw = compressed("{}", -15);
+    QTest::newRow("deflate without its wrapper")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+               QByteArray::number(raw.size()) + "\r\n\r\n" + raw
+        << QByteArray("{}");
+    QTest::newRow("identity")
+        << QByteArray(
+               "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\n{}")
+        << QByteArray("{}");
+}
+
+void TestHttpFraming::codedBodies()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    RawServer server(answer, true);
+    VirtualClock clock;
+    const StoryClient client = server.client(clock);
+    Pending<QByteArray> sent(client.sendForBytes(client.get({"library"})));
+    QVERIFY(sent.waitUntilDone());
+    QCOMPARE(sent.result(), body);
+    QVERIFY(server.received().contains("\r\nAccept-Encoding: gzip, deflate\r\n"));
+}
+
+// Bodies whose framing libcurl takes as whole but which are not: each fails
+// as unreadable (never worth a second try), however the picture, audio or
+// package was framed.
+void TestHttpFraming::bodiesThatAreNotWholeAreUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray gzip = compressed(picturePayload());
+    const QByteArray cut = gzip.left(gzip.size() / 2);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+    QTest::newRow("gzip cut, its length the cut's")
+        << head + "Content-Length: " + QByteArray::number(cut.size()) + "\r\n\r\n" + cut;
+    QTest::newRow("gzip cut, chunked")
+        << head + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(cut);
+    QTest::newRow("gzip cut, until close")
+        << "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + cut;
+    QTest::newRow("gzip without any body")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
+    QTest::newRow("gzip then bytes that are none")
+        << head + "Content-Length: " + QByteArray::number(gzip.size() + 4) + "\r\n\r\n" + gzip +
+               "junk";
+    QTest::newRow("a length past 64 bits, 4 bytes and a close")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabcd");
+    QTest::newRow("lengths that differ")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 4\r\n\r\nabcd");
+    QTest::newRow("a coding nobody asked for")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 2\r\n\r\n{}");
+    QTest::newRow("deflate cut")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 6\r\n\r\n" +
+               compressed(picturePayload(), 15).left(6);
+}
+
+void TestHttpFraming::bodiesThatAreNotWholeAreUnreadable()
+{
+    QFETCH(QByteArray, answer);
+    for (const bool picture : {false, true}) {
+        RawServer server(answer, true);
+        VirtualClock clock;
+        const StoryClient client = server.client(clock);
+        // A read (tried twice when worth it) and a picture download (once).
+        Pending<QByteArray> sent(picture
+                                     ? client.imageData(QStringLiteral("s1"), QStringLiteral("i1"))
+                                     : client.sendForBytes(client.get({"library"})));
+        QVERIFY(sent.waitUntilDone());
+        const auto error = sent.error<StoryClientError>();
+        QVERIFY2(error, sent.threw() ? "an unexpected exception" : "taken as a whole body");
+        QCOMPARE(error->kind(), StoryClientError::Kind::unreadable);
+        QCOMPARE(clock.pending(), 0);
+    }
 }
 
 void TestHttpFraming::replies()

@@ -16,6 +16,8 @@
 #include "inklabel.h"
 #include "inspector/storyinspectorview.h"
 #include "inspectortesting.h"
+#include "picturebombs.h"
+#include "picturebudget.h"
 #include "pictures.h"
 #include "selectchip.h"
 #include "tokeneditor.h"
@@ -98,6 +100,7 @@ private slots:
     void portraitsShowAndActionsReachTheHost();
     void oldPictureStaysUntilTheNewVersionDecodes();
     void undecodableBytesLeaveTheEmptySquare();
+    void fourBombPortraitsStayUnderTheBudget();
     void noActionsWithoutAvailabilityOrID();
     void pendingCharacterShowsThePlaceholder();
     void cardsAreReusedAcrossStories();
@@ -240,6 +243,50 @@ void TestCastPane::portraitsShowAndActionsReachTheHost()
     QTRY_VERIFY(!s.store().portraits().contains(QStringLiteral("character_registrar")));
     QTRY_VERIFY(!s.find<CastPortraitImage>("cast.portrait.character_registrar"));
     QCOMPARE(s.h.host().count("DELETE", "/v1/stories/:id/portraits/:characterId"), 1);
+}
+
+// With every portrait served as a tiny file announcing 8000 × 8000 pixels,
+// opening the story once took the app from 708 MB to 1,847 MB. Each
+// portrait is decoded no larger than its square, or refused.
+void TestCastPane::fourBombPortraitsStayUnderTheBudget()
+{
+    const auto bombs = testsupport::pictureBombs();
+    const PictureBudget& budget = PictureBudget::shared();
+    const qint64 before = budget.used();
+    const char* const characters[] = {"character_ada", "character_mara", "character_ferryman",
+                                      "character_tobin"};
+    CastScreen s([&](storyhost::HostState& state) {
+        Json& portraits = state.portraits[storyhost::kInspectorDemoID];
+        portraits["character_tobin"] =
+            Json{{"characterId", "character_tobin"}, {"seed", 1003}, {"version", "v1"}};
+        for (int i = 0; i < 4; ++i) {
+            const std::string label = std::string(characters[i]) + "@" +
+                                      portraits[characters[i]]["version"].get<std::string>();
+            state.scriptedPictures[label] = {200, bombs[i].second.toStdString()};
+        }
+    });
+    QList<CastPortraitImage*> images;
+    for (const char* character : characters) {
+        auto* image =
+            s.find<CastPortraitImage>(QStringLiteral("cast.portrait.") + QLatin1String(character));
+        QVERIFY2(image, character);
+        images << image;
+    }
+    QTRY_COMPARE(s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId"), 4);
+    QTRY_VERIFY(
+        std::none_of(images.begin(), images.end(), [](auto* image) { return image->isLoading(); }));
+    // The GIF and the BMP would be read whole: refused, the square stays empty.
+    QVERIFY(!images[0]->hasImage());
+    QVERIFY(!images[2]->hasImage());
+    // The drawing and the JPEG are read at the square's size.
+    const qreal ratio = images[1]->devicePixelRatioF();
+    const QSize square(int(std::ceil(72 * ratio)), int(std::ceil(72 * ratio)));
+    for (CastPortraitImage* image : {images[1], images[3]}) {
+        QVERIFY(image->hasImage());
+        QCOMPARE(image->image().size(), square);
+    }
+    QVERIFY(budget.used() - before <= 2 * square.width() * square.height() * 4);
+    QVERIFY(budget.peak() <= budget.limit());
 }
 
 void TestCastPane::oldPictureStaysUntilTheNewVersionDecodes()

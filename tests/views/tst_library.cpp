@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 using testsupport::Pending;
 using testsupport::StoreHarness;
@@ -556,6 +557,35 @@ private slots:
         QVERIFY(importing.waitUntilDone());
         QVERIFY(s.alert());
         QCOMPARE(s.alert()->informativeText(), QString("That file is too large to be a story package."));
+        QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
+    }
+
+    // What the chooser may hand back besides a package: a named pipe (whose
+    // open blocked the window), a link to /dev/zero (size 0, read on and on),
+    // a folder. Each is refused at once, unread.
+    void importReadsOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a named pipe") << QStringLiteral("pipe.zip");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero.zip");
+        QTest::newRow("a folder") << QStringLiteral("folder.zip");
+    }
+
+    void importReadsOnlyRegularFiles()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.zip")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero.zip")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.zip")));
+        StoreHarness h;
+        Sidebar s(h);
+        s.chosen = dir.filePath(name);
+        Pending<void> importing(s.view->importTransfer());
+        QVERIFY(importing.waitUntilDone());
+        QVERIFY(s.alert());
+        QCOMPARE(s.alert()->informativeText(),
+                 QString("That is not a file a story package can be read from."));
         QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
     }
 

@@ -3,10 +3,12 @@
 // and pressed as the reader does, against the stand-in host.
 
 #include "demo.h"
+#include "emberbutton.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
 #include "inklabel.h"
 #include "passagefixtures.h"
+#include "picturebudget.h"
 #include "pictures.h"
 #include "reading/advisornotes.h"
 #include "reading/livepassageview.h"
@@ -20,15 +22,16 @@
 #include "readingtesting.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
-#include "emberbutton.h"
 #include "storystore.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
-
 #include <limits>
 
 using readingtesting::finish;
@@ -406,6 +409,71 @@ private slots:
         view.setImage(*v.story().image(v.turn(0)), 1000, false);
         QTRY_COMPARE(view.box()->aspect(), 1.0);
         QCOMPARE(view.box()->picture().size(), QSize(400, 400));
+    }
+
+    // A large picture is read no larger than the box is ever drawn: as wide
+    // as the column may grow, as tall as the screen, at the screen's ratio.
+    void aPictureDecodesAtTheLargestSizeItIsDrawn()
+    {
+        Versions v;
+        scriptPicture(v.h.host(), "image_one", 200, pngOf(2400, 1200));
+        QWidget column;
+        column.setMaximumWidth(680);
+        auto* view =
+            new SceneImageView(v.store(), *v.story().image(v.turn(0)), 250, false, &column);
+        column.resize(680, 400);
+        column.show();
+        QTRY_VERIFY(view->box()->hasPicture());
+        const qreal ratio = view->devicePixelRatioF();
+        const DecodeBound bound = view->box()->decodeBound();
+        QCOMPARE(bound.device.width(),
+                 int(std::ceil(std::min<qreal>(680, view->screen()->geometry().width()) * ratio)));
+        QCOMPARE(bound.device.height(),
+                 int(std::ceil(view->screen()->geometry().height() * ratio)));
+        const QSize picture = view->box()->picture().size();
+        QCOMPARE(picture, ImageDecode::targetSize(QSize(2400, 1200), bound));
+        QVERIFY(picture.width() < 2400);
+        QCOMPARE(view->box()->aspect(), 2.0);
+    }
+
+    // Past the pictures' budget, a picture out of sight is let go, and it is
+    // decoded again when it is scrolled into sight (letting go the one now
+    // out of sight); the column keeps its place meanwhile.
+    void aPictureLetGoComesBackInSight()
+    {
+        Versions v;
+        scriptPicture(v.h.host(), "image_one", 200, pngOf(400, 200));
+        scriptPicture(v.h.host(), "image_two", 200, pngOf(400, 200));
+        QScrollArea area;
+        auto* column = new QWidget;
+        auto* stack = new QVBoxLayout(column);
+        auto* first = new SceneImageView(v.store(), *v.story().image(v.turn(0)), 200, false);
+        auto* second = new SceneImageView(v.store(), *v.story().image(v.turn(1)), 200, false);
+        stack->addWidget(first);
+        stack->addSpacing(2000);
+        stack->addWidget(second);
+        area.setWidget(column);
+        area.setWidgetResizable(true);
+        area.resize(500, 300);
+        area.show();
+        QTRY_VERIFY(first->box()->hasPicture() && second->box()->hasPicture());
+        PictureBudget& budget = PictureBudget::shared();
+        const qint64 limit = budget.limit();
+        const auto restore = qScopeGuard([&] { budget.setLimit(limit); });
+        // Room for one picture more than the others held: the one out of sight goes.
+        budget.setLimit(budget.used() - second->box()->picture().sizeInBytes());
+        QVERIFY(!second->box()->hasPicture());
+        QVERIFY(first->box()->hasPicture());
+        const int fetched = int(v.sent("GET", "/v1/stories/:id/images/:imageId").size());
+        area.ensureWidgetVisible(second);
+        QTRY_VERIFY(second->box()->hasPicture());
+        QVERIFY(!first->box()->hasPicture());
+        QCOMPARE(second->box()->aspect(), 2.0);
+        QCOMPARE(first->box()->aspect(), 2.0);
+        QVERIFY(!second->box()->failed());
+        // The bytes came from the store's cache; only the decoding was done again.
+        QCOMPARE(int(v.sent("GET", "/v1/stories/:id/images/:imageId").size()), fetched);
+        QVERIFY(budget.used() <= budget.limit());
     }
 
     void theDetailLineOnlyInStudioQuality()

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QtTest>
+#include <limits>
 
 // The pure rules of the paths map: rows and rails, ancestor chains, matching,
 // the page state's family choice and folding, connector lines and card texts.
@@ -106,13 +107,26 @@ private slots:
         QTest::newRow("blanks are no search: folds apply")
             << sample() << Set{"B"} << QStringLiteral("  \n ")
             << QStringList{"A::-", "B::-", "D::L", "E::L"};
+        // Laid out before its parent, a path stands at depth 0.
         QTest::newRow("a path listed before its parent")
             << family("f", {node("C", "P", 2, "cave"), node("P", "G", 1, "p"),
                             node("G", std::nullopt, 0, "g")})
-            << Set{} << QStringLiteral("cave") << QStringList{"C:0:L", "P::L"};
+            << Set{} << QStringLiteral("cave") << QStringList{"C::L", "P::L"};
         QTest::newRow("skipped levels get false rails")
-            << family("f", {node("R", std::nullopt, 0), node("X", "R", 3)}) << Set{} << QString()
-            << QStringList{"R::L", "X:00:L"};
+            << family("f", {node("A", std::nullopt, 0), node("B", "A", 1), node("C", "B", 2),
+                            node("E", std::nullopt, 0), node("X", "C", 3)})
+            << Set{} << QString() << QStringList{"A::-", "B::L", "C:0:L", "E::L", "X:00:L"};
+        QTest::newRow("a depth past the parent's is laid out one below it")
+            << family("f", {node("R", std::nullopt, 0), node("X", "R", 3),
+                            node("Y", "X", 1'000'000'000'000)})
+            << Set{} << QString() << QStringList{"R::L", "X::L", "Y:0:L"};
+        QTest::newRow("rows past the depth cap hold the deepest three rails")
+            << family("f", {node("A", std::nullopt, 0), node("B", "A", 1), node("C", "B", 2),
+                            node("D", "C", 3), node("E", "D", 4), node("F", "E", 5),
+                            node("F2", "E", 5), node("D2", "C", 3), node("B2", "A", 1)})
+            << Set{} << QString()
+            << QStringList{"A::L",    "B::-",     "C:1:L",   "D:10:-", "E:101:L",
+                           "F:010:-", "F2:010:L", "D2:10:L", "B2::L"};
         QTest::newRow("a negative depth counts as 0")
             << family("f", {node("R", std::nullopt, -3), node("S", "R", 1)}) << Set{"R"}
             << QString() << QStringList{"R::L"};
@@ -129,6 +143,95 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         QCOMPARE(shape(PathMapLayout::rows(family, collapsed, query)), expected);
+    }
+
+    // The depth each row is laid out at, whatever depth the host states.
+    void laidOutDepths_data()
+    {
+        QTest::addColumn<Domain::PathFamily>("family");
+        QTest::addColumn<QList<qint64>>("depths");
+        QTest::newRow("honest depths stay") << sample() << QList<qint64>{0, 1, 2, 1, 0};
+        QTest::newRow("a trillion levels under a root")
+            << family("f", {node("R", std::nullopt, 0), node("X", "R", 1'000'000'000'000)})
+            << QList<qint64>{0, 1};
+        QTest::newRow("the largest depth there is")
+            << family("f", {node("R", std::nullopt, 0),
+                            node("X", "R", std::numeric_limits<qint64>::max()),
+                            node("Y", "X", std::numeric_limits<qint64>::max())})
+            << QList<qint64>{0, 1, 2};
+        QTest::newRow("a root that claims depth")
+            << family("f", {node("R", std::nullopt, 7), node("S", "R", 8)}) << QList<qint64>{0, 1};
+        QTest::newRow("shallower than the chain allows stays")
+            << family("f", {node("A", std::nullopt, 0), node("B", "A", 1), node("C", "B", 1)})
+            << QList<qint64>{0, 1, 1};
+        QTest::newRow("negative depths")
+            << family("f", {node("R", std::nullopt, -3),
+                            node("S", "R", std::numeric_limits<qint64>::min())})
+            << QList<qint64>{0, 0};
+        QTest::newRow("a dangling parent")
+            << family("f", {node("X", "gone", 4)}) << QList<qint64>{0};
+        QTest::newRow("a loop") << family("f", {node("X", "Y", 1), node("Y", "X", 1)})
+                                << QList<qint64>{0, 1};
+        QTest::newRow("duplicate ids: the first stands")
+            << family("f", {node("R", std::nullopt, 0), node("K", "R", 1),
+                            node("K", std::nullopt, 0), node("C", "K", 2)})
+            << QList<qint64>{0, 1, 0, 2};
+    }
+
+    void laidOutDepths()
+    {
+        QFETCH(Domain::PathFamily, family);
+        QFETCH(QList<qint64>, depths);
+        QList<qint64> laidOut;
+        for (const PathMapRow& row : PathMapLayout::rows(family, {}, QString()))
+            laidOut << row.node.depth;
+        QCOMPARE(laidOut, depths);
+    }
+
+    // The host's answer that aborted the app: one path under a root at depth
+    // 10^12 (a 125 GB rail list), and an honest chain 20,000 deep (every row
+    // copying every rail above it).
+    void deepChainsLayOutEveryRow()
+    {
+        const auto bomb = family(
+            "f", {node("R", std::nullopt, 0, "R", 1), node("X", "R", 1'000'000'000'000, "X")});
+        const auto bombRows = PathMapLayout::rows(bomb, {}, QString());
+        QCOMPARE(shape(bombRows), (QStringList{"R::L", "X::L"}));
+
+        constexpr int deep = 20'000;
+        QList<Domain::StoryPath> nodes;
+        for (int level = 0; level < deep; ++level)
+            nodes << node(QStringLiteral("c%1").arg(level),
+                          level ? std::optional<QString>(QStringLiteral("c%1").arg(level - 1))
+                                : std::nullopt,
+                          level);
+        // A sibling of the chain's third path, listed last, keeps a line
+        // running beside the chain below the second path.
+        nodes << node(QStringLiteral("side"), QStringLiteral("c1"), 2);
+        const auto chain = family("f", nodes);
+        const auto rows = PathMapLayout::rows(chain, {}, QString());
+        QCOMPARE(rows.size(), size_t(deep + 1));
+        size_t rails = 0;
+        for (const PathMapRow& row : rows)
+            rails += row.rails.size();
+        QVERIFY(rails <= 3 * rows.size());
+        const PathMapRow& bottom = rows[deep - 1];
+        QCOMPARE(bottom.node.depth, qint64(deep - 1));
+        QCOMPARE(bottom.rails, (std::vector<bool>{false, false, false}));
+        QVERIFY(bottom.last);
+        // Under the second path every row of the chain shows its line in column 1.
+        QCOMPARE(rows[3].rails, (std::vector<bool>{false, true}));
+        QCOMPARE(rows[4].rails, (std::vector<bool>{false, true, false}));
+        QCOMPARE(rows[5].rails, (std::vector<bool>{true, false, false}));
+        QCOMPARE(rows[2].node.id, QStringLiteral("c2"));
+        QVERIFY(!rows[2].last);
+        QCOMPARE(rows[deep].node.id, QStringLiteral("side"));
+        QCOMPARE(rows[deep].rails, (std::vector<bool>{false}));
+        QVERIFY(rows[deep].last);
+
+        // Folding the root hides the whole chain in one pass.
+        const auto folded = PathMapLayout::rows(chain, {QStringLiteral("c0")}, QString());
+        QCOMPARE(shape(folded), QStringList{"c0::L"});
     }
 
     void clearingTheSearchBringsFoldsBack()

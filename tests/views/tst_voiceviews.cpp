@@ -1,5 +1,4 @@
 #include "../store/fakeaudiopieces.h"
-
 #include "disclosure.h"
 #include "hoststate.h"
 #include "inklabel.h"
@@ -17,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using storyhost::Json;
@@ -101,6 +101,39 @@ private slots:
         QCOMPARE(narrator.audition(QStringLiteral("ari")), AuditionState::idle);
         narrator.stop();
         QCOMPARE(narrator.audition(QStringLiteral("aria")), AuditionState::idle);
+    }
+
+    // A voice's name is the host's: in the tooltip it shows as written,
+    // never as markup (the image tag once drew a local file).
+    void buttonTooltipsShowTheNameAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << QStringLiteral("<b>Aria</b>");
+        QTest::newRow("a link") << QStringLiteral("<a href='https://example.com'>Aria</a>");
+        QTest::newRow("a local image") << QStringLiteral("<img src='/local/file'>Aria");
+    }
+
+    void buttonTooltipsShowTheNameAsWritten()
+    {
+        QFETCH(QString, name);
+        Voices v(catalogue());
+        AuditionButton button(
+            {.narrator = &v.narrator(), .voiceID = QStringLiteral("aria"), .name = name});
+        for (const AuditionState state :
+             {AuditionState::idle, AuditionState::loading, AuditionState::playing}) {
+            button.setState(state);
+            // Read as a tooltip reads it: markup when it might be markup.
+            const QString tip = button.toolTip();
+            QTextDocument shown;
+            if (Qt::mightBeRichText(tip))
+                shown.setHtml(tip);
+            else
+                shown.setPlainText(tip);
+            QCOMPARE(shown.toPlainText(), button.spokenName());
+            QVERIFY(button.spokenName().endsWith(name));
+            QVERIFY(!shown.toHtml().contains(QStringLiteral("<img")));
+            QVERIFY(!shown.toHtml().contains(QStringLiteral("<a ")));
+        }
     }
 
     void buttonNamesAndRingPerState()

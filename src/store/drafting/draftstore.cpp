@@ -1,5 +1,7 @@
 #include "drafting/draftstore.h"
 
+#include "regularfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -8,11 +10,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QString identityPrefix = QStringLiteral("draft.identity.");
@@ -243,30 +240,11 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
         return std::nullopt;
 
     // Whatever sits at the path: only a regular file of a sensible size is a
-    // copy. The open neither follows a link nor waits (a named pipe would
-    // block it until a writer came), and the size is checked on what was
-    // opened, not on the name.
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > m_maxCopyBytes)
-        return std::nullopt;
-    // One byte more than was found: a file that changes size while it is
-    // read is being written by someone else, and is no copy either.
-    QByteArray bytes = file.read(qint64(status.st_size) + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() != status.st_size)
-        return std::nullopt;
-    return bytes;
+    // copy, never one reached through a link; one that changes size while it
+    // is read is being written by someone else, and is no copy either.
+    return RegularFile::read(path,
+                             {.maxBytes = m_maxCopyBytes, .followLinks = false, .exactSize = true})
+        .bytes;
 }
 
 bool DraftStore::passesThroughLink(const QString& path) const

@@ -10,9 +10,11 @@
 #include "theme.h"
 
 #include <QBoxLayout>
+#include <QCoroFuture>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -49,7 +51,7 @@ EmberButton* portraitButton(const QString& text, QWidget* parent)
 // ---- CastPortraitImage ----------------------------------------------------------
 
 CastPortraitImage::CastPortraitImage(StoryStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_image(this)
 {
     setFixedSize(kSquare, kSquare);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -63,22 +65,34 @@ void CastPortraitImage::setPortrait(const Domain::CharacterPortrait& portrait, c
                        || m_portrait.characterID != portrait.characterID;
     m_portrait = portrait;
     m_hasPortrait = true;
-    if (fresh)
+    if (fresh) {
+        m_reloading = false;
         load(portrait);
+    }
 }
 
 QCoro::Task<> CastPortraitImage::load(Domain::CharacterPortrait portrait)
 {
     QPointer<CastPortraitImage> self(this);
+    ++m_loads;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_loads;
+    });
     const std::optional<QByteArray> bytes = co_await m_store.portraitData(portrait);
     // A result for a version that is no longer current is dropped.
     if (!self || !bytes || self->m_portrait.version != portrait.version
         || self->m_portrait.characterID != portrait.characterID)
         co_return;
-    std::optional<DecodedImage> decoded = ImageDecode::decode(*bytes);
-    if (!decoded)
+    const DecodeBound bound{.device = ImageDecode::deviceBound(self, QSizeF(kSquare, kSquare)),
+                            .fills = true};
+    std::optional<DecodedImage> decoded = co_await ImageDecode::decodeLater(*bytes, bound);
+    if (!self || self->m_portrait.version != portrait.version ||
+        self->m_portrait.characterID != portrait.characterID)
         co_return;
-    self->m_image = std::move(decoded->image);
+    self->m_reloading = false;
+    if (!decoded || !self->m_image.hold(std::move(decoded->image)))
+        co_return;
     self->update();
     emit self->imageChanged();
 }
@@ -93,14 +107,20 @@ void CastPortraitImage::paintEvent(QPaintEvent*)
     shape.addRoundedRect(square, kRadius, kRadius);
     p.fillPath(shape, Ink::surface.resolve());
     if (!m_image.isNull()) {
+        m_image.drawn();
         // Scaled to fill and cropped to the square.
-        const QSizeF size = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF size =
+            QSizeF(image().size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(square.center().x() - size.width() / 2, square.center().y() - size.height() / 2,
                             size.width(), size.height());
         p.save();
         p.setClipPath(shape);
-        p.drawImage(target, m_image);
+        p.drawImage(target, image());
         p.restore();
+    } else if (m_image.wasLetGo() && m_hasPortrait && !m_reloading) {
+        // Let go by the budget while out of sight: in sight again, it comes back.
+        m_reloading = true;
+        load(m_portrait);
     }
     Kit::strokeRounded(p, square.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, Ink::hairline.resolve());
 }

@@ -7,9 +7,13 @@
 // Everything it shows comes from the store's portrait state, which it
 // follows itself; the card reuses it across redraws, so a portrait already
 // decoded is kept. The image loads by version through the store's byte
-// cache and keeps the old picture until the new version has decoded.
+// cache and keeps the old picture until the new version has decoded. It is
+// decoded off the interface thread at the square's size and counts against
+// the pictures' memory budget (let go while out of sight, it is decoded
+// again when next drawn).
 
 #include "characterseed.h"
+#include "picturebudget.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -32,7 +36,9 @@ public:
     void setPortrait(const Domain::CharacterPortrait& portrait, const QString& name);
     const Domain::CharacterPortrait& portrait() const { return m_portrait; }
     bool hasImage() const { return !m_image.isNull(); }
-    const QImage& image() const { return m_image; }
+    const QImage& image() const { return m_image.image(); }
+    // A portrait is being fetched or decoded.
+    bool isLoading() const { return m_loads > 0; }
     QSize sizeHint() const override { return {72, 72}; }
 
 signals:
@@ -47,7 +53,9 @@ private:
     StoryStore& m_store;
     Domain::CharacterPortrait m_portrait;
     bool m_hasPortrait = false;
-    QImage m_image;
+    HeldPicture m_image;
+    bool m_reloading = false;
+    int m_loads = 0;
 };
 
 // The buttons in one row when it fits, else in a column.

@@ -12,6 +12,7 @@
 #include "library/libraryrowdelegate.h"
 #include "library/stocktoggle.h"
 #include "notice.h"
+#include "regularfile.h"
 #include "root/libraryselection.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
@@ -21,7 +22,6 @@
 #include "welcome/servicestatusline.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +69,22 @@ QPushButton* accountButton(QWidget* parent)
     restyle();
     QObject::connect(&Theme::instance(), &Theme::changed, button, restyle);
     return button;
+}
+
+// What the reader is told when the chosen file cannot be read as a package.
+QString importProblemText(const RegularFile::Read& read)
+{
+    switch (read.problem) {
+    case RegularFile::Problem::notRegular:
+        return QStringLiteral("That is not a file a story package can be read from.");
+    case RegularFile::Problem::tooLarge:
+        return QStringLiteral("That file is too large to be a story package.");
+    case RegularFile::Problem::none:
+    case RegularFile::Problem::cannotOpen:
+    case RegularFile::Problem::unreadable:
+        break;
+    }
+    return read.reason.isEmpty() ? QStringLiteral("That file could not be read.") : read.reason;
 }
 
 // The upload outlives the sidebar: its result only sets the selection.
@@ -359,21 +375,12 @@ QCoro::Task<> LibraryView::importTransfer()
     const QString path = co_await choose(this);
     if (!self || path.isEmpty())
         co_return;
-    QFile file(path);
-    // A huge file read whole would exhaust memory; no story package is that large.
-    if (file.exists() && file.size() > maxPackageBytes) {
-        showImportError(QStringLiteral("That file is too large to be a story package."));
+    // Whatever the chooser returned: a named pipe must not block the window,
+    // nor a device run on past the largest package.
+    RegularFile::Read read = RegularFile::read(path, {.maxBytes = maxPackageBytes});
+    if (!read.bytes) {
+        showImportError(importProblemText(read));
         co_return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        showImportError(file.errorString());
-        co_return;
-    }
-    QByteArray package = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showImportError(file.errorString());
-        co_return;
-    }
-    file.close();
-    upload(QPointer<StoryStore>(&m_store), m_selection, std::move(package));
+    upload(QPointer<StoryStore>(&m_store), m_selection, std::move(*read.bytes));
 }

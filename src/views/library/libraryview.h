@@ -35,7 +35,7 @@ class LibraryView final : public QWidget {
 public:
     // Asks the reader for a story package; its path, or empty when cancelled.
     using FileChooser = std::function<QCoro::Task<QString>(QWidget* parent)>;
-    // Packages larger than this are refused before reading.
+    // Packages larger than this are refused, whatever size the file reports.
     static constexpr qint64 maxPackageBytes = 512LL * 1024 * 1024;
 
     struct Args {

@@ -7,11 +7,13 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QCoroFuture>
 #include <QPainter>
 
-PictureThumb::PictureThumb(StoryStore& store, QString imageID, Domain::ShotKind kind, QWidget* parent)
+PictureThumb::PictureThumb(StoryStore& store, QString imageID, Domain::ShotKind kind,
+                           QWidget* parent)
     : QAbstractButton(parent), m_kind(kind), m_store(store), m_imageID(std::move(imageID)),
-      m_ticker(new SpinTicker(this))
+      m_picture(this), m_ticker(new SpinTicker(this))
 {
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -74,8 +76,17 @@ QCoro::Task<> PictureThumb::load(QPointer<PictureThumb> self, QPointer<StoryStor
     const std::optional<QByteArray> bytes = co_await store->sceneImageData(id);
     if (!self || self->m_generation != generation)
         co_return;
-    const std::optional<DecodedImage> decoded = bytes ? ImageDecode::decode(*bytes) : std::nullopt;
-    self->m_picture = decoded ? decoded->image : QImage();
+    std::optional<DecodedImage> decoded;
+    if (bytes) {
+        // A candidate fills its box; the approved picture fits inside a row as wide as it gets.
+        const QSizeF largest =
+            self->fills() ? QSizeF(self->size()) : QSizeF(QWIDGETSIZE_MAX, self->height());
+        decoded = co_await ImageDecode::decodeLater(
+            *bytes, {.device = ImageDecode::deviceBound(self, largest), .fills = self->fills()});
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+    self->m_picture.hold(decoded ? decoded->image : QImage());
     // Nothing more is coming for this id: the spinner stops either way.
     self->m_failed = self->m_picture.isNull();
     self->m_ticker->setSpinning(false);
@@ -100,18 +111,25 @@ void PictureThumb::paintEvent(QPaintEvent*)
                    PictureBox::failureText());
     } else if (m_picture.isNull()) {
         Kit::paintSpinner(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), Ink::muted.resolve(dark));
+        // Let go by the budget while out of sight: in sight again, it comes back.
+        if (m_picture.wasLetGo() && !m_ticker->isSpinning())
+            startLoading();
     } else if (fills()) {
+        m_picture.drawn();
         p.save();
         p.setClipPath(Kit::rounded(box, 8));
-        const QSizeF size = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), m_picture);
+        const QSizeF size =
+            QSizeF(picture().size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                    picture());
         p.restore();
     } else {
-        const QSizeF size = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        m_picture.drawn();
+        const QSizeF size = QSizeF(picture().size()).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
         p.save();
         p.setClipPath(Kit::rounded(target, 8));
-        p.drawImage(target, m_picture);
+        p.drawImage(target, picture());
         p.restore();
     }
     paintOutline(p, box);

@@ -6,8 +6,12 @@
 // for an id no longer shown is dropped, and the old picture stays until the
 // new one arrives. Missing or undecodable bytes stop the spinner and show
 // that the picture did not arrive; coming on screen again tries once more.
+// Pictures are decoded off the interface thread at the size the thumbnail
+// draws and count against the pictures' memory budget: let go while out of
+// sight, a picture is fetched and decoded again when next drawn.
 
 #include "domainenums.h"
+#include "picturebudget.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -26,6 +30,7 @@ public:
     // The last fetch brought no picture (missing or undecodable bytes).
     bool hasFailed() const { return m_failed; }
     bool isSpinning() const;
+    const QImage& picture() const { return m_picture.image(); }
     // How many fetches this thumbnail started (for tests).
     int fetches() const { return m_fetches; }
 
@@ -48,7 +53,7 @@ private:
 
     StoryStore& m_store;
     QString m_imageID;
-    QImage m_picture;
+    HeldPicture m_picture;
     bool m_failed = false;
     quint64 m_generation = 0;
     int m_fetches = 0;

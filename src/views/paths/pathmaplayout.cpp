@@ -5,15 +5,6 @@
 
 namespace PathMapLayout {
 
-namespace {
-
-qint64 depthOf(const Domain::StoryPath& node)
-{
-    return std::max<qint64>(node.depth, 0);
-}
-
-} // namespace
-
 QString searchText(const QString& query)
 {
     return query.trimmed().toLower().normalized(QString::NormalizationForm_C);
@@ -47,6 +38,30 @@ std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QStrin
             candidate[size_t(i)] = kept.contains(nodes[i].id);
     }
 
+    // The depth each path is laid out at: the host's, but never deeper than
+    // one below its parent as laid out, and 0 for a path whose parent has not
+    // come before it. A depth the parent chain cannot back (a million levels
+    // under a root) would otherwise cost work and memory by its size.
+    std::vector<qint64> depths(size_t(count), 0);
+    {
+        QHash<QString, qint64> laidOut;
+        laidOut.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const Domain::StoryPath& node = nodes[i];
+            qint64 ceiling = 0;
+            if (node.parentID) {
+                const auto parent = laidOut.constFind(*node.parentID);
+                if (parent != laidOut.constEnd())
+                    ceiling = *parent + 1;
+            }
+            const qint64 depth = std::clamp<qint64>(node.depth, 0, ceiling);
+            depths[size_t(i)] = depth;
+            // The first of duplicate ids stands for them all.
+            if (!laidOut.contains(node.id))
+                laidOut.insert(node.id, depth);
+        }
+    }
+
     // One forward scan: folds hide what follows a folded path at a greater depth.
     std::vector<qsizetype> shown;
     shown.reserve(size_t(count));
@@ -55,13 +70,12 @@ std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QStrin
     for (qsizetype i = 0; i < count; ++i) {
         if (!candidate[size_t(i)])
             continue;
-        const Domain::StoryPath& node = nodes[i];
-        const qint64 depth = depthOf(node);
+        const qint64 depth = depths[size_t(i)];
         if (skipping && depth > foldDepth)
             continue;
         skipping = false;
         shown.push_back(i);
-        if (!searching && collapsed.contains(node.id)) {
+        if (!searching && collapsed.contains(nodes[i].id)) {
             skipping = true;
             foldDepth = depth;
         }
@@ -72,19 +86,41 @@ std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QStrin
     for (qsizetype i : shown)
         lastChild.insert(nodes[i].parentID.value_or(QString()), nodes[i].id);
 
+    // The rail stack, kept as the shown rows that still stand in it: entry
+    // k - 1 of the stack is the negation of `last` of the latest row at depth
+    // k, as long as no shallower row came after it (a row at depth d cuts the
+    // stack to d entries). Those rows have strictly growing depths; a row pops
+    // the ones as deep as itself or deeper and reads its deepest rails from
+    // the top, so each row costs a constant amount however deep it is.
+    struct Standing {
+        qint64 depth;
+        bool runsOn;
+    };
+    std::vector<Standing> standing;
     std::vector<PathMapRow> out;
     out.reserve(shown.size());
-    std::vector<bool> stack;
     for (qsizetype i : shown) {
         const Domain::StoryPath& node = nodes[i];
-        const size_t depth = size_t(depthOf(node));
+        const qint64 depth = depths[size_t(i)];
         const bool last = lastChild.value(node.parentID.value_or(QString())) == node.id;
-        stack.resize(depth, false);
+        while (!standing.empty() && standing.back().depth >= depth)
+            standing.pop_back();
         PathMapRow row{.node = node, .rails = {}, .last = last};
-        if (depth > 1)
-            row.rails.assign(stack.begin(), stack.begin() + std::ptrdiff_t(depth - 1));
+        row.node.depth = depth;
+        // Columns depth - 1 - held … depth - 2, nearest the root first; a
+        // column whose ancestor row is not standing (a skipped level) is false.
+        const qint64 held = std::clamp<qint64>(depth - 1, 0, qint64(kRailsKept));
+        row.rails.assign(size_t(held), false);
+        auto from = standing.rbegin();
+        for (qint64 k = 0; k < held; ++k) {
+            const qint64 column = depth - 2 - k; // the ancestor at depth column + 1
+            while (from != standing.rend() && from->depth > column + 1)
+                ++from;
+            if (from != standing.rend() && from->depth == column + 1)
+                row.rails[size_t(held - 1 - k)] = from->runsOn;
+        }
         if (depth >= 1)
-            stack[depth - 1] = !last;
+            standing.push_back({depth, !last});
         out.push_back(std::move(row));
     }
     return out;

@@ -14,15 +14,23 @@
 #include <vector>
 
 struct PathMapRow {
+    // The path, its depth as laid out (see PathMapLayout::rows).
     Domain::StoryPath node;
-    // One entry per ancestor column (depth - 1 of them, none at depth 0 or 1),
-    // nearest the root first: true where that ancestor's line runs on through this row.
+    // The deepest ancestor columns, at most PathMapLayout::kRailsKept of them
+    // (depth - 1 when fewer; none at depth 0 or 1), nearest the root first and
+    // ending with the parent's column: true where that ancestor's line runs
+    // on through this row. The shallower columns are
+    // never drawn, and holding them would make a deep chain's rows grow with
+    // its depth.
     std::vector<bool> rails;
     // The last shown row among the rows of the same parent (roots: among the roots).
     bool last = false;
 };
 
 namespace PathMapLayout {
+
+// The ancestor columns a row holds: those a row drawn at the depth cap shows.
+inline constexpr size_t kRailsKept = 3;
 
 // The query as matched: trimmed, lower-cased without a locale, then in
 // composed (NFC) form. Empty: no search.
@@ -32,7 +40,10 @@ bool matches(const QString& title, const QString& text);
 
 // The rows to draw, in the family's order. While a search is active the folds
 // are ignored and a match keeps its ancestors; a matching family title keeps
-// every path. A negative depth counts as 0.
+// every path. Each row's node carries the depth it is laid out at: the host's
+// depth, but no deeper than one below its parent as laid out, and 0 for a
+// negative depth or a path whose parent does not come before it. Linear in
+// the number of paths whatever depths the host states; no path is dropped.
 std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed,
                              const QString& query);
 

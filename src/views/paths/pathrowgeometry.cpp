@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+static_assert(size_t(PathRowGeometry::kRailsKept) == PathMapLayout::kRailsKept,
+              "a row holds the rails that are drawn");
+
 int PathRowGeometry::indentation(qint64 depth, bool wide)
 {
     return int(std::clamp<qint64>(depth, 0, kDepthCap)) * columnWidth(wide);

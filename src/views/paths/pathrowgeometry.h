@@ -17,6 +17,7 @@ struct PathRowGeometry {
     static constexpr int kFoldHeight = 44;
     static constexpr int kFoldSpacing = 4;
     static constexpr int kDepthCap = 4;
+    // As many as the layout keeps per row (PathMapLayout::kRailsKept).
     static constexpr int kRailsKept = 3;
 
     // The indentation per level: 20 wide, 13 narrow.

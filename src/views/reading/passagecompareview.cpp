@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "kit.h"
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
@@ -295,7 +296,7 @@ void PassageCompareView::refresh()
             m_diff.reset();
     }
     m_highlighter->setAccessibleName(markName(m_showsChanges, m_diff ? m_diff->changedWords() : 0));
-    m_highlighter->setToolTip(m_highlighter->accessibleName());
+    m_highlighter->setToolTip(Kit::plainToolTip(m_highlighter->accessibleName()));
     m_highlighter->setTint(m_showsChanges ? Theme::instance().palette().lit : Ink::proseDim);
 
     m_content->setCurrentIndex(comparable ? 1 : 0);

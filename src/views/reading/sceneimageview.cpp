@@ -7,13 +7,14 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <cmath>
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent), m_ticker(new SpinTicker(this))
+PictureBox::PictureBox(QWidget* parent)
+    : QWidget(parent), m_held(this), m_ticker(new SpinTicker(this))
 {
     setObjectName(QStringLiteral("reader.illustration"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -34,10 +35,11 @@ QSizeF PictureBox::boxSize(qreal columnWidth, qreal aspect, qreal maxHeight)
 void PictureBox::setState(const QImage& rendered, qreal aspect, bool failed)
 {
     const bool resized = aspect != m_aspect;
-    m_rendered = rendered;
     m_aspect = aspect;
-    m_failed = failed;
-    m_ticker->setSpinning(isVisible() && m_rendered.isNull() && !m_failed);
+    // A picture past the whole budget is one that cannot be shown.
+    m_failed = !m_held.hold(rendered) || failed;
+    m_wanted = false;
+    m_ticker->setSpinning(isVisible() && !hasPicture() && !m_failed);
     if (resized)
         updateGeometry();
     update();
@@ -50,6 +52,17 @@ void PictureBox::setMaxHeight(qreal maxHeight)
     m_maxHeight = maxHeight;
     updateGeometry();
     update();
+}
+
+DecodeBound PictureBox::decodeBound() const
+{
+    // The column's width limit is set on an ancestor. The height allowed
+    // follows the window's, so the screen's is the most it can become.
+    qreal widest = QWIDGETSIZE_MAX;
+    for (const QWidget* at = this; at; at = at->parentWidget())
+        widest = std::min<qreal>(widest, at->maximumWidth());
+    return {.device = ImageDecode::deviceBound(this, QSizeF(widest, QWIDGETSIZE_MAX)),
+            .fills = false};
 }
 
 QRectF PictureBox::boxRect() const
@@ -71,7 +84,7 @@ int PictureBox::heightForWidth(int width) const
 
 void PictureBox::showEvent(QShowEvent*)
 {
-    m_ticker->setSpinning(m_rendered.isNull() && !m_failed);
+    m_ticker->setSpinning(!hasPicture() && !m_failed);
 }
 
 void PictureBox::hideEvent(QHideEvent*)
@@ -89,9 +102,15 @@ void PictureBox::paintEvent(QPaintEvent*)
         return;
     painter.save();
     painter.setClipPath(Kit::rounded(box, 8));
-    if (!m_rendered.isNull()) {
-        painter.drawImage(box, m_rendered);
+    if (hasPicture()) {
+        m_held.drawn();
+        painter.drawImage(box, m_held.image());
     } else {
+        if (m_held.wasLetGo() && !m_wanted) {
+            m_wanted = true;
+            m_ticker->setSpinning(true);
+            emit pictureWanted();
+        }
         painter.fillRect(box, Ink::raised.resolve());
         if (m_failed) {
             painter.setFont(Fonts::ui(11));
@@ -110,6 +129,7 @@ SceneImageView::SceneImageView(StoryStore& store, Domain::SceneImage image, qrea
     : QWidget(parent), m_store(store), m_image(std::move(image)), m_showsDetail(showsDetail),
       m_box(new PictureBox(this))
 {
+    connect(m_box, &PictureBox::pictureWanted, this, &SceneImageView::startLoading);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
@@ -181,7 +201,11 @@ QCoro::Task<> SceneImageView::load(QPointer<SceneImageView> self, QPointer<Story
     // The view went, or moved on to another picture meanwhile.
     if (!self || self->m_image.id != id || self->m_box->hasPicture())
         co_return;
-    const std::optional<DecodedImage> decoded = bytes ? ImageDecode::decode(*bytes) : std::nullopt;
+    std::optional<DecodedImage> decoded;
+    if (bytes)
+        decoded = co_await ImageDecode::decodeLater(*bytes, self->m_box->decodeBound());
+    if (!self || self->m_image.id != id || self->m_box->hasPicture())
+        co_return;
     if (!decoded) {
         self->m_box->setState({}, self->m_box->aspect(), true);
         co_return;

@@ -6,17 +6,20 @@
 // Until the bytes arrive a 3:2 placeholder shows a spinner, and when they
 // never arrive or are not a picture, a short notice instead.
 //
-// The bytes come from the store and are decoded (bounded) here. A change of
-// picture id starts afresh: the old picture and its ratio go, and a late
-// answer for the old id is dropped.
+// The bytes come from the store and are decoded here, off the interface
+// thread and no larger than the box is ever drawn, and the picture counts
+// against the pictures' memory budget: let go while out of sight, it is
+// decoded again when next drawn. A change of picture id starts afresh: the
+// old picture and its ratio go, and a late answer for the old id is dropped.
 
 #include "domainmodels.h"
+#include "imagedecode.h"
+#include "picturebudget.h"
 
 #include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
 #include <limits>
 
 class InkLabel;
@@ -37,8 +40,11 @@ public:
     void setMaxHeight(qreal maxHeight);
     qreal aspect() const { return m_aspect; }
     bool failed() const { return m_failed; }
-    bool hasPicture() const { return !m_rendered.isNull(); }
-    const QImage& picture() const { return m_rendered; }
+    bool hasPicture() const { return !m_held.isNull(); }
+    const QImage& picture() const { return m_held.image(); }
+    // The most the picture is ever drawn at, in device pixels: as wide as the
+    // column may grow, as tall as the screen.
+    DecodeBound decodeBound() const;
     // Where the box is drawn inside the widget.
     QRectF boxRect() const;
 
@@ -48,13 +54,18 @@ public:
 
     static QString failureText() { return QStringLiteral("That picture didn't arrive."); }
 
+signals:
+    // The budget let the picture go and the box is being drawn: decode it again.
+    void pictureWanted();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
-    QImage m_rendered;
+    HeldPicture m_held;
+    bool m_wanted = false;
     qreal m_aspect = 1.5;
     bool m_failed = false;
     qreal m_maxHeight = std::numeric_limits<qreal>::infinity();

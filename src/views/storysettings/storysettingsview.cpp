@@ -30,6 +30,7 @@ public:
     explicit ToastLabel(QWidget* parent) : QLabel(QStringLiteral("Developer tools on"), parent)
     {
         setObjectName(QStringLiteral("developer.toast"));
+        setTextFormat(Qt::PlainText);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(Fonts::tracked(Fonts::ui(11.5, Fonts::Weight::semibold), 0.6));
         setAlignment(Qt::AlignCenter);

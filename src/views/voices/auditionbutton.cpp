@@ -1,6 +1,7 @@
 #include "voices/auditionbutton.h"
 
 #include "common/smallspinner.h"
+#include "kit.h"
 #include "media/narrator.h"
 #include "symbols.h"
 #include "theme.h"
@@ -62,7 +63,8 @@ void AuditionButton::refresh()
     setAccessibleName(spokenName());
     // The value of the button as assistive technology reads it.
     setAccessibleDescription(spokenValue());
-    setToolTip(spokenName());
+    // The voice's name is the host's: never read as markup.
+    setToolTip(Kit::plainToolTip(spokenName()));
     m_spinner->setVisible(m_state == AuditionState::loading);
     m_progress = 0;
     if (m_state == AuditionState::playing) {

@@ -1,0 +1,245 @@
+#include "imagedecode.h"
+#include "picturebombs.h"
+#include "picturebudget.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QWidget>
+#include <QtTest>
+
+// Pictures from the host decoded no larger than they are drawn, off the
+// interface thread, and held within one memory budget.
+
+Q_DECLARE_METATYPE(DecodeBound)
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage solid(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+} // namespace
+
+class TestPictures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void targetSizes_data();
+    void targetSizes();
+    void bombsDecodeNoLargerThanShown_data();
+    void bombsDecodeNoLargerThanShown();
+    void picturesDecodeAtTheSizeShown();
+    void jpegsInSeveralScansAreBoundedAtTheirWholeSize();
+    void decodingRunsOnTheWorker();
+    void theBudgetLetsGoThePicturesDrawnLongestAgo();
+    void picturesOnScreenAreNeverLetGo();
+};
+
+void TestPictures::targetSizes_data()
+{
+    QTest::addColumn<QSize>("announced");
+    QTest::addColumn<DecodeBound>("bound");
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("no bound") << QSize(4000, 3000) << DecodeBound{} << QSize(4000, 3000);
+    QTest::newRow("fitted") << QSize(4000, 2000) << DecodeBound{.device = QSize(680, 300)}
+                            << QSize(600, 300);
+    QTest::newRow("never larger") << QSize(300, 200) << DecodeBound{.device = QSize(680, 300)}
+                                  << QSize(300, 200);
+    QTest::newRow("filling") << QSize(4000, 2000)
+                             << DecodeBound{.device = QSize(144, 144), .fills = true}
+                             << QSize(288, 144);
+    QTest::newRow("filling, a very long picture")
+        << QSize(100, 8000) << DecodeBound{.device = QSize(144, 144), .fills = true}
+        << QSize(7, 576);
+    QTest::newRow("a bomb for a portrait")
+        << QSize(8000, 8000) << DecodeBound{.device = QSize(144, 144), .fills = true}
+        << QSize(144, 144);
+}
+
+void TestPictures::targetSizes()
+{
+    QFETCH(QSize, announced);
+    QFETCH(DecodeBound, bound);
+    QFETCH(QSize, target);
+    QCOMPARE(ImageDecode::targetSize(announced, bound), target);
+}
+
+void TestPictures::bombsDecodeNoLargerThanShown_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readScaled");
+    // JPEG and SVG readers build only the scaled picture; GIF and BMP readers
+    // would build all 64 megapixels first, so those are refused.
+    for (const auto& [name, bytes] : testsupport::pictureBombs())
+        QTest::newRow(qPrintable(name))
+            << bytes
+            << (name.contains(QStringLiteral("JPEG")) || name.contains(QStringLiteral("SVG")));
+}
+
+void TestPictures::bombsDecodeNoLargerThanShown()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readScaled);
+    // A 72-point portrait square at twice the pixel ratio.
+    const auto portrait = ImageDecode::decode(bytes, {.device = QSize(144, 144), .fills = true});
+    QCOMPARE(portrait.has_value(), readScaled);
+    if (portrait) {
+        QCOMPARE(portrait->image.size(), QSize(144, 144));
+        QCOMPARE(portrait->aspect, 1.0);
+    }
+    // Read whole, none of them is accepted.
+    QVERIFY(!ImageDecode::decode(bytes).has_value());
+}
+
+void TestPictures::picturesDecodeAtTheSizeShown()
+{
+    const QByteArray bytes = png(1600, 800);
+    const auto whole = ImageDecode::decode(bytes);
+    QVERIFY(whole);
+    QCOMPARE(whole->image.size(), QSize(1600, 800));
+    const auto shown = ImageDecode::decode(bytes, {.device = QSize(680, 300)});
+    QVERIFY(shown);
+    QCOMPARE(shown->image.size(), QSize(600, 300));
+    QCOMPARE(shown->aspect, 2.0);
+    // Past what is read whole: refused before a pixel is made.
+    QVERIFY(!ImageDecode::decode(png(4097, 4097), {.device = QSize(100, 100)}));
+}
+
+// A JPEG in several scans makes libjpeg hold every coefficient of the whole
+// picture however small it is read: 192 bytes announcing 8000 × 8000 would
+// take 384 MB. Such a JPEG is read only when those fit the decoder's bound.
+void TestPictures::jpegsInSeveralScansAreBoundedAtTheirWholeSize()
+{
+    const QByteArray bomb = testsupport::progressiveJpegBomb();
+    QVERIFY(bomb.size() < 200);
+    QVERIFY(!ImageDecode::decode(bomb, {.device = QSize(144, 144), .fills = true}));
+
+    // An honest progressive photo is read at the size shown.
+    QImage photo(1200, 800, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(photo));
+    QVERIFY(bytes.contains("\xff\xc2"));
+    const auto shown = ImageDecode::decode(bytes, {.device = QSize(300, 300)});
+    QVERIFY(shown);
+    QCOMPARE(shown->image.size(), QSize(300, 200));
+}
+
+void TestPictures::decodingRunsOnTheWorker()
+{
+    // Hold the one worker: a picture asked for now waits for it, so it is
+    // not decoded on the calling thread.
+    QSemaphore release;
+    QThread* worker = nullptr;
+    QSemaphore started;
+    ImageDecode::workers().start([&] {
+        worker = QThread::currentThread();
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    QFuture<std::optional<DecodedImage>> later = ImageDecode::decodeLater(png(40, 20), {});
+    QTest::qWait(20);
+    QVERIFY(!later.isFinished());
+    release.release();
+    later.waitForFinished();
+    QVERIFY(worker && worker != QThread::currentThread());
+    const std::optional<DecodedImage> decoded = later.result();
+    QVERIFY(decoded);
+    QCOMPARE(decoded->image.size(), QSize(40, 20));
+}
+
+void TestPictures::theBudgetLetsGoThePicturesDrawnLongestAgo()
+{
+    const qint64 one = solid(10, 10).sizeInBytes();
+    PictureBudget budget(3 * one);
+    // Views out of sight: a window that is not shown.
+    QWidget hidden;
+    QWidget *a = new QWidget(&hidden), *b = new QWidget(&hidden), *c = new QWidget(&hidden),
+            *d = new QWidget(&hidden);
+    HeldPicture pa(a, budget), pb(b, budget), pc(c, budget), pd(d, budget);
+    QVERIFY(pa.hold(solid(10, 10)));
+    QVERIFY(pb.hold(solid(10, 10)));
+    QVERIFY(pc.hold(solid(10, 10)));
+    QCOMPARE(budget.used(), 3 * one);
+    pa.drawn();
+    // b was drawn longest ago.
+    QVERIFY(pd.hold(solid(10, 10)));
+    QVERIFY(pb.isNull() && pb.wasLetGo());
+    QVERIFY(!pa.isNull() && !pc.isNull() && !pd.isNull() && !pa.wasLetGo());
+    QCOMPARE(budget.used(), 3 * one);
+    // A larger picture lets as many go as it needs, never itself.
+    QVERIFY(pa.hold(solid(10, 20)));
+    QVERIFY(pc.isNull() && pc.wasLetGo());
+    QCOMPARE(budget.used(), 3 * one);
+    QCOMPARE(budget.peak(), 3 * one);
+    // One past the whole budget is not held, and takes nothing from the rest.
+    QVERIFY(!pb.hold(solid(20, 20)));
+    QVERIFY(pb.isNull());
+    QVERIFY(!pa.isNull() && !pd.isNull());
+    QCOMPARE(budget.used(), 3 * one);
+    // Cleared, their bytes are free.
+    pa.clear();
+    pd.clear();
+    QCOMPARE(budget.used(), 0);
+    QCOMPARE(budget.held(), 0);
+}
+
+void TestPictures::picturesOnScreenAreNeverLetGo()
+{
+    const qint64 one = solid(10, 10).sizeInBytes();
+    PictureBudget budget(2 * one);
+    QWidget window;
+    window.resize(200, 100);
+    auto* shown = new QWidget(&window);
+    shown->setGeometry(0, 0, 50, 50);
+    // Inside the window but outside what it shows, as a row scrolled away.
+    auto* away = new QWidget(&window);
+    away->setGeometry(0, 500, 50, 50);
+    auto* later = new QWidget(&window);
+    later->setGeometry(100, 0, 50, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HeldPicture onScreen(shown, budget), scrolledAway(away, budget), next(later, budget);
+    QVERIFY(onScreen.hold(solid(10, 10)));
+    QVERIFY(scrolledAway.hold(solid(10, 10)));
+    scrolledAway.drawn();
+    // The picture drawn longest ago is on screen: the one scrolled away goes.
+    QVERIFY(next.hold(solid(10, 10)));
+    QVERIFY(!onScreen.isNull());
+    QVERIFY(scrolledAway.wasLetGo());
+    // With only pictures on screen left, there is no room for another.
+    QVERIFY(!scrolledAway.hold(solid(10, 10)));
+    QVERIFY(!onScreen.isNull() && !next.isNull());
+    // A lower limit lets go what it can.
+    budget.setLimit(one);
+    QCOMPARE(budget.used(), 2 * one);
+    later->hide();
+    budget.setLimit(one);
+    QVERIFY(next.wasLetGo());
+    QCOMPARE(budget.used(), one);
+}
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
