@@ -1,8 +1,13 @@
 // Reading and writing a long list of dated records: dates and text dominate a story.
+// Then a page of turns as the host sends it, decoded beside nlohmann's raw parse.
 
+#include "storypage.h"
+#include "stories.h"
 #include "wirecodec.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 struct Entry {
@@ -46,3 +51,74 @@ static void BM_EncodeEntries(benchmark::State& state)
         benchmark::DoNotOptimize(JsonEncoder::quorlin().encode(entries));
 }
 BENCHMARK(BM_EncodeEntries)->Arg(24)->Arg(1000);
+
+// ---- A page of turns, as the host sends it ------------------------------
+// Its decode should cost little more than nlohmann's own parse of the same
+// bytes (at most 1.1 times): reading the records must not cost another parse.
+
+namespace {
+
+std::string pageProse(int sequence)
+{
+    static const std::string sentence =
+        "The lamps of the harbour came on one by one, and the rain worked at the glass while she wound the clock. ";
+    std::string prose = "Passage " + std::to_string(sequence) + ": ";
+    for (int i = 0; i < 36; ++i) // about 700 words
+        prose += sentence;
+    return prose;
+}
+
+QByteArray page(int turns)
+{
+    storyhost::Json story = storyhost::makeStory("story_1", "The Lantern Road");
+    for (int sequence = 1; sequence <= turns; ++sequence)
+        story["turns"].push_back(storyhost::makeTurn(sequence, "act", "Step " + std::to_string(sequence),
+                                                     pageProse(sequence)));
+    story["revision"] = turns + 1;
+    storyhost::Json answer = storyhost::Json::object();
+    answer["story"] = storyhost::storyForAnswer(story);
+    answer["turns"] = story["turns"];
+    answer["revision"] = turns + 1;
+    return QByteArray::fromStdString(answer.dump());
+}
+
+} // namespace
+
+static void BM_PageRawParse(benchmark::State& state)
+{
+    const QByteArray json = page(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(json.cbegin(), json.cend()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+BENCHMARK(BM_PageRawParse)->Arg(24)->Arg(240)->Unit(benchmark::kMillisecond);
+
+static void BM_PageDecode(benchmark::State& state)
+{
+    const QByteArray json = page(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonDecoder::quorlin().decode<HostAPI::TurnPageResponse>(json));
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+BENCHMARK(BM_PageDecode)->Arg(24)->Arg(240)->Unit(benchmark::kMillisecond);
+
+// Both in turn on the same bytes, so that a busy machine weighs on each
+// alike: the time is the decode's, `overRawParse` the decode's time over the parse's.
+static void BM_PageDecodeOverRawParse(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray json = page(int(state.range(0)));
+    Clock::duration parsing{}, decoding{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(nlohmann::json::parse(json.cbegin(), json.cend()));
+        const auto parsed = Clock::now();
+        benchmark::DoNotOptimize(JsonDecoder::quorlin().decode<HostAPI::TurnPageResponse>(json));
+        const auto decoded = Clock::now();
+        parsing += parsed - start;
+        decoding += decoded - parsed;
+        state.SetIterationTime(std::chrono::duration<double>(decoded - parsed).count());
+    }
+    state.counters["overRawParse"] = double(decoding.count()) / double(std::max<Clock::rep>(1, parsing.count()));
+}
+BENCHMARK(BM_PageDecodeOverRawParse)->Arg(24)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
