@@ -116,6 +116,37 @@ private slots:
         }
     }
 
+    // The text of a range and a splice into it agree with the document's lines
+    // for every range, ranges reaching past either end included.
+    void rangesAgreeWithTheLines_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one line") << QStringLiteral("a");
+        QTest::newRow("line feed at the end") << QStringLiteral("a\n");
+        QTest::newRow("line feeds only") << QStringLiteral("\n\n");
+        QTest::newRow("sections") << doc({"Opening", "# A", "a", "", "# B", "b", ""});
+    }
+    void rangesAgreeWithTheLines()
+    {
+        QFETCH(QString, document);
+        const QStringList lines = memoryLines(document);
+        const int count = int(lines.size());
+        for (int start = -1; start <= count + 1; ++start) {
+            for (int end = -1; end <= count + 1; ++end) {
+                const int first = std::clamp(start, 0, count);
+                const int last = std::clamp(end, first, count);
+                QCOMPARE(sectionText(document, {start, end}), lines.mid(first, last - first).join(u'\n'));
+                for (const QString& replacement : {QString(), QStringLiteral("x"), QStringLiteral("x\ny"),
+                                                   QStringLiteral("\n")}) {
+                    const QStringList middle = replacement.isEmpty() ? QStringList{} : memoryLines(replacement);
+                    QCOMPARE(spliceSection(document, {start, end}, replacement),
+                             (lines.mid(0, first) + middle + lines.mid(last)).join(u'\n'));
+                }
+            }
+        }
+    }
+
     void spliceKeepsEverySectionByteForByte()
     {
         const QString document =

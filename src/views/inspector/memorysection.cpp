@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+// Every operation walks the document once as views over its own text: a
+// line is never copied on its own, so a document of many megabytes costs
+// time in step with its length and allocates only what it hands back.
+
 namespace {
 
+// Three backticks or three tildes open or close a fence.
 bool isFence(QStringView line)
 {
-    return line.startsWith(u"```") || line.startsWith(u"~~~");
+    if (line.size() < 3)
+        return false;
+    const QChar mark = line[0];
+    return (mark == u'`' || mark == u'~') && line[1] == mark && line[2] == mark;
 }
 
 // The heading's title, or nothing when the line is no level-one or level-two heading.
@@ -21,6 +29,79 @@ std::optional<QString> headingTitle(QStringView line)
     return line.mid(run).trimmed().toString();
 }
 
+// Calls `fn(index, offset, line)` for each line in order and returns how many there are.
+template <class Fn>
+int forEachLine(QStringView text, Fn fn)
+{
+    int index = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype feed = text.indexOf(u'\n', from);
+        const qsizetype end = feed < 0 ? text.size() : feed;
+        fn(index, from, text.sliced(from, end - from));
+        ++index;
+        if (feed < 0)
+            return index;
+        from = feed + 1;
+    }
+}
+
+// Lines [start, end) of a text, clamped to the lines there are, and where they stand in it.
+struct LineSpan {
+    int start = 0;
+    int end = 0;
+    // Whether a line follows line `end - 1`.
+    bool linesAfter = false;
+    // Where line `start` begins; one past the end of the text when the range
+    // starts past the last line (as if one more line feed were there).
+    qsizetype from = 0;
+    // Where line `end - 1` ends, its line feed excluded; `from - 1` for an empty range.
+    qsizetype to = 0;
+};
+
+// One walk from the first line to the end of the range or of the text;
+// `passed(at)` hears of each line begun before the range, by where it begins.
+template <class Passed>
+LineSpan lineSpan(QStringView text, SectionLines range, Passed passed)
+{
+    const int wantedStart = std::max(range.start, 0);
+    const int wantedEnd = std::max(range.end, wantedStart);
+    LineSpan span;
+    int line = 0;
+    qsizetype at = 0; // where line `line` begins
+    const auto nextLine = [&] {
+        const qsizetype feed = text.indexOf(u'\n', at);
+        if (feed < 0)
+            return false;
+        at = feed + 1;
+        ++line;
+        return true;
+    };
+    while (line < wantedStart) {
+        if (nextLine()) {
+            passed(at);
+        } else {
+            span.start = span.end = line + 1;
+            span.from = text.size() + 1;
+            span.to = text.size();
+            return span;
+        }
+    }
+    span.start = line;
+    span.from = at;
+    while (line < wantedEnd) {
+        if (!nextLine()) {
+            span.end = line + 1;
+            span.to = text.size();
+            return span;
+        }
+    }
+    span.end = line;
+    span.to = at - 1;
+    span.linesAfter = true;
+    return span;
+}
+
 } // namespace
 
 QStringList memoryLines(const QString& document)
@@ -30,59 +111,91 @@ QStringList memoryLines(const QString& document)
 
 QList<MemorySection> MemorySection::sections(const QString& document)
 {
-    const QStringList lines = memoryLines(document);
-    struct Heading {
-        int line;
+    const QStringView text(document);
+    // The section being read, taken out as soon as the next heading shows
+    // where it ends, while its text is still at hand.
+    struct Open {
+        int id = 0;
+        int line = 0;
+        qsizetype at = 0;     // where its heading line begins
+        qsizetype bodyAt = 0; // where the lines after the heading begin
         QString title;
     };
-    QList<Heading> headings;
+    Open open;
+    int nextID = 0;
     bool fenced = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (isFence(line)) {
-            fenced = !fenced;
-            continue;
-        }
-        if (fenced)
-            continue;
-        if (std::optional<QString> title = headingTitle(line))
-            headings.append({i, *title});
-    }
-    if (headings.isEmpty() || headings.first().line != 0)
-        headings.prepend({0, QStringLiteral("Story so far")});
-
     QList<MemorySection> result;
-    const int count = int(lines.size());
-    for (int i = 0; i < headings.size(); ++i) {
-        const int start = headings[i].line;
-        const int end = i + 1 < headings.size() ? headings[i + 1].line : count;
-        const int first = lines[start].startsWith(QLatin1Char('#')) ? start + 1 : start;
+    const auto close = [&](int end, qsizetype bodyEnd) {
+        // The heading line stays out of the body, and so does a first line
+        // that starts with "#" without being a heading.
+        const int first = open.bodyAt == open.at ? open.line : open.line + 1;
         if (first >= end)
-            continue;
-        const QString body = lines.mid(first, end - first).join(QLatin1Char('\n')).trimmed();
-        result.append({.id = i, .title = headings[i].title, .range = {start, end}, .body = body});
-    }
+            return;
+        QString body = text.sliced(open.bodyAt, bodyEnd - open.bodyAt).trimmed().toString();
+        result.append(
+            {.id = open.id, .title = std::move(open.title), .range = {open.line, end}, .body = std::move(body)});
+    };
+    const int count = forEachLine(text, [&](int i, qsizetype at, QStringView line) {
+        const bool fence = isFence(line);
+        std::optional<QString> title;
+        if (fence)
+            fenced = !fenced;
+        else if (!fenced)
+            title = headingTitle(line);
+        if (i == 0 && !title) {
+            // Text before the first heading.
+            open = {nextID++, 0, 0, line.startsWith(u'#') ? line.size() + 1 : 0, QStringLiteral("Story so far")};
+            return;
+        }
+        if (!title)
+            return;
+        if (i > 0)
+            close(i, at - 1);
+        open = {nextID++, i, at, at + line.size() + 1, std::move(*title)};
+    });
+    close(count, text.size());
     return result;
 }
 
 QString sectionText(const QString& document, SectionLines range)
 {
-    const QStringList lines = memoryLines(document);
-    const int start = std::clamp(range.start, 0, int(lines.size()));
-    const int end = std::clamp(range.end, start, int(lines.size()));
-    return lines.mid(start, end - start).join(QLatin1Char('\n'));
+    const LineSpan span = lineSpan(document, range, [](qsizetype) {});
+    if (span.start == span.end)
+        return {};
+    return document.sliced(span.from, span.to - span.from);
 }
 
 QString spliceSection(const QString& document, SectionLines range, const QString& replacement)
 {
-    QStringList lines = memoryLines(document);
-    const int start = std::clamp(range.start, 0, int(lines.size()));
-    const int end = std::clamp(range.end, start, int(lines.size()));
-    QStringList result;
-    result.reserve(lines.size());
-    result.append(lines.mid(0, start));
-    if (!replacement.isEmpty())
-        result.append(memoryLines(replacement));
-    result.append(lines.mid(end));
-    return result.join(QLatin1Char('\n'));
+    const QStringView text(document);
+    QString result;
+    result.reserve(text.size() + replacement.size() + 1);
+    // Three runs of lines, each left out when it holds no line at all, joined
+    // by line feeds. The lines before the range are copied a stretch at a time
+    // as they are walked, while the walk has just read them.
+    constexpr qsizetype stretch = 16 * 1024;
+    qsizetype copied = 0;
+    const LineSpan span = lineSpan(text, range, [&](qsizetype at) {
+        // Up to the line feed before `at`, everything lies before the range.
+        if (at - 1 - copied >= stretch) {
+            result += text.sliced(copied, at - 1 - copied);
+            copied = at - 1;
+        }
+    });
+    const bool hasBefore = span.start > 0;
+    const bool hasMiddle = !replacement.isEmpty();
+    const bool hasAfter = span.linesAfter;
+    if (hasBefore)
+        result += text.sliced(copied, span.from - 1 - copied);
+    if (hasMiddle) {
+        if (hasBefore)
+            result += u'\n';
+        result += replacement;
+    }
+    if (hasAfter) {
+        if (hasBefore || hasMiddle)
+            result += u'\n';
+        result += text.sliced(span.to + 1);
+    }
+    return result;
 }
