@@ -1,6 +1,9 @@
 // Adopting the newest page of a long story: the merge rule keeps every turn
 // the reader paged in and takes the page's 24 turns. It must stay linear in
-// the turns held (about ten times the time for ten times the turns).
+// the turns held (about ten times the time for ten times the turns), and take
+// under 5 ms at 10,000 turns. "Snapshot" merges into a held story whose turn
+// list others share (the screens showing it), so kept turns are copied;
+// "HandedOver" into one handed over whole, whose kept turns are moved.
 
 #include "storystore.h"
 
@@ -45,6 +48,27 @@ void BM_MergeTailSnapshot(benchmark::State& state)
     }
     state.SetComplexityN(held);
 }
-BENCHMARK(BM_MergeTailSnapshot)->Arg(1'000)->Arg(10'000)->Complexity(benchmark::oN);
+BENCHMARK(BM_MergeTailSnapshot)->Arg(1'000)->Arg(10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void BM_MergeTailHandedOver(benchmark::State& state)
+{
+    const qint64 held = state.range(0);
+    const Domain::Story shown = story(held, 1, held);
+    const Domain::Story snapshot = story(held + 1, held - 22, held + 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A held story of its own: the list is this copy's alone.
+        std::optional<Domain::Story> mine = shown;
+        mine->turns = QList<Domain::Turn>(shown.turns.cbegin(), shown.turns.cend());
+        state.ResumeTiming();
+        Domain::Story merged = StoryStore::mergeTailSnapshot(snapshot, std::move(mine));
+        benchmark::DoNotOptimize(merged);
+        state.PauseTiming();
+        merged = {};
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(held);
+}
+BENCHMARK(BM_MergeTailHandedOver)->Arg(1'000)->Arg(10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -55,6 +55,7 @@ private slots:
     void mergeRule_data();
     void mergeRule();
     void snapshotFieldsWinAndRevisionIsTheSnapshots();
+    void aHandedOverStoryLeavesItsSharersAlone();
     void adoptTailStoryCursor_data();
     void adoptTailStoryCursor();
     void mergeRefreshedPageCursor();
@@ -109,6 +110,25 @@ void TestStoryMerge::mergeRule()
     QFETCH(Domain::Story, snapshot);
     QFETCH(QStringList, expected);
     QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, held)), expected);
+}
+
+// A held story handed over whose turn list another copy shares (as the
+// screens share the store's) merges the same as one of its own, and the other
+// copy keeps every turn it had.
+void TestStoryMerge::aHandedOverStoryLeavesItsSharersAlone()
+{
+    const Domain::Story held = marked(story("s", 8, 1, 40), "held");
+    const Domain::Story snapshot = marked(story("s", 8, 18, 41), "snap");
+    const QStringList expected = run(1, 17, "held") + run(18, 41, "snap");
+
+    std::optional<Domain::Story> shared = held;
+    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, std::move(shared))), expected);
+    QCOMPARE(described(held), run(1, 40, "held"));
+
+    std::optional<Domain::Story> own = held;
+    own->turns = QList<Domain::Turn>(held.turns.cbegin(), held.turns.cend());
+    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, std::move(own))), expected);
+    QCOMPARE(described(held), run(1, 40, "held"));
 }
 
 void TestStoryMerge::snapshotFieldsWinAndRevisionIsTheSnapshots()

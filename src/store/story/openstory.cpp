@@ -33,9 +33,9 @@ bool isNotFound(const std::exception_ptr& error)
 
 } // namespace
 
-Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, const std::optional<Domain::Story>& held)
+Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::Story> held)
 {
-    return StoryMerge::mergeTailSnapshot(std::move(snapshot), held);
+    return StoryMerge::mergeTailSnapshot(std::move(snapshot), std::move(held));
 }
 
 QCoro::Task<> StoryStore::open(QString storyID)
@@ -201,8 +201,9 @@ void StoryStore::adoptTailStory(Domain::Story incoming)
 
 void StoryStore::stageSettledStory(Domain::Story incoming)
 {
-    const std::optional<Domain::Story> base = m_f->settledStory ? m_f->settledStory : m_f->story;
-    m_f->settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), base);
+    // The staged copy is the store's alone and replaced here: its turns move.
+    std::optional<Domain::Story> base = m_f->settledStory ? std::move(m_f->settledStory) : m_f->story;
+    m_f->settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
 }
 
 void StoryStore::closeVanishedStory()

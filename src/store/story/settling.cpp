@@ -28,9 +28,9 @@ void StoryStore::commitSettledStream()
         {
             ChangeBatch batch(*this);
             // Only into the story it was written for (a sign-out may have closed it).
-            const auto& settled = m_f->settledStory;
+            auto& settled = m_f->settledStory;
             if (settled && m_f->story && m_f->story->id == settled->id)
-                setStory(mergeTailSnapshot(*settled, m_f->story));
+                setStory(mergeTailSnapshot(std::move(*settled), m_f->story));
             if (ended.origin.asAction() && !ended.adopted)
                 removePendingAction();
             m_f->settledStory.reset();

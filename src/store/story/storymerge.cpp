@@ -28,46 +28,51 @@ void sortBySequence(QList<Domain::Turn>& turns)
         std::stable_sort(turns.begin(), turns.end(), bySequence);
 }
 
-Domain::Story mergeTailSnapshot(Domain::Story snapshot, const std::optional<Domain::Story>& held)
+Domain::Story mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::Story> held)
 {
     if (!held || held->id != snapshot.id)
         return snapshot;
     if (held->revision > snapshot.revision)
-        return *held;
+        return std::move(*held);
     if (snapshot.turns.isEmpty())
         return snapshot;
 
     const qint64 boundary = snapshot.turns.front().sequence;
     QSet<QString> incomingIDs;
     incomingIDs.reserve(snapshot.turns.size());
-    for (const Domain::Turn& turn : snapshot.turns)
+    for (const Domain::Turn& turn : std::as_const(snapshot.turns))
         incomingIDs.insert(turn.id);
 
-    QList<Domain::Turn> kept;
-    for (const Domain::Turn& turn : held->turns) {
-        if (turn.sequence < boundary && !incomingIDs.contains(turn.id))
-            kept.append(turn);
+    // The kept turns go straight into the merged list: moved when the held
+    // list is this copy's alone, copied when others share it (the screens
+    // showing the story do until it is replaced).
+    QList<Domain::Turn> heldTurns = std::move(held->turns);
+    const bool owned = heldTurns.isDetached();
+    QList<Domain::Turn> turns;
+    turns.reserve(heldTurns.size() + snapshot.turns.size());
+    for (qsizetype i = 0; i < heldTurns.size(); ++i) {
+        const Domain::Turn& turn = heldTurns.at(i);
+        if (turn.sequence >= boundary || incomingIDs.contains(turn.id))
+            continue;
+        if (owned)
+            turns.append(std::move(heldTurns[i]));
+        else
+            turns.append(turn);
     }
-    if (kept.isEmpty()) {
+    if (turns.isEmpty()) {
         sortBySequence(snapshot.turns);
         return snapshot;
     }
 
-    // Kept turns first, then the snapshot's, in one stable order by sequence:
-    // two sorted runs merge in linear time; anything else is sorted.
-    const bool runsSorted = std::is_sorted(kept.begin(), kept.end(), bySequence) &&
-                            std::is_sorted(snapshot.turns.begin(), snapshot.turns.end(), bySequence);
-    QList<Domain::Turn> turns;
-    turns.reserve(kept.size() + snapshot.turns.size());
-    if (runsSorted) {
-        std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-                   std::make_move_iterator(snapshot.turns.begin()), std::make_move_iterator(snapshot.turns.end()),
-                   std::back_inserter(turns), bySequence);
-    } else {
-        turns = std::move(kept);
-        turns.append(std::move(snapshot.turns));
+    // Kept turns first, then the snapshot's, in one stable order by sequence.
+    // Every kept turn comes before the snapshot's first, so when both runs are
+    // sorted the snapshot's simply follow; anything else is sorted.
+    const bool runsSorted = std::is_sorted(turns.cbegin(), turns.cend(), bySequence) &&
+                            std::is_sorted(snapshot.turns.cbegin(), snapshot.turns.cend(), bySequence);
+    for (Domain::Turn& turn : snapshot.turns)
+        turns.append(std::move(turn));
+    if (!runsSorted)
         std::stable_sort(turns.begin(), turns.end(), bySequence);
-    }
     snapshot.turns = std::move(turns);
     return snapshot;
 }

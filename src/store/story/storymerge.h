@@ -13,7 +13,9 @@ namespace StoryMerge {
 // A copy older than the held story never replaces it; turns the reader paged
 // in before the copy's first turn survive; everything else comes from the
 // copy; turns stay in ascending sequence (a stable order on equal ones).
-Domain::Story mergeTailSnapshot(Domain::Story snapshot, const std::optional<Domain::Story>& held);
+// Kept turns are moved out of a held story whose turn list no one else
+// shares (a caller done with it hands it over with std::move), else copied.
+Domain::Story mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::Story> held);
 
 // Whether `held` is `incoming`'s story and its first turn comes before
 // incoming's first turn (a missing first turn counts as the largest sequence).
