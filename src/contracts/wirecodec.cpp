@@ -1,5 +1,7 @@
 #include "wirecodec.h"
 
+#include <vector>
+
 namespace wire {
 
 namespace {
@@ -323,6 +325,251 @@ JsonOut writeTextMap(const QMap<QString, QString>& m)
         out[it.key().toStdString()] = it.value().toStdString();
     return out;
 }
+
+// ---- Reading from tokens ---------------------------------------------------
+
+namespace detail {
+
+struct TokenReader::Lexer {
+    using Adapter = nlohmann::detail::iterator_input_adapter<const char*>;
+    using Token = nlohmann::detail::lexer_base<Json>::token_type;
+
+    explicit Lexer(const QByteArray& bytes)
+        : lexer(nlohmann::detail::input_adapter(bytes.constData(), bytes.constData() + bytes.size()), false)
+    {
+    }
+    nlohmann::detail::lexer<Json, Adapter> lexer;
+};
+
+TokenReader::TokenReader(const QByteArray& bytes) : m_lexer(std::make_unique<Lexer>(bytes)) {}
+
+TokenReader::~TokenReader() = default;
+
+JsonToken TokenReader::next()
+{
+    using Token = Lexer::Token;
+    switch (m_lexer->lexer.scan()) {
+    case Token::literal_null:
+        return JsonToken::null;
+    case Token::literal_true:
+        return JsonToken::yes;
+    case Token::literal_false:
+        return JsonToken::no;
+    case Token::value_string:
+        return JsonToken::text;
+    case Token::value_unsigned:
+        return JsonToken::whole;
+    case Token::value_integer:
+        return JsonToken::negative;
+    case Token::value_float:
+        // The parser refuses a number beyond the range of a double.
+        if (!std::isfinite(m_lexer->lexer.get_number_float()))
+            throw NotStreamable{};
+        return JsonToken::fraction;
+    case Token::begin_array:
+        return JsonToken::listStart;
+    case Token::end_array:
+        return JsonToken::listEnd;
+    case Token::begin_object:
+        return JsonToken::objectStart;
+    case Token::end_object:
+        return JsonToken::objectEnd;
+    case Token::name_separator:
+        return JsonToken::colon;
+    case Token::value_separator:
+        return JsonToken::comma;
+    case Token::end_of_input:
+        return JsonToken::end;
+    default:
+        throw NotStreamable{};
+    }
+}
+
+namespace {
+bool isScalar(JsonToken token)
+{
+    switch (token) {
+    case JsonToken::null:
+    case JsonToken::yes:
+    case JsonToken::no:
+    case JsonToken::text:
+    case JsonToken::whole:
+    case JsonToken::negative:
+    case JsonToken::fraction:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void TokenReader::skip(JsonToken first)
+{
+    // Without recursion, however deep the value: the lists and objects open
+    // around the value being passed over, innermost last.
+    std::vector<JsonToken> open;
+    JsonToken token = first;
+    while (true) {
+        // `token` begins a value.
+        if (token == JsonToken::listStart || token == JsonToken::objectStart) {
+            const bool object = token == JsonToken::objectStart;
+            JsonToken inside = next();
+            if (inside != (object ? JsonToken::objectEnd : JsonToken::listEnd)) {
+                open.push_back(token);
+                if (object) {
+                    if (inside != JsonToken::text)
+                        throw NotStreamable{};
+                    expect(JsonToken::colon);
+                    inside = next();
+                }
+                token = inside;
+                continue;
+            }
+        } else if (!isScalar(token)) {
+            throw NotStreamable{};
+        }
+        // A value ended: go on in the list or object around it.
+        while (true) {
+            if (open.empty())
+                return;
+            const bool object = open.back() == JsonToken::objectStart;
+            JsonToken after = next();
+            if (after == (object ? JsonToken::objectEnd : JsonToken::listEnd)) {
+                open.pop_back();
+                continue;
+            }
+            if (after != JsonToken::comma)
+                throw NotStreamable{};
+            after = next();
+            if (object) {
+                if (after != JsonToken::text)
+                    throw NotStreamable{};
+                expect(JsonToken::colon);
+                after = next();
+            }
+            token = after;
+            break;
+        }
+    }
+}
+
+std::string_view TokenReader::text() const
+{
+    return m_lexer->lexer.get_string();
+}
+
+quint64 TokenReader::whole() const
+{
+    return m_lexer->lexer.get_number_unsigned();
+}
+
+qint64 TokenReader::negative() const
+{
+    return m_lexer->lexer.get_number_integer();
+}
+
+double TokenReader::fraction() const
+{
+    return m_lexer->lexer.get_number_float();
+}
+
+QString streamText(TokenReader& tokens, JsonToken first)
+{
+    if (first != JsonToken::text)
+        throw NotStreamable{};
+    const std::string_view text = tokens.text();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+bool streamBool(TokenReader&, JsonToken first)
+{
+    if (first != JsonToken::yes && first != JsonToken::no)
+        throw NotStreamable{};
+    return first == JsonToken::yes;
+}
+
+qint64 streamInteger(TokenReader& tokens, JsonToken first)
+{
+    if (first == JsonToken::whole && tokens.whole() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(tokens.whole());
+    if (first == JsonToken::negative)
+        return tokens.negative();
+    throw NotStreamable{};
+}
+
+quint64 streamUnsigned(TokenReader& tokens, JsonToken first)
+{
+    if (first != JsonToken::whole)
+        throw NotStreamable{};
+    return tokens.whole();
+}
+
+double streamNumber(TokenReader& tokens, JsonToken first)
+{
+    switch (first) {
+    case JsonToken::whole:
+        return double(tokens.whole());
+    case JsonToken::negative:
+        return double(tokens.negative());
+    case JsonToken::fraction:
+        return tokens.fraction();
+    default:
+        throw NotStreamable{};
+    }
+}
+
+QDateTime streamDate(TokenReader& tokens, JsonToken first)
+{
+    if (first != JsonToken::text)
+        throw NotStreamable{};
+    // A timestamp is short and plain ASCII: read from a buffer on the stack.
+    const std::string_view text = tokens.text();
+    std::array<char16_t, 64> wide;
+    if (text.size() > wide.size())
+        throw NotStreamable{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            throw NotStreamable{};
+        wide[i] = c;
+    }
+    const QDateTime date = rfc3339::parse(QStringView(wide.data(), qsizetype(text.size())));
+    if (!date.isValid())
+        throw NotStreamable{};
+    return date;
+}
+
+QMap<QString, QString> streamTextMap(TokenReader& tokens, JsonToken first)
+{
+    if (first != JsonToken::objectStart)
+        throw NotStreamable{};
+    QMap<QString, QString> map;
+    JsonToken token = tokens.next();
+    if (token == JsonToken::objectEnd)
+        return map;
+    while (true) {
+        if (token != JsonToken::text)
+            throw NotStreamable{};
+        QString key = streamText(tokens, token);
+        tokens.expect(JsonToken::colon);
+        map.insert(std::move(key), streamText(tokens, tokens.next()));
+        token = tokens.next();
+        if (token == JsonToken::objectEnd)
+            return map;
+        if (token != JsonToken::comma)
+            throw NotStreamable{};
+        token = tokens.next();
+    }
+}
+
+std::string_view streamEnumText(TokenReader& tokens, JsonToken first)
+{
+    if (first != JsonToken::text)
+        throw NotStreamable{};
+    return tokens.text();
+}
+
+} // namespace detail
 
 namespace {
 // Builds the document as nlohmann's own parser does, but where the input

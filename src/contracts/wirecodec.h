@@ -8,6 +8,13 @@
 // Scalars are read strictly: an integer field takes only a JSON integer within
 // its range, an unsigned field no negative number, a text field only a string.
 // Written objects keep their keys in field-declaration order.
+//
+// A whole document is read straight from its tokens into the records, without
+// building the document first (the common case costs about what parsing alone
+// would). Whatever that reading does not expect (malformed JSON, a wrong type,
+// a missing required value, a type with a hand-written reader) makes it give
+// up, and the document is built and read the usual way, which reports exactly
+// what is wrong.
 
 #include "wirefields.h"
 
@@ -16,9 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 // The members of nlohmann's two document types are many and heavy; they are
 // compiled once, in wirejson.cpp, rather than in every file that reads or
@@ -100,6 +110,51 @@ JsonOut writeDate(const QDateTime& d);
 JsonOut writeTextMap(const QMap<QString, QString>& m);
 
 namespace detail {
+
+// The tokens of JSON text, from nlohmann's own lexer.
+enum class JsonToken : unsigned char {
+    null, yes, no, text, whole, negative, fraction, listStart, listEnd, objectStart, objectEnd, colon, comma, end };
+
+// Thrown where reading from tokens gives up; the document is then read the usual way.
+struct NotStreamable {};
+
+class TokenReader {
+public:
+    explicit TokenReader(const QByteArray& bytes);
+    ~TokenReader();
+    TokenReader(const TokenReader&) = delete;
+    TokenReader& operator=(const TokenReader&) = delete;
+
+    // The next token; malformed text and a number beyond a double give up.
+    JsonToken next();
+    void expect(JsonToken token)
+    {
+        if (next() != token)
+            throw NotStreamable{};
+    }
+    // Passes over the rest of a value that began with `first`, checking its form.
+    void skip(JsonToken first);
+
+    // The last token's value: the text (UTF-8, until the next token), or the number.
+    std::string_view text() const;
+    quint64 whole() const;
+    qint64 negative() const;
+    double fraction() const;
+
+private:
+    struct Lexer;
+    std::unique_ptr<Lexer> m_lexer;
+};
+
+QString streamText(TokenReader& tokens, JsonToken first);
+bool streamBool(TokenReader& tokens, JsonToken first);
+qint64 streamInteger(TokenReader& tokens, JsonToken first);
+quint64 streamUnsigned(TokenReader& tokens, JsonToken first);
+double streamNumber(TokenReader& tokens, JsonToken first);
+QDateTime streamDate(TokenReader& tokens, JsonToken first);
+QMap<QString, QString> streamTextMap(TokenReader& tokens, JsonToken first);
+std::string_view streamEnumText(TokenReader& tokens, JsonToken first);
+
 // The document operations the codecs need, compiled once in wirecodec.cpp.
 // The value of `key` in an object, or none when the key is absent.
 const Json* member(const Json& object, const char* key);
@@ -126,36 +181,46 @@ JsonOut write(const T& value)
 template <>
 struct Codec<QString> {
     static QString read(const Json& j) { return readText(j); }
+    static QString stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamText(t, first); }
     static JsonOut write(const QString& v) { return writeText(v); }
 };
 template <>
 struct Codec<bool> {
     static bool read(const Json& j) { return readBool(j); }
+    static bool stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamBool(t, first); }
     static JsonOut write(bool v) { return writeBool(v); }
 };
 template <>
 struct Codec<qint64> {
     static qint64 read(const Json& j) { return readInteger(j); }
+    static qint64 stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamInteger(t, first); }
     static JsonOut write(qint64 v) { return writeInteger(v); }
 };
 template <>
 struct Codec<quint64> {
     static quint64 read(const Json& j) { return readUnsigned(j); }
+    static quint64 stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamUnsigned(t, first); }
     static JsonOut write(quint64 v) { return writeUnsigned(v); }
 };
 template <>
 struct Codec<double> {
     static double read(const Json& j) { return readNumber(j); }
+    static double stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamNumber(t, first); }
     static JsonOut write(double v) { return writeNumber(v); }
 };
 template <>
 struct Codec<QDateTime> {
     static QDateTime read(const Json& j) { return readDate(j); }
+    static QDateTime stream(detail::TokenReader& t, detail::JsonToken first) { return detail::streamDate(t, first); }
     static JsonOut write(const QDateTime& v) { return writeDate(v); }
 };
 template <>
 struct Codec<QMap<QString, QString>> {
     static QMap<QString, QString> read(const Json& j) { return readTextMap(j); }
+    static QMap<QString, QString> stream(detail::TokenReader& t, detail::JsonToken first)
+    {
+        return detail::streamTextMap(t, first);
+    }
     static JsonOut write(const QMap<QString, QString>& v) { return writeTextMap(v); }
 };
 
@@ -168,11 +233,49 @@ struct Codec<E> {
             return *value;
         failUnknownRawValue();
     }
+    static E stream(detail::TokenReader& t, detail::JsonToken first)
+    {
+        if (auto value = fromRaw<E>(detail::streamEnumText(t, first)))
+            return *value;
+        throw detail::NotStreamable{};
+    }
     static JsonOut write(E v) { return writeText(rawValue(v)); }
 };
 
+namespace detail {
+// The value of type T whose first token is `first`; a type with a
+// hand-written reader only (one that needs the built document) gives up.
+template <class T>
+T stream(TokenReader& tokens, JsonToken first)
+{
+    if constexpr (requires { Codec<T>::stream(tokens, first); })
+        return Codec<T>::stream(tokens, first);
+    else
+        throw NotStreamable{};
+}
+} // namespace detail
+
 template <class T>
 struct Codec<QList<T>> {
+    static QList<T> stream(detail::TokenReader& tokens, detail::JsonToken first)
+    {
+        using detail::JsonToken;
+        if (first != JsonToken::listStart)
+            throw detail::NotStreamable{};
+        QList<T> list;
+        JsonToken token = tokens.next();
+        if (token == JsonToken::listEnd)
+            return list;
+        while (true) {
+            list.append(detail::stream<T>(tokens, token));
+            token = tokens.next();
+            if (token == JsonToken::listEnd)
+                return list;
+            if (token != JsonToken::comma)
+                throw detail::NotStreamable{};
+            token = tokens.next();
+        }
+    }
     static QList<T> read(const Json& j)
     {
         requireArray(j);
@@ -244,6 +347,48 @@ void readField(const Json& object, R& record, const Field<R, M>& field)
     }
 }
 
+// A member read from tokens; null reads as absent, as it does from a built document.
+template <class R, class M>
+void streamField(TokenReader& tokens, JsonToken first, R& record, const Field<R, M>& field, bool& present)
+{
+    present = first != JsonToken::null;
+    if (!present)
+        return;
+    if constexpr (IsOptional<M>::value) {
+        using V = typename M::value_type;
+        if constexpr (Enumeration<V>) {
+            if (field.coding == Coding::tolerantEnum) {
+                record.*(field.member) = fromRaw<V>(streamEnumText(tokens, first));
+                return;
+            }
+        }
+        record.*(field.member) = M(stream<V>(tokens, first));
+    } else {
+        record.*(field.member) = stream<M>(tokens, first);
+    }
+}
+
+// A member whose key was absent or null at the end of its object.
+template <class R, class M>
+void absentField(R& record, const Field<R, M>& field)
+{
+    if constexpr (IsOptional<M>::value) {
+        record.*(field.member) = std::nullopt;
+    } else {
+        if (field.coding == Coding::required)
+            throw NotStreamable{};
+        record.*(field.member) = M{};
+    }
+}
+
+template <Record R>
+constexpr std::size_t fieldCount()
+{
+    std::size_t count = 0;
+    forEachField<R>([&](const auto&) { ++count; });
+    return count;
+}
+
 template <class R, class M>
 void writeField(JsonOut& object, const R& record, const Field<R, M>& field)
 {
@@ -281,6 +426,70 @@ R Codec<R>::read(const Json& j)
 }
 
 template <Record R>
+R Codec<R>::stream(detail::TokenReader& tokens, detail::JsonToken first)
+{
+    using detail::JsonToken;
+    if (first != JsonToken::objectStart)
+        throw detail::NotStreamable{};
+    constexpr std::size_t count = detail::fieldCount<R>();
+    R record{};
+    std::array<bool, count> present{};
+    JsonToken token = tokens.next();
+    if (token != JsonToken::objectEnd) {
+        while (true) {
+            if (token != JsonToken::text)
+                throw detail::NotStreamable{};
+            // The key's text lasts until the next token.
+            const std::string_view key = tokens.text();
+            std::size_t matched = count;
+            std::size_t index = 0;
+            forEachField<R>([&](const auto& field) {
+                if (matched == count && key == field.key)
+                    matched = index;
+                ++index;
+            });
+            tokens.expect(JsonToken::colon);
+            const JsonToken value = tokens.next();
+            if (matched == count) {
+                tokens.skip(value);
+            } else {
+                index = 0;
+                forEachField<R>([&](const auto& field) {
+                    if (index++ == matched)
+                        detail::streamField(tokens, value, record, field, present[matched]);
+                });
+            }
+            token = tokens.next();
+            if (token == JsonToken::objectEnd)
+                break;
+            if (token != JsonToken::comma)
+                throw detail::NotStreamable{};
+            token = tokens.next();
+        }
+    }
+    std::size_t index = 0;
+    forEachField<R>([&](const auto& field) {
+        if (!present[index++])
+            detail::absentField(record, field);
+    });
+    return record;
+}
+
+// A whole document of type T: read from its tokens, or else built and read.
+template <class T>
+T decodeDocument(const QByteArray& bytes)
+{
+    try {
+        detail::TokenReader tokens(bytes);
+        T value = detail::stream<T>(tokens, tokens.next());
+        if (tokens.next() == detail::JsonToken::end)
+            return value;
+    } catch (const detail::NotStreamable&) {
+    }
+    return read<T>(parse(bytes));
+}
+
+template <Record R>
 JsonOut Codec<R>::write(const R& record)
 {
     JsonOut out = detail::emptyObject();
@@ -291,7 +500,7 @@ JsonOut Codec<R>::write(const R& record)
 template <Record R>
 R Codec<R>::decode(const QByteArray& bytes)
 {
-    return read(parse(bytes));
+    return decodeDocument<R>(bytes);
 }
 
 template <Record R>
@@ -313,7 +522,7 @@ public:
         if constexpr (wire::Record<T>)
             return wire::Codec<T>::decode(bytes);
         else
-            return wire::read<T>(wire::parse(bytes));
+            return wire::decodeDocument<T>(bytes);
     }
     template <class T>
     T decode(const wire::Json& json) const

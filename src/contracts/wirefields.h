@@ -216,9 +216,17 @@ using JsonOut = nlohmann::ordered_json;  // what is written, in declaration orde
 template <class T>
 struct Codec;
 
+namespace detail {
+// A document read token by token, without building it first (wirecodec.h).
+class TokenReader;
+enum class JsonToken : unsigned char;
+} // namespace detail
+
 template <Record R>
 struct Codec<R> {
     static R read(const Json& j);
+    // The record whose first token `first` is, read on from `tokens`.
+    static R stream(detail::TokenReader& tokens, detail::JsonToken first);
     static JsonOut write(const R& record);
     // A whole document: parsed and read, or written and dumped.
     static R decode(const QByteArray& bytes);

@@ -94,6 +94,8 @@ private slots:
     void enumRawValues_data();
     void enumRawValues();
     void everyCaseRoundTrips();
+    void tokenAndBuiltReadingsAgree_data();
+    void tokenAndBuiltReadingsAgree();
 };
 
 void TestWireCoding::codingClasses_data()
@@ -469,5 +471,74 @@ void TestWireCoding::everyCaseRoundTrips()
     QVERIFY_THROWS_EXCEPTION(wire::DecodeError, wire::read<ModelFailureCategory>(wire::Json(1)));
 }
 
+// A document is read straight from its tokens where it can be, else built and
+// read: both ways give the same record, or the same failure.
+void TestWireCoding::tokenAndBuiltReadingsAgree_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray deep = QByteArray(20'000, '[') + QByteArray(20'000, ']');
+    QTest::newRow("every field") << withMust(R"("text":"naïve — ✓","count":-3,"seed":7,"ratio":0.25,"flag":true,)"
+                                             R"("tags":["a","b"],"labels":{"z":"1","a":"2"},"kind":"portrait",)"
+                                             R"("note":"n","when":"2026-01-05T09:00:00.5+01:00","direction":"stay",)"
+                                             R"("inners":[{"name":"x"},{"name":"y"}])");
+    QTest::newRow("every field null") << withMust(R"("text":null,"count":null,"seed":null,"ratio":null,"flag":null,)"
+                                                  R"("tags":null,"labels":null,"kind":null,"note":null,"when":null,)"
+                                                  R"("direction":null,"inners":null)");
+    QTest::newRow("escaped key") << withMust(R"("te\u0078t":"hi")");
+    QTest::newRow("repeated key, last wins") << withMust(R"("text":"a","text":"b")");
+    QTest::newRow("repeated key, last null") << withMust(R"("text":"a","text":null)");
+    QTest::newRow("repeated key, first of the wrong type") << withMust(R"("count":"x","count":4)");
+    QTest::newRow("required null at last") << QByteArray(R"({"must":"m","must":null})");
+    QTest::newRow("required missing") << QByteArray(R"({"text":"t"})");
+    QTest::newRow("unknown keys of every shape")
+        << withMust(R"("x":{"a":[1,{"b":null},-2,3.5,true,false,"s"],"c":{}},"y":[],"z":[[],{}])");
+    QTest::newRow("deep unknown value") << withMust("\"x\":" + deep);
+    QTest::newRow("missing separator in an unknown list") << withMust(R"("x":[1 2])");
+    QTest::newRow("missing colon in an unknown object") << withMust(R"("x":{"a" 1})");
+    QTest::newRow("trailing comma in an unknown list") << withMust(R"("x":[1,])");
+    QTest::newRow("comma alone in an unknown object") << withMust(R"("x":{,})");
+    QTest::newRow("number beyond a double in an unknown key") << withMust(R"("x":1e999)");
+    QTest::newRow("number beyond a double in a known key") << withMust(R"("ratio":-1e999)");
+    QTest::newRow("wrong type, then malformed") << QByteArray(R"({"must":1,"x":[1 2]})");
+    QTest::newRow("text after the document") << QByteArray(R"({"must":"m"} x)");
+    QTest::newRow("second document") << QByteArray(R"({"must":"m"}{})");
+    QTest::newRow("byte order mark and white space") << QByteArray("\xEF\xBB\xBF \t{\"must\":\"m\"}\r\n");
+    QTest::newRow("comment") << QByteArray(R"({"must":"m" /* no */})");
+    QTest::newRow("not UTF-8") << QByteArray("{\"must\":\"\xC3\x28\"}");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("null document") << QByteArray("null");
+    QTest::newRow("list document") << QByteArray("[]");
+    QTest::newRow("long fraction of a second")
+        << withMust(R"("when":"2026-01-05T09:00:00.12345678901234567890123456789012345678901234567890123456789Z")");
+    QTest::newRow("unknown tolerant case") << withMust(R"("kind":"nope")");
+    QTest::newRow("unknown case of an optional enumeration") << withMust(R"("direction":"Stay")");
+    QTest::newRow("list of the wrong type") << withMust(R"("inners":{"name":"x"})");
+    QTest::newRow("list element failing") << withMust(R"("inners":[{"name":"x"},{}])");
+    QTest::newRow("label of the wrong type") << withMust(R"("labels":{"a":1})");
+}
+
+void TestWireCoding::tokenAndBuiltReadingsAgree()
+{
+    QFETCH(QByteArray, json);
+    std::optional<Probe> built;
+    std::optional<wire::DecodeError> builtFailure;
+    try {
+        built = wire::read<Probe>(wire::parse(json));
+    } catch (const wire::DecodeError& e) {
+        builtFailure = e;
+    }
+    try {
+        const Probe streamed = JsonDecoder::quorlin().decode<Probe>(json);
+        QVERIFY2(built, builtFailure ? qPrintable(builtFailure->message()) : "");
+        QVERIFY(streamed == *built);
+        QCOMPARE(JsonEncoder::quorlin().encode(streamed), JsonEncoder::quorlin().encode(*built));
+    } catch (const wire::DecodeError& e) {
+        QVERIFY2(builtFailure, qPrintable(e.message()));
+        QCOMPARE(e.kind, builtFailure->kind);
+        QCOMPARE(e.message(), builtFailure->message());
+    }
+}
+
 QTEST_GUILESS_MAIN(TestWireCoding)
+
 #include "tst_wirecoding.moc"
