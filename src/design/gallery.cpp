@@ -238,6 +238,7 @@ Sheet* prose()
     layout->setContentsMargins(24, 24, 24, 24);
     auto* text = new QTextEdit;
     text->setReadOnly(true);
+    text->document()->setUndoRedoEnabled(false);
     text->setFrameShape(QFrame::NoFrame);
     text->viewport()->setAutoFillBackground(false);
     text->setAttribute(Qt::WA_TranslucentBackground);

@@ -303,9 +303,13 @@ void insert(QTextCursor& cursor, const Runs& runs)
 
 void fill(QTextDocument* document, const Runs& runs)
 {
+    // Clearing a document also drops its paragraph format, the line spacing
+    // of the prose type among it: the text goes back in with that format.
+    const QTextBlockFormat paragraph = document->begin().blockFormat();
     document->clear();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
+    cursor.setBlockFormat(paragraph);
     insert(cursor, runs);
     cursor.endEditBlock();
 }

@@ -48,7 +48,8 @@ qsizetype unsettledFrom(QStringView text, qsizetype from = 0);
 void insert(QTextCursor& cursor, const Runs& runs);
 
 // Writes the runs into `document` (replacing its text): emphasised runs in
-// italic, strong runs in bold, on the document's default font.
+// italic, strong runs in bold, on the document's default font, in the
+// paragraph format its first paragraph had (the prose type's line spacing).
 void fill(QTextDocument* document, const Runs& runs);
 
 // The prose type: the serif face at `size` points times `scale` (the reader's

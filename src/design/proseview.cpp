@@ -13,6 +13,9 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     : QTextEdit(parent), m_color(color)
 {
     setReadOnly(true);
+    // Nothing is ever undone here: without a history, the edits that fill the
+    // text (a streaming passage makes thousands) keep no copies of what they replaced.
+    document()->setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

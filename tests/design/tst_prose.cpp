@@ -274,6 +274,19 @@ private slots:
         QCOMPARE(Prose::cachedCount(), count);
     }
 
+    // Filling keeps the paragraph format the prose type gave the document: its line spacing.
+    void fillKeepsTheProseType()
+    {
+        QTextDocument doc;
+        Prose::applyProseType(&doc, 18, 1.5);
+        Prose::fill(&doc, Prose::attributed(QStringLiteral("One *line*.\n\nTwo lines\nand three.")));
+        QCOMPARE(doc.blockCount(), 4);
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+            QCOMPARE(block.blockFormat().lineHeight(), 9.0 * 1.5);
+        }
+    }
+
     void documentUsesFormatsNotMarkup()
     {
         QTextDocument doc;

@@ -9,14 +9,17 @@
 #include "inkfield.h"
 #include "notice.h"
 #include "reading/passageview.h"
+#include "prose.h"
 #include "proseview.h"
 #include "reading/livepassageview.h"
+#include "reading/liveprose.h"
 #include "reading/readerfoot.h"
 
 #include <QAbstractButton>
 #include <QPropertyAnimation>
 #include "scrollpane.h"
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTextDocument>
 
 using namespace readingtesting;
@@ -140,6 +143,63 @@ private slots:
         QVERIFY2(notice->height() <= natural + 1,
                  qPrintable(QStringLiteral("%1 tall, %2 natural").arg(notice->height()).arg(natural)));
         QVERIFY(notice->height() < 200);
+    }
+
+    // Deltas arriving together are drawn together, and the passage settles
+    // with the prose drawn while it streamed: nothing is written or laid out
+    // again. The foot passage before it moves up as a row, as it was drawn.
+    void aBurstIsDrawnTogetherAndSettlesInPlace()
+    {
+        Reading r(4);
+        PassageView* formerFoot = r.column->foot()->footPassage();
+        QVERIFY(formerFoot);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->foot()->live());
+        QTRY_VERIFY(r.column->rows().contains(formerFoot));
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "Rain "}}));
+        QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
+        ProseView* prose = r.column->foot()->live()->prose();
+        QVERIFY(!prose->document()->isUndoRedoEnabled());
+        QSignalSpy drawn(prose->document(), &QTextDocument::contentsChanged);
+        std::string burst;
+        QString text = QStringLiteral("Rain ");
+        for (int i = 0; i < 400; ++i) {
+            const QString word = i % 50 == 49 ? QStringLiteral("*worked*.\n\n") : QStringLiteral("worked ");
+            burst += line(Json{{"type", "delta"}, {"delta", word.toStdString()}});
+            text += word;
+        }
+        stream->send(burst);
+        QTextDocument streamed;
+        Prose::fill(&streamed, Prose::streaming(text));
+        QTRY_COMPARE(r.column->foot()->live()->prose()->toPlainText(), streamed.toPlainText() + LiveProse::caret);
+        QVERIFY2(drawn.count() < 40, qPrintable(QString::number(drawn.count())));
+        r.settleWith(*stream, 5, text.toStdString());
+        QTRY_VERIFY(r.column->foot()->footPassage());
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
+        QCOMPARE(r.column->foot()->footPassage()->prose(), prose);
+        QTextDocument fresh;
+        Prose::fill(&fresh, Prose::attributed(text));
+        QCOMPARE(prose->toPlainText(), fresh.toPlainText());
+        QCOMPARE(prose->accessibleName(), text);
+        QVERIFY(prose->isVisible());
+    }
+
+    // A settled text that does not extend what streamed is drawn afresh.
+    void aDifferentSettledTextIsDrawnAgain()
+    {
+        Reading r(4);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->foot()->live());
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
+        ProseView* prose = r.column->foot()->live()->prose();
+        r.settleWith(*stream, 5, "A window *opens*.");
+        QTRY_VERIFY(r.column->foot()->footPassage());
+        QVERIFY(r.column->foot()->footPassage()->prose() != prose);
+        QCOMPARE(r.column->foot()->footPassage()->prose()->toPlainText(), QStringLiteral("A window opens."));
     }
 
     void textAwayFromTheFootDoesNotScroll()

@@ -192,6 +192,31 @@ private slots:
         }
         QCOMPARE(live.fullRenders(), 1);
     }
+    // Settling after any prefix draws what a settled passage draws: finished
+    // emphasis, no caret, and the prose type's paragraph format kept.
+    void liveProseSettles_data() { liveProseEveryPrefix_data(); }
+    void liveProseSettles()
+    {
+        QFETCH(QString, text);
+        QTextDocument settled;
+        Prose::applyProseType(&settled, 18);
+        Prose::fill(&settled, Prose::attributed(text));
+        for (qsizetype cut = 1; cut <= text.size(); ++cut) {
+            QTextDocument document;
+            Prose::applyProseType(&document, 18);
+            LiveProse live(&document);
+            StreamingProseBuffer buffer;
+            for (qsizetype i = 1; i <= cut; ++i) {
+                buffer.append(text.mid(i - 1, 1));
+                live.show(buffer, Qt::red);
+            }
+            live.settle(text);
+            QCOMPARE(shape(document), shape(settled));
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                QCOMPARE(block.blockFormat(), settled.begin().blockFormat());
+            QCOMPARE(live.fullRenders(), 1);
+        }
+    }
     void liveProseReplacingReplay()
     {
         QTextDocument document;

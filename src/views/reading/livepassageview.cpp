@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The small indeterminate indicator shown until the first words arrive.
@@ -61,6 +63,8 @@ LivePassageView::~LivePassageView() = default;
 
 void LivePassageView::present(const TurnGeneration& generation, const Domain::PlayerAction& move)
 {
+    if (!m_prose)
+        return;
     m_move->setAction(move);
     if (generation.issues.isEmpty()) {
         delete m_notes;
@@ -72,6 +76,7 @@ void LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
     const QString& revealed = generation.prose.revealed;
+    m_revealed = revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
             m_live->clear();
@@ -86,4 +91,15 @@ void LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_waiting->hide();
         m_prose->show();
     }
+}
+
+ProseView* LivePassageView::takeSettledProse(const QString& text)
+{
+    if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_revealed.size() || !text.startsWith(m_revealed))
+        return nullptr;
+    m_live->settle(text);
+    ProseView* prose = std::exchange(m_prose, nullptr);
+    layout()->removeWidget(prose);
+    prose->setParent(nullptr);
+    return prose;
 }

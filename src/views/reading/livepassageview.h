@@ -25,6 +25,11 @@ public:
 
     // Shows the generation as it stands now.
     void present(const TurnGeneration& generation, const Domain::PlayerAction& move);
+    // The prose, showing `text` as a settled passage shows it and taken out of
+    // this view (parentless and hidden), for the passage that settles in this
+    // one's place; null when `text` does not extend the prose shown, which
+    // then is drawn again there. This view shows no prose afterwards.
+    ProseView* takeSettledProse(const QString& text);
 
     PlayerMove* move() const { return m_move; }
     QWidget* waiting() const { return m_waiting; }
@@ -38,5 +43,7 @@ private:
     QWidget* m_waiting;
     ProseView* m_prose;
     std::unique_ptr<LiveProse> m_live;
+    // The prose shown last (a shallow copy).
+    QString m_revealed;
     AdvisorNotes* m_notes = nullptr;
 };

@@ -48,3 +48,19 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
     cursor.endEditBlock();
     m_shown = text.size();
 }
+
+void LiveProse::settle(const QString& text)
+{
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    cursor.setPosition(m_tailAt);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // The tail starts after a blank line, which no emphasis crosses: styled on
+    // its own it is styled as in the whole text.
+    Prose::insert(cursor, Prose::parse(text.mid(m_settled), false));
+    cursor.endEditBlock();
+    m_shown = text.size();
+    m_settled = text.size();
+    m_tailAt = cursor.position();
+}

@@ -24,6 +24,10 @@ public:
     void show(const StreamingProseBuffer& prose, const QColor& caretColor);
     // Empties the document; the next text is drawn from its start.
     void clear();
+    // Shows `text`, which extends the text shown last, as settled prose shows
+    // it (Prose::attributed, no caret): only the unsettled tail is drawn again,
+    // so the document stays laid out up to there.
+    void settle(const QString& text);
 
     // How many times the whole text was drawn (for tests and the benchmark).
     int fullRenders() const { return m_fullRenders; }

@@ -13,12 +13,24 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-PassageView::PassageView(Args args, QWidget* parent)
+PassageView::PassageView(Args args, QWidget* parent) : PassageView(std::move(args), nullptr, parent) {}
+
+PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent)
     : QWidget(parent), m_layout(new QVBoxLayout(this)), m_move(new PlayerMove(args.turn.action, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
     m_layout->addWidget(m_move);
+    if (shownProse) {
+        // Laid out already, at the width it has here too.
+        m_prose = shownProse;
+        m_layout->addWidget(m_prose);
+        m_prose->show();
+        if (const std::optional<Domain::QuillmereVariant> variant = args.turn.selectedVariant()) {
+            m_shownText = variant->quillmere;
+            m_prose->setAccessibleName(m_shownText);
+        }
+    }
     setPassage(std::move(args));
 }
 

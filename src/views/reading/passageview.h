@@ -36,6 +36,9 @@ public:
         PassageActions* actions = nullptr;
     };
     explicit PassageView(Args args, QWidget* parent = nullptr);
+    // Takes over `shownProse` (the passage just written, showing the selected
+    // version's text as settled prose) instead of drawing the text again.
+    PassageView(Args args, ProseView* shownProse, QWidget* parent);
 
     void setPassage(Args args);
     const QString& turnID() const { return m_turnID; }

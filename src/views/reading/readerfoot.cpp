@@ -12,6 +12,9 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 Domain::PlayerAction ReaderFoot::liveMove(const TurnGeneration& generation, const Domain::Story& story)
 {
     if (const auto* action = generation.origin.asAction())
@@ -40,8 +43,13 @@ bool sameChoices(const QList<Domain::PassageChoice>& a, const QList<Domain::Pass
 
 } // namespace
 
-ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store), m_layout(new QVBoxLayout(this)), m_noticeBox(new QWidget(this))
+namespace {
+// The shortest time between two showings of the passage being written: about one frame at 60 Hz.
+constexpr qint64 liveInterval = 16;
+} // namespace
+
+ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent, Clock& clock)
+    : QWidget(parent), m_store(store), m_clock(clock), m_layout(new QVBoxLayout(this)), m_noticeBox(new QWidget(this))
 {
     setObjectName(QStringLiteral("reader.foot"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -67,18 +75,26 @@ void ReaderFoot::update(const State& state)
     const Domain::Story& story = *state.story;
     const std::optional<TurnGeneration>& generation = m_store.generation();
     // The main item: the live passage, the foot passage or the begin block.
+    const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
+    // The passage just written, settling as the new foot passage, hands it the prose drawn already.
+    ProseView* settledProse = nullptr;
     if (generation) {
         if (!m_live) {
             m_live = new LivePassageView(this);
             m_layout->insertWidget(0, m_live);
             m_live->setVisible(true);
         }
+        m_liveTimer.cancel();
         m_live->present(*generation, liveMove(*generation, story));
     } else if (m_live) {
+        if (turn && (!m_passage || m_passage->turnID() != turn->id)) {
+            if (const std::optional<Domain::QuillmereVariant> variant = turn->selectedVariant())
+                settledProse = m_live->takeSettledProse(variant->quillmere);
+        }
+        m_liveTimer.cancel();
         retire(m_live);
         m_live = nullptr;
     }
-    const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
     if (turn) {
         const bool isLatest = !story.turns.isEmpty() && turn->id == story.turns.last().id;
         PassageView::Args args{.turn = *turn,
@@ -92,7 +108,7 @@ void ReaderFoot::update(const State& state)
             m_passage = nullptr;
         }
         if (!m_passage) {
-            m_passage = new PassageView(std::move(args), this);
+            m_passage = new PassageView(std::move(args), settledProse, this);
             m_layout->insertWidget(0, m_passage);
             m_passage->setVisible(true);
         } else {
@@ -145,8 +161,28 @@ void ReaderFoot::update(const State& state)
 
 void ReaderFoot::updateLive(const Domain::Story& story)
 {
-    if (m_live && m_store.generation())
-        m_live->present(*m_store.generation(), liveMove(*m_store.generation(), story));
+    if (!m_live || !m_store.generation())
+        return;
+    m_liveStory = &story;
+    if (m_liveTimer.isActive())
+        return;
+    const qint64 wait = m_liveShownAt ? std::max<qint64>(0, *m_liveShownAt + liveInterval - m_clock.elapsedMs()) : 0;
+    m_liveTimer = m_clock.after(wait, this, [this] { showLive(); });
+}
+
+void ReaderFoot::showLive()
+{
+    m_liveShownAt = m_clock.elapsedMs();
+    if (m_live && m_store.generation() && m_liveStory)
+        m_live->present(*m_store.generation(), liveMove(*m_store.generation(), *m_liveStory));
+}
+
+PassageView* ReaderFoot::takeFootPassage(const QString& turnID)
+{
+    if (!m_passage || m_passage->turnID() != turnID)
+        return nullptr;
+    m_layout->removeWidget(m_passage);
+    return std::exchange(m_passage, nullptr);
 }
 
 void ReaderFoot::rebuildNotices()

@@ -7,6 +7,7 @@
 // its widgets: the foot passage by turn id and the live passage while a
 // passage is being written.
 
+#include "clock.h"
 #include "domainmodels.h"
 #include "trouble.h"
 #include "turngeneration.h"
@@ -42,13 +43,20 @@ public:
     // not written by hand.
     static bool choicesDue(const Domain::Story& story, bool erasePending, const Domain::Turn& footTurn);
 
-    explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr);
+    explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr, Clock& clock = Clock::system());
 
+    // The passage just written settles in the live passage's place with the
+    // prose already drawn there.
     void update(const State& state);
     // Where the foot passage's tools and edit controls send their requests.
     void setActions(PassageActions* actions) { m_actions = actions; }
-    // Only the passage being written changed (a delta): nothing else is touched.
+    // Only the passage being written changed (a delta): nothing else is
+    // touched. Deltas arriving together are shown together: once each turn of
+    // the event loop, and at most about sixty times a second.
     void updateLive(const Domain::Story& story);
+    // The foot passage, taken out of the foot (for the row it becomes when a
+    // newer passage takes the foot) when it shows `turnID`; else null.
+    PassageView* takeFootPassage(const QString& turnID);
 
     LivePassageView* live() const { return m_live; }
     PassageView* footPassage() const { return m_passage; }
@@ -59,8 +67,15 @@ public:
 
 private:
     void rebuildNotices();
+    void showLive();
 
     StoryStore& m_store;
+    Clock& m_clock;
+    // The story of the latest delta, and when the live passage was last shown
+    // for one (the clock's elapsed milliseconds).
+    const Domain::Story* m_liveStory = nullptr;
+    std::optional<qint64> m_liveShownAt;
+    ClockTimer m_liveTimer;
     PassageActions* m_actions = nullptr;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;

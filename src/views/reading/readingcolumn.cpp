@@ -310,6 +310,8 @@ void ReadingColumn::reconcile()
                                .store = &m_store,
                                .actions = m_actions};
         PassageView* row = m_rows.take(turn.id);
+        if (!row) // the foot passage moving up, when a newer one takes the foot, keeps its drawn text
+            row = m_foot->takeFootPassage(turn.id);
         if (row)
             row->setPassage(std::move(args));
         else
