@@ -1,0 +1,248 @@
+// Start-up as a reader feels it: from launching the quillmere program to its
+// first painted window, and to the library's first painted rows, beside a bare
+// QMainWindow program launched the same way, in turn, in one run. Goals: the
+// first paint within 1.3 times the bare window's, the library's rows within
+// 1.5 times.
+//
+// Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
+// which reports the moments and ends the program. The run gets a home of its
+// own, a private D-Bus session with an unlocked keyring holding the stand-in
+// host's test key (the program reads it as it would the reader's), and the
+// stand-in host, with a library of stories, on the port this build's program
+// talks to. Run it under an X server (DISPLAY) for a real window system.
+// QUILLMERE_STARTUP_APP names another quillmere program to measure (one of an
+// earlier build of the same host address, say).
+
+#include "keychain.h"
+#include "stories.h"
+#include "storyhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct Moments {
+    double paintMs = 0;
+    std::optional<double> rowsMs;
+};
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Launches `program` with the probe and waits for its report (at most 30 s).
+std::optional<Moments> launch(const std::string& program, bool waitsForRows)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "QUILLMERE_STARTUP_", 18) != 0)
+            env.emplace_back(*e);
+    }
+    env.push_back("LD_PRELOAD=" QUILLMERE_STARTUP_PROBE);
+    env.push_back("QUILLMERE_STARTUP_REPORT_FD=3");
+    if (waitsForRows)
+        env.push_back("QUILLMERE_STARTUP_ROWS=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = program;
+    char* argv[] = {name.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const qint64 start = monotonicNs();
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return std::nullopt;
+    }
+
+    std::string text;
+    Moments moments;
+    bool painted = false;
+    bool rows = !waitsForRows;
+    const qint64 deadline = start + 30'000'000'000;
+    while (!(painted && rows)) {
+        const int left = int(std::max<qint64>(0, (deadline - monotonicNs()) / 1'000'000));
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (left == 0 || poll(&fd, 1, left) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+        size_t end;
+        while ((end = text.find('\n')) != std::string::npos) {
+            const std::string line = text.substr(0, end);
+            text.erase(0, end + 1);
+            const size_t space = line.find(' ');
+            if (space == std::string::npos)
+                continue;
+            const double ms = double(std::stoll(line.substr(space + 1)) - start) / 1e6;
+            if (line.compare(0, space, "paint") == 0) {
+                moments.paintMs = ms;
+                painted = true;
+            } else if (line.compare(0, space, "rows") == 0) {
+                moments.rowsMs = ms;
+                rows = true;
+            }
+        }
+    }
+    close(pipeFds[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!painted || !rows)
+        return std::nullopt;
+    return moments;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string appProgram()
+{
+    const QByteArray chosen = qgetenv("QUILLMERE_STARTUP_APP");
+    return chosen.isEmpty() ? std::string(QUILLMERE_STARTUP_QUILLMERE) : chosen.toStdString();
+}
+
+// In turn: the bare window, then the application; the time is the
+// application's first paint. Counters: medians of each, and of the ratios of
+// each pair.
+void startUp(benchmark::State& state)
+{
+    const std::string app = appProgram();
+    // Both programs' files in the page cache, the settings written once.
+    for (int i = 0; i < 2; ++i) {
+        launch(QUILLMERE_STARTUP_BARE, false);
+        launch(app, true);
+    }
+    std::vector<double> bare, paint, rows, paintRatio, rowsRatio;
+    for (auto _ : state) {
+        const std::optional<Moments> yardstick = launch(QUILLMERE_STARTUP_BARE, false);
+        const std::optional<Moments> measured = launch(app, true);
+        if (!yardstick || !measured) {
+            state.SkipWithError("A program did not report its first paint (or the library its rows).");
+            return;
+        }
+        bare.push_back(yardstick->paintMs);
+        paint.push_back(measured->paintMs);
+        rows.push_back(*measured->rowsMs);
+        paintRatio.push_back(measured->paintMs / yardstick->paintMs);
+        rowsRatio.push_back(*measured->rowsMs / yardstick->paintMs);
+        state.SetIterationTime(measured->paintMs / 1e3);
+    }
+    state.counters["bareMs"] = median(bare);
+    state.counters["paintMs"] = median(paint);
+    state.counters["rowsMs"] = median(rows);
+    state.counters["paintOverBare"] = median(paintRatio);
+    state.counters["rowsOverBare"] = median(rowsRatio);
+}
+BENCHMARK(startUp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The environment of the run: home, D-Bus session and keyring, key, host.
+int prepare(QTemporaryDir& home)
+{
+    const QString root = home.path();
+    for (const char* folder : {".config", ".local/share", ".cache", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner);
+    qputenv("HOME", root.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/.cache")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
+
+    QProcess keyring;
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--replace"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    keyring.write("bench");
+    keyring.closeWriteChannel();
+    if (!keyring.waitForFinished(10'000)) {
+        qWarning("bench_startup: gnome-keyring-daemon did not start.");
+        return 1;
+    }
+    for (const QByteArray& line : keyring.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            qputenv(line.left(equals).constData(), line.mid(equals + 1));
+    }
+    if (!SystemKeychain().set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount())) {
+        qWarning("bench_startup: the keyring did not take the key.");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A private D-Bus session of its own first.
+    if (!qEnvironmentVariableIsSet("QUILLMERE_STARTUP_SESSION")) {
+        setenv("QUILLMERE_STARTUP_SESSION", "1", 1);
+        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        perror("bench_startup: dbus-run-session");
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
+    QTemporaryDir home;
+    if (const int failed = prepare(home))
+        return failed;
+    storyhost::StoryHost host;
+    {
+        auto guard = host.lock();
+        for (int i = 1; i <= 12; ++i)
+            storyhost::seedStory(host.state(), "story_" + std::to_string(i), 3, "Story " + std::to_string(i));
+    }
+    if (!host.start(QUrl(QStringLiteral(QUILLMERE_STARTUP_HOST_URL)).port())) {
+        qWarning("bench_startup: the stand-in host could not take its port.");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
