@@ -10,13 +10,13 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <utility>
 
 namespace {
 
 // The small indeterminate indicator shown until the first words arrive.
-class WaitingIndicator : public QWidget {
+class WaitingIndicator : public QWidget
+{
 public:
     explicit WaitingIndicator(QWidget* parent) : QWidget(parent), m_ticker(new SpinTicker(this))
     {
@@ -42,9 +42,7 @@ private:
 } // namespace
 
 LivePassageView::LivePassageView(QWidget* parent)
-    : QWidget(parent),
-      m_move(new PlayerMove({}, this)),
-      m_waiting(new WaitingIndicator(this)),
+    : QWidget(parent), m_move(new PlayerMove({}, this)), m_waiting(new WaitingIndicator(this)),
       m_prose(new ProseView(18, Ink::prose, this)),
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
@@ -95,11 +93,14 @@ void LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
 
 ProseView* LivePassageView::takeSettledProse(const QString& text)
 {
-    if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_revealed.size() || !text.startsWith(m_revealed))
+    if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_revealed.size() ||
+        !text.startsWith(m_revealed))
         return nullptr;
     m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
     layout()->removeWidget(prose);
-    prose->setParent(nullptr);
+    // Straight to a sibling's parent, never parentless: a widget with no parent
+    // resolves its font anew, and a changed font lays the whole text out again.
+    prose->setParent(parentWidget());
     return prose;
 }

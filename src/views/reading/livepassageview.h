@@ -9,7 +9,6 @@
 #include "turngeneration.h"
 
 #include <QWidget>
-
 #include <memory>
 
 class AdvisorNotes;
@@ -17,7 +16,8 @@ class LiveProse;
 class PlayerMove;
 class ProseView;
 
-class LivePassageView : public QWidget {
+class LivePassageView : public QWidget
+{
     Q_OBJECT
 public:
     explicit LivePassageView(QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ public:
     // Shows the generation as it stands now.
     void present(const TurnGeneration& generation, const Domain::PlayerAction& move);
     // The prose, showing `text` as a settled passage shows it and taken out of
-    // this view (parentless and hidden), for the passage that settles in this
+    // this view (hidden, under this view's parent), for the passage that settles in this
     // one's place; null when `text` does not extend the prose shown, which
     // then is drawn again there. This view shows no prose afterwards.
     ProseView* takeSettledProse(const QString& text);
