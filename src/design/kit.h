@@ -33,6 +33,9 @@ QString plainToolTip(const QString& text);
 // Sets `identifier` as the widget's accessibility identifier (its objectName)
 // only when it is present and not empty.
 void identified(QWidget* widget, const std::optional<QString>& identifier);
+// Keeps a widget that only draws (a placeholder, a focus ring) out of what
+// assistive technology reads.
+void hideFromAccessibility(QWidget* widget);
 
 } // namespace Kit
 

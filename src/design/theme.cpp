@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "focusring.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -55,14 +57,16 @@ public:
             QPainterPath path;
             path.addRoundedRect(r, 6, 6);
             painter->fillPath(path, Ink::sunken.resolve(dark));
-            const bool focused = option->state & State_HasFocus;
-            painter->setPen(QPen(focused ? Theme::paletteFor(widget).base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
+            // Focus shows as the kit's focus ring, not as a change of outline.
+            painter->setPen(QPen(Ink::hairlineLit.resolve(dark), 1));
             painter->drawPath(path);
             painter->restore();
             return;
         }
         case PE_FrameLineEdit:
             return; // drawn with the panel
+        case PE_FrameFocusRect:
+            return; // the kit's focus ring marks focus
         case PE_FrameMenu:
         case PE_PanelMenu: {
             painter->save();
@@ -93,6 +97,7 @@ Theme::Theme()
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setStyle(new KitStyle);
         qApp->installEventFilter(this);
+        FocusRing::followFocus();
         m_applied = true;
         apply();
     }
