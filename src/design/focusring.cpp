@@ -126,34 +126,62 @@ FocusRing::FocusRing(QWidget* target) : QWidget(nullptr)
 
 void FocusRing::setTarget(QWidget* target)
 {
-    if (m_target)
-        m_target->removeEventFilter(this);
-    if (m_framed && m_framed != m_target)
-        m_framed->removeEventFilter(this);
     m_target = target;
-    m_framed = nullptr;
-    if (target) {
-        m_framed = frameOf(target);
-        target->installEventFilter(this);
-        if (m_framed != target)
-            m_framed->installEventFilter(this);
-    }
+    m_framed = target ? frameOf(target) : nullptr;
     place();
+}
+
+QWidget* FocusRing::hostFor(QWidget* framed)
+{
+    // The nearest ancestor with room for the whole ring, so no tight row
+    // clips it; but never above the content of a scroll area, so the ring
+    // scrolls with its control and the viewport clips it as it clips the control.
+    for (QWidget* w = framed->parentWidget(); w; w = w->parentWidget()) {
+        const QRect ring = QRect(framed->mapTo(w, QPoint(0, 0)), framed->size()).adjusted(-reach, -reach, reach, reach);
+        if (w->isWindow() || w->rect().contains(ring))
+            return w;
+        QWidget* up = w->parentWidget();
+        auto* area = up ? qobject_cast<QAbstractScrollArea*>(up->parentWidget()) : nullptr;
+        if (area && area->viewport() == up)
+            return w;
+    }
+    return nullptr;
+}
+
+void FocusRing::watch(const QList<QWidget*>& widgets)
+{
+    for (const QPointer<QWidget>& w : std::as_const(m_watched))
+        if (w && !widgets.contains(w.data()))
+            w->removeEventFilter(this);
+    QList<QPointer<QWidget>> next;
+    for (QWidget* w : widgets) {
+        if (!m_watched.contains(w))
+            w->installEventFilter(this);
+        next.append(w);
+    }
+    m_watched = next;
 }
 
 void FocusRing::place()
 {
     QWidget* framed = m_framed;
-    QWidget* host = framed ? framed->parentWidget() : nullptr;
-    if (!framed || !host || !framed->isVisible()) {
+    QWidget* host = framed && framed->isVisible() ? hostFor(framed) : nullptr;
+    if (!host) {
+        watch(m_target ? QList<QWidget*>{m_target.data()} : QList<QWidget*>{});
         hide();
         return;
     }
+    // Whatever lies between the control and the ring's host may move the control.
+    QList<QWidget*> movers{m_target.data()};
+    for (QWidget* w = framed; w && w != host; w = w->parentWidget())
+        if (!movers.contains(w))
+            movers.append(w);
+    watch(movers);
     if (parentWidget() != host) {
         setParent(host);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    setGeometry(framed->geometry().adjusted(-reach, -reach, reach, reach));
+    setGeometry(QRect(framed->mapTo(host, QPoint(0, 0)), framed->size()).adjusted(-reach, -reach, reach, reach));
     raise();
     show();
     update();
@@ -168,8 +196,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
     case QEvent::ParentChange:
     case QEvent::ZOrderChange:
-        if (watched == m_framed || watched == m_target)
-            QMetaObject::invokeMethod(this, &FocusRing::place, Qt::QueuedConnection);
+        if (!m_placing) {
+            // Once, after the burst of moves a layout pass sends.
+            m_placing = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_placing = false;
+                    place();
+                },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;

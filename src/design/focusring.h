@@ -23,8 +23,9 @@ class FocusRing final : public QWidget
 {
     Q_OBJECT
 public:
-    // A ring around `target` (or around its frame), placed in the target's
-    // parent and kept on its edges while it moves, resizes or hides.
+    // A ring around `target` (or around its frame), placed in the nearest
+    // ancestor with room for it and kept on the control's edges while it (or
+    // anything between) moves, resizes or hides.
     explicit FocusRing(QWidget* target);
 
     QWidget* target() const { return m_target; }
@@ -63,7 +64,11 @@ protected:
 
 private:
     void place();
+    static QWidget* hostFor(QWidget* framed);
+    void watch(const QList<QWidget*>& widgets);
 
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_framed;
+    QList<QPointer<QWidget>> m_watched;
+    bool m_placing = false;
 };

@@ -5,6 +5,7 @@
 #include "kit.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
 
 AdaptiveColor Notice::tone(Kind kind)
 {
-    return kind == Kind::trouble ? Ink::blood : Ink::arcane;
+    return kind == Kind::trouble ? Tint::danger : Tint::info;
 }
 
 QString Notice::glyph(Kind kind)

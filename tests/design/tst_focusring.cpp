@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QtTest>
@@ -109,6 +111,51 @@ private slots:
                                                   FocusRing::reach, FocusRing::reach));
         s.first->hide();
         QTRY_VERIFY(!FocusRing::shown() || FocusRing::shown()->target() != s.first);
+    }
+
+    void findsRoomOutsideTightRowsButScrollsWithItsControl()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        // A row with no margin of its own would cut the ring's edges.
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* tight = new EmberButton(QStringLiteral("Tight"), {});
+        rowLayout->addWidget(tight);
+        rowLayout->addStretch(1);
+        row->setFixedHeight(tight->sizeHint().height());
+        column->addWidget(row);
+        auto* area = new QScrollArea;
+        auto* content = new QWidget;
+        auto* contentLayout = new QVBoxLayout(content);
+        contentLayout->setContentsMargins(0, 0, 0, 0);
+        auto* scrolled = new EmberButton(QStringLiteral("Scrolled"), {});
+        contentLayout->addWidget(scrolled);
+        contentLayout->addSpacing(600);
+        area->setWidget(content);
+        area->setWidgetResizable(true);
+        area->setFixedHeight(120);
+        column->addWidget(area);
+        window.resize(300, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        keyboardFocus(tight);
+        QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, tight);
+        QCOMPARE(FocusRing::shown()->parentWidget(), &window);
+        QCOMPARE(FocusRing::shown()->geometry(), QRect(tight->mapTo(&window, QPoint(0, 0)), tight->size())
+                                                     .adjusted(-FocusRing::reach, -FocusRing::reach,
+                                                               FocusRing::reach, FocusRing::reach));
+        keyboardFocus(scrolled);
+        QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, scrolled);
+        QCOMPARE(FocusRing::shown()->parentWidget(), content);
+        // Moving the row moves the ring with it.
+        keyboardFocus(tight);
+        QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, tight);
+        column->insertSpacing(0, 30);
+        QTRY_COMPARE(FocusRing::shown()->geometry().top(), tight->mapTo(&window, QPoint(0, 0)).y() - FocusRing::reach);
     }
 
     void aClickShowsNoneButATextEntryAlwaysDoes()
