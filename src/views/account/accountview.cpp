@@ -15,6 +15,7 @@
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/servicestatusline.h"
+#include "tint.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -211,7 +212,7 @@ void AccountView::addSignedInBody(QVBoxLayout* column, QWidget* parent)
             connect(manage, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->openPortal(); });
             column->addWidget(manage, 0, Qt::AlignLeft);
         }
-        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Ink::blood, .filled = false}, parent);
+        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Tint::danger, .filled = false}, parent);
         signOut->setObjectName(QStringLiteral("account.signOut"));
         connect(signOut, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->signOut(); });
         column->addWidget(signOut, 0, Qt::AlignLeft);

@@ -10,6 +10,7 @@
 #include "inklabel.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "tint.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_unsaved = text(QStringLiteral("Unsaved preferences"), Ink::proseDim, 12.5, m_content);
     m_unsaved->setObjectName(QStringLiteral("playerMemory.unsaved"));
     column->addWidget(m_unsaved);
-    m_status = text(QString(), Ink::moss, 12.5, m_content);
+    m_status = text(QString(), Tint::success, 12.5, m_content);
     m_status->setObjectName(QStringLiteral("playerMemory.status"));
     column->addWidget(m_status);
 
@@ -148,7 +149,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     auto* saveMemory = new EmberButton(QStringLiteral("Save memory"), {.tint = std::nullopt, .filled = true},
                                        m_loadedBlock);
     saveMemory->setObjectName(QStringLiteral("playerMemory.save"));
-    auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Ink::blood, .filled = false},
+    auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Tint::danger, .filled = false},
                                         m_loadedBlock);
     clearMemory->setObjectName(QStringLiteral("playerMemory.clear"));
     buttons->addWidget(saveMemory);

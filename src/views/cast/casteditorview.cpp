@@ -14,6 +14,7 @@
 #include "storystore.h"
 #include "tokeneditor.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -148,7 +149,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
 
     column->addWidget(wrapped(
         new InkLabel(QStringLiteral("The change applies from the next passage."), Fonts::ui(12), Ink::muted, form)));
-    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Ink::blood, form));
+    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, form));
     m_error->setObjectName(QStringLiteral("cast.error"));
     m_error->hide();
     column->addWidget(m_error);

@@ -12,6 +12,7 @@
 #include "scrollpane.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -72,7 +73,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
-                                       {.tint = Ink::blood, .filled = false}, m_card);
+                                       {.tint = Tint::danger, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
     m_keepPassage = new EmberButton(QStringLiteral("Keep passage"),
                                     {.tint = Ink::proseDim, .filled = false}, m_card);

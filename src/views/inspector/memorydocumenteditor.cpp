@@ -10,6 +10,7 @@
 #include "storystore.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_recoveryError = new InkLabel(
         QStringLiteral(
             "This device could not keep a recovery copy. Keep this editor open until you save."),
-        Fonts::ui(12.5), Ink::blood, this);
+        Fonts::ui(12.5), Tint::danger, this);
     m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
     m_recoveryError->setWordWrap(true);
     column->addWidget(m_recoveryError);
@@ -63,7 +64,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     column->addWidget(m_troubleLine);
     auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section")
                                                : QStringLiteral("Clear memory"),
-                                  {.tint = Ink::blood, .filled = false}, this);
+                                  {.tint = Tint::danger, .filled = false}, this);
     clear->setObjectName(QStringLiteral("memory.clear"));
     connect(clear, &QAbstractButton::clicked, this, &MemoryDocumentEditor::confirmClear);
     auto* bar = new QHBoxLayout;

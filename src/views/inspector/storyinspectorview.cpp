@@ -20,6 +20,7 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -307,7 +308,7 @@ void StoryInspectorView::rebuildRows()
     auto* header = new QWidget(m_notesBlock);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, header));
+    headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Tint::heading, header));
     headerRow->addStretch(1);
     m_notesButton =
         new EmberButton(trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"),

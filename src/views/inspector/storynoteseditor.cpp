@@ -7,6 +7,7 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -24,7 +25,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->setSpacing(10);
     column->addWidget(new InkLabel(QStringLiteral("Story notes"),
                                    Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
-    column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
+    column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Tint::heading, this));
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("notes.field"));
     m_field->setFont(Fonts::prose(14));
@@ -39,11 +40,11 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->addWidget(footer);
     m_recoveredLine =
         new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                     Fonts::ui(12.5), Ink::moss, this);
+                     Fonts::ui(12.5), Tint::success, this);
     m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
-    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Ink::blood, this);
+    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, this);
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);

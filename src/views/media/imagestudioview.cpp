@@ -17,6 +17,7 @@
 #include "storystore.h"
 #include "theme.h"
 #include "toggleswitch.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -156,7 +157,7 @@ void ImageStudioView::buildDirector(QVBoxLayout* column)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_direct = new EmberButton(QStringLiteral("Direct the latest passage"), {.tint = Ink::arcane, .filled = false},
+    m_direct = new EmberButton(QStringLiteral("Direct the latest passage"), {.tint = std::nullopt, .filled = false},
                                line);
     connect(m_direct, &QAbstractButton::clicked, this, [this] {
         // The host picks the passage, the kinds of shot and the characters.
@@ -184,7 +185,7 @@ void ImageStudioView::buildQueue(QVBoxLayout* column)
     row->addWidget(new SectionLabel(QStringLiteral("Queue"), Ink::muted, header));
     row->addStretch(1);
     row->addSpacing(6);
-    m_running = new StatusPill(QString(), Ink::arcane, true, header);
+    m_running = new StatusPill(QString(), Tint::info, true, header);
     row->addWidget(m_running);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), std::nullopt,
                                 Ink::proseDim, header);

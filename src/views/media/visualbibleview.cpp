@@ -17,6 +17,7 @@
 #include "wraprow.h"
 
 #include "../common/smallspinner.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -362,7 +363,7 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
     }
     m_workflowColumn->addWidget(m_chipArea);
     if (!held.referenceImageIDs.isEmpty()) {
-        m_references = new StatusPill(referenceText(int(held.referenceImageIDs.size())), Ink::moss, false,
+        m_references = new StatusPill(referenceText(int(held.referenceImageIDs.size())), Tint::success, false,
                                       m_workflowSection);
         m_workflowColumn->addWidget(m_references, 0, Qt::AlignLeft);
     }

@@ -17,6 +17,7 @@
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
+#include "tint.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -140,7 +141,7 @@ void StoryPathsPage::build()
     auto* notice = new QVBoxLayout(m_errorNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(8);
-    m_errorText = inkLabel(QString(), Ink::blood, Fonts::ui(13), m_errorNotice);
+    m_errorText = inkLabel(QString(), Tint::danger, Fonts::ui(13), m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
     auto* retry = new EmberButton(QStringLiteral("Try again"),

@@ -6,6 +6,7 @@
 #include "inkfield.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "tint.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +21,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
         QStringLiteral("Start at this passage without changing the original path.")));
     m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                             "Saved points for an earlier version."),
-                             Ink::blood, Fonts::ui(13), nullptr);
+                             Tint::danger, Fonts::ui(13), nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
     m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,

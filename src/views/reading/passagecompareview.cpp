@@ -15,6 +15,7 @@
 #include "theme.h"
 #include "usagereadout.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -88,7 +89,7 @@ struct PassageCompareView::Column {
         head->setContentsMargins(0, 0, 0, 0);
         head->setSpacing(8);
         header = new SectionLabel(QString(), Ink::muted, headRow);
-        current = new StatusPill(QStringLiteral("Current"), Ink::moss, false, headRow);
+        current = new StatusPill(QStringLiteral("Current"), Tint::success, false, headRow);
         head->addWidget(header);
         head->addStretch(1);
         head->addWidget(current);
@@ -345,7 +346,7 @@ void PassageCompareView::refresh()
         }
         const int noteCount = int(version.advisorNotes.size());
         column.notes->setText(noteSummary(noteCount));
-        column.notes->setColor(noteCount > 0 ? Ink::arcane : Ink::faint);
+        column.notes->setColor(noteCount > 0 ? Tint::info : Ink::faint);
         if (column.usageFor != version.id || !column.usage) {
             delete column.usage;
             column.usage = new UsageReadout(version, column.usageHolder);

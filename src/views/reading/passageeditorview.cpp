@@ -10,6 +10,7 @@
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -152,8 +153,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         return label;
     };
     m_recoveredLabel =
-        note(QString::fromUtf8(savedNote), Ink::moss, QStringLiteral("passage.save.recovered"));
-    m_problemLabel = note(QString(), Ink::blood, QStringLiteral("passage.save.error"));
+        note(QString::fromUtf8(savedNote), Tint::success, QStringLiteral("passage.save.recovered"));
+    m_problemLabel = note(QString(), Tint::danger, QStringLiteral("passage.save.error"));
     column->addWidget(new Rule(0, ground));
 
     auto* footer = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include "telling/writerpicker.h"
 #include "theme.h"
 #include "toggleswitch.h"
+#include "tint.h"
 
 #include <QCoroTask>
 #include <QPainter>
@@ -320,7 +321,7 @@ void StorySettingsSections::refresh()
     m_visuals->setEnabled(!busy);
 
     const QString protagonist = m_story.seed.protagonist.name;
-    m_perspectiveHeading->setAccent(s.perspective ? Ink::muted : Ink::arcane);
+    m_perspectiveHeading->setAccent(s.perspective ? Tint::heading : Tint::info);
     for (int i = 0; i < m_perspectiveChips.size(); ++i) {
         m_perspectiveChips[i]->setOn(s.perspective == Domain::Perspective(i));
         m_perspectiveChips[i]->setDetail(Domain::blurb(Domain::Perspective(i), protagonist));
