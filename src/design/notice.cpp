@@ -114,6 +114,9 @@ void Notice::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QColor t = tone(m_kind).resolve();
-    Kit::fillRounded(p, rect(), 8, Kit::withOpacity(t, 0.09));
-    Kit::strokeRounded(p, rect(), 8, Kit::withOpacity(t, 0.3));
+    // The box is the contents rectangle: margins set on a notice leave room
+    // around it, so it can line up with the field beside or under it.
+    const QRectF box = contentsRect();
+    Kit::fillRounded(p, box, 8, Kit::withOpacity(t, 0.09));
+    Kit::strokeRounded(p, box, 8, Kit::withOpacity(t, 0.3));
 }

@@ -98,5 +98,6 @@ bool SheetBar::event(QEvent* event)
 void SheetBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.fillRect(rect(), Ink::surface.resolve());
     p.fillRect(QRectF(0, barHeight - 1, width(), 1), Ink::hairline.resolve());
 }

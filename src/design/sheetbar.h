@@ -5,18 +5,21 @@
 // leading edge and the sheet's main action, filled, at the trailing edge.
 // Leading and trailing follow the layout direction, so a right-to-left
 // interface mirrors the bar as its platform does. Further controls (a
-// spinner, a quiet second action) join either side. A hairline runs under it.
+// spinner, a quiet second action) join either side. It lies on the surface
+// colour with a hairline under it.
 //
-//     auto* bar = new SheetBar({.title = tr("Story notes"), .leading = tr("Done"), .primary =
-//     tr("Save")}, this); connect(bar->leadingButton(), &QAbstractButton::clicked, this,
-//     &QDialog::reject);
+//     auto* bar = new SheetBar({.title = tr("Story notes"), .leading = tr("Done"),
+//                               .primary = tr("Save")}, this);
+//     connect(bar->leadingButton(), &QAbstractButton::clicked, this, &QDialog::reject);
+
+#include "emberbutton.h"
+#include "inklabel.h"
 
 #include <QString>
 #include <QWidget>
+
 #include <optional>
 
-class EmberButton;
-class InkLabel;
 class QHBoxLayout;
 
 struct SheetBarArgs {

@@ -166,6 +166,25 @@ private slots:
         QVERIFY(button.sizeHint().width() > 32);
     }
 
+    void captionedGlyphButtonsSayWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("caption differs") << "Helper" << "Ask" << "Ask";
+        QTest::newRow("caption is the name") << "Memory" << "Memory" << "";
+        QTest::newRow("caption within the name") << "Latest passage" << "Latest" << "";
+    }
+    void captionedGlyphButtonsSayWhatTheyShow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, description);
+        GlyphButton button(QStringLiteral("ellipsis.bubble"), name, caption, Ink::proseDim);
+        QCOMPARE(button.accessibleName(), name);
+        QCOMPARE(button.accessibleDescription(), description);
+    }
+
     void selectChipLooks()
     {
         SelectChip chip({.title = QStringLiteral("Act")});

@@ -19,6 +19,7 @@
 
 class QVBoxLayout;
 class ScrollPane;
+class SheetBar;
 class StoryStore;
 
 class AccountView final : public QWidget {
@@ -61,6 +62,7 @@ private:
     Args m_args;
     AccountBackend* m_backend;
     ScrollPane* m_scroll;
+    SheetBar* m_bar;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_body;
     QPointer<QDialog> m_signIn;

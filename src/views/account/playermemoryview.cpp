@@ -11,6 +11,7 @@
 #include "scrollpane.h"
 #include "smallcontrols.h"
 #include "tint.h"
+#include "sheetbar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -45,20 +46,14 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    auto* bar = new SheetBar({.title = QStringLiteral("Player memory"), .leading = QStringLiteral("Done"),
+                              .primary = QStringLiteral("Save")},
+                             this);
+    m_done = bar->leadingButton();
     m_done->setObjectName(QStringLiteral("playerMemory.done"));
-    auto* title = new InkLabel(QStringLiteral("Player memory"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
-    title->setAlignment(Qt::AlignCenter);
-    m_saveToolbar = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, bar);
+    m_saveToolbar = bar->primaryButton();
     m_saveToolbar->setObjectName(QStringLiteral("playerMemory.saveToolbar"));
-    barRow->addWidget(m_done);
-    barRow->addWidget(title, 1);
-    barRow->addWidget(m_saveToolbar);
     whole->addWidget(bar);
-    whole->addWidget(new Rule(0, this));
 
     auto* page = new SurfaceFill;
     auto* pageColumn = new QVBoxLayout(page);

@@ -8,6 +8,7 @@
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -20,12 +21,17 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     setObjectName(QStringLiteral("notes.editor"));
     setWindowTitle(QStringLiteral("Story notes"));
     setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new SheetBar({.title = QStringLiteral("Story notes"), .leading = QStringLiteral("Done"),
+                              .primary = QStringLiteral("Save")},
+                             this);
+    outer->addWidget(bar);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(10);
-    column->addWidget(new InkLabel(QStringLiteral("Story notes"),
-                                   Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
-    column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Tint::heading, this));
+    outer->addLayout(column, 1);
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("notes.field"));
     m_field->setFont(Fonts::prose(14));
@@ -48,20 +54,14 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
-    m_done =
-        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_done = bar->leadingButton();
     connect(m_done, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
-    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
+    m_save = bar->primaryButton();
     m_save->setObjectName(QStringLiteral("notes.save"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (canSave())
             save(QPointer<StoryNotesEditorView>(this));
     });
-    bar->addWidget(m_done);
-    bar->addWidget(m_save);
-    column->addLayout(bar);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loaded)

@@ -18,6 +18,7 @@
 #include "theme.h"
 #include "toggleswitch.h"
 #include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -51,17 +52,9 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(18, 12, 18, 6);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = false}, bar);
-    m_done = done;
-    connect(done, &QAbstractButton::clicked, this, &ImageStudioView::doneRequested);
-    barRow->addWidget(done);
-    barRow->addStretch(1);
-    barRow->addWidget(new InkLabel(QStringLiteral("Images"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar));
-    barRow->addStretch(1);
-    barRow->addSpacing(done->sizeHint().width());
+    auto* bar = new SheetBar({.title = QStringLiteral("Images"), .leading = QStringLiteral("Done")}, this);
+    m_done = bar->leadingButton();
+    connect(m_done, &QAbstractButton::clicked, this, &ImageStudioView::doneRequested);
     whole->addWidget(bar);
 
     auto* content = new QWidget;

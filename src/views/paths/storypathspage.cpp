@@ -18,6 +18,7 @@
 #include "storystore.h"
 #include "symbols.h"
 #include "tint.h"
+#include "picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -198,11 +199,9 @@ void StoryPathsPage::build()
     controls->setSpacing(12);
     auto* familyRow = new QHBoxLayout;
     familyRow->setSpacing(12);
-    m_picker = new QComboBox(m_controls);
+    m_picker = new Picker(m_controls);
     m_picker->setObjectName(QStringLiteral("paths.family"));
     m_picker->setAccessibleName(QStringLiteral("Story family"));
-    m_picker->setFont(Fonts::ui(14));
-    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         m_state.chooseFamily(m_picker->itemData(index).toString(), focusID());
         refresh();

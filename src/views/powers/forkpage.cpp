@@ -7,6 +7,7 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "tint.h"
+#include "picker.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -33,7 +34,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     variantColumn->setContentsMargins(0, 0, 0, 0);
     variantColumn->setSpacing(6);
     variantColumn->addWidget(new SectionLabel(QStringLiteral("Starting version"), Ink::muted));
-    m_variant = new QComboBox;
+    m_variant = new Picker;
     m_variant->setObjectName(QStringLiteral("fork.variant"));
     m_variant->setAccessibleName(QStringLiteral("Starting version"));
     variantColumn->addWidget(m_variant, 0, Qt::AlignLeft);

@@ -13,6 +13,8 @@
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "picker.h"
+#include "sheetbar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,22 +67,12 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new RaisedStrip(Ink::surface, this);
-    auto* bar = new QHBoxLayout(header);
-    bar->setContentsMargins(14, 10, 14, 10);
-    m_cancel = plainButton(QStringLiteral("Cancel"), Ink::ember, Fonts::ui(14), header);
-    auto* title = inkLabel(QStringLiteral("Saved item"), Ink::prose,
-                           Fonts::ui(14, Fonts::Weight::semibold), header);
-    title->setAlignment(Qt::AlignCenter);
-    m_save = plainButton(QStringLiteral("Saving…"), Ink::ember,
-                         Fonts::ui(14, Fonts::Weight::semibold), header);
+    auto* header = new SheetBar({.title = QStringLiteral("Saved item"), .leading = QStringLiteral("Cancel"),
+                                 .primary = QStringLiteral("Saving…")},
+                                this);
+    m_cancel = header->leadingButton();
+    m_save = header->primaryButton();
     m_save->setObjectName(QStringLiteral("keepsake.save"));
-    const int side = std::max(m_cancel->sizeHint().width(), m_save->sizeHint().width());
-    m_cancel->setFixedWidth(side);
-    m_save->setFixedWidth(side);
-    bar->addWidget(m_cancel);
-    bar->addWidget(title, 1);
-    bar->addWidget(m_save);
     layout->addWidget(header);
 
     m_discardPanel = new RaisedStrip(Ink::raised, this);
@@ -112,7 +104,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     kindColumn->setContentsMargins(0, 0, 0, 0);
     kindColumn->setSpacing(6);
     kindColumn->addWidget(new SectionLabel(QStringLiteral("Kind"), Ink::muted));
-    m_kind = new QComboBox;
+    m_kind = new Picker;
     m_kind->setObjectName(QStringLiteral("keepsake.kind"));
     m_kind->setAccessibleName(QStringLiteral("Kind"));
     for (const QString& kind : NativeKeepDraft::kinds())

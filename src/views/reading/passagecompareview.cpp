@@ -16,6 +16,7 @@
 #include "usagereadout.h"
 #include "wraprow.h"
 #include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -139,23 +140,16 @@ PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(surface);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    barRow->setSpacing(10);
-    auto* done = new EmberButton(QStringLiteral("Done"), {}, bar);
+    auto* bar = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, surface);
+    EmberButton* done = bar->leadingButton();
     done->setObjectName(QStringLiteral("compare.done"));
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    m_title = new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_highlighter = new GlyphButton(QStringLiteral("highlighter"), QString(), std::nullopt, Ink::proseDim, bar);
+    m_title = bar->titleLabel();
+    m_highlighter = new GlyphButton(QStringLiteral("highlighter"), QString(), std::nullopt, Ink::proseDim);
     m_highlighter->setObjectName(QStringLiteral("compare.changes"));
     connect(m_highlighter, &GlyphButton::triggered, this, [this] { setShowsChanges(!m_showsChanges); });
-    barRow->addWidget(done);
-    barRow->addWidget(m_title, 1);
-    barRow->addWidget(m_highlighter);
+    bar->addTrailing(m_highlighter);
     page->addWidget(bar);
-    page->addWidget(new Rule(0, surface));
 
     m_content = new QStackedWidget(surface);
     m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(13), Ink::muted, m_content);
