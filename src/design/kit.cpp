@@ -30,6 +30,15 @@ public:
 
 namespace Kit {
 
+void shareOneWidth(const QList<QWidget*>& group)
+{
+    int widest = 0;
+    for (const QWidget* w : group)
+        widest = qMax(widest, w->sizeHint().width());
+    for (QWidget* w : group)
+        w->setMinimumWidth(widest);
+}
+
 void hideFromAccessibility(QWidget* widget)
 {
     static const bool factory = [] {

@@ -81,7 +81,9 @@ SelectChip::Look SelectChip::look() const
 
 QSize SelectChip::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
+    // Measured in the heavier weight the title takes when on, so a chip keeps
+    // its width as it is turned on and off.
+    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
     const QFontMetricsF detail(detailFont());
     // Whole pixels, with room for the fractional advance.
     int textWidth = qCeil(title.horizontalAdvance(m_title)) + 1;

@@ -207,6 +207,18 @@ private slots:
         QCOMPARE(chip.look().opacity, 0.4);
     }
 
+    void chipsKeepTheirWidthAndAGroupSharesOne()
+    {
+        SelectChip beat({.title = QStringLiteral("200"), .detail = QStringLiteral("beat")});
+        SelectChip longScene({.title = QStringLiteral("900"), .detail = QStringLiteral("long scene")});
+        const int off = beat.sizeHint().width();
+        beat.setOn(true);
+        QCOMPARE(beat.sizeHint().width(), off);
+        Kit::shareOneWidth({&beat, &longScene});
+        QCOMPARE(beat.minimumWidth(), longScene.sizeHint().width());
+        QCOMPARE(longScene.minimumWidth(), longScene.sizeHint().width());
+    }
+
     void selectChipClicksAndAccessibility()
     {
         SelectChip chip({.title = QStringLiteral("Strict"), .detail = QString(), .busy = true});

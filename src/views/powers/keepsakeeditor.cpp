@@ -15,6 +15,7 @@
 #include "wraprow.h"
 #include "picker.h"
 #include "sheetbar.h"
+#include "tint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -81,13 +82,13 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     panel->setContentsMargins(18, 18, 18, 18);
     panel->setSpacing(12);
     panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose,
-                              Fonts::ui(14, Fonts::Weight::medium), m_discardPanel));
+                              Fonts::ui(15, Fonts::Weight::semibold), m_discardPanel));
     auto* choices = new WrapRow(12, 8);
     auto* keepEditing =
         new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
     keepEditing->setObjectName(QStringLiteral("keepsake.keepEditing"));
     auto* discard = new EmberButton(QStringLiteral("Discard changes"),
-                                    {.tint = Ink::proseDim, .filled = false}, m_discardPanel);
+                                    {.tint = Tint::danger, .filled = false}, m_discardPanel);
     discard->setObjectName(QStringLiteral("keepsake.discard"));
     choices->addWidget(keepEditing);
     choices->addWidget(discard);
