@@ -6,6 +6,7 @@
 #include "ink.h"
 #include "kit.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,5 +47,5 @@ void SignInProgressView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     Kit::fillRounded(p, r, 10, Ink::surface.resolve());
-    Kit::strokeRounded(p, r, 10, Ink::arcane.withOpacity(0.35).resolve());
+    Kit::strokeRounded(p, r, 10, Tint::info.withOpacity(0.35).resolve());
 }

@@ -38,10 +38,19 @@ EmberButton::Look EmberButton::look() const
     const QColor on = m_style.tint.value_or(Theme::paletteFor(this).base).resolve(dark);
     Look look;
     const bool enabled = isEnabled();
-    look.text = !enabled ? Ink::muted.resolve(dark) : m_style.filled ? Ink::page.resolve(dark) : on;
-    look.fill = (enabled && m_style.filled) ? on : Ink::raised.resolve(dark);
-    look.fillOpacity = (enabled && isDown()) ? 0.78 : 1.0;
-    look.outline = (enabled && m_style.filled) ? Ink::clear.resolve(dark) : Ink::hairlineLit.resolve(dark);
+    if (m_style.filled) {
+        // A disabled filled button stays a filled shape, faded, so it never
+        // looks like an enabled quiet one.
+        look.text = enabled ? Ink::page.resolve(dark) : Kit::withOpacity(on, 0.7);
+        look.fill = on;
+        look.fillOpacity = !enabled ? 0.16 : isDown() ? 0.78 : 1.0;
+        look.outline = Ink::clear.resolve(dark);
+        return look;
+    }
+    look.text = enabled ? on : Ink::faint.resolve(dark);
+    look.fill = Ink::raised.resolve(dark);
+    look.fillOpacity = enabled ? 1.0 : 0.6;
+    look.outline = (enabled ? Ink::hairlineLit : Ink::hairline).resolve(dark);
     return look;
 }
 

@@ -1,11 +1,10 @@
 #include "fieldbox.h"
 
+#include "focusring.h"
 #include "kit.h"
 #include "theme.h"
 
 #include <QAbstractScrollArea>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@ FieldBox::FieldBox(QWidget* parent)
 {
     m_row->setContentsMargins(12, 0, 12, 0);
     m_row->setSpacing(8);
+    FocusRing::setFramesFocusWithin(this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -33,39 +33,11 @@ void FieldBox::paintEvent(QPaintEvent*)
     Kit::strokeRounded(p, rect(), 8, m_outline.resolve());
 }
 
-namespace {
-
-// The placeholder is hidden from assistive technology: the entry's own label
-// already names it.
-class HiddenAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget* w)
-        : QAccessibleWidget(w, QAccessible::StaticText)
-    {
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        return s;
-    }
-    QString text(QAccessible::Text) const override { return {}; }
-};
-
-} // namespace
-
 PromptOverlay::PromptOverlay(QWidget* entry, const QString& prompt, const QFont& font, bool topAligned, int lines)
     : QLabel(entry->parentWidget()), m_entry(entry), m_prompt(prompt), m_topAligned(topAligned), m_lines(qMax(1, lines))
 {
-    static const bool factory = [] {
-        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
-            if (className == QLatin1String("PromptOverlay") && object && object->isWidgetType())
-                return new HiddenAccessible(static_cast<QWidget*>(object));
-            return nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(factory);
+    // The entry's own label already names it.
+    Kit::hideFromAccessibility(this);
     setTextFormat(Qt::PlainText);
     setFont(font);
     setWordWrap(m_lines > 1);

@@ -8,6 +8,11 @@
 #include "inkfield.h"
 #include "kit.h"
 #include "notice.h"
+#include "picker.h"
+#include "sheetbar.h"
+#include "tint.h"
+#include "focusring.h"
+#include "dialogdress.h"
 #include "prose.h"
 #include "scrollpane.h"
 #include "selectchip.h"
@@ -23,9 +28,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
 #include <QDir>
@@ -108,10 +113,10 @@ Sheet* buttons()
     auto* disabledQuiet = new EmberButton(QStringLiteral("Cancel"), {Ink::proseDim, false});
     disabledQuiet->setEnabled(false);
     s->addRow(QStringLiteral("filled · pressed"), {new EmberButton(QStringLiteral("Begin the story"), {std::nullopt, true}), pressed});
-    s->addRow(QStringLiteral("secondary · destructive · arcane"),
+    s->addRow(QStringLiteral("secondary · destructive · accent"),
               {new EmberButton(QStringLiteral("Try again"), {Ink::proseDim, false}),
-               new EmberButton(QStringLiteral("Sign out"), {Ink::blood, false}),
-               new EmberButton(QStringLiteral("Rewrite"), {Ink::arcane, false})});
+               new EmberButton(QStringLiteral("Sign out"), {Tint::danger, false}),
+               new EmberButton(QStringLiteral("Rewrite"), {std::nullopt, false})});
     s->addRow(QStringLiteral("disabled filled · disabled secondary"), {disabledFilled, disabledQuiet});
 
     auto* hovered = new GlyphButton(QStringLiteral("arrow.triangle.branch"), QStringLiteral("New path"), std::nullopt, Ink::proseDim);
@@ -123,7 +128,7 @@ Sheet* buttons()
     s->addRow(QStringLiteral("glyph · hovered · busy · disabled · captioned"),
               {new GlyphButton(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Versions"), std::nullopt, Ink::proseDim),
                hovered, busy, off,
-               new GlyphButton(QStringLiteral("sparkles"), QStringLiteral("Illustrate"), QStringLiteral("Scene"), Ink::arcane),
+               new GlyphButton(QStringLiteral("sparkles"), QStringLiteral("Illustrate"), QStringLiteral("Scene"), Ink::ember),
                new GlyphButton(QStringLiteral("speaker.wave.2"), QStringLiteral("Read aloud"), QStringLiteral("Listen"), Ink::proseDim)});
     return s;
 }
@@ -136,24 +141,24 @@ Sheet* chips()
     disabled->setEnabled(false);
     s->addRow(QStringLiteral("off · on · busy · disabled"),
               {new SelectChip({.title = QStringLiteral("Act")}), new SelectChip({.title = QStringLiteral("Speak"), .on = true}), busy, disabled});
-    s->addRow(QStringLiteral("with detail · tinted on"),
+    s->addRow(QStringLiteral("with detail · on"),
               {new SelectChip({.title = QStringLiteral("Second person"), .detail = QStringLiteral("You walk into the rain")}),
-               new SelectChip({.title = QStringLiteral("Strict"), .detail = QStringLiteral("Rules are enforced"), .accent = Ink::moss, .on = true})});
+               new SelectChip({.title = QStringLiteral("Strict"), .detail = QStringLiteral("Rules are enforced"), .on = true})});
     s->add(QStringLiteral("stacked, long detail wraps"),
            new SelectChip({.title = QStringLiteral("The lighthouse keeper"),
                            .detail = QStringLiteral("A slow, atmospheric story about a keeper who starts receiving letters from a ship that sank forty years ago."),
                            .on = true,
                            .stacked = true}),
            true);
-    s->addRow(QStringLiteral("tags"), {new Tag(QStringLiteral("Protagonist"), Ink::moss), new Tag(QStringLiteral("Missing"), Ink::blood),
-                                      new Tag(QStringLiteral("Arc 3"), Ink::arcane), new Tag(QStringLiteral("Tabletop"), Ink::ember)});
+    s->addRow(QStringLiteral("tags"), {new Tag(QStringLiteral("Protagonist"), Tint::success), new Tag(QStringLiteral("Missing"), Tint::danger),
+                                      new Tag(QStringLiteral("Arc 3"), Ink::muted), new Tag(QStringLiteral("Tabletop"), Ink::ember)});
     s->add(QStringLiteral("section label"), new SectionLabel(QStringLiteral("Story idea")));
     s->add(QStringLiteral("rule (inset 16)"), new Rule(16), true);
     auto* panelText = new QLabel(QStringLiteral("A panel spans the width it is offered."));
     panelText->setTextFormat(Qt::PlainText);
     s->add(QStringLiteral("panel"), new Panel(14, Ink::raised, panelText), true);
-    const QList<QWidget*> statuses{new StatusPill(QStringLiteral("Approved"), Ink::moss, false),
-                                     new StatusPill(QStringLiteral("2 running"), Ink::arcane, true),
+    const QList<QWidget*> statuses{new StatusPill(QStringLiteral("Approved"), Tint::success, false),
+                                     new StatusPill(QStringLiteral("2 running"), Tint::info, true),
                                      new StatusPill(QStringLiteral("4 references"), Ink::muted, false)};
     s->addRow(QStringLiteral("status pills"), statuses);
     return s;
@@ -292,7 +297,7 @@ Sheet* stock()
     auto* s = new Sheet;
     auto* line = new QLineEdit;
     line->setPlaceholderText(QStringLiteral("A plain line edit"));
-    auto* combo = new QComboBox;
+    auto* combo = new Picker;
     combo->addItems({QStringLiteral("Third person"), QStringLiteral("Second person")});
     auto* check = new QCheckBox(QStringLiteral("Read passages aloud"));
     check->setChecked(true);
@@ -303,9 +308,76 @@ Sheet* stock()
     progress->setValue(40);
     progress->setFixedWidth(200);
     s->add(QStringLiteral("line edit"), line, true);
-    s->addRow(QStringLiteral("combo box · check box"), {combo, check});
+    s->addRow(QStringLiteral("kit picker · check box"), {combo, check});
     s->addRow(QStringLiteral("slider · progress"), {slider, progress});
     return s;
+}
+
+// The one sheet bar in its forms.
+Sheet* bars()
+{
+    auto* s = new Sheet;
+    auto bar = [](SheetBarArgs args) {
+        auto* b = new SheetBar(std::move(args));
+        b->setFixedWidth(520);
+        return b;
+    };
+    s->add(QStringLiteral("title · done"), bar({.title = QStringLiteral("Paths"), .leading = QStringLiteral("Done")}), true);
+    s->add(QStringLiteral("title · cancel · main action"),
+           bar({.title = QStringLiteral("Edit character"), .leading = QStringLiteral("Cancel"), .primary = QStringLiteral("Save")}),
+           true);
+    auto* more = bar({.title = QStringLiteral("Helper"), .leading = QStringLiteral("Done")});
+    more->addTrailing(new EmberButton(QStringLiteral("Start over"), {Ink::proseDim, false}));
+    s->add(QStringLiteral("title · done · a quiet second action"), more, true);
+    auto* off = bar({.title = QStringLiteral("Story notes"), .leading = QStringLiteral("Done"), .primary = QStringLiteral("Save")});
+    off->primaryButton()->setEnabled(false);
+    s->add(QStringLiteral("main action disabled"), off, true);
+    return s;
+}
+
+// Keyboard focus on every kind of control: one ring, unlike selection and "current".
+Sheet* focus()
+{
+    auto* s = new Sheet;
+    auto ring = [](QWidget* control) {
+        new FocusRing(control);
+        return control;
+    };
+    s->addRow(QStringLiteral("filled · quiet · destructive"),
+              {ring(new EmberButton(QStringLiteral("Begin the story"), {std::nullopt, true})),
+               ring(new EmberButton(QStringLiteral("Done"), {Ink::proseDim, false})),
+               ring(new EmberButton(QStringLiteral("Sign out"), {Tint::danger, false}))});
+    auto* picker = new Picker;
+    picker->addItems({QStringLiteral("The Lantern Road · 7 paths")});
+    s->addRow(QStringLiteral("glyph · toggle · picker"),
+              {ring(new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), std::nullopt, Ink::proseDim)),
+               ring(new ToggleSwitch(true)), ring(picker)});
+    s->addRow(QStringLiteral("chip focused · chip selected · chip selected and focused"),
+              {ring(new SelectChip({.title = QStringLiteral("Freeform")})), new SelectChip({.title = QStringLiteral("Gentle"), .on = true}),
+               ring(new SelectChip({.title = QStringLiteral("Strict"), .on = true}))});
+    auto* search = new SearchField(QStringLiteral("Search paths"), QStringLiteral("Search by name"));
+    s->add(QStringLiteral("search field (the ring goes round its box)"), search, true);
+    if (auto* box = search->findChild<FieldBox*>())
+        new FocusRing(box);
+    return s;
+}
+
+QString saveDialog(const QDir& dir, const QString& name)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("Erase passage 7?"));
+    box.setInformativeText(QStringLiteral("You can restore it from Saved points."));
+    box.addButton(QStringLiteral("Erase it"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Keep it"), QMessageBox::RejectRole));
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QApplication::processEvents();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    box.grab().save(path);
+    box.hide();
+    return path;
 }
 
 QString saveMenu(const QDir& dir, const QString& name)
@@ -380,12 +452,14 @@ QStringList renderAll(const QString& folder)
         const std::pair<const char*, std::function<Sheet*()>> sheets[] = {
             {"buttons", buttons}, {"chips", chips}, {"fields", fields}, {"studio", studio},
             {"rows", rowsAndNotices}, {"prose", prose}, {"symbols", symbols}, {"stock", stock},
+            {"bars", bars}, {"focus", focus},
         };
         for (const auto& [name, make] : sheets) {
             std::unique_ptr<Sheet> sheet(make());
             written << save(sheet.get(), dir, QString::fromUtf8(name) + QLatin1Char('-') + scheme);
         }
         written << saveMenu(dir, QStringLiteral("menu-") + scheme);
+        written << saveDialog(dir, QStringLiteral("dialog-") + scheme);
         {
             std::unique_ptr<Sheet> sheet(scrolling());
             sheet->show();

@@ -22,6 +22,10 @@ GlyphButton::GlyphButton(const QString& systemImage, const QString& name, std::o
     setAttribute(Qt::WA_Hover);
     setAccessibleName(name);
     setToolTip(Kit::plainToolTip(name));
+    // A caption other than the name is read too, so what is spoken still
+    // covers the word the eye reads under the symbol ("Helper", then "Ask").
+    if (m_caption && !name.contains(*m_caption, Qt::CaseInsensitive))
+        setAccessibleDescription(*m_caption);
     setFont(Fonts::ui(9.5, Fonts::Weight::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

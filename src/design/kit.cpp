@@ -1,5 +1,7 @@
 #include "kit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QPainter>
 #include <QTextDocument>
@@ -8,7 +10,48 @@
 
 #include <cmath>
 
+namespace {
+
+const char* const kHidden = "quillmereHiddenFromAccessibility";
+
+class HiddenAccessible final : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+} // namespace
+
 namespace Kit {
+
+void shareOneWidth(const QList<QWidget*>& group)
+{
+    int widest = 0;
+    for (const QWidget* w : group)
+        widest = qMax(widest, w->sizeHint().width());
+    for (QWidget* w : group)
+        w->setMinimumWidth(widest);
+}
+
+void hideFromAccessibility(QWidget* widget)
+{
+    static const bool factory = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (object && object->isWidgetType() && object->property(kHidden).toBool())
+                return new HiddenAccessible(static_cast<QWidget*>(object));
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(factory);
+    widget->setProperty(kHidden, true);
+}
 
 QColor withOpacity(QColor color, qreal opacity)
 {

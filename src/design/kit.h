@@ -6,6 +6,7 @@
 #include "ink.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
@@ -33,6 +34,12 @@ QString plainToolTip(const QString& text);
 // Sets `identifier` as the widget's accessibility identifier (its objectName)
 // only when it is present and not empty.
 void identified(QWidget* widget, const std::optional<QString>& identifier);
+// Keeps a widget that only draws (a placeholder, a focus ring) out of what
+// assistive technology reads.
+void hideFromAccessibility(QWidget* widget);
+// Gives every widget of a group (the choice tiles of one question) at least
+// the width the widest of them asks for, so the group reads as one set.
+void shareOneWidth(const QList<QWidget*>& group);
 
 } // namespace Kit
 

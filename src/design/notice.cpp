@@ -6,6 +6,7 @@
 #include "sentences.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +54,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
 
 AdaptiveColor Notice::tone(Kind kind)
 {
-    return kind == Kind::trouble ? Ink::blood : Ink::arcane;
+    return kind == Kind::trouble ? Tint::danger : Tint::info;
 }
 
 QString Notice::glyph(Kind kind)
@@ -114,6 +115,9 @@ void Notice::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QColor t = tone(m_kind).resolve();
-    Kit::fillRounded(p, rect(), 8, Kit::withOpacity(t, 0.09));
-    Kit::strokeRounded(p, rect(), 8, Kit::withOpacity(t, 0.3));
+    // The box is the contents rectangle: margins set on a notice leave room
+    // around it, so it can line up with the field beside or under it.
+    const QRectF box = contentsRect();
+    Kit::fillRounded(p, box, 8, Kit::withOpacity(t, 0.09));
+    Kit::strokeRounded(p, box, 8, Kit::withOpacity(t, 0.3));
 }

@@ -3,8 +3,54 @@
 #include "kit.h"
 #include "theme.h"
 
-#include <QLinearGradient>
+#include <QImage>
+#include <QPixmap>
 #include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kGlowHeight = 340;
+constexpr int kGlowTile = 128;
+
+// The glow over the page as an opaque tile, dithered: the accent at 5.5 %
+// fades over 340 pixels through only a few levels of each channel, which a
+// plain gradient shows as bands. Each pixel is rounded after a small,
+// fixed per-pixel offset, so neighbouring pixels mix the two nearest levels
+// in the proportion of the exact colour.
+QPixmap glowTile(const QColor& page, const QColor& base)
+{
+    static QPixmap cached;
+    static QRgb cachedPage = 0, cachedBase = 0;
+    if (!cached.isNull() && cachedPage == page.rgb() && cachedBase == base.rgb())
+        return cached;
+    QImage tile(kGlowTile, kGlowHeight, QImage::Format_RGB32);
+    const double pr = page.red(), pg = page.green(), pb = page.blue();
+    for (int y = 0; y < kGlowHeight; ++y) {
+        // The gradient's stops: 0.055 at the top edge, clear at the bottom.
+        const double a = 0.055 * (1.0 - (y + 0.5) / kGlowHeight);
+        const double r = pr + (base.red() - pr) * a, g = pg + (base.green() - pg) * a,
+                     b = pb + (base.blue() - pb) * a;
+        auto* line = reinterpret_cast<QRgb*>(tile.scanLine(y));
+        for (int x = 0; x < kGlowTile; ++x) {
+            // A fixed hash of the position, spread evenly over [0, 1).
+            quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            const double offset = (h & 0xFFFF) / 65536.0;
+            const auto level = [offset](double v) { return qBound(0, int(std::floor(v + offset)), 255); };
+            line[x] = qRgb(level(r), level(g), level(b));
+        }
+    }
+    cached = QPixmap::fromImage(tile);
+    cachedPage = page.rgb();
+    cachedBase = base.rgb();
+    return cached;
+}
+
+} // namespace
 
 PageBackground::PageBackground(QWidget* parent)
     : QWidget(parent)
@@ -15,10 +61,8 @@ PageBackground::PageBackground(QWidget* parent)
 void PageBackground::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Ink::page.resolve());
+    const QColor page = Ink::page.resolve();
+    p.fillRect(rect(), page);
     const QColor base = Theme::instance().palette().base.resolve();
-    QLinearGradient glow(0, 0, 0, 340);
-    glow.setColorAt(0, Kit::withOpacity(base, 0.055));
-    glow.setColorAt(1, Kit::withOpacity(base, 0.0));
-    p.fillRect(QRectF(0, 0, width(), 340), glow);
+    p.drawTiledPixmap(QRect(0, 0, width(), qMin(height(), kGlowHeight)), glowTile(page, base));
 }

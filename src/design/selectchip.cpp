@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "kit.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QPainter>
 
@@ -12,7 +13,7 @@ constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14;
 }
 
 SelectChip::SelectChip(SelectChipArgs args, QWidget* parent)
-    : QAbstractButton(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail)), m_accent(args.accent),
+    : QAbstractButton(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail)),
       m_on(args.on), m_busy(args.busy), m_stacked(args.stacked), m_ticker(new SpinTicker(this))
 {
     setCheckable(true);
@@ -68,12 +69,11 @@ QFont SelectChip::titleFont() const
 SelectChip::Look SelectChip::look() const
 {
     const bool dark = Theme::instance().isDark();
-    const QColor on = m_accent.value_or(Theme::paletteFor(this).base).resolve(dark);
     Look l;
-    l.title = m_on ? on : Ink::proseDim.resolve(dark);
+    l.title = (m_on ? Tint::selectedText(this) : Ink::proseDim).resolve(dark);
     l.semibold = m_on;
-    l.fill = m_on ? Kit::withOpacity(on, 0.13) : Ink::raised.resolve(dark);
-    l.outline = m_on ? Kit::withOpacity(on, 0.55) : Ink::hairline.resolve(dark);
+    l.fill = (m_on ? Tint::selectedFill(this) : Ink::raised).resolve(dark);
+    l.outline = (m_on ? Tint::selectedOutline(this) : Ink::hairline).resolve(dark);
     l.opacity = isEnabled() ? 1.0 : 0.4;
     l.showsSpinner = m_busy;
     return l;
@@ -81,7 +81,9 @@ SelectChip::Look SelectChip::look() const
 
 QSize SelectChip::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
+    // Measured in the heavier weight the title takes when on, so a chip keeps
+    // its width as it is turned on and off.
+    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
     const QFontMetricsF detail(detailFont());
     // Whole pixels, with room for the fractional advance.
     int textWidth = qCeil(title.horizontalAdvance(m_title)) + 1;
@@ -147,7 +149,7 @@ void SelectChip::paintEvent(QPaintEvent*)
     if (hasDetail()) {
         detailRect.moveTop(top + title.height() + 2);
         p.setFont(detailFont());
-        p.setPen(Ink::muted.resolve(dark));
+        p.setPen((m_on ? Ink::proseDim : Ink::muted).resolve(dark));
         if (m_stacked)
             p.drawText(detailRect, Qt::AlignLeft | Qt::TextWordWrap, *m_detail);
         else

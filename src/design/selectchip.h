@@ -1,7 +1,8 @@
 #pragma once
 
 // A selectable option chip: a title, an optional quieter detail line and a
-// busy spinner; its on state shows in the accent. `stacked` chips take the
+// busy spinner; its on state is the selected tint (Tint::selectedFill), the
+// same for every chip of every group. `stacked` chips take the
 // whole width and wrap their detail.
 
 #include "ink.h"
@@ -15,7 +16,6 @@ class SpinTicker;
 struct SelectChipArgs {
     QString title = {};
     std::optional<QString> detail = {};
-    std::optional<AdaptiveColor> accent = {};
     bool on = false;
     bool busy = false;
     bool stacked = false;
@@ -60,7 +60,6 @@ private:
 
     QString m_title;
     std::optional<QString> m_detail;
-    std::optional<AdaptiveColor> m_accent;
     bool m_on;
     bool m_busy;
     bool m_stacked;

@@ -1,6 +1,13 @@
 #include "theme.h"
 
+#include "dialogdress.h"
+#include "focusring.h"
+#include "kit.h"
+#include "tint.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QEvent>
 #include <QHash>
 #include <QPainter>
@@ -55,14 +62,16 @@ public:
             QPainterPath path;
             path.addRoundedRect(r, 6, 6);
             painter->fillPath(path, Ink::sunken.resolve(dark));
-            const bool focused = option->state & State_HasFocus;
-            painter->setPen(QPen(focused ? Theme::paletteFor(widget).base.resolve(dark) : Ink::hairlineLit.resolve(dark), 1));
+            // Focus shows as the kit's focus ring, not as a change of outline.
+            painter->setPen(QPen(Ink::hairlineLit.resolve(dark), 1));
             painter->drawPath(path);
             painter->restore();
             return;
         }
         case PE_FrameLineEdit:
             return; // drawn with the panel
+        case PE_FrameFocusRect:
+            return; // the kit's focus ring marks focus
         case PE_FrameMenu:
         case PE_PanelMenu: {
             painter->save();
@@ -75,6 +84,50 @@ public:
         default:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
+    }
+
+    // Stock push buttons (in dialogs) drawn as the kit's buttons: the default
+    // one filled with the accent, a destructive one in the danger tint.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (!button || (element != CE_PushButtonBevel && element != CE_PushButtonLabel) ||
+            (button->features & QStyleOptionButton::Flat)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const bool dark = Theme::instance().isDark();
+        const bool enabled = option->state & State_Enabled;
+        const bool destructive = DialogDress::isDestructive(qobject_cast<const QAbstractButton*>(widget));
+        const bool filled = button->features & QStyleOptionButton::DefaultButton;
+        const QColor tint = (destructive ? Tint::danger : Theme::paletteFor(widget).base).resolve(dark);
+        if (element == CE_PushButtonBevel) {
+            const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(r, 8, 8);
+            QColor fill = filled ? tint : Ink::raised.resolve(dark);
+            if (!enabled)
+                fill.setAlphaF(filled ? 0.16f : 0.6f);
+            else if (option->state & State_Sunken)
+                fill.setAlphaF(0.78f);
+            painter->fillPath(path, fill);
+            if (!filled)
+                painter->strokePath(path, QPen(destructive ? Kit::withOpacity(tint, 0.55)
+                                                           : Ink::hairlineLit.resolve(dark),
+                                               1));
+            painter->restore();
+            return;
+        }
+        QStyleOptionButton label(*button);
+        const QColor text = !enabled ? (filled ? Kit::withOpacity(tint, 0.7) : Ink::faint.resolve(dark))
+                            : filled ? Ink::page.resolve(dark)
+                            : destructive ? tint
+                                          : Ink::prose.resolve(dark);
+        label.palette.setColor(QPalette::ButtonText, text);
+        QProxyStyle::drawControl(element, &label, painter, widget);
     }
 };
 
@@ -93,6 +146,7 @@ Theme::Theme()
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setStyle(new KitStyle);
         qApp->installEventFilter(this);
+        FocusRing::followFocus();
         m_applied = true;
         apply();
     }
@@ -171,6 +225,11 @@ bool Theme::eventFilter(QObject* watched, QEvent* event)
     // application, so one change arrives many times: read the scheme once,
     // after the burst.
     Q_UNUSED(watched);
+    // Every message box is dressed as the kit's dialog as it is shown.
+    if (event->type() == QEvent::Show) {
+        if (auto* box = qobject_cast<QMessageBox*>(watched))
+            DialogDress::dress(box);
+    }
     if (event->type() == QEvent::ThemeChange && !m_rereading && !m_rereadQueued) {
         m_rereadQueued = true;
         QMetaObject::invokeMethod(
@@ -242,4 +301,7 @@ void Theme::apply()
     // Kit controls paint from the tokens; ask every one to draw again.
     for (QWidget* w : QApplication::allWidgets())
         w->update();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            DialogDress::dress(box);
 }

@@ -1,5 +1,6 @@
 #include "toggleswitch.h"
 
+#include "focusring.h"
 #include "ink.h"
 #include "kit.h"
 #include "theme.h"
@@ -14,6 +15,7 @@ ToggleSwitch::ToggleSwitch(bool on, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setRadius(this, 10);
     connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!isChecked()); });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -48,9 +50,4 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(knobColor);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(Kit::withOpacity(accent, 0.5), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
-    }
 }

@@ -6,12 +6,14 @@
 #include "emberbutton.h"
 #include "common/activationwatch.h"
 #include "drafting/bundledlibrary.h"
+#include "glyphbutton.h"
 #include "hoststate.h"
 #include "stories.h"
 #include "jsonsettings.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "quillmereapp.h"
+#include "reading/readerview.h"
 #include "rootview.h"
 #include "settings/appearanceview.h"
 #include "settingswindow.h"
@@ -386,6 +388,48 @@ private slots:
         a.app->show();
         testsupport::settle(50);
         QCOMPARE(a.host->count("GET", "/downloads.json"), 1);
+    }
+
+    // At the window's least size the reading screen still fits: every toolbar
+    // item at its full width and wholly shown, "Transfer" among them, and the
+    // composer's field and send button, with the memory pane open or closed.
+    void theReadingScreenFitsTheLeastWindow()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            storyhost::Json& story = storyhost::seedStory(a.host->state(), "s1", 3);
+            story["settings"]["visualsEnabled"] = true;
+        }
+        a.app->show();
+        QMainWindow* window = a.app->mainWindow();
+        window->resize(0, 0);
+        QTRY_COMPARE(a.root()->size(), QSize(940, 620));
+        QTRY_VERIFY(a.store().connection().isReady());
+        testsupport::Pending<void> opening(a.store().open(QStringLiteral("s1")));
+        QVERIFY(opening.waitUntilDone());
+        ReaderView* reader = nullptr;
+        QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr);
+        const auto wholeInWindow = [&](QWidget* w) {
+            return w && w->isVisible() && w->visibleRegion().boundingRect() == w->rect()
+                   && window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+        };
+        for (bool memoryOpen : {false, true}) {
+            if (memoryOpen)
+                reader->toolbarButton(QStringLiteral("reader.inspector"))->click();
+            testsupport::settle(20);
+            QVERIFY(reader->toolbarIdentifiers().contains(QStringLiteral("reader.transfer")));
+            for (const QString& id : reader->toolbarIdentifiers()) {
+                GlyphButton* button = reader->toolbarButton(id);
+                QVERIFY2(wholeInWindow(button), qPrintable(id));
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(id));
+            }
+            for (const char* name : {"composer.field", "composer.commit"}) {
+                QWidget* part = nullptr;
+                QTRY_VERIFY((part = reader->findChild<QWidget*>(QString::fromLatin1(name))) && part->isVisible());
+                QVERIFY2(wholeInWindow(part), name);
+            }
+        }
     }
 
     void theDesktopEntryIsValid()

@@ -8,6 +8,7 @@
 #include "settingrow.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "tint.h"
 #include "wheeltesting.h"
 
 #include <QAccessible>
@@ -77,22 +78,26 @@ private slots:
         QCOMPARE(look.fillOpacity, 0.78);
         QCOMPARE(look.text, dark(Ink::page));
 
-        EmberButton quiet(QStringLiteral("Sign out"), {Ink::blood, false});
+        EmberButton quiet(QStringLiteral("Sign out"), {Tint::danger, false});
         look = quiet.look();
-        QCOMPARE(look.text, dark(Ink::blood));
+        QCOMPARE(look.text, dark(Tint::danger));
         QCOMPARE(look.fill, dark(Ink::raised));
         QCOMPARE(look.outline, dark(Ink::hairlineLit));
 
-        // Disabled filled looks exactly like disabled unfilled.
+        // Disabled filled stays a faded filled shape: never like an enabled
+        // quiet button, nor like a disabled one.
         filled.setDown(false);
         filled.setEnabled(false);
+        const auto off = filled.look();
+        QCOMPARE(off.fill, dark(Ink::ember));
+        QVERIFY(off.fillOpacity < 0.3);
+        QCOMPARE(off.outline.alpha(), 0);
+        QVERIFY(off.text != look.text);
         quiet.setEnabled(false);
-        const auto a = filled.look(), b = quiet.look();
-        QCOMPARE(a.text, dark(Ink::muted));
-        QCOMPARE(a.text, b.text);
-        QCOMPARE(a.fill, b.fill);
-        QCOMPARE(a.outline, b.outline);
-        QCOMPARE(a.fillOpacity, 1.0);
+        const auto quietOff = quiet.look();
+        QCOMPARE(quietOff.text, dark(Ink::faint));
+        QCOMPARE(quietOff.outline, dark(Ink::hairline));
+        QVERIFY(quietOff.fill != off.fill);
         QVERIFY(filled.sizeHint().height() >= 32);
     }
 
@@ -169,6 +174,25 @@ private slots:
         QVERIFY(button.sizeHint().width() > 32);
     }
 
+    void captionedGlyphButtonsSayWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("caption differs") << "Helper" << "Ask" << "Ask";
+        QTest::newRow("caption is the name") << "Memory" << "Memory" << "";
+        QTest::newRow("caption within the name") << "Latest passage" << "Latest" << "";
+    }
+    void captionedGlyphButtonsSayWhatTheyShow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, description);
+        GlyphButton button(QStringLiteral("ellipsis.bubble"), name, caption, Ink::proseDim);
+        QCOMPARE(button.accessibleName(), name);
+        QCOMPARE(button.accessibleDescription(), description);
+    }
+
     void selectChipLooks()
     {
         SelectChip chip({.title = QStringLiteral("Act")});
@@ -179,14 +203,28 @@ private slots:
         QCOMPARE(look.outline, dark(Ink::hairline));
         chip.setOn(true);
         look = chip.look();
-        QCOMPARE(look.title, dark(Ink::ember));
+        // Every selected chip wears the selected tint: the accent's wash, its lit text.
+        QCOMPARE(look.title, dark(Ink::emberLit));
         QVERIFY(look.semibold);
-        QVERIFY(qAbs(look.fill.alphaF() - 0.13f) < 0.01f);
-        QVERIFY(qAbs(look.outline.alphaF() - 0.55f) < 0.01f);
+        QCOMPARE(look.fill, dark(Tint::selectedFill(&chip)));
+        QCOMPARE(look.outline, dark(Tint::selectedOutline(&chip)));
+        QVERIFY(qAbs(look.fill.alphaF() - Tint::selectedWash) < 0.01);
         QVERIFY(chip.isChecked());
         QCOMPARE(chip.look().opacity, 1.0);
         chip.setEnabled(false);
         QCOMPARE(chip.look().opacity, 0.4);
+    }
+
+    void chipsKeepTheirWidthAndAGroupSharesOne()
+    {
+        SelectChip beat({.title = QStringLiteral("200"), .detail = QStringLiteral("beat")});
+        SelectChip longScene({.title = QStringLiteral("900"), .detail = QStringLiteral("long scene")});
+        const int off = beat.sizeHint().width();
+        beat.setOn(true);
+        QCOMPARE(beat.sizeHint().width(), off);
+        Kit::shareOneWidth({&beat, &longScene});
+        QCOMPARE(beat.minimumWidth(), longScene.sizeHint().width());
+        QCOMPARE(longScene.minimumWidth(), longScene.sizeHint().width());
     }
 
     void selectChipClicksAndAccessibility()
@@ -400,9 +438,11 @@ private slots:
 
     void noticeTones()
     {
-        QCOMPARE(Notice::tone(Notice::Kind::trouble), Ink::blood);
+        QCOMPARE(Notice::tone(Notice::Kind::trouble), Tint::danger);
         QCOMPARE(Notice::glyph(Notice::Kind::trouble), QStringLiteral("exclamationmark.triangle"));
-        QCOMPARE(Notice::tone(Notice::Kind::info), Ink::arcane);
+        // Information is never tinted like a problem.
+        QCOMPARE(Notice::tone(Notice::Kind::info), Tint::info);
+        QVERIFY(Notice::tone(Notice::Kind::info) != Ink::arcane);
         QCOMPARE(Notice::glyph(Notice::Kind::info), QStringLiteral("info.circle"));
     }
 

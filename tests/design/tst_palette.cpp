@@ -3,6 +3,7 @@
 #include "jsonsettings.h"
 #include "emberbutton.h"
 #include "symbols.h"
+#include "pagebackground.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -98,6 +99,38 @@ private slots:
         QCOMPARE(AccentPalette::ember().base, Ink::ember);
         QCOMPARE(AccentPalette::ember().lit, Ink::emberLit);
         QVERIFY(!(AccentPalette::ember() == AccentPalette::fromHex(0xD4BA92)));
+    }
+
+    // The page's faint glow fades through a few levels of each channel; each
+    // row must still average the exact colour of its height (no steps of
+    // whole levels that show as bands), and the glow ends at 340 pixels.
+    void pageGlowHasNoBands_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void pageGlowHasNoBands()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        Theme::instance().setPalette(AccentPalette::ember());
+        PageBackground page;
+        page.resize(256, 400);
+        const QImage image = page.grab().toImage();
+        const QColor paper = Ink::page.resolve(dark);
+        const QColor base = Ink::ember.resolve(dark);
+        for (int y = 0; y < 340; y += 3) {
+            double sum = 0;
+            for (int x = 0; x < image.width(); ++x)
+                sum += image.pixelColor(x, y).red();
+            const double a = 0.055 * (1.0 - (y + 0.5) / 340);
+            const double exact = paper.red() + (base.red() - paper.red()) * a;
+            QVERIFY2(qAbs(sum / image.width() - exact) < 0.2,
+                     qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(sum / image.width()).arg(exact)));
+        }
+        for (int x = 0; x < image.width(); x += 17)
+            QCOMPARE(image.pixelColor(x, 360).rgb(), paper.rgb());
     }
 
     void tokensResolvePerScheme()

@@ -11,6 +11,7 @@
 #include "settingstesting.h"
 #include "storysettings/developerreadouts.h"
 #include "storysettings/developersection.h"
+#include "tint.h"
 
 #include <QtTest>
 
@@ -232,7 +233,7 @@ void TestDeveloperPanel::tints()
     QFETCH(QString, severity);
     QFETCH(int, tint);
     QFETCH(QString, label);
-    const AdaptiveColor tints[] = {Ink::blood, Ink::ember, Ink::muted};
+    const AdaptiveColor tints[] = {Tint::danger, Ink::ember, Ink::muted};
     QCOMPARE(R::severityTint(severity), tints[tint]);
     QCOMPARE(R::severityLabel(severity), label);
 }

@@ -15,6 +15,7 @@
 #include "studio/youblock.h"
 #include "studio/youpickers.h"
 #include "theme.h"
+#include "tint.h"
 #include "wheeltesting.h"
 
 #include <QAccessible>
@@ -415,8 +416,8 @@ private slots:
         s.saveCopy(copy);
         s.open();
         YouBlock* you = s.view->youBlock();
-        QCOMPARE(you->pronouns()->heading()->accent(), Ink::arcane);
-        QCOMPARE(you->perspective()->heading()->accent(), Ink::arcane);
+        QCOMPARE(you->pronouns()->heading()->accent(), Tint::info);
+        QCOMPARE(you->perspective()->heading()->accent(), Tint::info);
         s.chip(QStringLiteral("create.pronouns.she/her"))->click();
         s.chip(QStringLiteral("create.perspective.third"))->click();
         QCOMPARE(you->pronouns()->heading()->accent(), Ink::muted);

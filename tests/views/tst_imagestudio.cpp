@@ -20,6 +20,7 @@
 #include "toggleswitch.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
+#include "tint.h"
 
 #include <QDialog>
 
@@ -139,9 +140,9 @@ void TestImageStudio::jobRowFollowsTheStatus()
     const JobRow::StatusLook look = JobRow::status(j.status);
     QCOMPARE(look.word, word);
     QCOMPARE(look.working, working);
-    const AdaptiveColor tint = status == "running"    ? Ink::arcane
-                               : status == "complete" ? Ink::moss
-                               : status == "failed"   ? Ink::blood
+    const AdaptiveColor tint = status == "running"    ? Tint::info
+                               : status == "complete" ? Tint::success
+                               : status == "failed"   ? Tint::danger
                                                       : Ink::muted;
     QVERIFY(look.tint == tint);
 

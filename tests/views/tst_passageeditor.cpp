@@ -7,6 +7,7 @@
 #include "reading/readerview.h"
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
+#include "sheetbar.h"
 #include "storystore.h"
 
 #include <QClipboard>
@@ -135,6 +136,12 @@ private slots:
         QVERIFY(!sheet->isRecovered());
         QVERIFY(!sheet->findChild<QWidget*>("passage.save.recovered")->isVisible());
         QVERIFY(!sheet->saveButton()->isEnabled());
+        // The kit's bar: Cancel leads, Save is the filled main action, the title between.
+        auto* bar = sheet->findChild<SheetBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->leadingButton(), sheet->cancelButton());
+        QCOMPARE(bar->primaryButton(), sheet->saveButton());
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Passage 3"));
         QCOMPARE(e.copy(edit.variantID), std::optional<PassageDraft>(PassageDraft{edit.quillmere}));
         QCOMPARE(sheet->countLabel()->text(),
                  QString::number(PassageEditorView::characterCount(edit.quillmere)));

@@ -23,6 +23,7 @@
 #include "selectchip.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "tint.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -220,9 +221,9 @@ private slots:
         QTest::addColumn<QString>("severity");
         QTest::addColumn<QString>("label");
         QTest::addColumn<AdaptiveColor>("tint");
-        QTest::newRow("High keeps its case") << "High" << "High" << Ink::blood;
-        QTest::newRow("error") << "error" << "error" << Ink::blood;
-        QTest::newRow("CRITICAL") << "CRITICAL" << "CRITICAL" << Ink::blood;
+        QTest::newRow("High keeps its case") << "High" << "High" << Tint::danger;
+        QTest::newRow("error") << "error" << "error" << Tint::danger;
+        QTest::newRow("CRITICAL") << "CRITICAL" << "CRITICAL" << Tint::danger;
         QTest::newRow("Medium") << "Medium" << "Medium" << Ink::ember;
         QTest::newRow("warn") << "warn" << "warn" << Ink::ember;
         QTest::newRow("Warning") << "Warning" << "Warning" << Ink::ember;

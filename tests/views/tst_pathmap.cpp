@@ -2,6 +2,7 @@
 #include "paths/pathmaplayout.h"
 #include "paths/pathrowgeometry.h"
 #include "paths/pathspagestate.h"
+#include "tint.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -655,12 +656,13 @@ private slots:
         const auto hex = [](AdaptiveColor c) { return c.resolve(true).name(QColor::HexArgb); };
         QTest::newRow("plain") << true << false << false << "circle" << hex(Ink::surface)
                                << hex(Ink::hairlineLit) << 1.0 << false;
-        QTest::newRow("previewed") << true << false << true << "circle" << hex(Ink::raised)
+        const AdaptiveColor selected = Ink::ember.withOpacity(Tint::selectedWash);
+        QTest::newRow("previewed") << true << false << true << "circle" << hex(selected)
                                    << hex(Ink::hairlineLit) << 1.0 << false;
         QTest::newRow("current") << true << true << false << "circle.fill" << hex(Ink::surface)
                                  << hex(Ink::ember) << 1.5 << false;
         QTest::newRow("current and previewed")
-            << true << true << true << "circle.fill" << hex(Ink::raised) << hex(Ink::ember) << 1.5
+            << true << true << true << "circle.fill" << hex(selected) << hex(Ink::ember) << 1.5
             << false;
         QTest::newRow("unavailable") << false << false << false << "diamond" << hex(Ink::sunken)
                                      << hex(Ink::hairlineLit) << 1.0 << true;

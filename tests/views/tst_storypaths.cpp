@@ -8,6 +8,7 @@
 #include "paths/pathtreeview.h"
 #include "paths/storypathspage.h"
 #include "pendingtask.h"
+#include "sheetbar.h"
 #include "storeharness.h"
 
 #include <QAbstractItemModelTester>
@@ -400,6 +401,9 @@ private slots:
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l2", "l3", "l4"}));
         QCOMPARE(p.page.state().locate, 2); // the focus change raised it once already
         QVERIFY(p.model()->isCurrent("l3"));
+        // The current card is the selected item for assistive technology.
+        QTRY_VERIFY(p.tree()->selectionModel()->isSelected(p.tree()->indexFor("l3")));
+        QCOMPARE(p.tree()->selectionModel()->selectedIndexes().size(), 1);
         QVERIFY(p.model()->isOnOpenChain("l1"));
         QVERIFY(!p.model()->isOnOpenChain("l4"));
     }
@@ -446,6 +450,16 @@ private slots:
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l4"}));
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l4"));
         QCOMPARE(p.tree()->focusedNode(), std::optional<QString>("l4"));
+        // Each fold is a control of its own, named as the row names it.
+        auto* fold = find<QAbstractButton>(&p.page, "paths.fold.l0");
+        QCOMPARE(fold->accessibleName(), QStringLiteral("Hide branches of The Lantern Road"));
+        QCOMPARE(fold->geometry(), p.tree()->foldRect("l0"));
+        fold->click();
+        QCOMPARE(p.rows(), (QStringList{"l0"}));
+        QTRY_COMPARE(find<QAbstractButton>(&p.page, "paths.fold.l0")->accessibleName(),
+                     QStringLiteral("Show branches of The Lantern Road"));
+        find<QAbstractButton>(&p.page, "paths.fold.l0")->click();
+        QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l4"}));
         // Keys: Left folds, Right unfolds the focused path.
         p.tree()->setFocusedNode(QStringLiteral("l1"));
         QTest::keyClick(p.tree(), Qt::Key_Right);
@@ -503,6 +517,11 @@ private slots:
         QVERIFY(!page->previewPane());
         QCOMPARE(find<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
         QVERIFY(!find<QPushButton>(&sheet, "paths.back")->isVisible());
+        // The kit's bar: "Done" leads, the title sits in the middle.
+        auto* bar = sheet.findChild<SheetBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->leadingButton(), find<QAbstractButton>(&sheet, "paths.done"));
+        QCOMPARE(bar->titleLabel(), find<QLabel>(&sheet, "paths.title"));
         click(page->tree()->viewport(), page->tree()->cardRect("l4"));
         QCOMPARE(sheet.stack()->count(), 2);
         QVERIFY(!page->state().selectedID);

@@ -28,6 +28,7 @@
 #include "glyphbutton.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
+#include "tint.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -320,7 +321,7 @@ void TestStorySettings::headingsAndDefaults()
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
     QCOMPARE(find<ToggleSwitch>(&sheet, QStringLiteral("settings.tabletop"))->isOn(), tabletop);
-    QCOMPARE(sheet.sections()->perspectiveHeading()->accent(), Ink::arcane);
+    QCOMPARE(sheet.sections()->perspectiveHeading()->accent(), Tint::info);
     for (const char* raw : {"first", "second", "third"})
         QVERIFY(!find<SelectChip>(&sheet, QStringLiteral("settings.perspective.") + QLatin1String(raw))->isOn());
     QVERIFY(find<SelectChip>(&sheet, QStringLiteral("settings.perspective.third"))

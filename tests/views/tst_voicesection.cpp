@@ -8,6 +8,7 @@
 #include "smallcontrols.h"
 #include "studio/voicesection.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +108,7 @@ private slots:
         s.view->voiceButton()->click();
         QCOMPARE(s.picks, 1);
         QVERIFY(s.character->archetypeIDs().isEmpty());
-        QCOMPARE(s.view->voiceButton()->buttonStyle().tint, std::optional<AdaptiveColor>(Ink::arcane));
+        QCOMPARE(s.view->voiceButton()->buttonStyle().tint, std::optional<AdaptiveColor>(Tint::info));
         QVERIFY(!s.view->voiceButton()->buttonStyle().filled);
     }
 

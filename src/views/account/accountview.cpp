@@ -16,6 +16,8 @@
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/servicestatusline.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -52,20 +54,14 @@ AccountView::AccountView(StoryStore& store, Args args, QWidget* parent)
     setWindowTitle(QStringLiteral("Account"));
     auto* outer = stack(this, 0);
 
-    // The sheet's bar: its title and "Done", which closes it at any time.
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(18, 12, 12, 10);
-    barRow->addWidget(new InkLabel(QStringLiteral("Account"), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, bar));
-    barRow->addStretch(1);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
-    barRow->addWidget(done);
-    connect(done, &QAbstractButton::clicked, this, [this] {
+    // The sheet's bar: its one title and "Done", which closes it at any time.
+    m_bar = new SheetBar({.title = QStringLiteral("Account"), .leading = QStringLiteral("Done")}, this);
+    m_bar->titleLabel()->setObjectName(QStringLiteral("account.title"));
+    connect(m_bar->leadingButton(), &QAbstractButton::clicked, this, [this] {
         if (m_args.dismiss)
             m_args.dismiss();
     });
-    outer->addWidget(bar);
-    outer->addWidget(new Rule(0, this));
+    outer->addWidget(m_bar);
 
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
@@ -166,10 +162,8 @@ QWidget* AccountView::header(QWidget* parent) const
     const bool signedIn = m_backend->isSignedIn();
     auto* block = new QWidget(parent);
     auto* column = stack(block, 5);
-    auto* title = new InkLabel(signedIn ? QStringLiteral("Account") : QStringLiteral("Sign in"),
-                               Fonts::prose(24, Fonts::Weight::semibold), Ink::prose, block);
-    title->setObjectName(QStringLiteral("account.title"));
-    column->addWidget(title);
+    // The bar carries the title; the page opens with what it is for.
+    m_bar->setTitle(signedIn ? QStringLiteral("Account") : QStringLiteral("Sign in"));
     column->addWidget(wrapped(new InkLabel(signedIn ? QStringLiteral("Your library, plan and updates.")
                                                     : QStringLiteral("Sign in or create an account with a code we email you."),
                                            Fonts::ui(13), Ink::muted, block)));
@@ -226,7 +220,7 @@ void AccountView::addSignedInBody(QVBoxLayout* column, QWidget* parent)
             connect(manage, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->openPortal(); });
             column->addWidget(manage, 0, Qt::AlignLeft);
         }
-        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Ink::blood, .filled = false}, parent);
+        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Tint::danger, .filled = false}, parent);
         signOut->setObjectName(QStringLiteral("account.signOut"));
         connect(signOut, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->signOut(); });
         column->addWidget(signOut, 0, Qt::AlignLeft);

@@ -21,6 +21,7 @@
 
 class QVBoxLayout;
 class ScrollPane;
+class SheetBar;
 class StoryStore;
 
 class AccountView final : public QWidget {
@@ -63,6 +64,7 @@ private:
     Args m_args;
     AccountBackend* m_backend;
     ScrollPane* m_scroll;
+    SheetBar* m_bar;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_body;
     QPointer<QDialog> m_signIn;

@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,7 +24,7 @@ QString PlanCard::priceLine(const AccountBilling::Plan& plan)
 }
 
 PlanCard::PlanCard(const AccountBilling::Plan& plan, Args args, QWidget* parent)
-    : Panel(14, plan.highlight ? Ink::arcane.withOpacity(0.08) : Ink::raised, nullptr, parent)
+    : Panel(14, plan.highlight ? Tint::info.withOpacity(0.08) : Ink::raised, nullptr, parent)
 {
     QVBoxLayout* column = contentLayout();
     column->setSpacing(9);

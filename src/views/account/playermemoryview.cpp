@@ -9,7 +9,9 @@
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
+#include "sheetbar.h"
 #include "surfacefill.h"
+#include "tint.h"
 #include "toggleswitch.h"
 
 #include <QDialog>
@@ -45,20 +47,14 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
+    auto* bar = new SheetBar({.title = QStringLiteral("Player memory"), .leading = QStringLiteral("Done"),
+                              .primary = QStringLiteral("Save")},
+                             this);
+    m_done = bar->leadingButton();
     m_done->setObjectName(QStringLiteral("playerMemory.done"));
-    auto* title = new InkLabel(QStringLiteral("Player memory"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
-    title->setAlignment(Qt::AlignCenter);
-    m_saveToolbar = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, bar);
+    m_saveToolbar = bar->primaryButton();
     m_saveToolbar->setObjectName(QStringLiteral("playerMemory.saveToolbar"));
-    barRow->addWidget(m_done);
-    barRow->addWidget(title, 1);
-    barRow->addWidget(m_saveToolbar);
     whole->addWidget(bar);
-    whole->addWidget(new Rule(0, this));
 
     auto* page = new SurfaceFill;
     auto* pageColumn = new QVBoxLayout(page);
@@ -84,7 +80,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_unsaved = text(QStringLiteral("Unsaved preferences"), Ink::proseDim, 12.5, m_content);
     m_unsaved->setObjectName(QStringLiteral("playerMemory.unsaved"));
     column->addWidget(m_unsaved);
-    m_status = text(QString(), Ink::moss, 12.5, m_content);
+    m_status = text(QString(), Tint::success, 12.5, m_content);
     m_status->setObjectName(QStringLiteral("playerMemory.status"));
     column->addWidget(m_status);
 
@@ -149,7 +145,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     auto* saveMemory = new EmberButton(QStringLiteral("Save memory"), {.tint = std::nullopt, .filled = true},
                                        m_loadedBlock);
     saveMemory->setObjectName(QStringLiteral("playerMemory.save"));
-    auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Ink::blood, .filled = false},
+    auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Tint::danger, .filled = false},
                                         m_loadedBlock);
     clearMemory->setObjectName(QStringLiteral("playerMemory.clear"));
     buttons->addWidget(saveMemory);

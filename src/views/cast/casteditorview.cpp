@@ -14,6 +14,8 @@
 #include "storystore.h"
 #include "tokeneditor.h"
 #include "wraprow.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -43,20 +45,14 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     whole->setSpacing(0);
 
     // The sheet's bar: Cancel, the title, Save.
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    m_cancel = new EmberButton(QStringLiteral("Cancel"), {.tint = Ink::proseDim, .filled = false}, bar);
+    auto* bar = new SheetBar({.title = title(), .leading = QStringLiteral("Cancel"), .primary = QStringLiteral("Save")},
+                             this);
+    m_cancel = bar->leadingButton();
     m_cancel->setObjectName(QStringLiteral("cast.cancel"));
-    m_title = new InkLabel(title(), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, bar);
+    m_title = bar->titleLabel();
+    m_save = bar->primaryButton();
     m_save->setObjectName(QStringLiteral("cast.save"));
-    barRow->addWidget(m_cancel);
-    barRow->addWidget(m_title, 1);
-    barRow->addWidget(m_save);
     whole->addWidget(bar);
-    whole->addWidget(new Rule(0, this));
 
     auto* form = new SurfaceFill;
     auto* column = new QVBoxLayout(form);
@@ -148,7 +144,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
 
     column->addWidget(wrapped(
         new InkLabel(QStringLiteral("The change applies from the next passage."), Fonts::ui(12), Ink::muted, form)));
-    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Ink::blood, form));
+    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, form));
     m_error->setObjectName(QStringLiteral("cast.error"));
     m_error->hide();
     column->addWidget(m_error);

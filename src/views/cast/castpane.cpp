@@ -10,6 +10,7 @@
 #include "inspector/storyinspectorview.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "tint.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ CastPane::CastPane(StoryInspectorView& inspector, StoryStore& store, QWidget* pa
                                    Fonts::ui(12), Ink::muted, this));
     m_autoPortraits = new AutoPortraitsRow(store, inspector.story().settings.autoPortraits, this);
     m_pending = wrapped(new InkLabel(QStringLiteral("Cast changes apply from the next passage."), Fonts::ui(12),
-                                     Ink::arcane, this));
+                                     Tint::info, this));
     m_pending->setObjectName(QStringLiteral("cast.pending"));
     m_add = new EmberButton(QStringLiteral("Add a companion"), {.tint = Ink::proseDim, .filled = false}, this);
     m_add->setLeadingSymbol(QStringLiteral("plus"));

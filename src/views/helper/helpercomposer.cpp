@@ -12,6 +12,7 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,7 +74,7 @@ QWidget* HelperView::buildComposer()
     connect(m_send, &QAbstractButton::clicked, this, &HelperView::send);
     input->addWidget(m_send, 0, Qt::AlignBottom);
     m_stop =
-        new EmberButton(QStringLiteral("Stop"), {.tint = Ink::blood, .filled = false}, composer);
+        new EmberButton(QStringLiteral("Stop"), {.tint = Ink::proseDim, .filled = false}, composer);
     m_stop->setObjectName(QStringLiteral("helper.stop"));
     m_stop->setAccessibleName(QStringLiteral("Stop"));
     m_stop->setMinimumWidth(52);

@@ -145,7 +145,7 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
         delete m_outcome;
         m_outcome = nullptr;
         if (e.outcome.kind == Kind::stopped) {
-            m_outcome = new HelperFootnote(QStringLiteral("stop.circle"), Ink::muted,
+            m_outcome = new HelperFootnote(QStringLiteral("stop"), Ink::muted,
                                            QStringLiteral("Stopped."), this);
             m_outcome->setObjectName(QStringLiteral("helper.stopped"));
         } else if (e.outcome.kind == Kind::failed) {

@@ -7,6 +7,7 @@
 #include "smallcontrols.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -218,10 +219,10 @@ RepairLook repairLook(const std::optional<HelperRepair>& repair)
     if (repair) {
         switch (repair->kind()) {
         case HelperRepair::Kind::passagesRemoved:
-            return {QStringLiteral("exclamationmark.triangle"), Ink::blood};
+            return {QStringLiteral("exclamationmark.triangle"), Tint::danger};
         case HelperRepair::Kind::notesUpdated:
         case HelperRepair::Kind::castUpdated:
-            return {QStringLiteral("checkmark"), Ink::moss};
+            return {QStringLiteral("checkmark"), Tint::success};
         case HelperRepair::Kind::unnamed:
             break;
         }

@@ -12,6 +12,8 @@
 #include "scrollpane.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -73,7 +75,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
-                                       {.tint = Ink::blood, .filled = false}, m_card);
+                                       {.tint = Tint::danger, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
     m_keepPassage = new EmberButton(QStringLiteral("Keep passage"),
                                     {.tint = Ink::proseDim, .filled = false}, m_card);
@@ -142,26 +144,12 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
 
 void HelperView::buildBar(QVBoxLayout* page)
 {
-    auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    auto* done =
-        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, bar);
-    connect(done, &QAbstractButton::clicked, this, &HelperView::doneRequested);
-    row->addWidget(done);
-    row->addStretch(1);
-    row->addWidget(new InkLabel(QStringLiteral("Helper"), Fonts::ui(15, Fonts::Weight::semibold),
-                                Ink::prose, bar));
-    row->addStretch(1);
-    m_startOverButton = new EmberButton(QStringLiteral("Start over"), {}, bar);
+    auto* bar = new SheetBar({.title = QStringLiteral("Helper"), .leading = QStringLiteral("Done")}, this);
+    connect(bar->leadingButton(), &QAbstractButton::clicked, this, &HelperView::doneRequested);
+    m_startOverButton = new EmberButton(QStringLiteral("Start over"), {.tint = Ink::proseDim, .filled = false});
     m_startOverButton->setObjectName(QStringLiteral("helper.startOver"));
     connect(m_startOverButton, &QAbstractButton::clicked, this, &HelperView::confirmStartOver);
-    // Keeps the title centred whether or not the button shows.
-    QSizePolicy keep = m_startOverButton->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_startOverButton->setSizePolicy(keep);
-    row->addWidget(m_startOverButton);
+    bar->addTrailing(m_startOverButton);
     page->addWidget(bar);
 }
 

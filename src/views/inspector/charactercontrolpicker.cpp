@@ -4,6 +4,7 @@
 #include "inklabel.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "tint.h"
 
 #include <QVBoxLayout>
 
@@ -15,24 +16,25 @@ CharacterControlPicker::CharacterControlPicker(const QString& name, const QStrin
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new SectionLabel(QStringLiteral("Your character"), Ink::arcane, this));
+    column->addWidget(new SectionLabel(QStringLiteral("Your character"), Tint::heading, this));
     m_sentence = new InkLabel(sentence(name), Fonts::ui(12.5), Ink::muted, this);
     m_sentence->setWordWrap(true);
     column->addWidget(m_sentence);
     m_player =
         new SelectChip({.title = QStringLiteral("Only I control my character"),
-                        .detail = QStringLiteral("My words, thoughts and choices stay mine."),
-                        .accent = Ink::arcane},
+                        .detail = QStringLiteral("My words, thoughts and choices stay mine.")},
                        this);
     m_player->setObjectName(QStringLiteral("character.control.player"));
     m_shared = new SelectChip(
         {.title = QStringLiteral("We write my character together"),
-         .detail = QStringLiteral("The writer may add my character's words and actions."),
-         .accent = Ink::arcane},
+         .detail = QStringLiteral("The writer may add my character's words and actions.")},
         this);
     m_shared->setObjectName(QStringLiteral("character.control.shared"));
-    column->addWidget(m_player, 0, Qt::AlignLeft);
-    column->addWidget(m_shared, 0, Qt::AlignLeft);
+    // One group, one width: both choices take the column's.
+    for (SelectChip* chip : {m_player, m_shared}) {
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        column->addWidget(chip);
+    }
     connect(m_player, &QAbstractButton::clicked, this,
             [this] { emit chosen(QStringLiteral("player")); });
     connect(m_shared, &QAbstractButton::clicked, this,

@@ -8,6 +8,7 @@
 #include "smallcontrols.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -265,7 +266,7 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
     }
     if (!story.continuityOverrides.isEmpty()) {
         column->addWidget(new Rule(0, parent));
-        addLabel(column, QStringLiteral("Your corrections"), Ink::arcane, parent);
+        addLabel(column, QStringLiteral("Your corrections"), Tint::heading, parent);
         for (const Domain::ContinuityOverride& correction : story.continuityOverrides) {
             auto* card = new HairlineBox(parent);
             card->setObjectName(QStringLiteral("memory.correction.") + correction.id);
@@ -312,7 +313,7 @@ void addThreads(QVBoxLayout* column, const Domain::Story& story)
         column->addWidget(box);
     };
     if (!groups.open.isEmpty()) {
-        addLabel(column, QStringLiteral("Open"), Ink::moss, parent);
+        addLabel(column, QStringLiteral("Open"), Tint::success, parent);
         for (const Domain::StoryThread& thread : groups.open)
             card(thread);
     }

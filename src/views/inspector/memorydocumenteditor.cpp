@@ -11,6 +11,8 @@
 #include "storyclienterror.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -33,13 +35,18 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     setObjectName(QStringLiteral("memory.editor"));
     setWindowTitle(m_edit.title);
     setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* sheetBar = new SheetBar({.title = m_edit.title, .leading = QStringLiteral("Cancel"),
+                                   .primary = QStringLiteral("Save")},
+                                  this);
+    sheetBar->titleLabel()->setObjectName(QStringLiteral("memory.editor.title"));
+    outer->addWidget(sheetBar);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(10);
-    auto* title =
-        new InkLabel(m_edit.title, Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this);
-    title->setObjectName(QStringLiteral("memory.editor.title"));
-    column->addWidget(title);
+    outer->addLayout(column, 1);
     auto* intro = new InkLabel(
         QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
         Fonts::ui(12.5), Ink::muted, this);
@@ -55,7 +62,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_recoveryError = new InkLabel(
         QStringLiteral(
             "This device could not keep a recovery copy. Keep this editor open until you save."),
-        Fonts::ui(12.5), Ink::blood, this);
+        Fonts::ui(12.5), Tint::danger, this);
     m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
     m_recoveryError->setWordWrap(true);
     column->addWidget(m_recoveryError);
@@ -65,27 +72,24 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     column->addWidget(m_troubleLine);
     auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section")
                                                : QStringLiteral("Clear memory"),
-                                  {.tint = Ink::blood, .filled = false}, this);
+                                  {.tint = Tint::danger, .filled = false}, this);
     clear->setObjectName(QStringLiteral("memory.clear"));
     connect(clear, &QAbstractButton::clicked, this, &MemoryDocumentEditor::confirmClear);
     auto* bar = new QHBoxLayout;
     bar->addWidget(clear);
     bar->addStretch(1);
-    m_cancel =
-        new EmberButton(QStringLiteral("Cancel"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_cancel = sheetBar->leadingButton();
     m_cancel->setObjectName(QStringLiteral("memory.cancel"));
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (!m_saving)
             done(QDialog::Rejected);
     });
-    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
+    m_save = sheetBar->primaryButton();
     m_save->setObjectName(QStringLiteral("memory.save"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (m_save->isEnabled() && !m_saving)
             save(QPointer<MemoryDocumentEditor>(this));
     });
-    bar->addWidget(m_cancel);
-    bar->addWidget(m_save);
     column->addLayout(bar);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {

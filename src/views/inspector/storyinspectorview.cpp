@@ -20,6 +20,8 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -106,20 +108,21 @@ void clear(QLayout* layout)
 QWidget* placeholder(const QString& title, const QString& line, QDialog* sheet)
 {
     auto* page = new QWidget(sheet);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(
-        new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, page));
+    auto* whole = new QVBoxLayout(page);
+    whole->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new SheetBar({.title = title, .leading = QStringLiteral("Done")}, page);
+    EmberButton* done = bar->leadingButton();
+    done->setObjectName(sheet->objectName() + QStringLiteral(".done"));
+    QObject::connect(done, &QAbstractButton::clicked, sheet,
+                     [sheet] { sheet->done(QDialog::Accepted); });
+    whole->addWidget(bar);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(20, 16, 20, 20);
+    whole->addLayout(column, 1);
     auto* words = new InkLabel(line, Fonts::ui(12.5), Ink::muted, page);
     words->setWordWrap(true);
     column->addWidget(words);
     column->addStretch(1);
-    auto* done =
-        new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, page);
-    done->setObjectName(sheet->objectName() + QStringLiteral(".done"));
-    QObject::connect(done, &QAbstractButton::clicked, sheet,
-                     [sheet] { sheet->done(QDialog::Accepted); });
-    column->addWidget(done, 0, Qt::AlignRight);
     return page;
 }
 
@@ -307,7 +310,7 @@ void StoryInspectorView::rebuildRows()
     auto* header = new QWidget(m_notesBlock);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, header));
+    headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Tint::heading, header));
     headerRow->addStretch(1);
     m_notesButton =
         new EmberButton(trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"),

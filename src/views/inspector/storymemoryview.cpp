@@ -12,6 +12,7 @@
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -40,7 +41,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Ink::arcane, this));
+    header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Tint::heading, this));
     header->addStretch(1);
     m_editAll = quietButton(QStringLiteral("Edit all"), this);
     m_editAll->setObjectName(QStringLiteral("memory.edit.all"));

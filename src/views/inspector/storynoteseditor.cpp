@@ -8,6 +8,8 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -20,12 +22,17 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     setObjectName(QStringLiteral("notes.editor"));
     setWindowTitle(QStringLiteral("Story notes"));
     setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new SheetBar({.title = QStringLiteral("Story notes"), .leading = QStringLiteral("Done"),
+                              .primary = QStringLiteral("Save")},
+                             this);
+    outer->addWidget(bar);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(10);
-    column->addWidget(new InkLabel(QStringLiteral("Story notes"),
-                                   Fonts::ui(16, Fonts::Weight::semibold), Ink::prose, this));
-    column->addWidget(new SectionLabel(QStringLiteral("Story notes"), Ink::arcane, this));
+    outer->addLayout(column, 1);
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
@@ -41,28 +48,22 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->addWidget(footer);
     m_recoveredLine =
         new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                     Fonts::ui(12.5), Ink::moss, this);
+                     Fonts::ui(12.5), Tint::success, this);
     m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
-    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Ink::blood, this);
+    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, this);
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
-    m_done =
-        new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_done = bar->leadingButton();
     connect(m_done, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
-    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = true}, this);
+    m_save = bar->primaryButton();
     m_save->setObjectName(QStringLiteral("notes.save"));
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (canSave())
             save(QPointer<StoryNotesEditorView>(this));
     });
-    bar->addWidget(m_done);
-    bar->addWidget(m_save);
-    column->addLayout(bar);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loaded)

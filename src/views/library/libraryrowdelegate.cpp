@@ -16,7 +16,8 @@ namespace {
 
 QFont titleFont() { return Fonts::prose(15, Fonts::Weight::semibold); }
 QFont blurbFont() { return Fonts::ui(12); }
-QFont countFont() { return Fonts::mono(10.5); }
+// The count shares the meta line's one font.
+QFont countFont() { return Fonts::ui(10.5); }
 QFont metaFont() { return Fonts::ui(10.5); }
 
 const int kPadV = 6;

@@ -10,6 +10,7 @@
 #include "reading/retire.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,7 +37,7 @@ ApprovalRow::ApprovalRow(StoryStore& store, Args args, QWidget* parent)
     m_header->addWidget(m_queuedNothing);
     m_header->addStretch(1);
     m_withdraw = new GlyphButton(QStringLiteral("xmark.circle"), QStringLiteral("Withdraw the approved ") + label,
-                                 std::nullopt, Ink::blood, header);
+                                 std::nullopt, Tint::danger, header);
     m_reroll = new GlyphButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Reroll the ") + label,
                                std::nullopt, Ink::proseDim, header);
     connect(m_withdraw, &GlyphButton::triggered, this, [this] {
@@ -69,7 +70,7 @@ void ApprovalRow::refresh(const Args& previous, bool first)
             m_header->removeWidget(m_approval);
             delete m_approval;
         }
-        m_approval = approved ? new StatusPill(QStringLiteral("approved"), Ink::moss, false, this)
+        m_approval = approved ? new StatusPill(QStringLiteral("approved"), Tint::success, false, this)
                               : new StatusPill(QStringLiteral("not approved"), Ink::muted, false, this);
         m_header->insertWidget(1, m_approval);
         m_approval->show();

@@ -7,6 +7,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,9 +24,9 @@ StatusLook status(std::optional<ImageJobStatus> status)
         return {QStringLiteral("queued"), Ink::muted, false};
     switch (*status) {
     case ImageJobStatus::queued: return {QStringLiteral("queued"), Ink::muted, false};
-    case ImageJobStatus::running: return {QStringLiteral("running"), Ink::arcane, true};
-    case ImageJobStatus::complete: return {QStringLiteral("done"), Ink::moss, false};
-    case ImageJobStatus::failed: return {QStringLiteral("failed"), Ink::blood, false};
+    case ImageJobStatus::running: return {QStringLiteral("running"), Tint::info, true};
+    case ImageJobStatus::complete: return {QStringLiteral("done"), Tint::success, false};
+    case ImageJobStatus::failed: return {QStringLiteral("failed"), Tint::danger, false};
     case ImageJobStatus::cancelled: return {QStringLiteral("cancelled"), Ink::muted, false};
     }
     return {QStringLiteral("queued"), Ink::muted, false};
@@ -110,7 +111,7 @@ ImageJobRow::ImageJobRow(const Domain::ImageJob& job, std::function<void()> onCa
     m_titleLine->addSpacing(0); // the pill's place (index 1 after the title)
     m_titleLine->addStretch(1);
     m_cancel = new GlyphButton(QStringLiteral("xmark.circle"), QStringLiteral("Cancel this shot"), std::nullopt,
-                               Ink::blood, titleBox);
+                               Tint::danger, titleBox);
     m_retry = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Retry this shot"), std::nullopt,
                               Ink::proseDim, titleBox);
     connect(m_cancel, &GlyphButton::triggered, this, [this] {
@@ -139,7 +140,7 @@ ImageJobRow::ImageJobRow(const Domain::ImageJob& job, std::function<void()> onCa
     m_detailLine->setSpacing(8);
     column->addWidget(m_detail);
 
-    m_error = wrapped(new InkLabel(QString(), Fonts::ui(11.5), Ink::blood, this));
+    m_error = wrapped(new InkLabel(QString(), Fonts::ui(11.5), Tint::danger, this));
     column->addWidget(m_error);
 
     setJob(job);

@@ -10,6 +10,7 @@
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -113,7 +114,7 @@ ProviderRow::ProviderRow(Args args, QWidget* parent)
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_name);
     if (const auto why = reason(m_args.provider, m_args.status)) {
-        m_reason = wrapped(new InkLabel(*why, Fonts::ui(11), Ink::blood, this));
+        m_reason = wrapped(new InkLabel(*why, Fonts::ui(11), Tint::danger, this));
         m_reason->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_reason->setMaximumHeight(QFontMetrics(m_reason->font()).lineSpacing() * 2 + 2);
         texts->addWidget(m_reason);
@@ -121,7 +122,7 @@ ProviderRow::ProviderRow(Args args, QWidget* parent)
     row->addLayout(texts, 1);
     row->addSpacing(4);
     if (const auto look = pill(m_args.provider, m_args.status)) {
-        m_pill = new StatusPill(look->text, look->blood ? Ink::blood : Ink::muted, false, this);
+        m_pill = new StatusPill(look->text, look->blood ? Tint::danger : Ink::muted, false, this);
         m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(m_pill, 0, Qt::AlignVCenter);
     }
@@ -246,7 +247,7 @@ void ImageRunnerPicker::rebuild()
         m_workflowColumn->addWidget(m_none);
     }
     if (!known) {
-        m_stray = new StatusPill(m_args.workflow, Ink::blood, false, m_workflowSection);
+        m_stray = new StatusPill(m_args.workflow, Tint::danger, false, m_workflowSection);
         m_workflowColumn->addWidget(m_stray, 0, Qt::AlignLeft);
     }
     m_workflowSection->setEnabled(!m_args.isBusy);

@@ -17,6 +17,8 @@
 #include "storystore.h"
 #include "theme.h"
 #include "toggleswitch.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -50,17 +52,9 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(18, 12, 18, 6);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = false}, bar);
-    m_done = done;
-    connect(done, &QAbstractButton::clicked, this, &ImageStudioView::doneRequested);
-    barRow->addWidget(done);
-    barRow->addStretch(1);
-    barRow->addWidget(new InkLabel(QStringLiteral("Images"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar));
-    barRow->addStretch(1);
-    barRow->addSpacing(done->sizeHint().width());
+    auto* bar = new SheetBar({.title = QStringLiteral("Images"), .leading = QStringLiteral("Done")}, this);
+    m_done = bar->leadingButton();
+    connect(m_done, &QAbstractButton::clicked, this, &ImageStudioView::doneRequested);
     whole->addWidget(bar);
 
     auto* content = new QWidget;
@@ -156,7 +150,7 @@ void ImageStudioView::buildDirector(QVBoxLayout* column)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_direct = new EmberButton(QStringLiteral("Direct the latest passage"), {.tint = Ink::arcane, .filled = false},
+    m_direct = new EmberButton(QStringLiteral("Direct the latest passage"), {.tint = std::nullopt, .filled = false},
                                line);
     connect(m_direct, &QAbstractButton::clicked, this, [this] {
         // The host picks the passage, the kinds of shot and the characters.
@@ -184,7 +178,7 @@ void ImageStudioView::buildQueue(QVBoxLayout* column)
     row->addWidget(new SectionLabel(QStringLiteral("Queue"), Ink::muted, header));
     row->addStretch(1);
     row->addSpacing(6);
-    m_running = new StatusPill(QString(), Ink::arcane, true, header);
+    m_running = new StatusPill(QString(), Tint::info, true, header);
     row->addWidget(m_running);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), std::nullopt,
                                 Ink::proseDim, header);

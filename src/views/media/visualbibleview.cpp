@@ -17,6 +17,8 @@
 #include "wraprow.h"
 
 #include "../common/smallspinner.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -75,18 +77,9 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(18, 12, 18, 6);
-    auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = false}, bar);
-    m_done = done;
-    connect(done, &QAbstractButton::clicked, this, &VisualBibleView::doneRequested);
-    barRow->addWidget(done);
-    barRow->addStretch(1);
-    barRow->addWidget(
-        new InkLabel(QStringLiteral("Visual bible"), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar));
-    barRow->addStretch(1);
-    barRow->addSpacing(done->sizeHint().width());
+    auto* bar = new SheetBar({.title = QStringLiteral("Visual bible"), .leading = QStringLiteral("Done")}, this);
+    m_done = bar->leadingButton();
+    connect(m_done, &QAbstractButton::clicked, this, &VisualBibleView::doneRequested);
     whole->addWidget(bar);
 
     auto* content = new QWidget;
@@ -362,7 +355,7 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
     }
     m_workflowColumn->addWidget(m_chipArea);
     if (!held.referenceImageIDs.isEmpty()) {
-        m_references = new StatusPill(referenceText(int(held.referenceImageIDs.size())), Ink::moss, false,
+        m_references = new StatusPill(referenceText(int(held.referenceImageIDs.size())), Tint::success, false,
                                       m_workflowSection);
         m_workflowColumn->addWidget(m_references, 0, Qt::AlignLeft);
     }

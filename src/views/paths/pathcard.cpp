@@ -3,6 +3,8 @@
 #include "fonts.h"
 #include "kit.h"
 #include "symbols.h"
+#include "tint.h"
+#include "theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -126,7 +128,9 @@ QString markerSymbol(const Domain::StoryPath& node, bool current)
 
 Look look(const Domain::StoryPath& node, bool current, bool previewed)
 {
-    return {.fill = previewed        ? Ink::raised
+    // Previewed is a selection: the selected tint's wash, plainly unlike the
+    // gold border of the current card and the blue focus ring.
+    return {.fill = previewed        ? Theme::instance().palette().base.withOpacity(Tint::selectedWash)
                     : node.available ? Ink::surface
                                      : Ink::sunken,
             .border = current ? Ink::ember : Ink::hairlineLit,

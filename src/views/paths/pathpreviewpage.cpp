@@ -14,6 +14,7 @@
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,7 +267,7 @@ void PathPreviewPage::render()
         add(note);
     }
     if (!m_trouble.isEmpty()) {
-        QLabel* trouble = wrapped(m_trouble, Ink::blood, Fonts::ui(13), body);
+        QLabel* trouble = wrapped(m_trouble, Tint::danger, Fonts::ui(13), body);
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
         auto* retry = new EmberButton(QStringLiteral("Try again"),

@@ -8,6 +8,8 @@
 #include "smallcontrols.h"
 #include "storypathspage.h"
 #include "storystore.h"
+#include "emberbutton.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,28 +27,20 @@ PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new FilledPanel(Ink::surface, 0, std::nullopt, this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 8, 14, 8);
-    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), bar);
-    m_back->setObjectName(QStringLiteral("paths.back"));
-    connect(m_back, &QPushButton::clicked, this, &PathsSheet::back);
-    row->addWidget(m_back);
-    row->addStretch(1);
-    m_title = inkLabel(QString(), Ink::prose, Fonts::ui(13, Fonts::Weight::semibold), bar);
+    auto* bar = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, this);
+    m_title = bar->titleLabel();
     m_title->setObjectName(QStringLiteral("paths.title"));
-    row->addWidget(m_title);
-    row->addStretch(1);
-    auto* done = plainButton(QStringLiteral("Done"), Ink::ember,
-                             Fonts::ui(13, Fonts::Weight::semibold), bar);
+    EmberButton* done = bar->leadingButton();
     done->setObjectName(QStringLiteral("paths.done"));
-    connect(done, &QPushButton::clicked, this, [close] {
+    connect(done, &QAbstractButton::clicked, this, [close] {
         if (close)
             close();
     });
-    row->addWidget(done);
+    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), bar);
+    m_back->setObjectName(QStringLiteral("paths.back"));
+    connect(m_back, &QPushButton::clicked, this, &PathsSheet::back);
+    bar->addLeading(m_back);
     column->addWidget(bar);
-    column->addWidget(new Rule(0, this));
 
     auto* background = new FilledPanel(Ink::surface, 0, std::nullopt, this);
     auto* holder = new QVBoxLayout(background);

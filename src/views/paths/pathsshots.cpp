@@ -7,6 +7,7 @@
 #include "pathssheet.h"
 #include "storypathspage.h"
 #include "storystore.h"
+#include "focusring.h"
 
 #include <QSettings>
 
@@ -133,6 +134,18 @@ QStringList render(const QString& folder, const QString& scratch)
             return made;
         },
         QSize(860, 540));
+    // Keyboard focus on the search field and on the refresh button: the
+    // kit's ring, unlike the previewed card's fill and the current card's gold.
+    written << Gallery::renderScreen(
+        folder, QStringLiteral("paths-focus"),
+        [&](bool dark) -> QWidget* {
+            QWidget* made = sheet(dark);
+            for (const char* name : {"paths.search", "paths.refresh", "paths.family"})
+                if (auto* control = made->findChild<QWidget*>(QLatin1String(name)))
+                    new FocusRing(control);
+            return made;
+        },
+        QSize(1100, 780));
     const Domain::StoryPath& ferry = catalog.families[0].nodes[1];
     written << Gallery::renderScreen(
         folder, QStringLiteral("pathpreview"),

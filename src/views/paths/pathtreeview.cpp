@@ -7,7 +7,10 @@
 #include "pathtreemodel.h"
 #include "symbols.h"
 #include "theme.h"
+#include "focusring.h"
+#include "contrast.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,14 +50,9 @@ public:
                                                      m_model->cardHeight(index.row(), width))
                                .translated(origin);
         PathCard::paint(*painter, card, row.node, m_model->isCurrent(id), m_model->isPreviewed(id));
-        if (m_view->hasFocus() && m_view->currentIndex() == index) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            QPen ring(Ink::ember.resolve(), 2);
-            painter->setPen(ring);
-            painter->drawRoundedRect(QRectF(card).adjusted(-2, -2, 2, 2), 12, 12);
-            painter->restore();
-        }
+        // The kit's focus ring, unlike the gold of the current card.
+        if (m_view->hasFocus() && m_view->currentIndex() == index)
+            FocusRing::paint(*painter, QRectF(card), 10);
         if (!m_model->showsFold(row))
             return;
         const QRect fold =
@@ -101,6 +99,95 @@ PathTreeView::PathTreeView(PathTreeModel* model, QWidget* parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     viewport()->setAutoFillBackground(false);
     connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+    // The cards ring their own focus; the list gets no ring around it.
+    FocusRing::setDrawsOwnFocus(this);
+    // The current card (the open story's) is the selected one, so assistive
+    // technology reads it as selected; the reader cannot change the selection.
+    connect(model, &QAbstractItemModel::modelReset, this, &PathTreeView::markCurrent);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &PathTreeView::markCurrent);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &PathTreeView::markCurrent);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &PathTreeView::markCurrent);
+    connect(model, &QAbstractItemModel::dataChanged, this, &PathTreeView::markCurrent);
+    markCurrent();
+    connect(model, &QAbstractItemModel::dataChanged, this, &PathTreeView::placeFolds);
+}
+
+namespace {
+
+// A row's fold as a control of its own: it draws nothing (the row draws the
+// sign and the count) but is named, pressable and described for assistive
+// technology, and takes a click as the row's fold would.
+class FoldControl final : public QAbstractButton
+{
+public:
+    explicit FoldControl(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+void PathTreeView::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeFolds();
+}
+
+void PathTreeView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeFolds();
+}
+
+void PathTreeView::placeFolds()
+{
+    int used = 0;
+    const QRect visible = viewport()->rect();
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const PathMapRow& row = m_model->row(i);
+        const QRect fold = foldRect(row.node.id);
+        if (fold.isEmpty() || !fold.intersects(visible))
+            continue;
+        if (used == m_folds.size()) {
+            auto* control = new FoldControl(viewport());
+            connect(control, &QAbstractButton::clicked, this, [this, control] {
+                emit foldToggled(control->property("pathID").toString());
+            });
+            m_folds.append(control);
+        }
+        QAbstractButton* control = m_folds.at(used++);
+        const QModelIndex index = m_model->index(i);
+        control->setProperty("pathID", row.node.id);
+        control->setObjectName(m_model->data(index, PathTreeModel::FoldIdentifierRole).toString());
+        control->setAccessibleName(m_model->data(index, PathTreeModel::FoldLabelRole).toString());
+        control->setAccessibleDescription(row.node.childCount == 1
+                                              ? QStringLiteral("1 branch")
+                                              : QString::number(row.node.childCount) + QStringLiteral(" branches"));
+        control->setGeometry(fold);
+        control->show();
+    }
+    for (int i = used; i < m_folds.size(); ++i)
+        m_folds.at(i)->hide();
+}
+
+void PathTreeView::markCurrent()
+{
+    QItemSelectionModel* selection = selectionModel();
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (m_model->isCurrent(m_model->row(i).node.id)) {
+            const QModelIndex index = m_model->index(i);
+            if (!selection->isSelected(index) || selection->selectedIndexes().size() != 1)
+                selection->select(index, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+    if (selection->hasSelection())
+        selection->clearSelection();
 }
 
 QModelIndex PathTreeView::indexFor(const QString& id) const
@@ -182,8 +269,11 @@ void PathTreeView::paintEvent(QPaintEvent* event)
             const QPainterPath lines = PathConnectors::forRow(row, m_model->wide(), content);
             if (lines.isEmpty())
                 continue;
-            QPen pen(
-                (m_model->isOnOpenChain(row.node.id) ? Ink::ember : Ink::hairlineLit).resolve(), 1);
+            // Opaque, so strokes that meet or overlap never show darker joins.
+            QPen pen(m_model->isOnOpenChain(row.node.id)
+                         ? Ink::ember.resolve()
+                         : Contrast::over(Ink::hairlineLit.resolve(), Ink::surface.resolve()),
+                     1);
             pen.setCapStyle(Qt::FlatCap);
             pen.setJoinStyle(Qt::MiterJoin);
             pen.setMiterLimit(10);

@@ -13,6 +13,8 @@
 
 class PathTreeModel;
 
+class QAbstractButton;
+
 class PathTreeView final : public QListView
 {
     Q_OBJECT
@@ -44,8 +46,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
+    void markCurrent();
+    // Places one fold control over each visible row's fold, for assistive
+    // technology; the row's drawing shows it.
+    void placeFolds();
+
     PathTreeModel* m_model;
     QPersistentModelIndex m_pressed;
     bool m_pressedFold = false;
+    QList<QAbstractButton*> m_folds;
 };

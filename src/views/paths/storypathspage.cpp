@@ -17,6 +17,8 @@
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
+#include "tint.h"
+#include "picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -140,7 +142,7 @@ void StoryPathsPage::build()
     auto* notice = new QVBoxLayout(m_errorNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(8);
-    m_errorText = inkLabel(QString(), Ink::blood, Fonts::ui(13), m_errorNotice);
+    m_errorText = inkLabel(QString(), Tint::danger, Fonts::ui(13), m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
     auto* retry = new EmberButton(QStringLiteral("Try again"),
@@ -208,11 +210,9 @@ void StoryPathsPage::build()
     controls->setSpacing(12);
     auto* familyRow = new QHBoxLayout;
     familyRow->setSpacing(12);
-    m_picker = new QComboBox(m_controls);
+    m_picker = new Picker(m_controls);
     m_picker->setObjectName(QStringLiteral("paths.family"));
     m_picker->setAccessibleName(QStringLiteral("Story family"));
-    m_picker->setFont(Fonts::ui(14));
-    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         m_state.chooseFamily(m_picker->itemData(index).toString(), focusID());
         refresh();

@@ -5,6 +5,7 @@
 #include "ink.h"
 #include "prose.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -107,7 +108,7 @@ TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(p
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = inkLabel(QString(), Ink::blood, Fonts::ui(13), this);
+    m_label = inkLabel(QString(), Tint::danger, Fonts::ui(13), this);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!identifier.isEmpty())

@@ -12,6 +12,7 @@
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -154,7 +155,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(m_earlierNote);
     m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                             "Saved points for an earlier version."),
-                             Ink::blood, Fonts::ui(13), nullptr);
+                             Tint::danger, Fonts::ui(13), nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
 

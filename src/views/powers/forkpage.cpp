@@ -6,6 +6,8 @@
 #include "inkfield.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "tint.h"
+#include "picker.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +22,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
         QStringLiteral("Start at this passage without changing the original path.")));
     m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                             "Saved points for an earlier version."),
-                             Ink::blood, Fonts::ui(13), nullptr);
+                             Tint::danger, Fonts::ui(13), nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
     m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,
@@ -32,7 +34,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     variantColumn->setContentsMargins(0, 0, 0, 0);
     variantColumn->setSpacing(6);
     variantColumn->addWidget(new SectionLabel(QStringLiteral("Starting version"), Ink::muted));
-    m_variant = new QComboBox;
+    m_variant = new Picker;
     m_variant->setObjectName(QStringLiteral("fork.variant"));
     m_variant->setAccessibleName(QStringLiteral("Starting version"));
     variantColumn->addWidget(m_variant, 0, Qt::AlignLeft);

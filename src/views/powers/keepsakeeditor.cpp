@@ -13,6 +13,9 @@
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "picker.h"
+#include "sheetbar.h"
+#include "tint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,22 +68,12 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new RaisedStrip(Ink::surface, this);
-    auto* bar = new QHBoxLayout(header);
-    bar->setContentsMargins(14, 10, 14, 10);
-    m_cancel = plainButton(QStringLiteral("Cancel"), Ink::ember, Fonts::ui(14), header);
-    auto* title = inkLabel(QStringLiteral("Saved item"), Ink::prose,
-                           Fonts::ui(14, Fonts::Weight::semibold), header);
-    title->setAlignment(Qt::AlignCenter);
-    m_save = plainButton(QStringLiteral("Saving…"), Ink::ember,
-                         Fonts::ui(14, Fonts::Weight::semibold), header);
+    auto* header = new SheetBar({.title = QStringLiteral("Saved item"), .leading = QStringLiteral("Cancel"),
+                                 .primary = QStringLiteral("Saving…")},
+                                this);
+    m_cancel = header->leadingButton();
+    m_save = header->primaryButton();
     m_save->setObjectName(QStringLiteral("keepsake.save"));
-    const int side = std::max(m_cancel->sizeHint().width(), m_save->sizeHint().width());
-    m_cancel->setFixedWidth(side);
-    m_save->setFixedWidth(side);
-    bar->addWidget(m_cancel);
-    bar->addWidget(title, 1);
-    bar->addWidget(m_save);
     layout->addWidget(header);
 
     m_discardPanel = new RaisedStrip(Ink::raised, this);
@@ -89,13 +82,13 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     panel->setContentsMargins(18, 18, 18, 18);
     panel->setSpacing(12);
     panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose,
-                              Fonts::ui(14, Fonts::Weight::medium), m_discardPanel));
+                              Fonts::ui(15, Fonts::Weight::semibold), m_discardPanel));
     auto* choices = new WrapRow(12, 8);
     auto* keepEditing =
         new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
     keepEditing->setObjectName(QStringLiteral("keepsake.keepEditing"));
     auto* discard = new EmberButton(QStringLiteral("Discard changes"),
-                                    {.tint = Ink::proseDim, .filled = false}, m_discardPanel);
+                                    {.tint = Tint::danger, .filled = false}, m_discardPanel);
     discard->setObjectName(QStringLiteral("keepsake.discard"));
     choices->addWidget(keepEditing);
     choices->addWidget(discard);
@@ -112,7 +105,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     kindColumn->setContentsMargins(0, 0, 0, 0);
     kindColumn->setSpacing(6);
     kindColumn->addWidget(new SectionLabel(QStringLiteral("Kind"), Ink::muted));
-    m_kind = new QComboBox;
+    m_kind = new Picker;
     m_kind->setObjectName(QStringLiteral("keepsake.kind"));
     m_kind->setAccessibleName(QStringLiteral("Kind"));
     for (const QString& kind : NativeKeepDraft::kinds())

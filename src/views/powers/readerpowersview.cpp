@@ -13,6 +13,7 @@
 #include "powers/tabletoppage.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,19 +26,6 @@
 namespace {
 
 // The header bar on the surface colour with a hairline under it.
-class HeaderBar final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::surface.resolve());
-        p.fillRect(QRect(0, height() - 1, width(), 1), Ink::hairline.resolve());
-    }
-};
 
 } // namespace
 
@@ -74,29 +62,14 @@ ReaderPowersView::ReaderPowersView(Args args, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new HeaderBar(this);
-    auto* bar = new QHBoxLayout(header);
-    bar->setContentsMargins(14, 10, 14, 10);
-    m_back = plainButton(QStringLiteral("‹ Back"), Ink::ember, Fonts::ui(14), header);
+    auto* header = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, this);
+    m_title = header->titleLabel();
+    m_done = header->leadingButton();
+    m_done->setObjectName(QStringLiteral("author.done"));
+    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), header);
     m_back->setObjectName(QStringLiteral("author.back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
-    m_title = inkLabel(QString(), Ink::prose, Fonts::ui(14, Fonts::Weight::semibold), header);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_done = plainButton(QStringLiteral("Done"), Ink::ember, Fonts::ui(14, Fonts::Weight::semibold),
-                         header);
-    m_done->setObjectName(QStringLiteral("author.done"));
-    m_done->setAccessibleName(QStringLiteral("Done"));
-    // Back and Done share one width so the title stays centred.
-    const int side = std::max(m_back->sizeHint().width(), m_done->sizeHint().width());
-    m_back->setFixedWidth(side);
-    m_done->setFixedWidth(side);
-    // Keeps the title centred while Back is hidden on the first page.
-    QSizePolicy backPolicy = m_back->sizePolicy();
-    backPolicy.setRetainSizeWhenHidden(true);
-    m_back->setSizePolicy(backPolicy);
-    bar->addWidget(m_back);
-    bar->addWidget(m_title, 1);
-    bar->addWidget(m_done);
+    header->addLeading(m_back);
     layout->addWidget(header);
 
     m_stack = new QStackedWidget(this);

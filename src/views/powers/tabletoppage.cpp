@@ -12,6 +12,7 @@
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "wraprow.h"
+#include "picker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ EmberButton* primaryActionButton(const QString& title, const QString& identifier
     return button;
 }
 
-// A labelled picker: a small heading over a combo box.
+// A labelled picker: a small heading over the kit's picker.
 QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -50,10 +51,7 @@ QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
     column->addWidget(new SectionLabel(label, Ink::muted, box));
     picker->setParent(box);
     picker->setAccessibleName(label);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMinimumWidth(200);
-    picker->setMinimumHeight(30);
-    picker->setFont(Fonts::ui(14));
     column->addWidget(picker, 0, Qt::AlignLeft);
     return box;
 }
@@ -80,7 +78,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     active->setSpacing(22);
 
     // The sheets.
-    m_character = new QComboBox;
+    m_character = new Picker;
     m_character->setObjectName(QStringLiteral("game.character"));
     m_characterBox = pickerBox(QStringLiteral("Character"), m_character, m_activeBox);
     active->addWidget(m_characterBox);
@@ -123,7 +121,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_target = new InkField(QStringLiteral("Meet or beat"), QStringLiteral("Optional"), std::nullopt,
                             QStringLiteral("game.target"), m_activeBox);
     dice->addWidget(m_target);
-    m_modifier = new QComboBox;
+    m_modifier = new Picker;
     m_modifier->setObjectName(QStringLiteral("game.attribute"));
     dice->addWidget(pickerBox(QStringLiteral("Use a saved modifier"), m_modifier, m_activeBox));
     m_purpose = new InkField(QStringLiteral("What is at stake?"), QStringLiteral("Optional"), std::nullopt,

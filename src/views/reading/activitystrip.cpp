@@ -8,6 +8,7 @@
 #include "smallcontrols.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -69,7 +70,7 @@ QWidget* stepRow(const ActivityStrip::Step& step, QWidget* parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(7);
     auto* icon = new QLabel(row);
-    const AdaptiveColor tint = step.current ? Theme::instance().palette().base : Ink::moss;
+    const AdaptiveColor tint = step.current ? Theme::instance().palette().base : Tint::success;
     icon->setPixmap(Symbols::pixmap(step.current ? QStringLiteral("circle.lefthalf.filled")
                                                  : QStringLiteral("checkmark.circle.fill"),
                                     9, tint.resolve(), row->devicePixelRatioF()));

@@ -4,6 +4,7 @@
 #include "inklabel.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -63,7 +64,7 @@ AdvisorNotes::AdvisorNotes(QList<Domain::AdvisorIssue> notes, QWidget* parent) :
     auto* panel = new Panel(12, Ink::raised, nullptr, this);
     outer->addWidget(panel);
     panel->contentLayout()->setSpacing(12);
-    panel->contentLayout()->addWidget(new SectionLabel(QStringLiteral("Advisor"), Ink::arcane, panel), 0,
+    panel->contentLayout()->addWidget(new SectionLabel(QStringLiteral("Advisor"), Tint::heading, panel), 0,
                                       Qt::AlignLeft);
     m_entries = new QWidget(panel);
     auto* entries = new QVBoxLayout(m_entries);
@@ -77,7 +78,7 @@ AdaptiveColor AdvisorNotes::tint(const QString& severity)
 {
     const QString word = severity.toLower();
     if (word == QLatin1String("error") || word == QLatin1String("high") || word == QLatin1String("critical"))
-        return Ink::blood;
+        return Tint::danger;
     if (word == QLatin1String("warn") || word == QLatin1String("warning") || word == QLatin1String("medium"))
         return Ink::ember;
     return Ink::muted;

@@ -29,7 +29,7 @@ namespace {
 class ModeChip : public SelectChip {
 public:
     ModeChip(Domain::ActionMode mode, QWidget* parent)
-        : SelectChip({.title = ModeStyle::of(mode).word, .accent = ModeStyle::of(mode).color}, parent),
+        : SelectChip({.title = ModeStyle::of(mode).word}, parent),
           m_color(ModeStyle::of(mode).color)
     {
         setObjectName(QStringLiteral("composer.mode.") + ModeStyle::rawValue(mode));

@@ -16,6 +16,8 @@
 #include "theme.h"
 #include "usagereadout.h"
 #include "wraprow.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -89,7 +91,7 @@ struct PassageCompareView::Column {
         head->setContentsMargins(0, 0, 0, 0);
         head->setSpacing(8);
         header = new SectionLabel(QString(), Ink::muted, headRow);
-        current = new StatusPill(QStringLiteral("Current"), Ink::moss, false, headRow);
+        current = new StatusPill(QStringLiteral("Current"), Tint::success, false, headRow);
         head->addWidget(header);
         head->addStretch(1);
         head->addWidget(current);
@@ -139,23 +141,16 @@ PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(surface);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    barRow->setSpacing(10);
-    auto* done = new EmberButton(QStringLiteral("Done"), {}, bar);
+    auto* bar = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, surface);
+    EmberButton* done = bar->leadingButton();
     done->setObjectName(QStringLiteral("compare.done"));
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    m_title = new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, bar);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_highlighter = new GlyphButton(QStringLiteral("highlighter"), QString(), std::nullopt, Ink::proseDim, bar);
+    m_title = bar->titleLabel();
+    m_highlighter = new GlyphButton(QStringLiteral("highlighter"), QString(), std::nullopt, Ink::proseDim);
     m_highlighter->setObjectName(QStringLiteral("compare.changes"));
     connect(m_highlighter, &GlyphButton::triggered, this, [this] { setShowsChanges(!m_showsChanges); });
-    barRow->addWidget(done);
-    barRow->addWidget(m_title, 1);
-    barRow->addWidget(m_highlighter);
+    bar->addTrailing(m_highlighter);
     page->addWidget(bar);
-    page->addWidget(new Rule(0, surface));
 
     m_content = new QStackedWidget(surface);
     m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(13), Ink::muted, m_content);
@@ -346,7 +341,7 @@ void PassageCompareView::refresh()
         }
         const int noteCount = int(version.advisorNotes.size());
         column.notes->setText(noteSummary(noteCount));
-        column.notes->setColor(noteCount > 0 ? Ink::arcane : Ink::faint);
+        column.notes->setColor(noteCount > 0 ? Tint::info : Ink::faint);
         if (column.usageFor != version.id || !column.usage) {
             delete column.usage;
             column.usage = new UsageReadout(version, column.usageHolder);

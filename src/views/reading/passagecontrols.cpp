@@ -11,6 +11,7 @@
 #include "usagereadout.h"
 #include "variantstepper.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -114,7 +115,7 @@ void PassageControls::build()
         make(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
              Ink::muted, QStringLiteral("passage.retry"));
     connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
-    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Ink::blood,
+    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Tint::danger,
                    QStringLiteral("passage.erase"));
     connect(m_erase, &GlyphButton::triggered, this, &PassageControls::confirmErase);
     m_edit = make(QStringLiteral("pencil.line"), editName(true), Ink::muted,

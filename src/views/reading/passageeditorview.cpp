@@ -11,6 +11,8 @@
 #include "surfacefill.h"
 #include "symbols.h"
 #include "theme.h"
+#include "tint.h"
+#include "sheetbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -113,19 +115,12 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The header: Cancel, the title, Save.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 4);
-    m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13), ground);
-    m_save = plainButton(QStringLiteral("Save"), Ink::ember, Fonts::ui(13, Fonts::Weight::semibold),
-                         ground);
-    auto* title =
-        new InkLabel(windowTitle(), Fonts::ui(13, Fonts::Weight::semibold), Ink::prose, ground);
-    title->setAlignment(Qt::AlignCenter);
-    header->addWidget(m_cancel);
-    header->addWidget(title, 1);
-    header->addWidget(m_save);
-    column->addLayout(header);
+    // The bar: Cancel, the title, Save.
+    auto* bar = new SheetBar({.title = windowTitle(), .leading = QStringLiteral("Cancel"), .primary = QStringLiteral("Save")},
+                             ground);
+    m_cancel = bar->leadingButton();
+    m_save = bar->primaryButton();
+    column->addWidget(bar);
 
     auto* editorRoom = new QVBoxLayout;
     editorRoom->setContentsMargins(14, 12, 14, 12);
@@ -154,8 +149,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         return label;
     };
     m_recoveredLabel =
-        note(QString::fromUtf8(savedNote), Ink::moss, QStringLiteral("passage.save.recovered"));
-    m_problemLabel = note(QString(), Ink::blood, QStringLiteral("passage.save.error"));
+        note(QString::fromUtf8(savedNote), Tint::success, QStringLiteral("passage.save.recovered"));
+    m_problemLabel = note(QString(), Tint::danger, QStringLiteral("passage.save.error"));
     column->addWidget(new Rule(0, ground));
 
     auto* footer = new QHBoxLayout;
@@ -174,8 +169,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     column->addLayout(footer);
 
     applySheetFrame(this, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &PassageEditorView::save);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QAbstractButton::clicked, this, &PassageEditorView::save);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &PassageEditorView::textChanged);
     connect(&store, &StoryStore::busyChanged, this, &PassageEditorView::refresh);
     refresh();

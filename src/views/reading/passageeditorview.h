@@ -16,6 +16,7 @@
 
 class InkLabel;
 class QPlainTextEdit;
+class EmberButton;
 class QPushButton;
 class StoryStore;
 
@@ -53,8 +54,8 @@ public:
     bool isRecovered() const { return m_recovered; }
     const QString& saveProblem() const { return m_saveProblem; }
     QPlainTextEdit* editor() const { return m_editor; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    EmberButton* saveButton() const { return m_save; }
+    EmberButton* cancelButton() const { return m_cancel; }
     InkLabel* countLabel() const { return m_count; }
 
     void save();
@@ -79,6 +80,6 @@ private:
     InkLabel* m_recoveredLabel;
     InkLabel* m_problemLabel;
     InkLabel* m_count;
-    QPushButton* m_cancel;
-    QPushButton* m_save;
+    EmberButton* m_cancel;
+    EmberButton* m_save;
 };

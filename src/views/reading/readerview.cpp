@@ -21,6 +21,7 @@
 #include "media/imagestudioview.h"
 #include "storystore.h"
 #include "theme.h"
+#include "sheetbar.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -432,14 +433,12 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         page->addWidget(studio);
         connect(studio, &ImageStudioView::doneRequested, dialog, &QDialog::accept);
     } else {
-        // Without a story there is nothing to show yet: a titled page with "Done".
-        page->setContentsMargins(20, 20, 20, 20);
-        page->addWidget(new InkLabel(title, Fonts::ui(17, Fonts::Weight::semibold), Ink::prose, dialog));
+        // Without a story there is nothing to show yet: the sheet's bar alone.
+        auto* bar = new SheetBar({.title = title, .leading = QStringLiteral("Done")}, dialog);
+        bar->leadingButton()->setObjectName(identifier + QStringLiteral(".done"));
+        page->addWidget(bar);
         page->addStretch(1);
-        auto* done = new EmberButton(QStringLiteral("Done"), {.tint = std::nullopt, .filled = true}, dialog);
-        done->setObjectName(identifier + QStringLiteral(".done"));
-        page->addWidget(done, 0, Qt::AlignRight);
-        connect(done, &QAbstractButton::clicked, dialog, &QDialog::accept);
+        connect(bar->leadingButton(), &QAbstractButton::clicked, dialog, &QDialog::accept);
     }
     applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
     presentSheet(index, dialog);

@@ -9,6 +9,7 @@
 #include "notice.h"
 #include "storystore.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,7 +123,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     column->addWidget(m_codeBlock);
 
     // Problem line.
-    m_problemLine = wrapping(inkLabel(QString(), Ink::blood, Fonts::ui(13), this));
+    m_problemLine = wrapping(inkLabel(QString(), Tint::danger, Fonts::ui(13), this));
     m_problemLine->setObjectName(QStringLiteral("signin.problem"));
     m_problemLine->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_problemLine);

@@ -1,4 +1,5 @@
 #include "storysettings/developerreadouts.h"
+#include "tint.h"
 
 #include <QLocale>
 
@@ -172,7 +173,7 @@ AdaptiveColor severityTint(const QString& severity)
 {
     const QString s = severity.toLower();
     if (s == QLatin1String("error") || s == QLatin1String("contradiction") || s == QLatin1String("high"))
-        return Ink::blood;
+        return Tint::danger;
     if (s == QLatin1String("warning") || s == QLatin1String("medium"))
         return Ink::ember;
     return Ink::muted;

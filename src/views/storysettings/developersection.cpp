@@ -13,6 +13,7 @@
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,7 +54,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         Symbols::paint(&p, QRectF(0.5, 1.5, 9, 9), m_success ? QStringLiteral("checkmark") : QStringLiteral("xmark"),
-                       (m_success ? Ink::moss : Ink::blood).resolve());
+                       (m_success ? Tint::success : Tint::danger).resolve());
     }
 
 private:
@@ -95,7 +96,7 @@ QWidget* attemptLine(const Domain::ModelAttempt& attempt, QWidget* parent)
     text->setSpacing(1);
     text->addWidget(new InkLabel(R::route(attempt), Fonts::ui(10.5), Ink::muted, row));
     if (!attempt.detail.isEmpty())
-        text->addWidget(wrapped(new InkLabel(attempt.detail, Fonts::ui(10), Ink::blood, row)));
+        text->addWidget(wrapped(new InkLabel(attempt.detail, Fonts::ui(10), Tint::danger, row)));
     line->addLayout(text, 1);
     line->addWidget(new InkLabel(R::duration(attempt), Fonts::mono(10), Ink::faint, row), 0, Qt::AlignTop);
     return row;
@@ -113,11 +114,11 @@ public:
         auto* head = new QHBoxLayout;
         head->setSpacing(6);
         head->addWidget(new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
-                                     Fonts::ui(10, Fonts::Weight::semibold), selected ? Ink::moss : Ink::faint, this));
+                                     Fonts::ui(10, Fonts::Weight::semibold), selected ? Tint::success : Ink::faint, this));
         head->addWidget(new InkLabel(variant.writerModel.isEmpty() ? variant.writerRoute : variant.writerModel,
                                      Fonts::ui(11), Ink::proseDim, this));
         if (variant.manual)
-            head->addWidget(new Tag(QStringLiteral("hand-written"), Ink::arcane, this));
+            head->addWidget(new Tag(QStringLiteral("hand-written"), Tint::info, this));
         head->addStretch(1);
         column->addLayout(head);
         column->addWidget(new Readout(R::variantPairs(variant.usage), this));
@@ -204,7 +205,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new SectionLabel(QStringLiteral("Developer"), Ink::arcane, this));
+    header->addWidget(new SectionLabel(QStringLiteral("Developer"), Tint::heading, this));
     header->addStretch(1);
     auto* reset = new EmberButton(QStringLiteral("Reset hidden"), {.tint = Ink::proseDim, .filled = false}, this);
     reset->setObjectName(QStringLiteral("developer.reset"));

@@ -16,6 +16,7 @@
 #include "telling/writerpicker.h"
 #include "theme.h"
 #include "toggleswitch.h"
+#include "tint.h"
 
 #include <QCoroTask>
 #include <QPainter>
@@ -130,7 +131,7 @@ StorySettingsSections::StorySettingsSections(StoryStore& store, DeveloperTools* 
         {{QStringLiteral("I"), Domain::blurb(Perspective::first, protagonist), QStringLiteral("first")},
          {QStringLiteral("You"), Domain::blurb(Perspective::second, protagonist), QStringLiteral("second")},
          {QStringLiteral("They"), Domain::blurb(Perspective::third, protagonist), QStringLiteral("third")}},
-        Ink::arcane, QStringLiteral("settings.perspective."), [this](int i) {
+        QStringLiteral("settings.perspective."), [this](int i) {
             sendSettingsChange(m_store, one(&HostAPI::UpdateSettingsRequest::perspective, Perspective(i)));
         });
     addItem(QStringLiteral("perspective"), m_perspective);
@@ -146,7 +147,7 @@ StorySettingsSections::StorySettingsSections(StoryStore& store, DeveloperTools* 
                           {{QStringLiteral("Freeform"), QStringLiteral("anything goes"), QString()},
                            {QStringLiteral("Gentle"), QStringLiteral("choices have consequences"), QString()},
                            {QStringLiteral("Strict"), QStringLiteral("you can fail"), QString()}},
-                          std::nullopt, QString(), [this](int i) {
+                          QString(), [this](int i) {
                               sendSettingsChange(m_store,
                                                  one(&HostAPI::UpdateSettingsRequest::rules, Domain::RulesMode(i)));
                           });
@@ -168,7 +169,7 @@ StorySettingsSections::StorySettingsSections(StoryStore& store, DeveloperTools* 
                                 {QStringLiteral("Restrained"), QStringLiteral("implied, not shown"),
                                  QStringLiteral("restrained")},
                                 {QStringLiteral("Explicit"), QStringLiteral("shown in full"), QStringLiteral("explicit")}},
-                               std::nullopt, QStringLiteral("settings.expression."), [this](int i) {
+                               QStringLiteral("settings.expression."), [this](int i) {
                                    sendSettingsChange(m_store, one(&HostAPI::UpdateSettingsRequest::expression,
                                                                    Domain::Expression(i)));
                                });
@@ -240,7 +241,7 @@ bool StorySettingsSections::tabletopOn(const QString& gameMode)
 
 QWidget* StorySettingsSections::choiceGroup(const QString& heading, SectionLabel** label, QList<SelectChip*>& chips,
                                             const QList<std::tuple<QString, QString, QString>>& choices,
-                                            std::optional<AdaptiveColor> accent, const QString& identifierStem,
+                                            const QString& identifierStem,
                                             std::function<void(int)> send)
 {
     auto* group = new QWidget(this);
@@ -253,7 +254,7 @@ QWidget* StorySettingsSections::choiceGroup(const QString& heading, SectionLabel
     list->setSpacing(6);
     for (int i = 0; i < choices.size(); ++i) {
         const auto& [title, detail, raw] = choices.at(i);
-        auto* chip = new SelectChip({.title = title, .detail = detail, .accent = accent}, group);
+        auto* chip = new SelectChip({.title = title, .detail = detail}, group);
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (!identifierStem.isEmpty())
             chip->setObjectName(identifierStem + raw);
@@ -320,7 +321,7 @@ void StorySettingsSections::refresh()
     m_visuals->setEnabled(!busy);
 
     const QString protagonist = m_story.seed.protagonist.name;
-    m_perspectiveHeading->setAccent(s.perspective ? Ink::muted : Ink::arcane);
+    m_perspectiveHeading->setAccent(s.perspective ? Tint::heading : Tint::info);
     for (int i = 0; i < m_perspectiveChips.size(); ++i) {
         m_perspectiveChips[i]->setOn(s.perspective == Domain::Perspective(i));
         m_perspectiveChips[i]->setDetail(Domain::blurb(Domain::Perspective(i), protagonist));

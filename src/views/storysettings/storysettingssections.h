@@ -76,7 +76,7 @@ private:
     void refreshDeveloper();
     QWidget* choiceGroup(const QString& heading, SectionLabel** label, QList<SelectChip*>& chips,
                          const QList<std::tuple<QString, QString, QString>>& choices,
-                         std::optional<AdaptiveColor> accent, const QString& identifierStem,
+                         const QString& identifierStem,
                          std::function<void(int)> send);
     QWidget* switchGroup(const QString& title, ToggleSwitch** toggle, InkLabel** note, const QString& identifier,
                          const QString& accessibleName, std::function<void(bool)> send);

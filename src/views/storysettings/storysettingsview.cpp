@@ -8,10 +8,10 @@
 #include "motionpreference.h"
 #include "scrollpane.h"
 #include "sheets/sheetframe.h"
-#include "sheets/sheettitlebar.h"
 #include "storysettings/storysettingssections.h"
 #include "storystore.h"
 #include "theme.h"
+#include "sheetbar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -65,12 +65,11 @@ StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* develope
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    const SheetTitleBar bar = sheetTitleBar(QStringLiteral("Story settings"), {.tint = std::nullopt, .filled = true},
-                                            QMargins(18, 12, 18, 10), this);
-    m_done = bar.done;
+    auto* bar = new SheetBar({.title = QStringLiteral("Story settings"), .leading = QStringLiteral("Done")}, this);
+    m_done = bar->leadingButton();
     m_done->setObjectName(QStringLiteral("sheet.settings.done"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    page->addLayout(bar.layout);
+    page->addWidget(bar);
 
     auto* content = new QWidget;
     auto* margins = new QVBoxLayout(content);

@@ -9,12 +9,12 @@
 #include "kit.h"
 #include "motionpreference.h"
 #include "scrollpane.h"
-#include "sheets/sheettitlebar.h"
 #include "smallcontrols.h"
 #include "studio/archetyperow.h"
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
+#include "sheetbar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -187,10 +187,8 @@ ArchetypePickerView::ArchetypePickerView(const BundledLibrary& content, StoryDra
     setWindowTitle(tr("Voice"));
 
     // The sheet's title and "Done": every choice is already in the character.
-    const SheetTitleBar titleBar =
-        sheetTitleBar(tr("Voice"), {.tint = Ink::proseDim}, QMargins(sidePadding, 12, sidePadding, 0), this);
-    QHBoxLayout* bar = titleBar.layout;
-    m_done = titleBar.done;
+    auto* bar = new SheetBar({.title = tr("Voice"), .leading = tr("Done")}, this);
+    m_done = bar->leadingButton();
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(sidePadding, 14, sidePadding, 12);
@@ -212,7 +210,7 @@ ArchetypePickerView::ArchetypePickerView(const BundledLibrary& content, StoryDra
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(bar);
+    column->addWidget(bar);
     column->addLayout(header);
     column->addWidget(new Rule(0, this));
     column->addWidget(m_scroll, 1);

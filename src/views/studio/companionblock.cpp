@@ -6,6 +6,7 @@
 #include "studio/companioncard.h"
 #include "studio/suggestedcompanionrow.h"
 #include "studiofield.h"
+#include "tint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ CompanionBlock::CompanionBlock(StudioContext context, QWidget* parent) : QWidget
     m_rowColumn = new QVBoxLayout(m_suggested);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
     m_rowColumn->setSpacing(6);
-    m_rowColumn->addWidget(new SectionLabel(tr("Suggested"), Ink::arcane, m_suggested));
+    m_rowColumn->addWidget(new SectionLabel(tr("Suggested"), Tint::heading, m_suggested));
     column->addWidget(m_suggested);
 
     m_add = new EmberButton(tr("Add someone"), {.tint = Ink::proseDim}, this);

@@ -10,6 +10,7 @@
 #include "studio/companionpronouns.h"
 #include "studio/voicesection.h"
 #include "tokeneditor.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -71,7 +72,7 @@ CompanionCard::CompanionCard(StoryDraft::Character companion, CompanionCardArgs 
     headerRow->setSpacing(6);
     m_heading = new InkLabel(QString(), Fonts::prose(15, Fonts::Weight::semibold), Ink::prose, header);
     m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_remove = new GlyphButton(QStringLiteral("minus.circle"), QString(), std::nullopt, Ink::blood, header);
+    m_remove = new GlyphButton(QStringLiteral("minus.circle"), QString(), std::nullopt, Tint::danger, header);
     headerRow->addWidget(m_heading, 1, Qt::AlignVCenter);
     headerRow->addWidget(m_remove, 0, Qt::AlignVCenter);
     column->addWidget(header);

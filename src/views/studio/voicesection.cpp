@@ -7,6 +7,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -69,7 +70,7 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
     auto* row = new QHBoxLayout(m_voiceRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_button = new EmberButton(tr("Choose a voice"), {.tint = Ink::arcane}, m_voiceRow);
+    m_button = new EmberButton(tr("Choose a voice"), {.tint = Tint::info}, m_voiceRow);
     m_names = new OneLineLabel(Fonts::ui(12.5), Ink::proseDim, m_voiceRow);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     row->addWidget(m_names, 1, Qt::AlignVCenter);

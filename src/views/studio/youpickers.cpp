@@ -6,13 +6,14 @@
 #include "selectchip.h"
 #include "smallcontrols.h"
 #include "wraprow.h"
+#include "tint.h"
 
 #include <QVBoxLayout>
 
 using Domain::Perspective;
 
 namespace {
-AdaptiveColor headingAccent(bool answered) { return answered ? Ink::muted : Ink::arcane; }
+AdaptiveColor headingAccent(bool answered) { return answered ? Tint::heading : Tint::info; }
 
 const Perspective perspectives[] = {Perspective::first, Perspective::second, Perspective::third};
 
@@ -37,7 +38,7 @@ const QStringList& PronounPicker::options()
 
 PronounPicker::PronounPicker(StoryDraft& draft, QWidget* parent) : QWidget(parent), m_draft(draft)
 {
-    m_heading = new SectionLabel(tr("Pronouns"), Ink::arcane, this);
+    m_heading = new SectionLabel(tr("Pronouns"), Tint::info, this);
     m_heading->setObjectName(QStringLiteral("create.pronouns.heading"));
     auto* chipsBox = new QWidget(this);
     auto* flow = new WrapRow(6, 6, chipsBox);

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "inklabel.h"
+#include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
 #include "wraprow.h"
@@ -217,6 +218,9 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
         m_isCustom = true;
         refresh();
     });
+    QList<QWidget*> tiles(m_presetChips.begin(), m_presetChips.end());
+    tiles.append(m_customChip);
+    Kit::shareOneWidth(tiles);
     column->addWidget(chips);
 
     m_slider = new PassageLengthSlider(this);

@@ -7,11 +7,11 @@
 #include "media/narrator.h"
 #include "media/voicesearch.h"
 #include "scrollpane.h"
-#include "sheets/sheettitlebar.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
 #include "voices/voiceshelves.h"
+#include "sheetbar.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -32,10 +32,9 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
     setWindowTitle(m_args.title);
 
     // The sheet's title and "Done".
-    const SheetTitleBar titleBar = sheetTitleBar(m_args.title, {.tint = Ink::proseDim}, QMargins(18, 12, 18, 0), this);
-    QHBoxLayout* bar = titleBar.layout;
-    titleBar.title->setObjectName(QStringLiteral("voices.title"));
-    EmberButton* doneButton = titleBar.done;
+    auto* bar = new SheetBar({.title = m_args.title, .leading = tr("Done")}, this);
+    bar->titleLabel()->setObjectName(QStringLiteral("voices.title"));
+    EmberButton* doneButton = bar->leadingButton();
     doneButton->setObjectName(QStringLiteral("voices.done"));
 
     auto* header = new QVBoxLayout;
@@ -65,7 +64,7 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(bar);
+    column->addWidget(bar);
     column->addLayout(header);
     column->addWidget(new Rule(0, this));
     column->addWidget(m_scroll, 1);

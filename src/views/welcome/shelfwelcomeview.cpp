@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "storystore.h"
 #include "welcome/servicestatusline.h"
+#include "tint.h"
 
 #include <QLabel>
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ void ShelfWelcomeView::follow()
         m_action->setButtonStyle({.tint = std::nullopt, .filled = true});
     } else {
         m_action->setText(QStringLiteral("Try again"));
-        m_action->setButtonStyle({.tint = Ink::arcane, .filled = false});
+        m_action->setButtonStyle({.tint = std::nullopt, .filled = false});
     }
 }
 

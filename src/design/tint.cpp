@@ -1,0 +1,22 @@
+#include "tint.h"
+
+#include "theme.h"
+
+namespace Tint {
+
+AdaptiveColor selectedFill(const QWidget* widget)
+{
+    return Theme::paletteFor(widget).base.withOpacity(selectedWash);
+}
+
+AdaptiveColor selectedOutline(const QWidget* widget)
+{
+    return Theme::paletteFor(widget).base.withOpacity(0.6);
+}
+
+AdaptiveColor selectedText(const QWidget* widget)
+{
+    return Theme::paletteFor(widget).lit;
+}
+
+} // namespace Tint
