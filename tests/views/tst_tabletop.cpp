@@ -13,6 +13,7 @@
 #include "powers/tabletoppage.h"
 #include "powers/tabletoprules.h"
 #include "readingtesting.h"
+#include "scrollpane.h"
 #include "root/readerpowersholder.h"
 #include "storyclienterror.h"
 
@@ -21,7 +22,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTextEdit>
 
 using namespace readingtesting;
@@ -208,6 +211,24 @@ struct Sheet {
         QTest::qWait(10);
     }
 };
+
+// One press or release of the left button at `at` in `window`, with the
+// event time the window system would stamp on it.
+void pointer(QWindow* window, QPoint at, QEvent::Type type, int timestamp)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                        timestamp);
+    QCoreApplication::processEvents();
+    // Later simulated clicks come after this one.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, timestamp + 1000);
+}
+
+void clickAt(QWindow* window, QPoint at, int timestamp)
+{
+    pointer(window, at, QEvent::MouseButtonPress, timestamp);
+    pointer(window, at, QEvent::MouseButtonRelease, timestamp + 10);
+}
 
 } // namespace
 
@@ -957,6 +978,75 @@ private slots:
         QCOMPARE(QString::fromStdString(move["mode"].get<std::string>()), QStringLiteral("continue"));
         QCOMPARE(QString::fromStdString(move["text"].get<std::string>()), QStringLiteral("Climb"));
         QCOMPARE(QString::fromStdString(move["rollId"].get<std::string>()), QStringLiteral("r1"));
+    }
+
+    void aDoubleClickOnRollWritesNothing()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        QWindow* window = s.dialog()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* roll = s.find(QStringLiteral("game.roll"));
+        // The reader scrolls the page until Roll is in sight and points at it.
+        revealInScroll(roll);
+        s.settle();
+        auto* page = s.page();
+        const int scrolled = page->verticalScrollBar()->value();
+        const QPoint at = roll->mapTo(s.dialog(), roll->rect().center());
+        QCOMPARE(s.dialog()->childAt(at), roll);
+
+        // Two clicks 80 ms apart, the roll answered in between.
+        const int start = QTest::lastMouseTimestamp + 10000;
+        clickAt(window, at, start);
+        QTRY_COMPARE(s.h.store().story()->reader->rolls.size(), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+        s.settle();
+        // Nothing moved under the pointer: the new row came below.
+        QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(s.dialog()->childAt(at), roll);
+        clickAt(window, at, start + 80);
+        s.settle();
+
+        QCOMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 1);
+        QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        // A click after the double-click interval rolls again.
+        clickAt(window, at, start + 80 + QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        QTRY_COMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+    }
+
+    void aWriteButtonIgnoresTheClickThatEchoesItsRoll()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        QWindow* window = s.dialog()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* roll = s.find(QStringLiteral("game.roll"));
+        revealInScroll(roll);
+        s.settle();
+        const int start = QTest::lastMouseTimestamp + 10000;
+        clickAt(window, roll->mapTo(s.dialog(), roll->rect().center()), start);
+        QTRY_COMPARE(s.h.store().story()->reader->rolls.size(), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+        s.settle();
+        // The new row's button, wherever it is, takes no click within the
+        // double-click interval of the Roll press that made it appear...
+        const QString newest = s.h.store().story()->reader->rolls.last().id;
+        auto* write = s.find(QStringLiteral("game.narrate.") + newest);
+        QVERIFY(write);
+        revealInScroll(write);
+        s.settle();
+        const QPoint there = write->mapTo(s.dialog(), write->rect().center());
+        QCOMPARE(s.dialog()->childAt(there), write);
+        clickAt(window, there, start + 120);
+        s.settle();
+        QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        // ...but a later click writes the result.
+        clickAt(window, there, start + 120 + QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QTRY_VERIFY(!s.dialog());
+        QTRY_COMPARE(s.h.host().count("POST", turnsRoute), 1);
     }
 
     void escapeWaitsForASave()
