@@ -338,6 +338,72 @@ private slots:
         QCOMPARE(field->text(), shown);
     }
 
+    void anOverflowingModifierStoresNothing()
+    {
+        Page p;
+        // Another edit, so the sheets can be saved at all.
+        retype(p.line(QStringLiteral("sheet.name")), QStringLiteral("Ada Vell"));
+        QLineEdit* modifier = p.line(QStringLiteral("sheet.attribute.modifier.0"));
+        QCOMPARE(modifier->text(), QStringLiteral("2"));
+        modifier->setFocus();
+        modifier->selectAll();
+        QTest::keyClicks(modifier, QString(20, QLatin1Char('9')));
+        // Nothing of it is kept: not even the longest prefix that still read as a number.
+        QCOMPARE(p.page->game().sheets[0].attributes[0].modifier, qint64(2));
+        QCOMPARE(p.page->editor()->sheet().attributes[0].modifier, qint64(2));
+        QCOMPARE(modifier->text(), QString(20, QLatin1Char('9')));
+        QCOMPARE(CharacterSheetEditor::fieldProblem(modifier), QStringLiteral("This number is too large."));
+        QCOMPARE(modifier->accessibleDescription(), QStringLiteral("This number is too large."));
+        // Corrected by the reader: valid again, and stored.
+        QTest::keyClick(modifier, Qt::Key_Backspace);
+        QTest::keyClick(modifier, Qt::Key_Backspace);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(modifier), QString());
+        QCOMPARE(p.page->game().sheets[0].attributes[0].modifier, qint64(999999999999999999));
+        // Too large again, then saved: what goes to the host is the number from before.
+        QTest::keyClicks(modifier, QStringLiteral("99"));
+        QVERIFY(!CharacterSheetEditor::fieldProblem(modifier).isEmpty());
+        p.click(QStringLiteral("game.save"));
+        QTRY_VERIFY(!p.page->isBusy());
+        const Body sheet = p.lastBody("PATCH", "/v1/stories/:id/game")["game"]["sheets"][0];
+        QCOMPARE(dumped(sheet["name"]), dumped(Body("Ada Vell")));
+        QCOMPARE(dumped(sheet["attributes"][0]["modifier"]), dumped(Body(2)));
+    }
+
+    void numberFieldProblems_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a number") << QStringLiteral("-12") << QString();
+        QTest::newRow("a sign being begun") << QStringLiteral("-") << QString();
+        QTest::newRow("nothing yet") << QString() << QString();
+        QTest::newRow("letters") << QStringLiteral("12a") << QStringLiteral("Enter a whole number.");
+        QTest::newRow("a decimal") << QStringLiteral("2.5") << QStringLiteral("Enter a whole number.");
+        QTest::newRow("too large") << QStringLiteral("9223372036854775808") << QStringLiteral("This number is too large.");
+        QTest::newRow("too small") << QStringLiteral("-9223372036854775809")
+                                   << QStringLiteral("This number is too large.");
+    }
+
+    void numberFieldProblems()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        Domain::CharacterSheet sheet;
+        sheet.resources.append({.name = QStringLiteral("Vitality"), .current = 7, .maximum = 10});
+        CharacterSheetEditor editor(sheet);
+        auto* field = editor.findChild<QLineEdit*>(QStringLiteral("sheet.resource.current.0"));
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(field), problem);
+        QCOMPARE(field->toolTip(), problem);
+        QCOMPARE(editor.sheet().resources[0].current, typed == QLatin1String("-12") ? qint64(-12) : qint64(7));
+        // Leaving the field shows the stored number, valid.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(field), QString());
+        QCOMPARE(field->text(), typed == QLatin1String("-12") ? QStringLiteral("-12") : QStringLiteral("7"));
+    }
+
     void numbersFollowTheLocale()
     {
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
