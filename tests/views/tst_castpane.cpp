@@ -17,6 +17,7 @@
 #include "inspector/storyinspectorview.h"
 #include "inspectortesting.h"
 #include "pictures.h"
+#include "scrolltesting.h"
 #include "selectchip.h"
 #include "tokeneditor.h"
 
@@ -529,6 +530,8 @@ void TestCastPane::editorKeepsEditsOnRefusal()
     auto* error = sheet->findChild<QLabel*>("cast.error");
     QTRY_VERIFY(error->isVisibleTo(sheet));
     QCOMPARE(error->text(), QStringLiteral("The change could not be saved. Your edits are still here."));
+    // The problem is scrolled to, wherever the reader was in the form.
+    QTRY_VERIFY(testsupport::inSight(error));
     QVERIFY(s.view->castSheet());
     QCOMPARE(editor->dossier().role, QStringLiteral("clerk"));
     QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.role")->text(), QStringLiteral("clerk"));
