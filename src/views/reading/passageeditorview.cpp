@@ -1,13 +1,14 @@
 #include "passageeditorview.h"
-#include "surfacefill.h"
 
 #include "common/plainbutton.h"
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "surfacefill.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -174,6 +175,15 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     applySheetFrame(this, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &PassageEditorView::save);
+    m_copy = new RecoveryCopy(
+        store.clock(),
+        [this] {
+            return m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID,
+                                             DraftEditor::passage, PassageDraft{text()});
+        },
+        this);
+    // However the sheet goes, the text as it stands is kept.
+    connect(this, &QDialog::finished, m_copy, &RecoveryCopy::flush);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &PassageEditorView::textChanged);
     connect(&store, &StoryStore::busyChanged, this, &PassageEditorView::refresh);
     refresh();
@@ -205,19 +215,16 @@ void PassageEditorView::load()
         m_editor->setPlainText(m_edit.quillmere);
     }
     // The copy exists from the first showing on, even when nothing differs yet.
-    m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
-                              PassageDraft{text()});
+    m_copy->writeNow();
     m_editor->setFocus();
     refresh();
 }
 
 void PassageEditorView::textChanged()
 {
-    if (m_loaded) {
-        // Every change, at once; a failed write is not the reader's concern.
-        m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
-                                  PassageDraft{text()});
-    }
+    // Kept after a pause in typing; a failed write is not the reader's concern.
+    if (m_loaded)
+        m_copy->changed();
     refresh();
 }
 
@@ -256,6 +263,9 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
     const bool saved = co_await rewriting;
     if (saved) {
+        // Nothing pending may write the copy back once it is gone.
+        if (self)
+            self->m_copy->drop();
         // The sheet may be gone: the copy goes all the same.
         if (store)
             store->draftStore().remove(store->draftIdentity(), variantID, DraftEditor::passage);
