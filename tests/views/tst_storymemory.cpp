@@ -483,26 +483,29 @@ private slots:
     // kept at once, without waiting for the pause.
     void notesCopyIsWrittenAtOnceOnClosingOrLeaving_data()
     {
-        QTest::addColumn<bool>("close");
-        QTest::newRow("Done") << true;
-        QTest::newRow("focus goes to another window") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Done") << "done";
+        QTest::newRow("focus goes to another window") << "focus";
+        QTest::newRow("the sheet is taken down") << "gone";
     }
     void notesCopyIsWrittenAtOnceOnClosingOrLeaving()
     {
-        QFETCH(bool, close);
+        QFETCH(QString, how);
         Opened o;
         const QString id = QString::fromStdString(o.id);
-        StoryNotesEditorView editor(o.store(), id, QString());
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
-        QTest::keyClicks(editor.field(), QStringLiteral("Lamps"));
+        auto editor = std::make_unique<StoryNotesEditorView>(o.store(), id, QString());
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        QTest::keyClicks(editor->field(), QStringLiteral("Lamps"));
         QWidget other;
-        if (close) {
-            QTest::mouseClick(editor.doneButton(), Qt::LeftButton);
-        } else {
+        if (how == QLatin1String("done")) {
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+        } else if (how == QLatin1String("focus")) {
             other.show();
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            editor.reset();
         }
         const auto copy = o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(
             o.store().draftIdentity(), id, DraftEditor::notes);

@@ -113,6 +113,12 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     refresh();
 }
 
+// A sheet taken down without closing (its window went) keeps what was typed last.
+MemoryDocumentEditor::~MemoryDocumentEditor()
+{
+    m_copy->flush();
+}
+
 QString MemoryDocumentEditor::draft() const
 {
     return m_field->toPlainText();

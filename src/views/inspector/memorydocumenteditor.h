@@ -48,6 +48,7 @@ public:
 
     MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit, Saved saved,
                          QWidget* parent = nullptr);
+    ~MemoryDocumentEditor() override;
 
     const MemoryEdit& edit() const { return m_edit; }
     QString draft() const;

@@ -84,6 +84,12 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     refresh();
 }
 
+// A sheet taken down without closing (its window went) keeps what was typed last.
+StoryNotesEditorView::~StoryNotesEditorView()
+{
+    m_copy->flush();
+}
+
 QString StoryNotesEditorView::notes() const
 {
     return m_field->toPlainText();

@@ -32,6 +32,7 @@ public:
 
     StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
                          QWidget* parent = nullptr);
+    ~StoryNotesEditorView() override;
 
     QString notes() const;
     bool isLoaded() const { return m_loaded; }

@@ -220,6 +220,12 @@ void PassageEditorView::load()
     refresh();
 }
 
+// A sheet taken down without closing (its window went) keeps what was typed last.
+PassageEditorView::~PassageEditorView()
+{
+    m_copy->flush();
+}
+
 void PassageEditorView::textChanged()
 {
     // Kept after a pause in typing; a failed write is not the reader's concern.

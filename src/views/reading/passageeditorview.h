@@ -38,6 +38,7 @@ class PassageEditorView : public QDialog
     Q_OBJECT
 public:
     PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent = nullptr);
+    ~PassageEditorView() override;
 
     static constexpr const char* savedNote =
         "Recovered your unsaved edits. They are not saved yet.";
