@@ -96,7 +96,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         StoryMemoryView* memory = view.memoryView();
-        QTRY_VERIFY_WITH_TIMEOUT(memory->memory().has_value(), 5000);
+        QTRY_VERIFY(memory->memory().has_value());
         QApplication::processEvents();
 
         ScrollPane* column = view.column();
