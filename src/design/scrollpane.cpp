@@ -79,8 +79,10 @@ qreal DrawnScrollbar::span() const
 
 qreal DrawnScrollbar::shownOpacity() const
 {
-    if (!takesHits())
+    if (!m_track->canScroll())
         return 0;
+    if (!m_track->isShowing())
+        return restingOpacity;
     return m_track->isLive() ? 0.72 : 0.42;
 }
 
@@ -192,6 +194,41 @@ ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)
         setWidget(content);
     viewport()->setAutoFillBackground(false);
     m_bar = DrawnScrollbar::attach(this, clock);
+}
+
+namespace {
+// The content's own maximum width, kept while the pane bounds it.
+const char* const ownMaximumWidth = "scrollPane.ownMaximumWidth";
+} // namespace
+
+void ScrollPane::resizeEvent(QResizeEvent* event)
+{
+    // Before the area sizes its content for the new viewport.
+    fitContentWidth();
+    QScrollArea::resizeEvent(event);
+}
+
+void ScrollPane::fitContentWidth()
+{
+    QWidget* content = widget();
+    if (!content || !widgetResizable())
+        return;
+    QVariant own = content->property(ownMaximumWidth);
+    if (!own.isValid()) {
+        own = content->maximumWidth();
+        content->setProperty(ownMaximumWidth, own);
+    }
+    const int width = qMin(own.toInt(), qMax(0, viewport()->width()));
+    if (content->maximumWidth() != width)
+        content->setMaximumWidth(width);
+}
+
+bool ScrollPane::focusNextPrevChild(bool next)
+{
+    const QWidget* leaving = window()->focusWidget();
+    if (leaving && !leaving->isEnabled() && isAncestorOf(leaving))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 namespace {

@@ -2,8 +2,10 @@
 
 // The drawn scrollbar: a slim accent thumb at the trailing edge that shows while
 // the content moves, fades shortly after it stops, widens and brightens under
-// the pointer, and can be dragged. It reads and drives the (hidden) vertical
-// QScrollBar of a scroll area through a ScrollTrack.
+// the pointer, and can be dragged. While the content is taller than the area
+// a faint thumb stays at rest, so the reader sees there is more without
+// scrolling first. It reads and drives the (hidden) vertical QScrollBar of a
+// scroll area through a ScrollTrack.
 
 #include "scrolltrack.h"
 
@@ -25,6 +27,8 @@ public:
     ScrollTrack* track() const { return m_track; }
     // The length the thumb travels in: the visible height less 10.
     qreal span() const;
+    // The thumb's opacity while the bar is hidden and the content overflows.
+    static constexpr qreal restingOpacity = 0.26;
     // Opacity and capsule width as drawn now.
     qreal shownOpacity() const;
     qreal capsuleWidth() const { return m_track->isLive() ? 7 : 3; }
@@ -64,8 +68,10 @@ private:
     class QVariantAnimation* m_fade;
 };
 
-// The shared vertical scroll container: its content spans the visible width
-// and the drawn scrollbar replaces the platform's indicators.
+// The shared vertical scroll container: its content spans the visible width,
+// and never more (a long word or a wide row is squeezed into the column, not
+// pushed out of sight past its edge), and the drawn scrollbar replaces the
+// platform's indicators.
 class ScrollPane : public QScrollArea {
     Q_OBJECT
 public:
@@ -73,7 +79,17 @@ public:
     DrawnScrollbar* bar() const { return m_bar; }
     ScrollTrack* track() const { return m_bar->track(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Tab brings the next control into view; but when focus only leaves a
+    // control that was just disabled (a button busy after its own press),
+    // the next control takes it where it is, so nothing moves under the pointer.
+    bool focusNextPrevChild(bool next) override;
+
 private:
+    // Bounds the content's width by the visible width.
+    void fitContentWidth();
+
     DrawnScrollbar* m_bar;
 };
 

@@ -3,7 +3,9 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -224,7 +226,69 @@ private slots:
         clock.advance(850);
         QVERIFY(!pane.track()->isShowing());
         QVERIFY(!bar->takesHits());
-        QCOMPARE(bar->shownOpacity(), 0.0);
+        // At rest the thumb stays, faint, while there is more to see.
+        QCOMPARE(bar->shownOpacity(), DrawnScrollbar::restingOpacity);
+    }
+
+    void overflowShowsAtRest_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("taller than the pane") << 2000 << true;
+        QTest::newRow("one point taller") << 401 << false;
+        QTest::newRow("shorter") << 200 << false;
+    }
+
+    void overflowShowsAtRest()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, shown);
+        VirtualClock clock;
+        auto* content = new QWidget;
+        content->setFixedHeight(height);
+        ScrollPane pane(content, clock);
+        pane.resize(300, 400);
+        pane.show();
+        QApplication::processEvents();
+        // Long after the first flash, without a move.
+        clock.advance(5000);
+        pane.bar()->settle();
+        QVERIFY(!pane.track()->isShowing());
+        QCOMPARE(pane.bar()->drawnOpacity() > 0, shown);
+        QVERIFY(!pane.bar()->takesHits());
+        // What is drawn: the thumb's pixels at the trailing edge, or none.
+        const QImage picture = pane.grab().toImage();
+        bool painted = false;
+        const QRect edge = pane.bar()->geometry();
+        for (int y = edge.top(); y < edge.bottom() && !painted; ++y)
+            painted = picture.pixelColor(edge.right() - 1, y) != picture.pixelColor(edge.left() - 20, y);
+        QCOMPARE(painted, shown);
+    }
+
+    void contentNeverWidensThePane()
+    {
+        VirtualClock clock;
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        auto* wide = new QLabel(QString(300, QLatin1Char('W')));
+        row->addWidget(wide, 1);
+        auto* edit = new QPushButton(QStringLiteral("Edit"));
+        row->addWidget(edit);
+        ScrollPane pane(content, clock);
+        pane.resize(320, 400);
+        pane.show();
+        QApplication::processEvents();
+        QCOMPARE(content->width(), pane.viewport()->width());
+        const QRect button(edit->mapTo(pane.viewport(), QPoint(0, 0)), edit->size());
+        QVERIFY2(pane.viewport()->rect().contains(button),
+                 qPrintable(QStringLiteral("button at x %1").arg(button.x())));
+        // The pane follows a narrower or a wider window.
+        pane.resize(260, 400);
+        QApplication::processEvents();
+        QCOMPARE(content->width(), pane.viewport()->width());
+        pane.resize(900, 400);
+        QApplication::processEvents();
+        QCOMPARE(content->width(), pane.viewport()->width());
     }
 
     void listsGetTheDrawnBarToo()

@@ -19,6 +19,7 @@
 #include "picturebombs.h"
 #include "picturebudget.h"
 #include "pictures.h"
+#include "scrolltesting.h"
 #include "selectchip.h"
 #include "tokeneditor.h"
 
@@ -96,6 +97,8 @@ private slots:
     void pendingNoteNeedsChangesAndTurns();
     void actionsSetTheInspectorsFields();
     void removeGoesThroughTheConfirmation();
+    void cardsStayOnTheirCharactersAfterCastChanges();
+    void aMemoryOutOfStepOffersNoPortrait();
     void addIsDisabledWhileACastChangeRuns();
     void portraitsShowAndActionsReachTheHost();
     void oldPictureStaysUntilTheNewVersionDecodes();
@@ -105,6 +108,7 @@ private slots:
     void pendingCharacterShowsThePlaceholder();
     void cardsAreReusedAcrossStories();
     void portraitButtonsStackWhenTheRowDoesNotFit();
+    void portraitButtonsStackWhenTheCardChangesState();
     void autoPortraitsSendsOnlyItsKey();
     void autoPortraitsPresence_data();
     void autoPortraitsPresence();
@@ -198,6 +202,65 @@ void TestCastPane::removeGoesThroughTheConfirmation()
     QTRY_COMPARE(s.store().story()->seed.companions.size(), 1);
     s.adopt();
     QVERIFY(!s.find("cast.companion.1"));
+}
+
+void TestCastPane::cardsStayOnTheirCharactersAfterCastChanges()
+{
+    CastScreen s;
+    QTest::mouseClick(s.find<QAbstractButton>("cast.companion.0.remove"), Qt::LeftButton);
+    QTest::mouseClick(s.view->removalBox()->findChild<QAbstractButton*>("cast.remove.confirm"), Qt::LeftButton);
+    QTRY_COMPARE(s.store().story()->seed.companions.size(), 1);
+    s.adopt();
+    // The Registrar is one card; the writer's Ferryman still has his own.
+    QCOMPARE(s.pane()->cardIdentifiers(), (QStringList{"cast.protagonist", "cast.companion.0", "cast.other.0",
+                                                       "cast.storyteller.character_ferryman"}));
+    // Tobin's card is Tobin's: not Mara's portrait, and his own button.
+    QWidget* tobin = s.find("cast.companion.0");
+    QVERIFY(!tobin->findChild<CastPortraitImage*>() || !tobin->findChild<CastPortraitImage*>()->isVisibleTo(tobin));
+    QVERIFY(!s.find<CastPortraitImage>("cast.portrait.character_mara"));
+    auto* make = tobin->findChild<QAbstractButton*>("cast.portrait.make.character_tobin");
+    QVERIFY(make && make->isVisibleTo(tobin));
+    QCOMPARE(make->accessibleName(), QStringLiteral("Make a portrait of Tobin"));
+    QVERIFY(s.find("cast.other.0")->findChild<QAbstractButton*>("cast.portrait.make.character_registrar"));
+
+    // A companion added takes the next place in the memory, and its card asks for its own portrait.
+    HostAPI::UpdateCastRequest add;
+    add.target = HostAPI::UpdateCastRequest::Target::companion;
+    add.expectedRevision = s.store().story()->revision;
+    add.character = Domain::CharacterSeed{.name = QStringLiteral("Rook")};
+    finish(s.store().updateCast(add));
+    s.adopt();
+    QWidget* rook = s.find("cast.companion.1");
+    QVERIFY(rook);
+    auto* makeRook = rook->findChild<QAbstractButton*>("cast.portrait.make.character_rook");
+    QVERIFY(makeRook && makeRook->isVisibleTo(rook));
+    QCOMPARE(makeRook->accessibleName(), QStringLiteral("Make a portrait of Rook"));
+    QTest::mouseClick(makeRook, Qt::LeftButton);
+    QTRY_COMPARE(s.h.host().count("POST", "/v1/stories/:id/portraits"), 1);
+    QCOMPARE(s.lastBody("POST", "/v1/stories/demo-inspector/portraits")["characterId"].get<std::string>(),
+             std::string("character_rook"));
+    QCOMPARE(s.pane()->cardIdentifiers().count(QStringLiteral("cast.other.0")), 1);
+    QVERIFY(!s.pane()->cardIdentifiers().contains(QStringLiteral("cast.storyteller.character_rook")));
+}
+
+void TestCastPane::aMemoryOutOfStepOffersNoPortrait()
+{
+    CastScreen s;
+    QTRY_VERIFY(s.find<CastPortraitImage>("cast.portrait.character_mara"));
+    // The seed lost Mara, the memory did not follow: every card past her is out of step.
+    Domain::Story story = *s.store().story();
+    story.seed.companions.removeFirst();
+    s.view->setStory(story);
+    for (const QString& card : {QStringLiteral("cast.companion.0"), QStringLiteral("cast.other.0")}) {
+        CastPortraitHeader* header = s.find(card)->findChild<CastPortraitHeader*>();
+        QVERIFY(!header->image());
+        QVERIFY(!header->actions()->isVisibleTo(s.view.get()));
+        for (QAbstractButton* button : header->findChildren<QAbstractButton*>())
+            QVERIFY2(!button->isVisibleTo(s.view.get()), qPrintable(card + QLatin1Char(' ') + button->objectName()));
+    }
+    QVERIFY(!s.find<CastPortraitImage>("cast.portrait.character_mara"));
+    // The reader's own card still agrees with its record.
+    QVERIFY(s.find<CastPortraitImage>("cast.portrait.character_ada"));
 }
 
 void TestCastPane::addIsDisabledWhileACastChangeRuns()
@@ -388,6 +451,34 @@ void TestCastPane::portraitButtonsStackWhenTheRowDoesNotFit()
     QVERIFY(header->actions()->height() >= 2 * remove->height());
 }
 
+void TestCastPane::portraitButtonsStackWhenTheCardChangesState()
+{
+    CastScreen s;
+    // Wide enough for "Make portrait" alone, too narrow for the two buttons a portrait brings.
+    s.view->resize(320, 900);
+    auto* header = s.find("cast.companion.1")->findChild<CastPortraitHeader*>();
+    auto* make = s.find<QAbstractButton>("cast.portrait.make.character_tobin");
+    QTRY_VERIFY(make->isVisibleTo(s.view.get()));
+    QTRY_VERIFY(make->width() >= make->sizeHint().width());
+    QTest::mouseClick(make, Qt::LeftButton);
+    QTRY_VERIFY(s.find<CastPortraitImage>("cast.portrait.character_tobin"));
+    auto* redraw = s.find<QAbstractButton>("cast.portrait.redraw.character_tobin");
+    auto* remove = s.find<QAbstractButton>("cast.portrait.remove.character_tobin");
+    QTRY_VERIFY(redraw->isVisibleTo(s.view.get()) && remove->isVisibleTo(s.view.get()));
+    // Never compressed: whole, and in a column under each other.
+    QTRY_VERIFY(!header->actions()->isRow());
+    QTRY_VERIFY(redraw->width() >= redraw->sizeHint().width() && remove->width() >= remove->sizeHint().width());
+    QVERIFY(remove->y() >= redraw->y() + redraw->height());
+    QVERIFY(header->actions()->height() >= redraw->height() + remove->height());
+    const QRect card = s.find("cast.companion.1")->rect();
+    for (QAbstractButton* button : {redraw, remove})
+        QVERIFY(card.contains(QRect(button->mapTo(s.find("cast.companion.1"), QPoint(0, 0)), button->size())));
+    // Wider again, the two share a row.
+    s.view->resize(720, 900);
+    QTRY_VERIFY(header->actions()->isRow());
+    QTRY_VERIFY(remove->width() >= remove->sizeHint().width());
+}
+
 void TestCastPane::autoPortraitsSendsOnlyItsKey()
 {
     CastScreen s;
@@ -486,6 +577,8 @@ void TestCastPane::editorKeepsEditsOnRefusal()
     auto* error = sheet->findChild<QLabel*>("cast.error");
     QTRY_VERIFY(error->isVisibleTo(sheet));
     QCOMPARE(error->text(), QStringLiteral("The change could not be saved. Your edits are still here."));
+    // The problem is scrolled to, wherever the reader was in the form.
+    QTRY_VERIFY(testsupport::inSight(error));
     QVERIFY(s.view->castSheet());
     QCOMPARE(editor->dossier().role, QStringLiteral("clerk"));
     QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.role")->text(), QStringLiteral("clerk"));

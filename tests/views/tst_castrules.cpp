@@ -57,6 +57,8 @@ class TestCastRules : public QObject {
 private slots:
     void memoryPositions_data();
     void memoryPositions();
+    void seededCharacterNeedsTheName_data();
+    void seededCharacterNeedsTheName();
     void storytellerPeople_data();
     void storytellerPeople();
     void noVisualBibleWhileVisualsAreOff();
@@ -104,6 +106,37 @@ void TestCastRules::memoryPositions()
     // A position without a memory record has no visual-bible action either.
     for (int p = 0; p < seeded.size(); ++p)
         QCOMPARE(visualBible(s, p).has_value(), p < memory);
+}
+
+void TestCastRules::seededCharacterNeedsTheName_data()
+{
+    QTest::addColumn<QString>("seedName");
+    QTest::addColumn<QString>("memoryName");
+    QTest::addColumn<bool>("matched");
+    QTest::newRow("the same name") << "Mara" << "Mara" << true;
+    QTest::newRow("spaces around the seed's") << "  Mara  " << "Mara" << true;
+    QTest::newRow("another case") << "the registrar" << "The Registrar" << true;
+    QTest::newRow("inner spaces") << "The  Registrar" << "The Registrar" << true;
+    QTest::newRow("another character") << "Tobin" << "Mara" << false;
+    QTest::newRow("a longer name") << "Mara" << "Mara Vell" << false;
+    QTest::newRow("an unnamed seed over a named record") << "" << "Mara" << false;
+    QTest::newRow("both unnamed") << " " << "" << true;
+}
+
+void TestCastRules::seededCharacterNeedsTheName()
+{
+    QFETCH(QString, seedName);
+    QFETCH(QString, memoryName);
+    QFETCH(bool, matched);
+    Domain::Story s = story(1, 0, 2);
+    s.continuity.characters[1].name = memoryName;
+    const std::optional<Domain::Character> found = seededCharacter(s, companionPosition(s, 0), seed(seedName));
+    QCOMPARE(found.has_value(), matched);
+    if (matched)
+        QCOMPARE(found->id, QStringLiteral("m1"));
+    // A position the memory does not hold matches no one.
+    QVERIFY(!seededCharacter(s, 2, seed(memoryName)));
+    QVERIFY(!seededCharacter(s, -1, seed(memoryName)));
 }
 
 void TestCastRules::storytellerPeople_data()

@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "inspector/inspectorrows.h"
 #include "inspector/storyinspectorview.h"
+#include "inspector/memorysection.h"
 #include "inspector/storymemoryview.h"
 #include "inspector/storynoteseditor.h"
 #include "inspectortesting.h"
@@ -68,6 +69,63 @@ class TestInspector : public QObject
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void longTitlesKeepEveryButtonInsideThePane_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("a narrow column") << 320;
+        QTest::newRow("a wide column") << 520;
+    }
+
+    void longTitlesKeepEveryButtonInsideThePane()
+    {
+        QFETCH(int, width);
+        const QString letters(300, QLatin1Char('m'));
+        const QString longWord(400, QLatin1Char('w'));
+        Opened o(QStringLiteral("Opening line\n## ") + letters + QStringLiteral("\nA body with ") + longWord +
+                 QStringLiteral(" in it.\n# Places\nDock\n"));
+        {
+            // Notes with an unbroken word too.
+            auto guard = o.h.host().lock();
+            storyhost::findStory(o.h.host().state(), o.id)->at("seed")["direction"] = longWord.toStdString();
+        }
+        finish(o.store().refreshStory());
+        StoryInspectorView view(o.store(), StoryInspectorView::Placement::column);
+        view.setStory(*o.store().story());
+        view.resize(width, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        StoryMemoryView* memory = view.memoryView();
+        QTRY_VERIFY(memory->memory().has_value());
+        QApplication::processEvents();
+
+        ScrollPane* column = view.column();
+        const QRect pane = column->viewport()->rect();
+        QStringList buttons{"memory.edit.all", "inspector.notes.edit"};
+        for (const MemorySection& section : MemorySection::sections(memory->memory()->memory))
+            buttons.append(QStringLiteral("memory.edit.section.%1").arg(section.id));
+        QCOMPARE(buttons.size(), 5);
+        for (const QString& name : buttons) {
+            auto* button = view.findChild<EmberButton*>(name);
+            QVERIFY2(button, qPrintable(name));
+            const QRect at(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(at.left() >= pane.left() && at.right() <= pane.right(),
+                     qPrintable(QStringLiteral("%1 at x %2 to %3 in a pane %4 wide")
+                                    .arg(name).arg(at.left()).arg(at.right()).arg(pane.width())));
+            // Never squeezed below what its title needs.
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
+        }
+        // The column never grew sideways, and the long title shows whole over several lines.
+        QCOMPARE(column->widget()->width(), pane.width());
+        QLabel* title = nullptr;
+        for (QLabel* label : view.findChildren<QLabel*>(QStringLiteral("memory.section.title")))
+            if (label->text() == letters)
+                title = label;
+        QVERIFY(title);
+        QCOMPARE(title->accessibleName(), letters);
+        QVERIFY(title->height() > 3 * title->fontMetrics().height());
+        QVERIFY(title->mapTo(column->viewport(), QPoint(title->width(), 0)).x() <= pane.right() + 1);
+    }
 
     void theReadingScreenShowsTheInspector()
     {

@@ -1,6 +1,7 @@
 // The passage editor: its recovery copy, when Save is possible, saving and
 // failing to save against the stand-in host, and the character count.
 
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "inklabel.h"
 #include "reading/passageeditorview.h"
@@ -148,8 +149,10 @@ private slots:
         QCOMPARE(sheet->countLabel()->accessibleName(),
                  QString::number(PassageEditorView::characterCount(edit.quillmere)) +
                      QStringLiteral(" characters"));
-        // Every change is kept at once.
+        // A change is kept once typing pauses, not on every keystroke.
         QTest::keyClicks(sheet->editor(), QStringLiteral(" More."));
+        QCOMPARE(e.copy(edit.variantID)->text, edit.quillmere);
+        e.h.clock().advance(RecoveryCopy::pauseMs);
         QCOMPARE(e.copy(edit.variantID)->text, sheet->text());
         QVERIFY(sheet->saveButton()->isEnabled());
     }

@@ -11,6 +11,7 @@
 #include "powers/savedplacespage.h"
 #include "proseview.h"
 #include "readingtesting.h"
+#include "scrolltesting.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -265,6 +266,58 @@ private slots:
         editor->refreshButton()->click();
         QTRY_VERIFY(editor->troubleLine()->trouble().isEmpty());
         QVERIFY(editor->isVisible());
+    }
+
+    void aFailedSaveShowsItsProblemInSight()
+    {
+        Page p;
+        p.host().script("POST", "/v1/stories/:id/keepsakes",
+                        storyhost::Response::error(409, "stale_revision", "The story moved on."));
+        QPointer<NativeKeepsakeEditor> shown;
+        NativeKeepsakeEditor* editor = presentKeepsakeEditor(
+            p.store(),
+            NativeKeepDraft::from(std::nullopt, QStringLiteral("Words\n").repeated(30), "scene", "Saved excerpt"),
+            p.window.get(), shown);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        p.settle();
+        // The sheet is taller inside than it is high: the problem line sits below the fold.
+        QVERIFY(!testsupport::inSight(editor->refreshButton()->parentWidget()));
+        editor->saveButton()->click();
+        QTRY_COMPARE(editor->troubleLine()->trouble(), QStringLiteral("The story moved on."));
+        QTRY_VERIFY(testsupport::inSight(editor->troubleLine()));
+        QVERIFY(testsupport::inSight(editor->refreshButton()));
+        editor->refreshButton()->click();
+        QTRY_VERIFY(editor->troubleLine()->trouble().isEmpty());
+        editor->done(QDialog::Rejected);
+    }
+
+    void unnamedPointsShowUntitled_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << QString() << QStringLiteral("Untitled");
+        QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("Untitled");
+        QTest::newRow("named") << QStringLiteral(" Before the bridge") << QStringLiteral(" Before the bridge");
+    }
+
+    void unnamedPointsShowUntitled()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        Page p;
+        auto* page = p.show(new SavedPlacesPage(p.context()));
+        QTRY_VERIFY(page->places());
+        p.find<QLineEdit>(QStringLiteral("places.name"))->setText(label);
+        page->saveButton()->click();
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(page->places()->savepoints.size(), 1);
+        const Domain::Savepoint& point = page->places()->savepoints.front();
+        QCOMPARE(point.label, label);
+        auto* title = p.find<QLabel>(QStringLiteral("places.label.") + point.id);
+        QVERIFY(title);
+        QTRY_VERIFY(title->isVisible());
+        QCOMPARE(title->text(), shown);
+        QCOMPARE(p.find<QWidget>(QStringLiteral("places.point.") + point.id)->accessibleName(), shown);
     }
 
     void ending_data()

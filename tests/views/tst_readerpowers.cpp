@@ -11,6 +11,7 @@
 #include "powers/readerpowersview.h"
 #include "powers/tabletoppage.h"
 #include "readingtesting.h"
+#include "scrolltesting.h"
 #include "root/readerpowersholder.h"
 
 #include <QAbstractButton>
@@ -436,6 +437,27 @@ private slots:
         const Json body = s.host().requests("PATCH", "/v1/stories/:id/settings").front().json();
         QVERIFY(body == (Json{{"current", ""}}));
         QTRY_VERIFY(!s.store().busy().contains(Store::Busy::branching));
+    }
+
+    void aFailedFocusSaveShowsItsProblemInSight()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::shape);
+        auto* page = s.page<DirectorPage>();
+        // The reader opens the focus at the foot of the page and saves it.
+        page->focusSection()->header()->click();
+        s.settle();
+        auto* save = s.find(QStringLiteral("author.current.save"));
+        revealInScroll(save);
+        s.settle();
+        QVERIFY(testsupport::inSight(save));
+        s.host().script("PATCH", "/v1/stories/:id/settings",
+                        storyhost::Response::error(409, "stale_revision", "The story moved on."));
+        type(page->focusField(), QStringLiteral("mercy"));
+        save->click();
+        auto* problem = s.find<QLabel>(QStringLiteral("author.error"));
+        QTRY_COMPARE(problem->text(), QStringLiteral("The story moved on."));
+        QTRY_VERIFY(testsupport::inSight(problem));
     }
 
     void forkPage()

@@ -1,6 +1,7 @@
 // The story memory view, its editor with the recovery copies, and the story
 // notes editor, used as a reader uses them against the stand-in host.
 
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "faults.h"
@@ -338,6 +339,7 @@ private slots:
         QVERIFY(shows(editor, "memory.recovery.error"));
         QVERIFY(QFile::remove(storyFolder));
         type(editor->field(), QStringLiteral("x"));
+        s.o.h.clock().advance(RecoveryCopy::pauseMs);
         QVERIFY(editor->hasRecoverableCopy());
         QVERIFY(!shows(editor, "memory.recovery.error"));
     }
@@ -425,6 +427,90 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(bool, can);
         QCOMPARE(StoryNotesEditorView::canSave(loaded, notes, current, busy), can);
+    }
+
+    // Typing at a given pace: the copy is never rewritten on a keystroke, and
+    // never lags the notes by more than the longest wait.
+    void notesCopyFollowsTypingAfterAPause_data()
+    {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("a quick burst") << 10 << 60;
+        QTest::newRow("steady typing, never pausing") << 16 << 250;
+        QTest::newRow("slow keys, each after a pause") << 4 << 900;
+    }
+    void notesCopyFollowsTypingAfterAPause()
+    {
+        QFETCH(int, keys);
+        QFETCH(int, gapMs);
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        auto copy = [&] {
+            return o.store()
+                .draftStore()
+                .read<StoryNotesEditorView::NotesDraft>(o.store().draftIdentity(), id,
+                                                        DraftEditor::notes)
+                ->text;
+        };
+        StoryNotesEditorView editor(o.store(), id, QStringLiteral("Lamps"));
+        editor.show();
+        QCOMPARE(copy(), QStringLiteral("Lamps"));
+        editor.field()->moveCursor(QTextCursor::End);
+        // The notes as they stood at each moment, to tell how far the copy lags.
+        QList<std::pair<qint64, QString>> history{{o.h.clock().elapsedMs(), editor.notes()}};
+        for (int n = 0; n < keys; ++n) {
+            const QString before = copy();
+            QTest::keyClick(editor.field(), Qt::Key_A);
+            QCOMPARE(copy(), before); // a keystroke writes nothing
+            history.append({o.h.clock().elapsedMs(), editor.notes()});
+            o.h.clock().advance(gapMs);
+            const qint64 now = o.h.clock().elapsedMs();
+            // The copy holds the notes as they stood no longer than the longest wait ago.
+            auto kept = std::find_if(history.rbegin(), history.rend(),
+                                     [&](const auto& moment) { return moment.second == copy(); });
+            QVERIFY2(kept != history.rend(), qPrintable(copy()));
+            const auto newer = kept.base(); // the first change the copy lacks
+            const qint64 behind = newer == history.end() ? 0 : now - newer->first;
+            QVERIFY2(behind <= RecoveryCopy::longestWaitMs,
+                     qPrintable(QStringLiteral("%1 ms behind").arg(behind)));
+        }
+        o.h.clock().advance(RecoveryCopy::pauseMs);
+        QCOMPARE(copy(), QStringLiteral("Lamps") + QString(keys, QLatin1Char('a')));
+        QVERIFY(RecoveryCopy::longestWaitMs <= 1000);
+    }
+
+    // What is typed just before the sheet closes or the window loses focus is
+    // kept at once, without waiting for the pause.
+    void notesCopyIsWrittenAtOnceOnClosingOrLeaving_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Done") << "done";
+        QTest::newRow("focus goes to another window") << "focus";
+        QTest::newRow("the sheet is taken down") << "gone";
+    }
+    void notesCopyIsWrittenAtOnceOnClosingOrLeaving()
+    {
+        QFETCH(QString, how);
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        auto editor = std::make_unique<StoryNotesEditorView>(o.store(), id, QString());
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        QTest::keyClicks(editor->field(), QStringLiteral("Lamps"));
+        QWidget other;
+        if (how == QLatin1String("done")) {
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+        } else if (how == QLatin1String("focus")) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            editor.reset();
+        }
+        const auto copy = o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(
+            o.store().draftIdentity(), id, DraftEditor::notes);
+        QVERIFY(copy);
+        QCOMPARE(copy->text, QStringLiteral("Lamps"));
     }
 
     void notesSaveSendsOnlyTheTrimmedNotes()

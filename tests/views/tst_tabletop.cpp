@@ -13,6 +13,7 @@
 #include "powers/tabletoppage.h"
 #include "powers/tabletoprules.h"
 #include "readingtesting.h"
+#include "scrollpane.h"
 #include "root/readerpowersholder.h"
 #include "storyclienterror.h"
 
@@ -21,7 +22,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTextEdit>
 
 using namespace readingtesting;
@@ -209,6 +212,24 @@ struct Sheet {
     }
 };
 
+// One press or release of the left button at `at` in `window`, with the
+// event time the window system would stamp on it.
+void pointer(QWindow* window, QPoint at, QEvent::Type type, int timestamp)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                        timestamp);
+    QCoreApplication::processEvents();
+    // Later simulated clicks come after this one.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, timestamp + 1000);
+}
+
+void clickAt(QWindow* window, QPoint at, int timestamp)
+{
+    pointer(window, at, QEvent::MouseButtonPress, timestamp);
+    pointer(window, at, QEvent::MouseButtonRelease, timestamp + 10);
+}
+
 } // namespace
 
 class TestTabletop : public QObject
@@ -315,6 +336,72 @@ private slots:
         QCOMPARE(changed.isEmpty(), stored == 5);
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(field->text(), shown);
+    }
+
+    void anOverflowingModifierStoresNothing()
+    {
+        Page p;
+        // Another edit, so the sheets can be saved at all.
+        retype(p.line(QStringLiteral("sheet.name")), QStringLiteral("Ada Vell"));
+        QLineEdit* modifier = p.line(QStringLiteral("sheet.attribute.modifier.0"));
+        QCOMPARE(modifier->text(), QStringLiteral("2"));
+        modifier->setFocus();
+        modifier->selectAll();
+        QTest::keyClicks(modifier, QString(20, QLatin1Char('9')));
+        // Nothing of it is kept: not even the longest prefix that still read as a number.
+        QCOMPARE(p.page->game().sheets[0].attributes[0].modifier, qint64(2));
+        QCOMPARE(p.page->editor()->sheet().attributes[0].modifier, qint64(2));
+        QCOMPARE(modifier->text(), QString(20, QLatin1Char('9')));
+        QCOMPARE(CharacterSheetEditor::fieldProblem(modifier), QStringLiteral("This number is too large."));
+        QCOMPARE(modifier->accessibleDescription(), QStringLiteral("This number is too large."));
+        // Corrected by the reader: valid again, and stored.
+        QTest::keyClick(modifier, Qt::Key_Backspace);
+        QTest::keyClick(modifier, Qt::Key_Backspace);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(modifier), QString());
+        QCOMPARE(p.page->game().sheets[0].attributes[0].modifier, qint64(999999999999999999));
+        // Too large again, then saved: what goes to the host is the number from before.
+        QTest::keyClicks(modifier, QStringLiteral("99"));
+        QVERIFY(!CharacterSheetEditor::fieldProblem(modifier).isEmpty());
+        p.click(QStringLiteral("game.save"));
+        QTRY_VERIFY(!p.page->isBusy());
+        const Body sheet = p.lastBody("PATCH", "/v1/stories/:id/game")["game"]["sheets"][0];
+        QCOMPARE(dumped(sheet["name"]), dumped(Body("Ada Vell")));
+        QCOMPARE(dumped(sheet["attributes"][0]["modifier"]), dumped(Body(2)));
+    }
+
+    void numberFieldProblems_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a number") << QStringLiteral("-12") << QString();
+        QTest::newRow("a sign being begun") << QStringLiteral("-") << QString();
+        QTest::newRow("nothing yet") << QString() << QString();
+        QTest::newRow("letters") << QStringLiteral("12a") << QStringLiteral("Enter a whole number.");
+        QTest::newRow("a decimal") << QStringLiteral("2.5") << QStringLiteral("Enter a whole number.");
+        QTest::newRow("too large") << QStringLiteral("9223372036854775808") << QStringLiteral("This number is too large.");
+        QTest::newRow("too small") << QStringLiteral("-9223372036854775809")
+                                   << QStringLiteral("This number is too large.");
+    }
+
+    void numberFieldProblems()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        Domain::CharacterSheet sheet;
+        sheet.resources.append({.name = QStringLiteral("Vitality"), .current = 7, .maximum = 10});
+        CharacterSheetEditor editor(sheet);
+        auto* field = editor.findChild<QLineEdit*>(QStringLiteral("sheet.resource.current.0"));
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(field), problem);
+        QCOMPARE(field->toolTip(), problem);
+        QCOMPARE(editor.sheet().resources[0].current, typed == QLatin1String("-12") ? qint64(-12) : qint64(7));
+        // Leaving the field shows the stored number, valid.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(CharacterSheetEditor::fieldProblem(field), QString());
+        QCOMPARE(field->text(), typed == QLatin1String("-12") ? QStringLiteral("-12") : QStringLiteral("7"));
     }
 
     void numbersFollowTheLocale()
@@ -957,6 +1044,75 @@ private slots:
         QCOMPARE(QString::fromStdString(move["mode"].get<std::string>()), QStringLiteral("continue"));
         QCOMPARE(QString::fromStdString(move["text"].get<std::string>()), QStringLiteral("Climb"));
         QCOMPARE(QString::fromStdString(move["rollId"].get<std::string>()), QStringLiteral("r1"));
+    }
+
+    void aDoubleClickOnRollWritesNothing()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        QWindow* window = s.dialog()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* roll = s.find(QStringLiteral("game.roll"));
+        // The reader scrolls the page until Roll is in sight and points at it.
+        revealInScroll(roll);
+        s.settle();
+        auto* page = s.page();
+        const int scrolled = page->verticalScrollBar()->value();
+        const QPoint at = roll->mapTo(s.dialog(), roll->rect().center());
+        QCOMPARE(s.dialog()->childAt(at), roll);
+
+        // Two clicks 80 ms apart, the roll answered in between.
+        const int start = QTest::lastMouseTimestamp + 10000;
+        clickAt(window, at, start);
+        QTRY_COMPARE(s.h.store().story()->reader->rolls.size(), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+        s.settle();
+        // Nothing moved under the pointer: the new row came below.
+        QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(s.dialog()->childAt(at), roll);
+        clickAt(window, at, start + 80);
+        s.settle();
+
+        QCOMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 1);
+        QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        // A click after the double-click interval rolls again.
+        clickAt(window, at, start + 80 + QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        QTRY_COMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+    }
+
+    void aWriteButtonIgnoresTheClickThatEchoesItsRoll()
+    {
+        Sheet s;
+        s.open(ReaderPowerScreen::tabletop);
+        QWindow* window = s.dialog()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* roll = s.find(QStringLiteral("game.roll"));
+        revealInScroll(roll);
+        s.settle();
+        const int start = QTest::lastMouseTimestamp + 10000;
+        clickAt(window, roll->mapTo(s.dialog(), roll->rect().center()), start);
+        QTRY_COMPARE(s.h.store().story()->reader->rolls.size(), 2);
+        QTRY_VERIFY(!s.page()->isBusy());
+        s.settle();
+        // The new row's button, wherever it is, takes no click within the
+        // double-click interval of the Roll press that made it appear...
+        const QString newest = s.h.store().story()->reader->rolls.last().id;
+        auto* write = s.find(QStringLiteral("game.narrate.") + newest);
+        QVERIFY(write);
+        revealInScroll(write);
+        s.settle();
+        const QPoint there = write->mapTo(s.dialog(), write->rect().center());
+        QCOMPARE(s.dialog()->childAt(there), write);
+        clickAt(window, there, start + 120);
+        s.settle();
+        QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
+        QVERIFY(s.dialog() && s.dialog()->isVisible());
+        // ...but a later click writes the result.
+        clickAt(window, there, start + 120 + QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QTRY_VERIFY(!s.dialog());
+        QTRY_COMPARE(s.h.host().count("POST", turnsRoute), 1);
     }
 
     void escapeWaitsForASave()

@@ -3,6 +3,7 @@
 // the story package. Paged changes answer {storyId, revision}; the others
 // answer the record their caller needs.
 
+#include "castmemory.h"
 #include "hoststate.h"
 #include "routes.h"
 #include "stories.h"
@@ -198,11 +199,17 @@ void installStoryChanges(StoryHost& host)
             }
             const std::string target = (*body)["target"];
             Json& seed = story["seed"];
+            const auto sizeOf = [&seed](const char* key) {
+                return seed.contains(key) && seed[key].is_array() ? int64_t(seed[key].size()) : int64_t(0);
+            };
+            CastPlace place{.companions = sizeOf("companions"), .others = sizeOf("others")};
+            bool removed = false;
             if (target == "protagonist") {
                 if (!body->contains("character"))
                     return badRequest("Describe the protagonist.");
                 seed["protagonist"] = (*body)["character"];
             } else if (target == "companion" || target == "other") {
+                place.part = target == "companion" ? CastPlace::Part::companion : CastPlace::Part::other;
                 Json& list = seed[target == "companion" ? "companions" : "others"];
                 if (!list.is_array())
                     list = Json::array();
@@ -210,12 +217,15 @@ void installStoryChanges(StoryHost& host)
                     const int64_t index = (*body)["index"];
                     if (index < 0 || index >= int64_t(list.size()))
                         return Response::error(404, "cast_member_not_found", "That character is not here.");
-                    if (body->value("remove", false))
+                    place.index = index;
+                    if (body->value("remove", false)) {
                         list.erase(list.begin() + index);
-                    else if (body->contains("character"))
+                        removed = true;
+                    } else if (body->contains("character")) {
                         list[size_t(index)] = (*body)["character"];
-                    else
+                    } else {
                         return badRequest("Describe the character or remove it.");
+                    }
                 } else if (body->contains("character")) {
                     list.push_back((*body)["character"]);
                 } else {
@@ -224,6 +234,8 @@ void installStoryChanges(StoryHost& host)
             } else {
                 return badRequest("Unknown part of the cast.");
             }
+            // The memory's cast moves with the seeded cast.
+            followCastChange(story, place, body->value("character", Json::object()), removed);
             bump(story);
             return mutation(story);
         });

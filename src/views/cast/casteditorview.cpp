@@ -202,6 +202,8 @@ void CastEditorView::setProblem(QString problem)
     m_problem = std::move(problem);
     m_error->setText(m_problem);
     m_error->setVisible(!m_problem.isEmpty());
+    if (!m_problem.isEmpty())
+        revealInScroll(m_error);
 }
 
 void CastEditorView::save()

@@ -55,9 +55,14 @@ void CastPane::redraw()
 {
     const Domain::Story& story = m_inspector.story();
     QPointer<StoryInspectorView> inspector(&m_inspector);
-    auto bibleFor = [&story, inspector](int position) -> CastAction {
+    // A seeded card's memory record: by position, and only while the names agree.
+    auto recordID = [&story](int position, const Domain::CharacterSeed& seed) {
+        const std::optional<Domain::Character> character = Cast::seededCharacter(story, position, seed);
+        return character ? character->id : QString();
+    };
+    auto bibleFor = [&story, inspector](int position, const Domain::CharacterSeed& seed) -> CastAction {
         std::optional<Domain::Character> character = Cast::visualBible(story, position);
-        if (!character)
+        if (!character || !Cast::seededCharacter(story, position, seed))
             return {};
         return [inspector, character] {
             if (inspector)
@@ -95,21 +100,21 @@ void CastPane::redraw()
     dossierCard({.dossier = story.seed.protagonist,
                  .isReader = true,
                  .identifier = QStringLiteral("cast.protagonist"),
-                 .characterID = Cast::memoryID(story, Cast::protagonistPosition()),
+                 .characterID = recordID(Cast::protagonistPosition(), story.seed.protagonist),
                  .onEdit = editing(CastEditing::Protagonist{}, story.seed.protagonist),
-                 .onVisualBible = bibleFor(Cast::protagonistPosition())});
+                 .onVisualBible = bibleFor(Cast::protagonistPosition(), story.seed.protagonist)});
     for (int i = 0; i < story.seed.companions.size(); ++i) {
         const int position = Cast::companionPosition(story, i);
         dossierCard({.dossier = story.seed.companions[i],
                      .isReader = false,
                      .identifier = QStringLiteral("cast.companion.") + QString::number(i),
-                     .characterID = Cast::memoryID(story, position),
+                     .characterID = recordID(position, story.seed.companions[i]),
                      .onEdit = editing(CastEditing::Companion{i}, story.seed.companions[i]),
                      .onRemove = [inspector, i] {
                          if (inspector)
                              inspector->setRemovingCompanion(i);
                      },
-                     .onVisualBible = bibleFor(position)});
+                     .onVisualBible = bibleFor(position, story.seed.companions[i])});
     }
     m_add->setEnabled(!m_store.isBusy(StoryStore::Busy::cast));
     shown.append(m_add);
@@ -125,9 +130,9 @@ void CastPane::redraw()
         dossierCard({.dossier = story.seed.others[j],
                      .isReader = false,
                      .identifier = QStringLiteral("cast.other.") + QString::number(j),
-                     .characterID = Cast::memoryID(story, position),
+                     .characterID = recordID(position, story.seed.others[j]),
                      .onEdit = editing(CastEditing::Other{j}, story.seed.others[j]),
-                     .onVisualBible = bibleFor(position)});
+                     .onVisualBible = bibleFor(position, story.seed.others[j])});
     }
 
     QHash<QString, CharacterCard*> characters;

@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QCoroFuture>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -129,60 +130,104 @@ void CastPortraitImage::paintEvent(QPaintEvent*)
 
 CastPortraitActions::CastPortraitActions(QWidget* parent) : QWidget(parent)
 {
-    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(6);
-    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The widget's minimum is the widest button, not the whole row.
-    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void CastPortraitActions::addWidget(QWidget* widget)
 {
     m_items.append(widget);
-    m_layout->addWidget(widget, 0, Qt::AlignLeft);
+    widget->setParent(this);
+    // A button shown or hidden may no longer fit the row.
+    widget->installEventFilter(this);
+    updateGeometry();
+    place();
 }
 
-bool CastPortraitActions::isRow() const
+QList<QWidget*> CastPortraitActions::shown() const
 {
-    return m_layout->direction() == QBoxLayout::LeftToRight;
+    QList<QWidget*> out;
+    for (QWidget* item : m_items)
+        if (!item->isHidden())
+            out.append(item);
+    return out;
 }
 
 int CastPortraitActions::rowWidth() const
 {
-    int width = 0;
-    int shown = 0;
-    for (QWidget* item : m_items)
-        if (!item->isHidden()) {
-            width += item->sizeHint().width();
-            ++shown;
-        }
-    return width + std::max(0, shown - 1) * m_layout->spacing();
+    const QList<QWidget*> items = shown();
+    int width = std::max<int>(0, int(items.size()) - 1) * spacing;
+    for (QWidget* item : items)
+        width += item->sizeHint().width();
+    return width;
+}
+
+bool CastPortraitActions::isRow() const
+{
+    return width() >= rowWidth();
+}
+
+int CastPortraitActions::heightForWidth(int width) const
+{
+    const QList<QWidget*> items = shown();
+    const bool row = width >= rowWidth();
+    int height = 0;
+    for (QWidget* item : items)
+        height = row ? std::max(height, item->sizeHint().height()) : height + item->sizeHint().height();
+    if (!row)
+        height += std::max<int>(0, int(items.size()) - 1) * spacing;
+    return height;
+}
+
+QSize CastPortraitActions::sizeHint() const
+{
+    const int width = rowWidth();
+    return {width, heightForWidth(width)};
 }
 
 QSize CastPortraitActions::minimumSizeHint() const
 {
     // Narrow enough for the column; the row is chosen when it fits.
     int width = 0;
-    for (QWidget* item : m_items)
-        if (!item->isHidden())
-            width = std::max(width, item->sizeHint().width());
-    return {width, m_layout->sizeHint().height()};
+    for (QWidget* item : shown())
+        width = std::max(width, item->sizeHint().width());
+    return {width, heightForWidth(width)};
 }
 
 void CastPortraitActions::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrange(width());
+    place();
 }
 
-void CastPortraitActions::arrange(int width)
+bool CastPortraitActions::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto direction = width >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_layout->direction() != direction) {
-        m_layout->setDirection(direction);
+    switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::LayoutRequest:
         updateGeometry();
+        place();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CastPortraitActions::place()
+{
+    const bool row = isRow();
+    // Leading-aligned, each button at its own size.
+    QPoint at(0, 0);
+    for (QWidget* item : shown()) {
+        const QSize size = item->sizeHint();
+        item->setGeometry(QRect(at, size));
+        if (row)
+            at.rx() += size.width() + spacing;
+        else
+            at.ry() += size.height() + spacing;
     }
 }
 

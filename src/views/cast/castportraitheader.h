@@ -22,7 +22,6 @@
 
 class EmberButton;
 class InkLabel;
-class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 class StoryStore;
@@ -58,7 +57,9 @@ private:
     int m_loads = 0;
 };
 
-// The buttons in one row when it fits, else in a column.
+// The buttons in one row when it fits, else in a column; chosen again
+// whenever the width or the set of shown buttons changes, so a button is
+// never squeezed below its own width. The widget places them itself.
 class CastPortraitActions : public QWidget
 {
     Q_OBJECT
@@ -66,15 +67,21 @@ public:
     explicit CastPortraitActions(QWidget* parent = nullptr);
     void addWidget(QWidget* widget);
     bool isRow() const;
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<QWidget*> shown() const;
     int rowWidth() const;
-    void arrange(int width);
-    QBoxLayout* m_layout;
+    void place();
+
+    static constexpr int spacing = 6;
     QList<QWidget*> m_items;
 };
 

@@ -40,6 +40,18 @@ QString memoryID(const Domain::Story& story, int position)
     return characters[position].id;
 }
 
+std::optional<Domain::Character> seededCharacter(const Domain::Story& story, int position,
+                                                 const Domain::CharacterSeed& seed)
+{
+    const auto& characters = story.continuity.characters;
+    if (position < 0 || position >= characters.size())
+        return std::nullopt;
+    const Domain::Character& character = characters[position];
+    if (character.name.simplified().compare(seed.name.simplified(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return character;
+}
+
 QList<Domain::Character> storytellerPeople(const Domain::Story& story)
 {
     QSet<QString> adopted;

@@ -27,6 +27,12 @@ int companionPosition(const Domain::Story& story, int index);
 int otherPosition(const Domain::Story& story, int index);
 // The id of the memory character at a position, or "" when there is none.
 QString memoryID(const Domain::Story& story, int position);
+// The memory character a seeded card stands for: the one at its position,
+// when its name agrees with the seed's (trimmed, in any case). A memory out
+// of step with the seed (a cast change the memory has not caught up with)
+// matches no one, so the card never shows or asks for another's portrait.
+std::optional<Domain::Character> seededCharacter(const Domain::Story& story, int position,
+                                                 const Domain::CharacterSeed& seed);
 // The memory characters past the seeded cast, without those a seeded other
 // was taken over from (by exact `storytellerID`), in memory order.
 QList<Domain::Character> storytellerPeople(const Domain::Story& story);

@@ -1,6 +1,7 @@
 #include "inspector/memorydocumenteditor.h"
 
 #include "common/plainmessagebox.h"
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -92,17 +93,36 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     });
     column->addLayout(bar);
 
+    m_copy = new RecoveryCopy(
+        m_store.clock(),
+        [this] {
+            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, m_edit.recoveryKey,
+                                             MemoryDraft{.text = draft(),
+                                                         .revision = m_edit.snapshot.revision,
+                                                         .title = m_edit.title});
+        },
+        this);
+    connect(m_copy, &RecoveryCopy::written, this, [this](bool ok) {
+        m_recoverableCopy = ok;
+        m_recoveryError->setVisible(!ok);
+    });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loaded)
-            persist();
+            m_copy->changed();
         refresh();
     });
     // Going off screen without a successful save keeps the text as it stands.
     connect(this, &QDialog::finished, this, [this] {
         if (!m_savedOK)
-            persist();
+            m_copy->flush();
     });
     refresh();
+}
+
+// A sheet taken down without closing (its window went) keeps what was typed last.
+MemoryDocumentEditor::~MemoryDocumentEditor()
+{
+    m_copy->flush();
 }
 
 QString MemoryDocumentEditor::draft() const
@@ -138,19 +158,11 @@ void MemoryDocumentEditor::firstLoad()
             m_field->setPlainText(text);
         }
         m_loaded = true;
-        persist();
+        m_copy->writeNow();
     }
     if (m_recovered)
         m_trouble = recoveredNotice;
     refresh();
-}
-
-void MemoryDocumentEditor::persist()
-{
-    m_recoverableCopy = m_store.draftStore().save(
-        m_store.draftIdentity(), m_storyID, m_edit.recoveryKey,
-        MemoryDraft{.text = draft(), .revision = m_edit.snapshot.revision, .title = m_edit.title});
-    m_recoveryError->setVisible(!m_recoverableCopy);
 }
 
 bool MemoryDocumentEditor::holdsOpen() const
@@ -236,6 +248,8 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
         self->refresh();
         co_return;
     }
+    // No copy written after this one goes: a pending one would bring the edit back.
+    self->m_copy->drop();
     store->draftStore().remove(store->draftIdentity(), storyID, edit.recoveryKey);
     self->m_savedOK = true;
     if (self->m_saved)

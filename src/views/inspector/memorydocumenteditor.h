@@ -1,8 +1,9 @@
 #pragma once
 
 // The sheet in which the reader edits the story memory, whole or one section.
-// Every change is kept as a recovery copy (with the revision the edit began
-// from), so unsaved text survives closing the sheet, a crash or a restart;
+// The text is kept as a recovery copy (with the revision the edit began
+// from) when the sheet opens, after each pause in typing and when it closes,
+// so unsaved text survives closing the sheet, a crash or a restart;
 // a copy of the same revision is restored when the same edit opens again.
 // Save sends the whole new document (a section spliced back into exactly its
 // lines) with the snapshot's revision. While saving, or while it holds
@@ -22,6 +23,7 @@ class EmberButton;
 class InkLabel;
 class QMessageBox;
 class QPlainTextEdit;
+class RecoveryCopy;
 class StoryStore;
 
 class MemoryDocumentEditor : public QDialog
@@ -46,6 +48,7 @@ public:
 
     MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit, Saved saved,
                          QWidget* parent = nullptr);
+    ~MemoryDocumentEditor() override;
 
     const MemoryEdit& edit() const { return m_edit; }
     QString draft() const;
@@ -72,7 +75,6 @@ protected:
 private:
     bool holdsOpen() const;
     void firstLoad();
-    void persist();
     void refresh();
     void confirmClear();
     static QCoro::Task<> save(QPointer<MemoryDocumentEditor> self);
@@ -93,4 +95,5 @@ private:
     EmberButton* m_save;
     EmberButton* m_cancel;
     QPointer<QMessageBox> m_confirm;
+    RecoveryCopy* m_copy;
 };

@@ -13,6 +13,7 @@
 #include "storyclienterror.h"
 #include "storystore.h"
 #include "tint.h"
+#include "wraplabel.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -265,10 +266,11 @@ void StoryMemoryView::redraw()
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         auto* row = new QHBoxLayout;
-        auto* title = new InkLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
-                                   Ink::prose, block);
+        // However long the title, it wraps inside the column beside its Edit.
+        auto* title = new WrapLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
+                                    Ink::prose, block);
         title->setObjectName(QStringLiteral("memory.section.title"));
-        title->setWordWrap(true);
+        title->setAccessibleName(section.title);
         row->addWidget(title, 1);
         auto* edit = quietButton(QStringLiteral("Edit"), block);
         edit->setObjectName(QStringLiteral("memory.edit.section.") + QString::number(section.id));

@@ -1,5 +1,6 @@
 #include "inspector/storynoteseditor.h"
 
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -65,17 +66,31 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
             save(QPointer<StoryNotesEditorView>(this));
     });
 
+    m_copy = new RecoveryCopy(
+        m_store.clock(),
+        [this] {
+            // A copy that cannot be written is not worth a word here: editing goes on.
+            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
+                                             NotesDraft{.text = notes()});
+        },
+        this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loaded)
-            persist();
+            m_copy->changed();
         refresh();
     });
     connect(&m_store, &StoryStore::busyChanged, this, &StoryNotesEditorView::refresh);
     connect(this, &QDialog::finished, this, [this] {
         if (!m_savedOK)
-            persist();
+            m_copy->flush();
     });
     refresh();
+}
+
+// A sheet taken down without closing (its window went) keeps what was typed last.
+StoryNotesEditorView::~StoryNotesEditorView()
+{
+    m_copy->flush();
 }
 
 QString StoryNotesEditorView::notes() const
@@ -116,15 +131,9 @@ void StoryNotesEditorView::firstLoad()
         m_field->setPlainText(text);
     }
     m_loaded = true;
-    persist();
+    // The copy exists from the first showing on.
+    m_copy->writeNow();
     refresh();
-}
-
-void StoryNotesEditorView::persist()
-{
-    // A copy that cannot be written is not worth a word here: editing goes on.
-    m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
-                              NotesDraft{.text = notes()});
 }
 
 void StoryNotesEditorView::refresh()
@@ -148,6 +157,9 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     request.storyNotes = self->notes().trimmed();
     const bool saved = co_await store->apply(std::move(request));
     if (saved) {
+        // No copy written after this one goes: a pending one would bring the notes back.
+        if (self)
+            self->m_copy->drop();
         store->draftStore().remove(identity, storyID, DraftEditor::notes);
         if (self) {
             self->m_savedOK = true;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The story notes sheet: the notes the writer reads before every passage,
-// edited with a recovery copy (written on every change, after the first
-// load and when the sheet closes without a successful save) and saved as a
-// settings change that carries only the trimmed notes.
+// edited with a recovery copy (written after the first load, after a pause
+// in typing (RecoveryCopy) and when the sheet closes without a successful
+// save) and saved as a settings change that carries only the trimmed notes.
 
 #include "wirefields.h"
 
@@ -14,6 +14,7 @@
 class EmberButton;
 class InkLabel;
 class QPlainTextEdit;
+class RecoveryCopy;
 class StoryStore;
 
 class StoryNotesEditorView : public QDialog
@@ -31,6 +32,7 @@ public:
 
     StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
                          QWidget* parent = nullptr);
+    ~StoryNotesEditorView() override;
 
     QString notes() const;
     bool isLoaded() const { return m_loaded; }
@@ -50,7 +52,6 @@ protected:
 
 private:
     void firstLoad();
-    void persist();
     void refresh();
     static QCoro::Task<> save(QPointer<StoryNotesEditorView> self);
 
@@ -66,4 +67,5 @@ private:
     InkLabel* m_problemLine;
     EmberButton* m_save;
     EmberButton* m_done;
+    RecoveryCopy* m_copy;
 };

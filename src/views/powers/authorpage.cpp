@@ -121,6 +121,9 @@ void TroubleLine::setTrouble(const QString& text)
 {
     m_label->setText(text);
     setVisible(!text.isEmpty());
+    // A problem is read where it is: the page scrolls to it.
+    if (!text.isEmpty())
+        revealInScroll(this);
 }
 
 QString TroubleLine::trouble() const

@@ -45,7 +45,8 @@ private:
     QLabel* m_note;
 };
 
-// A page's problem line: plain text in the warning colour, hidden while empty.
+// A page's problem line: plain text in the warning colour, hidden while empty,
+// scrolled into view whenever it reports a problem.
 class TroubleLine : public QWidget
 {
     Q_OBJECT

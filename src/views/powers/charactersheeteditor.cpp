@@ -7,12 +7,15 @@
 #include "inkfield.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -198,6 +201,49 @@ QLineEdit* CharacterSheetEditor::textField(const QString& placeholder, const QSt
     return field;
 }
 
+namespace {
+
+// Text on its way to a number: nothing yet, or a sign alone.
+bool isUnfinished(const QString& text, const QLocale& locale)
+{
+    const QString typed = text.trimmed();
+    return typed.isEmpty() || typed == locale.negativeSign() || typed == locale.positiveSign()
+           || typed == QLatin1String("-") || typed == QLatin1String("+");
+}
+
+const QString notANumber = QStringLiteral("Enter a whole number.");
+const QString tooLarge = QStringLiteral("This number is too large.");
+
+// A whole number too long for the sheet: digits (and grouping) only, past the range.
+bool overflows(const QString& text, const QLocale& locale)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(locale.negativeSign()) || digits.startsWith(locale.positiveSign()))
+        digits.remove(0, 1);
+    digits.remove(locale.groupSeparator());
+    if (digits.isEmpty())
+        return false;
+    for (const QChar c : digits)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CharacterSheetEditor::markInvalid(QLineEdit* field, const QString& problem)
+{
+    const bool invalid = !problem.isEmpty();
+    if (field->property(invalidProperty).toString() == problem)
+        return;
+    field->setProperty(invalidProperty, problem);
+    field->setToolTip(problem);
+    field->setAccessibleDescription(problem);
+    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 1px 3px; }")
+                                       .arg(Ink::blood.resolve().name())
+                                 : QString());
+}
+
 QLineEdit* CharacterSheetEditor::numberField(const QString& placeholder, const QString& identifier,
                                              std::function<std::optional<qint64>()> read,
                                              std::function<void(qint64)> store)
@@ -206,21 +252,44 @@ QLineEdit* CharacterSheetEditor::numberField(const QString& placeholder, const Q
     field->setPlaceholderText(placeholder);
     field->setObjectName(identifier);
     field->setAccessibleName(placeholder);
-    connect(field, &QLineEdit::textEdited, this, [this, read, store = std::move(store)](const QString& text) {
-        const std::optional<qint64> value = parseNumber(text);
+    // The number the field held before the reader's edit: what text that
+    // is not a number leaves stored, rather than the last prefix that parsed.
+    auto before = std::make_shared<std::optional<qint64>>(read());
+    connect(field, &QLineEdit::textEdited, this, [this, field, read, before, store = std::move(store)](const QString& text) {
+        const QLocale locale;
         const std::optional<qint64> stored = read();
-        if (!value || !stored || *value == *stored)
+        if (!stored)
             return;
-        store(*value);
+        const std::optional<qint64> value = parseNumber(text, locale);
+        if (value) {
+            markInvalid(field, QString());
+        } else if (isUnfinished(text, locale)) {
+            markInvalid(field, QString());
+        } else {
+            markInvalid(field, overflows(text, locale) ? tooLarge : notANumber);
+        }
+        const std::optional<qint64> kept = value ? value : *before;
+        if (!kept || *kept == *stored)
+            return;
+        store(*kept);
         commit();
     });
-    // Text that did not read as a number gives way to the stored one.
-    connect(field, &QLineEdit::editingFinished, this, [field, read] {
+    // Leaving the field shows the stored number again, valid.
+    connect(field, &QLineEdit::editingFinished, this, [this, field, read, before] {
+        markInvalid(field, QString());
         if (const std::optional<qint64> stored = read()) {
+            *before = stored;
             const QString shown = QLocale().toString(*stored);
             if (field->text() != shown)
                 field->setText(shown);
         }
+    });
+    connect(&Theme::instance(), &Theme::changed, field, [this, field] {
+        const QString problem = field->property(invalidProperty).toString();
+        if (problem.isEmpty())
+            return;
+        markInvalid(field, QString());
+        markInvalid(field, problem);
     });
     return field;
 }

@@ -7,17 +7,20 @@
 //
 // A row is its position in its list: after a removal every later row, with
 // its names, moves one position down. Numbers are shown in the reader's
-// locale and stored as soon as the typed text reads as a whole number.
+// locale and stored as soon as the typed text reads as a whole number; text
+// that does not (letters, a number too large for the sheet) stores nothing,
+// leaves the number from before the edit stored and shows the field invalid
+// until it is corrected or left.
 
 #include "gamestate.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class InkField;
-class QLineEdit;
 class QVBoxLayout;
 
 class CharacterSheetEditor : public QWidget
@@ -32,6 +35,8 @@ public:
 
     // The typed text as a whole number in `locale`; none when it is not one.
     static std::optional<qint64> parseNumber(const QString& text, const QLocale& locale = QLocale());
+    // The problem a numeric field shows, or "" while it holds a number (or is still being begun).
+    static QString fieldProblem(const QLineEdit* field) { return field->property(invalidProperty).toString(); }
 
     void addAttribute();
     void addResource();
@@ -55,6 +60,8 @@ private:
     // `read` gives the stored number (none once the row is gone), `store` keeps a new one.
     QLineEdit* numberField(const QString& placeholder, const QString& identifier,
                            std::function<std::optional<qint64>()> read, std::function<void(qint64)> store);
+    static void markInvalid(QLineEdit* field, const QString& problem);
+    static constexpr const char* invalidProperty = "sheet.problem";
 
     Domain::CharacterSheet m_sheet;
     InkField* m_name;

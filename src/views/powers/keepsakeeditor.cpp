@@ -218,6 +218,9 @@ void NativeKeepsakeEditor::setTrouble(const QString& text)
 {
     m_trouble->setTrouble(text);
     m_troubleBlock->setVisible(!text.isEmpty());
+    // The problem and its way out ("Refresh story, keep my draft") both in sight.
+    if (!text.isEmpty())
+        revealInScroll(m_troubleBlock);
 }
 
 void NativeKeepsakeEditor::cancel()

@@ -8,6 +8,7 @@
 #include "inkfield.h"
 #include "smallcontrols.h"
 #include "storystore.h"
+#include "wraplabel.h"
 #include "wraprow.h"
 
 #include <QHBoxLayout>
@@ -135,8 +136,11 @@ void SavedPlacesPage::rebuildList()
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        auto* label = inkLabel(point.label, Ink::prose, Fonts::prose(21), block);
-        label->setWordWrap(true);
+        // A point saved without a name is shown as the other lists show an unnamed item.
+        const QString name = point.label.trimmed().isEmpty() ? QStringLiteral("Untitled") : point.label;
+        auto* label = new WrapLabel(name, Fonts::prose(21), Ink::prose, block);
+        label->setObjectName(QStringLiteral("places.label.") + point.id);
+        block->setAccessibleName(name);
         column->addWidget(label);
         column->addWidget(inkLabel(point.turnCount == 0
                                        ? QStringLiteral("Before the first passage")

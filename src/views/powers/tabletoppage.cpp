@@ -1,5 +1,6 @@
 #include "powers/tabletoppage.h"
 
+#include "clickguard.h"
 #include "common/inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -128,6 +129,8 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
                              QStringLiteral("game.purpose"), m_activeBox);
     dice->addWidget(m_purpose);
     m_roll = primaryActionButton(QStringLiteral("Roll"), QStringLiteral("game.roll"), m_activeBox);
+    // A double-click on Roll rolls once.
+    ClickGuard::guard(m_roll);
     dice->addWidget(m_roll, 0, Qt::AlignLeft);
     m_rollNote = inkLabel(QStringLiteral("Save the sheet before using its modifiers."), Ink::muted, Fonts::ui(12),
                           m_activeBox);
@@ -583,6 +586,8 @@ void TabletopPage::refreshRolls()
             column->addWidget(inkLabel(QStringLiteral("Used in a passage"), Ink::muted, Fonts::ui(12), row));
         } else {
             auto* write = plainActionButton(QStringLiteral("Write the result"), QStringLiteral("game.narrate.") + roll.id, row);
+            // Writes a passage: never on the second click of the press that brought it up.
+            ClickGuard::guard(write);
             connect(write, &QAbstractButton::clicked, this, [this, roll] { writeResult(roll); });
             column->addWidget(write, 0, Qt::AlignLeft);
             m_writeButtons.append({write, roll.id});

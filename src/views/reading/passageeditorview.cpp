@@ -1,6 +1,7 @@
 #include "passageeditorview.h"
 
 #include "common/plainbutton.h"
+#include "common/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -171,6 +172,15 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     applySheetFrame(this, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_save, &QAbstractButton::clicked, this, &PassageEditorView::save);
+    m_copy = new RecoveryCopy(
+        store.clock(),
+        [this] {
+            return m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID,
+                                             DraftEditor::passage, PassageDraft{text()});
+        },
+        this);
+    // However the sheet goes, the text as it stands is kept.
+    connect(this, &QDialog::finished, m_copy, &RecoveryCopy::flush);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &PassageEditorView::textChanged);
     connect(&store, &StoryStore::busyChanged, this, &PassageEditorView::refresh);
     refresh();
@@ -202,19 +212,22 @@ void PassageEditorView::load()
         m_editor->setPlainText(m_edit.quillmere);
     }
     // The copy exists from the first showing on, even when nothing differs yet.
-    m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
-                              PassageDraft{text()});
+    m_copy->writeNow();
     m_editor->setFocus();
     refresh();
 }
 
+// A sheet taken down without closing (its window went) keeps what was typed last.
+PassageEditorView::~PassageEditorView()
+{
+    m_copy->flush();
+}
+
 void PassageEditorView::textChanged()
 {
-    if (m_loaded) {
-        // Every change, at once; a failed write is not the reader's concern.
-        m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage,
-                                  PassageDraft{text()});
-    }
+    // Kept after a pause in typing; a failed write is not the reader's concern.
+    if (m_loaded)
+        m_copy->changed();
     refresh();
 }
 
@@ -253,6 +266,9 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
     const bool saved = co_await rewriting;
     if (saved) {
+        // Nothing pending may write the copy back once it is gone.
+        if (self)
+            self->m_copy->drop();
         // The sheet may be gone: the copy goes all the same.
         if (store)
             store->draftStore().remove(store->draftIdentity(), variantID, DraftEditor::passage);

@@ -1,11 +1,12 @@
 #pragma once
 
 // The sheet in which the reader rewrites one written version of a passage by
-// hand. Every change of the text is kept at once as a recovery copy under the
-// version's id, so an unsaved edit survives a closed sheet, a quit or a crash
-// and comes back (with a note) the next time that version is opened. Save
-// hands the text to the store, which has the host keep it as the reader's
-// version and drop what follows; only a save the host took removes the copy.
+// hand. The text is kept as a recovery copy under the version's id when the
+// sheet opens, after each pause in typing and when it closes (RecoveryCopy),
+// so an unsaved edit survives a closed sheet, a quit or a crash and comes
+// back (with a note) the next time that version is opened. Save hands the text to the store, which
+// has the host keep it as the reader's version and drop what follows; only a save the host took
+// removes the copy.
 
 #include "passageactions.h"
 #include "wirecodec.h"
@@ -18,6 +19,7 @@ class InkLabel;
 class QPlainTextEdit;
 class EmberButton;
 class QPushButton;
+class RecoveryCopy;
 class StoryStore;
 
 // The recovery copy: {"text"}, required.
@@ -37,6 +39,7 @@ class PassageEditorView : public QDialog
     Q_OBJECT
 public:
     PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent = nullptr);
+    ~PassageEditorView() override;
 
     static constexpr const char* savedNote =
         "Recovered your unsaved edits. They are not saved yet.";
@@ -82,4 +85,5 @@ private:
     InkLabel* m_count;
     EmberButton* m_cancel;
     EmberButton* m_save;
+    RecoveryCopy* m_copy;
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+// When an editor writes its recovery copy: after a pause in typing, never on
+// every keystroke. A change is written `pauseMs` after the last change, and
+// never later than `longestWaitMs` after the first change still unwritten, so
+// a process killed outright loses at most the last second of typing. Pending
+// changes are written at once when the editor asks (`flush`, as it closes),
+// when the application quits and when focus leaves the window. The copy is
+// built only when it is written, so a keystroke in a long text costs nothing
+// here. Time comes from the given clock.
+
+#include "clock.h"
+
+#include <QObject>
+#include <functional>
+
+class RecoveryCopy final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 pauseMs = 400;
+    static constexpr qint64 longestWaitMs = 1000;
+
+    // Writes the copy now; true when it reached the disk.
+    using Write = std::function<bool()>;
+
+    RecoveryCopy(Clock& clock, Write write, QObject* parent = nullptr);
+
+    // Notes a change: it will be written after the pause.
+    void changed();
+    // Writes a pending change now; nothing when none is pending.
+    void flush();
+    // Writes now, pending change or not (the first copy when an editor opens).
+    bool writeNow();
+    // Forgets a pending change (the copy was just removed after a save).
+    void drop();
+    bool isPending() const { return m_pending; }
+
+signals:
+    // A write ended: whether the copy reached the disk.
+    void written(bool ok);
+
+private:
+    void schedule();
+
+    Clock& m_clock;
+    Write m_write;
+    bool m_pending = false;
+    qint64 m_firstChange = 0;
+    qint64 m_lastChange = 0;
+    ClockTimer m_timer;
+};
