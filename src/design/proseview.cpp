@@ -34,8 +34,13 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     // width would then ask again for good.)
     connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] {
+            [this](const QSizeF& size) {
                 if (m_measuring)
+                    return;
+                // The layout also reports a size it finished later on its
+                // own; a height already known at the shown width is no change.
+                const auto known = m_heights.constFind(int(document()->textWidth()));
+                if (known != m_heights.cend() && *known == int(std::ceil(size.height())))
                     return;
                 m_heights.clear();
                 updateGeometry();
@@ -57,8 +62,12 @@ int ProseView::heightForWidth(int width) const
     if (shown != width)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
-    if (shown > 0 && shown != width)
+    if (shown > 0 && shown != width) {
         doc->setTextWidth(shown);
+        // Laid out again now, while measuring: left for later, the layout
+        // would report its size as a change of its own and ask again.
+        doc->size();
+    }
     m_measuring = false;
     m_heights.insert(width, height);
     return height;

@@ -468,8 +468,9 @@ void TestCastPane::portraitButtonsStackWhenTheCardChangesState()
     // Never compressed: whole, and in a column under each other.
     QTRY_VERIFY(!header->actions()->isRow());
     QTRY_VERIFY(redraw->width() >= redraw->sizeHint().width() && remove->width() >= remove->sizeHint().width());
-    QVERIFY(remove->y() >= redraw->y() + redraw->height());
-    QVERIFY(header->actions()->height() >= redraw->height() + remove->height());
+    // The column is laid out in a later turn of the event loop.
+    QTRY_VERIFY(remove->y() >= redraw->y() + redraw->height());
+    QTRY_VERIFY(header->actions()->height() >= redraw->height() + remove->height());
     const QRect card = s.find("cast.companion.1")->rect();
     for (QAbstractButton* button : {redraw, remove})
         QVERIFY(card.contains(QRect(button->mapTo(s.find("cast.companion.1"), QPoint(0, 0)), button->size())));

@@ -299,7 +299,7 @@ private slots:
         QTextDocument* document = view.answer()->document();
         const QTextBlock first = document->firstBlock();
         QCOMPARE(first.text(), QStringLiteral("First part."));
-        for (const QString piece :
+        for (const QString& piece :
              {QStringLiteral(" *grows"), QStringLiteral(" on*"), QStringLiteral(".\n\nThird")}) {
             e.answer += piece;
             e.wireAnswer = e.answer;

@@ -121,13 +121,13 @@ private slots:
             << family("f", {node("R", std::nullopt, 0), node("X", "R", 3),
                             node("Y", "X", 1'000'000'000'000)})
             << Set{} << QString() << QStringList{"R::L", "X::L", "Y:0:L"};
-        QTest::newRow("rows past the depth cap hold the deepest three rails")
+        QTest::newRow("rows past the depth cap hold column 0's rail and the deepest two")
             << family("f", {node("A", std::nullopt, 0), node("B", "A", 1), node("C", "B", 2),
                             node("D", "C", 3), node("E", "D", 4), node("F", "E", 5),
                             node("F2", "E", 5), node("D2", "C", 3), node("B2", "A", 1)})
             << Set{} << QString()
             << QStringList{"A::L",    "B::-",     "C:1:L",   "D:10:-", "E:101:L",
-                           "F:010:-", "F2:010:L", "D2:10:L", "B2::L"};
+                           "F:110:-", "F2:110:L", "D2:10:L", "B2::L"};
         QTest::newRow("a negative depth counts as 0")
             << family("f", {node("R", std::nullopt, -3), node("S", "R", 1)}) << Set{"R"}
             << QString() << QStringList{"R::L"};
@@ -220,10 +220,11 @@ private slots:
         QCOMPARE(bottom.node.depth, qint64(deep - 1));
         QCOMPARE(bottom.rails, (std::vector<bool>{false, false, false}));
         QVERIFY(bottom.last);
-        // Under the second path every row of the chain shows its line in column 1.
+        // Under the second path the rows drawn with every column show its
+        // line in column 1; deeper ones keep column 0 and their deepest two.
         QCOMPARE(rows[3].rails, (std::vector<bool>{false, true}));
         QCOMPARE(rows[4].rails, (std::vector<bool>{false, true, false}));
-        QCOMPARE(rows[5].rails, (std::vector<bool>{true, false, false}));
+        QCOMPARE(rows[5].rails, (std::vector<bool>{false, false, false}));
         QCOMPARE(rows[2].node.id, QStringLiteral("c2"));
         QVERIFY(!rows[2].last);
         QCOMPARE(rows[deep].node.id, QStringLiteral("side"));

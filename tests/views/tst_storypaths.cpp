@@ -231,7 +231,7 @@ private slots:
         };
         // Column 0 (x = 10) carries the root's rail at depth 4 and deeper alike;
         // column 1 (x = 30) has no rail there.
-        for (const QString id : {QStringLiteral("d4"), QStringLiteral("d5"), QStringLiteral("d6")})
+        for (const QString& id : {QStringLiteral("d4"), QStringLiteral("d5"), QStringLiteral("d6")})
             QVERIFY2(pixelAt(id, 10) != pixelAt(id, 30), qPrintable(id));
     }
 

@@ -109,10 +109,15 @@ std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QStrin
         row.node.depth = depth;
         // Columns depth - 1 - held … depth - 2, nearest the root first; a
         // column whose ancestor row is not standing (a skipped level) is false.
+        // A row too deep for all of them keeps column 0 in the first place:
+        // the rail nearest the root runs on beside rows of every depth.
         const qint64 held = std::clamp<qint64>(depth - 1, 0, qint64(kRailsKept));
+        const bool cut = depth - 1 > qint64(kRailsKept);
         row.rails.assign(size_t(held), false);
+        if (cut && !standing.empty() && standing.front().depth == 1)
+            row.rails[0] = standing.front().runsOn;
         auto from = standing.rbegin();
-        for (qint64 k = 0; k < held; ++k) {
+        for (qint64 k = 0; k < held - (cut ? 1 : 0); ++k) {
             const qint64 column = depth - 2 - k; // the ancestor at depth column + 1
             while (from != standing.rend() && from->depth > column + 1)
                 ++from;

@@ -16,12 +16,12 @@
 struct PathMapRow {
     // The path, its depth as laid out (see PathMapLayout::rows).
     Domain::StoryPath node;
-    // The deepest ancestor columns, at most PathMapLayout::kRailsKept of them
+    // The ancestor columns drawn, at most PathMapLayout::kRailsKept of them
     // (depth - 1 when fewer; none at depth 0 or 1), nearest the root first and
     // ending with the parent's column: true where that ancestor's line runs
-    // on through this row. The shallower columns are
-    // never drawn, and holding them would make a deep chain's rows grow with
-    // its depth.
+    // on through this row. A deeper row holds column 0 and the deepest
+    // others; the columns between are never drawn, and holding them would
+    // make a deep chain's rows grow with its depth.
     std::vector<bool> rails;
     // The last shown row among the rows of the same parent (roots: among the roots).
     bool last = false;

@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
+#include "kit.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
 #include "theme.h"
@@ -237,7 +238,7 @@ void CharacterSheetEditor::markInvalid(QLineEdit* field, const QString& problem)
     if (field->property(invalidProperty).toString() == problem)
         return;
     field->setProperty(invalidProperty, problem);
-    field->setToolTip(problem);
+    field->setToolTip(Kit::plainToolTip(problem));
     field->setAccessibleDescription(problem);
     field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 1px 3px; }")
                                        .arg(Ink::blood.resolve().name())
