@@ -196,6 +196,9 @@ private slots:
         stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
         QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
         ProseView* prose = r.column->foot()->live()->prose();
+        // Shown, not only arrived: a passage with nothing revealed yet is
+        // taken over whatever settles.
+        QTRY_VERIFY(prose->toPlainText().startsWith(QStringLiteral("The door")));
         r.settleWith(*stream, 5, "A window *opens*.");
         QTRY_VERIFY(r.column->foot()->footPassage());
         QVERIFY(r.column->foot()->footPassage()->prose() != prose);
