@@ -333,6 +333,9 @@ void TestVisualBible::candidatesExistOnlyWhileOpen()
     QTRY_COMPARE(o.count("GET", pictureRoute), 2); // p2; p1 comes from the cache
     QCOMPARE(portrait->candidateThumbs().size(), 2);
     QTRY_VERIFY(portrait->candidateThumbs()[1]->hasPicture());
+    // p2's bytes are no picture: its thumb ends failed once they have come.
+    // Closing before that would ask again, as nothing is cached yet.
+    QTRY_VERIFY(portrait->candidateThumbs()[0]->hasFailed());
     click(portrait->candidatesSection()->header());
     QVERIFY(portrait->candidateThumbs().isEmpty());
     click(portrait->candidatesSection()->header());
