@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -82,6 +83,20 @@ QSize ProseView::sizeHint() const
 QSize ProseView::minimumSizeHint() const
 {
     return {40, 0};
+}
+
+void ProseView::resizeEvent(QResizeEvent* event)
+{
+    // A view shown again (a settled passage takes over the streamed prose)
+    // gets a resize with no old size, which QTextEdit takes for a new width
+    // and lays the whole text out again. The text is laid out at this width
+    // already: nothing about it changed.
+    if (!event->oldSize().isValid() && document()->textWidth() == viewport()->width()) {
+        QResizeEvent same(event->size(), event->size());
+        QTextEdit::resizeEvent(&same);
+        return;
+    }
+    QTextEdit::resizeEvent(event);
 }
 
 void ProseView::restyle()

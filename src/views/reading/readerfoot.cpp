@@ -110,6 +110,10 @@ void ReaderFoot::update(const State& state)
         if (!m_passage) {
             m_passage = new PassageView(std::move(args), settledProse, this);
             m_layout->insertWidget(0, m_passage);
+            // Shown at the width the foot gives it: a new widget is 100 wide,
+            // and its layout would first measure a long text there.
+            const QMargins margins = m_layout->contentsMargins();
+            m_passage->resize(std::max(0, width() - margins.left() - margins.right()), m_passage->height());
             m_passage->setVisible(true);
         } else {
             m_passage->setPassage(std::move(args));
