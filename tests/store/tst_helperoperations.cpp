@@ -96,12 +96,13 @@ private slots:
         QCOMPARE(int(closed.h.host().requests().size()), 0);
 
         Helping t;
-        t.script("Hold on", Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true});
+        t.script("Hold on", Script{.lines = {line(Json{{"kind", "working"}, {"action", "Looking"}})},
+                                   .stall = true});
         t.store().askHelper(QStringLiteral("Hold on"));
         QTRY_COMPARE(t.count("POST", assistRoute), 1);
-        // The answer has begun, not only reached the host.
-        QTRY_COMPARE(t.helper().exchanges().last().liveActivity.kind,
-                     HelperExchange::Activity::Kind::deciding);
+        // The answer has begun, not only reached the host (an exchange is
+        // deciding from the start: a step shows the answer's first event).
+        QTRY_COMPARE(t.helper().exchanges().last().liveActivity, HelperExchange::Activity::working("Looking"));
         t.store().askHelper(QStringLiteral("Another"));
         QCOMPARE(t.helper().exchanges().size(), 1);
         // Stop closes the connection: the host sees the client leave.

@@ -430,6 +430,9 @@ void TestVisualBible::workflowChipsAndReferences()
     click(view->autoWorkflowChip());
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 2);
     QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"preferredWorkflow", ""}}));
+    // Its answer has come before the host's bible changes below.
+    QTRY_VERIFY(view->workflowSection()->isEnabled());
+    QVERIFY(view->autoWorkflowChip()->isOn());
 
     // An unknown preferred workflow leaves every chip off.
     o.onHost([](storyhost::HostState& state) {
