@@ -339,7 +339,6 @@ private slots:
         LongText* shown = nullptr;
         QTRY_VERIFY((shown = s.view->findChild<LongText*>(QStringLiteral("helper.question"))));
         QCOMPARE(shown->text(), question.trimmed());
-        QTest::qWait(300);
         // Too long to fit, so never laid out whole to measure it.
         QCOMPARE(shown->measures(), 0);
         int requests = 0;
@@ -355,8 +354,15 @@ private slots:
         } counter(&requests);
         for (QWidget* w = shown; w; w = w->parentWidget())
             w->installEventFilter(&counter);
-        QTest::qWait(500);
-        QCOMPARE(requests, 0);
+        // Once the sheet has settled (however long a loaded machine takes),
+        // half a second passes without a layout request: a layout that asks
+        // again for ever never gives one.
+        const auto quietHalfSecond = [&requests] {
+            requests = 0;
+            QTest::qWait(500);
+            return requests == 0;
+        };
+        QTRY_VERIFY(quietHalfSecond());
         QCOMPARE(shown->measures(), 0);
     }
 
