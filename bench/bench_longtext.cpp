@@ -1,10 +1,10 @@
 // Long text on screen: a 1 MB question (the kit's LongText) and a 1 MB
 // passage (ProseView) laid out and drawn at a width, and one character typed
 // into a composer field (GrowingTextEdit, as the composer sets it up) that
-// already holds 1 MB. The question lays out only the lines in view and a
-// keystroke only the paragraph it changes (Qt lays a paragraph out whole, so
-// a megabyte without a line break costs that paragraph); the passage is laid
-// out whole once per width.
+// already holds 1 MB, with paragraphs or as one. The question lays out only
+// the lines in view and a keystroke only the block it changes (a paragraph
+// is held as blocks of at most SoftBreaks::longest characters); the passage
+// is laid out whole once per width.
 
 #include "fonts.h"
 #include "inkfield.h"
@@ -58,7 +58,12 @@ void questionLayout(benchmark::State& state)
         question.render(&canvas);
     }
 }
-BENCHMARK(questionLayout)->Args({420, 1})->Args({720, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(questionLayout)
+    ->Args({420, 1})
+    ->Args({720, 1})
+    ->Args({420, 0})
+    ->Args({720, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The baseline it replaces: a word-wrapped label lays the whole text out
 // again each time a layout asks for its height, at the same width or not.
@@ -72,17 +77,23 @@ void questionAsWrappedLabel(benchmark::State& state)
 }
 BENCHMARK(questionAsWrappedLabel)->Arg(420)->Unit(benchmark::kMillisecond);
 
-// A passage's prose: styled runs filled into its view, measured at the width.
+// A passage's prose: styled runs filled into its view, measured at the width
+// (arg 1: paragraphs; 0: one long paragraph).
 void passageLayout(benchmark::State& state)
 {
-    const Prose::Runs runs = Prose::attributed(megabyteOfText());
+    const Prose::Runs runs = Prose::attributed(megabyteOfText(state.range(1) != 0));
     for (auto _ : state) {
         ProseView passage(18, Ink::prose);
         Prose::fill(passage.document(), runs);
         benchmark::DoNotOptimize(passage.heightForWidth(int(state.range(0))));
     }
 }
-BENCHMARK(passageLayout)->Arg(420)->Arg(720)->Unit(benchmark::kMillisecond);
+BENCHMARK(passageLayout)
+    ->Args({420, 1})
+    ->Args({720, 1})
+    ->Args({420, 0})
+    ->Args({720, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // One character typed at the end of a composer field holding 1 MB, with the
 // events it posts handled (arg 1: paragraphs; 0: one long paragraph).
@@ -93,7 +104,7 @@ void composerKeystroke(benchmark::State& state)
     field->document()->setDefaultFont(Fonts::ui(14.5));
     field->resize(640, 120);
     field->show();
-    field->setPlainText(megabyteOfText(state.range(0) != 0));
+    field->setText(megabyteOfText(state.range(0) != 0));
     field->moveCursor(QTextCursor::End);
     QCoreApplication::processEvents();
     for (auto _ : state) {

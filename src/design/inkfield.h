@@ -23,8 +23,10 @@ using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclus
 // with its text and scrolling beyond the upper bound. Tab moves the focus on
 // rather than typing a tab. Pasted text arrives through PastedText. A
 // keystroke costs the paragraph it changes, however long the text: only
-// changed paragraphs are spaced, and the height is read from the layout Qt
-// keeps up to date, never laid out anew.
+// changed paragraphs are spaced, the height is read from the layout Qt keeps
+// up to date, never laid out anew, and a paragraph is held as blocks no
+// longer than SoftBreaks::longest. Read and set the text through `text` and
+// `setText`, which read those breaks back as the spaces they stand for.
 class GrowingTextEdit : public GuardedPaste<QTextEdit>
 {
     Q_OBJECT
@@ -35,13 +37,29 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The text as the reader wrote it.
+    QString text() const;
+    // Replaces the text (with no undo history, as setPlainText), the cursor
+    // at its start.
+    void setText(const QString& text);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // Spaces the paragraphs from `position` to `position + length`.
     void applySpacing(int position, int length);
+    // Breaks, after the edit that made them, the paragraphs from `position`
+    // to `position + length` that grew past SoftBreaks::longest.
+    void breakLater(int position, int length);
+    void breakLong();
     void refit();
+
+    int m_breakFrom = -1;
+    int m_breakTo = -1;
 
     LineRange m_lines;
     qreal m_spacing;

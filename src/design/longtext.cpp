@@ -1,8 +1,11 @@
 #include "longtext.h"
 
 #include "scrollpane.h"
+#include "softbreaks.h"
 #include "theme.h"
 
+#include <QMimeData>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <cmath>
@@ -26,7 +29,7 @@ LongText::LongText(const QString& text, const QFont& font, AdaptiveColor color, 
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     DrawnScrollbar::attach(this);
-    setPlainText(text);
+    fill();
     setAccessibleName(text);
     connect(&Theme::instance(), &Theme::changed, this, &LongText::restyle);
     restyle();
@@ -38,9 +41,23 @@ void LongText::setText(const QString& text)
         return;
     m_text = text;
     m_heights.clear();
-    setPlainText(text);
+    fill();
     setAccessibleName(text);
     updateGeometry();
+}
+
+void LongText::fill()
+{
+    const SoftBreaks::Broken broken = SoftBreaks::broken(m_text);
+    setPlainText(broken.text);
+    SoftBreaks::mark(document(), broken);
+}
+
+QMimeData* LongText::createMimeDataFromSelection() const
+{
+    if (QMimeData* data = SoftBreaks::mimeData(textCursor()))
+        return data;
+    return QPlainTextEdit::createMimeDataFromSelection();
 }
 
 void LongText::setColor(AdaptiveColor color)
@@ -86,11 +103,8 @@ qreal LongText::measure(int width) const
 {
     ++m_measures;
     qreal height = 0;
-    const QStringList paragraphs = QString(m_text)
-                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                       .replace(u'\r', u'\n')
-                                       .replace(QChar::ParagraphSeparator, u'\n')
-                                       .split(u'\n');
+    // The blocks as the document holds them.
+    const QStringList paragraphs = SoftBreaks::broken(m_text).text.split(u'\n');
     for (const QString& paragraph : paragraphs)
         height += paragraphHeight(paragraph, width);
     return height;

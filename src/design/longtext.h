@@ -5,7 +5,9 @@
 // `shownLines` lines it is as tall as its text; beyond, it is that many lines
 // tall and scrolls within (the drawn scrollbar shows there is more).
 //
-// Its cost does not grow with the text: only the lines in view are laid out,
+// Its cost does not grow with the text: only the lines in view are laid out
+// (a paragraph past SoftBreaks::longest is held as several blocks, and a copy
+// of the selection reads it back as it was),
 // a height is measured once for each width (and only for a text short enough
 // to fit; a longer one is known to take the full height without measuring),
 // and a layout pass asking again costs nothing. A word-wrapped QLabel lays
@@ -39,7 +41,12 @@ public:
     // the benchmark).
     int measures() const { return m_measures; }
 
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
+    // Puts the text in the document, long paragraphs broken.
+    void fill();
     // The height of the whole text at `width`, laid out as this view lays
     // out its lines.
     qreal measure(int width) const;

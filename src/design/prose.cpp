@@ -1,5 +1,7 @@
 #include "prose.h"
 
+#include "softbreaks.h"
+
 #include "fonts.h"
 
 #include <QCache>
@@ -297,7 +299,8 @@ void insert(QTextCursor& cursor, const Runs& runs)
             format.setFontItalic(true);
         else if (run.intent == Intent::stronglyEmphasized)
             format.setFontWeight(QFont::Bold);
-        cursor.insertText(run.text, format);
+        // Long paragraphs go in as blocks Qt lays out quickly.
+        SoftBreaks::insert(cursor, run.text, format);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "proseview.h"
 
 #include "prose.h"
+#include "softbreaks.h"
 #include "theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -72,6 +74,13 @@ int ProseView::heightForWidth(int width) const
     m_measuring = false;
     m_heights.insert(width, height);
     return height;
+}
+
+QMimeData* ProseView::createMimeDataFromSelection() const
+{
+    if (QMimeData* data = SoftBreaks::mimeData(textCursor()))
+        return data;
+    return QTextEdit::createMimeDataFromSelection();
 }
 
 QSize ProseView::sizeHint() const

@@ -22,6 +22,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A selection across a long paragraph's soft breaks is copied as the
+    // text it was (see SoftBreaks).
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void restyle();

@@ -1,18 +1,26 @@
 // Long outside text on screen: the kit's LongText shows it as plain text, as
 // tall as its lines up to a dozen and scrolling within beyond; a height is
 // measured once per width, never for a text too long to fit, and once a
-// window holding it has settled nothing is measured or laid out again.
+// window holding it has settled nothing is measured or laid out again. A
+// paragraph too long for Qt to lay out quickly is held as several blocks, in
+// the question, the passage and the composer's field alike, and is read,
+// copied and edited as the one paragraph it is.
 
 #include "fonts.h"
+#include "inkfield.h"
 #include "longtext.h"
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
+#include "softbreaks.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -36,6 +44,38 @@ QString megabyte()
     for (int i = 0; text.size() < 1024 * 1024; ++i)
         text += QStringLiteral("word%1 ").arg(i) + (i % 50 == 49 ? QStringLiteral("\n") : QString());
     return text;
+}
+
+// A megabyte in one paragraph: words parted by spaces, now and then by a tab.
+QString oneParagraph()
+{
+    QString text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i)
+        text += QStringLiteral("word%1").arg(i) + (i % 97 == 96 ? u'\t' : u' ');
+    return text;
+}
+
+// The longest block of a document.
+int longestBlock(const QTextDocument* document)
+{
+    int longest = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        longest = qMax(longest, b.length() - 1);
+    return longest;
+}
+
+// What `edit` copies of its text from `from` to `to` (all for -1).
+template <class Edit> QString copied(Edit* edit, int from = 0, int to = -1)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(from);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (to >= 0)
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    QGuiApplication::clipboard()->clear();
+    edit->copy();
+    return QGuiApplication::clipboard()->text();
 }
 
 // Counts the layout requests a widget receives.
@@ -66,6 +106,10 @@ private slots:
     void tallAsItsLinesUpToADozen();
     void aSettledWindowStaysIdle();
     void proseAskedAtAnotherWidthKeepsItsOwn();
+    void aLongParagraphIsShownAsItWas_data();
+    void aLongParagraphIsShownAsItWas();
+    void aLongParagraphIsEditedAsOne();
+    void aParagraphTypedPastTheLimitIsBrokenBehindTheReader();
 };
 
 void TestLongText::showsPlainText()
@@ -189,6 +233,176 @@ void TestLongText::proseAskedAtAnotherWidthKeepsItsOwn()
     // A change of the text is measured afresh.
     Prose::fill(prose->document(), Prose::attributed(lines(80, 20)));
     QVERIFY(prose->heightForWidth(int(shown) + 170) > wide);
+}
+
+void TestLongText::aLongParagraphIsShownAsItWas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("question") << QStringLiteral("question");
+    QTest::newRow("passage") << QStringLiteral("passage");
+    QTest::newRow("field") << QStringLiteral("field");
+}
+
+void TestLongText::aLongParagraphIsShownAsItWas()
+{
+    // A megabyte without a line break, shown in a scroll pane: held as
+    // blocks Qt lays out quickly, read back and copied (whole or across a
+    // break) exactly as it was, and the settled window stays idle.
+    QFETCH(QString, kind);
+    const QString text = oneParagraph();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    LongText* question = nullptr;
+    ProseView* passage = nullptr;
+    GrowingTextEdit* field = nullptr;
+    QTextDocument* document = nullptr;
+    if (kind == QStringLiteral("question")) {
+        question = new LongText(text, Fonts::ui(14), Ink::proseDim);
+        column->addWidget(question);
+        document = question->document();
+    } else if (kind == QStringLiteral("passage")) {
+        passage = new ProseView(14, Ink::prose);
+        Prose::fill(passage->document(), Prose::attributed(text));
+        column->addWidget(passage);
+        document = passage->document();
+    } else {
+        field = new GrowingTextEdit({1, 6}, 3);
+        field->setText(text);
+        column->addWidget(field);
+        document = field->document();
+    }
+    ScrollPane pane(content);
+    pane.resize(520, 400);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    QVERIFY(document->blockCount() > 100);
+    // A block runs to the first space past the limit.
+    QVERIFY(longestBlock(document) < SoftBreaks::longest + 16);
+    QCOMPARE(SoftBreaks::text(document), text);
+    if (question)
+        QCOMPARE(question->text(), text);
+    if (field)
+        QCOMPARE(field->text(), text);
+
+    // Copied whole, and from within one block to within another.
+    const QTextBlock third = document->findBlockByNumber(3);
+    const int from = third.position() - 100;
+    const int to = third.next().position() + 50;
+    if (question) {
+        QCOMPARE(copied(question), text);
+        QCOMPARE(copied(question, from, to), text.mid(from, to - from));
+    } else if (passage) {
+        QCOMPARE(copied(passage), text);
+        QCOMPARE(copied(passage, from, to), text.mid(from, to - from));
+    } else {
+        QCOMPARE(copied(field), text);
+        QCOMPARE(copied(field, from, to), text.mid(from, to - from));
+    }
+
+    QTest::qWait(200);
+    LayoutRequests requests;
+    QWidget* shown = question ? static_cast<QWidget*>(question)
+                              : passage ? static_cast<QWidget*>(passage) : static_cast<QWidget*>(field);
+    for (QWidget* w = shown; w; w = w->parentWidget())
+        w->installEventFilter(&requests);
+    QTest::qWait(500);
+    QCOMPARE(requests.seen, 0);
+}
+
+void TestLongText::aLongParagraphIsEditedAsOne()
+{
+    // The composer's field holding a megabyte in one paragraph: typing,
+    // deleting a space a break stands for, a new paragraph where a break
+    // is, pasting and undoing all leave exactly the text a single paragraph
+    // would hold.
+    QString text = oneParagraph();
+    GrowingTextEdit field({1, 6}, 3);
+    field.resize(520, 120);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.setText(text);
+    field.setFocus();
+    QCOMPARE(field.text(), text);
+
+    field.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&field, QStringLiteral("end"));
+    text += QStringLiteral("end");
+    QCOMPARE(field.text(), text);
+
+    // Backspace at the start of a block after a break deletes the space.
+    const int soft = field.document()->findBlockByNumber(5).position();
+    QVERIFY(SoftBreaks::isSoft(field.document()->findBlockByNumber(5).blockFormat()));
+    QTextCursor cursor = field.textCursor();
+    cursor.setPosition(soft);
+    field.setTextCursor(cursor);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QCOMPARE(field.text(), text.left(soft - 1) + text.mid(soft));
+    QTest::keySequence(&field, QKeySequence::Undo);
+    QCOMPARE(field.text(), text);
+
+    // Return there, and in the middle of such a block, starts a paragraph.
+    const int within = field.document()->findBlockByNumber(7).position() + 10;
+    cursor.setPosition(within);
+    field.setTextCursor(cursor);
+    QTest::keyClick(&field, Qt::Key_Return);
+    QString expected = text.left(within) + u'\n' + text.mid(within);
+    QCOMPARE(field.text(), expected);
+    cursor = field.textCursor();
+    cursor.setPosition(soft);
+    field.setTextCursor(cursor);
+    QTest::keyClick(&field, Qt::Key_Return);
+    expected = expected.left(soft) + u'\n' + expected.mid(soft);
+    QCOMPARE(field.text(), expected);
+    QTest::keySequence(&field, QKeySequence::Undo);
+    QTest::keySequence(&field, QKeySequence::Undo);
+    QCOMPARE(field.text(), text);
+
+    // A megabyte pasted into the middle goes in as blocks, and out whole.
+    const QString pasted = oneParagraph();
+    auto* data = new QMimeData;
+    data->setText(pasted);
+    QGuiApplication::clipboard()->setMimeData(data);
+    const int at = field.document()->findBlockByNumber(2).position() + 7;
+    cursor.setPosition(at);
+    field.setTextCursor(cursor);
+    QTest::keySequence(&field, QKeySequence::Paste);
+    QCOMPARE(field.text(), text.left(at) + pasted + text.mid(at));
+    QCOMPARE(field.textCursor().position(), at + pasted.size());
+    QVERIFY(longestBlock(field.document()) < SoftBreaks::longest + 16);
+    QTest::keySequence(&field, QKeySequence::Undo);
+    QCOMPARE(field.text(), text);
+}
+
+void TestLongText::aParagraphTypedPastTheLimitIsBrokenBehindTheReader()
+{
+    // Typing just before a space as the paragraph grows past the limit: the
+    // paragraph is broken after the keystroke, at that very space, and the
+    // reader's cursor and the next keystroke stay where they were.
+    QString text;
+    for (int i = 0; text.size() < SoftBreaks::longest - 8; ++i)
+        text += QStringLiteral("w%1 ").arg(i % 10);
+    text += QStringLiteral("tail end");
+    GrowingTextEdit field({1, 6}, 3);
+    field.resize(520, 120);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.setText(text);
+    field.setFocus();
+    QCOMPARE(field.document()->blockCount(), 1);
+    const int beforeSpace = int(text.lastIndexOf(u' '));
+    QTextCursor cursor = field.textCursor();
+    cursor.setPosition(beforeSpace);
+    field.setTextCursor(cursor);
+    QTest::keyClicks(&field, QStringLiteral("abcdefghijklmn"));
+    QTRY_COMPARE(field.document()->blockCount(), 2);
+    QTest::keyClicks(&field, QStringLiteral("op"));
+    const QString expected = text.left(beforeSpace) + QStringLiteral("abcdefghijklmnop") + text.mid(beforeSpace);
+    QCOMPARE(field.text(), expected);
+    QCOMPARE(field.textCursor().position(), beforeSpace + 16);
+    while (field.document()->isUndoAvailable())
+        field.undo();
+    QCOMPARE(field.text(), text);
 }
 
 QTEST_MAIN(TestLongText)

@@ -84,13 +84,21 @@ private slots:
         QTRY_VERIFY(!r.store().generation());
     }
 
+    void aPastedMegabyteIsTypedIntoAndSentWhole_data()
+    {
+        QTest::addColumn<bool>("paragraphs");
+        QTest::newRow("in paragraphs") << true;
+        QTest::newRow("one paragraph") << false;
+    }
+
     void aPastedMegabyteIsTypedIntoAndSentWhole()
     {
+        QFETCH(bool, paragraphs);
         Reading r(2);
         QString page;
         for (int i = 0; page.size() < 1024 * 1024; ++i)
             page += QStringLiteral("word%1 ").arg(i) +
-                    (i % 60 == 59 ? QStringLiteral("\n\n") : QString());
+                    (paragraphs && i % 60 == 59 ? QStringLiteral("\n\n") : QString());
         auto* data = new QMimeData;
         data->setText(page);
         QGuiApplication::clipboard()->setMimeData(data);

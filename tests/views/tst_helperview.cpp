@@ -323,16 +323,24 @@ private slots:
         QCOMPARE(document->firstBlock().blockFormat().lineHeight(), 5.0);
     }
 
+    void aMegabyteQuestionLeavesTheSheetIdle_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("in lines") << true;
+        QTest::newRow("one paragraph") << false;
+    }
+
     void aMegabyteQuestionLeavesTheSheetIdle()
     {
         // A megabyte asked: the sheet shows it, then settles; nothing lays it
         // out again while the window sits idle.
+        QFETCH(bool, lines);
         Sheet s;
         QString question;
         for (int i = 0; question.size() < 1024 * 1024; ++i)
             question += QStringLiteral("why %1 ").arg(i) +
-                        (i % 40 == 39 ? QStringLiteral("\n") : QString());
-        s.view->findChild<GrowingTextEdit*>(QStringLiteral("helper.field"))->setPlainText(question);
+                        (lines && i % 40 == 39 ? QStringLiteral("\n") : QString());
+        s.view->findChild<GrowingTextEdit*>(QStringLiteral("helper.field"))->setText(question);
         QTest::mouseClick(s.view->findChild<EmberButton*>(QStringLiteral("helper.send")),
                           Qt::LeftButton);
         QTRY_VERIFY(!s.store().helper().isRunning());

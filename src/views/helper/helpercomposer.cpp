@@ -62,7 +62,7 @@ QWidget* HelperView::buildComposer()
     m_prompt->setEmpty(true);
     m_field->installEventFilter(this);
     connect(m_field, &QTextEdit::textChanged, this, [this] {
-        m_prompt->setEmpty(m_field->toPlainText().isEmpty());
+        m_prompt->setEmpty(m_field->document()->isEmpty());
         syncComposer();
     });
     input->addWidget(m_well, 1, Qt::AlignBottom);
@@ -139,14 +139,14 @@ void HelperView::syncComposer()
 
     m_stop->setVisible(running);
     m_send->setVisible(!running);
-    m_send->setEnabled(!m_field->toPlainText().trimmed().isEmpty() && !unavailable);
+    m_send->setEnabled(!m_field->text().trimmed().isEmpty() && !unavailable);
     if (m_composer)
         m_composer->setEnabled(!m_approving);
 }
 
 void HelperView::send()
 {
-    const QString question = m_field->toPlainText().trimmed();
+    const QString question = m_field->text().trimmed();
     if (question.isEmpty() || m_store.helper().isRunning() || helperUnavailable() || m_approving)
         return;
     m_field->clear();

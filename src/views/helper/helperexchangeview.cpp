@@ -9,6 +9,7 @@
 #include "proseview.h"
 #include "ruledaside.h"
 #include "smallcontrols.h"
+#include "softbreaks.h"
 #include "theme.h"
 
 #include <QTextBlock>
@@ -211,5 +212,5 @@ void HelperExchangeView::showAnswer(const HelperExchange* previous)
     }
     cursor.endEditBlock();
     m_answer->setAccessibleName(e.answer.isEmpty() ? QString()
-                                                   : m_answer->document()->toPlainText());
+                                                   : SoftBreaks::text(m_answer->document()));
 }

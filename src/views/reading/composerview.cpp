@@ -179,7 +179,7 @@ ActivityStrip* ComposerView::strip() const
 
 QString ComposerView::text() const
 {
-    return m_field->toPlainText();
+    return m_field->text();
 }
 
 bool ComposerView::isPromptShown() const
@@ -254,7 +254,7 @@ void ComposerView::loadDraft()
         setMode(copy->mode);
         {
             const QSignalBlocker quiet(m_field);
-            m_field->setPlainText(copy->text);
+            m_field->setText(copy->text);
         }
         QTextCursor end(m_field->document());
         end.movePosition(QTextCursor::End);

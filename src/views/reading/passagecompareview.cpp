@@ -12,6 +12,7 @@
 #include "selectchip.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "softbreaks.h"
 #include "storystore.h"
 #include "theme.h"
 #include "usagereadout.h"
@@ -336,7 +337,7 @@ void PassageCompareView::refresh()
                 VariantDiff::fill(column.prose->document(), *marked, wash);
             else
                 Prose::fill(column.prose->document(), Prose::attributed(version.quillmere));
-            column.prose->setAccessibleName(column.prose->toPlainText());
+            column.prose->setAccessibleName(SoftBreaks::text(column.prose->document()));
             column.prose->updateGeometry();
         }
         const int noteCount = int(version.advisorNotes.size());
