@@ -11,13 +11,16 @@
 #include "longtext.h"
 #include "prose.h"
 #include "proseview.h"
+#include "scrollpane.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -94,6 +97,43 @@ BENCHMARK(passageLayout)
     ->Args({420, 0})
     ->Args({720, 0})
     ->Unit(benchmark::kMillisecond);
+
+// A passage shown at a width: its height estimated at once, then laid out in
+// the background until its exact height is known. Reports the whole time to
+// that and, as "longest_turn_ms", the longest turn of the event loop meanwhile
+// (how long the window could not answer input).
+void passageSettles(benchmark::State& state)
+{
+    const Prose::Runs runs = Prose::attributed(megabyteOfText(state.range(1) != 0));
+    const int width = int(state.range(0));
+    qint64 longest = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        // In a scroll pane, as the reading column holds it.
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* passage = new ProseView(18, Ink::prose);
+        Prose::fill(passage->document(), runs);
+        column->addWidget(passage);
+        bool measured = false;
+        QObject::connect(passage, &ProseView::measured, [&measured] { measured = true; });
+        ScrollPane pane(content);
+        pane.setWidgetResizable(true);
+        pane.resize(width, 600);
+        pane.show();
+        while (!measured) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = qMax(longest, turn.nsecsElapsed());
+            ++turns;
+        }
+    }
+    state.counters["longest_turn_ms"] = double(longest) / 1e6;
+    state.counters["turns"] = turns;
+}
+BENCHMARK(passageSettles)->Args({420, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
 
 // One character typed at the end of a composer field holding 1 MB, with the
 // events it posts handled (arg 1: paragraphs; 0: one long paragraph).

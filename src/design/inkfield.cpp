@@ -23,11 +23,10 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
-                applySpacing(position, added);
-                breakLater(position, added);
-            });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        applySpacing(position, added);
+        breakLater(position, added);
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
     applySpacing(0, document()->characterCount());

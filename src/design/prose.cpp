@@ -1,8 +1,7 @@
 #include "prose.h"
 
-#include "softbreaks.h"
-
 #include "fonts.h"
+#include "softbreaks.h"
 
 #include <QCache>
 #include <QMutex>

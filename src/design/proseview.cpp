@@ -5,9 +5,12 @@
 #include "theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -35,21 +38,50 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     // A change of the text changes the height; the layout asks again. (Not
     // for a size this view's own measuring made: a layout asking at another
     // width would then ask again for good.)
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
+    connect(document(), &QTextDocument::contentsChanged, this, &ProseView::textChanged);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this](const QSizeF& size) {
-                if (m_measuring)
+                if (m_measuring || m_slices.isActive())
                     return;
                 // The layout also reports a size it finished later on its
                 // own; a height already known at the shown width is no change.
                 const auto known = m_heights.constFind(int(document()->textWidth()));
                 if (known != m_heights.cend() && *known == int(std::ceil(size.height())))
                     return;
+                // A long text's background layout reports its progress: its
+                // estimate holds until the slices reach its end.
+                if (document()->characterCount() >= estimatedFrom)
+                    return;
                 m_heights.clear();
                 updateGeometry();
             });
+    // The layout's own timed steps double in size up to 200,000 characters
+    // (a step of a long text then takes a tenth of a second): while this view
+    // lays a long text out in slices, they are held back.
+    document()->documentLayout()->installEventFilter(this);
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &ProseView::measureSlice);
     connect(&Theme::instance(), &Theme::changed, this, &ProseView::restyle);
     restyle();
+}
+
+void ProseView::textChanged()
+{
+    m_heights.clear();
+    m_estimates.clear();
+    m_slicedTo = 0;
+    stopFollowing();
+    // A short text's layout reports its new size; a long one's is estimated
+    // when the layout asks.
+    if (document()->characterCount() < estimatedFrom)
+        return;
+    updateGeometry();
+    // Text put in ahead of the cursor carries it to the end, where showing
+    // the view would lay all the text out to bring it into view: a cursor
+    // that marks no selection goes back to the start.
+    if (!textCursor().hasSelection() && textCursor().position() != 0)
+        setTextCursor(QTextCursor(document()));
 }
 
 int ProseView::heightForWidth(int width) const
@@ -57,6 +89,16 @@ int ProseView::heightForWidth(int width) const
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
     QTextDocument* doc = document();
+    if (doc->characterCount() >= estimatedFrom) {
+        // Never laid out whole here: estimated now, laid out in slices at
+        // the width shown.
+        if (!m_slices.isActive())
+            m_slices.start();
+        auto estimated = m_estimates.constFind(width);
+        if (estimated == m_estimates.cend())
+            estimated = m_estimates.insert(width, estimate(width));
+        return *estimated;
+    }
     // A height asked at a width other than the one shown is measured there
     // and the text laid back out at the shown width: the view keeps drawing
     // at its own width, and each width costs one layout until the text changes.
@@ -76,6 +118,154 @@ int ProseView::heightForWidth(int width) const
     return height;
 }
 
+int ProseView::estimate(int width) const
+{
+    // Each paragraph as many lines as its characters fill at an average
+    // advance, less half a word lost at each line's end; each line as tall
+    // as the prose type's.
+    const QTextDocument* doc = document();
+    const QFontMetricsF metrics(doc->defaultFont());
+    const QString sample = doc->begin().text().left(2000);
+    const qreal advance = sample.size() >= 200 ? metrics.horizontalAdvance(sample) / sample.size()
+                                               : metrics.averageCharWidth();
+    const qreal perLine = qMax<qreal>(1.0, (width - 3 * advance) / qMax<qreal>(0.5, advance));
+    const QTextBlockFormat first = doc->begin().blockFormat();
+    const qreal spacing =
+        first.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? first.lineHeight() : 0;
+    const qreal line = metrics.height() + spacing;
+    qreal height = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        height += std::ceil(qMax(1, b.length() - 1) / perLine) * line;
+    return int(std::ceil(height));
+}
+
+void ProseView::measureSlice()
+{
+    QTextDocument* doc = document();
+    const qreal width = doc->textWidth();
+    if (width <= 0 || doc->characterCount() < estimatedFrom)
+        return;
+    if (m_heights.contains(int(width)))
+        return;
+    if (width != m_slicedWidth) {
+        m_slicedWidth = width;
+        m_slicedTo = 0;
+    }
+    // A few thousand characters at a time, for a few milliseconds: Qt goes on
+    // from where its own layout has come, so a slice may take a step of its.
+    constexpr int sliceCharacters = 4096;
+    constexpr qint64 sliceNanoseconds = 8'000'000;
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const int end = doc->characterCount() - 1;
+    QElapsedTimer spent;
+    spent.start();
+    m_measuring = true;
+    while (m_slicedTo < end && spent.nsecsElapsed() < sliceNanoseconds) {
+        const QTextBlock block = doc->findBlock(qMin(m_slicedTo + sliceCharacters, end));
+        layout->blockBoundingRect(block);
+        m_slicedTo = block.position() + block.length();
+    }
+    m_measuring = false;
+    if (m_slicedTo < end) {
+        m_slices.start();
+        return;
+    }
+    // Laid out to its end: its size is now known without laying out more.
+    const int exact = int(std::ceil(layout->documentSize().height()));
+    m_heights.insert(int(width), exact);
+    const int shownHeight = height();
+    if (exact == shownHeight) {
+        emit measured();
+        return;
+    }
+    // Wholly above a scroll area's view, the correction would move what is in
+    // view: the view follows it once the area has taken the new height.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area || !area->viewport()->isAncestorOf(this))
+            continue;
+        const int foot = mapTo(area->viewport(), QPoint(0, shownHeight)).y();
+        if (foot <= 0)
+            keepFoot(area->verticalScrollBar(), area->viewport(), foot);
+        break;
+    }
+    updateGeometry();
+    emit measured();
+}
+
+void ProseView::keepFoot(QScrollBar* bar, QWidget* viewport, int foot)
+{
+    stopFollowing();
+    m_followBar = bar;
+    m_followViewport = viewport;
+    m_followFoot = foot;
+    m_following = {
+        connect(bar, &QScrollBar::rangeChanged, this, &ProseView::followFoot),
+        connect(bar, &QAbstractSlider::actionTriggered, this, &ProseView::stopFollowing)};
+}
+
+void ProseView::followFoot()
+{
+    if (!m_followBar || !m_followViewport) {
+        stopFollowing();
+        return;
+    }
+    const auto exact = m_heights.constFind(int(document()->textWidth()));
+    if (exact == m_heights.cend() || height() != *exact)
+        return; // the new height is not taken yet
+    const int value =
+        m_followBar->value() + mapTo(m_followViewport, QPoint(0, height())).y() - m_followFoot;
+    if (value > m_followBar->maximum() || value < m_followBar->minimum())
+        return; // nor the new range
+    QScrollBar* bar = m_followBar;
+    stopFollowing();
+    bar->setValue(value);
+}
+
+void ProseView::stopFollowing()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_following))
+        disconnect(c);
+    m_following.clear();
+    m_followBar = nullptr;
+    m_followViewport = nullptr;
+}
+
+bool ProseView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Timer && m_slices.isActive() &&
+        watched == document()->documentLayout())
+        return true;
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void ProseView::resizeEvent(QResizeEvent* event)
+{
+    if (!event->oldSize().isValid() && document()->textWidth() == viewport()->width()) {
+        // A view shown again (a settled passage takes over the streamed
+        // prose) gets a resize with no old size, which QTextEdit takes for a
+        // new width and lays the whole text out again. The text is laid out
+        // at this width already: nothing about it changed.
+        QResizeEvent same(event->size(), event->size());
+        QTextEdit::resizeEvent(&same);
+    } else if (document()->characterCount() >= estimatedFrom &&
+               event->oldSize().width() != event->size().width()) {
+        // QTextEdit would lay its text out down to its viewport's foot, which
+        // (the view being as tall as its text) is all of it: a long text
+        // takes the width alone, and is laid out as it is drawn and in the
+        // background.
+        document()->setTextWidth(viewport()->width());
+    } else {
+        QTextEdit::resizeEvent(event);
+    }
+    if (m_followBar)
+        followFoot();
+    // A long text at a new width is laid out there in the background.
+    if (document()->characterCount() >= estimatedFrom &&
+        !m_heights.contains(int(document()->textWidth())))
+        m_slices.start();
+}
+
 QMimeData* ProseView::createMimeDataFromSelection() const
 {
     if (QMimeData* data = SoftBreaks::mimeData(textCursor()))
@@ -92,20 +282,6 @@ QSize ProseView::sizeHint() const
 QSize ProseView::minimumSizeHint() const
 {
     return {40, 0};
-}
-
-void ProseView::resizeEvent(QResizeEvent* event)
-{
-    // A view shown again (a settled passage takes over the streamed prose)
-    // gets a resize with no old size, which QTextEdit takes for a new width
-    // and lays the whole text out again. The text is laid out at this width
-    // already: nothing about it changed.
-    if (!event->oldSize().isValid() && document()->textWidth() == viewport()->width()) {
-        QResizeEvent same(event->size(), event->size());
-        QTextEdit::resizeEvent(&same);
-        return;
-    }
-    QTextEdit::resizeEvent(event);
 }
 
 void ProseView::restyle()

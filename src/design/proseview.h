@@ -3,15 +3,29 @@
 // Passage prose on screen: one read-only, selectable text whose height follows
 // its width, drawn from a QTextDocument filled through Prose. It never scrolls
 // itself; the column around it does.
+//
+// Qt lays a whole document out to know its height, which for a long text (a
+// megabyte took half a second) would freeze the window at each new width. A
+// text of `estimatedFrom` characters or more is first given a height
+// estimated from its paragraphs' lengths, and laid out in the background in
+// short slices at the width it is shown; its exact height then replaces the
+// estimate, and a scroll area it lies wholly above is scrolled by the
+// difference, so what the reader sees does not move.
 
 #include "ink.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
+
+class QScrollBar;
 
 class ProseView : public QTextEdit {
     Q_OBJECT
 public:
+    static constexpr int estimatedFrom = 65536;
+
     // The prose type at `pointSize`, in `color`.
     explicit ProseView(qreal pointSize = 18, AdaptiveColor color = Ink::prose, QWidget* parent = nullptr);
 
@@ -20,16 +34,43 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the height at `width` is known exactly (rather than estimated).
+    bool isMeasured(int width) const { return m_heights.contains(width); }
+
+signals:
+    // The exact height at the shown width replaced an estimate.
+    void measured();
+
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     // A selection across a long paragraph's soft breaks is copied as the
     // text it was (see SoftBreaks).
     QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();
+    int estimate(int width) const;
+    // Lays the text out a slice further at the shown width; at its end, the
+    // height there is known.
+    void measureSlice();
+    void textChanged();
+    // Scrolls `bar` so that this view's foot stays `foot` pixels from the top
+    // of `viewport` once its new height is taken; stops when done, or when
+    // the reader scrolls or the text changes.
+    void keepFoot(QScrollBar* bar, QWidget* viewport, int foot);
+    void followFoot();
+    void stopFollowing();
 
     AdaptiveColor m_color;
-    mutable QHash<int, int> m_heights; // width → height, for the text as it is
+    mutable QHash<int, int> m_heights;   // width → height, for the text as it is
+    mutable QHash<int, int> m_estimates; // width → estimated height, for a long text
     mutable bool m_measuring = false;
+    mutable QTimer m_slices;
+    int m_slicedTo = 0;       // how far the background layout has come
+    qreal m_slicedWidth = -1; // at which width
+    QPointer<QScrollBar> m_followBar;
+    QPointer<QWidget> m_followViewport;
+    int m_followFoot = 0;
+    QList<QMetaObject::Connection> m_following;
 };

@@ -83,7 +83,8 @@ QString text(const QTextDocument* document, int from, int to)
     from = qBound(0, from, end);
     QString part = all.sliced(from, end - from);
     all = QString();
-    for (QTextBlock b = document->findBlock(from + 1); b.isValid() && b.position() <= end; b = b.next()) {
+    for (QTextBlock b = document->findBlock(from + 1); b.isValid() && b.position() <= end;
+         b = b.next()) {
         const QTextBlockFormat format = b.blockFormat();
         const int at = b.position() - 1 - from;
         if (at >= 0 && at < part.size() && isSoft(format)) {

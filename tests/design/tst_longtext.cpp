@@ -17,12 +17,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -78,6 +82,18 @@ template <class Edit> QString copied(Edit* edit, int from = 0, int to = -1)
     return QGuiApplication::clipboard()->text();
 }
 
+// The composer's field on screen holding `text`, focused.
+struct ShownField {
+    GrowingTextEdit edit{{1, 6}, 3};
+    explicit ShownField(const QString& text)
+    {
+        edit.resize(520, 120);
+        edit.show();
+        edit.setText(text);
+        edit.setFocus();
+    }
+};
+
 // Counts the layout requests a widget receives.
 class LayoutRequests : public QObject
 {
@@ -110,6 +126,9 @@ private slots:
     void aLongParagraphIsShownAsItWas();
     void aLongParagraphIsEditedAsOne();
     void aParagraphTypedPastTheLimitIsBrokenBehindTheReader();
+    void aLongPassageIsEstimatedThenMeasured_data();
+    void aLongPassageIsEstimatedThenMeasured();
+    void aMeasuredPassageAboveTheViewMovesNothingInView();
 };
 
 void TestLongText::showsPlainText()
@@ -302,8 +321,9 @@ void TestLongText::aLongParagraphIsShownAsItWas()
 
     QTest::qWait(200);
     LayoutRequests requests;
-    QWidget* shown = question ? static_cast<QWidget*>(question)
-                              : passage ? static_cast<QWidget*>(passage) : static_cast<QWidget*>(field);
+    QWidget* shown = question  ? static_cast<QWidget*>(question)
+                     : passage ? static_cast<QWidget*>(passage)
+                               : static_cast<QWidget*>(field);
     for (QWidget* w = shown; w; w = w->parentWidget())
         w->installEventFilter(&requests);
     QTest::qWait(500);
@@ -317,12 +337,9 @@ void TestLongText::aLongParagraphIsEditedAsOne()
     // is, pasting and undoing all leave exactly the text a single paragraph
     // would hold.
     QString text = oneParagraph();
-    GrowingTextEdit field({1, 6}, 3);
-    field.resize(520, 120);
-    field.show();
+    ShownField shown(text);
+    GrowingTextEdit& field = shown.edit;
     QVERIFY(QTest::qWaitForWindowExposed(&field));
-    field.setText(text);
-    field.setFocus();
     QCOMPARE(field.text(), text);
 
     field.moveCursor(QTextCursor::End);
@@ -383,12 +400,9 @@ void TestLongText::aParagraphTypedPastTheLimitIsBrokenBehindTheReader()
     for (int i = 0; text.size() < SoftBreaks::longest - 8; ++i)
         text += QStringLiteral("w%1 ").arg(i % 10);
     text += QStringLiteral("tail end");
-    GrowingTextEdit field({1, 6}, 3);
-    field.resize(520, 120);
-    field.show();
+    ShownField shown(text);
+    GrowingTextEdit& field = shown.edit;
     QVERIFY(QTest::qWaitForWindowExposed(&field));
-    field.setText(text);
-    field.setFocus();
     QCOMPARE(field.document()->blockCount(), 1);
     const int beforeSpace = int(text.lastIndexOf(u' '));
     QTextCursor cursor = field.textCursor();
@@ -397,12 +411,91 @@ void TestLongText::aParagraphTypedPastTheLimitIsBrokenBehindTheReader()
     QTest::keyClicks(&field, QStringLiteral("abcdefghijklmn"));
     QTRY_COMPARE(field.document()->blockCount(), 2);
     QTest::keyClicks(&field, QStringLiteral("op"));
-    const QString expected = text.left(beforeSpace) + QStringLiteral("abcdefghijklmnop") + text.mid(beforeSpace);
+    const QString expected =
+        text.left(beforeSpace) + QStringLiteral("abcdefghijklmnop") + text.mid(beforeSpace);
     QCOMPARE(field.text(), expected);
     QCOMPARE(field.textCursor().position(), beforeSpace + 16);
     while (field.document()->isUndoAvailable())
         field.undo();
     QCOMPARE(field.text(), text);
+}
+
+void TestLongText::aLongPassageIsEstimatedThenMeasured_data()
+{
+    QTest::addColumn<bool>("paragraphs");
+    QTest::newRow("in paragraphs") << true;
+    QTest::newRow("one paragraph") << false;
+}
+
+void TestLongText::aLongPassageIsEstimatedThenMeasured()
+{
+    // A megabyte of prose is never laid out whole to answer a layout: its
+    // height is estimated at once, then laid out in the background at the
+    // width shown, and the view takes the exact height; then all is idle.
+    QFETCH(bool, paragraphs);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* prose = new ProseView(14, Ink::prose);
+    Prose::fill(prose->document(), Prose::attributed(paragraphs ? megabyte() : oneParagraph()));
+    column->addWidget(prose);
+    QVERIFY(prose->heightForWidth(500) > 0);
+    QVERIFY(!prose->isMeasured(500));
+    ScrollPane pane(content);
+    pane.resize(520, 400);
+    QSignalSpy measured(prose, &ProseView::measured);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY_WITH_TIMEOUT(measured.count() > 0, 120000);
+    const int width = int(prose->document()->textWidth());
+    QVERIFY(prose->isMeasured(width));
+    const int exact = int(std::ceil(prose->document()->size().height()));
+    QCOMPARE(prose->heightForWidth(width), exact);
+    QTRY_COMPARE(prose->height(), exact);
+    QTest::qWait(200);
+    LayoutRequests requests;
+    for (QWidget* w = prose; w; w = w->parentWidget())
+        w->installEventFilter(&requests);
+    QTest::qWait(500);
+    QCOMPARE(requests.seen, 0);
+    QCOMPARE(measured.count(), 1);
+}
+
+void TestLongText::aMeasuredPassageAboveTheViewMovesNothingInView()
+{
+    // The reader has scrolled past a long passage while its height was still
+    // estimated: when the exact height replaces the estimate, what is in view
+    // below it stays where it was. (Were the passage in view, its text would
+    // stay in place as it is, and only what follows it would move on.)
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* prose = new ProseView(14, Ink::prose);
+    Prose::fill(prose->document(), Prose::attributed(megabyte()));
+    column->addWidget(prose);
+    auto* marker = new QLabel(QStringLiteral("after the passage"));
+    column->addWidget(marker);
+    column->addSpacing(3000);
+    ScrollPane pane(content);
+    pane.resize(520, 400);
+    QSignalSpy measured(prose, &ProseView::measured);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY(prose->height() > 1000);
+    if (measured.count() > 0)
+        QSKIP("laid out before the test could scroll past it");
+    const int estimated = prose->height();
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(marker->y() + 1);
+    const int shownAt = marker->mapTo(pane.viewport(), QPoint(0, 0)).y();
+    QCOMPARE(shownAt, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(measured.count() > 0, 120000);
+    const int exact = int(std::ceil(prose->document()->size().height()));
+    QTRY_COMPARE(prose->height(), exact);
+    QVERIFY(exact != estimated);
+    QTRY_COMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
+    QTest::qWait(200);
+    QCOMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
 }
 
 QTEST_MAIN(TestLongText)
