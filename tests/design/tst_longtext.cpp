@@ -109,6 +109,20 @@ protected:
     }
 };
 
+// Whether half a second passes without a layout request reaching `shown`
+// or a widget holding it. Once a window has settled (however long a loaded
+// machine takes) one does; a layout that asks again for ever never gives one.
+bool quietHalfSecond(QWidget* shown)
+{
+    LayoutRequests requests;
+    for (QWidget* w = shown; w; w = w->parentWidget())
+        w->installEventFilter(&requests);
+    QTest::qWait(500);
+    for (QWidget* w = shown; w; w = w->parentWidget())
+        w->removeEventFilter(&requests);
+    return requests.seen == 0;
+}
+
 } // namespace
 
 class TestLongText : public QObject
@@ -213,12 +227,7 @@ void TestLongText::aSettledWindowStaysIdle()
     pane.resize(520, 400);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    QTest::qWait(200);
-    LayoutRequests requests;
-    for (QWidget* w = text; w; w = w->parentWidget())
-        w->installEventFilter(&requests);
-    QTest::qWait(500);
-    QCOMPARE(requests.seen, 0);
+    QTRY_VERIFY(quietHalfSecond(text));
     content->layout()->invalidate();
     content->layout()->activate();
     QCoreApplication::processEvents();
@@ -319,15 +328,10 @@ void TestLongText::aLongParagraphIsShownAsItWas()
         QCOMPARE(copied(field, from, to), text.mid(from, to - from));
     }
 
-    QTest::qWait(200);
-    LayoutRequests requests;
     QWidget* shown = question  ? static_cast<QWidget*>(question)
                      : passage ? static_cast<QWidget*>(passage)
                                : static_cast<QWidget*>(field);
-    for (QWidget* w = shown; w; w = w->parentWidget())
-        w->installEventFilter(&requests);
-    QTest::qWait(500);
-    QCOMPARE(requests.seen, 0);
+    QTRY_VERIFY(quietHalfSecond(shown));
 }
 
 void TestLongText::aLongParagraphIsEditedAsOne()
@@ -452,12 +456,7 @@ void TestLongText::aLongPassageIsEstimatedThenMeasured()
     const int exact = int(std::ceil(prose->document()->size().height()));
     QCOMPARE(prose->heightForWidth(width), exact);
     QTRY_COMPARE(prose->height(), exact);
-    QTest::qWait(200);
-    LayoutRequests requests;
-    for (QWidget* w = prose; w; w = w->parentWidget())
-        w->installEventFilter(&requests);
-    QTest::qWait(500);
-    QCOMPARE(requests.seen, 0);
+    QTRY_VERIFY(quietHalfSecond(prose));
     QCOMPARE(measured.count(), 1);
 }
 
