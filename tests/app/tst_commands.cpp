@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::Pending;
 using testsupport::StoreHarness;

@@ -9,7 +9,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>

@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The library's Paths button opens the paths map of the demo host, and
 // opening a path closes the sheet and opens that story.

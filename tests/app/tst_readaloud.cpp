@@ -18,7 +18,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestReadAloud : public QObject
 {

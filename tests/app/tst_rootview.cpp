@@ -14,7 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using testsupport::Pending;
 using testsupport::StoreHarness;

@@ -28,7 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using storyhost::Response;
 using testsupport::finish;

@@ -23,7 +23,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The button style and small controls: their looks in every state, their
 // enabled and busy rules, and image decoding.

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // The kit's dialog: every message box, as it shows, has its title heavier than
 // its message and its destructive buttons marked.

@@ -16,7 +16,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // Text entries and the studio's field controls, the bipolar slider, the
 // disclosure, the search field and the token editor.

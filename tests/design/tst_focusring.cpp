@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 // The one focus ring: it follows the keyboard focus to every control, rings a
 // field box around its entry, stays on the control's edges, and shows for

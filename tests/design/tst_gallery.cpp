@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Every control renders to PNG in both schemes without a display. Set
 // QUILLMERE_DESIGN_SHOTS to a folder to keep the pictures for review.

@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 // Counts the application's palette changes, which a re-read of the scheme makes.

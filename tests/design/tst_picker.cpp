@@ -3,7 +3,8 @@
 #include "theme.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The kit's picker: the stock choice behaviour in the kit's look.
 class TestPicker : public QObject

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 // Pictures from the host decoded no larger than they are drawn, off the
 // interface thread, and held within one memory budget.

@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QtTest>
+#include <QTest>
 
 using Prose::Intent;
 using Prose::Run;

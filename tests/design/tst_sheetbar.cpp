@@ -4,7 +4,8 @@
 #include "theme.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The one sheet bar: leaving button at the leading edge, main action filled at
 // the trailing edge, the title in the middle, mirrored right to left.

@@ -2,7 +2,7 @@
 #include "ink.h"
 #include "tint.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The tint roles and the contrast rule: every text colour of the kit reads on
 // every ground the kit draws it on, in both schemes, and the roles that carry a

@@ -6,7 +6,8 @@
 
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class TestToggleSwitch : public QObject {
     Q_OBJECT

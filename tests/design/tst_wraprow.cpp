@@ -1,7 +1,7 @@
 #include "wraprow.h"
 
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(QList<QSizeF>)
 Q_DECLARE_METATYPE(QList<QRectF>)

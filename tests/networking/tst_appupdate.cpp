@@ -4,7 +4,7 @@
 #include "hoststate.h"
 #include "pendingtask.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace storyhost;
 using testsupport::Pending;

@@ -3,7 +3,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The hidden developer switch: five quick taps reveal it, it stays revealed
 // across launches, hide() hides it.

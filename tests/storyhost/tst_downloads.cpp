@@ -6,7 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 // The update manifest on the host's origin, the demo stories and their
 // sign-in link, and a build offered from the command line.

@@ -2,7 +2,7 @@
 #include "hoststate.h"
 #include "worldfixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

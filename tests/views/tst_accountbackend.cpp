@@ -5,7 +5,8 @@
 #include "stories.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using accounttesting::Sheet;
 using testsupport::Pending;

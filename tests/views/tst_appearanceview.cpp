@@ -8,7 +8,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The appearance sheet: cards, swatches, Reset, the chosen-accent line and the picker.
 class TestAppearanceView : public QObject {

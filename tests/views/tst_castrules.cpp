@@ -5,7 +5,7 @@
 
 #include "cast/castrules.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Cast;
 

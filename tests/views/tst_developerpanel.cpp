@@ -13,7 +13,7 @@
 #include "storysettings/developersection.h"
 #include "tint.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

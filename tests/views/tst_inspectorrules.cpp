@@ -10,7 +10,8 @@
 #include "selectchip.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(QList<MemorySection>)
 

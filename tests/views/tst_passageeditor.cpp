@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QtTest>
+#include <QTest>
 
 using readingtesting::finish;
 using storyhost::Json;

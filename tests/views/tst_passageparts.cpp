@@ -32,7 +32,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 #include <limits>
 
 using readingtesting::finish;

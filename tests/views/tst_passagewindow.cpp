@@ -5,7 +5,7 @@
 #include "reading/passagetops.h"
 #include "reading/passagewindow.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

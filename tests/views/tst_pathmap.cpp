@@ -5,7 +5,7 @@
 #include "tint.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 #include <limits>
 
 // The pure rules of the paths map: rows and rails, ancestor chains, matching,

@@ -15,7 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using namespace storyhost;
 using HostAPI::PlayerMemoryRecord;

@@ -9,7 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using readingtesting::finish;
 using readingtesting::Reading;

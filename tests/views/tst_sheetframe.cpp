@@ -6,7 +6,8 @@
 
 #include <QSignalSpy>
 #include <QWidget>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QSize>)
 

@@ -14,7 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using testsupport::Pending;
 using testsupport::StoreHarness;

@@ -8,7 +8,7 @@
 #include "readingtesting.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using readingtesting::finish;
 using storyhost::Json;

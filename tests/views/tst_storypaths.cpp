@@ -20,7 +20,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The story paths sheet as a reader uses it, against the stand-in host.
 

@@ -4,7 +4,7 @@
 #include "theme.h"
 
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
