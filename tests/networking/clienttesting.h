@@ -40,7 +40,7 @@ inline void seed(testsupport::RunningHost& host, const std::string& id, int turn
 // Runs a host operation to its end (for at most `ms`); the StoryClientError
 // it threw, if any.
 template <class T>
-std::optional<StoryClientError> failure(QCoro::Task<T> task, int ms = 15'000)
+std::optional<StoryClientError> failure(QCoro::Task<T> task, int ms = QUILLMERE_TEST_PATIENCE_MS)
 {
     return testsupport::failure<StoryClientError>(std::move(task), ms);
 }

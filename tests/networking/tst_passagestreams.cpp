@@ -297,7 +297,8 @@ void TestPassageStreams::aBurstIsReadWhole()
     host->script("POST", "/v1/stories/:id/turns", faults::chunks({body}));
     const auto client = clienttesting::clientFor(host, clock);
     Pending<Tallied> run(tally(client.streamTurn("s1", move("go"))));
-    QVERIFY(run.waitUntilDone(120'000));
+    // However long a loaded machine takes; the program's own limit stops a hang.
+    QVERIFY(run.waitUntilDone(-1));
     const Tallied seen = run.result();
     QVERIFY2(!seen.error, qPrintable(seen.error ? seen.error->errorDescription() : QString()));
     QCOMPARE(seen.frames, deltas + 1);

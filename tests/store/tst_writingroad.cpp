@@ -267,12 +267,22 @@ void TestWritingRoad::liveAnswersWhileRejoining()
     road.store().send(Mode::act, "Open the gate.");
     QTRY_COMPARE(road.lives(), 1);
     if (second) {
-        // Waited out: the next attempt comes after a second of the store's clock.
+        // Waited out: the next attempt comes after a second of the store's clock,
+        // counted from when the answer was read (on a loaded machine that can be
+        // after any moment this test picks), so time moves in short steps.
         testsupport::settle(50);
         QCOMPARE(road.lives(), 1);
         QVERIFY(road.store().generation());
-        road.h.clock().advance(1000);
-        QTRY_COMPARE(road.lives(), 2);
+        qint64 waited = 0;
+        const auto stepUntilAskedAgain = [&] {
+            if (road.lives() < 2) {
+                road.h.clock().advance(200);
+                waited += 200;
+            }
+            return road.lives() == 2;
+        };
+        QTRY_VERIFY(stepUntilAskedAgain());
+        QVERIFY(waited >= 1000);
     }
     QTRY_VERIFY(settled(road.store()));
     QTRY_COMPARE(road.store().lastFailure() ? road.store().lastFailure()->message : QString(), message);

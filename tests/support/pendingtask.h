@@ -14,6 +14,8 @@
 // wait for the stand-in host with QTRY_* (host->count(...)), never with its
 // blocking waits (waitForCount), which would stop the client too.
 
+#include "patience.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -53,8 +55,9 @@ public:
 
     bool isDone() const { return m_state->done; }
 
-    // Processes events until the task finished, for at most `ms` of real time.
-    bool waitUntilDone(int ms = 15'000) const
+    // Processes events until the task finished, for at most `ms` of real time
+    // (-1: as long as the test program may run).
+    bool waitUntilDone(int ms = QUILLMERE_TEST_PATIENCE_MS) const
     {
         QDeadlineTimer deadline(ms);
         while (!m_state->done && !deadline.hasExpired()) {
@@ -110,7 +113,7 @@ private:
 // Runs `task` to its end and gives its value; rethrows what it threw (saying
 // so in the test's log), and throws when it did not end within `ms`.
 template <class T>
-T await(QCoro::Task<T> task, int ms = 15'000)
+T await(QCoro::Task<T> task, int ms = QUILLMERE_TEST_PATIENCE_MS)
 {
     Pending<T> pending(std::move(task));
     if (!pending.waitUntilDone(ms))
@@ -138,7 +141,7 @@ T finish(QCoro::Task<T> task)
 // Runs `task` to its end; the exception of type E it threw, if it threw one
 // (none too when it did not end).
 template <class E, class T>
-std::optional<E> failure(QCoro::Task<T> task, int ms = 15'000)
+std::optional<E> failure(QCoro::Task<T> task, int ms = QUILLMERE_TEST_PATIENCE_MS)
 {
     Pending<T> pending(std::move(task));
     if (!pending.waitUntilDone(ms))

@@ -30,6 +30,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace inspectortesting;
 using storyhost::Json;
 
@@ -423,7 +425,11 @@ void TestCastPane::cardsAreReusedAcrossStories()
     CastScreen s;
     QWidget* card = s.find("cast.companion.0");
     auto* image = s.find<CastPortraitImage>("cast.portrait.character_mara");
-    QTRY_VERIFY(image->hasImage());
+    // Every portrait in the pane has come: one still on its way when the story
+    // is shown again is asked for again, since only a picture that came is kept.
+    const auto images = s.view->findChildren<CastPortraitImage*>();
+    QVERIFY(images.contains(image));
+    QTRY_VERIFY(std::all_of(images.begin(), images.end(), [](auto* each) { return each->hasImage(); }));
     const int reads = s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId");
     Domain::Story story = *s.store().story();
     story.seed.companions[0].role = QStringLiteral("the one who stayed");
