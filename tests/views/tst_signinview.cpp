@@ -395,7 +395,9 @@ private slots:
         }
         QVERIFY(store.signInState().trouble());
         auto* notice = s.find<Notice>("signin.handoffProblem");
-        QVERIFY(notice && notice->isVisible());
+        QVERIFY(notice);
+        // A widget laid into a shown row is shown in a later turn of the event loop.
+        QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->messageLabel()->text(), store.signInState().trouble()->message);
         QVERIFY(notice->actionButton());
         QCOMPARE(notice->actionButton()->text(), QString("Try again"));
