@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+// Declared before any use: a later declaration is refused once a use has made the type.
+Q_DECLARE_METATYPE(std::optional<Domain::Turn>)
+
 using namespace readingtesting;
 using storyhost::Json;
 using testsupport::Pending;
@@ -687,6 +690,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<Domain::Turn>)
 QTEST_MAIN(TestReaderPowerPages)
 #include "tst_readerpowerpages.moc"
