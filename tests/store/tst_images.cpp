@@ -275,12 +275,23 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"job_b"}));
 
     // A start while it runs keeps it; exactly one read per interval follows.
+    // The interval counts from when the store read the last answer, which on
+    // a loaded machine can be after any moment the test picks, so time moves
+    // in short steps until the host is asked; a second poll would ask sooner.
     finish(store.refreshImageJobs());
     QVERIFY(holdsTask(fields.jobPollTask, current));
     for (int beat = 1; beat <= 2; ++beat) {
         const int before = harness.host().count("GET", "/v1/stories/:id/image-jobs");
-        harness.clock().advance(pollMs);
-        QTRY_COMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 1);
+        qint64 waited = 0;
+        const auto stepUntilAsked = [&] {
+            if (harness.host().count("GET", "/v1/stories/:id/image-jobs") == before) {
+                harness.clock().advance(pollMs / 4);
+                waited += pollMs / 4;
+            }
+            return harness.host().count("GET", "/v1/stories/:id/image-jobs") > before;
+        };
+        QTRY_VERIFY(stepUntilAsked());
+        QVERIFY2(waited >= pollMs, qPrintable(QString::number(waited)));
         testsupport::settle(50);
         QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 1);
         QVERIFY(holdsTask(fields.jobPollTask, current));
