@@ -1,6 +1,8 @@
 #include "contentdecoder.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <zlib.h>
 
 struct ContentDecoder::Stream {
@@ -8,8 +10,6 @@ struct ContentDecoder::Stream {
     bool started = false;
     // At the end of a member (or of the deflate stream) and nothing after it yet.
     bool ended = false;
-    // A deflate body may come without its zlib wrapper; tried once, at the start.
-    bool triedRaw = false;
 
     explicit Stream(int windowBits) { started = inflateInit2(&z, windowBits) == Z_OK; }
     ~Stream()
@@ -21,14 +21,22 @@ struct ContentDecoder::Stream {
 
 std::optional<ContentDecoder::Coding> ContentDecoder::codingOf(const QByteArray& contentEncoding)
 {
-    const QByteArray coding = contentEncoding.trimmed().toLower();
-    if (coding.isEmpty() || coding == "identity")
-        return Coding::identity;
-    if (coding == "gzip" || coding == "x-gzip")
-        return Coding::gzip;
-    if (coding == "deflate")
-        return Coding::deflate;
-    return std::nullopt;
+    std::optional<Coding> coding;
+    for (const QByteArray& item : contentEncoding.split(',')) {
+        const QByteArray name = item.trimmed().toLower();
+        if (name.isEmpty() || name == "identity")
+            continue;
+        // Two codings would need undoing one after the other: this decoder undoes one.
+        if (coding)
+            return std::nullopt;
+        if (name == "gzip" || name == "x-gzip")
+            coding = Coding::gzip;
+        else if (name == "deflate")
+            coding = Coding::deflate;
+        else
+            return std::nullopt;
+    }
+    return coding.value_or(Coding::identity);
 }
 
 namespace {
@@ -38,12 +46,27 @@ constexpr int kGzipWindow = 15 + 16;
 constexpr int kZlibWindow = 15;
 constexpr int kRawWindow = -15;
 
+// A zlib wrapper's header: two bytes.
+constexpr qsizetype kZlibHeader = 2;
+
+// Whether a deflate body opens with a zlib header: the deflate method with a
+// window of at most 32 KiB, and a check that makes both bytes a multiple of
+// 31. Raw deflate cannot begin so: its first block would have to be a stored
+// one whose padding bits are not zero.
+bool opensWithZlibHeader(const QByteArray& head)
+{
+    const auto method = quint8(head.at(0));
+    const auto flags = quint8(head.at(1));
+    return (method & 0x0f) == 8 && (method >> 4) <= 7 && ((method << 8) | flags) % 31 == 0;
+}
+
 } // namespace
 
 ContentDecoder::ContentDecoder(Coding coding) : m_coding(coding)
 {
-    if (coding != Coding::identity)
-        m_stream = std::make_unique<Stream>(coding == Coding::gzip ? kGzipWindow : kZlibWindow);
+    // A deflate body's stream starts once its first bytes tell its wrapping.
+    if (coding == Coding::gzip)
+        m_stream = std::make_unique<Stream>(kGzipWindow);
 }
 
 ContentDecoder::~ContentDecoder() = default;
@@ -59,6 +82,26 @@ ContentDecoder::Outcome ContentDecoder::feed(const char* data, qsizetype size, Q
         out.append(data, size);
         return Outcome::ok;
     }
+    if (m_coding == Coding::deflate && !m_stream) {
+        // Decided on the body's first bytes, however the network split them.
+        const qsizetype take = std::min(size, kZlibHeader - m_head.size());
+        m_head.append(data, take);
+        data += take;
+        size -= take;
+        if (m_head.size() < kZlibHeader)
+            return Outcome::ok;
+        m_stream = std::make_unique<Stream>(opensWithZlibHeader(m_head) ? kZlibWindow : kRawWindow);
+        const QByteArray head = std::exchange(m_head, QByteArray());
+        const Outcome opened = inflateInto(head.constData(), head.size(), out, limit);
+        if (opened != Outcome::ok)
+            return opened;
+    }
+    return inflateInto(data, size, out, limit);
+}
+
+ContentDecoder::Outcome ContentDecoder::inflateInto(const char* data, qsizetype size, QByteArray& out,
+                                                    qint64 limit)
+{
     Stream& s = *m_stream;
     if (!s.started)
         return Outcome::unreadable;
@@ -83,21 +126,10 @@ ContentDecoder::Outcome ContentDecoder::feed(const char* data, qsizetype size, Q
                 return Outcome::unreadable;
             s.ended = false;
         }
-        Bytef* const before = s.z.next_in;
         const uInt offered = s.z.avail_in;
         s.z.next_out = reinterpret_cast<Bytef*>(chunk.data());
         s.z.avail_out = uInt(chunk.size());
         const int result = inflate(&s.z, Z_NO_FLUSH);
-        if (result == Z_DATA_ERROR && m_coding == Coding::deflate && !s.triedRaw &&
-            s.z.total_out == 0) {
-            // No zlib wrapper: the same bytes again, as raw deflate.
-            s.triedRaw = true;
-            if (inflateReset2(&s.z, kRawWindow) != Z_OK)
-                return Outcome::unreadable;
-            s.z.next_in = before;
-            s.z.avail_in = offered;
-            continue;
-        }
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             return Outcome::unreadable;
         const qsizetype made = qsizetype(chunk.size() - s.z.avail_out);

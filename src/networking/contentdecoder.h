@@ -5,6 +5,10 @@
 // gzip or deflate stream cut short whose framing still looks whole (a
 // Content-Length equal to the cut, a closed connection, a last chunk) is no
 // body. Internal to the host client (HttpExchange).
+//
+// What comes out never depends on how the body was cut into pieces on its
+// way: a deflate body's first bytes are held until they tell whether a zlib
+// wrapper comes.
 
 #include <QByteArray>
 #include <memory>
@@ -16,8 +20,10 @@ public:
     enum class Coding { identity, gzip, deflate };
     enum class Outcome { ok, overLimit, unreadable };
 
-    // The coding named by a Content-Encoding value ("gzip", "x-gzip",
-    // "deflate", "identity" or none); nothing for any other.
+    // The coding named by the Content-Encoding lines, joined by commas
+    // ("gzip", "x-gzip", "deflate"; "identity" and empty items add nothing;
+    // none at all: identity); nothing for any other coding, or for two
+    // codings applied one after the other.
     static std::optional<Coding> codingOf(const QByteArray& contentEncoding);
     // The value sent as Accept-Encoding: the codings this decoder undoes.
     static const char* accepted() { return "gzip, deflate"; }
@@ -37,6 +43,10 @@ public:
 
 private:
     struct Stream;
+    Outcome inflateInto(const char* data, qsizetype size, QByteArray& out, qint64 limit);
+
     Coding m_coding;
     std::unique_ptr<Stream> m_stream;
+    // A deflate body's first bytes, until there are enough to tell its wrapping.
+    QByteArray m_head;
 };

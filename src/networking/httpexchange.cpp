@@ -140,6 +140,21 @@ std::optional<qint64> declaredLength(const HeaderList& headers)
     return declared;
 }
 
+// The values of every field named `name`, one after the other as one
+// comma-separated list (as a field's lines are read together).
+QByteArray allValues(const HeaderList& headers, const QByteArray& name)
+{
+    QByteArray joined;
+    for (const auto& [field, value] : headers) {
+        if (field.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!joined.isEmpty())
+            joined += ',';
+        joined += value;
+    }
+    return joined;
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(const HostRequest& request, QObject* parent) : HttpExchange(request, Options{}, parent) {}
@@ -426,14 +441,21 @@ void HttpExchange::headerBlockEnded()
     m_blockHeaders.clear();
     m_finalHeaders = true;
     m_newHeaders = true;
-    if (const auto coding = ContentDecoder::codingOf(header("Content-Encoding")))
+    // Every line of a coding header counts, and every coding each one lists.
+    if (const auto coding = ContentDecoder::codingOf(allValues(m_headers, "Content-Encoding")))
         m_decoder = ContentDecoder(*coding);
     else
         m_undecodable = true;
     // libcurl undoes chunked framing; with its decoders off, a transfer coding
-    // besides it would pass through as if it were the body.
-    if (const QByteArray* coding = findHeader(m_headers, "Transfer-Encoding"))
-        m_oddFraming = coding->trimmed().compare("chunked", Qt::CaseInsensitive) != 0;
+    // besides it (or in its place) would pass through as if it were the body.
+    if (findHeader(m_headers, "Transfer-Encoding")) {
+        QList<QByteArray> codings;
+        for (const QByteArray& item : allValues(m_headers, "Transfer-Encoding").split(',')) {
+            if (const QByteArray coding = item.trimmed().toLower(); !coding.isEmpty())
+                codings.append(coding);
+        }
+        m_oddFraming = codings != QList<QByteArray>{"chunked"};
+    }
 }
 
 size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
@@ -542,7 +564,7 @@ void HttpExchange::deliverNews()
     if (m_overCap) {
         fail(Failure::tooLarge, QStringLiteral("The host's answer is larger than allowed."));
     } else if (m_oddFraming) {
-        fail(Failure::badResponse,
+        fail(Failure::incomplete,
              QStringLiteral("The host's answer is framed in a way that cannot be read."));
     } else if (m_undecodable) {
         fail(Failure::incomplete,

@@ -13,7 +13,8 @@
 // - a body is complete only when its framing says so (a cut body fails), when
 //   its length is the one its headers declare, and when a compressed body
 //   reaches the end of its coding (an unreadable declared length, a coding
-//   cut short or one it cannot undo end the exchange as incomplete);
+//   cut short, or codings it cannot undo, on any line of Content-Encoding or
+//   Transfer-Encoding, end the exchange as incomplete);
 // - redirects are followed here, only within the same origin, so the access
 //   key never travels to another host;
 // - a body that grows past the request's cap (decoded bytes) ends the

@@ -199,6 +199,8 @@ private slots:
     void codedBodies();
     void bodiesThatAreNotWholeAreUnreadable_data();
     void bodiesThatAreNotWholeAreUnreadable();
+    void codingsNotWhollyUndoneAreUnreadable_data();
+    void codingsNotWhollyUndoneAreUnreadable();
     void requestHead();
     void anUntrustedCertificateIsRefused();
     void aTrustedCertificateCarriesTheExchange();
@@ -255,10 +257,6 @@ void TestHttpFraming::refusedFraming_data()
     QTest::newRow("chunk size after a space") << chunked + " 2\r\n{}\r\n0\r\n\r\n";
     QTest::newRow("empty chunk size") << chunked + "\r\n{}\r\n0\r\n\r\n";
     QTest::newRow("chunk size past 64 bits") << chunked + "fffffffffffffffffff\r\n{}\r\n0\r\n\r\n";
-    QTest::newRow("transfer coding after chunked")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
-    QTest::newRow("transfer coding without chunked")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n{}");
     QTest::newRow("obs-fold before any field")
         << QByteArray("HTTP/1.1 200 OK\r\n X-A: 1\r\nContent-Length: 2\r\n\r\n{}");
     QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n{}");
@@ -311,6 +309,12 @@ void TestHttpFraming::codedBodies_data()
         << QByteArray(
                "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\n{}")
         << QByteArray("{}");
+    // "identity" adds nothing: the gzip named on the next line is undone.
+    QTest::newRow("identity, then gzip on a line of its own")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Encoding: gzip\r\n"
+           "Transfer-Encoding: chunked\r\n\r\n" +
+               chunkedBody(gzip)
+        << payload;
 }
 
 void TestHttpFraming::codedBodies()
@@ -374,6 +378,44 @@ void TestHttpFraming::bodiesThatAreNotWholeAreUnreadable()
         QCOMPARE(error->kind(), StoryClientError::Kind::unreadable);
         QCOMPARE(clock.pending(), 0);
     }
+}
+
+// Coding headers read line by line and item by item: any transfer coding
+// but chunked alone, and any content codings but one this client undoes,
+// make the answer unreadable (never worth a second try), however the other
+// lines read.
+void TestHttpFraming::codingsNotWhollyUndoneAreUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray gzip = compressed(picturePayload());
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("transfer coding after chunked")
+        << ok + "Transfer-Encoding: chunked, gzip\r\n\r\n" + chunkedBody(gzip);
+    QTest::newRow("transfer coding without chunked") << ok + "Transfer-Encoding: gzip\r\n\r\n" + gzip;
+    QTest::newRow("chunked, then gzip on a line of its own")
+        << ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" + chunkedBody(gzip);
+    QTest::newRow("gzip, then chunked on a line of its own")
+        << ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody(gzip);
+    QTest::newRow("chunked, then identity on a line of its own")
+        << ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + chunkedBody("{}");
+    QTest::newRow("identity alone") << ok + "Transfer-Encoding: identity\r\n\r\n{}";
+    QTest::newRow("chunked twice")
+        << ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody(chunkedBody("{}"));
+    QTest::newRow("a transfer coding of nothing") << ok + "Transfer-Encoding: ,\r\n\r\n{}";
+    QTest::newRow("gzip twice, on two lines")
+        << ok + "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\nContent-Length: " +
+               QByteArray::number(compressed(gzip).size()) + "\r\n\r\n" + compressed(gzip);
+    QTest::newRow("gzip, then br on a line of its own")
+        << ok + "Content-Encoding: gzip\r\nContent-Encoding: br\r\nContent-Length: " +
+               QByteArray::number(gzip.size()) + "\r\n\r\n" + gzip;
+    QTest::newRow("gzip, then br in one line")
+        << ok + "Content-Encoding: gzip, br\r\nContent-Length: " + QByteArray::number(gzip.size()) +
+               "\r\n\r\n" + gzip;
+}
+
+void TestHttpFraming::codingsNotWhollyUndoneAreUnreadable()
+{
+    bodiesThatAreNotWholeAreUnreadable();
 }
 
 void TestHttpFraming::replies()
