@@ -1,5 +1,7 @@
 #include "imagedecode.h"
 
+#include "svgdrawing.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPromise>
@@ -128,11 +130,29 @@ std::optional<DecodedImage> decode(const QByteArray& bytes, const DecodeBound& b
         return true;
     }();
     Q_UNUSED(limited);
+    // The drawing reader takes any gzip file for a compressed drawing and
+    // inflates all of it: it is inflated here instead, under the drawing's
+    // bounds, and must then be a drawing.
+    QByteArray readable = bytes;
+    const bool compressed = SvgDrawing::isCompressed(bytes);
+    if (compressed) {
+        std::optional<QByteArray> plain = SvgDrawing::inflated(bytes);
+        if (!plain || SvgDrawing::isCompressed(*plain))
+            return std::nullopt;
+        readable = std::move(*plain);
+    }
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(readable);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // Told from the first bytes only; a drawing is checked before it is read.
+    const QByteArray format = reader.format().toLower();
+    const bool drawing = format == "svg" || format == "svgz";
+    if (compressed && !drawing)
+        return std::nullopt;
+    if (drawing && !SvgDrawing::fits(readable))
+        return std::nullopt;
     const QSize announced = reader.size();
     if (!announced.isValid() || announced.isEmpty())
         return std::nullopt;
@@ -142,12 +162,11 @@ std::optional<DecodedImage> decode(const QByteArray& bytes, const DecodeBound& b
     if (turned)
         unturned.device.transpose();
     const QSize target = targetSize(announced, unturned);
-    const bool readScaled = target != announced && readsScaled(reader.format());
+    const bool readScaled = target != announced && readsScaled(format);
     const qint64 pixels = qint64(announced.width()) * announced.height();
     if (pixels > (readScaled ? maxPixels : maxWholePixels))
         return std::nullopt;
     // A JPEG read in several scans holds every block of the whole picture.
-    const QByteArray format = reader.format().toLower();
     if ((format == "jpeg" || format == "jpg") && jpegCoefficientBytes(bytes) > maxDecoderBytes)
         return std::nullopt;
     if (target != announced)

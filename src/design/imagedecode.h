@@ -7,9 +7,10 @@
 // format allows (JPEG, SVG), and others are read whole only up to a modest
 // size and then scaled; an image announced larger, or a JPEG whose scans would
 // hold more than maxDecoderBytes, is refused before any pixels are allocated,
-// and the reader runs under an explicit allocation limit. decodeLater does
-// the work on a worker thread, one picture at a time, so that neither the
-// interface waits nor several large reads add up.
+// and the reader runs under an explicit allocation limit. A drawing (SVG) is
+// read only within the bounds SvgDrawing checks, a compressed one inflated
+// under them first. decodeLater does the work on a worker thread, one picture
+// at a time, so that neither the interface waits nor several large reads add up.
 
 #include <QByteArray>
 #include <QFuture>

@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 #include <QWidget>
 #include <QTest>
 
@@ -47,6 +48,9 @@ private slots:
     void bombsDecodeNoLargerThanShown();
     void picturesDecodeAtTheSizeShown();
     void jpegsInSeveralScansAreBoundedAtTheirWholeSize();
+    void compressedDrawingsInflateUnderACap();
+    void drawingsThatWouldDrawTooMuchAreRefused_data();
+    void drawingsThatWouldDrawTooMuchAreRefused();
     void decodingRunsOnTheWorker();
     void theBudgetLetsGoThePicturesDrawnLongestAgo();
     void picturesOnScreenAreNeverLetGo();
@@ -168,6 +172,98 @@ void TestPictures::decodingRunsOnTheWorker()
     const std::optional<DecodedImage> decoded = later.result();
     QVERIFY(decoded);
     QCOMPARE(decoded->image.size(), QSize(40, 20));
+}
+
+// A compressed drawing is inflated here, never by the drawing reader, and
+// only up to the size a drawing may have: 407 KB that inflate to 400 MB
+// are refused after the first 16 MB, and so is a compressed file that is no
+// drawing, or one cut short.
+void TestPictures::compressedDrawingsInflateUnderACap()
+{
+    const QByteArray bomb = testsupport::svgzBomb();
+    QVERIFY(bomb.size() < 500'000);
+    const DecodeBound portrait{.device = QSize(144, 144), .fills = true};
+    QVERIFY(!ImageDecode::decode(bomb, portrait));
+    QVERIFY(!ImageDecode::decode(bomb));
+    // The same drawing, of a size a drawing may have, is read.
+    const auto small = ImageDecode::decode(testsupport::svgzBomb(2), portrait);
+    QVERIFY(small);
+    QCOMPARE(small->image.size(), QSize(64, 64));
+    // A compressed drawing of 8000 × 8000 is read at the size shown.
+    const auto shown = ImageDecode::decode(testsupport::gzipped(testsupport::svgBomb()), portrait);
+    QVERIFY(shown);
+    QCOMPARE(shown->image.size(), QSize(144, 144));
+    const QByteArray whole = testsupport::gzipped(testsupport::svgBomb());
+    QVERIFY(!ImageDecode::decode(whole.left(whole.size() - 6), portrait));
+    QVERIFY(!ImageDecode::decode(whole + "more", portrait));
+    QVERIFY(!ImageDecode::decode(testsupport::gzipped(png(40, 20))));
+    QVERIFY(!ImageDecode::decode(testsupport::gzipped(whole), portrait));
+}
+
+void TestPictures::drawingsThatWouldDrawTooMuchAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<bool>("read");
+    const QByteArray open = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'"
+                            " width='64' height='64'>";
+    QTest::newRow("ten billion squares by uses of uses") << testsupport::useFanOutBomb() << false;
+    QByteArray fewUses = open + "<defs><g id='g0'><rect width='8' height='8' fill='red'/></g>";
+    for (int level = 1; level <= 3; ++level) {
+        fewUses += "<g id='g" + QByteArray::number(level) + "'>";
+        for (int use = 0; use < 3; ++use)
+            fewUses += "<use xlink:href='#g" + QByteArray::number(level - 1) + "' x='" + QByteArray::number(use * 8) + "'/>";
+        fewUses += "</g>";
+    }
+    QTest::newRow("twenty-seven squares by uses of uses") << fewUses + "</defs><use xlink:href='#g3'/></svg>"
+                                                          << true;
+    QTest::newRow("a group that uses itself")
+        << open + "<g id='loop'><rect width='8' height='8'/><use xlink:href='#loop'/></g></svg>" << false;
+    QTest::newRow("a use naming nothing") << open + "<use xlink:href='#none'/><rect width='8' height='8'/></svg>"
+                                          << true;
+    QTest::newRow("groups 5000 deep")
+        << open + QByteArray("<g>").repeated(5000) + "<rect width='8' height='8'/>" +
+               QByteArray("</g>").repeated(5000) + "</svg>"
+        << false;
+    QTest::newRow("150,000 squares")
+        << open + QByteArray("<rect width='8' height='8'/>").repeated(150'000) + "</svg>" << false;
+    QTest::newRow("past 16 MB") << open + "<!--" + QByteArray(16 * 1024 * 1024, ' ') + "--></svg>" << false;
+    QTest::newRow("a picture read from this computer")
+        << open + "<image width='64' height='64' xlink:href='/usr/share/pixmaps/debian-logo.png'/></svg>" << false;
+    QTest::newRow("a picture from a file address")
+        << open + "<image width='64' height='64' href='file:///dev/zero'/></svg>" << false;
+    QTest::newRow("an embedded picture")
+        << open + "<image width='64' height='64' xlink:href='data:image/png;base64," + png(40, 20).toBase64() +
+               "'/></svg>"
+        << true;
+    // Read one way the small picture, read another the bytes before it.
+    QTest::newRow("an embedded picture that reads two ways")
+        << open + "<image width='64' height='64' xlink:href='data:image/gif," +
+               QUrl::toPercentEncoding(QString::fromLatin1(testsupport::gifBomb())) + ";base64," +
+               png(40, 20).toBase64() + "'/></svg>"
+        << false;
+    QTest::newRow("an embedded 8000 × 8000 GIF")
+        << open + "<image width='64' height='64' xlink:href='data:image/gif;base64," +
+               testsupport::gifBomb().toBase64() + "'/></svg>"
+        << false;
+    QTest::newRow("an embedded drawing")
+        << open + "<image width='64' height='64' xlink:href='data:image/svg+xml;base64," +
+               testsupport::useFanOutBomb().toBase64() + "'/></svg>"
+        << false;
+    QTest::newRow("not well formed") << open + "<rect width='8' height='8'></svg>" << false;
+}
+
+// A drawing is read only when what it draws is bounded: each element as
+// often as it is drawn, the nesting, the pictures it embeds.
+void TestPictures::drawingsThatWouldDrawTooMuchAreRefused()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(bool, read);
+    const auto decoded = ImageDecode::decode(drawing, {.device = QSize(144, 144), .fills = true});
+    QCOMPARE(decoded.has_value(), read);
+    if (decoded)
+        QCOMPARE(decoded->image.size(), QSize(64, 64));
+    // Compressed, the same.
+    QCOMPARE(ImageDecode::decode(testsupport::gzipped(drawing), {.device = QSize(144, 144)}).has_value(), read);
 }
 
 void TestPictures::theBudgetLetsGoThePicturesDrawnLongestAgo()

@@ -3,12 +3,13 @@
 // Tiny files that announce enormous pictures, as a hostile host might serve
 // them: each names 8000 × 8000 pixels, and an image reader that believed it
 // would allocate hundreds of megabytes (Qt fills a cut file out to its whole
-// announced size).
+// announced size). Besides them, drawings that grow or multiply only once read.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <utility>
+#include <zlib.h>
 
 namespace testsupport {
 
@@ -100,6 +101,86 @@ inline QByteArray progressiveJpegBomb()
     jpeg += QByteArray(64, '\x00');
     jpeg += QByteArray("\xff\xd9", 2);
     return jpeg;
+}
+
+// `bytes` as one gzip member, as a compressed drawing (.svgz) comes.
+inline QByteArray gzipped(const QByteArray& bytes)
+{
+    z_stream z{};
+    // 15 bits of window, +16: a gzip member.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate");
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// About 400 KB: a compressed drawing (.svgz) of 64 × 64 that inflates to
+// `mebibytes` MiB, nearly all of it spaces in a comment. The spaces are
+// compressed one megabyte at a time, each starting afresh, so one
+// compressed megabyte stands for them all.
+inline QByteArray svgzBomb(int mebibytes = 400)
+{
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><!--";
+    const QByteArray tail = "--><rect width='64' height='64' fill='red'/></svg>";
+    const QByteArray spaces(1024 * 1024, ' ');
+    z_stream z{};
+    // Raw deflate: the gzip header and trailer are written here.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2");
+    const auto deflated = [&z](const QByteArray& in, int flush) {
+        QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int result = deflate(&z, flush);
+        if ((result != Z_OK && result != Z_STREAM_END) || z.avail_in != 0 || z.avail_out == 0)
+            qFatal("deflate");
+        out.resize(out.size() - qsizetype(z.avail_out));
+        return out;
+    };
+    const QByteArray opening = deflated(head, Z_FULL_FLUSH);
+    const QByteArray megabyte = deflated(spaces, Z_FULL_FLUSH);
+    if (deflated(spaces, Z_FULL_FLUSH) != megabyte)
+        qFatal("a fresh start compressed the same megabyte differently");
+    const QByteArray closing = deflated(tail, Z_FINISH);
+    deflateEnd(&z);
+
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.constData()), uInt(head.size()));
+    const uLong spacesCrc = crc32(0, reinterpret_cast<const Bytef*>(spaces.constData()), uInt(spaces.size()));
+    for (int i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, spacesCrc, z_off_t(spaces.size()));
+    crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size())),
+                        z_off_t(tail.size()));
+    const quint64 inflated = quint64(head.size()) + quint64(mebibytes) * quint64(spaces.size()) + quint64(tail.size());
+
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    gzip += opening + megabyte.repeated(mebibytes) + closing;
+    gzip += littleEndian(quint32(crc), 4) + littleEndian(quint32(inflated & 0xffffffffu), 4);
+    return gzip;
+}
+
+// 1 KB: a drawing of 64 × 64 that draws one square ten billion times: each of
+// ten groups uses the one before it ten times.
+inline QByteArray useFanOutBomb()
+{
+    QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'"
+                   " width='64' height='64'><defs><g id='g0'><rect width='1' height='1' fill='red'/></g>");
+    for (int level = 1; level <= 10; ++level) {
+        svg += "<g id='g" + QByteArray::number(level) + "'>";
+        for (int use = 0; use < 10; ++use)
+            svg += "<use xlink:href='#g" + QByteArray::number(level - 1) + "'/>";
+        svg += "</g>";
+    }
+    return svg + "</defs><use xlink:href='#g10'/></svg>";
 }
 
 // Each with its name.
