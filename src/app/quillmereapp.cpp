@@ -9,6 +9,7 @@
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
 #include "focusedwheel.h"
+#include "imagedecode.h"
 #include "mainwindow.h"
 #include "rootview.h"
 #include "settingswindow.h"
@@ -40,6 +41,8 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
 
     // Scrolling a page never changes a value the pointer crosses.
     FocusedWheel::install();
+    // Before any picture is read, on any thread.
+    ImageDecode::limitAllocations();
 
     QSettings& defaults = *m_services.settings;
     m_store = std::make_unique<StoryStore>(StoryStore::Environment{.defaults = defaults,

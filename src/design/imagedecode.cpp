@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPointer>
 #include <QPromise>
 #include <QScreen>
 #include <QThreadPool>
@@ -121,15 +122,15 @@ QSize targetSize(QSize announced, const DecodeBound& bound)
     return fitted.expandedTo(QSize(1, 1));
 }
 
+void limitAllocations()
+{
+    QImageReader::setAllocationLimit(allocationLimitMB);
+}
+
 std::optional<DecodedImage> decode(const QByteArray& bytes, const DecodeBound& bound)
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    static const bool limited = [] {
-        QImageReader::setAllocationLimit(allocationLimitMB);
-        return true;
-    }();
-    Q_UNUSED(limited);
     // The drawing reader takes any gzip file for a compressed drawing and
     // inflates all of it: it is inflated here instead, under the drawing's
     // bounds, and must then be a drawing.
@@ -186,13 +187,17 @@ QThreadPool& workers()
     return sharedWorkers()->pool;
 }
 
-QFuture<std::optional<DecodedImage>> decodeLater(QByteArray bytes, DecodeBound bound)
+QFuture<std::optional<DecodedImage>> decodeLater(QByteArray bytes, DecodeBound bound,
+                                                 const QObject* requester)
 {
     auto promise = std::make_shared<QPromise<std::optional<DecodedImage>>>();
     QFuture<std::optional<DecodedImage>> future = promise->future();
     promise->start();
-    workers().start([promise, bytes = std::move(bytes), bound] {
-        promise->addResult(decode(bytes, bound));
+    // Read on the worker: a guard only tells whether its object is gone yet.
+    workers().start([promise, bytes = std::move(bytes), bound, guarded = requester != nullptr,
+                     wanted = QPointer<const QObject>(requester)] {
+        // A picture whose view went while it waited (its story closed, say) is not read.
+        promise->addResult(guarded && !wanted ? std::nullopt : decode(bytes, bound));
         promise->finish();
     });
     return future;

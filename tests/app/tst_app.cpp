@@ -8,6 +8,7 @@
 #include "drafting/bundledlibrary.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
+#include "imagedecode.h"
 #include "stories.h"
 #include "jsonsettings.h"
 #include "mainwindow.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileOpenEvent>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -102,6 +104,15 @@ private slots:
         QCOMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("Quillmere"));
         QCOMPARE(a.root()->minimumSize(), QSize(940, 620));
         QCOMPARE(a.app->mainWindow()->size(), QSize(1200, 820));
+    }
+
+    // The image reader's allocation limit is the whole process's: set once,
+    // as the program starts, before any picture is read on any thread.
+    void startUpLimitsWhatReadingAPictureMayAllocate()
+    {
+        QImageReader::setAllocationLimit(0);
+        App a;
+        QCOMPARE(QImageReader::allocationLimit(), ImageDecode::allocationLimitMB);
     }
 
     void aCheckoutReturnGivenAtLaunchOpensTheAccount()

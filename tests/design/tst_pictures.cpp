@@ -3,6 +3,7 @@
 #include "picturebudget.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSemaphore>
 #include <QThread>
@@ -42,6 +43,7 @@ class TestPictures : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void targetSizes_data();
     void targetSizes();
     void bombsDecodeNoLargerThanShown_data();
@@ -52,9 +54,21 @@ private slots:
     void drawingsThatWouldDrawTooMuchAreRefused_data();
     void drawingsThatWouldDrawTooMuchAreRefused();
     void decodingRunsOnTheWorker();
+    void picturesOfAViewThatWentAreDropped();
     void theBudgetLetsGoThePicturesDrawnLongestAgo();
     void picturesOnScreenAreNeverLetGo();
 };
+
+// The allocation limit is the program's to set, once as it starts: reading a
+// picture leaves it as it is.
+void TestPictures::initTestCase()
+{
+    QImageReader::setAllocationLimit(200);
+    QVERIFY(ImageDecode::decode(png(40, 20)));
+    QCOMPARE(QImageReader::allocationLimit(), 200);
+    ImageDecode::limitAllocations();
+    QCOMPARE(QImageReader::allocationLimit(), ImageDecode::allocationLimitMB);
+}
 
 void TestPictures::targetSizes_data()
 {
@@ -264,6 +278,29 @@ void TestPictures::drawingsThatWouldDrawTooMuchAreRefused()
         QCOMPARE(decoded->image.size(), QSize(64, 64));
     // Compressed, the same.
     QCOMPARE(ImageDecode::decode(testsupport::gzipped(drawing), {.device = QSize(144, 144)}).has_value(), read);
+}
+
+// A picture asked for by a view that went before the worker reached it is
+// dropped unread; the one asked for by a view still there is read.
+void TestPictures::picturesOfAViewThatWentAreDropped()
+{
+    QSemaphore release;
+    QSemaphore started;
+    ImageDecode::workers().start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    auto* gone = new QObject;
+    QObject stays;
+    QFuture<std::optional<DecodedImage>> dropped = ImageDecode::decodeLater(png(40, 20), {}, gone);
+    QFuture<std::optional<DecodedImage>> kept = ImageDecode::decodeLater(png(40, 20), {}, &stays);
+    delete gone;
+    release.release();
+    dropped.waitForFinished();
+    kept.waitForFinished();
+    QVERIFY(!dropped.result());
+    QVERIFY(kept.result());
 }
 
 void TestPictures::theBudgetLetsGoThePicturesDrawnLongestAgo()

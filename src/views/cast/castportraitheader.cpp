@@ -87,7 +87,7 @@ QCoro::Task<> CastPortraitImage::load(Domain::CharacterPortrait portrait)
         co_return;
     const DecodeBound bound{.device = ImageDecode::deviceBound(self, QSizeF(kSquare, kSquare)),
                             .fills = true};
-    std::optional<DecodedImage> decoded = co_await ImageDecode::decodeLater(*bytes, bound);
+    std::optional<DecodedImage> decoded = co_await ImageDecode::decodeLater(*bytes, bound, self);
     if (!self || self->m_portrait.version != portrait.version ||
         self->m_portrait.characterID != portrait.characterID)
         co_return;

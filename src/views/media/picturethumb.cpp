@@ -82,7 +82,7 @@ QCoro::Task<> PictureThumb::load(QPointer<PictureThumb> self, QPointer<StoryStor
         const QSizeF largest =
             self->fills() ? QSizeF(self->size()) : QSizeF(QWIDGETSIZE_MAX, self->height());
         decoded = co_await ImageDecode::decodeLater(
-            *bytes, {.device = ImageDecode::deviceBound(self, largest), .fills = self->fills()});
+            *bytes, {.device = ImageDecode::deviceBound(self, largest), .fills = self->fills()}, self);
         if (!self || self->m_generation != generation)
             co_return;
     }

@@ -203,7 +203,7 @@ QCoro::Task<> SceneImageView::load(QPointer<SceneImageView> self, QPointer<Story
         co_return;
     std::optional<DecodedImage> decoded;
     if (bytes)
-        decoded = co_await ImageDecode::decodeLater(*bytes, self->m_box->decodeBound());
+        decoded = co_await ImageDecode::decodeLater(*bytes, self->m_box->decodeBound(), self);
     if (!self || self->m_image.id != id || self->m_box->hasPicture())
         co_return;
     if (!decoded) {
