@@ -564,10 +564,10 @@ void HttpExchange::deliverNews()
     if (m_overCap) {
         fail(Failure::tooLarge, QStringLiteral("The host's answer is larger than allowed."));
     } else if (m_oddFraming) {
-        fail(Failure::incomplete,
+        fail(Failure::undecodable,
              QStringLiteral("The host's answer is framed in a way that cannot be read."));
     } else if (m_undecodable) {
-        fail(Failure::incomplete,
+        fail(Failure::undecodable,
              QStringLiteral("The host's answer is in a coding that cannot be read."));
     } else if (m_headersTooLong) {
         fail(Failure::badResponse, QStringLiteral("The host's headers are too long."));

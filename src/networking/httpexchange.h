@@ -49,6 +49,9 @@ public:
         redirectRefused,
         tooLarge,
         incomplete,
+        // Coded or framed in a way this client does not wholly undo: no
+        // second try reads it otherwise.
+        undecodable,
         network,
         other,
     };

@@ -106,7 +106,10 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
             if (transfer.wasCancelled())
                 co_return;
             // A broken or stalled read: the complete lines were delivered,
-            // an unfinished last line is not.
+            // an unfinished last line is not. A coding this client cannot
+            // undo reads no better when joined again.
+            if (transfer.reply()->failure() == HttpExchange::Failure::undecodable)
+                throw StoryClientError::unreadable(transfer.reply()->errorString());
             if (transfer.failure())
                 throw StoryClientError::interrupted();
             if (auto last = splitter.finish()) {

@@ -137,6 +137,7 @@ UrlLoadingError urlLoadingError(HttpExchange::Failure failure, const QString& de
         code = Code::dataLengthExceedsMaximum;
         break;
     case F::incomplete:
+    case F::undecodable:
         code = Code::cannotDecodeContentData;
         break;
     case F::none:

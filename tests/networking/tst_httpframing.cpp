@@ -176,6 +176,20 @@ QByteArray picturePayload()
     return bytes;
 }
 
+// Reads a passage stream to its end; the failure it ended with, if any.
+QCoro::Task<std::optional<StoryClientError>> streamFailure(QCoro::Task<StoryClient::FrameStream> opening)
+{
+    try {
+        auto stream = co_await std::move(opening);
+        auto it = co_await stream.begin();
+        while (it != stream.end())
+            co_await ++it;
+    } catch (const StoryClientError& error) {
+        co_return error;
+    }
+    co_return std::nullopt;
+}
+
 QByteArray chunkedBody(const QByteArray& body)
 {
     QByteArray out;
@@ -201,6 +215,8 @@ private slots:
     void bodiesThatAreNotWholeAreUnreadable();
     void codingsNotWhollyUndoneAreUnreadable_data();
     void codingsNotWhollyUndoneAreUnreadable();
+    void aStreamInACodingNotUndoneIsUnreadable_data();
+    void aStreamInACodingNotUndoneIsUnreadable();
     void requestHead();
     void anUntrustedCertificateIsRefused();
     void aTrustedCertificateCarriesTheExchange();
@@ -416,6 +432,32 @@ void TestHttpFraming::codingsNotWhollyUndoneAreUnreadable_data()
 void TestHttpFraming::codingsNotWhollyUndoneAreUnreadable()
 {
     bodiesThatAreNotWholeAreUnreadable();
+}
+
+void TestHttpFraming::aStreamInACodingNotUndoneIsUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("chunked, then gzip on a line of its own")
+        << QByteArray("Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n");
+    QTest::newRow("gzip, then br") << QByteArray("Transfer-Encoding: chunked\r\nContent-Encoding: gzip, br\r\n");
+}
+
+// A passage stream in a coding this client cannot undo is unreadable, not a
+// passage interrupted: joined again, it would read no better.
+void TestHttpFraming::aStreamInACodingNotUndoneIsUnreadable()
+{
+    QFETCH(QByteArray, head);
+    const QByteArray frames = "{\"type\":\"phase\",\"phase\":\"writing\"}\n{\"type\":\"delta\",\"delta\":\"The door\"}\n";
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\n" + head + "\r\n" +
+                         chunkedBody(compressed(frames)),
+                     true);
+    VirtualClock clock;
+    const StoryClient client = server.client(clock);
+    Pending<std::optional<StoryClientError>> run(
+        streamFailure(client.streamTurn(QStringLiteral("s1"), {.text = QStringLiteral("go")})));
+    QVERIFY(run.waitUntilDone());
+    QVERIFY(run.result());
+    QCOMPARE(run.result()->kind(), StoryClientError::Kind::unreadable);
 }
 
 void TestHttpFraming::replies()
