@@ -150,10 +150,18 @@ bool fits(const QByteArray& text, const Limits& limits)
     }
     if (xml.hasError())
         return false;
+    // Each use draws at least one element for what it names (an id given to
+    // several elements names each, the most it may draw): past the bound in
+    // uses alone, the drawing is past it in all.
+    qint64 used = 0;
     for (size_t i = 0; i < uses.size(); ++i) {
-        for (const QString& id : std::as_const(uses[i]))
-            for (const qsizetype target : byID.value(id))
+        for (const QString& id : std::as_const(uses[i])) {
+            for (const qsizetype target : byID.value(id)) {
+                if (++used > limits.elements)
+                    return false;
                 within[i].push_back(target);
+            }
+        }
     }
     // Drawn elements and depth of each, following uses, without recursion (a
     // chain of uses is as deep as the drawing is long); a use that reaches

@@ -1,6 +1,7 @@
 #include "imagedecode.h"
 #include "picturebombs.h"
 #include "picturebudget.h"
+#include "svgdrawing.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -212,6 +213,11 @@ void TestPictures::compressedDrawingsInflateUnderACap()
     QVERIFY(!ImageDecode::decode(whole + "more", portrait));
     QVERIFY(!ImageDecode::decode(testsupport::gzipped(png(40, 20))));
     QVERIFY(!ImageDecode::decode(testsupport::gzipped(whole), portrait));
+    // Inflating stops at its cap on size, and at its cap on time.
+    const QByteArray two = testsupport::svgzBomb(2);
+    QVERIFY(SvgDrawing::inflated(two));
+    QVERIFY(!SvgDrawing::inflated(two, {.bytes = 1024 * 1024}));
+    QVERIFY(!SvgDrawing::inflated(two, {.inflateMs = 0}));
 }
 
 void TestPictures::drawingsThatWouldDrawTooMuchAreRefused_data()
@@ -232,6 +238,12 @@ void TestPictures::drawingsThatWouldDrawTooMuchAreRefused_data()
                                                           << true;
     QTest::newRow("a group that uses itself")
         << open + "<g id='loop'><rect width='8' height='8'/><use xlink:href='#loop'/></g></svg>" << false;
+    // Counted as if each use drew every element of the id: refused, and counted without
+    // a list of all 1.6 billion pairs.
+    QTest::newRow("40,000 uses of an id 40,000 squares share")
+        << open + "<defs>" + QByteArray("<rect id='s' width='8' height='8'/>").repeated(40'000) + "</defs>" +
+               QByteArray("<use xlink:href='#s'/>").repeated(40'000) + "</svg>"
+        << false;
     QTest::newRow("a use naming nothing") << open + "<use xlink:href='#none'/><rect width='8' height='8'/></svg>"
                                           << true;
     QTest::newRow("groups 5000 deep")
