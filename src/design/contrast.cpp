@@ -88,7 +88,19 @@ QList<Pair> kitPairs(bool dark)
             QStringLiteral(" on a selected tile over %1").arg(QLatin1String(groundName));
         add(QStringLiteral("selected text") + on, accent.lit, wash, text);
         add(QStringLiteral("detail") + on, Ink::proseDim, wash, text);
+        // Its mark (the radio dot or the check box) tells it from the others
+        // by shape; the mark must stand out from the wash it sits on.
+        add(QStringLiteral("selected mark") + on, accent.base, wash, nonText);
     }
+
+    // A selected tile's edge: no text, but what tells a chosen tile from the
+    // others at a glance, so it stands 3:1 from every ground a tile lies on
+    // and from the fill of an unselected tile beside it.
+    for (const auto& [groundName, ground] : grounds)
+        add(QStringLiteral("selected edge on %1").arg(QLatin1String(groundName)), accent.base,
+            ground.resolve(dark), nonText);
+    add(QStringLiteral("selected edge against an unselected tile"), accent.base,
+        Ink::raised.resolve(dark), nonText);
 
     // Filled buttons: the page colour on the accent and on danger.
     add(QStringLiteral("page on a filled button"), Ink::page, accent.base.resolve(dark), text);

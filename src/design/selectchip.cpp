@@ -5,17 +5,64 @@
 #include "theme.h"
 #include "tint.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 QFont detailFont() { return Fonts::ui(11); }
-constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14;
+constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14, markSize = 14;
+
+// What assistive technology reads: a radio button, or a toggle button where
+// several chips may be on, checked while on. Its actions press the chip as a
+// click does, so the chip's screen decides what happens; the stock
+// interface of a checkable button would flip its state and tell nobody.
+class SelectChipAccessible final : public QAccessibleWidget {
+public:
+    explicit SelectChipAccessible(SelectChip* chip) : QAccessibleWidget(chip, QAccessible::RadioButton) {}
+
+    QAccessible::Role role() const override
+    {
+        return chip()->mark() == SelectChip::Mark::radio ? QAccessible::RadioButton : QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = chip()->isOn();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString& name) override
+    {
+        if ((name == pressAction() || name == toggleAction()) && chip()->isEnabled())
+            chip()->click();
+    }
+
+private:
+    SelectChip* chip() const { return static_cast<SelectChip*>(widget()); }
+};
+
+void installAccessibility()
+{
+    static const bool factory = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* chip = qobject_cast<SelectChip*>(object))
+                return new SelectChipAccessible(chip);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(factory);
 }
+} // namespace
 
 SelectChip::SelectChip(SelectChipArgs args, QWidget* parent)
     : QAbstractButton(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail)),
       m_on(args.on), m_busy(args.busy), m_stacked(args.stacked), m_ticker(new SpinTicker(this))
 {
+    installAccessibility();
     setCheckable(true);
     setChecked(m_on);
     setCursor(Qt::PointingHandCursor);
@@ -46,6 +93,7 @@ void SelectChip::setBusy(bool busy)
     m_ticker->setSpinning(busy);
     updateGeometry();
     update();
+    emit naturalWidthChanged();
 }
 
 void SelectChip::setDetail(std::optional<QString> detail)
@@ -54,6 +102,23 @@ void SelectChip::setDetail(std::optional<QString> detail)
     refreshAccessibility();
     updateGeometry();
     update();
+    emit naturalWidthChanged();
+}
+
+void SelectChip::setMark(Mark mark)
+{
+    if (mark == m_mark)
+        return;
+    m_mark = mark;
+    update();
+}
+
+void SelectChip::setLeastWidth(int width)
+{
+    if (width == m_leastWidth)
+        return;
+    m_leastWidth = width;
+    updateGeometry();
 }
 
 void SelectChip::refreshAccessibility()
@@ -74,38 +139,46 @@ SelectChip::Look SelectChip::look() const
     l.semibold = m_on;
     l.fill = (m_on ? Tint::selectedFill(this) : Ink::raised).resolve(dark);
     l.outline = (m_on ? Tint::selectedOutline(this) : Ink::hairline).resolve(dark);
+    l.outlineWidth = m_on ? Tint::selectedOutlineWidth : 1.0;
+    l.mark = m_mark;
+    l.markFilled = m_on;
+    l.markColor = (m_on ? Tint::selectedMark(this) : Ink::muted).resolve(dark);
     l.opacity = isEnabled() ? 1.0 : 0.4;
     l.showsSpinner = m_busy;
     return l;
 }
 
-QSize SelectChip::sizeHint() const
+int SelectChip::naturalWidth() const
 {
     // Measured in the heavier weight the title takes when on, so a chip keeps
     // its width as it is turned on and off.
     const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
-    const QFontMetricsF detail(detailFont());
     // Whole pixels, with room for the fractional advance.
     int textWidth = qCeil(title.horizontalAdvance(m_title)) + 1;
+    if (hasDetail())
+        textWidth = qMax(textWidth, qCeil(QFontMetricsF(detailFont()).horizontalAdvance(*m_detail)) + 1);
+    return hPad + markSize + gap + textWidth + (m_busy ? gap + spinnerWidth : 0) + hPad;
+}
+
+QSize SelectChip::sizeHint() const
+{
+    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
     int textHeight = qCeil(title.height());
-    if (hasDetail()) {
-        textWidth = qMax(textWidth, qCeil(detail.horizontalAdvance(*m_detail)) + 1);
-        textHeight += 2 + qCeil(detail.height());
-    }
-    const int width = hPad + textWidth + gap + (m_busy ? spinnerWidth : 0) + hPad;
-    return {width, qMax(32, textHeight + 2 * vPad)};
+    if (hasDetail())
+        textHeight += 2 + qCeil(QFontMetricsF(detailFont()).height());
+    return {qMax(naturalWidth(), m_leastWidth), qMax(32, textHeight + 2 * vPad)};
 }
 
 QSize SelectChip::minimumSizeHint() const
 {
     if (!m_stacked)
         return sizeHint();
-    return {hPad * 2 + gap + 40, 32};
+    return {hPad * 2 + markSize + gap + 40, 32};
 }
 
 int SelectChip::textWidthFor(int width) const
 {
-    return qMax(1, width - 2 * hPad - gap - (m_busy ? spinnerWidth : 0));
+    return qMax(1, width - 2 * hPad - markSize - gap - (m_busy ? gap + spinnerWidth : 0));
 }
 
 int SelectChip::heightForWidth(int width) const
@@ -120,6 +193,41 @@ int SelectChip::heightForWidth(int width) const
     return qMax(32, textHeight + 2 * vPad);
 }
 
+void SelectChip::paintMark(QPainter& p, const QRectF& box, const Look& l) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    if (l.mark == Mark::radio) {
+        p.setPen(QPen(l.markColor, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring);
+        if (l.markFilled) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(l.markColor);
+            p.drawEllipse(box.center(), 3.5, 3.5);
+        }
+    } else if (l.markFilled) {
+        // A filled box with the check cut out in the page colour.
+        p.setPen(Qt::NoPen);
+        p.setBrush(l.markColor);
+        p.drawRoundedRect(box, 3.5, 3.5);
+        QPainterPath check;
+        check.moveTo(box.left() + 3.5, box.center().y() + 0.5);
+        check.lineTo(box.left() + 6, box.bottom() - 3.5);
+        check.lineTo(box.right() - 3, box.top() + 4);
+        p.setPen(QPen(Ink::page.resolve(Theme::instance().isDark()), 1.75, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(check);
+    } else {
+        p.setPen(QPen(l.markColor, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(ring, 3, 3);
+    }
+    p.restore();
+}
+
 void SelectChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -127,24 +235,26 @@ void SelectChip::paintEvent(QPaintEvent*)
     const Look l = look();
     p.setOpacity(l.opacity);
     Kit::fillRounded(p, rect(), 8, l.fill);
-    Kit::strokeRounded(p, rect(), 8, l.outline);
+    Kit::strokeRounded(p, rect(), 8, l.outline, l.outlineWidth);
 
     const QFontMetrics title(titleFont());
     const QFontMetrics detail(detailFont());
-    const int textWidth = m_stacked ? textWidthFor(width())
-                                    : qMax(1, width() - 2 * hPad - gap - (m_busy ? spinnerWidth : 0));
+    const int textLeft = hPad + markSize + gap;
+    const int textWidth = textWidthFor(width());
     int textHeight = title.height();
     QRect detailRect;
     if (hasDetail()) {
         const int dh = m_stacked ? detail.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, *m_detail).height()
                                  : detail.height();
         textHeight += 2 + dh;
-        detailRect = QRect(hPad, 0, textWidth, dh);
+        detailRect = QRect(textLeft, 0, textWidth, dh);
     }
     const int top = (height() - textHeight) / 2;
+    // The mark stands beside the title line.
+    paintMark(p, QRectF(hPad, top + (title.height() - markSize) / 2.0, markSize, markSize), l);
     p.setFont(titleFont());
     p.setPen(l.title);
-    p.drawText(QRect(hPad, top, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p.drawText(QRect(textLeft, top, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                title.elidedText(m_title, Qt::ElideRight, textWidth));
     if (hasDetail()) {
         detailRect.moveTop(top + title.height() + 2);

@@ -1,9 +1,13 @@
 #pragma once
 
-// A selectable option chip: a title, an optional quieter detail line and a
-// busy spinner; its on state is the selected tint (Tint::selectedFill), the
-// same for every chip of every group. `stacked` chips take the
-// whole width and wrap their detail.
+// A selectable option chip: a mark, a title, an optional quieter detail line
+// and a busy spinner. The mark says the state in shape as well as colour: an
+// empty ring or box while off; while on, a filled radio dot (one choice of a
+// group is on) or a check (several may be), with the selected tint
+// (Tint::selectedFill) behind and a firm outline in the accent, the same for
+// every chip of every group. `stacked` chips take the whole width and wrap
+// their detail. A chip's state follows isOn only: pressing it (mouse, Space,
+// or the action assistive technology offers) asks, and its screen decides.
 
 #include "ink.h"
 
@@ -24,6 +28,10 @@ struct SelectChipArgs {
 class SelectChip : public QAbstractButton {
     Q_OBJECT
 public:
+    // How the chip marks being on: a radio dot where one choice of its group
+    // is on at a time, a check where several may be.
+    enum class Mark { radio, check };
+
     //     new SelectChip({.title = "Gentle", .detail = "Rules bend", .on = true}, parent);
     explicit SelectChip(SelectChipArgs args, QWidget* parent = nullptr);
 
@@ -32,12 +40,23 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setDetail(std::optional<QString> detail);
+    void setMark(Mark mark);
+    Mark mark() const { return m_mark; }
+    // The least width the chip takes: its group's widest, so a group reads as
+    // one set. Its content stays at the leading edge.
+    void setLeastWidth(int width);
+    // The width the chip asks for by itself.
+    int naturalWidth() const;
 
     struct Look {
         QColor title;
         bool semibold;
         QColor fill;
         QColor outline;
+        qreal outlineWidth;
+        Mark mark;
+        bool markFilled; // the dot or check shows
+        QColor markColor;
         qreal opacity;
         bool showsSpinner;
     };
@@ -48,6 +67,10 @@ public:
     bool hasHeightForWidth() const override { return m_stacked; }
     int heightForWidth(int width) const override;
 
+signals:
+    // The natural width changed (a detail or the busy spinner).
+    void naturalWidthChanged();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void nextCheckState() override {} // the state follows isOn only
@@ -57,11 +80,14 @@ private:
     void refreshAccessibility();
     QFont titleFont() const;
     int textWidthFor(int width) const;
+    void paintMark(QPainter& painter, const QRectF& box, const Look& look) const;
 
     QString m_title;
     std::optional<QString> m_detail;
     bool m_on;
     bool m_busy;
     bool m_stacked;
+    Mark m_mark = Mark::radio;
+    int m_leastWidth = 0;
     SpinTicker* m_ticker;
 };

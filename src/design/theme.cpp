@@ -86,6 +86,17 @@ public:
         }
     }
 
+    // Stock push buttons (in dialogs) stand as tall as the kit's buttons.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (type == CT_PushButton && button && !(button->features & QStyleOptionButton::Flat))
+            size.setHeight(qMax(size.height(), 32));
+        return size;
+    }
+
     // Stock push buttons (in dialogs) drawn as the kit's buttons: the default
     // one filled with the accent, a destructive one in the danger tint.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

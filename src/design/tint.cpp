@@ -11,7 +11,12 @@ AdaptiveColor selectedFill(const QWidget* widget)
 
 AdaptiveColor selectedOutline(const QWidget* widget)
 {
-    return Theme::paletteFor(widget).base.withOpacity(0.6);
+    return Theme::paletteFor(widget).base;
+}
+
+AdaptiveColor selectedMark(const QWidget* widget)
+{
+    return Theme::paletteFor(widget).base;
 }
 
 AdaptiveColor selectedText(const QWidget* widget)

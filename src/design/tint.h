@@ -9,10 +9,13 @@
 //   success   something finished well
 //   heading   the upper-case labels over a group of controls
 //   current   where the reader is now ("You are here", the open story)
-//   selected  the chosen tile of a group, drawn as a tinted fill (the accent)
+//   selected  the chosen tile of a group: a wash of the accent, an outline
+//             in the accent itself and the tile's filled mark, so the choice
+//             shows by shape and edge as well as by colour
 //   focus     the keyboard focus ring, unlike every other role
 //
-// Text in a role meets WCAG AA on every surface of the kit in both schemes;
+// Text in a role meets WCAG AA on every surface of the kit in both schemes,
+// and a selected tile's edge and mark stand 3:1 from what is around them;
 // the design tests hold every pair to it.
 
 #include "ink.h"
@@ -37,12 +40,17 @@ inline constexpr AdaptiveColor focus = AdaptiveColor::stock(0x8AB4F8, 0x1A5FB4);
 // The fill of a selected tile: the accent of `widget` (its scoped accent or
 // the process accent) at a fixed wash, so every selected tile looks the same.
 AdaptiveColor selectedFill(const QWidget* widget);
-// The outline of a selected tile.
+// The outline of a selected tile: the accent itself, drawn heavier than an
+// unselected tile's hairline, so its edge reads against the ground and
+// against unselected tiles.
 AdaptiveColor selectedOutline(const QWidget* widget);
+// The mark of a selected tile (its radio dot or check): the accent itself.
+AdaptiveColor selectedMark(const QWidget* widget);
 // Text on a selected tile: the accent's stronger companion, which reads on
 // the selected fill where the base accent would be too pale.
 AdaptiveColor selectedText(const QWidget* widget);
 
-inline constexpr double selectedWash = 0.14;
+inline constexpr double selectedWash = 0.2;
+inline constexpr double selectedOutlineWidth = 1.5;
 
 } // namespace Tint

@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "emberbutton.h"
 #include "focusedwheel.h"
 #include "glyphbutton.h"
@@ -211,9 +212,39 @@ private slots:
         QCOMPARE(look.outline, dark(Tint::selectedOutline(&chip)));
         QVERIFY(qAbs(look.fill.alphaF() - Tint::selectedWash) < 0.01);
         QVERIFY(chip.isChecked());
+        // The choice shows by shape too: the filled mark and a heavier edge.
+        QVERIFY(look.markFilled);
+        QVERIFY(!SelectChip({.title = QStringLiteral("Act")}).look().markFilled);
+        QVERIFY(look.outlineWidth > SelectChip({.title = QStringLiteral("Act")}).look().outlineWidth);
         QCOMPARE(chip.look().opacity, 1.0);
         chip.setEnabled(false);
         QCOMPARE(chip.look().opacity, 0.4);
+    }
+
+    void aSelectedChipStandsOutWithoutColourAlone_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void aSelectedChipStandsOutWithoutColourAlone()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        SelectChip off({.title = QStringLiteral("Gentle")});
+        SelectChip on({.title = QStringLiteral("Strict"), .on = true});
+        const SelectChip::Look offLook = off.look();
+        const SelectChip::Look onLook = on.look();
+        // Its edge reads 3:1 against the unselected tile beside it and the
+        // ground under both; its mark 3:1 against its own wash.
+        const QColor ground = Ink::surface.resolve(dark);
+        const QColor offFill = Contrast::over(offLook.fill, ground);
+        const QColor onFill = Contrast::over(onLook.fill, ground);
+        QVERIFY(Contrast::ratio(onLook.outline, offFill) >= Contrast::nonText);
+        QVERIFY(Contrast::ratio(onLook.outline, ground) >= Contrast::nonText);
+        QVERIFY(Contrast::ratio(onLook.markColor, onFill) >= Contrast::nonText);
+        QVERIFY(onLook.markFilled && !offLook.markFilled);
+        Theme::instance().setPreferredDark(true);
     }
 
     void chipsKeepTheirWidthAndAGroupSharesOne()
@@ -250,7 +281,8 @@ private slots:
         SelectChip chip({.title = QStringLiteral("Gemma")});
         const int idle = chip.sizeHint().width();
         chip.setBusy(true);
-        QCOMPARE(chip.sizeHint().width(), idle + 14);
+        // The spinner and the gap before it: idle, the padding is even.
+        QCOMPARE(chip.sizeHint().width(), idle + 8 + 14);
     }
 
     void stackedChipWrapsItsDetail()

@@ -39,6 +39,9 @@ private slots:
         QVERIFY(title->font().pointSizeF() > message->font().pointSizeF());
         QVERIFY(DialogDress::isDestructive(clear));
         QVERIFY(!DialogDress::isDestructive(keep));
+        // Its buttons stand as tall as the kit's.
+        QCOMPARE(clear->height(), 32);
+        QCOMPARE(keep->height(), 32);
         // The kit's symbol stands where the stock icon was.
         QVERIFY(!box->iconPixmap().isNull());
         QVERIFY(!box->grab().isNull());

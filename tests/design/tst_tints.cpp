@@ -62,6 +62,8 @@ private slots:
         for (const char* name :
              {"danger on raised", "muted on sunken", "faint on page", "focus ring on surface",
               "proseDim on the info notice", "selected text on a selected tile over raised",
+              "selected mark on a selected tile over raised", "selected edge on surface",
+              "selected edge against an unselected tile",
               "page on a filled button", "page on a destructive button"})
             QVERIFY2(
                 std::any_of(pairs.begin(), pairs.end(),

@@ -11,7 +11,10 @@
 #include "scrollpane.h"
 #include "selectchip.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -59,6 +62,44 @@ private slots:
         QFETCH(Mode, mode);
         QFETCH(QString, text);
         QTEST(ComposerView::canCommit(generating, ready, mode, text), "can");
+    }
+
+    void theModeChipsAreOneStopThatArrowsCrossWithoutChoosing()
+    {
+        Reading r(2);
+        QCOMPARE(r.composer->mode(), Mode::act);
+        SelectChip* act = r.composer->chip(Mode::act);
+        // The four chips share one width and read as radio buttons.
+        for (Mode mode : {Mode::speak, Mode::narrate, Mode::continue_}) {
+            QCOMPARE(r.composer->chip(mode)->width(), act->width());
+            QCOMPARE(QAccessible::queryAccessibleInterface(r.composer->chip(mode))->role(), QAccessible::RadioButton);
+        }
+        act->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), r.composer->chip(Mode::narrate));
+        QCOMPARE(r.composer->mode(), Mode::act);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), r.composer->chip(Mode::continue_));
+        QCOMPARE(r.composer->mode(), Mode::act);
+        // Tab leaves the row from there in one press, and comes back to the chosen chip.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (Mode mode : {Mode::speak, Mode::act, Mode::narrate, Mode::continue_})
+            QVERIFY(QApplication::focusWidget() != r.composer->chip(mode));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), act);
+        // Space chooses, as a click does: the mode, then the field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), r.composer->chip(Mode::speak));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(r.composer->mode(), Mode::speak);
+        QVERIFY(r.composer->field()->hasFocus());
+        // So does the chip's accessible action.
+        QAccessible::queryAccessibleInterface(r.composer->chip(Mode::narrate))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(r.composer->mode(), Mode::narrate);
+        QVERIFY(r.composer->chip(Mode::narrate)->isOn());
+        QVERIFY(!r.composer->chip(Mode::speak)->isOn());
     }
 
     void aSendTakesTheTextAndKeepsTheMode()

@@ -30,6 +30,8 @@
 #include "root/readerpowersholder.h"
 #include "tint.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -105,6 +107,7 @@ private slots:
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
     void readerPresentsTheSheet();
+    void choiceGroupsAreOneTabStopEach();
     void demoStoryShowsEverySetting();
 };
 
@@ -209,6 +212,48 @@ void TestStorySettings::oneFieldSends()
     QTRY_COMPARE(o.sent().size(), 1);
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     QCOMPARE(QString::fromStdString(o.sent().first().dump()), body);
+}
+
+void TestStorySettings::choiceGroupsAreOneTabStopEach()
+{
+    Opened o([](storyhost::HostState&, Json& story) {
+        story["settings"]["perspective"] = "second";
+        story["settings"]["rules"] = "gentle";
+    });
+    StorySettingsView sheet(o.store(), &o.developer, o.story());
+    sheet.show();
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    auto* first = find<SelectChip>(&sheet, "settings.perspective.first");
+    auto* you = find<SelectChip>(&sheet, "settings.perspective.second");
+    auto* they = find<SelectChip>(&sheet, "settings.perspective.third");
+    QCOMPARE(QAccessible::queryAccessibleInterface(you)->role(), QAccessible::RadioButton);
+    QVERIFY(QAccessible::queryAccessibleInterface(you)->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(they)->state().checked);
+
+    you->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), they);
+    // One Tab leaves the group, one Shift+Tab comes back to its chosen chip.
+    press(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() && !QList<QWidget*>({first, you, they}).contains(QApplication::focusWidget()));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), you);
+    // The rules: three chips, one stop.
+    SelectChip* gentle = chipTitled(&sheet, QStringLiteral("Gentle"));
+    gentle->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(&sheet, "settings.tabletop"));
+
+    // Moving chose nothing; Space on "I" sends exactly that, once.
+    first->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QTRY_COMPARE(o.sent().size(), 1);
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
+    QCOMPARE(QString::fromStdString(o.sent().first().dump()), QStringLiteral(R"({"perspective":"first"})"));
 }
 
 void TestStorySettings::controlKeepsStoredValueUntilAdopted()

@@ -1,4 +1,5 @@
 #include "cast/casteditorview.h"
+#include "choicegroup.h"
 
 #include "surfacefill.h"
 #include "cast/castrules.h"
@@ -81,6 +82,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* chipArea = new QWidget(pronouns);
     auto* chips = new WrapRow(6, 6, chipArea);
     chips->setContentsMargins(0, 0, 0, 0);
+    auto* pronounGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipArea);
     for (const QString& option : Cast::pronounOptions) {
         auto* chip = new SelectChip({.title = option}, chipArea);
         chip->setObjectName(QStringLiteral("cast.pronouns.") + option);
@@ -89,6 +91,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
             refresh();
         });
         chips->addWidget(chip);
+        pronounGroup->add(chip);
         m_chips.append(chip);
     }
     pronounStack->addWidget(chipArea);

@@ -1,5 +1,6 @@
 #include "inspector/charactercontrolpicker.h"
 
+#include "choicegroup.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "selectchip.h"
@@ -31,9 +32,11 @@ CharacterControlPicker::CharacterControlPicker(const QString& name, const QStrin
         this);
     m_shared->setObjectName(QStringLiteral("character.control.shared"));
     // One group, one width: both choices take the column's.
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, this);
     for (SelectChip* chip : {m_player, m_shared}) {
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         column->addWidget(chip);
+        group->add(chip);
     }
     connect(m_player, &QAbstractButton::clicked, this,
             [this] { emit chosen(QStringLiteral("player")); });

@@ -1,5 +1,6 @@
 #include "imagefrequencypicker.h"
 
+#include "choicegroup.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
 
@@ -43,6 +44,8 @@ ImageFrequencyPicker::ImageFrequencyPicker(Args args, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new SectionLabel(QStringLiteral("How often"), Ink::muted, this));
+    // One set of tiles, one width.
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, this);
     for (const ImageFrequency frequency : frequencies) {
         auto* chip = new SelectChip({.title = title(frequency), .detail = detail(frequency)}, this);
         chip->setObjectName(QStringLiteral("images.frequency.") + wire::rawValue(frequency));
@@ -51,6 +54,7 @@ ImageFrequencyPicker::ImageFrequencyPicker(Args args, QWidget* parent)
                 m_onChange(frequency);
         });
         column->addWidget(chip, 0, Qt::AlignLeft);
+        group->add(chip);
         m_chips.append(chip);
     }
     setFrequency(args.frequency, args.isBusy);

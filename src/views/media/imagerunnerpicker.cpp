@@ -1,4 +1,5 @@
 #include "imagerunnerpicker.h"
+#include "choicegroup.h"
 
 #include "bipolarslider.h"
 #include "fonts.h"
@@ -224,6 +225,8 @@ void ImageRunnerPicker::rebuild()
             m_args.onWorkflow(QStringLiteral("auto"));
     });
     chips->addWidget(m_autoChip);
+    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_chipArea);
+    workflows->add(m_autoChip);
     const QList<HostAPI::ImageWorkflowInfo> offered = m_args.capabilities.workflowsFor(m_args.provider);
     bool known = m_args.workflow == QStringLiteral("auto");
     for (const HostAPI::ImageWorkflowInfo& info : offered) {
@@ -238,6 +241,7 @@ void ImageRunnerPicker::rebuild()
                 m_args.onWorkflow(id);
         });
         chips->addWidget(chip);
+        workflows->add(chip);
         m_workflowChips.append(chip);
     }
     m_workflowColumn->addWidget(m_chipArea);

@@ -1,4 +1,5 @@
 #include "visualbibleview.h"
+#include "choicegroup.h"
 
 #include "approvalrow.h"
 #include "bibletokens.h"
@@ -343,6 +344,8 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
     m_autoChip->setAccessibleName(QStringLiteral("Workflow chosen by the host"));
     connect(m_autoChip, &QAbstractButton::clicked, this, [this] { save(QString()); });
     chips->addWidget(m_autoChip);
+    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_chipArea);
+    workflows->add(m_autoChip);
     for (const HostAPI::ImageWorkflowInfo& info : m_store.imageCapabilities().workflows) {
         auto* chip = new SelectChip({.title = info.name.isEmpty() ? info.id : info.name,
                                      .detail = info.kindSummary(),
@@ -351,6 +354,7 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
         const QString id = info.id;
         connect(chip, &QAbstractButton::clicked, this, [this, id] { save(id); });
         chips->addWidget(chip);
+        workflows->add(chip);
         m_workflowChips.append(chip);
     }
     m_workflowColumn->addWidget(m_chipArea);

@@ -1,6 +1,7 @@
 #include "composerview.h"
 
 #include "activitystrip.h"
+#include "choicegroup.h"
 #include "composerdraft.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
@@ -95,9 +96,11 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     modeColumn->setSpacing(3);
     auto* chipsHolder = new QWidget(modes);
     auto* chips = new WrapRow(6, 6, chipsHolder);
+    auto* modeGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipsHolder);
     for (Domain::ActionMode mode : ModeStyle::all()) {
         auto* chip = new ModeChip(mode, chipsHolder);
         chips->addWidget(chip);
+        modeGroup->add(chip);
         m_chips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {
             // Choosing a mode saves nothing; the next change of the text does.

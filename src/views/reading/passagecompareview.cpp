@@ -1,4 +1,5 @@
 #include "passagecompareview.h"
+#include "choicegroup.h"
 
 #include "bipolarslider.h"
 #include "emberbutton.h"
@@ -318,6 +319,7 @@ void PassageCompareView::refresh()
                                         QString::number(k + 1));
                     connect(chip, &QAbstractButton::clicked, this, [this, leadingSide, k] { setIndex(leadingSide, k); });
                     column.chips->layout()->addWidget(chip);
+                    ChoiceGroup::within(column.chips, {.pick = ChoiceGroup::Pick::one, .oneWidth = true})->add(chip);
                     column.chipButtons.append(chip);
                 }
             }

@@ -1,5 +1,6 @@
 #include "storysettings/developersection.h"
 
+#include "choicegroup.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -222,8 +223,10 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     m_immersive = new SelectChip({.title = QStringLiteral("Immersive"), .detail = QStringLiteral("prose only")}, m_reading);
     m_studio = new SelectChip({.title = QStringLiteral("Studio"), .detail = QStringLiteral("models, tokens, advisor notes")},
                               m_reading);
+    auto* qualityGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_reading);
     for (auto [chip, mode] : {std::pair{m_immersive, Domain::QualityMode::immersive},
                               std::pair{m_studio, Domain::QualityMode::studio}}) {
+        qualityGroup->add(chip);
         chip->setObjectName(QStringLiteral("developer.quality.") + wire::rawValue(mode));
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         reading->addWidget(chip);

@@ -1,5 +1,6 @@
 #include "storysettings/storysettingssections.h"
 
+#include "choicegroup.h"
 #include "developertools.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -252,6 +253,7 @@ QWidget* StorySettingsSections::choiceGroup(const QString& heading, SectionLabel
     column->addWidget(*label);
     auto* list = new QVBoxLayout;
     list->setSpacing(6);
+    auto* chipGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, group);
     for (int i = 0; i < choices.size(); ++i) {
         const auto& [title, detail, raw] = choices.at(i);
         auto* chip = new SelectChip({.title = title, .detail = detail}, group);
@@ -259,6 +261,7 @@ QWidget* StorySettingsSections::choiceGroup(const QString& heading, SectionLabel
         if (!identifierStem.isEmpty())
             chip->setObjectName(identifierStem + raw);
         list->addWidget(chip);
+        chipGroup->add(chip);
         connect(chip, &QAbstractButton::clicked, this, [send, i] { send(i); });
         chips.append(chip);
     }

@@ -1,4 +1,5 @@
 #include "studio/companionpronouns.h"
+#include "choicegroup.h"
 
 #include "selectchip.h"
 #include "smallcontrols.h"
@@ -17,9 +18,11 @@ CompanionPronouns::CompanionPronouns(StoryDraft::Character companion, QWidget* p
 {
     auto* chipsBox = new QWidget(this);
     auto* flow = new WrapRow(6, 6, chipsBox);
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipsBox);
     for (const QString& option : options()) {
         auto* chip = new SelectChip({.title = option}, chipsBox);
         flow->addWidget(chip);
+        group->add(chip);
         m_chips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, option] {
             m_companion->setPronouns(m_companion->pronouns() == option ? QString() : option);

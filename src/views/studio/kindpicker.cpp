@@ -1,4 +1,5 @@
 #include "studio/kindpicker.h"
+#include "choicegroup.h"
 
 #include "selectchip.h"
 #include "smallcontrols.h"
@@ -41,6 +42,7 @@ void KindPicker::rebuild()
         chip->setObjectName(QStringLiteral("create.worldTheme.") + theme.id);
         chip->setAccessibleName(theme.label + QStringLiteral(". ") + theme.blurb);
         flow->addWidget(chip);
+        ChoiceGroup::within(m_chipBox, {.pick = ChoiceGroup::Pick::one})->add(chip);
         m_chips.append(chip);
         m_ids.append(theme.id);
         connect(chip, &QAbstractButton::clicked, this, [this, id = theme.id, i] { choose(id, i); });

@@ -1,4 +1,5 @@
 #include "studio/settingpicker.h"
+#include "choicegroup.h"
 
 #include "selectchip.h"
 #include "smallcontrols.h"
@@ -56,6 +57,7 @@ void SettingPicker::rebuild()
             chip->setObjectName(QStringLiteral("create.worldSetting.") + setting.id);
             chip->setAccessibleName(setting.label + QStringLiteral(". ") + setting.blurb);
             flow->addWidget(chip);
+            ChoiceGroup::within(m_chipBox, {.pick = ChoiceGroup::Pick::one})->add(chip);
             m_chips.append(chip);
             // Choosing the setting already chosen writes it again and still saves.
             connect(chip, &QAbstractButton::clicked, this, [this, id = setting.id] {

@@ -1,5 +1,6 @@
 #include "studio/tellingblock.h"
 
+#include "choicegroup.h"
 #include "disclosure.h"
 #include "inkfield.h"
 #include "inspector/charactercontrolpicker.h"
@@ -150,9 +151,11 @@ TellingBlock::TellingBlock(StudioContext context, QWidget* parent) : QWidget(par
     auto* rules = new QWidget(this);
     QVBoxLayout* rulesColumn = columnOf(rules, 8);
     rulesColumn->addWidget(new SectionLabel(tr("Rules"), Ink::muted, rules));
+    auto* rulesGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, rules);
     for (RulesMode mode : ruleModes) {
         SelectChip* chip = wideChip(text(mode), rules);
         rulesColumn->addWidget(chip);
+        rulesGroup->add(chip);
         m_rules.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {
             m_context.draft->setRules(mode);
@@ -164,10 +167,12 @@ TellingBlock::TellingBlock(StudioContext context, QWidget* parent) : QWidget(par
     auto* expression = new QWidget(this);
     QVBoxLayout* expressionColumn = columnOf(expression, 8);
     expressionColumn->addWidget(new SectionLabel(tr("Expression"), Ink::muted, expression));
+    auto* expressionGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, expression);
     for (Expression kind : expressions) {
         SelectChip* chip = wideChip(text(kind), expression);
         chip->setObjectName(QStringLiteral("create.expression.") + wire::rawValue(kind));
         expressionColumn->addWidget(chip);
+        expressionGroup->add(chip);
         m_expressions.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, kind] {
             m_context.draft->setExpression(kind);
@@ -240,6 +245,9 @@ void TellingBlock::buildPlay(QWidget* box)
     m_tabletop->setObjectName(QStringLiteral("create.gameMode.tabletop"));
     playColumn->addWidget(m_fiction, 0, Qt::AlignLeft);
     playColumn->addWidget(m_tabletop, 0, Qt::AlignLeft);
+    auto* playGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, box);
+    playGroup->add(m_fiction);
+    playGroup->add(m_tabletop);
     for (auto [chip, mode] : {std::pair{m_fiction, QString()}, std::pair{m_tabletop, QStringLiteral("tabletop")}}) {
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {
             m_context.draft->setGameMode(mode);
@@ -307,9 +315,11 @@ void TellingBlock::buildReading()
 {
     auto* content = new QWidget;
     QVBoxLayout* readingColumn = columnOf(content, 8);
+    auto* readingGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, content);
     for (QualityMode quality : qualities) {
         SelectChip* chip = wideChip(text(quality), content);
         readingColumn->addWidget(chip);
+        readingGroup->add(chip);
         m_readingChips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, quality] {
             m_context.draft->setQuality(quality);

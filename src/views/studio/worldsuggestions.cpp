@@ -1,4 +1,5 @@
 #include "studio/worldsuggestions.h"
+#include "choicegroup.h"
 
 #include "selectchip.h"
 #include "smallcontrols.h"
@@ -54,6 +55,7 @@ void WorldSuggestions::setOptions(const QStringList& options)
                 connect(chip, &QAbstractButton::clicked, this, [this, option] { choose(option); });
             }
             flow->addWidget(chip);
+            ChoiceGroup::within(m_chipBox, {.pick = ChoiceGroup::Pick::one})->add(chip);
             chips.append(chip);
         }
         for (SelectChip* chip : std::as_const(spare)) {

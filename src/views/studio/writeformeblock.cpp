@@ -1,4 +1,5 @@
 #include "studio/writeformeblock.h"
+#include "choicegroup.h"
 
 #include "accentpalette.h"
 #include "bipolarslider.h"
@@ -141,10 +142,12 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
 
     auto* romanceBox = new QWidget(shape);
     auto* romanceFlow = new WrapRow(6, 6, romanceBox);
+    auto* romanceGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, romanceBox);
     for (RomanceWeight weight : romanceWeights) {
         auto* chip = new SelectChip({.title = romanceTitle(weight)}, romanceBox);
         chip->setObjectName(QStringLiteral("create.romance.") + wire::rawValue(weight));
         romanceFlow->addWidget(chip);
+        romanceGroup->add(chip);
         m_romanceChips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, weight] {
             m_context.draft->setRomance(weight);
@@ -189,6 +192,8 @@ void WriteForMeBlock::rebuildFlavours()
         chip->setObjectName(QStringLiteral("create.genre.") + flavour);
         chip->setProperty("flavour", flavour);
         m_flavourFlow->addWidget(chip);
+        // Several flavours may be on at once.
+        ChoiceGroup::within(m_flavourBox, {.pick = ChoiceGroup::Pick::several})->add(chip);
         m_flavourChips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, flavour] {
             QList<QString> genres = m_context.draft->genres();

@@ -1,5 +1,6 @@
 #include "studio/youpickers.h"
 
+#include "choicegroup.h"
 #include "domainenums.h"
 #include "drafting/storydraft.h"
 #include "kit.h"
@@ -42,10 +43,12 @@ PronounPicker::PronounPicker(StoryDraft& draft, QWidget* parent) : QWidget(paren
     m_heading->setObjectName(QStringLiteral("create.pronouns.heading"));
     auto* chipsBox = new QWidget(this);
     auto* flow = new WrapRow(6, 6, chipsBox);
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipsBox);
     for (const QString& option : options()) {
         auto* chip = new SelectChip({.title = option}, chipsBox);
         chip->setObjectName(QStringLiteral("create.pronouns.") + option);
         flow->addWidget(chip);
+        group->add(chip);
         m_chips.append(chip);
         // A choice saves nothing: the picker knows only the character.
         connect(chip, &QAbstractButton::clicked, this, [this, option] {
@@ -89,10 +92,12 @@ PerspectivePicker::PerspectivePicker(StoryDraft& draft, std::function<void()> ch
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(m_heading);
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, this);
     for (Perspective perspective : perspectives) {
         auto* chip = new SelectChip({.title = perspectiveTitle(perspective), .detail = QString(), .stacked = true}, this);
         chip->setObjectName(QStringLiteral("create.perspective.") + wire::rawValue(perspective));
         column->addWidget(chip);
+        group->add(chip);
         m_chips.append(chip);
         // Pressing the chip already on chooses it again and saves again.
         connect(chip, &QAbstractButton::clicked, this, [this, perspective] {

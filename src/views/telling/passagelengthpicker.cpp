@@ -1,5 +1,6 @@
 #include "telling/passagelengthpicker.h"
 
+#include "choicegroup.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
@@ -199,9 +200,12 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
 
     auto* chips = new QWidget(this);
     auto* flow = new WrapRow(6, 6, chips);
+    // One set of tiles, one width.
+    auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chips);
     for (int preset : presets()) {
         auto* chip = new SelectChip({.title = QString::number(preset), .detail = name(preset)}, chips);
         flow->addWidget(chip);
+        group->add(chip);
         m_presetChips.append(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, preset] {
             m_isCustom = false;
@@ -213,14 +217,12 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
     m_customChip = new SelectChip({.title = QStringLiteral("Custom")}, chips);
     m_customChip->setAccessibleName(QStringLiteral("Custom passage length"));
     flow->addWidget(m_customChip);
+    group->add(m_customChip);
     connect(m_customChip, &QAbstractButton::clicked, this, [this] {
         m_custom = double(m_words);
         m_isCustom = true;
         refresh();
     });
-    QList<QWidget*> tiles(m_presetChips.begin(), m_presetChips.end());
-    tiles.append(m_customChip);
-    Kit::shareOneWidth(tiles);
     column->addWidget(chips);
 
     m_slider = new PassageLengthSlider(this);

@@ -1,4 +1,5 @@
 #include "telling/writerpicker.h"
+#include "choicegroup.h"
 
 #include "fonts.h"
 #include "inklabel.h"
@@ -57,6 +58,7 @@ void WriterPicker::rebuild()
         auto* chip = new SelectChip({.title = profile.name, .detail = detail(profile), .stacked = true}, this);
         chip->setObjectName(m_args.identifier + QLatin1Char('.') + profile.id);
         m_column->insertWidget(at++, chip);
+        ChoiceGroup::within(this, {.pick = ChoiceGroup::Pick::one})->add(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, id = profile.id] {
             if (m_args.choose)
                 m_args.choose(id);

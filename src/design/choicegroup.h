@@ -1,0 +1,56 @@
+#pragma once
+
+// Chips that answer one question work as one control, as radio buttons do
+// on every desktop: Tab reaches the group once (on the chip that is on, else
+// the first one), the arrow keys and Home and End move between its chips,
+// and Space presses the one in focus. Moving never chooses: a choice may
+// write to the host, so it is made only by the key or click that asks for
+// it. Each chip reads as a radio button, or as a toggle button in a group
+// where several may be on, and wears the matching mark. A group may give
+// its chips one width, its widest one's, so the set reads as one.
+//
+//     auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, this);
+//     group->add(chip);
+
+#include <QList>
+#include <QObject>
+
+class QWidget;
+class SelectChip;
+
+class ChoiceGroup final : public QObject {
+    Q_OBJECT
+public:
+    enum class Pick { one, several };
+    struct Args {
+        Pick pick = Pick::one;
+        bool oneWidth = false;
+    };
+
+    explicit ChoiceGroup(Args args, QObject* parent = nullptr);
+    // The group of the chips a box holds, made the first time it is asked
+    // for, for screens that build their chips again as their options change.
+    static ChoiceGroup* within(QWidget* box, Args args);
+
+    // Chips join in reading order, the order the arrow keys follow; a chip
+    // added again moves to the end.
+    void add(SelectChip* chip);
+    QList<SelectChip*> chips() const;
+    Pick pick() const { return m_args.pick; }
+    // The chip the Tab key reaches; null when none can take the focus.
+    SelectChip* tabStop() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool canFocus(const SelectChip* chip) const;
+    void move(SelectChip* from, int key);
+    void refreshTabStop();
+    void refreshWidth();
+
+    Args m_args;
+    // Held as objects: a chip being destroyed is no SelectChip any more, and
+    // chips() leaves it out until it has gone.
+    QList<QObject*> m_members;
+};
