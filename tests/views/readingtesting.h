@@ -12,6 +12,7 @@
 #include "scrollpane.h"
 #include "storeharness.h"
 #include "stories.h"
+#include "windowtesting.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -77,12 +78,7 @@ struct Reading {
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
     QScrollBar* bar() { return column->pane()->verticalScrollBar(); }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
+    void settle() { testsupport::settleWindow(20); }
     int top(QWidget* widget) { return widget->mapTo(column->content(), QPoint(0, 0)).y(); }
     // Ends a commanded stream with the host's passage, kept by the host too.
     void settleWith(storyhost::faults::StreamControl& stream, int sequence, const std::string& prose)
