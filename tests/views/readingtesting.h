@@ -31,6 +31,15 @@ inline std::string line(const storyhost::Json& frame)
     return frame.dump() + "\n";
 }
 
+// Whether a reader could click `widget` now: shown and laid out at its full
+// height. Notices come into a shown foot in one turn of the event loop and are
+// laid out in later ones; meanwhile they are squeezed into the room the foot
+// had, a button there perhaps 0 pixels tall, where a click lands on nothing.
+inline bool clickable(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->height() >= widget->sizeHint().height();
+}
+
 struct Reading {
     testsupport::StoreHarness h;
     RecordingAnnouncer announcer;
