@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "storytransferdocument.h"
 
 #include <QDir>
@@ -5,33 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
-// Lowers the largest file this process may write, so that a bigger write
-// fails only when it reaches the disk; restores the limit when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 QString repeated(const QString& unit, int times)
 {
     QString text;
@@ -200,7 +175,7 @@ void TestStoryTransferDocument::aFailedWriteLeavesTheOldFileWhole()
     const QByteArray longer(4096, 'z');
     QString error;
     {
-        FileSizeLimit limit(64);
+        testsupport::FileSizeLimit limit(64);
         QVERIFY(!StoryTransferDocument(longer).writeTo(path, &error));
     }
     QVERIFY(!error.isEmpty());

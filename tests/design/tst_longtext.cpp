@@ -478,16 +478,20 @@ void TestLongText::aMeasuredPassageAboveTheViewMovesNothingInView()
     ScrollPane pane(content);
     pane.resize(520, 400);
     QSignalSpy measured(prose, &ProseView::measured);
+    // Shown and laid out without a turn of the event loop: the background
+    // layout runs on a timer, so the estimate stands until the reader (the
+    // test) has scrolled past the passage.
     pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    QTRY_VERIFY(prose->height() > 1000);
-    if (measured.count() > 0)
-        QSKIP("laid out before the test could scroll past it");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(prose->height() > 1000);
     const int estimated = prose->height();
     QScrollBar* bar = pane.verticalScrollBar();
     bar->setValue(marker->y() + 1);
     const int shownAt = marker->mapTo(pane.viewport(), QPoint(0, 0)).y();
     QCOMPARE(shownAt, -1);
+    QCOMPARE(measured.count(), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
     QTRY_VERIFY_WITH_TIMEOUT(measured.count() > 0, 120000);
     const int exact = int(std::ceil(prose->document()->size().height()));
     QTRY_COMPARE(prose->height(), exact);

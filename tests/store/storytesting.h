@@ -76,16 +76,6 @@ inline SignIn::Account account(const QString& id)
                            QStringLiteral("free"), false};
 }
 
-// Tests that need the writing road (a real pending erase, stream or move)
-// skip until it has landed; flip this once `send`, `beginErase` and
-// `flushPendingErase` do their work.
-inline constexpr bool writingRoadBuilt = true;
-#define SKIP_WITHOUT_WRITING_ROAD()                       \
-    do {                                                  \
-        if (!storytesting::writingRoadBuilt)              \
-            QSKIP("needs the writing road");              \
-    } while (false)
-
 inline Domain::ImageJob job(const QString& id, std::optional<Domain::ImageJobStatus> status)
 {
     Domain::ImageJob j;

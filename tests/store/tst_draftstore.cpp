@@ -1,4 +1,5 @@
 #include "drafting/draftstore.h"
+#include "filesizelimit.h"
 #include "jsonsettings.h"
 
 #include <QDirIterator>
@@ -8,12 +9,10 @@
 #include <QTest>
 #include <QUuid>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <memory>
 
 namespace copies {
@@ -76,28 +75,6 @@ bool isCanonicalUuid(const QString& text)
     return text.size() == 36 && text == text.toUpper() && !QUuid::fromString(text).isNull();
 }
 
-// Lowers the largest file this process may write, so that every write of a
-// bigger file fails, also for root; restores the limit when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 class TestDraftStore : public QObject {
@@ -300,7 +277,7 @@ void TestDraftStore::failedDiskWriteStillReadsBackInTheRun()
         QVERIFY(!store->save(id, story, DraftEditor::composer, copy("newest")));
     } else {
         QVERIFY(store->save(id, story, DraftEditor::composer, copy("old")));
-        FileSizeLimit limit(8);
+        testsupport::FileSizeLimit limit(8);
         QVERIFY(!store->save(id, story, DraftEditor::composer, copy("newest, longer than the limit")));
     }
     const auto expectedNow = folderBlocked ? copy("newest") : copy("newest, longer than the limit");

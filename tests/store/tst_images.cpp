@@ -267,19 +267,22 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     QTRY_COMPARE(held->arrived(), 1);
     // Another story: the poll is cancelled and the next one starts.
     finish(store.open("b"));
-    held->release();
-    testsupport::settle(100);
     auto& fields = StoreInternals::fields(store);
     QVERIFY(fields.jobPollTask);
     const TaskHandle current = *fields.jobPollTask;
-    QCOMPARE(idsOf(store.imageJobs()), QStringList({"job_b"}));
+    held->release();
 
     // A start while it runs keeps it; exactly one read per interval follows.
+    // This read goes out after the cancelled one and is answered after it:
+    // once it is, the cancelled poll's late end has come and left the next
+    // poll and story b's list alone.
+    finish(store.refreshImageJobs());
+    QVERIFY(holdsTask(fields.jobPollTask, current));
+    QCOMPARE(idsOf(store.imageJobs()), QStringList({"job_b"}));
+
     // The interval counts from when the store read the last answer, which on
     // a loaded machine can be after any moment the test picks, so time moves
     // in short steps until the host is asked; a second poll would ask sooner.
-    finish(store.refreshImageJobs());
-    QVERIFY(holdsTask(fields.jobPollTask, current));
     for (int beat = 1; beat <= 2; ++beat) {
         const int before = harness.host().count("GET", "/v1/stories/:id/image-jobs");
         qint64 waited = 0;
@@ -292,8 +295,10 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
         };
         QTRY_VERIFY(stepUntilAsked());
         QVERIFY2(waited >= pollMs, qPrintable(QString::number(waited)));
-        testsupport::settle(50);
-        QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 1);
+        // A second poll due in the same step would have asked before this
+        // later read, answered before the count: exactly the one poll and it.
+        finish(store.refreshImageJobs());
+        QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 2);
         QVERIFY(holdsTask(fields.jobPollTask, current));
     }
 }

@@ -118,7 +118,6 @@ void TestReaderChanges::refusedCallsDoNothing()
 
 void TestReaderChanges::waitingEraseIsSentEvenWhenRefused()
 {
-    SKIP_WITHOUT_WRITING_ROAD();
     for (const QString operation : {"change", "place", "fork"}) {
         testsupport::StoreHarness harness;
         {

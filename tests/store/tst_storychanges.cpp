@@ -340,7 +340,6 @@ void TestStoryChanges::transferOverHttp()
 
 void TestStoryChanges::exportingAnotherStoryNeverSendsTheOpenStorysErase()
 {
-    SKIP_WITHOUT_WRITING_ROAD();
     testsupport::StoreHarness harness;
     {
         auto guard = harness.host().lock();
@@ -368,7 +367,6 @@ void TestStoryChanges::eraseBeforeAnExport_data()
 void TestStoryChanges::eraseBeforeAnExport()
 {
     QFETCH(int, eraseStatus);
-    SKIP_WITHOUT_WRITING_ROAD();
     testsupport::StoreHarness harness;
     {
         auto guard = harness.host().lock();

@@ -440,8 +440,6 @@ void TestStoryCreation::beginOpening()
     QFETCH(bool, opened);
     QFETCH(bool, writing);
     QFETCH(bool, sends);
-    if (sends)
-        SKIP_WITHOUT_WRITING_ROAD();
     testsupport::StoreHarness harness;
     {
         auto guard = harness.host().lock();
@@ -466,7 +464,6 @@ void TestStoryCreation::beginOpening()
 
 void TestStoryCreation::waitingEraseGoesToTheOldStoryFirst()
 {
-    SKIP_WITHOUT_WRITING_ROAD();
     testsupport::StoreHarness harness;
     {
         auto guard = harness.host().lock();
@@ -490,7 +487,6 @@ void TestStoryCreation::waitingEraseGoesToTheOldStoryFirst()
 
 void TestStoryCreation::oldPassageNeverReachesTheNewStory()
 {
-    SKIP_WITHOUT_WRITING_ROAD();
     testsupport::StoreHarness harness;
     {
         auto guard = harness.host().lock();

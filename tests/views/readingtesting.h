@@ -12,6 +12,7 @@
 #include "scrollpane.h"
 #include "storeharness.h"
 #include "stories.h"
+#include "windowtesting.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -28,6 +29,15 @@ using testsupport::finish;
 inline std::string line(const storyhost::Json& frame)
 {
     return frame.dump() + "\n";
+}
+
+// Whether a reader could click `widget` now: shown and laid out at its full
+// height. Notices come into a shown foot in one turn of the event loop and are
+// laid out in later ones; meanwhile they are squeezed into the room the foot
+// had, a button there perhaps 0 pixels tall, where a click lands on nothing.
+inline bool clickable(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->height() >= widget->sizeHint().height();
 }
 
 struct Reading {
@@ -77,12 +87,7 @@ struct Reading {
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
     QScrollBar* bar() { return column->pane()->verticalScrollBar(); }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
+    void settle() { testsupport::settleWindow(20); }
     int top(QWidget* widget) { return widget->mapTo(column->content(), QPoint(0, 0)).y(); }
     // Ends a commanded stream with the host's passage, kept by the host too.
     void settleWith(storyhost::faults::StreamControl& stream, int sequence, const std::string& prose)

@@ -78,6 +78,16 @@ struct Open {
     }
 };
 
+// The barrier before counting erases: the undo window closes inside the
+// clock's advance and starts its erase there and then, and the store stays
+// erasing until the host has answered it. So once time has passed the
+// window's end and the store is not erasing, every erase it started is in
+// the host's log, and one it never started cannot come later.
+void eraseSettled(Open& o)
+{
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::erasing));
+}
+
 Domain::AdvisorIssue note(const QString& detail)
 {
     Domain::AdvisorIssue issue;
@@ -370,7 +380,7 @@ private slots:
         o.store().undoErase();
         QVERIFY(!o.store().pendingErase());
         o.h.clock().advance(60'000);
-        QTest::qWait(50);
+        eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 0);
         QCOMPARE(o.store().story()->turns.size(), 12);
     }
@@ -396,7 +406,7 @@ private slots:
         erase->click();
         QVERIFY(!o.store().pendingErase());
         o.h.clock().advance(20'000);
-        QTest::qWait(50);
+        eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 0);
     }
 
@@ -426,7 +436,7 @@ private slots:
         QTRY_VERIFY(!screen.undoBar());
         QTRY_COMPARE(screen.column()->foot()->footPassage()->turnID(), o.turn(11).id);
         o.h.clock().advance(60'000);
-        QTest::qWait(50);
+        eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 0);
 
         // Without Undo: exactly one erase after the 8 s window, and the bar goes first.
@@ -435,14 +445,15 @@ private slots:
         buttonOf(latest->controls()->eraseQuestion(), QStringLiteral("Erase it"))->click();
         QTRY_VERIFY(screen.undoBar());
         o.h.clock().advance(7'900);
-        QTest::qWait(20);
+        QVERIFY(o.store().pendingErase());
+        eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 0);
         o.h.clock().advance(200);
         QTRY_VERIFY(!screen.undoBar());
         QTRY_COMPARE(o.host().count("POST", eraseRoute), 1);
         QTRY_COMPARE(o.store().story()->turns.size(), 11);
         o.h.clock().advance(60'000);
-        QTest::qWait(50);
+        eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 1);
     }
 

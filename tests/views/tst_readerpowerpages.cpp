@@ -12,6 +12,7 @@
 #include "proseview.h"
 #include "readingtesting.h"
 #include "scrolltesting.h"
+#include "windowtesting.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -101,16 +102,8 @@ struct Page {
     }
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
-    template <class T = QAbstractButton> T* find(const QString& name)
-    {
-        return window->findChild<T*>(name);
-    }
+    void settle() { testsupport::settleWindow(); }
+    template <class T = QAbstractButton> T* find(const QString& name) { return testsupport::findIn<T>(window.get(), name); }
 };
 
 Domain::Turn turnWith(QList<std::pair<QString, QString>> variants, QString selected)

@@ -13,6 +13,7 @@
 #include "readingtesting.h"
 #include "scrolltesting.h"
 #include "root/readerpowersholder.h"
+#include "windowtesting.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -81,16 +82,8 @@ struct Sheet {
         return dialog() ? dialog()->findChild<ReaderPowersView*>() : nullptr;
     }
     template <class T> T* page() { return qobject_cast<T*>(view()->topPage()); }
-    template <class T = QAbstractButton> T* find(const QString& name)
-    {
-        return dialog()->findChild<T*>(name);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
+    template <class T = QAbstractButton> T* find(const QString& name) { return testsupport::findIn<T>(dialog(), name); }
+    void settle() { testsupport::settleWindow(); }
     // Lets any passage the host writes finish, so nothing is left streaming.
     void waitForQuiet() { QTRY_VERIFY(!store().isGenerating()); }
 };

@@ -186,7 +186,10 @@ private slots:
         QVERIFY(prose->isVisible());
     }
 
-    // A settled text that does not extend what streamed is drawn afresh.
+    // A settled text that does not extend what streamed is drawn afresh. The
+    // stream ends with the host's whole story and no passage frame: a passage
+    // frame shows its text in the live passage (at the next drawing, some
+    // milliseconds later), and the prose that showed it then settles.
     void aDifferentSettledTextIsDrawnAgain()
     {
         Reading r(4);
@@ -199,10 +202,51 @@ private slots:
         // Shown, not only arrived: a passage with nothing revealed yet is
         // taken over whatever settles.
         QTRY_VERIFY(prose->toPlainText().startsWith(QStringLiteral("The door")));
-        r.settleWith(*stream, 5, "A window *opens*.");
+        {
+            auto guard = r.host().lock();
+            Json& story = *storyhost::findStory(r.host().state(), "s1");
+            story["turns"].push_back(storyhost::makeTurn(5, "act", "Knock", "A window *opens*."));
+            story["revision"] = story["revision"].get<int>() + 1;
+            stream->send(line(Json{{"type", "done"}, {"story", storyhost::storyForAnswer(story)}}));
+        }
+        stream->end();
         QTRY_VERIFY(r.column->foot()->footPassage());
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
         QVERIFY(r.column->foot()->footPassage()->prose() != prose);
         QCOMPARE(r.column->foot()->footPassage()->prose()->toPlainText(), QStringLiteral("A window opens."));
+    }
+
+    // The host's passage differs from what streamed and is shown in the live
+    // passage before the stream ends: that prose settles, drawn as settled.
+    void aDifferentPassageShownLiveSettlesInPlace()
+    {
+        Reading r(4);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->foot()->live());
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
+        ProseView* prose = r.column->foot()->live()->prose();
+        QTRY_VERIFY(prose->toPlainText().startsWith(QStringLiteral("The door")));
+        const Json turn = storyhost::makeTurn(5, "act", "Knock", "A window *opens*.");
+        int revision = 0;
+        {
+            auto guard = r.host().lock();
+            Json& story = *storyhost::findStory(r.host().state(), "s1");
+            story["turns"].push_back(turn);
+            revision = story["revision"].get<int>() + 1;
+            story["revision"] = revision;
+        }
+        stream->send(line(Json{{"type", "turn"}, {"turn", turn}}));
+        QTextDocument shown;
+        Prose::fill(&shown, Prose::streaming(QStringLiteral("A window *opens*.")));
+        QTRY_COMPARE(prose->toPlainText(), shown.toPlainText() + LiveProse::caret);
+        stream->send(line(Json{{"type", "done"}, {"revision", revision}}));
+        stream->end();
+        QTRY_VERIFY(r.column->foot()->footPassage());
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
+        QCOMPARE(r.column->foot()->footPassage()->prose(), prose);
+        QCOMPARE(prose->toPlainText(), QStringLiteral("A window opens."));
     }
 
     void textAwayFromTheFootDoesNotScroll()
@@ -210,18 +254,31 @@ private slots:
         Reading r(10);
         auto stream = r.commandNextTurn();
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
-        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
-        // The animated scroll ends (a busy machine can start it late, or again
-        // as the rows settle), and the page stays at its end.
-        QTest::qWait(400);
-        auto* scroll = r.column->findChild<QPropertyAnimation*>();
-        QTRY_VERIFY(!scroll || scroll->state() != QAbstractAnimation::Running);
-        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        // The scroll to the end is performed, performed again as the rows
+        // settle if they move its target, and over: none is asked for or
+        // queued, none runs, and the page stands at its end.
+        const auto still = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const std::optional<ScrollRequest>& asked = r.column->window().scrollRequest();
+            auto* scroll = r.column->findChild<QPropertyAnimation*>();
+            return asked && r.column->performedSerial() == asked->serial &&
+                   (!scroll || scroll->state() != QAbstractAnimation::Running) &&
+                   r.bar()->value() == r.bar()->maximum();
+        };
+        QTRY_VERIFY(still());
         r.bar()->setValue(0);
         QTRY_VERIFY(!r.column->atFoot());
+        const int asked = r.column->window().scrollRequest()->serial;
         stream->send(line(Json{{"type", "delta"}, {"delta", "Words "}}));
         QTRY_VERIFY(r.column->holdsFoot());
-        QTest::qWait(50);
+        // The column decides to hold the foot and whether to scroll in one
+        // step: it asked for no scroll.
+        QCOMPARE(r.column->window().scrollRequest()->serial, asked);
+        // What the text's arrival sets going has run: the words are drawn
+        // and the held foot laid out. The page has not moved.
+        QTRY_COMPARE(r.column->foot()->live()->prose()->toPlainText(), QStringLiteral("Words \u2009\u258F"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(r.column->performedSerial(), asked);
         QCOMPARE(r.bar()->value(), 0);
         stream->end();
     }
@@ -269,6 +326,7 @@ private slots:
         QTRY_VERIFY((notice = r.column->foot()->findChild<Notice*>(QStringLiteral("reader.needsPlan"))));
         QCOMPARE(notice->kind(), Notice::Kind::info);
         QCOMPARE(notice->actionButton()->text(), QStringLiteral("See plans"));
+        QTRY_VERIFY(clickable(notice->actionButton()));
         QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
         QVERIFY(!r.store().lastFailure());
         QVERIFY(!r.store().lastFailedOrigin());
@@ -294,6 +352,7 @@ private slots:
         QVERIFY(!notices[1]->detailLabel());
         QCOMPARE(notices[2]->actionButton()->text(), QStringLiteral("Try again"));
         QCOMPARE(notices[2]->kind(), r.store().lastFailure()->calm ? Notice::Kind::info : Notice::Kind::trouble);
+        QTRY_VERIFY(clickable(notices[1]->actionButton()));
         QTest::mouseClick(notices[1]->actionButton(), Qt::LeftButton);
         QVERIFY(!r.store().hostNotice());
         QTRY_COMPARE(r.column->foot()->notices().size(), 2);
@@ -347,6 +406,7 @@ private slots:
         QTRY_VERIFY((failure = r.column->foot()->notices().value(0)) && failure->actionButton() &&
                     failure->actionButton()->text() == QStringLiteral("Try again"));
         const int posts = r.host().count("POST", turnsRoute);
+        QTRY_VERIFY(clickable(failure->actionButton()));
         QTest::mouseClick(failure->actionButton(), Qt::LeftButton);
         // "Try again" cleared nothing itself; the store re-read the story before sending again.
         QTRY_COMPARE(r.host().count("POST", turnsRoute), posts + 1);

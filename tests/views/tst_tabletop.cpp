@@ -16,6 +16,7 @@
 #include "scrollpane.h"
 #include "root/readerpowersholder.h"
 #include "storyclienterror.h"
+#include "windowtesting.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -124,13 +125,8 @@ struct Page {
     }
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
-    template <class T = QAbstractButton> T* find(const QString& name) { return window->findChild<T*>(name); }
+    void settle() { testsupport::settleWindow(); }
+    template <class T = QAbstractButton> T* find(const QString& name) { return testsupport::findIn<T>(window.get(), name); }
     QLineEdit* line(const QString& name) { return find<QLineEdit>(name); }
     void click(const QString& name)
     {
@@ -203,13 +199,8 @@ struct Sheet {
     QDialog* dialog() { return presentation->dialog(); }
     ReaderPowersView* view() { return dialog() ? dialog()->findChild<ReaderPowersView*>() : nullptr; }
     TabletopPage* page() { return qobject_cast<TabletopPage*>(view()->topPage()); }
-    template <class T = QAbstractButton> T* find(const QString& name) { return dialog()->findChild<T*>(name); }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
+    template <class T = QAbstractButton> T* find(const QString& name) { return testsupport::findIn<T>(dialog(), name); }
+    void settle() { testsupport::settleWindow(); }
 };
 
 // One press or release of the left button at `at` in `window`, with the
