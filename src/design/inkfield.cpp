@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "softbreakkeeper.h"
 #include "softbreaks.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent)
-    : GuardedPaste<QTextEdit>(parent), m_lines(lines), m_spacing(lineSpacing)
+    : GuardedPaste<QTextEdit>(parent), m_keeper(new SoftBreakKeeper(this)), m_lines(lines), m_spacing(lineSpacing)
 {
     setAcceptRichText(false);
     // A form field: Tab moves on to the next control, as in every field.
@@ -23,10 +24,9 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        applySpacing(position, added);
-        breakLater(position, added);
-    });
+    // After the keeper has put the marks of the breaks right.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { applySpacing(position, added); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
     applySpacing(0, document()->characterCount());
@@ -57,121 +57,51 @@ void GrowingTextEdit::applySpacing(int position, int length)
     QTextBlockFormat format;
     format.setLineHeight(m_spacing, QTextBlockFormat::LineDistanceHeight);
     const QTextBlock last = document()->findBlock(position + length);
+    // Joined to the edit that made the paragraphs: one undo takes back both.
+    QTextCursor c(document());
+    bool joined = false;
     for (QTextBlock b = document()->findBlock(position); b.isValid(); b = b.next()) {
         if (b.blockFormat().lineHeight() != m_spacing ||
             b.blockFormat().lineHeightType() != QTextBlockFormat::LineDistanceHeight) {
-            QTextCursor c(b);
+            if (!joined)
+                c.joinPreviousEditBlock();
+            joined = true;
+            c.setPosition(b.position());
             c.mergeBlockFormat(format);
         }
         if (b == last)
             break;
     }
+    if (joined)
+        c.endEditBlock();
     m_styling = false;
 }
 
 QString GrowingTextEdit::text() const
 {
-    return SoftBreaks::text(document());
+    return m_keeper->text();
 }
 
 void GrowingTextEdit::setText(const QString& text)
 {
-    QTextDocument* doc = document();
-    // As setPlainText: the text set anew has no history to undo into.
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    SoftBreaks::insert(cursor, text);
-    cursor.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    setTextCursor(QTextCursor(doc));
+    m_keeper->setText(text);
 }
 
 void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    // Qt starts a paragraph in the format of the one the cursor is in: in a
-    // block after a soft break the new paragraph would read as a space.
-    const bool newParagraph = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                              !(event->modifiers() & Qt::ShiftModifier);
-    if (newParagraph && !isReadOnly() && SoftBreaks::isSoft(textCursor().blockFormat())) {
-        QTextCursor cursor = textCursor();
-        cursor.insertBlock(SoftBreaks::hard(cursor.blockFormat()));
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        event->accept();
+    if (m_keeper->keyPress(event))
         return;
-    }
     GuardedPaste<QTextEdit>::keyPressEvent(event);
 }
 
 void GrowingTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    const QString text = PastedText::from(source);
-    if (text.isEmpty())
-        return;
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    const int from = cursor.selectionStart();
-    cursor.removeSelectedText();
-    SoftBreaks::insert(cursor, text);
-    const int end = cursor.position();
-    SoftBreaks::breakLong(cursor, from, end);
-    cursor.setPosition(end);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    m_keeper->insert(PastedText::from(source));
 }
 
 QMimeData* GrowingTextEdit::createMimeDataFromSelection() const
 {
-    if (QMimeData* data = SoftBreaks::mimeData(textCursor()))
-        return data;
-    return GuardedPaste<QTextEdit>::createMimeDataFromSelection();
-}
-
-void GrowingTextEdit::breakLater(int position, int length)
-{
-    if (m_styling)
-        return;
-    const QTextBlock last = document()->findBlock(position + length);
-    bool tooLong = false;
-    for (QTextBlock b = document()->findBlock(position); b.isValid() && !tooLong; b = b.next()) {
-        tooLong = b.length() - 1 > SoftBreaks::longest;
-        if (b == last)
-            break;
-    }
-    if (!tooLong)
-        return;
-    const bool scheduled = m_breakFrom >= 0;
-    m_breakFrom = scheduled ? qMin(m_breakFrom, position) : position;
-    m_breakTo = qMax(m_breakTo, position + length);
-    if (!scheduled)
-        QMetaObject::invokeMethod(this, &GrowingTextEdit::breakLong, Qt::QueuedConnection);
-}
-
-void GrowingTextEdit::breakLong()
-{
-    const int end = document()->characterCount() - 1;
-    const int from = qBound(0, m_breakFrom, end);
-    const int to = qBound(from, m_breakTo, end);
-    m_breakFrom = m_breakTo = -1;
-    // A break takes the place of a space: the reader's cursor keeps its
-    // position (Qt would carry a cursor just before the space past it).
-    const int anchor = textCursor().anchor();
-    const int position = textCursor().position();
-    QTextCursor cursor(document());
-    cursor.joinPreviousEditBlock();
-    SoftBreaks::breakLong(cursor, from, to);
-    cursor.endEditBlock();
-    if (textCursor().position() != position || textCursor().anchor() != anchor) {
-        QTextCursor kept(document());
-        kept.setPosition(anchor);
-        kept.setPosition(position, QTextCursor::KeepAnchor);
-        setTextCursor(kept);
-    }
+    return m_keeper->mimeData();
 }
 
 void GrowingTextEdit::refit()

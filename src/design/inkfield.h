@@ -13,6 +13,7 @@
 #include <utility>
 
 class FieldBox;
+class SoftBreakKeeper;
 class PromptOverlay;
 class QLineEdit;
 class SectionLabel;
@@ -21,12 +22,13 @@ using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclus
 
 // A plain-text entry that shows between `lower` and `upper` lines, growing
 // with its text and scrolling beyond the upper bound. Tab moves the focus on
-// rather than typing a tab. Pasted text arrives through PastedText. A
-// keystroke costs the paragraph it changes, however long the text: only
-// changed paragraphs are spaced, the height is read from the layout Qt keeps
-// up to date, never laid out anew, and a paragraph is held as blocks no
-// longer than SoftBreaks::longest. Read and set the text through `text` and
-// `setText`, which read those breaks back as the spaces they stand for.
+// rather than typing a tab; Return and Shift+Return start a paragraph, blank
+// ones included. Pasted text arrives through PastedText. A keystroke costs
+// the paragraph it changes, however long the text: only changed paragraphs
+// are spaced, the height is read from the layout Qt keeps up to date, never
+// laid out anew, and a paragraph is held as blocks no longer than about
+// SoftBreaks::longest (SoftBreakKeeper). Read and set the text through `text`
+// and `setText`, which give exactly what the reader wrote.
 class GrowingTextEdit : public GuardedPaste<QTextEdit>
 {
     Q_OBJECT
@@ -52,15 +54,9 @@ protected:
 private:
     // Spaces the paragraphs from `position` to `position + length`.
     void applySpacing(int position, int length);
-    // Breaks, after the edit that made them, the paragraphs from `position`
-    // to `position + length` that grew past SoftBreaks::longest.
-    void breakLater(int position, int length);
-    void breakLong();
     void refit();
 
-    int m_breakFrom = -1;
-    int m_breakTo = -1;
-
+    SoftBreakKeeper* m_keeper;
     LineRange m_lines;
     qreal m_spacing;
     bool m_styling = false;

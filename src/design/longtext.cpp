@@ -4,6 +4,7 @@
 #include "softbreaks.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -30,7 +31,7 @@ LongText::LongText(const QString& text, const QFont& font, AdaptiveColor color, 
     setSizePolicy(policy);
     DrawnScrollbar::attach(this);
     fill();
-    setAccessibleName(text);
+    setAccessibleName(summary(text));
     connect(&Theme::instance(), &Theme::changed, this, &LongText::restyle);
     restyle();
 }
@@ -42,13 +43,44 @@ void LongText::setText(const QString& text)
     m_text = text;
     m_heights.clear();
     fill();
-    setAccessibleName(text);
+    setAccessibleName(summary(text));
     updateGeometry();
+}
+
+QString LongText::summary(const QString& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && end <= summaryLength && !SoftBreaks::isParagraphBreak(text[end]))
+        ++end;
+    if (end == text.size())
+        return text;
+    if (end > summaryLength) {
+        // Cut between words where one ends near the limit, never inside a
+        // surrogate pair.
+        end = summaryLength;
+        const qsizetype space = text.lastIndexOf(u' ', end);
+        if (space > summaryLength / 2)
+            end = space;
+        if (end > 0 && text[end - 1].isHighSurrogate())
+            --end;
+    }
+    return text.left(end).trimmed() + QStringLiteral("\u2026");
+}
+
+void LongText::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        // Every height was measured in the font it had.
+        document()->setDefaultFont(font());
+        m_heights.clear();
+        updateGeometry();
+    }
 }
 
 void LongText::fill()
 {
-    const SoftBreaks::Broken broken = SoftBreaks::broken(m_text);
+    const SoftBreaks::Broken broken = SoftBreaks::broken(m_text, SoftBreaks::Within::anywhere);
     setPlainText(broken.text);
     SoftBreaks::mark(document(), broken);
 }
@@ -104,7 +136,7 @@ qreal LongText::measure(int width) const
     ++m_measures;
     qreal height = 0;
     // The blocks as the document holds them.
-    const QStringList paragraphs = SoftBreaks::broken(m_text).text.split(u'\n');
+    const QStringList paragraphs = SoftBreaks::broken(m_text, SoftBreaks::Within::anywhere).text.split(u'\n');
     for (const QString& paragraph : paragraphs)
         height += paragraphHeight(paragraph, width);
     return height;

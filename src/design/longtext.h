@@ -13,6 +13,9 @@
 // and a layout pass asking again costs nothing. A word-wrapped QLabel lays
 // its whole text out at every question: a megabyte froze the window for a
 // minute and, in a scroll area, kept the idle window busy.
+//
+// Its accessible name is a short summary (the text's first words); assistive
+// technology reads the text itself through the editor's text interface.
 
 #include "ink.h"
 
@@ -40,9 +43,14 @@ public:
     // How often a height was measured by laying the text out (for tests and
     // the benchmark).
     int measures() const { return m_measures; }
+    // The accessible name of a text: its first line, cut short past
+    // `summaryLength` characters.
+    static constexpr int summaryLength = 120;
+    static QString summary(const QString& text);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Puts the text in the document, long paragraphs broken.

@@ -1,7 +1,14 @@
 #include "pastedtext.h"
 
+#include "softbreakkeeper.h"
+
 #include <QGuiApplication>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -81,20 +88,127 @@ bool offersText(const QMimeData* source)
 
 } // namespace PastedText
 
-PlainTextEditor::PlainTextEditor(QWidget* parent) : GuardedPaste<QPlainTextEdit>(parent) {}
+PlainTextEditor::PlainTextEditor(QWidget* parent)
+    : GuardedPaste<QPlainTextEdit>(parent), m_keeper(new SoftBreakKeeper(this))
+{
+}
+
+QString PlainTextEditor::text() const
+{
+    return m_keeper->text();
+}
+
+void PlainTextEditor::setText(const QString& text)
+{
+    m_keeper->setText(text);
+}
+
+void PlainTextEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (m_keeper->keyPress(event))
+        return;
+    GuardedPaste<QPlainTextEdit>::keyPressEvent(event);
+}
+
+void PlainTextEditor::insertFromMimeData(const QMimeData* source)
+{
+    m_keeper->insert(PastedText::from(source));
+}
+
+QMimeData* PlainTextEditor::createMimeDataFromSelection() const
+{
+    return m_keeper->mimeData();
+}
 
 PlainLineEdit::PlainLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
 PlainLineEdit::PlainLineEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
 
+void PlainLineEdit::paste(const QString& text)
+{
+    if (isReadOnly())
+        return;
+    if (!text.isEmpty() || hasSelectedText())
+        insert(text);
+}
+
 void PlainLineEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        const QString text = PastedText::fromClipboard();
-        if (!text.isEmpty() || hasSelectedText())
-            insert(text);
+        paste(PastedText::fromClipboard());
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void PlainLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        // The menu's Paste, found by what it calls.
+        const bool pastes = disconnect(action, &QAction::triggered, this, &QLineEdit::paste) ||
+                           disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                           disconnect(action, SIGNAL(triggered(bool)), this, SLOT(paste()));
+        if (!pastes)
+            continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        action->setEnabled(!isReadOnly() &&
+                           PastedText::offersText(QGuiApplication::clipboard()->mimeData()));
+        connect(action, &QAction::triggered, this, [this] { paste(PastedText::fromClipboard()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void PlainLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The selection's text, as a middle-click pastes it where there is one.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly() && rect().contains(event->position().toPoint())) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        paste(PastedText::fromClipboard(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void PlainLineEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void PlainLineEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (isReadOnly() || !PastedText::offersText(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    if (event->source() == this) {
+        QLineEdit::dragMoveEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void PlainLineEdit::dropEvent(QDropEvent* event)
+{
+    // Moving its own selection is the line edit's own affair.
+    if (event->source() == this) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString text = isReadOnly() ? QString() : PastedText::from(event->mimeData());
+    if (text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    insert(text);
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }

@@ -10,9 +10,9 @@
 // read, so the clipboard is asked afresh for each look and a data object it
 // handed out is never touched after one read.
 //
-// The kit's editors take pastes through it: PlainTextEditor and
-// GrowingTextEdit (every paste, drop and middle-click), PlainLineEdit (the
-// paste key). Use them for every text entry.
+// The kit's editors take pastes through it: PlainTextEditor, GrowingTextEdit
+// and PlainLineEdit, every paste (key or menu), drop and middle-click. Use
+// them for every text entry.
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include <QString>
 
 class QMimeData;
+class SoftBreakKeeper;
 
 namespace PastedText {
 
@@ -55,18 +56,34 @@ protected:
 };
 
 // The kit's editor of plain text over several lines (notes, memory, a
-// passage's own version). QPlainTextEdit lays out only the lines it shows, so
-// long text stays quick to type into.
+// passage's own version). QPlainTextEdit lays out only the lines it shows,
+// and a paragraph is held as blocks no longer than about SoftBreaks::longest
+// (SoftBreakKeeper), so a long text, even one paragraph of it, stays quick to
+// type into. Read and set the text through `text` and `setText`, which give
+// exactly what the reader wrote; Return and Shift+Return start a paragraph.
 class PlainTextEditor : public GuardedPaste<QPlainTextEdit>
 {
     Q_OBJECT
 public:
     explicit PlainTextEditor(QWidget* parent = nullptr);
+
+    // The text as the reader wrote it.
+    QString text() const;
+    // Replaces the text (with no undo history, as setPlainText), the cursor
+    // at its start.
+    void setText(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    SoftBreakKeeper* m_keeper;
 };
 
-// The kit's one-line entry: the paste key takes the clipboard's text through
-// PastedText. (Its context menu and middle-click read the clipboard's text
-// once through QClipboard::text(), which is as guarded.)
+// The kit's one-line entry: every paste (the key, the context menu, a
+// middle-click) and every drop takes the text through PastedText.
 class PlainLineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -76,4 +93,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Puts `text` in place of the selection, as the paste key does.
+    void paste(const QString& text);
 };

@@ -5,12 +5,19 @@
 // Qt lays a paragraph out whole, at a cost that grows faster than its length:
 // a megabyte without a line break took over a second each time it was laid
 // out (shown, resized, typed into). A paragraph is therefore never held as a
-// block longer than `longest` characters: past that it is broken at the next
-// space, and the break stands in place of that space, so every position in
-// the document is the same position in the text. Such a "soft" break marks
-// the block after it with the character it replaced; `text` reads it back as
-// that character. A line ends at a soft break even where more words would
-// fit: only a paragraph this long shows it.
+// block much longer than `longest` characters: past that it is broken at the
+// next space, and the break stands in place of that space, so every position
+// in the document is the same position in the text. Such a "soft" break
+// marks the block after it with the character it replaced; `text` reads it
+// back as that character. A line ends at a soft break even where more words
+// would fit: only a paragraph this long shows it.
+//
+// A run with no space near the limit (Japanese, Chinese, one long token) may,
+// where the document allows it (`Within::anywhere`), be broken between two
+// characters instead: at a line-break opportunity, or else between two
+// characters a reader sees as separate (never inside a cluster). Such a break
+// stands for nothing: `text` leaves it out, and a document position past it
+// is one more than the text position (`textPosition`, `documentPosition`).
 
 #include <QList>
 #include <QString>
@@ -26,9 +33,14 @@ namespace SoftBreaks {
 
 inline constexpr int longest = 8192;
 
-// The document's text from `from` to `to` (its end for -1), as
-// QTextDocument::toPlainText gives it but with each soft break read as the
-// character it stands for.
+// Where a long paragraph may be broken: only at a space (a document whose
+// positions must stay those of its text), or, in a run without one, between
+// two characters too.
+enum class Within { spaces, anywhere };
+
+// The document's text from `from` to `to` (its end for -1), document
+// positions, each soft break read as the character it stands for (or left
+// out), each paragraph break as '\n' and every other character as it is held.
 QString text(const QTextDocument* document, int from = 0, int to = -1);
 // The text of the cursor's selection, read as `text` reads it.
 QString selected(const QTextCursor& cursor);
@@ -38,27 +50,43 @@ bool any(const QTextDocument* document);
 // reads it when it spans a soft break; null when it spans none (the editor's
 // own way then holds).
 QMimeData* mimeData(const QTextCursor& cursor);
+// The position in the text of a document position, and the first document
+// position of a text position.
+int textPosition(const QTextDocument* document, int position);
+int documentPosition(const QTextDocument* document, int textPosition);
 
 // Inserts plain `text` at the cursor in `format`: each line break starts a
 // paragraph of the reader's own (never a soft one, whatever block the cursor
 // is in) and a paragraph that grows past `longest` is broken.
-void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
-void insert(QTextCursor& cursor, const QString& text);
+void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format,
+            Within within = Within::spaces);
+void insert(QTextCursor& cursor, const QString& text, Within within = Within::spaces);
 // Plain `text` as a document holds it, line breaks as '\n' and each soft
-// break as '\n' too, with the positions and characters of the soft breaks, to
-// be marked once the text is in (QPlainTextEdit::setPlainText, then `mark`).
+// break as '\n' too, with the positions (in the held text) of the soft breaks
+// and what each stands for (empty for none), to be marked once the text is in
+// (QPlainTextEdit::setPlainText, then `mark`).
 struct Broken {
     QString text;
-    QList<std::pair<int, QChar>> soft;
+    QList<std::pair<int, QString>> soft;
 };
-Broken broken(const QString& text);
+Broken broken(const QString& text, Within within = Within::spaces);
 void mark(QTextDocument* document, const Broken& broken);
 // Breaks the blocks from `from` to `to` that are longer than `longest`.
 // Edits with `cursor`, so the breaks join whatever edit block it is in.
-void breakLong(QTextCursor& cursor, int from, int to);
+// Returns where, in the document as it was before, each break standing for
+// nothing went in (before the character there), in order.
+QList<int> breakLong(QTextCursor& cursor, int from, int to, Within within = Within::spaces);
+// Whether a paragraph break of the reader's own is read from `c` (it starts a
+// paragraph wherever it is inserted).
+bool isParagraphBreak(QChar c);
 
 // Whether a block begins after a soft break.
 bool isSoft(const QTextBlockFormat& format);
+// What the soft break before a block stands for: a character, or empty for
+// a break between two characters (and for a block after no soft break).
+QString replaced(const QTextBlockFormat& format);
+// `format` as a block after a soft break standing for `replaced`.
+QTextBlockFormat soft(QTextBlockFormat format, const QString& replaced);
 // `format` as a paragraph the reader starts: without a soft break's mark.
 QTextBlockFormat hard(QTextBlockFormat format);
 

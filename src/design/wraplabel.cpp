@@ -17,7 +17,11 @@ WrapLabel::WrapLabel(const QString& text, const QFont& font, AdaptiveColor color
 
 WrapLabel::Laid WrapLabel::lay(int width, QPainter* painter) const
 {
-    QTextLayout layout(text(), font());
+    // QTextLayout breaks a line only at a line separator.
+    QString shown = text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, font());
     QTextOption option(alignment());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -38,21 +42,42 @@ WrapLabel::Laid WrapLabel::lay(int width, QPainter* painter) const
     return {int(std::ceil(qMax<qreal>(y, metrics.height()))), qMax(lines, 1)};
 }
 
+WrapLabel::Laid WrapLabel::measured(int width) const
+{
+    if (m_laidText != text() || m_laidFont != font()) {
+        m_laid.clear();
+        m_laidText = text();
+        m_laidFont = font();
+    }
+    if (const auto known = m_laid.constFind(width); known != m_laid.cend())
+        return *known;
+    ++m_measures;
+    const Laid laid = lay(width);
+    m_laid.insert(width, laid);
+    return laid;
+}
+
 int WrapLabel::heightForWidth(int width) const
 {
-    return lay(width).height;
+    // The room around the contents (margins and frame) stays the same at
+    // any size.
+    const QRect inner = contentsRect();
+    const int across = rect().width() - inner.width();
+    const int down = rect().height() - inner.height();
+    return measured(qMax(1, width - across)).height + down;
 }
 
 int WrapLabel::lineCount(int width) const
 {
-    return lay(width).lines;
+    return measured(width).lines;
 }
 
 QSize WrapLabel::sizeHint() const
 {
     // The whole text on one line, unless that is very wide.
     const QFontMetrics metrics(font());
-    const int width = qMin(metrics.horizontalAdvance(text()) + 1, metrics.averageCharWidth() * 60);
+    const int across = rect().width() - contentsRect().width();
+    const int width = qMin(metrics.horizontalAdvance(text()) + 1, metrics.averageCharWidth() * 60) + across;
     return {width, heightForWidth(width)};
 }
 

@@ -121,7 +121,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
         outlineField(edit);
         stack->addWidget(edit);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
-            const QString typed = edit->toPlainText();
+            const QString typed = edit->text();
             if (typed == m_memory.*field)
                 return;
             m_memory.*field = typed;
@@ -224,7 +224,7 @@ void PlayerMemoryView::adopt(const HostAPI::PlayerMemoryRecord& record)
     for (auto [edit, text] : {std::pair{m_preferences, &record.preferences}, std::pair{m_about, &record.about},
                               std::pair{m_learned, &record.learned}}) {
         const QSignalBlocker quiet(edit);
-        edit->setPlainText(*text);
+        edit->setText(*text);
     }
 }
 

@@ -25,7 +25,7 @@ class EmberButton;
 class InkLabel;
 class ToggleSwitch;
 
-class QPlainTextEdit;
+class PlainTextEditor;
 
 class PlayerMemoryView : public QWidget
 {
@@ -90,7 +90,7 @@ private:
     InkLabel* m_problemLabel;
     QWidget* m_loadedBlock;
     ToggleSwitch* m_switch;
-    QPlainTextEdit* m_preferences;
-    QPlainTextEdit* m_about;
-    QPlainTextEdit* m_learned;
+    PlainTextEditor* m_preferences;
+    PlainTextEditor* m_about;
+    PlainTextEditor* m_learned;
 };

@@ -127,7 +127,7 @@ MemoryDocumentEditor::~MemoryDocumentEditor()
 
 QString MemoryDocumentEditor::draft() const
 {
-    return m_field->toPlainText();
+    return m_field->text();
 }
 
 QString MemoryDocumentEditor::document(const MemoryEdit& edit, const QString& draft)
@@ -155,7 +155,7 @@ void MemoryDocumentEditor::firstLoad()
         }
         {
             const QSignalBlocker quiet(m_field);
-            m_field->setPlainText(text);
+            m_field->setText(text);
         }
         m_loaded = true;
         m_copy->writeNow();
@@ -216,7 +216,7 @@ void MemoryDocumentEditor::confirmClear()
     m_confirm = box;
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
         if (clicked == remove)
-            m_field->setPlainText(QString());
+            m_field->setText(QString());
     });
     connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
     box->open();

@@ -10,6 +10,7 @@
 // unsaved text, Escape and closing the window do nothing; Cancel closes.
 
 #include "inspector/memoryedit.h"
+#include "pastedtext.h"
 #include "wirefields.h"
 
 #include <QCoroTask>
@@ -89,7 +90,7 @@ private:
     bool m_recoverableCopy = false;
     bool m_savedOK = false;
     std::optional<QString> m_trouble;
-    QPlainTextEdit* m_field;
+    PlainTextEditor* m_field;
     InkLabel* m_recoveryError;
     InkLabel* m_troubleLine;
     EmberButton* m_save;

@@ -95,7 +95,7 @@ StoryNotesEditorView::~StoryNotesEditorView()
 
 QString StoryNotesEditorView::notes() const
 {
-    return m_field->toPlainText();
+    return m_field->text();
 }
 
 bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QString& current,
@@ -128,7 +128,7 @@ void StoryNotesEditorView::firstLoad()
     }
     {
         const QSignalBlocker quiet(m_field);
-        m_field->setPlainText(text);
+        m_field->setText(text);
     }
     m_loaded = true;
     // The copy exists from the first showing on.

@@ -5,6 +5,7 @@
 // in typing (RecoveryCopy) and when the sheet closes without a successful
 // save) and saved as a settings change that carries only the trimmed notes.
 
+#include "pastedtext.h"
 #include "wirefields.h"
 
 #include <QCoroTask>
@@ -62,7 +63,7 @@ private:
     bool m_recovered = false;
     bool m_savedOK = false;
     QString m_saveProblem;
-    QPlainTextEdit* m_field;
+    PlainTextEditor* m_field;
     InkLabel* m_recoveredLine;
     InkLabel* m_problemLine;
     EmberButton* m_save;

@@ -188,7 +188,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
 
 QString PassageEditorView::text() const
 {
-    return m_editor->toPlainText();
+    return m_editor->text();
 }
 
 void PassageEditorView::showEvent(QShowEvent* event)
@@ -207,9 +207,9 @@ void PassageEditorView::load()
     if (copy && copy->text != m_edit.quillmere) {
         m_recovered = true;
         m_recoveredLabel->show();
-        m_editor->setPlainText(copy->text);
+        m_editor->setText(copy->text);
     } else {
-        m_editor->setPlainText(m_edit.quillmere);
+        m_editor->setText(m_edit.quillmere);
     }
     // The copy exists from the first showing on, even when nothing differs yet.
     m_copy->writeNow();

@@ -9,6 +9,7 @@
 // removes the copy.
 
 #include "passageactions.h"
+#include "pastedtext.h"
 #include "wirecodec.h"
 
 #include <QCoroTask>
@@ -79,7 +80,7 @@ private:
     bool m_loaded = false;
     bool m_recovered = false;
     QString m_saveProblem;
-    QPlainTextEdit* m_editor;
+    PlainTextEditor* m_editor;
     InkLabel* m_recoveredLabel;
     InkLabel* m_problemLabel;
     InkLabel* m_count;

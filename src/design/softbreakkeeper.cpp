@@ -1,0 +1,322 @@
+#include "softbreakkeeper.h"
+
+#include "softbreaks.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+using SoftBreaks::Within;
+
+// Whether the block is one after a break that stands for nothing.
+bool afterBetween(const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    return block.position() > 0 && SoftBreaks::isSoft(format) && SoftBreaks::replaced(format).isEmpty();
+}
+
+} // namespace
+
+SoftBreakKeeper::SoftBreakKeeper(QTextEdit* editor) : SoftBreakKeeper(editor, editor->document())
+{
+    m_rich = editor;
+}
+
+SoftBreakKeeper::SoftBreakKeeper(QPlainTextEdit* editor) : SoftBreakKeeper(editor, editor->document())
+{
+    m_plain = editor;
+}
+
+SoftBreakKeeper::SoftBreakKeeper(QObject* editor, QTextDocument* document)
+    : QObject(editor), m_document(document)
+{
+    // An edit adds a step to undo before its change is told; an undo or a
+    // redo adds none. Each edit has a revision of its own.
+    connect(m_document, &QTextDocument::undoCommandAdded, this,
+            [this] { m_commandRevision = m_document->revision(); });
+    connect(m_document, &QTextDocument::contentsChange, this, &SoftBreakKeeper::contentsChanged);
+    rememberAll();
+}
+
+QTextCursor SoftBreakKeeper::cursor() const
+{
+    return m_rich ? m_rich->textCursor() : m_plain->textCursor();
+}
+
+void SoftBreakKeeper::setCursor(const QTextCursor& cursor)
+{
+    if (m_rich) {
+        m_rich->setTextCursor(cursor);
+        m_rich->ensureCursorVisible();
+    } else {
+        m_plain->setTextCursor(cursor);
+        m_plain->ensureCursorVisible();
+    }
+}
+
+bool SoftBreakKeeper::isReadOnly() const
+{
+    return m_rich ? m_rich->isReadOnly() : m_plain->isReadOnly();
+}
+
+QString SoftBreakKeeper::text() const
+{
+    return SoftBreaks::text(m_document);
+}
+
+void SoftBreakKeeper::setText(const QString& text)
+{
+    // As setPlainText: the text set anew has no history to undo into.
+    const bool undo = m_document->isUndoRedoEnabled();
+    m_document->setUndoRedoEnabled(false);
+    ++m_own;
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(SoftBreaks::hard(cursor.blockFormat()));
+    SoftBreaks::insert(cursor, text, Within::anywhere);
+    cursor.endEditBlock();
+    --m_own;
+    m_document->setUndoRedoEnabled(undo);
+    rememberAll();
+    setCursor(QTextCursor(m_document));
+}
+
+QMimeData* SoftBreakKeeper::mimeData() const
+{
+    auto* data = new QMimeData;
+    data->setText(SoftBreaks::selected(cursor()));
+    return data;
+}
+
+void SoftBreakKeeper::insert(const QString& text)
+{
+    if (text.isEmpty() || isReadOnly())
+        return;
+    QTextCursor cursor = this->cursor();
+    ++m_own;
+    cursor.beginEditBlock();
+    const int from = cursor.selectionStart();
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        markBlock(cursor, from);
+    }
+    SoftBreaks::insert(cursor, text, Within::anywhere);
+    int end = cursor.position();
+    const QList<int> between = SoftBreaks::breakLong(cursor, from, end, Within::anywhere);
+    end += int(std::count_if(between.cbegin(), between.cend(), [end](int at) { return at < end; }));
+    cursor.setPosition(end);
+    cursor.endEditBlock();
+    --m_own;
+    setCursor(cursor);
+}
+
+bool SoftBreakKeeper::keyPress(QKeyEvent* event)
+{
+    if (isReadOnly())
+        return false;
+    QTextCursor cursor = this->cursor();
+    if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+        event->matches(QKeySequence::InsertLineSeparator)) {
+        // Qt would answer Return in an empty paragraph with a format of its
+        // own (a line height, a break's mark) by clearing that format and
+        // inserting nothing, and Shift+Return with a line separator: each
+        // starts a paragraph here, as it reads.
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.insertBlock(SoftBreaks::hard(cursor.blockFormat()), cursor.charFormat());
+        cursor.endEditBlock();
+        setCursor(cursor);
+        event->accept();
+        return true;
+    }
+    // At a break standing for nothing, two document positions are one place
+    // in the text: the key acts from the far side of the break, so it
+    // deletes or passes a character, never only the break.
+    const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool forward = event->matches(QKeySequence::Delete);
+    const bool left = event->matches(QKeySequence::MoveToPreviousChar) ||
+                      event->matches(QKeySequence::SelectPreviousChar);
+    const bool right = event->matches(QKeySequence::MoveToNextChar) ||
+                       event->matches(QKeySequence::SelectNextChar);
+    if (!back && !forward && !left && !right)
+        return false;
+    // A selection of nothing but such breaks selects nothing of the text.
+    if (cursor.hasSelection() && SoftBreaks::selected(cursor).isEmpty())
+        cursor.clearSelection();
+    if ((back || forward) && cursor.hasSelection())
+        return false;
+    if ((left || right) && cursor.hasSelection() && !(event->modifiers() & Qt::ShiftModifier))
+        return false;
+    const auto mode = cursor.hasSelection() || (event->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                                         : QTextCursor::MoveAnchor;
+    int position = cursor.position();
+    if (back || left) {
+        for (QTextBlock b = m_document->findBlock(position); b.isValid() && b.position() == position && afterBetween(b);
+             b = m_document->findBlock(position))
+            --position;
+    } else {
+        for (QTextBlock b = m_document->findBlock(position);
+             b.isValid() && position == b.position() + b.length() - 1 && b.next().isValid() && afterBetween(b.next());
+             b = m_document->findBlock(position))
+            ++position;
+    }
+    if (position != cursor.position() || cursor.hasSelection() != this->cursor().hasSelection()) {
+        cursor.setPosition(position, mode);
+        if (m_rich)
+            m_rich->setTextCursor(cursor);
+        else
+            m_plain->setTextCursor(cursor);
+    }
+    return false; // the editor goes on from there
+}
+
+const QString* SoftBreakKeeper::breakAt(int at) const
+{
+    const auto it = std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), at,
+                                     [](const std::pair<int, QString>& b, int at) { return b.first < at; });
+    if (it == m_breaks.cend() || it->first != at)
+        return nullptr;
+    return &it->second;
+}
+
+void SoftBreakKeeper::markBlock(QTextCursor& cursor, int position)
+{
+    const QTextBlock block = m_document->findBlock(position);
+    const QTextBlockFormat format = block.blockFormat();
+    const QString* stands = block.position() > 0 ? breakAt(block.position() - 1) : nullptr;
+    const bool right = stands ? SoftBreaks::isSoft(format) && SoftBreaks::replaced(format) == *stands
+                              : !SoftBreaks::isSoft(format);
+    if (right)
+        return;
+    const int kept = cursor.position();
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(stands ? SoftBreaks::soft(SoftBreaks::hard(format), *stands) : SoftBreaks::hard(format));
+    cursor.setPosition(kept);
+}
+
+void SoftBreakKeeper::rememberAll()
+{
+    m_breaks.clear();
+    for (QTextBlock b = m_document->findBlockByNumber(1); b.isValid(); b = b.next())
+        if (SoftBreaks::isSoft(b.blockFormat()))
+            m_breaks.append({b.position() - 1, SoftBreaks::replaced(b.blockFormat())});
+}
+
+void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
+{
+    // A new edit of the reader's (not an undo or redo, nor one of this
+    // keeper's own, whose marks are right as made).
+    const bool edited = m_commandRevision == m_document->revision() && m_own == 0;
+
+    QList<std::pair<int, QString>> breaks;
+    breaks.reserve(m_breaks.size() + 1);
+    auto it = m_breaks.cbegin();
+    for (; it != m_breaks.cend() && it->first < position; ++it)
+        breaks.append(*it);
+    for (; it != m_breaks.cend() && it->first < position + removed; ++it) {
+        // A change of formats only keeps its breaks where they still are.
+        if (edited && removed == added && m_document->findBlock(it->first + 1).position() == it->first + 1)
+            breaks.append(*it);
+    }
+    if (!edited) {
+        // Undone, redone or made here: the marks in the changed range are right.
+        for (QTextBlock b = m_document->findBlock(position + 1); b.isValid() && b.position() <= position + added;
+             b = b.next()) {
+            if (b.position() > position && SoftBreaks::isSoft(b.blockFormat()))
+                breaks.append({b.position() - 1, SoftBreaks::replaced(b.blockFormat())});
+        }
+    }
+    for (; it != m_breaks.cend(); ++it)
+        breaks.append({it->first + added - removed, it->second});
+    m_breaks = std::move(breaks);
+
+    const QTextBlock first = m_document->findBlock(position);
+    const QTextBlock last = m_document->findBlock(position + added);
+    if (edited) {
+        // Every block the edit touched takes the mark of the break before it:
+        // a break the edit made is the reader's own paragraph.
+        QList<int> wrong;
+        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+            const QTextBlockFormat format = b.blockFormat();
+            const QString* stands = b.position() > 0 ? breakAt(b.position() - 1) : nullptr;
+            const bool right = stands ? SoftBreaks::isSoft(format) && SoftBreaks::replaced(format) == *stands
+                                      : !SoftBreaks::isSoft(format);
+            if (!right)
+                wrong.append(b.position());
+            if (b == last)
+                break;
+        }
+        if (!wrong.isEmpty()) {
+            ++m_own;
+            QTextCursor cursor(m_document);
+            cursor.joinPreviousEditBlock();
+            for (int at : wrong)
+                markBlock(cursor, at);
+            cursor.endEditBlock();
+            --m_own;
+        }
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b.length() - 1 > SoftBreaks::longest) {
+            breakLater(position, position + added);
+            break;
+        }
+        if (b == last)
+            break;
+    }
+}
+
+void SoftBreakKeeper::breakLater(int from, int to)
+{
+    const bool scheduled = m_breakFrom >= 0;
+    m_breakFrom = scheduled ? qMin(m_breakFrom, from) : from;
+    m_breakTo = qMax(m_breakTo, to);
+    if (!scheduled)
+        QMetaObject::invokeMethod(this, &SoftBreakKeeper::breakLong, Qt::QueuedConnection);
+}
+
+void SoftBreakKeeper::breakLong()
+{
+    const int end = m_document->characterCount() - 1;
+    const int from = qBound(0, m_breakFrom, end);
+    const int to = qBound(from, m_breakTo, end);
+    m_breakFrom = m_breakTo = -1;
+    // A break in place of a space keeps every position; one between two
+    // characters moves those after it on by one. The reader's cursor keeps
+    // its place in the text either way (Qt would carry a cursor just before
+    // a replaced space past it).
+    const QTextCursor reader = cursor();
+    int anchor = reader.anchor();
+    int position = reader.position();
+    QTextCursor cursor(m_document);
+    ++m_own;
+    cursor.joinPreviousEditBlock();
+    const QList<int> between = SoftBreaks::breakLong(cursor, from, to, Within::anywhere);
+    cursor.endEditBlock();
+    --m_own;
+    const auto moved = [&between](int at) {
+        return at + int(std::count_if(between.cbegin(), between.cend(), [at](int b) { return b < at; }));
+    };
+    anchor = moved(anchor);
+    position = moved(position);
+    const QTextCursor now = this->cursor();
+    if (now.position() != position || now.anchor() != anchor) {
+        QTextCursor kept(m_document);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        if (m_rich)
+            m_rich->setTextCursor(kept);
+        else
+            m_plain->setTextCursor(kept);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Keeps an editor's text exactly what the reader typed while its long
+// paragraphs are held as several blocks (SoftBreaks), whatever the edit:
+// typing, Return, Backspace and Delete at a break, a selection across breaks
+// removed or replaced, pasting, dropping, undoing and redoing.
+//
+// Qt carries block formats through an edit in its own way: a new paragraph
+// takes the format of the one it was split from, and removing the break after
+// an empty paragraph keeps the format of the one after it. The mark of a soft
+// break is a block format, so after each edit the keeper gives every block it
+// touched the mark of the break that really stands before it, known from the
+// breaks as they were before the edit. Undo and redo bring back marks that
+// were right when they were made, and are taken as they are. A paragraph that
+// grew past SoftBreaks::longest is broken after the edit, joined to it for
+// undo, the reader's cursor kept where it was in the text.
+//
+// The editor calls it first from its own key handling and routes pastes,
+// drops and copies through it, and reads and sets its text through it.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <utility>
+
+class QKeyEvent;
+class QMimeData;
+class QPlainTextEdit;
+class QTextCursor;
+class QTextDocument;
+class QTextEdit;
+
+class SoftBreakKeeper final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SoftBreakKeeper(QTextEdit* editor);
+    explicit SoftBreakKeeper(QPlainTextEdit* editor);
+
+    // The text as the reader wrote it.
+    QString text() const;
+    // Replaces the text with no history to undo into, the cursor at its start.
+    void setText(const QString& text);
+    // Handles a key that the editor would get wrong at a break or in a marked
+    // paragraph (Return, Backspace, Delete and the arrows at a break between
+    // two characters); true when the key is handled.
+    bool keyPress(QKeyEvent* event);
+    // Puts plain text in place of the selection at the reader's cursor, as
+    // one step to undo.
+    void insert(const QString& text);
+    // The selection as the clipboard gets it: the text as `text` reads it.
+    QMimeData* mimeData() const;
+
+private:
+    SoftBreakKeeper(QObject* editor, QTextDocument* document);
+    void contentsChanged(int position, int removed, int added);
+    // What the break at document position `at` stands for; none for a
+    // paragraph break of the reader's own.
+    const QString* breakAt(int at) const;
+    // Gives the block holding `position` the mark of the break before it.
+    void markBlock(QTextCursor& cursor, int position);
+    void rememberAll();
+    void breakLater(int from, int to);
+    void breakLong();
+
+    QTextCursor cursor() const;
+    void setCursor(const QTextCursor& cursor);
+    bool isReadOnly() const;
+
+    QTextEdit* m_rich = nullptr;
+    QPlainTextEdit* m_plain = nullptr;
+    QTextDocument* m_document;
+    // The soft breaks: document position → what each stands for, in order.
+    QList<std::pair<int, QString>> m_breaks;
+    int m_commandRevision = -1;
+    int m_own = 0;
+    int m_breakFrom = -1;
+    int m_breakTo = -1;
+};

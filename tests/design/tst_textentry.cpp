@@ -1,0 +1,650 @@
+// Text entries keep exactly what the reader types, at any length and in any
+// script: blank lines typed with Return stay; a long paragraph held as several
+// blocks reads back, whatever the edits at and around its breaks, as the same
+// edits made to a plain string would leave it (a seeded random walk of typing,
+// Return, Backspace, Delete, pastes, cuts and arrows, then undone and redone
+// whole); a run without spaces is broken between clusters and read back
+// exactly; the read-only long text measures again in a new font and names
+// itself briefly; the wrapping label honours line breaks and its margins and
+// measures a width once; the one-line entry takes every paste through the
+// guarded path.
+
+#include "fonts.h"
+#include "inkfield.h"
+#include "longtext.h"
+#include "pastedtext.h"
+#include "softbreaks.h"
+#include "theme.h"
+#include "wraplabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+// One of the kit's multi-line editors, used the same way whatever its kind.
+class Editor {
+public:
+    explicit Editor(const QString& kind)
+    {
+        if (kind == QStringLiteral("field")) {
+            m_field = new GrowingTextEdit({1, 6}, 3);
+            m_widget.reset(m_field);
+        } else {
+            m_plain = new PlainTextEditor;
+            m_widget.reset(m_plain);
+        }
+        m_widget->resize(480, 160);
+    }
+
+    QWidget* widget() const { return m_widget.get(); }
+    QTextDocument* document() const { return m_field ? m_field->document() : m_plain->document(); }
+    QString text() const { return m_field ? m_field->text() : m_plain->text(); }
+    void setText(const QString& text) { m_field ? m_field->setText(text) : m_plain->setText(text); }
+    QTextCursor cursor() const { return m_field ? m_field->textCursor() : m_plain->textCursor(); }
+    void setCursor(const QTextCursor& cursor)
+    {
+        m_field ? m_field->setTextCursor(cursor) : m_plain->setTextCursor(cursor);
+    }
+    void undo() { m_field ? m_field->undo() : m_plain->undo(); }
+    void redo() { m_field ? m_field->redo() : m_plain->redo(); }
+
+private:
+    std::unique_ptr<QWidget> m_widget;
+    GrowingTextEdit* m_field = nullptr;
+    PlainTextEditor* m_plain = nullptr;
+};
+
+// Types `text` as a keyboard would, one character a key.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void setClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// Every paragraph break, of whatever kind, reads back as '\n'.
+QString asRead(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar c : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(0xfdd0), QChar(0xfdd1)})
+        text.replace(c, u'\n');
+    return text;
+}
+
+QString words(int length, int seed)
+{
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("w%1").arg((i * 7 + seed) % 1000) + (i % 41 == 40 ? u'\t' : i % 53 == 52 ? QChar(0x3000) : u' ');
+    return text.left(length);
+}
+
+// Ideographs without a space.
+QString ideographs(int length)
+{
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += QChar(0x4e00 + (i * 37) % 5000);
+    return text;
+}
+
+QString token(int length)
+{
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'a' + i % 26);
+    return text;
+}
+
+// The text as the plain string the edits are also made to.
+struct Model {
+    QString text;
+    int anchor = 0;
+    int position = 0;
+
+    int start() const { return qMin(anchor, position); }
+    int end() const { return qMax(anchor, position); }
+    void replace(const QString& with)
+    {
+        text = text.left(start()) + with + text.mid(end());
+        position = anchor = start() + int(with.size());
+    }
+};
+
+// Where the first difference is, for a failure to show.
+QString firstDifference(const QString& got, const QString& wanted)
+{
+    qsizetype at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
+        ++at;
+    const auto show = [](const QString& s, qsizetype at) {
+        QString part = s.mid(qMax<qsizetype>(0, at - 8), 20);
+        return QString::fromLatin1(part.toUtf8().toPercentEncoding(" "));
+    };
+    return QStringLiteral("at %1 of %2/%3: got \"%4\" wanted \"%5\"")
+        .arg(at)
+        .arg(got.size())
+        .arg(wanted.size())
+        .arg(show(got, at), show(wanted, at));
+}
+
+// The document positions where a block begins after a soft break.
+QList<int> breaksOf(const QTextDocument* document)
+{
+    QList<int> starts;
+    for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next())
+        if (SoftBreaks::isSoft(b.blockFormat()))
+            starts.append(b.position());
+    return starts;
+}
+
+int longestBlock(const QTextDocument* document)
+{
+    int longest = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        longest = qMax(longest, b.length() - 1);
+    return longest;
+}
+
+} // namespace
+
+class TestTextEntry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Theme::instance().setPreferredDark(true);
+    }
+
+    void blankLinesAreKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("kit field") << QStringLiteral("ink field");
+        QTest::newRow("composer's field") << QStringLiteral("field");
+        QTest::newRow("plain-text editor") << QStringLiteral("plain");
+    }
+    void blankLinesAreKept()
+    {
+        // Each Return starts a paragraph, an empty one included: the field
+        // formats its paragraphs, and Qt would answer Return in an empty one
+        // with a changed format and no paragraph.
+        QFETCH(QString, kind);
+        std::unique_ptr<InkField> ink;
+        std::unique_ptr<Editor> editor;
+        QWidget* entry = nullptr;
+        std::function<QString()> text;
+        if (kind == QStringLiteral("ink field")) {
+            ink = std::make_unique<InkField>(QStringLiteral("Notes"), QStringLiteral("Write"), LineRange{2, 6});
+            ink->show();
+            entry = ink->entry();
+            text = [&] { return ink->text(); };
+        } else {
+            editor = std::make_unique<Editor>(kind);
+            editor->widget()->show();
+            entry = editor->widget();
+            text = [&] { return editor->text(); };
+        }
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_A);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QTest::keyClick(entry, Qt::Key_B);
+        QCOMPARE(text(), QStringLiteral("a\n\nb"));
+        QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(entry, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(text(), QStringLiteral("a\n\nb\n\n"));
+        QTest::keySequence(entry, QKeySequence::SelectAll);
+        QTest::keyClick(entry, Qt::Key_Delete);
+        QCOMPARE(text(), QString());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(text(), QStringLiteral("\n\n\n"));
+        QTest::keySequence(entry, QKeySequence::Undo);
+        QVERIFY(text().size() < 3);
+    }
+
+    void editsAtABreakReadAsAPlainString_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("offset"); // from the start of the block after a break
+        const QList<std::pair<QString, QList<int>>> sequences{
+            {QStringLiteral("Return, Backspace"), {Qt::Key_Return, Qt::Key_Backspace}},
+            {QStringLiteral("Return, Return, Backspace, Backspace"),
+             {Qt::Key_Return, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Backspace}},
+            {QStringLiteral("Return, Left, Delete"), {Qt::Key_Return, Qt::Key_Left, Qt::Key_Delete}},
+            {QStringLiteral("Backspace, Return"), {Qt::Key_Backspace, Qt::Key_Return}},
+            {QStringLiteral("Left, Delete, Return, Backspace"),
+             {Qt::Key_Left, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Backspace}},
+            {QStringLiteral("Delete, Return, Backspace"), {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Backspace}},
+        };
+        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")})
+            for (const auto& [name, keys] : sequences)
+                for (const int offset : {0, -1, 1})
+                    QTest::addRow("%s: %s at %d", qPrintable(kind), qPrintable(name), offset) << kind << keys << offset;
+    }
+    void editsAtABreakReadAsAPlainString()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, offset);
+        const QString text = words(SoftBreaks::longest + 400, 3) + ideographs(SoftBreaks::longest + 400) +
+                             token(SoftBreaks::longest + 10);
+        Editor editor(kind);
+        editor.setText(text);
+        QCOMPARE(editor.text(), text);
+        const QList<int> breaks = breaksOf(editor.document());
+        QCOMPARE(breaks.size(), 3);
+        for (const int at : breaks) {
+            editor.setText(text);
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(at + offset);
+            editor.setCursor(cursor);
+            Model model{text};
+            model.anchor = model.position = SoftBreaks::textPosition(editor.document(), at + offset);
+            for (const int key : keys) {
+                QTest::keyClick(editor.widget(), Qt::Key(key));
+                const int p = model.position;
+                if (key == Qt::Key_Return) {
+                    model.replace(QStringLiteral("\n"));
+                } else if (key == Qt::Key_Backspace && p > 0) {
+                    model.text.remove(p - 1, 1);
+                    model.anchor = model.position = p - 1;
+                } else if (key == Qt::Key_Delete) {
+                    model.text.remove(p, 1);
+                } else if (key == Qt::Key_Left) {
+                    model.anchor = model.position = qMax(0, p - 1);
+                }
+                QVERIFY2(editor.text() == model.text, qPrintable(firstDifference(editor.text(), model.text)));
+                QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), model.position);
+            }
+        }
+    }
+
+    void breakCharactersPastedAfterABreakReadAsLineBreaks()
+    {
+        // U+FDD0 and U+FDD1 start a block in Qt as a line break does, and
+        // read back as one, never as the space a break stands for.
+        const QString text = words(SoftBreaks::longest + 400, 1);
+        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            Editor editor(kind);
+            editor.setText(text);
+            const int at = breaksOf(editor.document()).value(0);
+            QVERIFY(at > 0);
+            for (const QString pasted : {QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("x\u2029y")}) {
+                editor.setText(text);
+                QTextCursor cursor(editor.document());
+                cursor.setPosition(at);
+                editor.setCursor(cursor);
+                setClipboard(pasted);
+                QTest::keySequence(editor.widget(), QKeySequence::Paste);
+                QCOMPARE(editor.text(), text.left(at) + asRead(pasted) + text.mid(at));
+            }
+            // What the reader types stays as typed: a no-break space and a
+            // line separator are not read as a space and a line break.
+            editor.setText(QStringLiteral("a\u00a0b\u2028c"));
+            QCOMPARE(editor.text(), QStringLiteral("a\u00a0b\u2028c"));
+        }
+    }
+
+    void editsAtAndAroundBreaksMatchAPlainString_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<quint32>("seed");
+        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")})
+            for (const quint32 seed : {11u, 29u, 47u})
+                QTest::addRow("%s, seed %u", qPrintable(kind), seed) << kind << seed;
+    }
+    void editsAtAndAroundBreaksMatchAPlainString()
+    {
+        // A seeded random walk of edits, most of them at or next to a break:
+        // after each, the text read back is the plain string the same edits
+        // give, and the reader's cursor is at the same place in it. Undone
+        // whole, the text is the first one again; redone, the last.
+        QFETCH(QString, kind);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const auto pick = [&](int n) { return int(random.bounded(quint32(n))); };
+        const QString first = words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 300) +
+                              QStringLiteral("\n") + token(SoftBreaks::longest + 200) + QStringLiteral(" ") +
+                              words(SoftBreaks::longest + 50, 5);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(first);
+        QCOMPARE(editor.text(), first);
+        QVERIFY(breaksOf(editor.document()).size() >= 3);
+
+        const QStringList typed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral("\u65e5"),
+                                QStringLiteral("\u3000"), QStringLiteral("\u00a0"), QStringLiteral("xy")};
+        const QStringList pasted{QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("\n"),
+                                 QStringLiteral("p\r\nq"), QStringLiteral("\u65e5\u672c"), QStringLiteral("\u2028"),
+                                 QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("\u2029"),
+                                 QStringLiteral(" \n ")};
+        Model model{first};
+        QStringList log;
+        const int steps = 260;
+        for (int step = 0; step < steps; ++step) {
+            QTextDocument* document = editor.document();
+            const int end = document->characterCount() - 1;
+            const QList<int> breaks = breaksOf(document);
+            int at = !breaks.isEmpty() && pick(10) < 8 ? breaks[pick(int(breaks.size()))] + pick(5) - 2 : pick(end + 1);
+            at = qBound(0, at, end);
+            QTextCursor cursor(document);
+            cursor.setPosition(at);
+            if (pick(10) < 3)
+                cursor.setPosition(qBound(0, at + pick(13) - 6, end), QTextCursor::KeepAnchor);
+            editor.setCursor(cursor);
+            model.anchor = SoftBreaks::textPosition(document, cursor.anchor());
+            model.position = SoftBreaks::textPosition(document, cursor.position());
+            const bool selection = model.anchor != model.position;
+
+            QString did;
+            switch (pick(11)) {
+            case 0:
+            case 1: {
+                const QString keys = typed[pick(int(typed.size()))];
+                did = QStringLiteral("type %1").arg(keys.size());
+                type(widget, keys);
+                model.replace(keys);
+                break;
+            }
+            case 2:
+                did = QStringLiteral("return");
+                QTest::keyClick(widget, Qt::Key_Return, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
+                model.replace(QStringLiteral("\n"));
+                break;
+            case 3:
+            case 4:
+                did = QStringLiteral("backspace");
+                QTest::keyClick(widget, Qt::Key_Backspace);
+                if (selection) {
+                    model.replace(QString());
+                } else if (model.position > 0) {
+                    model.text.remove(model.position - 1, 1);
+                    model.anchor = --model.position;
+                }
+                break;
+            case 5:
+            case 6:
+                did = QStringLiteral("delete");
+                QTest::keyClick(widget, Qt::Key_Delete);
+                if (selection)
+                    model.replace(QString());
+                else
+                    model.text.remove(model.position, 1);
+                break;
+            case 7: {
+                QString piece = pasted[pick(int(pasted.size()))];
+                if (pick(20) == 0)
+                    piece = pick(2) ? ideographs(3000 + pick(6000)) : words(3000 + pick(6000), step);
+                did = QStringLiteral("paste %1").arg(piece.size());
+                setClipboard(piece);
+                QTest::keySequence(widget, QKeySequence::Paste);
+                model.replace(asRead(piece));
+                break;
+            }
+            case 8:
+                did = QStringLiteral("cut");
+                QGuiApplication::clipboard()->clear();
+                QTest::keySequence(widget, QKeySequence::Cut);
+                if (selection) {
+                    QCOMPARE(QGuiApplication::clipboard()->text(),
+                             model.text.mid(model.start(), model.end() - model.start()));
+                    model.replace(QString());
+                }
+                break;
+            case 9:
+                if (selection)
+                    break;
+                did = QStringLiteral("arrows");
+                if (pick(2)) {
+                    QTest::keyClick(widget, Qt::Key_Left);
+                    model.anchor = model.position = qMax(0, model.position - 1);
+                } else {
+                    QTest::keyClick(widget, Qt::Key_Right);
+                    model.anchor = model.position = qMin(int(model.text.size()), model.position + 1);
+                }
+                break;
+            default:
+                did = QStringLiteral("settle");
+                QCoreApplication::processEvents();
+                break;
+            }
+            log.append(QStringLiteral("%1 at %2/%3").arg(did).arg(model.anchor).arg(at));
+            const QString got = editor.text();
+            QVERIFY2(got == model.text, qPrintable(QStringLiteral("step %1 (%2): %3")
+                                                       .arg(step)
+                                                       .arg(log.mid(qMax(0, int(log.size()) - 4)).join(QStringLiteral("; ")),
+                                                            firstDifference(got, model.text))));
+            if (!did.isEmpty() && did != QStringLiteral("cut") && did != QStringLiteral("settle"))
+                QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), model.position);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.text(), model.text);
+        // No block grew far past the limit.
+        QVERIFY(longestBlock(editor.document()) < 2 * SoftBreaks::longest);
+
+        const QString last = editor.text();
+        while (editor.document()->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == first, qPrintable(firstDifference(editor.text(), first)));
+        while (editor.document()->isRedoAvailable())
+            editor.redo();
+        QVERIFY2(editor.text() == last, qPrintable(firstDifference(editor.text(), last)));
+    }
+
+    void runsWithoutSpacesAreBrokenBetweenClusters_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QString accents, flags, mixed;
+        for (int i = 0; i < 30000; ++i)
+            accents += QStringLiteral("e\u0301");
+        for (int i = 0; i < 20000; ++i)
+            flags += QStringLiteral("\U0001F1EF\U0001F1F5");
+        for (int i = 0; i < 12000; ++i)
+            mixed += QStringLiteral("\u65e5\u672c\u8a9e\u3001");
+        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("long text")}) {
+            QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(100000);
+            QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(100000);
+            QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents;
+            QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags;
+            QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed;
+        }
+    }
+    void runsWithoutSpacesAreBrokenBetweenClusters()
+    {
+        // Held as blocks near the limit, each break between two clusters,
+        // read and copied back exactly; a keystroke on either side of a break
+        // lands at the one place in the text the two sides are.
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        std::unique_ptr<Editor> editor;
+        std::unique_ptr<LongText> shown;
+        QTextDocument* document = nullptr;
+        if (kind == QStringLiteral("long text")) {
+            shown = std::make_unique<LongText>(text, Fonts::ui(14), Ink::prose);
+            document = shown->document();
+            QCOMPARE(shown->text(), text);
+        } else {
+            editor = std::make_unique<Editor>(kind);
+            editor->setText(text);
+            document = editor->document();
+            QCOMPARE(editor->text(), text);
+        }
+        QCOMPARE(SoftBreaks::text(document), text);
+        QVERIFY(document->blockCount() >= text.size() / (SoftBreaks::longest + 1100));
+        QVERIFY(longestBlock(document) <= SoftBreaks::longest + 1100);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
+            QVERIFY(SoftBreaks::isSoft(b.blockFormat()));
+            const int at = SoftBreaks::textPosition(document, b.position());
+            clusters.setPosition(at);
+            QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(at)));
+        }
+        if (!editor)
+            return;
+        const int second = document->firstBlock().next().position();
+        const int at = SoftBreaks::textPosition(document, second);
+        for (const int side : {second - 1, second}) {
+            editor->setText(text);
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(side);
+            editor->setCursor(cursor);
+            type(editor->widget(), QStringLiteral("X"));
+            QCOMPARE(editor->text(), text.left(at) + u'X' + text.mid(at));
+            QTest::keyClick(editor->widget(), Qt::Key_Backspace);
+            QCOMPARE(editor->text(), text);
+        }
+    }
+
+    void longTextMeasuresAgainInANewFont()
+    {
+        LongText text(QStringLiteral("A question of a few words"), Fonts::ui(12), Ink::prose);
+        const int small = text.heightForWidth(400);
+        QFont large = Fonts::ui(28);
+        text.setFont(large);
+        const int big = text.heightForWidth(400);
+        QVERIFY2(big > small * 3 / 2, qPrintable(QStringLiteral("%1 then %2").arg(small).arg(big)));
+    }
+
+    void longTextIsNamedBriefly()
+    {
+        // A 200,000-character text is named by its first words; its text is
+        // read through the accessible text interface.
+        const QString words = ::words(200000, 2);
+        LongText text(words, Fonts::ui(14), Ink::prose);
+        QVERIFY(text.accessibleName().size() <= LongText::summaryLength + 1);
+        QVERIFY(text.accessibleName().endsWith(QChar(0x2026)));
+        QVERIFY(words.startsWith(text.accessibleName().chopped(1)));
+        LongText two(QStringLiteral("First line\nsecond line"), Fonts::ui(14), Ink::prose);
+        QCOMPARE(two.accessibleName(), QStringLiteral("First line\u2026"));
+        LongText brief(QStringLiteral("Short"), Fonts::ui(14), Ink::prose);
+        QCOMPARE(brief.accessibleName(), QStringLiteral("Short"));
+        text.show();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&text);
+        QVERIFY(accessible && accessible->textInterface());
+        QCOMPARE(accessible->textInterface()->characterCount(), int(words.size()));
+    }
+
+    void wrapLabelCountsLineBreaksAndMargins()
+    {
+        const QFont font = Fonts::ui(13);
+        const int line = QFontMetrics(font).lineSpacing();
+        WrapLabel one(QStringLiteral("one"), font, Ink::prose);
+        WrapLabel three(QStringLiteral("one\ntwo\nthree"), font, Ink::prose);
+        QCOMPARE(three.lineCount(300), 3);
+        QVERIFY(three.heightForWidth(300) >= one.heightForWidth(300) + 2 * line - 1);
+        const int plain = three.heightForWidth(300);
+        three.setContentsMargins(20, 10, 20, 6);
+        QCOMPARE(three.heightForWidth(300), plain + 16);
+        // The margins narrow the text: a long line wraps sooner.
+        WrapLabel wide(QStringLiteral("a few words that fill a line"), font, Ink::prose);
+        const int width = QFontMetrics(font).horizontalAdvance(wide.text()) + 4;
+        QCOMPARE(wide.heightForWidth(width), wide.heightForWidth(10000));
+        wide.setContentsMargins(width / 2, 0, 0, 0);
+        QVERIFY(wide.heightForWidth(width) > wide.heightForWidth(10000));
+    }
+
+    void wrapLabelMeasuresAWidthOnce()
+    {
+        WrapLabel label(QStringLiteral("some words to wrap at a width"), Fonts::ui(13), Ink::prose);
+        label.heightForWidth(120);
+        label.heightForWidth(120);
+        label.heightForWidth(120);
+        QCOMPARE(label.measures(), 1);
+        label.heightForWidth(200);
+        QCOMPARE(label.measures(), 2);
+        label.setText(QStringLiteral("other words"));
+        label.heightForWidth(120);
+        QCOMPARE(label.measures(), 3);
+        label.setFont(Fonts::ui(20));
+        label.heightForWidth(120);
+        QCOMPARE(label.measures(), 4);
+    }
+
+    void lineEntryTakesEveryPasteThroughTheGuard()
+    {
+        // Rich text only, as a browser may offer it: the guarded path reads
+        // its words; QLineEdit's own would paste nothing.
+        const auto richOnly = [] {
+            auto* data = new QMimeData;
+            data->setHtml(QStringLiteral("<p><b>bold</b> words</p>"));
+            return data;
+        };
+        PlainLineEdit entry;
+        entry.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&entry));
+
+        // The context menu's Paste.
+        QGuiApplication::clipboard()->setMimeData(richOnly());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), entry.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&entry, &menuEvent);
+        auto* menu = entry.findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QStringLiteral("edit-paste"))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+        QCOMPARE(entry.text(), QStringLiteral("bold words"));
+
+        // A drop.
+        entry.clear();
+        std::unique_ptr<QMimeData> dropped(richOnly());
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&entry, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&entry, &drop);
+        QCOMPARE(entry.text(), QStringLiteral("bold words"));
+
+        // The paste key, as before.
+        entry.clear();
+        QGuiApplication::clipboard()->setMimeData(richOnly());
+        QTest::keySequence(&entry, QKeySequence::Paste);
+        QCOMPARE(entry.text(), QStringLiteral("bold words"));
+
+        // A middle-click, where the system has a selection to paste.
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            entry.clear();
+            auto* data = new QMimeData;
+            data->setHtml(QStringLiteral("<i>chosen</i>"));
+            QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+            QTest::mouseClick(&entry, Qt::MiddleButton);
+            QCOMPARE(entry.text(), QStringLiteral("chosen"));
+        }
+    }
+};
+
+QTEST_MAIN(TestTextEntry)
+#include "tst_textentry.moc"
