@@ -92,7 +92,8 @@ std::optional<QByteArray> inflated(const QByteArray& bytes, const Limits& limits
             whole = z.avail_in == 0 && fed == bytes.size();
             break;
         }
-        if ((result != Z_OK && result != Z_BUF_ERROR) || out.size() > limits.bytes || deadline.hasExpired())
+        if ((result != Z_OK && result != Z_BUF_ERROR) || out.size() > limits.bytes ||
+            deadline.hasExpired())
             break;
         // Everything taken in, room left over, and no end: the member was cut short.
         if (fed == bytes.size() && z.avail_in == 0 && z.avail_out > 0)

@@ -99,8 +99,8 @@ ContentDecoder::Outcome ContentDecoder::feed(const char* data, qsizetype size, Q
     return inflateInto(data, size, out, limit);
 }
 
-ContentDecoder::Outcome ContentDecoder::inflateInto(const char* data, qsizetype size, QByteArray& out,
-                                                    qint64 limit)
+ContentDecoder::Outcome ContentDecoder::inflateInto(const char* data, qsizetype size,
+                                                    QByteArray& out, qint64 limit)
 {
     Stream& s = *m_stream;
     if (!s.started)

@@ -3,7 +3,6 @@
 #include "contentdecoder.h"
 
 #include <QTest>
-
 #include <limits>
 #include <zlib.h>
 
@@ -63,7 +62,8 @@ const QByteArray kText = "{\"passage\":\"The lamp gutters; the door, the door, t
 
 Q_DECLARE_METATYPE(ContentDecoder::Coding)
 
-class TestContentDecoder : public QObject {
+class TestContentDecoder : public QObject
+{
     Q_OBJECT
 private slots:
     void codings_data();
@@ -108,13 +108,16 @@ void TestContentDecoder::anyChunkingGivesTheSameBody_data()
     QTest::newRow("zlib") << Coding::deflate << compressed(kText, 15) << kText;
     QTest::newRow("raw deflate") << Coding::deflate << compressed(kText, -15) << kText;
     // Stored blocks: the raw stream opens with a block header and a length.
-    QTest::newRow("raw deflate, stored") << Coding::deflate << compressed(kText, -15, Z_NO_COMPRESSION)
-                                         << kText;
-    QTest::newRow("zlib, stored") << Coding::deflate << compressed(kText, 15, Z_NO_COMPRESSION) << kText;
+    QTest::newRow("raw deflate, stored")
+        << Coding::deflate << compressed(kText, -15, Z_NO_COMPRESSION) << kText;
+    QTest::newRow("zlib, stored") << Coding::deflate << compressed(kText, 15, Z_NO_COMPRESSION)
+                                  << kText;
     QTest::newRow("zlib of nothing") << Coding::deflate << compressed({}, 15) << QByteArray();
-    QTest::newRow("raw deflate of nothing") << Coding::deflate << compressed({}, -15) << QByteArray();
-    QTest::newRow("two gzip members") << Coding::gzip << compressed("{\"a\":", 31) + compressed("1}", 31)
-                                      << QByteArray("{\"a\":1}");
+    QTest::newRow("raw deflate of nothing")
+        << Coding::deflate << compressed({}, -15) << QByteArray();
+    QTest::newRow("two gzip members")
+        << Coding::gzip << compressed("{\"a\":", 31) + compressed("1}", 31)
+        << QByteArray("{\"a\":1}");
 }
 
 // Every single cut, every pair of cuts, and one byte at a time give the
@@ -147,8 +150,8 @@ void TestContentDecoder::aBodyCutShortIsNeverComplete_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("zlib") << Coding::deflate << compressed(kText, 15) << kText;
     QTest::newRow("raw deflate") << Coding::deflate << compressed(kText, -15) << kText;
-    QTest::newRow("raw deflate, stored") << Coding::deflate << compressed(kText, -15, Z_NO_COMPRESSION)
-                                         << kText;
+    QTest::newRow("raw deflate, stored")
+        << Coding::deflate << compressed(kText, -15, Z_NO_COMPRESSION) << kText;
     QTest::newRow("gzip") << Coding::gzip << compressed(kText, 31) << kText;
 }
 
@@ -164,7 +167,8 @@ void TestContentDecoder::aBodyCutShortIsNeverComplete()
         for (qsizetype i = 0; i <= length; ++i) {
             for (const QList<qsizetype>& cuts : {QList<qsizetype>{}, QList<qsizetype>{i}}) {
                 const Decoded part = decoded(coding, cut, cuts);
-                QVERIFY2(!part.complete, qPrintable(QStringLiteral("%1 bytes cut at %2").arg(length).arg(i)));
+                QVERIFY2(!part.complete,
+                         qPrintable(QStringLiteral("%1 bytes cut at %2").arg(length).arg(i)));
                 QVERIFY(text.startsWith(part.bytes));
             }
         }

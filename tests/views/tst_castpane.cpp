@@ -106,6 +106,7 @@ private slots:
     void oldPictureStaysUntilTheNewVersionDecodes();
     void undecodableBytesLeaveTheEmptySquare();
     void fourBombPortraitsStayUnderTheBudget();
+    void drawingsThatGrowOrMultiplyLeaveTheirSquaresEmpty();
     void noActionsWithoutAvailabilityOrID();
     void pendingCharacterShowsThePlaceholder();
     void cardsAreReusedAcrossStories();
@@ -352,6 +353,37 @@ void TestCastPane::fourBombPortraitsStayUnderTheBudget()
     }
     QVERIFY(budget.used() - before <= 2 * square.width() * square.height() * 4);
     QVERIFY(budget.peak() <= budget.limit());
+}
+
+// A compressed drawing of 407 KB inflated to 400 MB inside the drawing
+// reader, and the picture worker was busy for a minute; a drawing whose
+// groups use each other draws without end. Both are refused at once and
+// their squares stay empty; the same drawing compressed honestly shows.
+void TestCastPane::drawingsThatGrowOrMultiplyLeaveTheirSquaresEmpty()
+{
+    const QByteArray pictures[] = {testsupport::svgzBomb(), testsupport::useFanOutBomb(),
+                                   testsupport::gzipped(testsupport::svgBomb())};
+    const char* const characters[] = {"character_ada", "character_mara", "character_ferryman"};
+    CastScreen s([&](storyhost::HostState& state) {
+        Json& portraits = state.portraits[storyhost::kInspectorDemoID];
+        for (int i = 0; i < 3; ++i) {
+            const std::string label = std::string(characters[i]) + "@" +
+                                      portraits[characters[i]]["version"].get<std::string>();
+            state.scriptedPictures[label] = {200, pictures[i].toStdString()};
+        }
+    });
+    QList<CastPortraitImage*> images;
+    for (const char* character : characters) {
+        auto* image =
+            s.find<CastPortraitImage>(QStringLiteral("cast.portrait.") + QLatin1String(character));
+        QVERIFY2(image, character);
+        images << image;
+    }
+    QTRY_VERIFY(
+        std::none_of(images.begin(), images.end(), [](auto* image) { return image->isLoading(); }));
+    QVERIFY(!images[0]->hasImage());
+    QVERIFY(!images[1]->hasImage());
+    QVERIFY(images[2]->hasImage());
 }
 
 void TestCastPane::oldPictureStaysUntilTheNewVersionDecodes()
