@@ -28,17 +28,18 @@ QUrl url(const char* text)
 }
 
 // Sends `bytes` as one message from a client in this process, then closes.
+// The client goes once it is disconnected, however that comes (a close that
+// finds nothing left to write disconnects at once), or with the application.
 void sendRaw(const QString& path, const QByteArray& bytes, bool close = true)
 {
-    auto* socket = new QLocalSocket;
+    auto* socket = new QLocalSocket(QCoreApplication::instance());
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     socket->connectToServer(path);
     QVERIFY(socket->waitForConnected(2000));
     socket->write(bytes);
     socket->flush();
-    if (close) {
+    if (close)
         socket->disconnectFromServer();
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "clienttesting.h"
 #include "faults.h"
 #include "hoststate.h"
+#include "leftonpurpose.h"
 
 #include <QTest>
 
@@ -625,7 +626,11 @@ void TestPassageStreams::destroyingAStreamWhileItsReaderWaitsIsSafe()
     control->send(frameLine(Json{{"type", "delta"}, {"delta", "One "}}));
     QVERIFY(opened.waitUntilDone());
     auto stream = std::make_unique<StoryClient::FrameStream>(opened.result());
+    // The reader is left waiting for good, never resumed and never freed:
+    // that is what this test proves safe.
+    testsupport::LeftOnPurpose leftWaiting;
     Pending<bool> waiting(awaitSecondFrame(*stream));
+    leftWaiting.end();
     testsupport::settle(40);
     QVERIFY(!waiting.isDone());
     stream.reset();  // its reader is suspended waiting for the host's next bytes

@@ -186,12 +186,20 @@ private slots:
         QVERIFY(prose->isVisible());
     }
 
-    // A settled text that does not extend what streamed is drawn afresh. The
-    // stream ends with the host's whole story and no passage frame: a passage
-    // frame shows its text in the live passage (at the next drawing, some
-    // milliseconds later), and the prose that showed it then settles.
-    void aDifferentSettledTextIsDrawnAgain()
+    // The host's passage differs from what streamed. Shown in the live
+    // passage before the stream ends (a passage frame, drawn there some
+    // milliseconds later), that prose settles in place; never shown there (the
+    // stream ends with the host's whole story alone), it is drawn afresh.
+    void aDifferentSettledText_data()
     {
+        QTest::addColumn<bool>("shownLive");
+        QTest::newRow("never shown live: drawn afresh") << false;
+        QTest::newRow("shown live: settles in place") << true;
+    }
+
+    void aDifferentSettledText()
+    {
+        QFETCH(bool, shownLive);
         Reading r(4);
         auto stream = r.commandNextTurn();
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
@@ -202,51 +210,29 @@ private slots:
         // Shown, not only arrived: a passage with nothing revealed yet is
         // taken over whatever settles.
         QTRY_VERIFY(prose->toPlainText().startsWith(QStringLiteral("The door")));
-        {
-            auto guard = r.host().lock();
-            Json& story = *storyhost::findStory(r.host().state(), "s1");
-            story["turns"].push_back(storyhost::makeTurn(5, "act", "Knock", "A window *opens*."));
-            story["revision"] = story["revision"].get<int>() + 1;
-            stream->send(line(Json{{"type", "done"}, {"story", storyhost::storyForAnswer(story)}}));
-        }
-        stream->end();
-        QTRY_VERIFY(r.column->foot()->footPassage());
-        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
-        QVERIFY(r.column->foot()->footPassage()->prose() != prose);
-        QCOMPARE(r.column->foot()->footPassage()->prose()->toPlainText(), QStringLiteral("A window opens."));
-    }
-
-    // The host's passage differs from what streamed and is shown in the live
-    // passage before the stream ends: that prose settles, drawn as settled.
-    void aDifferentPassageShownLiveSettlesInPlace()
-    {
-        Reading r(4);
-        auto stream = r.commandNextTurn();
-        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
-        QTRY_VERIFY(r.column->foot()->live());
-        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
-        QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
-        ProseView* prose = r.column->foot()->live()->prose();
-        QTRY_VERIFY(prose->toPlainText().startsWith(QStringLiteral("The door")));
         const Json turn = storyhost::makeTurn(5, "act", "Knock", "A window *opens*.");
-        int revision = 0;
+        Json settled;
         {
             auto guard = r.host().lock();
             Json& story = *storyhost::findStory(r.host().state(), "s1");
             story["turns"].push_back(turn);
-            revision = story["revision"].get<int>() + 1;
-            story["revision"] = revision;
+            story["revision"] = story["revision"].get<int>() + 1;
+            settled = storyhost::storyForAnswer(story);
         }
-        stream->send(line(Json{{"type", "turn"}, {"turn", turn}}));
-        QTextDocument shown;
-        Prose::fill(&shown, Prose::streaming(QStringLiteral("A window *opens*.")));
-        QTRY_COMPARE(prose->toPlainText(), shown.toPlainText() + LiveProse::caret);
-        stream->send(line(Json{{"type", "done"}, {"revision", revision}}));
+        if (shownLive) {
+            stream->send(line(Json{{"type", "turn"}, {"turn", turn}}));
+            QTextDocument shown;
+            Prose::fill(&shown, Prose::streaming(QStringLiteral("A window *opens*.")));
+            QTRY_COMPARE(prose->toPlainText(), shown.toPlainText() + LiveProse::caret);
+            stream->send(line(Json{{"type", "done"}, {"revision", settled["revision"]}}));
+        } else {
+            stream->send(line(Json{{"type", "done"}, {"story", settled}}));
+        }
         stream->end();
         QTRY_VERIFY(r.column->foot()->footPassage());
         QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
-        QCOMPARE(r.column->foot()->footPassage()->prose(), prose);
-        QCOMPARE(prose->toPlainText(), QStringLiteral("A window opens."));
+        QCOMPARE(r.column->foot()->footPassage()->prose() == prose, shownLive);
+        QCOMPARE(r.column->foot()->footPassage()->prose()->toPlainText(), QStringLiteral("A window opens."));
     }
 
     void textAwayFromTheFootDoesNotScroll()

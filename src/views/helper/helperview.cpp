@@ -142,6 +142,11 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     syncConversation();
 }
 
+HelperView::~HelperView()
+{
+    m_scrollWaits.cancel();
+}
+
 void HelperView::buildBar(QVBoxLayout* page)
 {
     auto* bar = new SheetBar({.title = QStringLiteral("Helper"), .leading = QStringLiteral("Done")}, this);
@@ -256,7 +261,7 @@ void HelperView::syncConversation()
     if (bottomWanted != m_bottomWanted) {
         m_bottomWanted = bottomWanted;
         if (bottomWanted)
-            scrollToBottomSoon(this);
+            scrollToBottomSoon(this, m_scrollWaits);
     }
 }
 
@@ -327,13 +332,14 @@ void HelperView::scrollToBottom(bool animated)
     scrollTo(markerBottom - m_pane->viewport()->height(), animated ? 250 : 0);
 }
 
-QCoro::Task<> HelperView::scrollToBottomSoon(QPointer<HelperView> self)
+QCoro::Task<> HelperView::scrollToBottomSoon(QPointer<HelperView> self, CancelToken cancel)
 {
     if (!self)
         co_return;
     Clock& clock = self->m_store.clock();
-    co_await pauseFor(clock, 80);
-    if (self)
+    // Cut short, the sheet is going (and not yet gone): nothing to scroll.
+    const bool whole = co_await pauseFor(clock, 80, std::move(cancel));
+    if (whole && self)
         self->scrollToBottom(!MotionPreference::reduceMotion());
 }
 

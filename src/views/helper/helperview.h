@@ -6,6 +6,7 @@
 // shows follows the store's one helper conversation; the sheet keeps only its
 // own problem texts, the question being typed and whether a removal runs.
 
+#include "canceltoken.h"
 #include "helperevent.h"
 #include "story.h"
 
@@ -34,6 +35,7 @@ class HelperView : public QWidget
     Q_OBJECT
 public:
     HelperView(StoryStore& store, Domain::Story story, QWidget* parent = nullptr);
+    ~HelperView() override;
 
     // ---- For tests and the sheet that holds it ----
     ScrollPane* pane() const { return m_pane; }
@@ -80,7 +82,7 @@ private:
     void settleLayout();
     void scrollToExchangeTop(const QUuid& id);
     void scrollToBottom(bool animated);
-    static QCoro::Task<> scrollToBottomSoon(QPointer<HelperView> self);
+    static QCoro::Task<> scrollToBottomSoon(QPointer<HelperView> self, CancelToken cancel);
     void confirmStartOver();
     static QCoro::Task<> startOver(QPointer<HelperView> self, QPointer<StoryStore> store);
     static QCoro::Task<> approveRemoval(QPointer<HelperView> self, QPointer<StoryStore> store,
@@ -117,6 +119,9 @@ private:
     // What the scroll rules compare against; set before the first show.
     qsizetype m_exchangeCount = 0;
     bool m_bottomWanted = false;
+    // Ends the waits before scrolling to the bottom when the sheet goes: a
+    // clock that never reaches their time would hold them forever.
+    CancelToken m_scrollWaits;
     bool m_wasLoading = false;
 
     QString m_startOverProblem;
