@@ -141,6 +141,13 @@ Sheet* chips()
     disabled->setEnabled(false);
     s->addRow(QStringLiteral("off · on · busy · disabled"),
               {new SelectChip({.title = QStringLiteral("Act")}), new SelectChip({.title = QStringLiteral("Speak"), .on = true}), busy, disabled});
+    QList<QWidget*> several;
+    for (auto [title, on] : {std::pair{"Noir", true}, std::pair{"Heist", false}, std::pair{"Folk horror", true}}) {
+        auto* chip = new SelectChip({.title = QString::fromLatin1(title), .on = on});
+        chip->setMark(SelectChip::Mark::check);
+        several.append(chip);
+    }
+    s->addRow(QStringLiteral("several may be on"), several);
     s->addRow(QStringLiteral("with detail · on"),
               {new SelectChip({.title = QStringLiteral("Second person"), .detail = QStringLiteral("You walk into the rain")}),
                new SelectChip({.title = QStringLiteral("Strict"), .detail = QStringLiteral("Rules are enforced"), .on = true})});

@@ -1,17 +1,43 @@
 #include "picker.h"
 
+#include "focusring.h"
 #include "fonts.h"
 #include "kit.h"
 #include "symbols.h"
 #include "theme.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QPainter>
 #include <QtMath>
 
 namespace {
 constexpr int kPickerPad = 12, kPickerChevron = 14, kPickerGap = 8, kPickerHeight = 32;
-}
+
+// Paints the open list's window as the kit's raised surface, rounded as the
+// picker is, instead of the stock square frame.
+class PopupSurface final : public QObject
+{
+public:
+    explicit PopupSurface(QWidget* popup) : QObject(popup) { popup->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        auto* popup = static_cast<QWidget*>(watched);
+        QPainter p(popup);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(popup->rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRectF box = QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        Kit::fillRounded(p, box, 8, Ink::raised.resolve());
+        Kit::strokeRounded(p, box, 8, Ink::hairlineLit.resolve());
+        return true; // the stock frame is not drawn
+    }
+};
+} // namespace
 
 Picker::Picker(QWidget* parent) : QComboBox(parent)
 {
@@ -73,6 +99,37 @@ void Picker::paintEvent(QPaintEvent*)
     p.drawText(textBox,
                Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
                QFontMetricsF(font()).elidedText(shown, Qt::ElideRight, textBox.width()));
+}
+
+void Picker::showPopup()
+{
+    dressPopup();
+    QComboBox::showPopup();
+}
+
+void Picker::dressPopup()
+{
+    if (m_popupDressed)
+        return;
+    m_popupDressed = true;
+    QAbstractItemView* list = view();
+    QWidget* popup = list->parentWidget();
+    if (!popup)
+        return;
+    // Rounded corners need a window that is clear outside them; it is set
+    // before the window is first made.
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setAutoFillBackground(false);
+    new PopupSurface(popup);
+    // The list lies inside the rounded edge, on the surface it is drawn on.
+    list->setFrameShape(QFrame::NoFrame);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(palette);
+    // The list marks its current row itself; no ring around it in the popup.
+    FocusRing::setDrawsOwnFocus(list);
 }
 
 void Picker::enterEvent(QEnterEvent* event)

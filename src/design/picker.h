@@ -29,11 +29,18 @@ public:
     };
     Look look() const;
 
+    // Opens the list on the kit's surface: the raised, rounded box with a lit
+    // hairline edge, in place of the stock square popup.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
 private:
+    void dressPopup();
+
     bool m_hovering = false;
+    bool m_popupDressed = false;
 };

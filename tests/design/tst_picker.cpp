@@ -2,7 +2,7 @@
 #include "symbols.h"
 #include "theme.h"
 
-#include <QSignalSpy>
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +46,30 @@ private slots:
                 fm.horizontalAdvance(QStringLiteral("The Lantern Road · 7 paths")) + 24);
         QCOMPARE(picker.sizeHint().height(), 32);
         QCOMPARE(picker.minimumSizeHint(), picker.sizeHint());
+    }
+
+    void theOpenListWearsTheKitSurface()
+    {
+        QWidget window;
+        auto* picker = new Picker(&window);
+        picker->addItems({QStringLiteral("Item"), QStringLiteral("Excerpt")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        picker->showPopup();
+        QWidget* popup = picker->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(popup != &window);
+        // Clear outside its rounded corners, no stock frame around the list.
+        QVERIFY(popup->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(picker->view()->frameShape(), QFrame::NoFrame);
+        const QImage drawn = popup->grab().toImage();
+        QVERIFY(!drawn.isNull());
+        picker->hidePopup();
+        QTRY_VERIFY(!popup->isVisible());
+        // Opening again keeps the one surface.
+        picker->showPopup();
+        QTRY_VERIFY(popup->isVisible());
+        picker->hidePopup();
     }
 
     void choosesWithTheKeyboardAsTheStockOne()

@@ -10,6 +10,7 @@
 #include "studio/moreoptions.h"
 #include "studio/notesblock.h"
 #include "studio/premiseblock.h"
+#include "sheetbar.h"
 #include "studio/studiofooter.h"
 #include "studio/writeformeblock.h"
 #include "studio/youblock.h"
@@ -292,6 +293,22 @@ private slots:
         s.click(QStringLiteral("create.begin"));
         QTRY_VERIFY(s.find<Notice>(QStringLiteral("create.failure")));
         QTRY_VERIFY(inView(s, s.find<Notice>(QStringLiteral("create.failure"))));
+    }
+
+    void theStudioWearsTheSheetBar()
+    {
+        Studio s;
+        s.open();
+        auto* bar = s.view->findChild<SheetBar*>(QStringLiteral("create.bar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("New story"));
+        QVERIFY(bar->isAncestorOf(s.button(QStringLiteral("create.cancel"))));
+        QVERIFY(bar->isAncestorOf(s.button(QStringLiteral("create.begin"))));
+        QVERIFY(s.button(QStringLiteral("create.cancel"))->isVisible());
+        QVERIFY(s.button(QStringLiteral("create.begin"))->isVisible());
+        // The bar stands above the column; the message stays at the foot.
+        QVERIFY(bar->mapTo(s.view.get(), QPoint()).y() < s.view->footer()->mapTo(s.view.get(), QPoint()).y());
+        QVERIFY(s.view->footer()->isAncestorOf(s.view->footer()->messageButton()));
     }
 
     void footerKeepsItsLayoutWhateverTheMessage()

@@ -2,6 +2,7 @@
 // the pause page, the saved items page and the saved points page, driven as
 // a reader uses them against the stand-in host.
 
+#include "toggleswitch.h"
 #include "emberbutton.h"
 #include "inkfield.h"
 #include "powers/hearthpage.h"

@@ -2,6 +2,7 @@
 // path a page chooses, the direction page and the another-path page, driven
 // as a reader uses them against the stand-in host.
 
+#include "powers/authorpage.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "inkfield.h"
@@ -171,6 +172,16 @@ private slots:
         s.view()->backButton()->click();
         QCOMPARE(s.view()->depth(), 2);
         QCOMPARE(s.view()->topScreen(), ReaderPowerScreen::places);
+        // One way back, where the leaving button stands; Done at the other
+        // side; the page does not repeat the bar's title as its heading.
+        QWidget* bar = s.view()->backButton()->parentWidget()->parentWidget();
+        QVERIFY(s.view()->backButton()->mapTo(bar, QPoint()).x() < bar->width() / 2);
+        QVERIFY(s.view()->doneButton()->mapTo(bar, QPoint()).x() > bar->width() / 2);
+        auto* heading = s.view()->topPage()->findChild<AuthorHeading*>();
+        QVERIFY(heading);
+        QCOMPARE(heading->title(), QStringLiteral("Saved points"));
+        QVERIFY(!heading->isTitleShown());
+        QVERIFY(heading->isVisible()); // its note stays
 
         QSignalSpy finished(s.dialog(), &QDialog::finished);
         s.view()->doneButton()->click();

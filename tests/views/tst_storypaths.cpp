@@ -342,6 +342,26 @@ private slots:
 
     // ---- Controls -------------------------------------------------------------
 
+    void anUntitledStoryReadsAsInEveryList_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank") << QStringLiteral("  ");
+    }
+    void anUntitledStoryReadsAsInEveryList()
+    {
+        QFETCH(QString, title);
+        StoreHarness h;
+        serve(h, Json{{"families",
+                       Json::array({jfamily("one", title.toStdString(),
+                                            Json::array({jnode("a", std::nullopt, 0, "A")})),
+                                    jfamily("two", "Two", Json::array({jnode("b", std::nullopt, 0, "B")}))})}});
+        Page p(h, 1000);
+        auto* picker = find<QComboBox>(&p.page, "paths.family");
+        QTRY_COMPARE(picker->count(), 2);
+        QCOMPARE(picker->itemText(0), QStringLiteral("Untitled · 1 path"));
+    }
+
     void thePickerAndTheSearch()
     {
         StoreHarness h;

@@ -1,12 +1,12 @@
 #include "bibletokens.h"
 
+#include "emberbutton.h"
 #include "fonts.h"
 #include "smallcontrols.h"
 #include "theme.h"
 #include "tokeneditor.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 BibleTokens::BibleTokens(Args args, QWidget* parent)
@@ -17,19 +17,17 @@ BibleTokens::BibleTokens(Args args, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QWidget(this);
-    header->setFixedHeight(22);
+    header->setFixedHeight(32);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new SectionLabel(m_label, Ink::muted, header));
     row->addStretch(1);
     row->addSpacing(6);
-    m_save = new QPushButton(QStringLiteral("SAVE"), header);
-    m_save->setFlat(true);
-    m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setFont(Fonts::tracked(Fonts::ui(10, Fonts::Weight::semibold), 1.2));
+    // The kit's button in the accent; it reads disabled until the list changes.
+    m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = false}, header);
     m_save->setAccessibleName(QStringLiteral("Save ") + m_label.toLower());
-    connect(m_save, &QPushButton::clicked, this, [this] {
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (m_onChange)
             m_onChange(m_working);
     });
@@ -77,10 +75,4 @@ void BibleTokens::refresh()
 {
     const bool changed = isChanged();
     m_save->setEnabled(changed && !m_isBusy);
-    const bool dark = Theme::instance().isDark();
-    QPalette palette = m_save->palette();
-    const QColor color = changed ? Theme::paletteFor(this).base.resolve(dark) : Ink::faint.resolve(dark);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, color);
-    m_save->setPalette(palette);
 }

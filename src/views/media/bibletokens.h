@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QPushButton;
+class EmberButton;
 class TokenEditor;
 
 class BibleTokens : public QWidget {
@@ -33,7 +33,7 @@ public:
     const QStringList& working() const { return m_working; }
     bool isLoaded() const { return m_loaded; }
     bool isChanged() const { return m_working != m_tokens; }
-    QPushButton* saveButton() const { return m_save; }
+    EmberButton* saveButton() const { return m_save; }
     TokenEditor* editor() const { return m_editor; }
 
 protected:
@@ -50,5 +50,5 @@ private:
     QStringList m_working;
     bool m_loaded = false;
     TokenEditor* m_editor;
-    QPushButton* m_save;
+    EmberButton* m_save;
 };

@@ -140,13 +140,16 @@ void ProviderRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::instance().isDark();
-    const QColor base = Theme::paletteFor(this).base.resolve(dark);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (!isEnabled())
         p.setOpacity(0.55);
-    if (m_args.isOn)
-        Kit::fillRounded(p, box, 8, Kit::withOpacity(base, 0.10));
-    Kit::strokeRounded(p, box, 8, m_args.isOn ? Kit::withOpacity(base, 0.55) : Ink::hairlineLit.resolve(dark));
+    // The chosen row wears the selected tint every chosen tile wears.
+    if (m_args.isOn) {
+        Kit::fillRounded(p, box, 8, Tint::selectedFill(this).resolve(dark));
+        Kit::strokeRounded(p, QRectF(rect()), 8, Tint::selectedOutline(this).resolve(dark), Tint::selectedOutlineWidth);
+    } else {
+        Kit::strokeRounded(p, box, 8, Ink::hairlineLit.resolve(dark));
+    }
 }
 
 ImageRunnerPicker::ImageRunnerPicker(Args args, QWidget* parent)

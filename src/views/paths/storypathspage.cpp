@@ -45,7 +45,9 @@ QStringList catalogPath()
 
 QString familyLabel(const Domain::PathFamily& family)
 {
-    return family.title + QStringLiteral(" · ") + QString::number(family.storyCount) +
+    // An untitled story reads as it does in every other list.
+    const QString title = family.title.trimmed().isEmpty() ? QStringLiteral("Untitled") : family.title;
+    return title + QStringLiteral(" · ") + QString::number(family.storyCount) +
            QLatin1Char(' ') +
            (family.storyCount == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
 }

@@ -86,10 +86,10 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(12);
-    auto* titleLabel = inkLabel(title, Ink::prose, Prose::proseFont(29), this);
+    m_title = inkLabel(title, Ink::prose, Prose::proseFont(29), this);
     m_note = inkLabel(note, Ink::proseDim, Fonts::ui(13), this);
     m_note->setWordWrap(true);
-    layout->addWidget(titleLabel);
+    layout->addWidget(m_title);
     layout->addWidget(m_note);
     setAccessibleName(title);
 }
@@ -97,6 +97,25 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
 void AuthorHeading::setNote(const QString& note)
 {
     m_note->setText(note);
+    refreshShown();
+}
+
+QString AuthorHeading::title() const
+{
+    return m_title->text();
+}
+
+void AuthorHeading::setTitleShown(bool shown)
+{
+    m_titleShown = shown;
+    refreshShown();
+}
+
+void AuthorHeading::refreshShown()
+{
+    m_title->setVisible(m_titleShown);
+    m_note->setVisible(!m_note->text().isEmpty());
+    setVisible(m_titleShown || !m_note->text().isEmpty());
 }
 
 QString AuthorHeading::note() const

@@ -40,9 +40,18 @@ public:
     AuthorHeading(const QString& title, const QString& note, QWidget* parent = nullptr);
     void setNote(const QString& note);
     QString note() const;
+    QString title() const;
+    // Where the sheet's bar already names the page, the heading keeps only
+    // its note (and shows nothing when it has none).
+    void setTitleShown(bool shown);
+    bool isTitleShown() const { return m_titleShown; }
 
 private:
+    void refreshShown();
+
+    QLabel* m_title;
     QLabel* m_note;
+    bool m_titleShown = true;
 };
 
 // A page's problem line: plain text in the warning colour, hidden while empty,

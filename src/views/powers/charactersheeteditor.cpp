@@ -2,6 +2,7 @@
 
 #include "common/inklabel.h"
 #include "emberbutton.h"
+#include "fieldbox.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
@@ -9,6 +10,7 @@
 #include "pastedtext.h"
 #include "smallcontrols.h"
 #include "theme.h"
+#include "tint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,6 +44,26 @@ QWidget* rowWidget(QWidget* parent)
     auto* row = new QWidget(parent);
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return row;
+}
+
+// A row's entry in the kit's field: the sunken rounded box, the kit's type
+// and its muted prompt, the focus ring around the box.
+QWidget* boxed(QLineEdit* field)
+{
+    auto* box = new FieldBox;
+    box->row()->setContentsMargins(12, 7, 12, 7);
+    box->setMinimumHeight(32);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const QFont font = Fonts::ui(14);
+    dressEntry(field, font);
+    const QString prompt = field->placeholderText();
+    field->setPlaceholderText(QString());
+    box->row()->addWidget(field);
+    auto* overlay = new PromptOverlay(field, prompt, font, false, 1);
+    overlay->setEmpty(field->text().isEmpty());
+    QObject::connect(field, &QLineEdit::textChanged, overlay,
+                     [overlay](const QString& text) { overlay->setEmpty(text.isEmpty()); });
+    return box;
 }
 
 template <class List> bool inside(const List& list, int position)
@@ -240,9 +262,8 @@ void CharacterSheetEditor::markInvalid(QLineEdit* field, const QString& problem)
     field->setProperty(invalidProperty, problem);
     field->setToolTip(Kit::plainToolTip(problem));
     field->setAccessibleDescription(problem);
-    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 1px 3px; }")
-                                       .arg(Ink::blood.resolve().name())
-                                 : QString());
+    if (auto* box = qobject_cast<FieldBox*>(field->parentWidget()))
+        box->setOutline(invalid ? Tint::danger : Ink::hairline);
 }
 
 QLineEdit* CharacterSheetEditor::numberField(const QString& placeholder, const QString& identifier,
@@ -311,12 +332,12 @@ void CharacterSheetEditor::render()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.attribute.name")).arg(i),
-                                  m_sheet.attributes[i].name,
-                                  [this, i](const QString& text) {
-                                      if (inside(m_sheet.attributes, i))
-                                          m_sheet.attributes[i].name = text;
-                                  }),
+        line->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.attribute.name")).arg(i),
+                                        m_sheet.attributes[i].name,
+                                        [this, i](const QString& text) {
+                                            if (inside(m_sheet.attributes, i))
+                                                m_sheet.attributes[i].name = text;
+                                        })),
                         1);
         QLineEdit* modifier = numberField(
             QStringLiteral("0"), number.arg(QStringLiteral("sheet.attribute.modifier")).arg(i),
@@ -326,8 +347,9 @@ void CharacterSheetEditor::render()
                 return m_sheet.attributes[i].modifier;
             },
             [this, i](qint64 value) { m_sheet.attributes[i].modifier = value; });
-        modifier->setFixedWidth(70);
-        line->addWidget(modifier);
+        QWidget* modifierBox = boxed(modifier);
+        modifierBox->setFixedWidth(70);
+        line->addWidget(modifierBox);
         auto* remove = new GlyphButton(QStringLiteral("minus.circle"), QStringLiteral("Remove attribute"),
                                        std::nullopt, Ink::muted, row);
         remove->setObjectName(number.arg(QStringLiteral("sheet.attribute.remove")).arg(i));
@@ -341,11 +363,11 @@ void CharacterSheetEditor::render()
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
-        lines->addWidget(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.resource.name")).arg(i),
-                                   m_sheet.resources[i].name, [this, i](const QString& text) {
-                                       if (inside(m_sheet.resources, i))
-                                           m_sheet.resources[i].name = text;
-                                   }));
+        lines->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.resource.name")).arg(i),
+                                         m_sheet.resources[i].name, [this, i](const QString& text) {
+                                             if (inside(m_sheet.resources, i))
+                                                 m_sheet.resources[i].name = text;
+                                         })));
         auto* counts = new QHBoxLayout;
         counts->setSpacing(8);
         const auto reader = [this, i](qint64 Domain::GameResource::*member) {
@@ -355,16 +377,16 @@ void CharacterSheetEditor::render()
                 return m_sheet.resources[i].*member;
             };
         };
-        counts->addWidget(numberField(QStringLiteral("Current"),
-                                      number.arg(QStringLiteral("sheet.resource.current")).arg(i),
-                                      reader(&Domain::GameResource::current),
-                                      [this, i](qint64 value) { m_sheet.resources[i].current = value; }),
+        counts->addWidget(boxed(numberField(QStringLiteral("Current"),
+                                            number.arg(QStringLiteral("sheet.resource.current")).arg(i),
+                                            reader(&Domain::GameResource::current),
+                                            [this, i](qint64 value) { m_sheet.resources[i].current = value; })),
                           1);
         counts->addWidget(inkLabel(QStringLiteral("/"), Ink::muted, Fonts::ui(14), row));
-        counts->addWidget(numberField(QStringLiteral("Maximum"),
-                                      number.arg(QStringLiteral("sheet.resource.maximum")).arg(i),
-                                      reader(&Domain::GameResource::maximum),
-                                      [this, i](qint64 value) { m_sheet.resources[i].maximum = value; }),
+        counts->addWidget(boxed(numberField(QStringLiteral("Maximum"),
+                                            number.arg(QStringLiteral("sheet.resource.maximum")).arg(i),
+                                            reader(&Domain::GameResource::maximum),
+                                            [this, i](qint64 value) { m_sheet.resources[i].maximum = value; })),
                           1);
         auto* remove = new GlyphButton(QStringLiteral("minus.circle"), QStringLiteral("Remove resource"),
                                        std::nullopt, Ink::muted, row);
@@ -382,12 +404,12 @@ void CharacterSheetEditor::render()
         lines->setSpacing(6);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
-        top->addWidget(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.item.name")).arg(i),
-                                 m_sheet.inventory[i].name,
-                                 [this, i](const QString& text) {
-                                     if (inside(m_sheet.inventory, i))
-                                         m_sheet.inventory[i].name = text;
-                                 }),
+        top->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.item.name")).arg(i),
+                                       m_sheet.inventory[i].name,
+                                       [this, i](const QString& text) {
+                                           if (inside(m_sheet.inventory, i))
+                                               m_sheet.inventory[i].name = text;
+                                       })),
                        1);
         QLineEdit* quantity = numberField(
             QStringLiteral("Quantity"), number.arg(QStringLiteral("sheet.item.quantity")).arg(i),
@@ -397,20 +419,21 @@ void CharacterSheetEditor::render()
                 return m_sheet.inventory[i].quantity;
             },
             [this, i](qint64 value) { m_sheet.inventory[i].quantity = value; });
-        quantity->setFixedWidth(70);
-        top->addWidget(quantity);
+        QWidget* quantityBox = boxed(quantity);
+        quantityBox->setFixedWidth(70);
+        top->addWidget(quantityBox);
         auto* remove = new GlyphButton(QStringLiteral("minus.circle"), QStringLiteral("Remove belonging"),
                                        std::nullopt, Ink::muted, row);
         remove->setObjectName(number.arg(QStringLiteral("sheet.item.remove")).arg(i));
         connect(remove, &GlyphButton::triggered, this, [this, i] { removeBelonging(i); });
         top->addWidget(remove);
         lines->addLayout(top);
-        lines->addWidget(textField(QStringLiteral("A note about it"),
-                                   number.arg(QStringLiteral("sheet.item.note")).arg(i), m_sheet.inventory[i].note,
-                                   [this, i](const QString& text) {
-                                       if (inside(m_sheet.inventory, i))
-                                           m_sheet.inventory[i].note = text;
-                                   }));
+        lines->addWidget(boxed(textField(QStringLiteral("A note about it"),
+                                         number.arg(QStringLiteral("sheet.item.note")).arg(i), m_sheet.inventory[i].note,
+                                         [this, i](const QString& text) {
+                                             if (inside(m_sheet.inventory, i))
+                                                 m_sheet.inventory[i].note = text;
+                                         })));
         m_belongings->addWidget(row);
     }
 }

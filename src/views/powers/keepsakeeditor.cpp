@@ -15,9 +15,10 @@
 #include "wraprow.h"
 #include "picker.h"
 #include "sheetbar.h"
+#include "settingrow.h"
 #include "tint.h"
+#include "toggleswitch.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -128,10 +129,11 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
                      LineRange{2, 5}, QStringLiteral("keepsake.note"));
     m_note->setText(m_draft.note);
     page->add(m_note);
-    m_pinned = new QCheckBox(QStringLiteral("Pin for writing"));
+    m_pinned = new ToggleSwitch(m_draft.pinned);
     m_pinned->setObjectName(QStringLiteral("keepsake.pinned"));
-    m_pinned->setChecked(m_draft.pinned);
-    page->add(m_pinned);
+    m_pinned->setAccessibleName(QStringLiteral("Pin for writing"));
+    connect(m_pinned, &ToggleSwitch::toggleRequested, m_pinned, &ToggleSwitch::setOn);
+    page->add(new SettingRow(QStringLiteral("Pin for writing"), m_pinned));
     auto* pinNote = inkLabel(
         QStringLiteral(
             "Include this item's text when writing this path. Your private note is not included."),
@@ -169,7 +171,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
         m_draft.note = text;
         refresh();
     });
-    connect(m_pinned, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_pinned, &QAbstractButton::toggled, this, [this](bool on) {
         m_draft.pinned = on;
         refresh();
     });

@@ -13,7 +13,7 @@
 class EmberButton;
 class InkField;
 class QAbstractButton;
-class QCheckBox;
+class ToggleSwitch;
 class QComboBox;
 class StoryStore;
 class TroubleLine;
@@ -38,7 +38,7 @@ public:
     InkField* titleField() const { return m_title; }
     InkField* textField() const { return m_text; }
     InkField* noteField() const { return m_note; }
-    QCheckBox* pinBox() const { return m_pinned; }
+    ToggleSwitch* pinBox() const { return m_pinned; }
     QAbstractButton* saveButton() const;
     QAbstractButton* cancelButton() const;
     QWidget* discardPanel() const { return m_discardPanel; }
@@ -64,7 +64,7 @@ private:
     InkField* m_title;
     InkField* m_text;
     InkField* m_note;
-    QCheckBox* m_pinned;
+    ToggleSwitch* m_pinned;
     QAbstractButton* m_save;
     QAbstractButton* m_cancel;
     QWidget* m_discardPanel;

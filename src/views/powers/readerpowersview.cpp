@@ -62,14 +62,17 @@ ReaderPowersView::ReaderPowersView(Args args, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, this);
+    // One way back: "Back" leaves a pushed page where the leaving button
+    // stands, and "Done" closes the whole sheet from the confirming place.
+    auto* header = new SheetBar({.title = QString()}, this);
     m_title = header->titleLabel();
-    m_done = header->leadingButton();
-    m_done->setObjectName(QStringLiteral("author.done"));
-    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), header);
+    m_back = new EmberButton(QStringLiteral("‹ Back"), {.tint = Ink::proseDim, .filled = false}, header);
     m_back->setObjectName(QStringLiteral("author.back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
     header->addLeading(m_back);
+    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, header);
+    m_done->setObjectName(QStringLiteral("author.done"));
+    header->addTrailing(m_done);
     layout->addWidget(header);
 
     m_stack = new QStackedWidget(this);
@@ -125,6 +128,9 @@ void ReaderPowersView::followTop()
     const QString text = title(m_screens.last());
     m_title->setText(text);
     m_stack->currentWidget()->setAccessibleName(text);
+    // The bar names the page: a heading saying the same is not repeated.
+    for (AuthorHeading* heading : m_stack->currentWidget()->findChildren<AuthorHeading*>())
+        heading->setTitleShown(heading->title() != text);
     m_back->setVisible(m_screens.size() > 1);
 }
 

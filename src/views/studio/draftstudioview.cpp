@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "notice.h"
 #include "scrollpane.h"
+#include "sheetbar.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "storystore.h"
@@ -144,12 +145,19 @@ void DraftStudioView::showStudio()
     m_column->addWidget(m_more);
     m_column->addStretch(1);
 
+    // The sheet's bar, as every sheet wears it: Cancel, the title, Begin.
+    // The footer under the column keeps the message of what is missing.
+    auto* bar = new SheetBar({.title = tr("New story")}, editing);
+    bar->setObjectName(QStringLiteral("create.bar"));
+    page->addWidget(bar);
     auto* scroll = new ScrollPane(content, Clock::system(), editing);
     scroll->setObjectName(QStringLiteral("studio.scroll"));
     page->addWidget(scroll, 1);
     page->addWidget(new Rule(0, editing));
     m_footer = new StudioFooter(m_store, *draft, editing);
     page->addWidget(m_footer);
+    bar->addLeading(m_footer->cancelButton());
+    bar->addTrailing(m_footer->beginButton());
 
     connect(m_footer, &StudioFooter::cancelRequested, this, &DraftStudioView::dismiss);
     connect(m_footer, &StudioFooter::focusRequested, this, [this] { focusAnswer(missingAnswer()); });
