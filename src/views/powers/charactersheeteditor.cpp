@@ -327,6 +327,8 @@ void CharacterSheetEditor::render()
             },
             [this, i](qint64 value) { m_sheet.attributes[i].modifier = value; });
         modifier->setFixedWidth(70);
+        // Its placeholder is a number; what it holds has a name.
+        modifier->setAccessibleName(QStringLiteral("Modifier"));
         line->addWidget(modifier);
         auto* remove = new GlyphButton(QStringLiteral("minus.circle"), QStringLiteral("Remove attribute"),
                                        std::nullopt, Ink::muted, row);
