@@ -377,6 +377,46 @@ private slots:
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
     }
 
+    // Tabbing into the list chooses nothing; the keys then choose from the first row.
+    void focusAloneChoosesNothing()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        seedListed(h.host(), "s2", Json{{"title", "Salt"}});
+        Sidebar s(h);
+        QTRY_COMPARE(s.view->model()->rowCount(), 2);
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QListView* list = s.view->list();
+        QCOMPARE(list->accessibleName(), QStringLiteral("Stories"));
+        const auto idAt = [&](int row) {
+            return std::optional<QString>(s.view->model()->index(row).data(LibraryModel::IdRole).toString());
+        };
+
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        QCoreApplication::processEvents();
+        QVERIFY(!s.selection.id());
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(s.selection.id(), idAt(0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(s.selection.id(), idAt(1));
+
+        // Leaving and coming back keeps the choice; nothing else is chosen.
+        s.find<SearchField>("library.search")->setFocus(Qt::BacktabFocusReason);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(s.selection.id(), idAt(1));
+
+        // With nothing chosen, Space chooses the row the keys stand on.
+        s.selection.set(std::nullopt);
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(s.selection.id(), idAt(0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(s.selection.id(), idAt(0));
+    }
+
     // Searching finds an untitled story by what its row shows, and the row
     // draws its blurb with the emphasis styled, not with asterisks.
     void untitledRowsAreFoundAndBlurbsAreStyled()
