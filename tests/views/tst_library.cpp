@@ -417,6 +417,49 @@ private slots:
         QCOMPARE(s.selection.id(), idAt(0));
     }
 
+    // Tab goes down the column: the header's buttons, the search, the
+    // unreachable notice's "Try again" when it shows, the list, the footer.
+    void tabGoesDownTheColumn()
+    {
+        StoreHarness h;
+        Sidebar s(h, false);
+        h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
+        Pending<bool> probing(h.store().probe(true, false, false));
+        while (!probing.isDone()) {
+            h.clock().advance(1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QVERIFY(s.find<QWidget>("library.unreachable"));
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        Pending<void> refreshing(h.store().refreshLibrary());
+        QVERIFY(refreshing.waitUntilDone());
+        QVERIFY(s.view->list()->isVisible());
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QCoreApplication::processEvents();
+        s.find<QWidget>("library.search")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now);
+            QString name = now->objectName();
+            for (QWidget* w = now; name.isEmpty() && w; w = w->parentWidget())
+                name = w->objectName();
+            order << name;
+            if (name == QLatin1String("library.account"))
+                break;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        const QStringList expected{"library.search", "library.unreachable", "library.list", "library.paths",
+                                   "library.account"};
+        qsizetype at = -1;
+        for (const QString& name : expected) {
+            const qsizetype found = order.indexOf(name);
+            QVERIFY2(found > at, qPrintable(name + QStringLiteral(" in ") + order.join(QLatin1Char(' '))));
+            at = found;
+        }
+    }
+
     // Searching finds an untitled story by what its row shows, and the row
     // draws its blurb with the emphasis styled, not with asterisks.
     void untitledRowsAreFoundAndBlurbsAreStyled()

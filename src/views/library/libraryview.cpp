@@ -7,6 +7,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
+#include "kit.h"
 #include "library/emptyshelf.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -334,6 +335,8 @@ void LibraryView::followConnection()
         m_noticeHost->layout()->addWidget(m_notice);
     }
     m_noticeHost->setVisible(m_notice != nullptr);
+    // The notice is made as it comes: Tab still goes down the column.
+    Kit::orderTabsByLayout(this);
     const bool ready = connection.isReady();
     m_newStory->setEnabled(ready);
     m_newStoryBar->setEnabled(ready);
