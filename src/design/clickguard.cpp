@@ -2,13 +2,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
 
+#include <optional>
+
 namespace {
 
-// The time stamp of the latest mouse press anywhere in the application.
+// The keys that activate a focused control (Return and Enter the sheet's default).
+bool activates(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The time stamps of the latest mouse press and of the latest activating key
+// anywhere in the application, and whether the latest key pressed activates.
 class PressLog final : public QObject
 {
 public:
@@ -21,33 +39,90 @@ public:
         }
         return *log;
     }
-    std::optional<quint64> last() const { return m_last; }
+    std::optional<quint64> lastMouse() const { return m_mouse; }
+    std::optional<quint64> lastKey() const { return m_key; }
+    bool latestKeyActivates() const { return m_keyActivates; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-            m_last = static_cast<QMouseEvent*>(event)->timestamp();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_mouse = static_cast<QMouseEvent*>(event)->timestamp();
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat())
+                break;
+            m_keyActivates = activates(key);
+            // A key made up without a stamp (a synthetic event) says nothing about time.
+            if (m_keyActivates && key->timestamp() != 0)
+                m_key = key->timestamp();
+            break;
+        }
+        default:
+            break;
+        }
         return false;
     }
 
 private:
     using QObject::QObject;
-    std::optional<quint64> m_last;
+    std::optional<quint64> m_mouse;
+    std::optional<quint64> m_key;
+    bool m_keyActivates = false;
 };
 
-const char* const armedProperty = "clickGuard.armedAt";
+const char* const mouseArmedProperty = "clickGuard.armedAt";
+const char* const keyArmedProperty = "clickGuard.keyArmedAt";
 
-// Watches one button: arms it when it shows or is enabled, and swallows the
-// presses that come too soon after the press that armed it.
-class Guard final : public QObject
+QVariant stampValue(std::optional<quint64> stamp)
 {
+    return stamp ? QVariant::fromValue(*stamp) : QVariant();
+}
+
+// Whether a press stamped `pressedAt` comes late enough after the one stored in `property`.
+bool lateEnough(const QAbstractButton* button, const char* property, quint64 pressedAt)
+{
+    const QVariant armed = button->property(property);
+    if (!armed.isValid())
+        return true;
+    const quint64 armedAt = armed.value<quint64>();
+    // A stamp from before the arming press comes from another source of
+    // events: it is not a second press.
+    if (pressedAt <= armedAt)
+        return pressedAt != armedAt;
+    const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    return pressedAt - armedAt >= interval;
+}
+
+} // namespace
+
+// Watches one button: arms it when it shows, is enabled, goes idle or is
+// handed the focus by a key, swallows the presses that come too soon after
+// the press that armed it and every activation while it is busy, and keeps
+// the focus near when it is disabled while focused.
+class ClickGuardWatch final : public QObject
+{
+    Q_OBJECT
 public:
-    explicit Guard(QAbstractButton* button) : QObject(button), m_button(button)
+    explicit ClickGuardWatch(QAbstractButton* button) : QObject(button), m_button(button)
     {
         arm();
         button->installEventFilter(this);
+    }
+
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy)
+    {
+        if (busy == m_busy)
+            return;
+        m_busy = busy;
+        if (busy)
+            m_button->setDown(false);
+        else
+            arm();
     }
 
 protected:
@@ -58,21 +133,56 @@ protected:
             arm();
             break;
         case QEvent::EnabledChange:
-            if (m_button->isEnabled())
+            if (m_button->isEnabled()) {
                 arm();
+                takeFocusBack();
+            } else if (m_focusLostToDisabling) {
+                keepFocusNear();
+            }
+            m_focusLostToDisabling = false;
+            break;
+        case QEvent::FocusOut:
+            // Qt hands the focus on before the widget hears it is disabled.
+            m_focusLostToDisabling = !m_button->isEnabled();
+            break;
+        case QEvent::FocusIn:
+            // Brought here by a key pressed elsewhere (not by Tab or the
+            // pointer): that key's second press must not land here.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+                PressLog::instance().latestKeyActivates())
+                m_button->setProperty(keyArmedProperty, stampValue(PressLog::instance().lastKey()));
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            m_swallowing = !ClickGuard::accepts(m_button, static_cast<QMouseEvent*>(event)->timestamp());
-            return m_swallowing;
+            m_swallowingMouse =
+                m_busy || !ClickGuard::accepts(m_button, static_cast<QMouseEvent*>(event)->timestamp());
+            return m_swallowingMouse;
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-            if (m_swallowing) {
-                if (event->type() == QEvent::MouseButtonRelease)
-                    m_swallowing = false;
+            if (m_swallowingMouse || m_busy) {
+                m_swallowingMouse = false;
                 return true;
             }
             break;
+        case QEvent::MouseMove:
+            return m_swallowingMouse;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!activates(key))
+                break;
+            if (!key->isAutoRepeat())
+                m_swallowingKey = m_busy || !ClickGuard::acceptsKey(m_button, key->timestamp());
+            return m_swallowingKey || m_busy;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!activates(key) || !(m_swallowingKey || m_busy))
+                break;
+            if (!key->isAutoRepeat())
+                m_swallowingKey = false;
+            return true;
+        }
+        case QEvent::Shortcut:
+            return m_busy;
         default:
             break;
         }
@@ -82,34 +192,93 @@ protected:
 private:
     void arm()
     {
-        const std::optional<quint64> last = PressLog::instance().last();
-        m_button->setProperty(armedProperty, last ? QVariant::fromValue(*last) : QVariant());
+        const PressLog& log = PressLog::instance();
+        m_button->setProperty(mouseArmedProperty, stampValue(log.lastMouse()));
+        m_button->setProperty(keyArmedProperty, stampValue(log.lastKey()));
+    }
+
+    // Qt gave the focus to the next control in the chain, where the reader's
+    // next key would press whatever lies there; the closest enabled widget
+    // around this one holds it instead, and Tab goes on from there.
+    void keepFocusNear()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() != m_button->window())
+            return;
+        for (QWidget* around = m_button->parentWidget(); around; around = around->parentWidget()) {
+            if (around->isEnabled()) {
+                if (around->isVisible()) {
+                    around->setFocus(Qt::OtherFocusReason);
+                    m_keeper = around;
+                }
+                return;
+            }
+            if (around->isWindow())
+                return;
+        }
+    }
+
+    // Enabled again while the widget that held the focus for it still holds it.
+    void takeFocusBack()
+    {
+        if (m_keeper && QApplication::focusWidget() == m_keeper && m_button->isVisible() &&
+            (m_button->focusPolicy() & Qt::TabFocus))
+            m_button->setFocus(Qt::OtherFocusReason);
+        m_keeper = nullptr;
     }
 
     QAbstractButton* m_button;
-    bool m_swallowing = false;
+    QPointer<QWidget> m_keeper;
+    bool m_busy = false;
+    bool m_swallowingMouse = false;
+    bool m_swallowingKey = false;
+    bool m_focusLostToDisabling = false;
 };
+
+namespace {
+
+ClickGuardWatch* watchOf(const QAbstractButton* button)
+{
+    return button ? button->findChild<ClickGuardWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 } // namespace
 
 void ClickGuard::guard(QAbstractButton* button)
 {
-    if (!button || button->findChild<Guard*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!button || watchOf(button))
         return;
     PressLog::instance();
-    new Guard(button);
+    new ClickGuardWatch(button);
+}
+
+bool ClickGuard::isGuarded(const QAbstractButton* button)
+{
+    return watchOf(button) != nullptr;
 }
 
 bool ClickGuard::accepts(const QAbstractButton* button, quint64 pressedAt)
 {
-    const QVariant armed = button->property(armedProperty);
-    if (!armed.isValid())
-        return true;
-    const quint64 armedAt = armed.value<quint64>();
-    // A stamp from before the arming press comes from another source of
-    // events: it is not a second click.
-    if (pressedAt <= armedAt)
-        return pressedAt != armedAt;
-    const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    return pressedAt - armedAt >= interval;
+    return lateEnough(button, mouseArmedProperty, pressedAt);
 }
+
+bool ClickGuard::acceptsKey(const QAbstractButton* button, quint64 pressedAt)
+{
+    // A key without a stamp cannot be placed in time.
+    return pressedAt == 0 || lateEnough(button, keyArmedProperty, pressedAt);
+}
+
+void ClickGuard::setBusy(QAbstractButton* button, bool busy)
+{
+    guard(button);
+    if (ClickGuardWatch* watch = watchOf(button))
+        watch->setBusy(busy);
+}
+
+bool ClickGuard::isBusy(const QAbstractButton* button)
+{
+    const ClickGuardWatch* watch = watchOf(button);
+    return watch && watch->isBusy();
+}
+
+#include "clickguard.moc"

@@ -1,20 +1,45 @@
 #pragma once
 
-// Keeps the second click of a double-click from landing on a control that the
-// first click brought forth. A guarded button that appears, or becomes
-// enabled again, after a mouse press ignores any press (with its release)
-// that comes within the double-click interval of that press: so two quick
-// clicks on "Roll" roll once, and the "Write the result" button the roll
-// brings up does not take the second click. Presses are compared by the
-// times the window system stamps on them, never by the wall clock.
+// Keeps a press from landing on a control the reader did not aim it at.
+//
+// The double-press guard. A guarded control that appears, becomes enabled,
+// stops being busy, or takes the keyboard focus because of a key the reader
+// pressed somewhere else (the focused control went away), ignores any press
+// that comes within the double-click interval of the press that brought it
+// about: mouse presses (with their releases) and the keys that activate a
+// control (Space, Return, Enter, Select) alike. So two quick presses of
+// "Roll" roll once, and the "Write the result" button the roll brings up does
+// not take the second one. Presses are compared by the times the window
+// system stamps on them, never by the wall clock; mouse presses with mouse
+// presses, keys with keys.
+//
+// The busy state. A control busy with what it started keeps its focus and
+// its place in the tab order but ignores every activation (mouse, keys,
+// mnemonic) until it is idle again. A disabled widget would hand the focus to
+// the next control, where the reader's next key would land; a guarded control
+// that is disabled while it has the focus leaves it with the nearest enabled
+// widget around it instead, where an activation key does nothing.
+//
+// Every action of the kit (EmberButton, GlyphButton, SelectChip,
+// ToggleSwitch) is guarded from birth.
+
+#include <QtGlobal>
 
 class QAbstractButton;
 
 namespace ClickGuard {
 
-// Guards `button` for as long as it lives.
+// Guards `button` for as long as it lives; guarding twice changes nothing.
 void guard(QAbstractButton* button);
-// Whether a press stamped `pressedAt` would reach `button` now.
+bool isGuarded(const QAbstractButton* button);
+// Whether a mouse press stamped `pressedAt` would reach `button` now.
 bool accepts(const QAbstractButton* button, quint64 pressedAt);
+// Whether an activation key pressed at `pressedAt` would reach `button` now.
+bool acceptsKey(const QAbstractButton* button, quint64 pressedAt);
+
+// Marks `button` busy or idle (guarding it first). Idle again, it is guarded
+// against the press that made it busy.
+void setBusy(QAbstractButton* button, bool busy);
+bool isBusy(const QAbstractButton* button);
 
 } // namespace ClickGuard

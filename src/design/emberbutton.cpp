@@ -1,5 +1,6 @@
 #include "emberbutton.h"
 
+#include "clickguard.h"
 #include "fonts.h"
 #include "kit.h"
 #include "symbols.h"
@@ -16,7 +17,21 @@ EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* p
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
+    ClickGuard::guard(this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void EmberButton::setBusy(bool busy)
+{
+    if (busy == isBusy())
+        return;
+    ClickGuard::setBusy(this, busy);
+    update();
+}
+
+bool EmberButton::isBusy() const
+{
+    return ClickGuard::isBusy(this);
 }
 
 void EmberButton::setText(const QString& text)
@@ -37,7 +52,7 @@ EmberButton::Look EmberButton::look() const
     const bool dark = Theme::instance().isDark();
     const QColor on = m_style.tint.value_or(Theme::paletteFor(this).base).resolve(dark);
     Look look;
-    const bool enabled = isEnabled();
+    const bool enabled = isEnabled() && !isBusy();
     if (m_style.filled) {
         // A disabled filled button stays a filled shape, faded, so it never
         // looks like an enabled quiet one.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's button: filled with the accent for a view's main action,
-// or a quiet raised button whose text takes a tint for the others.
+// or a quiet raised button whose text takes a tint for the others. It is
+// guarded against double presses (ClickGuard).
 
 #include "ink.h"
 
@@ -33,6 +34,10 @@ public:
     // Where symbol and title sit: Qt::AlignHCenter (the default) or Qt::AlignLeft.
     void setContentAlignment(Qt::Alignment alignment);
     Qt::Alignment contentAlignment() const { return m_alignment; }
+    // Busy with what it started: drawn as unavailable, it keeps the focus
+    // and ignores every press until idle (ClickGuard).
+    void setBusy(bool busy);
+    bool isBusy() const;
 
     // What the button draws in its present state, resolved for the scheme.
     struct Look {

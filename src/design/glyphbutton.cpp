@@ -1,5 +1,6 @@
 #include "glyphbutton.h"
 
+#include "clickguard.h"
 #include "fonts.h"
 #include "kit.h"
 #include "symbols.h"
@@ -29,6 +30,7 @@ GlyphButton::GlyphButton(const QString& systemImage, const QString& name, std::o
     setFont(Fonts::ui(9.5, Fonts::Weight::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    ClickGuard::guard(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!m_busy && isEnabled())
             emit triggered();
@@ -41,8 +43,7 @@ void GlyphButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy)
-        setDown(false);
+    ClickGuard::setBusy(this, busy);
     m_ticker->setSpinning(busy);
     update();
 }

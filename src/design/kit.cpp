@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
+#include <QLayout>
 #include <QPainter>
+#include <QSet>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -150,4 +152,51 @@ void SpinTicker::setSpinning(bool spinning)
         m_timer->stop();
     if (m_widget)
         m_widget->update();
+}
+
+namespace {
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops, QSet<QWidget*>& seen);
+
+void collectTabStops(QLayout* layout, QList<QWidget*>& stops, QSet<QWidget*>& seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            collectTabStops(widget, stops, seen);
+        else if (QLayout* inner = item->layout())
+            collectTabStops(inner, stops, seen);
+    }
+}
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops, QSet<QWidget*>& seen)
+{
+    if (seen.contains(widget) || widget->isWindow())
+        return;
+    seen.insert(widget);
+    if (!widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+        stops.append(widget);
+        return;
+    }
+    if (QLayout* layout = widget->layout())
+        collectTabStops(layout, stops, seen);
+    // Children placed by hand, after those the layout holds.
+    for (QObject* child : widget->children())
+        if (auto* inner = qobject_cast<QWidget*>(child))
+            collectTabStops(inner, stops, seen);
+}
+
+} // namespace
+
+void Kit::orderTabsByLayout(QWidget* root)
+{
+    QList<QWidget*> stops;
+    QSet<QWidget*> seen{root};
+    if (QLayout* layout = root->layout())
+        collectTabStops(layout, stops, seen);
+    for (QObject* child : root->children())
+        if (auto* inner = qobject_cast<QWidget*>(child))
+            collectTabStops(inner, stops, seen);
+    for (int i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }

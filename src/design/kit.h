@@ -40,6 +40,11 @@ void hideFromAccessibility(QWidget* widget);
 // Gives every widget of a group (the choice tiles of one question) at least
 // the width the widest of them asks for, so the group reads as one set.
 void shareOneWidth(const QList<QWidget*>& group);
+// Chains the Tab order of the controls inside `root` in the order its
+// layouts hold them, depth first: top to bottom down a column, leading to
+// trailing along a row. Tab then follows what the screen shows, not the
+// order the widgets were made in (rows made later would come last).
+void orderTabsByLayout(QWidget* root);
 
 } // namespace Kit
 

@@ -1,5 +1,6 @@
 #include "selectchip.h"
 
+#include "clickguard.h"
 #include "fonts.h"
 #include "kit.h"
 #include "theme.h"
@@ -71,6 +72,8 @@ SelectChip::SelectChip(SelectChipArgs args, QWidget* parent)
     policy.setHeightForWidth(m_stacked);
     setSizePolicy(policy);
     m_ticker->setSpinning(m_busy);
+    // Its spinner only tells that something runs; the chip still takes presses.
+    ClickGuard::guard(this);
     refreshAccessibility();
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

@@ -26,6 +26,9 @@ SettingRow::SettingRow(const QString& title, QWidget* control, QWidget* parent)
     // The flexible gap is at least 12; the row's own spacing already gives 16.
     row->addStretch(1);
     row->addWidget(control, 0, Qt::AlignVCenter);
+    // A control without a name of its own is heard by the row's title.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(title);
     setMinimumHeight(32);
 }
 

@@ -1,5 +1,6 @@
 #include "sheetbar.h"
 
+#include "clickguard.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -7,6 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -92,7 +94,37 @@ bool SheetBar::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest)
         balance();
+    else if (event->type() == QEvent::Show)
+        watchWindow();
     return QWidget::event(event);
+}
+
+void SheetBar::watchWindow()
+{
+    QWidget* sheet = window();
+    if (!m_primary || sheet == this || sheet == m_watched)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = sheet;
+    sheet->installEventFilter(this);
+}
+
+bool SheetBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_watched || event->type() != QEvent::KeyPress)
+        return false;
+    // Only what the focused control and everything around it left unhandled
+    // arrives here.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
+        return false;
+    if (!m_primary || !m_primary->isVisible() || !m_primary->isEnabled() || m_primary->isBusy() ||
+        !ClickGuard::acceptsKey(m_primary, key->timestamp()))
+        return false;
+    m_primary->click();
+    return true;
 }
 
 void SheetBar::paintEvent(QPaintEvent*)

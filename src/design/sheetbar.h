@@ -8,6 +8,11 @@
 // spinner, a quiet second action) join either side. It lies on the surface
 // colour with a hairline under it.
 //
+// The main action is the sheet's default: Return or Enter that no control of
+// the sheet takes for itself (a one-line field, a picker, a button other than
+// a default one) presses it, while it is enabled and not busy. A multi-line
+// field keeps Return for its new line.
+//
 //     auto* bar = new SheetBar({.title = tr("Story notes"), .leading = tr("Done"),
 //                               .primary = tr("Save")}, this);
 //     connect(bar->leadingButton(), &QAbstractButton::clicked, this, &QDialog::reject);
@@ -15,6 +20,7 @@
 #include "emberbutton.h"
 #include "inklabel.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -47,10 +53,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
     void balance();
+    // Listens for the keys that reach the sheet's window unhandled.
+    void watchWindow();
 
     InkLabel* m_title;
     EmberButton* m_leading = nullptr;
@@ -59,4 +68,5 @@ private:
     QWidget* m_trailingSide;
     QHBoxLayout* m_leadingRow;
     QHBoxLayout* m_trailingRow;
+    QPointer<QWidget> m_watched;
 };

@@ -1,5 +1,6 @@
 #include "toggleswitch.h"
 
+#include "clickguard.h"
 #include "focusring.h"
 #include "ink.h"
 #include "kit.h"
@@ -16,6 +17,7 @@ ToggleSwitch::ToggleSwitch(bool on, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     FocusRing::setRadius(this, 10);
+    ClickGuard::guard(this);
     connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!isChecked()); });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

@@ -13,10 +13,13 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -53,6 +56,36 @@ protected:
         Symbols::paint(&p, QRectF(width() - 10 - 8, height() / 2.0 - 4, 8, 8), QStringLiteral("xmark"),
                        Ink::faint.resolve(dark));
     }
+};
+
+} // namespace
+
+namespace {
+
+// Return in the entry commits it and goes no further: the sheet around the
+// editor would take an unhandled Return for its default action.
+class ReturnCommits final : public QObject {
+public:
+    ReturnCommits(QLineEdit* entry, std::function<void()> commit) : QObject(entry), m_commit(std::move(commit))
+    {
+        entry->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_commit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_commit;
 };
 
 } // namespace
@@ -95,7 +128,7 @@ TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool shows
         m_prompt->setEmpty(t.isEmpty());
         m_add->setEnabled(!t.trimmed().isEmpty());
     });
-    connect(m_entry, &QLineEdit::returnPressed, this, &TokenEditor::commit);
+    new ReturnCommits(m_entry, [this] { commit(); });
     connect(m_add, &QAbstractButton::clicked, this, &TokenEditor::commit);
     m_add->setEnabled(false);
     m_prompt->setEmpty(true);

@@ -1,7 +1,14 @@
+#include "clickguard.h"
 #include "emberbutton.h"
+#include "inkfield.h"
 #include "inklabel.h"
 #include "sheetbar.h"
 #include "theme.h"
+#include "tokeneditor.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <QSignalSpy>
 #include <QSignalSpy>
@@ -53,6 +60,62 @@ private slots:
         QVERIFY2(qAbs(title.center().x() - bar->width() / 2) <= 1,
                  qPrintable(QString::number(title.center().x())));
         QCOMPARE(bar->titleLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    }
+
+    // Return that no control takes presses the main action, as a default
+    // button: from a one-line field or a button, not from a multi-line field
+    // or a token entry, and not while the action is unavailable or busy.
+    void returnPressesTheMainAction()
+    {
+        QDialog sheet;
+        auto* column = new QVBoxLayout(&sheet);
+        auto* bar = new SheetBar({.title = QStringLiteral("Saved item"),
+                                  .leading = QStringLiteral("Cancel"),
+                                  .primary = QStringLiteral("Save")},
+                                 &sheet);
+        auto* line = new InkField(QStringLiteral("Title"), QString(), std::nullopt, QStringLiteral("item.title"));
+        auto* text = new InkField(QStringLiteral("Text"), QString(), LineRange{2, 4}, QStringLiteral("item.text"));
+        auto* tokens = new TokenEditor(QStringLiteral("Traits"), QStringLiteral("Add a trait"), true, {});
+        for (QWidget* w : std::initializer_list<QWidget*>{bar, line, text, tokens})
+            column->addWidget(w);
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QSignalSpy saved(bar->primaryButton(), &QAbstractButton::clicked);
+
+        line->entry()->setFocus();
+        QTest::keyClicks(line->entry(), QStringLiteral("A brass key"));
+        QTest::keyClick(line->entry(), Qt::Key_Return);
+        QCOMPARE(saved.size(), 1);
+        QTest::keyClick(line->entry(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(saved.size(), 2);
+        // The leaving button takes Return for the main action too.
+        bar->leadingButton()->setFocus();
+        QTest::keyClick(bar->leadingButton(), Qt::Key_Return);
+        QCOMPARE(saved.size(), 3);
+
+        text->entry()->setFocus();
+        QTest::keyClicks(text->entry(), QStringLiteral("One"));
+        QTest::keyClick(text->entry(), Qt::Key_Return);
+        QCOMPARE(text->text(), QStringLiteral("One\n"));
+        QLineEdit* entry = tokens->entry();
+        QVERIFY(entry);
+        entry->setFocus();
+        QTest::keyClicks(entry, QStringLiteral("brave"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(tokens->tokens(), QStringList{QStringLiteral("brave")});
+        QCOMPARE(saved.size(), 3);
+
+        line->entry()->setFocus();
+        bar->primaryButton()->setEnabled(false);
+        QTest::keyClick(line->entry(), Qt::Key_Return);
+        bar->primaryButton()->setEnabled(true);
+        bar->primaryButton()->setBusy(true);
+        QTest::keyClick(line->entry(), Qt::Key_Return);
+        // A modifier makes it another key.
+        bar->primaryButton()->setBusy(false);
+        QTest::keyClick(line->entry(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(saved.size(), 3);
     }
 
     void barsWithoutButtonsOrWithMore()

@@ -377,6 +377,89 @@ private slots:
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
     }
 
+    // Tabbing into the list chooses nothing; the keys then choose from the first row.
+    void focusAloneChoosesNothing()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        seedListed(h.host(), "s2", Json{{"title", "Salt"}});
+        Sidebar s(h);
+        QTRY_COMPARE(s.view->model()->rowCount(), 2);
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QListView* list = s.view->list();
+        QCOMPARE(list->accessibleName(), QStringLiteral("Stories"));
+        const auto idAt = [&](int row) {
+            return std::optional<QString>(s.view->model()->index(row).data(LibraryModel::IdRole).toString());
+        };
+
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        QCoreApplication::processEvents();
+        QVERIFY(!s.selection.id());
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(s.selection.id(), idAt(0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(s.selection.id(), idAt(1));
+
+        // Leaving and coming back keeps the choice; nothing else is chosen.
+        s.find<SearchField>("library.search")->setFocus(Qt::BacktabFocusReason);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(s.selection.id(), idAt(1));
+
+        // With nothing chosen, Space chooses the row the keys stand on.
+        s.selection.set(std::nullopt);
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(s.selection.id(), idAt(0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(s.selection.id(), idAt(0));
+    }
+
+    // Tab goes down the column: the header's buttons, the search, the
+    // unreachable notice's "Try again" when it shows, the list, the footer.
+    void tabGoesDownTheColumn()
+    {
+        StoreHarness h;
+        Sidebar s(h, false);
+        h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
+        Pending<bool> probing(h.store().probe(true, false, false));
+        while (!probing.isDone()) {
+            h.clock().advance(1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QVERIFY(s.find<QWidget>("library.unreachable"));
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        Pending<void> refreshing(h.store().refreshLibrary());
+        QVERIFY(refreshing.waitUntilDone());
+        QVERIFY(s.view->list()->isVisible());
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QCoreApplication::processEvents();
+        s.find<QWidget>("library.search")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now);
+            QString name = now->objectName();
+            for (QWidget* w = now; name.isEmpty() && w; w = w->parentWidget())
+                name = w->objectName();
+            order << name;
+            if (name == QLatin1String("library.account"))
+                break;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        const QStringList expected{"library.search", "library.unreachable", "library.list", "library.paths",
+                                   "library.account"};
+        qsizetype at = -1;
+        for (const QString& name : expected) {
+            const qsizetype found = order.indexOf(name);
+            QVERIFY2(found > at, qPrintable(name + QStringLiteral(" in ") + order.join(QLatin1Char(' '))));
+            at = found;
+        }
+    }
+
     // Searching finds an untitled story by what its row shows, and the row
     // draws its blurb with the emphasis styled, not with asterisks.
     void untitledRowsAreFoundAndBlurbsAreStyled()

@@ -183,6 +183,7 @@ private slots:
         QTRY_VERIFY(p.page.state().catalog.has_value());
         QVERIFY(!find<QWidget>(&p.page, "paths.error")->isVisible());
         QVERIFY(p.tree()->isVisible());
+        QCOMPARE(p.tree()->accessibleName(), QStringLiteral("Paths"));
     }
 
     // The empty catalogue's explanation wraps onto as many lines as it needs.

@@ -302,6 +302,8 @@ void TestStorySettings::olderAnswerIsNotAdopted()
     o.h.host().script("PATCH", settingsRoute,
                       storyhost::Response::json(200, Json{{"storyId", "s1"}, {"revision", revision - 1}}));
     auto* tabletop = find<ToggleSwitch>(&sheet, QStringLiteral("settings.tabletop"));
+    // Its row's title is its spoken name.
+    QCOMPARE(tabletop->accessibleName(), QStringLiteral("Tabletop"));
     QTest::mouseClick(tabletop, Qt::LeftButton);
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     QCOMPARE(o.sent().size(), 1);

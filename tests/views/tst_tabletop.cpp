@@ -739,7 +739,11 @@ private slots:
         QTRY_COMPARE(p.host().count("PATCH", "/v1/stories/:id/game"), 1);
         QVERIFY(p.page->isBusy());
         QCOMPARE(save->text(), QStringLiteral("Saving…"));
-        QVERIFY(!save->isEnabled());
+        // Busy, not disabled: it keeps the focus, drawn as unavailable, and ignores presses.
+        auto* busySave = qobject_cast<EmberButton*>(save);
+        QVERIFY(busySave && busySave->isBusy());
+        QCOMPARE(busySave->look().fillOpacity, 0.16);
+        QVERIFY(p.find<EmberButton>(QStringLiteral("game.roll"))->isBusy());
         QCOMPARE(p.find(QStringLiteral("game.roll"))->text(), QStringLiteral("Rolling…"));
         held->release();
         QTRY_VERIFY(!p.page->isBusy());
@@ -1035,6 +1039,46 @@ private slots:
         QCOMPARE(QString::fromStdString(move["mode"].get<std::string>()), QStringLiteral("continue"));
         QCOMPARE(QString::fromStdString(move["text"].get<std::string>()), QStringLiteral("Climb"));
         QCOMPARE(QString::fromStdString(move["rollId"].get<std::string>()), QStringLiteral("r1"));
+    }
+
+    // Tab goes down the page as it is drawn: the sheet, its actions, the
+    // dice, Roll, each row's "Write the result", then "Turn off Tabletop".
+    void tabFollowsThePage()
+    {
+        Page p([](Json& story) {
+            tabletopStory(story);
+            readerOf(story)["rolls"].push_back(rollJson("r1", "Climb", {4}, 0));
+        });
+        p.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+        // The editor and the rows are made again, after everything else.
+        p.click(QStringLiteral("sheet.attribute.add"));
+        p.settle();
+        QVERIFY(p.find(QStringLiteral("game.narrate.r1")));
+        p.find<QComboBox>(QStringLiteral("game.character"))->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now);
+            order << now->objectName();
+            if (now->objectName() == QLatin1String("game.disable"))
+                break;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        const QStringList expected{"game.character",   "game.addCharacter", "sheet.name",
+                                   "sheet.attribute.modifier.0", "sheet.attribute.modifier.2",
+                                   "sheet.item.add",   "game.save",         "game.reload",
+                                   "game.removeCharacter", "game.dice",     "game.target",
+                                   "game.attribute",   "game.purpose",      "game.narrate.r1",
+                                   "game.disable"};
+        qsizetype at = -1;
+        for (const QString& name : expected) {
+            const qsizetype found = order.indexOf(name);
+            QVERIFY2(found > at, qPrintable(name + QStringLiteral(" in ") + order.join(QLatin1Char(' '))));
+            at = found;
+        }
+        QCOMPARE(p.find<QLineEdit>(QStringLiteral("sheet.attribute.modifier.0"))->accessibleName(),
+                 QStringLiteral("Modifier"));
     }
 
     void aDoubleClickOnRollWritesNothing()

@@ -7,6 +7,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "glyphbutton.h"
+#include "kit.h"
 #include "library/emptyshelf.h"
 #include "library/librarymodel.h"
 #include "library/libraryrowdelegate.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -45,6 +47,24 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Ink::surface.resolve());
         p.fillRect(QRect(0, 0, width(), 1), Ink::hairline.resolve());
+    }
+};
+
+// The list of stories. Focus alone chooses nothing: Qt makes the first row
+// current when the list takes the focus by the keyboard, and the first arrow
+// key would then skip it; here the list stays without a current row until
+// the reader moves, so Down or Space chooses the first row.
+class StoryList final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        const bool hadCurrent = currentIndex().isValid();
+        QListView::focusInEvent(event);
+        if (!hadCurrent && currentIndex().isValid() && !selectionModel()->hasSelection())
+            selectionModel()->clearCurrentIndex();
     }
 };
 
@@ -148,8 +168,9 @@ LibraryView::LibraryView(Args args, QWidget* parent)
 
     m_body = new QStackedWidget(this);
     m_model = new LibraryModel(m_clock, this);
-    m_list = new QListView(m_body);
+    m_list = new StoryList(m_body);
     m_list->setObjectName(QStringLiteral("library.list"));
+    m_list->setAccessibleName(QStringLiteral("Stories"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new LibraryRowDelegate(m_clock, m_list));
     m_list->setMouseTracking(true);
@@ -227,11 +248,15 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     connect(account, &QPushButton::clicked, this, [this] { m_store.setShowsAccount(true); });
     connect(m_search, &SearchField::textChanged, this, &LibraryView::rebuild);
     connect(m_list, &QAbstractItemView::clicked, this, &LibraryView::rowChosen);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (!m_syncing)
-                    rowChosen(current);
-            });
+    // A row is chosen when it is selected (a click, an arrow key, Space),
+    // never when it only becomes current.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing)
+            return;
+        const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
+        if (!chosen.isEmpty())
+            rowChosen(chosen.first());
+    });
     connect(&m_store, &StoryStore::libraryChanged, this, &LibraryView::rebuild);
     connect(&m_store, &StoryStore::connectionChanged, this, &LibraryView::followConnection);
     connect(&m_store, &StoryStore::busyChanged, this, &LibraryView::followBusy);
@@ -310,6 +335,8 @@ void LibraryView::followConnection()
         m_noticeHost->layout()->addWidget(m_notice);
     }
     m_noticeHost->setVisible(m_notice != nullptr);
+    // The notice is made as it comes: Tab still goes down the column.
+    Kit::orderTabsByLayout(this);
     const bool ready = connection.isReady();
     m_newStory->setEnabled(ready);
     m_newStoryBar->setEnabled(ready);

@@ -85,6 +85,7 @@ PathTreeView::PathTreeView(PathTreeModel* model, QWidget* parent)
     : QListView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("paths.tree"));
+    setAccessibleName(QStringLiteral("Paths"));
     setModel(model);
     setItemDelegate(new PathRowDelegate(model, this));
     setFrameShape(QFrame::NoFrame);

@@ -347,6 +347,8 @@ void CharacterSheetEditor::render()
                 return m_sheet.attributes[i].modifier;
             },
             [this, i](qint64 value) { m_sheet.attributes[i].modifier = value; });
+        // Its placeholder is a number; what it holds has a name.
+        modifier->setAccessibleName(QStringLiteral("Modifier"));
         QWidget* modifierBox = boxed(modifier);
         modifierBox->setFixedWidth(70);
         line->addWidget(modifierBox);

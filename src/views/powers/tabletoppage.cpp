@@ -5,6 +5,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "kit.h"
 #include "powers/charactersheeteditor.h"
 #include "powers/tabletoprules.h"
 #include "prose.h"
@@ -449,16 +450,25 @@ void TabletopPage::refresh()
     m_saveEmpty->setObjectName(hasSheets ? QString() : saveName);
     m_save->setText(m_busy ? QStringLiteral("Saving…") : QStringLiteral("Save sheets"));
     m_save->setAccessibleName(m_save->text());
-    m_save->setEnabled(!m_busy && dirty);
+    // Busy, the buttons keep the focus and ignore presses: a disabled button
+    // would hand the focus, and the reader's next key, to its neighbour.
+    m_save->setEnabled(m_busy || dirty);
+    m_save->setBusy(m_busy);
+    m_saveEmpty->setBusy(m_busy);
+    m_enable->setBusy(m_busy);
+    m_disable->setBusy(m_busy);
     m_reload->setVisible(dirty);
     m_saveEmpty->setVisible(dirty);
 
     refreshModifiers();
     m_roll->setText(m_busy ? QStringLiteral("Rolling…") : QStringLiteral("Roll"));
     m_roll->setAccessibleName(m_roll->text());
-    m_roll->setEnabled(!m_busy && !dirty);
+    m_roll->setEnabled(!dirty);
+    m_roll->setBusy(m_busy);
     m_rollNote->setVisible(dirty);
     refreshRolls();
+    // Rows and the sheet editor are made as they come: Tab still goes down the page.
+    Kit::orderTabsByLayout(m_activeBox);
 }
 
 void TabletopPage::refreshCharacters()

@@ -62,6 +62,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_content->setAutoFillBackground(false);
     m_pane = new ScrollPane(m_content, Clock::system(), this);
     m_pane->setFrameShape(QFrame::NoFrame);
+    m_pane->setAccessibleName(QStringLiteral("Passages"));
     m_pane->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_pane);
 

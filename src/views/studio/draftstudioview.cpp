@@ -25,11 +25,15 @@
 #include "studiofield.h"
 #include "theme.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DraftStudioView::DraftStudioView(DraftStudioArgs args, QWidget* parent)
@@ -173,6 +177,20 @@ void DraftStudioView::showStudio()
     watchChoices();
     refreshFailure();
     offerIdeas();
+    focusIdea();
+}
+
+void DraftStudioView::focusIdea()
+{
+    // The studio opens in the story idea, where the reader starts, not on
+    // the scroll area around it; once the sheet has taken the focus.
+    QTimer::singleShot(0, this, [self = QPointer<DraftStudioView>(this)] {
+        if (!self || !self->m_premise || !self->isVisible())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !self->isAncestorOf(focus) || qobject_cast<QAbstractScrollArea*>(focus) == focus)
+            self->m_premise->focusTarget()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void DraftStudioView::watchChoices()
@@ -297,6 +315,7 @@ void DraftStudioView::showPlans()
         return;
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("create.plansSheet"));
+    dialog->setWindowTitle(QStringLiteral("Account"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
@@ -347,4 +366,6 @@ void DraftStudioView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (window() != this)
         window()->setWindowTitle(windowTitle());
+    if (m_draft)
+        focusIdea();
 }

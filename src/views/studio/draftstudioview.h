@@ -85,6 +85,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
+    void focusIdea();
     QCoro::Task<> open();
     void showStudio();
     // Saves the copy after the choices no block saves itself.

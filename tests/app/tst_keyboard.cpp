@@ -1,0 +1,219 @@
+// Keyboard journeys over the whole application: a button that goes busy
+// keeps the focus, so a second press of Space, however quick, never lands on
+// the control after it (counted in what the stand-in host received); a new
+// story opens with the focus in its idea.
+
+#include "apptesting.h"
+#include "emberbutton.h"
+#include "mainwindow.h"
+#include "pendingtask.h"
+#include "powers/tabletoppage.h"
+#include "quillmereapp.h"
+#include "root/readerpowersholder.h"
+#include "rootview.h"
+#include "stampedkeys.h"
+#include "stories.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "studio/draftstudioview.h"
+#include "studio/premiseblock.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+
+using storyhost::Json;
+using testsupport::finish;
+using testsupport::stampedKey;
+
+namespace {
+
+const std::string gameRoute = "/v1/stories/:id/game";
+const std::string rollsRoute = "/v1/stories/:id/rolls";
+const std::string settingsRoute = "/v1/stories/:id/settings";
+
+// Story "s1" in tabletop mode with one saved sheet, open in the running app.
+struct App {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    App()
+    {
+        {
+            auto guard = host->lock();
+            Json& story = storyhost::seedStory(host->state(), "s1", 2);
+            story["settings"]["gameMode"] = "tabletop";
+            story["reader"] = Json{{"keepsakes", Json::array()},
+                                   {"rolls", Json::array()},
+                                   {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
+                                                                              {"name", "Ada"},
+                                                                              {"description", ""},
+                                                                              {"attributes", Json::array()},
+                                                                              {"resources", Json::array()},
+                                                                              {"inventory", Json::array()}}})}}}};
+        }
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The newest build: no update notice takes the keyboard.
+        services.runningBuild = 1'000'000;
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+        QTRY_VERIFY(app->store().connection().isReady());
+    }
+    ~App() { app.reset(); }
+
+    StoryStore& store() { return app->store(); }
+    RootView* root() { return app->mainWindow()->findChild<RootView*>(); }
+    // The tabletop page in the reader-powers sheet, the sheet active.
+    TabletopPage* openTabletop()
+    {
+        finish(store().open(QStringLiteral("s1")));
+        root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::tabletop});
+        TabletopPage* page = nullptr;
+        [&] {
+            QTRY_VERIFY((page = sheet() ? sheet()->findChild<TabletopPage*>() : nullptr) != nullptr);
+            sheet()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(sheet()));
+            QTRY_VERIFY(page->isVisible());
+        }();
+        host->clearRequests();
+        return page;
+    }
+    static QDialog* sheet()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("sheet.powers") && top->isVisible())
+                return qobject_cast<QDialog*>(top);
+        return nullptr;
+    }
+    template <class T = EmberButton> static T* find(const QString& name)
+    {
+        return sheet() ? sheet()->findChild<T*>(name) : nullptr;
+    }
+    void focus(QWidget* control)
+    {
+        QVERIFY(control);
+        QWidget* window = control->window();
+        window->raise();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+};
+
+quint64 interval()
+{
+    return quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Space twice on "Save sheets": one save, and the character stays.
+    void spaceTwiceOnSaveSheets()
+    {
+        App a;
+        TabletopPage* page = a.openTabletop();
+        auto* name = App::find<QLineEdit>(QStringLiteral("sheet.name"));
+        a.focus(name);
+        QTest::keyClicks(name, QStringLiteral("a"));
+        QVERIFY(page->isDirty());
+        EmberButton* save = App::find(QStringLiteral("game.save"));
+        a.focus(save);
+
+        auto held = a.host->hold("PATCH", gameRoute);
+        const quint64 at = 1'000'000;
+        stampedKey(Qt::Key_Space, at);
+        QTRY_COMPARE(a.host->count("PATCH", gameRoute), 1);
+        QVERIFY(page->isBusy());
+        stampedKey(Qt::Key_Space, at + 90);
+        // Busy, Save keeps the focus and ignores the press.
+        QCOMPARE(QApplication::focusWidget(), save);
+        QVERIFY(save->isBusy());
+        held->release();
+        QTRY_VERIFY(!page->isBusy());
+        // Saved, Save is unavailable; the focus stays by it, not on "Remove character".
+        QVERIFY(!save->isEnabled());
+        QVERIFY(QApplication::focusWidget() != App::find(QStringLiteral("game.removeCharacter")));
+        stampedKey(Qt::Key_Space, at + 180);
+        stampedKey(Qt::Key_Space, at + 180 + interval() + 500);
+
+        QCOMPARE(page->game().sheets.size(), 1);
+        QVERIFY(!page->isDirty());
+        QCOMPARE(a.store().story()->reader->game->sheets.size(), 1);
+        QCOMPARE(a.store().story()->reader->game->sheets.first().name, QStringLiteral("Adaa"));
+        // Nothing waits to be sent: a roll, the next request, goes out alone.
+        auto* roll = App::find(QStringLiteral("game.roll"));
+        a.focus(roll);
+        stampedKey(Qt::Key_Space, at + 10'000);
+        QTRY_COMPARE(a.host->count("POST", rollsRoute), 1);
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(a.host->count("PATCH", gameRoute), 1);
+        QCOMPARE(a.store().story()->reader->game->sheets.size(), 1);
+    }
+
+    // Space twice on "Roll": one roll, and Tabletop stays on.
+    void spaceTwiceOnRoll()
+    {
+        App a;
+        TabletopPage* page = a.openTabletop();
+        EmberButton* roll = App::find(QStringLiteral("game.roll"));
+        a.focus(roll);
+
+        auto held = a.host->hold("POST", rollsRoute);
+        const quint64 at = 2'000'000;
+        stampedKey(Qt::Key_Space, at);
+        QTRY_COMPARE(a.host->count("POST", rollsRoute), 1);
+        stampedKey(Qt::Key_Space, at + 90);
+        QCOMPARE(QApplication::focusWidget(), roll);
+        QVERIFY(roll->isBusy());
+        held->release();
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(QApplication::focusWidget(), roll);
+        // The quick second press after the answer is the first one's echo.
+        stampedKey(Qt::Key_Space, at + 180);
+        QVERIFY(!page->isBusy());
+        QCOMPARE(a.store().story()->reader->rolls.size(), 1);
+
+        // A deliberate press later rolls again; by then anything the echo
+        // had started would have gone out first.
+        stampedKey(Qt::Key_Space, at + 180 + interval() + 500);
+        QTRY_COMPARE(a.host->count("POST", rollsRoute), 2);
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(a.host->count("PATCH", settingsRoute), 0);
+        QVERIFY(page->isActive());
+        QCOMPARE(a.store().story()->settings.gameMode, QStringLiteral("tabletop"));
+    }
+
+    // Ctrl+N opens the studio with the focus in the story idea, ready to type.
+    void newStoryStartsInTheIdea()
+    {
+        App a;
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = window->findChild<DraftStudioView*>()) != nullptr);
+        QTRY_VERIFY(!studio->isPreparing());
+        QWidget* idea = studio->premiseBlock()->focusTarget();
+        studio->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(studio->window()));
+        QTRY_COMPARE(QApplication::focusWidget(), idea);
+        QVERIFY(!idea->accessibleName().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
