@@ -115,8 +115,13 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     // frees the range that stopped the scroll, it goes on to the target, unless the
     // reader has moved the page meanwhile.
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (!m_settling || m_settling->serial != m_performed || !m_settling->target)
+        if (!m_settling || m_settling->serial != m_performed)
             return;
+        // A target retired meanwhile (unparented, deleted later) has no place here any more.
+        if (!holds(m_settling->target)) {
+            m_settling.reset();
+            return;
+        }
         const bool animating = m_animation && m_animation->state() == QAbstractAnimation::Running;
         if (!animating && m_pane->verticalScrollBar()->value() != m_settling->value) {
             m_settling.reset(); // moved since, by the reader
@@ -347,6 +352,9 @@ void ReadingColumn::reconcile()
     const QString footTurnAfter = m_foot->footPassage() ? m_foot->footPassage()->turnID() : QString();
     if (footTurnBefore != footTurnAfter && !footTurnBefore.isEmpty() && !m_rows.contains(footTurnBefore))
         m_tops.remove(footTurnBefore);
+    // No pointer to a retired row outlives this update.
+    if (m_settling && !holds(m_settling->target))
+        m_settling.reset();
     refreshControls();
     applyFootRoom();
 }
@@ -501,7 +509,7 @@ void ReadingColumn::performScroll()
         target = m_rows.value(request->target, nullptr);
     if (!target && m_foot->footPassage() && m_foot->footPassage()->turnID() == request->target)
         target = m_foot->footPassage();
-    if (!target)
+    if (!holds(target))
         return;
     QScrollBar* bar = m_pane->verticalScrollBar();
     const int top = target->mapTo(m_content, QPoint(0, 0)).y();
@@ -569,11 +577,18 @@ void ReadingColumn::setAtFoot(bool atFoot)
     emit atFootChanged(atFoot);
 }
 
+bool ReadingColumn::holds(const QWidget* widget) const
+{
+    return widget && m_content->isAncestorOf(widget);
+}
+
 void ReadingColumn::noteTops()
 {
     const int value = m_pane->verticalScrollBar()->value();
     bool changed = false;
     auto note = [&](PassageView* row) {
+        if (!holds(row))
+            return;
         const int bottom = row->mapTo(m_content, QPoint(0, row->height())).y();
         const bool reaches = bottom - value > 0;
         if (m_tops.entry(row->turnID()) != reaches) {

@@ -93,6 +93,8 @@ private:
     void performScroll();
     void takeReading();
     void noteTops();
+    // Whether `widget` stands in the column now (a retired row does not).
+    bool holds(const QWidget* widget) const;
     void openAtSavedPlace();
     void noteTopPassage();
     void setReadingAnchor(std::optional<QString> anchor);

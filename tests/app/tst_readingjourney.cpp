@@ -1,0 +1,264 @@
+// The reading screen in real use, in the whole application on the stand-in
+// host: a story opened from the library row, read, paged, searched, erased,
+// refused and retried with the reader's own clicks and keys, and what the
+// reader can still read and what the host received afterwards.
+
+#include "apptesting.h"
+#include "hoststate.h"
+#include "mainwindow.h"
+#include "pendingtask.h"
+#include "quillmereapp.h"
+#include "rootview.h"
+#include "stories.h"
+#include "storystore.h"
+#include "testsupport.h"
+
+#include "drafting/draftstore.h"
+#include "library/librarymodel.h"
+#include "library/libraryview.h"
+#include "reading/readerview.h"
+#include "reading/readingcolumn.h"
+#include "reading/readingplace.h"
+#include "reading/readerfoot.h"
+#include "reading/passageview.h"
+#include "reading/passagecontrols.h"
+
+#include "reading/composerdraft.h"
+#include "reading/composerview.h"
+
+#include "reading/passagecompareview.h"
+#include "reading/playermove.h"
+#include "reading/storysearchbar.h"
+#include "studio/draftstudioview.h"
+
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "proseview.h"
+#include "selectchip.h"
+#include "softbreaks.h"
+#include "inkfield.h"
+#include "notice.h"
+#include "scrollpane.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTest>
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+
+// Passages of several lines each, so the column has room to scroll.
+void lengthen(storyhost::Json& story)
+{
+    for (auto& turn : story["turns"])
+        turn["variants"][0]["quillmere"] =
+            turn["variants"][0]["quillmere"].get<std::string>() +
+            " Rain worked at the glass of the lamp room, and below the harbour bells counted the hour while the"
+            " last ferry pulled away. The gears caught with a sound like a held breath, and light spilled over"
+            " the water in a long and golden arm.";
+}
+
+// The whole application, signed in, on a loopback host holding story "s1".
+struct Journey {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit Journey(int turns)
+    {
+        {
+            auto guard = host->lock();
+            lengthen(storyhost::seedStory(host->state(), "s1", turns));
+        }
+        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
+    }
+    StoryStore& store() { return app->store(); }
+    QWidget* window() { return app->mainWindow(); }
+    ReaderView* reader() { return window()->findChild<ReaderView*>(); }
+    ReadingColumn* column() { return reader() ? reader()->column() : nullptr; }
+
+    bool start()
+    {
+        app->show();
+        window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window()))
+            return false;
+        return QTest::qWaitFor([&] { return store().connection().isReady() && store().library().size() >= 1; },
+                               QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // The reader clicks the story's row in the library.
+    bool openFromLibrary(const QString& id = QStringLiteral("s1"))
+    {
+        auto* sidebar = window()->findChild<LibraryView*>();
+        if (!sidebar)
+            return false;
+        QListView* list = sidebar->list();
+        const int row = sidebar->model()->rowOf(id);
+        if (row < 0 || !QTest::qWaitFor([&] { return list->visualRect(sidebar->model()->index(row)).height() > 0; }))
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(sidebar->model()->index(row)).center());
+        return QTest::qWaitFor(
+            [&] { return store().story() && store().story()->id == id && column() && column()->anchorLoaded(); },
+            QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // Every scroll the column was asked for has been made.
+    bool scrolled()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& request = column()->window().scrollRequest();
+                return !request || column()->performedSerial() >= request->serial;
+            },
+            QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // The passage of `turnID` as drawn now: a row or the foot passage.
+    PassageView* passage(const QString& turnID)
+    {
+        if (PassageView* row = column()->row(turnID))
+            return row;
+        PassageView* foot = column()->foot()->footPassage();
+        return foot && foot->turnID() == turnID ? foot : nullptr;
+    }
+    QMessageBox* question(const QString& button)
+    {
+        for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == button)
+                        return box;
+        return nullptr;
+    }
+    QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    ComposerView* composer() { return reader()->composer(); }
+    QScrollBar* bar() { return column()->pane()->verticalScrollBar(); }
+    int top(QWidget* widget) { return widget->mapTo(column()->content(), QPoint(0, 0)).y(); }
+    // The focus is where the reader reads: in the column or the composer.
+    static QString focusName()
+    {
+        QString chain;
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            chain += QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+                     QStringLiteral(" < ");
+        return chain.isEmpty() ? QStringLiteral("nothing") : chain;
+    }
+    bool focusInReadingScreen()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (column()->isAncestorOf(focused) || focused == column() ||
+                           composer()->isAncestorOf(focused));
+    }
+    // The reader searches the story for `query` with the toolbar's Search.
+    StorySearchBar* search(const QString& query)
+    {
+        QTest::mouseClick(reader()->toolbarButton(QStringLiteral("reader.search")), Qt::LeftButton);
+        StorySearchBar* bar = reader()->searchBar();
+        if (!QTest::qWaitFor([&] { return bar->isVisible(); }))
+            return nullptr;
+        QTest::mouseClick(bar->field()->entry(), Qt::LeftButton);
+        QTest::keyClicks(bar->field()->entry(), query);
+        return bar;
+    }
+    // The reader clicks into the composer, writes `move` and sends it with Ctrl+Return.
+    void sendMove(const QString& move)
+    {
+        QTextEdit* field = composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, move);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    }
+    Notice* notice(const QString& action)
+    {
+        for (Notice* n : column()->foot()->notices())
+            if (n->actionButton() && n->actionButton()->text() == action)
+                return n;
+        return nullptr;
+    }
+    void saveReadingPlace(const ReadingPlace& place)
+    {
+        store().draftStore().save(store().draftIdentity(), QStringLiteral("s1"), DraftEditor::readingAnchor, place);
+    }
+};
+
+} // namespace
+
+class TestReadingJourney : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The saved place is older than the latest passage, so the story opens at
+    // the new one; erasing it retires the passage the column scrolled to
+    // while its rows still settle.
+    void erasingThePassageItOpenedAtKeepsTheColumn()
+    {
+        Journey j(5);
+        QVERIFY(j.start());
+        j.saveReadingPlace({.turnID = QStringLiteral("turn_2"), .latestTurnID = QStringLiteral("turn_4")});
+        QVERIFY(j.openFromLibrary());
+        QCOMPARE(j.column()->readingAnchor(), std::optional<QString>(QStringLiteral("turn_5")));
+        QVERIFY(j.scrolled());
+        PassageView* latest = j.passage(QStringLiteral("turn_5"));
+        QVERIFY(latest && latest->controls());
+        GlyphButton* erase = nullptr;
+        QTRY_VERIFY((erase = latest->controls()->control(QStringLiteral("passage.erase"))) && erase->isVisible());
+        QTest::mouseClick(erase, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = j.question(QStringLiteral("Erase it"))));
+        QTest::mouseClick(j.buttonOf(box, QStringLiteral("Erase it")), Qt::LeftButton);
+        QTRY_VERIFY(j.store().pendingErase());
+        // The rows settle after the passage left: nothing of it is reached again.
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        QVERIFY(!j.passage(QStringLiteral("turn_5")));
+        QVERIFY(j.passage(QStringLiteral("turn_4")));
+        QVERIFY(j.column()->isVisible());
+    }
+
+    // A long story without a saved place: "Earlier passages" twice, the
+    // second after the first scroll has settled, retires the row the first
+    // one scrolled to.
+    void earlierPassagesTwiceKeepsTheColumn()
+    {
+        Journey j(30);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        QAbstractButton* earlier = j.column()->earlierButton();
+        QTRY_VERIFY(earlier->isVisible());
+        QTest::mouseClick(earlier, Qt::LeftButton);
+        QTRY_COMPARE(j.column()->window().drawn().count, 6);
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        const QString firstTarget = j.column()->window().scrollRequest()->target;
+        QTRY_VERIFY(earlier->isVisible() && earlier->isEnabled());
+        QTest::mouseClick(earlier, Qt::LeftButton);
+        QTRY_VERIFY(!j.column()->row(firstTarget));
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        QVERIFY(j.column()->isVisible());
+        QCOMPARE(j.column()->window().drawn().count, 6);
+    }
+};
+
+QTEST_MAIN(TestReadingJourney)
+#include "tst_readingjourney.moc"
