@@ -258,6 +258,54 @@ private slots:
         QVERIFY(j.column()->isVisible());
         QCOMPARE(j.column()->window().drawn().count, 6);
     }
+
+    // Three versions compared: the right column moves to Version 1 and the
+    // left one is washed for the new difference.
+    void theComparisonWashesBothSidesOfTheDiffShown()
+    {
+        Journey j(2);
+        {
+            auto guard = j.host->lock();
+            storyhost::Json& turn = storyhost::findStory(j.host->state(), "s1")->at("turns").back();
+            turn["variants"] = storyhost::Json::array(
+                {storyhost::makeVariant("v1", "The lamp burned low and the keeper slept by the stair."),
+                 storyhost::makeVariant("v2", "The lamp burned high and the keeper watched the sea."),
+                 storyhost::makeVariant("v3", "The lamp burned high and the keeper read by the window.")});
+            turn["selectedVariantId"] = "v2";
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        PassageView* latest = j.passage(QStringLiteral("turn_2"));
+        QVERIFY(latest);
+        GlyphButton* compare = nullptr;
+        QTRY_VERIFY((compare = latest->findChild<GlyphButton*>(QStringLiteral("passage.compare"))) &&
+                    compare->isVisible());
+        QTest::mouseClick(compare, Qt::LeftButton);
+        PassageCompareView* sheet = nullptr;
+        QTRY_VERIFY((sheet = j.window()->findChild<PassageCompareView*>()) && sheet->isVisible());
+        QCOMPARE(sheet->leading(), 1);
+        QCOMPARE(sheet->trailing(), 2);
+        // Every washed word of a column, in order.
+        const auto washed = [](QWidget* side) {
+            QString words;
+            auto* prose = side->findChild<ProseView*>();
+            for (QTextBlock block = prose->document()->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().background().style() != Qt::NoBrush)
+                        words += it.fragment().text() + QLatin1Char('|');
+            return words;
+        };
+        QWidget* left = sheet->findChild<QWidget*>(QStringLiteral("compare.leading"));
+        QVERIFY2(washed(left).contains(QStringLiteral("watched")), qPrintable(washed(left)));
+        QVERIFY(!washed(left).contains(QStringLiteral("high")));
+        QTest::mouseClick(sheet->findChild<SelectChip*>(QStringLiteral("compare.trailing.version.1")), Qt::LeftButton);
+        QCOMPARE(sheet->trailing(), 0);
+        QVERIFY(sheet->changes());
+        // Version 2 against Version 1 now: "high" is among the left's washed words.
+        QTRY_VERIFY2(washed(left).contains(QStringLiteral("high")), qPrintable(washed(left)));
+        QWidget* right = sheet->findChild<QWidget*>(QStringLiteral("compare.trailing"));
+        QVERIFY2(washed(right).contains(QStringLiteral("low")), qPrintable(washed(right)));
+    }
 };
 
 QTEST_MAIN(TestReadingJourney)
