@@ -306,6 +306,36 @@ private slots:
         QWidget* right = sheet->findChild<QWidget*>(QStringLiteral("compare.trailing"));
         QVERIFY2(washed(right).contains(QStringLiteral("low")), qPrintable(washed(right)));
     }
+
+    // A move of a page of text wraps over all its lines in the passage.
+    void aLongMoveShowsAllItsLines()
+    {
+        Journey j(2);
+        QString move;
+        for (int i = 0; i < 40; ++i)
+            move += QStringLiteral("I climb the stair and count the steps aloud, number %1, ").arg(i);
+        move += QStringLiteral("and at the top I knock.");
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        // Pasted into the composer, as a page of text is.
+        QGuiApplication::clipboard()->setText(move);
+        QTextEdit* field = j.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(j.composer()->text(), move);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(j.store().story()->turns.size() == 3 && !j.store().generation());
+        PassageView* passage = nullptr;
+        QTRY_VERIFY((passage = j.passage(QStringLiteral("turn_3"))));
+        auto* words = passage->move()->findChild<QTextEdit*>(QStringLiteral("passage.move"));
+        QVERIFY(words);
+        QTRY_VERIFY(words->isVisible());
+        QCOMPARE(SoftBreaks::text(words->document()), move);
+        // As tall as all its lines: nothing scrolls inside it.
+        QTRY_VERIFY(words->height() >= int(words->document()->size().height()));
+        QCOMPARE(words->verticalScrollBar()->maximum(), 0);
+        QVERIFY(words->height() > 20 * QFontMetrics(words->document()->defaultFont()).lineSpacing());
+    }
 };
 
 QTEST_MAIN(TestReadingJourney)
