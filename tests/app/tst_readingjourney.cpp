@@ -336,6 +336,40 @@ private slots:
         QCOMPARE(words->verticalScrollBar()->maximum(), 0);
         QVERIFY(words->height() > 20 * QFontMetrics(words->document()->defaultFont()).lineSpacing());
     }
+
+    // Passages are read out as the reader sees them: no emphasis marks in
+    // the name, and a very long paragraph's text with its own spaces.
+    void screenReadersReadThePassageAsShown()
+    {
+        Journey j(2);
+        QString longParagraph;
+        while (longParagraph.size() < 20000)
+            longParagraph += QStringLiteral("The tide comes in over the stones and goes out again ");
+        {
+            auto guard = j.host->lock();
+            auto& turns = storyhost::findStory(j.host->state(), "s1")->at("turns");
+            turns[0]["variants"][0]["quillmere"] = "We leave *tomorrow*, at **first light**.";
+            turns[1]["variants"][0]["quillmere"] = longParagraph.toStdString();
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        PassageView* first = j.passage(QStringLiteral("turn_1"));
+        QVERIFY(first && first->prose());
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(first->prose());
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("We leave tomorrow, at first light."));
+        QVERIFY(named->textInterface());
+        QCOMPARE(named->textInterface()->text(0, named->textInterface()->characterCount()),
+                 QStringLiteral("We leave tomorrow, at first light."));
+        PassageView* second = j.passage(QStringLiteral("turn_2"));
+        QVERIFY(second && second->prose());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(second->prose());
+        QVERIFY(read && read->textInterface());
+        QCOMPARE(read->textInterface()->characterCount(), int(longParagraph.size()));
+        QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()), longParagraph);
+        QCOMPARE(read->text(QAccessible::Value), longParagraph);
+        QVERIFY(!read->textInterface()->text(8000, 8500).contains(QLatin1Char('\n')));
+    }
 };
 
 QTEST_MAIN(TestReadingJourney)
