@@ -370,6 +370,40 @@ private slots:
         QCOMPARE(read->text(QAccessible::Value), longParagraph);
         QVERIFY(!read->textInterface()->text(8000, 8500).contains(QLatin1Char('\n')));
     }
+
+    // A file that is not a story package, imported while a story is open:
+    // the library tells of it, the story's column does not.
+    void aRefusedImportIsToldInTheLibrary()
+    {
+        Journey j(3);
+        const QString path = j.sandbox.filePath(QStringLiteral("notes.zip"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("These are my notes, not a story.");
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        auto* import = j.window()->findChild<GlyphButton*>(QStringLiteral("library.importTransfer"));
+        QVERIFY(import);
+        QTest::mouseClick(import, Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.window()->findChild<QFileDialog*>(QStringLiteral("library.importDialog"))) &&
+                    dialog->isVisible());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QTRY_VERIFY(QApplication::focusWidget() == name);
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY((alert = j.window()->findChild<QMessageBox*>(QStringLiteral("library.importError"))) &&
+                    alert->isVisible());
+        QTRY_COMPARE(j.host->count("POST", "/v1/stories/import"), 1);
+        QVERIFY(!j.store().isBusy(StoryStore::Busy::transferring));
+        QVERIFY(j.column()->foot()->notices().isEmpty());
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY(qobject_cast<LibraryView*>(alert->parentWidget()));
+    }
 };
 
 QTEST_MAIN(TestReadingJourney)
