@@ -85,7 +85,10 @@ struct Journey {
             auto guard = host->lock();
             lengthen(storyhost::seedStory(host->state(), "s1", turns));
         }
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The build the host's manifest names: no update is offered over the screen.
+        services.runningBuild = 1;
+        app = std::make_unique<QuillmereApp>(std::move(services));
     }
     StoryStore& store() { return app->store(); }
     QWidget* window() { return app->mainWindow(); }
@@ -257,6 +260,37 @@ private slots:
         testsupport::settle(200);
         QVERIFY(j.column()->isVisible());
         QCOMPARE(j.column()->window().drawn().count, 6);
+    }
+
+    // The host refuses the move for want of a plan: the move is still in the
+    // composer and in its recovery copy, and the notice offers the plans
+    // and says nothing of a retry that is not offered.
+    void aPlanRefusalKeepsTheMoveInTheComposer()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        j.host->script("POST", turnsRoute,
+                       storyhost::Response::error(402, "plan", "Your plan has run out of passages."));
+        j.sendMove(QStringLiteral("Knock on the lighthouse door"));
+        Notice* plans = nullptr;
+        QTRY_VERIFY((plans = j.notice(QStringLiteral("See plans"))));
+        QTRY_COMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.composer()->mode(), Domain::ActionMode::act);
+        // The check of the saved story has ended: the detail says what is so.
+        QTRY_COMPARE(j.store().lastFailure()->suggestion, std::optional<QString>(QStringLiteral("Your story is as you left it.")));
+        QTRY_VERIFY((plans = j.notice(QStringLiteral("See plans"))) && plans->detailLabel());
+        QCOMPARE(plans->detailLabel()->text(), QStringLiteral("Your story is as you left it."));
+        QVERIFY(!j.notice(QStringLiteral("Try again")));
+        const auto copy = j.store().draftStore().read<ComposerDraft>(j.store().draftIdentity(), QStringLiteral("s1"),
+                                                                     DraftEditor::composer);
+        QVERIFY(copy);
+        QCOMPARE(copy->text, QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+        // The reader goes to the plans; the move stays where it was written.
+        QTest::mouseClick(plans->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.store().showsAccount());
+        QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
     }
 
     // Three versions compared: the right column moves to Version 1 and the
