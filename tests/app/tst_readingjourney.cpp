@@ -293,6 +293,43 @@ private slots:
         QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
     }
 
+    // The host's story went back to an older revision: the refused move
+    // (409) shows the story as the host now has it and says so, and "Try
+    // again", pressed from the keyboard, sends against that revision once;
+    // the focus stays in the reading screen.
+    void aConflictShowsTheHostsStoryAndTryAgainSendsOnce()
+    {
+        Journey j(5);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        {
+            auto guard = j.host->lock();
+            lengthen(storyhost::seedStory(j.host->state(), "s1", 4));
+        }
+        j.sendMove(QStringLiteral("Light the lamp"));
+        Notice* again = nullptr;
+        QTRY_VERIFY((again = j.notice(QStringLiteral("Try again"))));
+        QTRY_COMPARE(j.store().story()->turns.size(), 4);
+        QCOMPARE(j.store().story()->revision, 5);
+        QTRY_VERIFY(!j.passage(QStringLiteral("turn_5")));
+        QVERIFY(j.passage(QStringLiteral("turn_4")));
+        QTRY_VERIFY((again = j.notice(QStringLiteral("Try again"))));
+        QCOMPARE(again->messageLabel()->text(), QStringLiteral("The story moved on before your last move was written."));
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+        again->actionButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(again->actionButton(), Qt::Key_Space);
+        QTRY_COMPARE(j.host->count("POST", turnsRoute), 2);
+        QTRY_VERIFY(!j.notice(QStringLiteral("Try again")));
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+        QTRY_VERIFY(!j.store().generation() && j.store().story()->turns.size() == 5);
+        const auto posts = j.host->requests("POST", turnsRoute);
+        QCOMPARE(posts[1].json().value("expectedRevision", -1), 5);
+        QCOMPARE(posts[1].json().value("text", std::string()), std::string("Light the lamp"));
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+    }
+
     // Three versions compared: the right column moves to Version 1 and the
     // left one is washed for the new difference.
     void theComparisonWashesBothSidesOfTheDiffShown()

@@ -77,7 +77,7 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
             co_return;
         if (!failure) {
             try {
-                mergeRefreshedPage(*page);
+                mergeRefreshedPage(*page, true);
             } catch (...) {
                 failure = std::current_exception();
             }
