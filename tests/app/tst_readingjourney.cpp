@@ -176,9 +176,9 @@ struct Journey {
     {
         QTest::mouseClick(reader()->toolbarButton(QStringLiteral("reader.search")), Qt::LeftButton);
         StorySearchBar* bar = reader()->searchBar();
-        if (!QTest::qWaitFor([&] { return bar->isVisible(); }))
+        // The field has the focus, its last query selected: typing replaces it.
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && QApplication::focusWidget() == bar->field()->entry(); }))
             return nullptr;
-        QTest::mouseClick(bar->field()->entry(), Qt::LeftButton);
         QTest::keyClicks(bar->field()->entry(), query);
         return bar;
     }
@@ -291,6 +291,109 @@ private slots:
         QTest::mouseClick(plans->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(j.store().showsAccount());
         QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+    }
+
+    // After "Earlier passages" the passage that was first is at the top of
+    // the view once the rows around it have measured themselves.
+    void earlierPassagesPutsTheOldFirstAtTheTop()
+    {
+        Journey j(30);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        const QString first = *j.column()->window().firstDrawnID();
+        QTest::mouseClick(j.column()->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(j.column()->window().drawn().count, 6);
+        QVERIFY(j.scrolled());
+        PassageView* row = j.column()->row(first);
+        QVERIFY(row);
+        QTRY_COMPARE(j.bar()->value(), j.top(row));
+        testsupport::settle(300);
+        QTRY_COMPARE(j.bar()->value(), j.top(row));
+    }
+
+    // A search jump to an old passage: arrow keys move between the hits,
+    // Return takes one, the focus stays in the reading column (a Space
+    // starts no new story), the passage is at the top of the view, and the
+    // toolbar offers the way back to the latest passage.
+    void aSearchJumpKeepsTheFocusAndOffersTheLatest()
+    {
+        Journey j(10);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        GlyphButton* latest = j.reader()->toolbarButton(QStringLiteral("reader.latest"));
+        QVERIFY(!latest->isVisible());
+        StorySearchBar* bar = j.search(QStringLiteral("the road bends"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->hits().size(), 10);
+        QLineEdit* field = bar->field()->entry();
+        QTRY_VERIFY(bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_10")) &&
+                    bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_10"))->isVisible());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTRY_VERIFY2(QApplication::focusWidget() &&
+                         QApplication::focusWidget()->objectName() == QStringLiteral("reader.search.hit.turn_10"),
+                     qPrintable(j.focusName()));
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("reader.search.hit.turn_2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("reader.search.hit.turn_3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+        QTRY_COMPARE(j.column()->window().firstDrawnID(), std::optional<QString>(QStringLiteral("turn_2")));
+        QVERIFY(j.scrolled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(j.focusInReadingScreen());
+        QVERIFY(!j.window()->findChild<DraftStudioView*>());
+        QTRY_COMPARE(j.bar()->value(), j.top(j.column()->row(QStringLiteral("turn_2"))));
+        // The foot is not in view: "Latest passage" takes the reader there.
+        QTRY_VERIFY(latest->isVisible());
+        QTest::mouseClick(latest, Qt::LeftButton);
+        QTRY_VERIFY(j.column()->window().drawsLatest());
+        QVERIFY(j.scrolled());
+        QTRY_VERIFY(j.passage(QStringLiteral("turn_10")));
+        QTRY_COMPARE(j.bar()->value(), j.bar()->maximum());
+        QTRY_VERIFY(!latest->isVisible());
+
+        // A hit clicked with the mouse keeps the focus in the column too.
+        bar = j.search(QStringLiteral("Passage 9:"));
+        QVERIFY(bar);
+        QAbstractButton* hit = nullptr;
+        QTRY_VERIFY((hit = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_9"))) &&
+                    hit->isVisible());
+        QTest::mouseClick(hit, Qt::LeftButton);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(j.focusInReadingScreen());
+    }
+
+    // The story opens at the one passage written since the saved place, the
+    // latest: a passage shown is drawn with the two after it, and none
+    // follows. Erasing it leaves a window whose start is gone, which falls
+    // back to the latest three.
+    void openingAtANewPassageThenErasingIt()
+    {
+        Journey j(6);
+        QVERIFY(j.start());
+        j.saveReadingPlace({.turnID = QStringLiteral("turn_2"), .latestTurnID = QStringLiteral("turn_5")});
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        QCOMPARE(j.column()->window().drawn(), (PassageWindow::Range{5, 1}));
+        QVERIFY(j.column()->earlierButton()->isVisible());
+        PassageView* latest = j.passage(QStringLiteral("turn_6"));
+        QVERIFY(latest);
+        GlyphButton* erase = nullptr;
+        QTRY_VERIFY((erase = latest->controls()->control(QStringLiteral("passage.erase"))) && erase->isVisible());
+        QTest::mouseClick(erase, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = j.question(QStringLiteral("Erase it"))));
+        QTest::mouseClick(j.buttonOf(box, QStringLiteral("Erase it")), Qt::LeftButton);
+        QTRY_VERIFY(j.store().pendingErase());
+        QTRY_COMPARE(j.column()->window().drawn(), (PassageWindow::Range{2, 3}));
+        QVERIFY(j.passage(QStringLiteral("turn_3")) && j.passage(QStringLiteral("turn_4")) &&
+                j.passage(QStringLiteral("turn_5")));
     }
 
     // The host's story went back to an older revision: the refused move

@@ -148,6 +148,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_generatingWatch.update(store.isGenerating());
     m_writingWatch.update(isWriting());
     m_eraseGoneWatch.update(!store.pendingErase());
+    m_footInViewWatch.update(true);
     storyChanged();
     openAtSavedPlace();
 }
@@ -357,6 +358,13 @@ void ReadingColumn::reconcile()
         m_settling.reset();
     refreshControls();
     applyFootRoom();
+    followFootInView();
+}
+
+void ReadingColumn::followFootInView()
+{
+    if (m_footInViewWatch.update(footInView()))
+        emit footInViewChanged(footInView());
 }
 
 void ReadingColumn::refreshControls()
@@ -560,6 +568,13 @@ void ReadingColumn::takeReading()
 
 void ReadingColumn::keepFoot()
 {
+    // A scroll to a passage that is still to be made, or still settling
+    // untouched by the reader, wins: the area changing meanwhile (the search
+    // bar closing as its hit is chosen) must not carry the view to the end.
+    const std::optional<ScrollRequest>& request = m_window.scrollRequest();
+    if (request && request->target != ReaderIDs::bottomAnchor && request->target != ReaderIDs::footID &&
+        (request->serial > m_performed || (m_settling && m_settling->serial == request->serial)))
+        return;
     // While text arrives, the held foot keeps the view.
     if (!isWriting())
         issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
@@ -575,6 +590,7 @@ void ReadingColumn::setAtFoot(bool atFoot)
     else
         noteTopPassage();
     emit atFootChanged(atFoot);
+    followFootInView();
 }
 
 bool ReadingColumn::holds(const QWidget* widget) const

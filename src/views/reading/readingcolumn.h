@@ -45,6 +45,9 @@ public:
     const PassageWindow& window() const { return m_window; }
     const PassageTops& passageTops() const { return m_tops; }
     bool atFoot() const { return m_atFoot; }
+    // The foot is in view: the reader is at the end and the window draws the
+    // latest passage (after a search jump the end shows an older passage).
+    bool footInView() const { return m_atFoot && m_window.drawsLatest(); }
     qreal readingArea() const { return m_readingArea; }
     bool holdsFoot() const { return m_holdsFoot; }
     // The reader's place: the passage at the top while away from the foot,
@@ -76,6 +79,7 @@ public:
 
 signals:
     void atFootChanged(bool atFoot);
+    void footInViewChanged(bool inView);
     void searchNavigationFinished(bool reached);
 
 protected:
@@ -100,6 +104,7 @@ private:
     void setReadingAnchor(std::optional<QString> anchor);
     void persistReadingPlace();
     void setAtFoot(bool atFoot);
+    void followFootInView();
     void keepFoot();
     void applyFootRoom();
     void earlierClicked();
@@ -154,4 +159,5 @@ private:
     StoryHead* m_head;
     quint64 m_searchEpoch = 0;
     bool m_navigating = false;
+    ChangeWatch<bool> m_footInViewWatch;
 };
