@@ -79,11 +79,14 @@ struct Journey {
     QTemporaryDir sandbox;
     std::unique_ptr<QuillmereApp> app;
 
-    explicit Journey(int turns)
+    // Passages of several lines each, or of one line as the host writes them.
+    explicit Journey(int turns, bool longPassages = true)
     {
         {
             auto guard = host->lock();
-            lengthen(storyhost::seedStory(host->state(), "s1", turns));
+            storyhost::Json& story = storyhost::seedStory(host->state(), "s1", turns);
+            if (longPassages)
+                lengthen(story);
         }
         AppServices services = apptesting::signedInServices(host, clock, sandbox);
         // The build the host's manifest names: no update is offered over the screen.
@@ -295,9 +298,16 @@ private slots:
 
     // After "Earlier passages" the passage that was first is at the top of
     // the view once the rows around it have measured themselves.
+    void earlierPassagesPutsTheOldFirstAtTheTop_data()
+    {
+        QTest::addColumn<bool>("longPassages");
+        QTest::newRow("passages of several lines") << true;
+        QTest::newRow("passages of one line: little follows the old first") << false;
+    }
     void earlierPassagesPutsTheOldFirstAtTheTop()
     {
-        Journey j(30);
+        QFETCH(bool, longPassages);
+        Journey j(30, longPassages);
         QVERIFY(j.start());
         QVERIFY(j.openFromLibrary());
         QVERIFY(j.scrolled());

@@ -497,16 +497,10 @@ void ReadingColumn::performScroll()
     m_settling.reset();
     if (m_animation)
         m_animation->stop();
-    // Lay the content out now, so the target's place is where it will be drawn.
-    // Every level of the content measures its rows afresh (a level learns of
-    // a change below it only through posted events), from the innermost out.
-    for (QLayout* layout : {static_cast<QLayout*>(m_stack), m_stack->parentWidget()->parentWidget()->layout(),
-                            m_content->layout()})
-        layout->invalidate();
-    m_content->layout()->activate();
-    // The pane sizes its content and its scroll range from that layout now.
-    QEvent relayout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_pane, &relayout);
+    // The end of the column is its own again.
+    if (request->anchor == ScrollRequest::Anchor::bottom)
+        setTailRoom(0);
+    relayout();
 
     QWidget* target = nullptr;
     if (request->target == ReaderIDs::bottomAnchor)
@@ -520,8 +514,19 @@ void ReadingColumn::performScroll()
     if (!holds(target))
         return;
     QScrollBar* bar = m_pane->verticalScrollBar();
-    const int top = target->mapTo(m_content, QPoint(0, 0)).y();
+    int top = target->mapTo(m_content, QPoint(0, 0)).y();
     const int viewport = m_pane->viewport()->height();
+    if (request->anchor == ScrollRequest::Anchor::top && target != m_bottom) {
+        // Too little below the target to bring it to the top: the end gives room.
+        const int end = m_bottom->mapTo(m_content, QPoint(0, m_bottom->height())).y();
+        const int below = end - m_tailRoom - top;
+        const int room = std::max(0, viewport - below);
+        if (room != m_tailRoom) {
+            setTailRoom(room);
+            relayout();
+            top = target->mapTo(m_content, QPoint(0, 0)).y();
+        }
+    }
     int value = request->anchor == ScrollRequest::Anchor::top ? top : top + target->height() - viewport;
     m_settling = Performed{.serial = request->serial, .target = target, .top = top, .value = 0, .fellShort = value > bar->maximum()};
     value = std::clamp(value, bar->minimum(), bar->maximum());
@@ -538,6 +543,28 @@ void ReadingColumn::performScroll()
     } else {
         bar->setValue(value);
     }
+}
+
+void ReadingColumn::relayout()
+{
+    // Lay the content out now, so the target's place is where it will be drawn.
+    // Every level of the content measures its rows afresh (a level learns of
+    // a change below it only through posted events), from the innermost out.
+    for (QLayout* layout : {static_cast<QLayout*>(m_stack), m_stack->parentWidget()->parentWidget()->layout(),
+                            m_content->layout()})
+        layout->invalidate();
+    m_content->layout()->activate();
+    // The pane sizes its content and its scroll range from that layout now.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_pane, &request);
+}
+
+void ReadingColumn::setTailRoom(int room)
+{
+    if (room == m_tailRoom)
+        return;
+    m_tailRoom = room;
+    m_bottom->setFixedHeight(ReaderIDs::bottomBand + room);
 }
 
 bool ReadingColumn::eventFilter(QObject* watched, QEvent* event)

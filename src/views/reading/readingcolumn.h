@@ -95,6 +95,10 @@ private:
     void issue(const QString& target, ScrollRequest::Anchor anchor, bool animated);
     void scheduleScroll();
     void performScroll();
+    // Room below the column's end, so that a passage scrolled to the top can
+    // reach it however little follows it.
+    void setTailRoom(int room);
+    void relayout();
     void takeReading();
     void noteTops();
     // Whether `widget` stands in the column now (a retired row does not).
@@ -152,6 +156,7 @@ private:
     QAbstractButton* m_later;
     ReaderFoot* m_foot;
     QWidget* m_bottom;
+    int m_tailRoom = 0;
     QHash<QString, PassageView*> m_rows;
     QList<QString> m_order;
     QPropertyAnimation* m_animation = nullptr;
