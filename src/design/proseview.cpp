@@ -206,7 +206,8 @@ void ProseView::keepFoot(QScrollBar* bar, QWidget* viewport, int foot)
 
 void ProseView::followFoot()
 {
-    if (!m_followBar || !m_followViewport) {
+    // A view taken out of the area (a retired passage) has no foot there to keep.
+    if (!m_followBar || !m_followViewport || !m_followViewport->isAncestorOf(this)) {
         stopFollowing();
         return;
     }

@@ -435,7 +435,10 @@ private:
     void setStory(std::optional<Domain::Story> story);
     void setNextTurnPageBefore(std::optional<qint64> before);
     void adoptTailPage(const HostAPI::TurnPageResponse& page);
-    void mergeRefreshedPage(const HostAPI::TurnPageResponse& page);
+    // A copy older than the held story is ignored, unless `hostDecides`: a
+    // check of the saved story after a failed passage takes the host's story
+    // as it now is, older or not (it may have gone back to an earlier state).
+    void mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides = false);
     void adoptTailStory(Domain::Story incoming);
     void stageSettledStory(Domain::Story incoming);
     void closeVanishedStory();

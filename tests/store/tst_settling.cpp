@@ -150,11 +150,9 @@ void TestSettling::aFailureShowsTwoStages_data()
         << std::optional(Trouble{loud.message, "Your saved story is shown. We’ll check it again before retrying.", false,
                                  false})
         << true << true;
-    QTest::newRow("a plan refusal keeps offering the plans")
-        << plan << unchanged
-        << std::optional(Trouble{plan.message, "Your saved story is shown. We’ll check it again before retrying.", true,
-                                 false})
-        << true << true;
+    QTest::newRow("a plan refusal offers only the plans")
+        << plan << unchanged << std::optional(Trouble{plan.message, "Your story is as you left it.", true, false})
+        << false << false;
     QTest::newRow("written after all") << loud << std::optional(page(written)) << std::optional<Trouble>() << false
                                        << false;
     QTest::newRow("moved on without the move")

@@ -621,8 +621,11 @@ private slots:
         if (trouble.isEmpty()) {
             QTRY_COMPARE(s.selection.id(), std::optional<QString>("story_imported_1"));
         } else {
-            QTRY_VERIFY(h.store().lastFailure());
-            QCOMPARE(h.store().lastFailure()->message, trouble);
+            // Told in the library's alert, where the import started; no
+            // story's trouble is left standing.
+            QTRY_VERIFY(s.alert());
+            QCOMPARE(s.alert()->informativeText(), trouble);
+            QVERIFY(!h.store().lastFailure());
             QVERIFY(!s.selection.id());
         }
     }

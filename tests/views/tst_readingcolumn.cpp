@@ -182,7 +182,11 @@ private slots:
         QTextDocument fresh;
         Prose::fill(&fresh, Prose::attributed(text));
         QCOMPARE(prose->toPlainText(), fresh.toPlainText());
-        QCOMPARE(prose->accessibleName(), text);
+        // Named as it reads, without its emphasis marks.
+        QString shown;
+        for (const Prose::Run& run : Prose::attributed(text))
+            shown += run.text;
+        QCOMPARE(prose->accessibleName(), shown);
         QVERIFY(prose->isVisible());
     }
 

@@ -170,15 +170,24 @@ QCoro::Task<> StoryStore::refreshStory()
         report(failure);
 }
 
-void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page)
+void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides)
 {
     Domain::Story incoming = incomingStory(page);
     const auto& held = m_f->story;
-    if (held && held->id == incoming.id && held->revision > incoming.revision)
+    const bool older = held && held->id == incoming.id && held->revision > incoming.revision;
+    if (older && !hostDecides)
         return;
     const bool furtherBack = StoryMerge::reachesFurtherBack(held, incoming);
     ChangeBatch batch(*this);
-    setStory(StoryMerge::mergeTailSnapshot(std::move(incoming), held));
+    if (older) {
+        // Merged as if the held story were of the copy's revision: its turns
+        // from the copy's first on are the host's, the earlier ones stay.
+        Domain::Story base = *held;
+        base.revision = incoming.revision;
+        setStory(StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base)));
+    } else {
+        setStory(StoryMerge::mergeTailSnapshot(std::move(incoming), held));
+    }
     if (!furtherBack)
         setNextTurnPageBefore(page.nextBefore);
 }

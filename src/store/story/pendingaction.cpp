@@ -249,7 +249,7 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
             m_f->generation)
             co_return;
         try {
-            mergeRefreshedPage(*page);
+            mergeRefreshedPage(*page, true);
         } catch (...) {
             setLastFailure(uncheckable);
             co_return;

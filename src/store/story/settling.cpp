@@ -77,7 +77,7 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
             co_return;
         if (!failure) {
             try {
-                mergeRefreshedPage(*page);
+                mergeRefreshedPage(*page, true);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -96,11 +96,23 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
         }
         if (m_f->story && m_f->story->revision == ended.baseRevision) {
             // The host wrote nothing.
+            if (ended.failureNeedsPlan) {
+                // Refused for want of a plan: only the plans are offered, never
+                // a retry, and the move is the reader's again (the composer
+                // takes it back), so none is kept to offer after a restart.
+                setLastFailure(Trouble{*ended.failure, QStringLiteral("Your story is as you left it."), true,
+                                       ended.failureIsCalm});
+                setLastFailedOrigin(std::nullopt);
+                setFailedRevision(std::nullopt);
+                if (ended.origin.asAction())
+                    removePendingAction();
+                co_return;
+            }
             setLastFailure(Trouble{*ended.failure,
                                    ended.failureIsCalm
                                        ? QStringLiteral("Your story is as you left it.")
                                        : QStringLiteral("Your saved story is shown. We’ll check it again before retrying."),
-                                   ended.failureNeedsPlan, ended.failureIsCalm});
+                                   false, ended.failureIsCalm});
             setLastFailedOrigin(ended.origin);
             co_return;
         }

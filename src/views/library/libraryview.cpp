@@ -34,6 +34,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // The bar docked at the foot of the column: the surface colour with a hairline on top.
@@ -107,14 +110,28 @@ QString importProblemText(const RegularFile::Read& read)
     return read.reason.isEmpty() ? QStringLiteral("That file could not be read.") : read.reason;
 }
 
-// The upload outlives the sidebar: its result only sets the selection.
-QCoro::Task<> upload(QPointer<StoryStore> store, QPointer<LibrarySelection> selection, QByteArray package)
+// The upload outlives the sidebar: its result sets the selection, and a
+// refusal is told where the import started (`refused`), not as the open
+// story's trouble at the foot of its column.
+QCoro::Task<> upload(QPointer<StoryStore> store, QPointer<LibrarySelection> selection, QByteArray package,
+                     std::function<void(QString)> refused)
 {
     if (!store)
         co_return;
+    auto reported = std::make_shared<std::optional<Store::Trouble>>();
+    const QMetaObject::Connection watch =
+        QObject::connect(store, &StoryStore::lastFailureChanged, store, [reported, s = store.data()] {
+            *reported = s->lastFailure();
+        });
     const std::optional<QString> id = co_await store->importStoryTransfer(std::move(package));
+    QObject::disconnect(watch);
     if (id && selection)
         selection->set(*id);
+    if (id || !store || !*reported || store->lastFailure() != *reported)
+        co_return;
+    const Store::Trouble trouble = **reported;
+    store->clearLastFailure();
+    refused(trouble.suggestion ? trouble.message + QLatin1Char(' ') + *trouble.suggestion : trouble.message);
 }
 
 } // namespace
@@ -409,5 +426,8 @@ QCoro::Task<> LibraryView::importTransfer()
         showImportError(importProblemText(read));
         co_return;
     }
-    upload(QPointer<StoryStore>(&m_store), m_selection, std::move(*read.bytes));
+    upload(QPointer<StoryStore>(&m_store), m_selection, std::move(*read.bytes), [self](const QString& message) {
+        if (self)
+            self->showImportError(message);
+    });
 }

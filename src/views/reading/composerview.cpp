@@ -163,6 +163,8 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::refresh);
     connect(&store, &StoryStore::connectionChanged, this, &ComposerView::refresh);
     connect(&store, &StoryStore::storyChanged, this, &ComposerView::storyChanged);
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::followSentMove);
+    connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -232,8 +234,28 @@ void ComposerView::commit()
     m_prompt->setEmpty(true);
     if (const auto& story = m_store.story())
         m_store.draftStore().remove(m_store.draftIdentity(), story->id, DraftEditor::composer);
+    m_sent = ComposerDraft{.text = taken, .mode = m_mode};
     m_store.send(m_mode, taken);
     refresh();
+    followSentMove();
+}
+
+void ComposerView::followSentMove()
+{
+    if (!m_sent || m_store.generation())
+        return;
+    const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
+    const auto& failure = m_store.lastFailure();
+    // Only a refusal for want of a plan hands the move back: nothing was
+    // written and no "Try again" offers it. An empty field takes it, with
+    // its mode, and so does its recovery copy.
+    if (!failure || !failure->needsPlan || !text().isEmpty() || !m_store.story() || m_store.story()->id != m_storyID)
+        return;
+    setMode(sent.mode);
+    m_field->setText(sent.text);
+    QTextCursor end(m_field->document());
+    end.movePosition(QTextCursor::End);
+    m_field->setTextCursor(end);
 }
 
 void ComposerView::persistDraft()

@@ -10,10 +10,13 @@
 // silent while the field has focus. An unsent move is kept as a recovery copy
 // on every change of the text.
 
+#include "composerdraft.h"
 #include "domainenums.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class ActivityStrip;
 class Announcer;
@@ -60,6 +63,8 @@ private:
     void storyChanged();
     void refresh();
     void stopWaiting();
+    // A move refused for want of a plan comes back into the field.
+    void followSentMove();
 
     StoryStore& m_store;
     Announcer& m_announcer;
@@ -67,6 +72,8 @@ private:
     bool m_draftLoaded = false;
     bool m_trailOpen = false;
     bool m_wasGenerating = false;
+    // The move last sent from here, until its passage has ended one way or another.
+    std::optional<ComposerDraft> m_sent;
     QString m_storyID;
     QList<SelectChip*> m_chips;
     QLabel* m_hint;

@@ -4,6 +4,7 @@
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
+#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
 #include "theme.h"
@@ -54,6 +55,8 @@ LivePassageView::LivePassageView(QWidget* parent)
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);
     m_prose->setObjectName(QStringLiteral("reader.live.prose"));
+    // It becomes the settled passage's prose, and is read as one from the start.
+    PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
 }
 

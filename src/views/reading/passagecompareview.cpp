@@ -76,8 +76,9 @@ struct PassageCompareView::Column {
     QString usageFor;
     EmberButton* use = nullptr;
     QString useID;
-    // What the passage was last filled with.
-    std::optional<std::tuple<QString, bool, QColor>> shown;
+    // What the passage was last filled with: its text, the two texts of the
+    // diff that marks it (none when unmarked) and the wash.
+    std::optional<std::tuple<QString, std::optional<std::tuple<QString, QString>>, QColor>> shown;
 
     Column(const QString& edgeWord, QWidget* parent)
         : edge(edgeWord)
@@ -332,7 +333,9 @@ void PassageCompareView::refresh()
         if (m_diff)
             marked = leadingSide ? &m_diff->dropped() : &m_diff->added();
         const QColor wash = (leadingSide ? VariantDiff::droppedWash() : VariantDiff::addedWash()).resolve();
-        const std::tuple<QString, bool, QColor> fill{version.quillmere, marked != nullptr, wash};
+        // The marks follow the diff shown, which changes with the other column too.
+        const std::tuple<QString, std::optional<std::tuple<QString, QString>>, QColor> fill{
+            version.quillmere, marked ? m_diffInputs : std::nullopt, wash};
         if (column.shown != fill) {
             column.shown = fill;
             if (marked)

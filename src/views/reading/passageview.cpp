@@ -2,6 +2,7 @@
 
 #include "advisornotes.h"
 #include "passagecontrols.h"
+#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "prose.h"
 #include "proseview.h"
@@ -28,7 +29,7 @@ PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent)
         m_prose->show();
         if (const std::optional<Domain::QuillmereVariant> variant = args.turn.selectedVariant()) {
             m_shownText = variant->quillmere;
-            m_prose->setAccessibleName(m_shownText);
+            m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
         }
     }
     setPassage(std::move(args));
@@ -57,13 +58,14 @@ void PassageView::setPassage(Args args)
     }
     if (!m_prose) {
         m_prose = new ProseView(18, Ink::prose, this);
+        PassageProseAccessible::adopt(m_prose);
         m_layout->insertWidget(1, m_prose);
     } else if (variant->quillmere == m_shownText) {
         return;
     }
     m_shownText = variant->quillmere;
     Prose::fill(m_prose->document(), Prose::attributed(m_shownText));
-    m_prose->setAccessibleName(m_shownText);
+    m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
 }
 
 void PassageView::setShowsNotes(bool shows)

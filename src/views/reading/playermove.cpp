@@ -3,12 +3,17 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
-#include "longtext.h"
+#include "prose.h"
+#include "proseview.h"
 #include "modestyle.h"
+#include "passageproseaccessible.h"
 #include "smallcontrols.h"
 #include "theme.h"
 
 #include <QPainter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 PlayerMove::Shown PlayerMove::shown(const Domain::PlayerAction& action)
@@ -53,9 +58,22 @@ void PlayerMove::rebuild()
         column->addWidget(new SectionLabel(m_shown.word, m_shown.color, m_body));
         QFont font = Fonts::ui(14);
         font.setItalic(true);
-        // The reader's words may be long (a pasted page): laid out once per width.
-        auto* words = new LongText(m_shown.text, font, Ink::proseDim, m_body);
+        // The reader's words wrap over as many lines as they need, however
+        // many (a pasted page): the column scrolls them, never a box of
+        // their own. Long words are laid out as passage prose is.
+        auto* words = new ProseView(14, Ink::proseDim, m_body);
         words->setObjectName(QStringLiteral("passage.move"));
+        QTextDocument* document = words->document();
+        document->setDefaultFont(font);
+        QTextCursor all(document);
+        all.select(QTextCursor::Document);
+        QTextBlockFormat single;
+        single.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+        all.mergeBlockFormat(single);
+        // Verbatim: a move's asterisks are the reader's own, never emphasis.
+        Prose::fill(document, {Prose::Run{.text = m_shown.text}});
+        words->setAccessibleName(m_shown.text);
+        PassageProseAccessible::adopt(words);
         column->addWidget(words);
         setAccessibleName(m_shown.accessibleName);
     } else {

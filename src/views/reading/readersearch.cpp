@@ -5,12 +5,19 @@
 #include "readerview.h"
 #include "readingcolumn.h"
 #include "storysearchbar.h"
+#include "scrollpane.h"
 #include "storystore.h"
+
+#include <QApplication>
 
 #include <QPushButton>
 
 void ReaderView::setShowsSearch(bool shows)
 {
+    // Closing with the focus in the bar (a hit chosen, Escape) leaves it in
+    // the reading column, not on whatever the window offers next.
+    if (!shows && m_searchBar->isAncestorOf(QApplication::focusWidget()))
+        m_column->pane()->setFocus(Qt::OtherFocusReason);
     m_showsSearch = shows;
     if (shows)
         m_searchBar->setTurns(m_column->story().turns);

@@ -210,7 +210,7 @@ ReaderView::ReaderView(Args args)
     m_splitter->setStretchFactor(1, 0);
     m_inspector->hide();
 
-    connect(m_column, &ReadingColumn::atFootChanged, this, &ReaderView::refreshToolbar);
+    connect(m_column, &ReadingColumn::footInViewChanged, this, &ReaderView::refreshToolbar);
     connect(m_column->actions(), &PassageActions::shapeRequested, this, [this](const QString& turnID) {
         m_powers.setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape, .turnID = turnID});
     });
@@ -375,7 +375,7 @@ void ReaderView::rebuildToolbar()
 void ReaderView::refreshToolbar()
 {
     if (GlyphButton* latest = toolbarButton(QStringLiteral("reader.latest")))
-        latest->setVisible(!m_column->atFoot());
+        latest->setVisible(!m_column->footInView());
     if (GlyphButton* images = toolbarButton(QStringLiteral("reader.images"))) {
         const int jobs = int(m_store.activeImageJobs().size());
         const QString label = name(ReaderSurface::images, jobs);

@@ -116,8 +116,13 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     // frees the range that stopped the scroll, it goes on to the target, unless the
     // reader has moved the page meanwhile.
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (!m_settling || m_settling->serial != m_performed || !m_settling->target)
+        if (!m_settling || m_settling->serial != m_performed)
             return;
+        // A target retired meanwhile (unparented, deleted later) has no place here any more.
+        if (!holds(m_settling->target)) {
+            m_settling.reset();
+            return;
+        }
         const bool animating = m_animation && m_animation->state() == QAbstractAnimation::Running;
         if (!animating && m_pane->verticalScrollBar()->value() != m_settling->value) {
             m_settling.reset(); // moved since, by the reader
@@ -144,6 +149,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_generatingWatch.update(store.isGenerating());
     m_writingWatch.update(isWriting());
     m_eraseGoneWatch.update(!store.pendingErase());
+    m_footInViewWatch.update(true);
     storyChanged();
     openAtSavedPlace();
 }
@@ -348,8 +354,18 @@ void ReadingColumn::reconcile()
     const QString footTurnAfter = m_foot->footPassage() ? m_foot->footPassage()->turnID() : QString();
     if (footTurnBefore != footTurnAfter && !footTurnBefore.isEmpty() && !m_rows.contains(footTurnBefore))
         m_tops.remove(footTurnBefore);
+    // No pointer to a retired row outlives this update.
+    if (m_settling && !holds(m_settling->target))
+        m_settling.reset();
     refreshControls();
     applyFootRoom();
+    followFootInView();
+}
+
+void ReadingColumn::followFootInView()
+{
+    if (m_footInViewWatch.update(footInView()))
+        emit footInViewChanged(footInView());
 }
 
 void ReadingColumn::refreshControls()
@@ -482,16 +498,10 @@ void ReadingColumn::performScroll()
     m_settling.reset();
     if (m_animation)
         m_animation->stop();
-    // Lay the content out now, so the target's place is where it will be drawn.
-    // Every level of the content measures its rows afresh (a level learns of
-    // a change below it only through posted events), from the innermost out.
-    for (QLayout* layout : {static_cast<QLayout*>(m_stack), m_stack->parentWidget()->parentWidget()->layout(),
-                            m_content->layout()})
-        layout->invalidate();
-    m_content->layout()->activate();
-    // The pane sizes its content and its scroll range from that layout now.
-    QEvent relayout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_pane, &relayout);
+    // The end of the column is its own again.
+    if (request->anchor == ScrollRequest::Anchor::bottom)
+        setTailRoom(0);
+    relayout();
 
     QWidget* target = nullptr;
     if (request->target == ReaderIDs::bottomAnchor)
@@ -502,11 +512,22 @@ void ReadingColumn::performScroll()
         target = m_rows.value(request->target, nullptr);
     if (!target && m_foot->footPassage() && m_foot->footPassage()->turnID() == request->target)
         target = m_foot->footPassage();
-    if (!target)
+    if (!holds(target))
         return;
     QScrollBar* bar = m_pane->verticalScrollBar();
-    const int top = target->mapTo(m_content, QPoint(0, 0)).y();
+    int top = target->mapTo(m_content, QPoint(0, 0)).y();
     const int viewport = m_pane->viewport()->height();
+    if (request->anchor == ScrollRequest::Anchor::top && target != m_bottom) {
+        // Too little below the target to bring it to the top: the end gives room.
+        const int end = m_bottom->mapTo(m_content, QPoint(0, m_bottom->height())).y();
+        const int below = end - m_tailRoom - top;
+        const int room = std::max(0, viewport - below);
+        if (room != m_tailRoom) {
+            setTailRoom(room);
+            relayout();
+            top = target->mapTo(m_content, QPoint(0, 0)).y();
+        }
+    }
     int value = request->anchor == ScrollRequest::Anchor::top ? top : top + target->height() - viewport;
     m_settling = Performed{.serial = request->serial, .target = target, .top = top, .value = 0, .fellShort = value > bar->maximum()};
     value = std::clamp(value, bar->minimum(), bar->maximum());
@@ -523,6 +544,28 @@ void ReadingColumn::performScroll()
     } else {
         bar->setValue(value);
     }
+}
+
+void ReadingColumn::relayout()
+{
+    // Lay the content out now, so the target's place is where it will be drawn.
+    // Every level of the content measures its rows afresh (a level learns of
+    // a change below it only through posted events), from the innermost out.
+    for (QLayout* layout : {static_cast<QLayout*>(m_stack), m_stack->parentWidget()->parentWidget()->layout(),
+                            m_content->layout()})
+        layout->invalidate();
+    m_content->layout()->activate();
+    // The pane sizes its content and its scroll range from that layout now.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_pane, &request);
+}
+
+void ReadingColumn::setTailRoom(int room)
+{
+    if (room == m_tailRoom)
+        return;
+    m_tailRoom = room;
+    m_bottom->setFixedHeight(ReaderIDs::bottomBand + room);
 }
 
 bool ReadingColumn::eventFilter(QObject* watched, QEvent* event)
@@ -553,6 +596,13 @@ void ReadingColumn::takeReading()
 
 void ReadingColumn::keepFoot()
 {
+    // A scroll to a passage that is still to be made, or still settling
+    // untouched by the reader, wins: the area changing meanwhile (the search
+    // bar closing as its hit is chosen) must not carry the view to the end.
+    const std::optional<ScrollRequest>& request = m_window.scrollRequest();
+    if (request && request->target != ReaderIDs::bottomAnchor && request->target != ReaderIDs::footID &&
+        (request->serial > m_performed || (m_settling && m_settling->serial == request->serial)))
+        return;
     // While text arrives, the held foot keeps the view.
     if (!isWriting())
         issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
@@ -568,6 +618,12 @@ void ReadingColumn::setAtFoot(bool atFoot)
     else
         noteTopPassage();
     emit atFootChanged(atFoot);
+    followFootInView();
+}
+
+bool ReadingColumn::holds(const QWidget* widget) const
+{
+    return widget && m_content->isAncestorOf(widget);
 }
 
 void ReadingColumn::noteTops()
@@ -575,6 +631,8 @@ void ReadingColumn::noteTops()
     const int value = m_pane->verticalScrollBar()->value();
     bool changed = false;
     auto note = [&](PassageView* row) {
+        if (!holds(row))
+            return;
         const int bottom = row->mapTo(m_content, QPoint(0, row->height())).y();
         const bool reaches = bottom - value > 0;
         if (m_tops.entry(row->turnID()) != reaches) {

@@ -45,6 +45,9 @@ public:
     const PassageWindow& window() const { return m_window; }
     const PassageTops& passageTops() const { return m_tops; }
     bool atFoot() const { return m_atFoot; }
+    // The foot is in view: the reader is at the end and the window draws the
+    // latest passage (after a search jump the end shows an older passage).
+    bool footInView() const { return m_atFoot && m_window.drawsLatest(); }
     qreal readingArea() const { return m_readingArea; }
     bool holdsFoot() const { return m_holdsFoot; }
     // The reader's place: the passage at the top while away from the foot,
@@ -76,6 +79,7 @@ public:
 
 signals:
     void atFootChanged(bool atFoot);
+    void footInViewChanged(bool inView);
     void searchNavigationFinished(bool reached);
 
 protected:
@@ -91,13 +95,20 @@ private:
     void issue(const QString& target, ScrollRequest::Anchor anchor, bool animated);
     void scheduleScroll();
     void performScroll();
+    // Room below the column's end, so that a passage scrolled to the top can
+    // reach it however little follows it.
+    void setTailRoom(int room);
+    void relayout();
     void takeReading();
     void noteTops();
+    // Whether `widget` stands in the column now (a retired row does not).
+    bool holds(const QWidget* widget) const;
     void openAtSavedPlace();
     void noteTopPassage();
     void setReadingAnchor(std::optional<QString> anchor);
     void persistReadingPlace();
     void setAtFoot(bool atFoot);
+    void followFootInView();
     void keepFoot();
     void applyFootRoom();
     void earlierClicked();
@@ -145,6 +156,7 @@ private:
     QAbstractButton* m_later;
     ReaderFoot* m_foot;
     QWidget* m_bottom;
+    int m_tailRoom = 0;
     QHash<QString, PassageView*> m_rows;
     QList<QString> m_order;
     QPropertyAnimation* m_animation = nullptr;
@@ -152,4 +164,5 @@ private:
     StoryHead* m_head;
     quint64 m_searchEpoch = 0;
     bool m_navigating = false;
+    ChangeWatch<bool> m_footInViewWatch;
 };

@@ -4,12 +4,31 @@
 // to the event loop: a row or notice may go in answer to a click on its own
 // button, which must not be deleted while it is still being clicked.
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QWidget>
+
+// Focus inside a widget that goes would pass to the next widget of the whole
+// window (the library's first button, say): it stays in the scroll area the
+// widget stood in, where the reader was reading.
+inline void keepFocusNear(QWidget* widget)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != widget && !widget->isAncestorOf(focused)))
+        return;
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            area->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
 
 inline void retire(QWidget* widget)
 {
     if (!widget)
         return;
+    keepFocusNear(widget);
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();

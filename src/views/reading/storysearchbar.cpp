@@ -175,16 +175,45 @@ bool StorySearchBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const QList<QAbstractButton*> rows = hitRows();
+        const int at = int(rows.indexOf(qobject_cast<QAbstractButton*>(watched)));
         if (key->key() == Qt::Key_Escape) {
             emit closeRequested();
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_hits.isEmpty()) {
-            emit chosen(m_hits.first());
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (at >= 0)
+                rows[at]->click();
+            else if (!m_hits.isEmpty())
+                emit chosen(m_hits.first());
+            else
+                return QWidget::eventFilter(watched, event);
+            return true;
+        }
+        // The arrows move between the hits, and from the first back up to the field.
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            if (at + 1 < rows.size())
+                rows[at + 1]->setFocus(Qt::TabFocusReason);
+            return at >= 0 || !rows.isEmpty();
+        }
+        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier && at >= 0) {
+            if (at > 0)
+                rows[at - 1]->setFocus(Qt::BacktabFocusReason);
+            else
+                m_field->entry()->setFocus(Qt::BacktabFocusReason);
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QList<QAbstractButton*> StorySearchBar::hitRows() const
+{
+    QList<QAbstractButton*> rows;
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (auto* row = qobject_cast<QAbstractButton*>(m_rows->itemAt(i)->widget()))
+            rows.append(row);
+    return rows;
 }
 
 void StorySearchBar::search()
@@ -198,6 +227,7 @@ void StorySearchBar::search()
     for (int i = 0; i < count; ++i) {
         const HostAPI::StorySearchMatch match = m_hits[i];
         auto* row = new HitRow(match, m_list);
+        row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, this, [this, match] { emit chosen(match); });
         m_rows->addWidget(row);
     }

@@ -4,13 +4,14 @@
 // the hits among the passages loaded so far (no host request searches a
 // story), newest first, each with its number and a short plain excerpt
 // around the first match. Choosing a hit hands it on and closes the bar;
-// Escape closes it.
+// Escape closes it. The arrow keys go from the field down the hits and back.
 
 #include "domainmodels.h"
 #include "storypage.h"
 
 #include <QWidget>
 
+class QAbstractButton;
 class QVBoxLayout;
 class SearchField;
 
@@ -45,6 +46,8 @@ protected:
 
 private:
     void search();
+    // The hits' rows, in order.
+    QList<QAbstractButton*> hitRows() const;
 
     SearchField* m_field;
     QWidget* m_list;

@@ -1,0 +1,594 @@
+// The reading screen in real use, in the whole application on the stand-in
+// host: a story opened from the library row, read, paged, searched, erased,
+// refused and retried with the reader's own clicks and keys, and what the
+// reader can still read and what the host received afterwards.
+
+#include "apptesting.h"
+#include "hoststate.h"
+#include "mainwindow.h"
+#include "pendingtask.h"
+#include "quillmereapp.h"
+#include "rootview.h"
+#include "stories.h"
+#include "storystore.h"
+#include "testsupport.h"
+
+#include "drafting/draftstore.h"
+#include "library/librarymodel.h"
+#include "library/libraryview.h"
+#include "reading/readerview.h"
+#include "reading/readingcolumn.h"
+#include "reading/readingplace.h"
+#include "reading/readerfoot.h"
+#include "reading/passageview.h"
+#include "reading/passagecontrols.h"
+
+#include "reading/composerdraft.h"
+#include "reading/composerview.h"
+
+#include "reading/passagecompareview.h"
+#include "reading/playermove.h"
+#include "reading/storysearchbar.h"
+#include "studio/draftstudioview.h"
+
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "proseview.h"
+#include "selectchip.h"
+#include "softbreaks.h"
+#include "inkfield.h"
+#include "notice.h"
+#include "scrollpane.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTest>
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+
+// Passages of several lines each, so the column has room to scroll.
+void lengthen(storyhost::Json& story)
+{
+    for (auto& turn : story["turns"])
+        turn["variants"][0]["quillmere"] =
+            turn["variants"][0]["quillmere"].get<std::string>() +
+            " Rain worked at the glass of the lamp room, and below the harbour bells counted the hour while the"
+            " last ferry pulled away. The gears caught with a sound like a held breath, and light spilled over"
+            " the water in a long and golden arm.";
+}
+
+// The whole application, signed in, on a loopback host holding story "s1".
+struct Journey {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    // Passages of several lines each, or of one line as the host writes them.
+    explicit Journey(int turns, bool longPassages = true)
+    {
+        {
+            auto guard = host->lock();
+            storyhost::Json& story = storyhost::seedStory(host->state(), "s1", turns);
+            if (longPassages)
+                lengthen(story);
+        }
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The build the host's manifest names: no update is offered over the screen.
+        services.runningBuild = 1;
+        app = std::make_unique<QuillmereApp>(std::move(services));
+    }
+    StoryStore& store() { return app->store(); }
+    QWidget* window() { return app->mainWindow(); }
+    ReaderView* reader() { return window()->findChild<ReaderView*>(); }
+    ReadingColumn* column() { return reader() ? reader()->column() : nullptr; }
+
+    bool start()
+    {
+        app->show();
+        window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window()))
+            return false;
+        return QTest::qWaitFor([&] { return store().connection().isReady() && store().library().size() >= 1; },
+                               QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // The reader clicks the story's row in the library.
+    bool openFromLibrary(const QString& id = QStringLiteral("s1"))
+    {
+        auto* sidebar = window()->findChild<LibraryView*>();
+        if (!sidebar)
+            return false;
+        QListView* list = sidebar->list();
+        const int row = sidebar->model()->rowOf(id);
+        if (row < 0 || !QTest::qWaitFor([&] { return list->visualRect(sidebar->model()->index(row)).height() > 0; }))
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(sidebar->model()->index(row)).center());
+        return QTest::qWaitFor(
+            [&] { return store().story() && store().story()->id == id && column() && column()->anchorLoaded(); },
+            QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // Every scroll the column was asked for has been made.
+    bool scrolled()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& request = column()->window().scrollRequest();
+                return !request || column()->performedSerial() >= request->serial;
+            },
+            QUILLMERE_TEST_PATIENCE_MS);
+    }
+    // The passage of `turnID` as drawn now: a row or the foot passage.
+    PassageView* passage(const QString& turnID)
+    {
+        if (PassageView* row = column()->row(turnID))
+            return row;
+        PassageView* foot = column()->foot()->footPassage();
+        return foot && foot->turnID() == turnID ? foot : nullptr;
+    }
+    QMessageBox* question(const QString& button)
+    {
+        for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == button)
+                        return box;
+        return nullptr;
+    }
+    QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    ComposerView* composer() { return reader()->composer(); }
+    QScrollBar* bar() { return column()->pane()->verticalScrollBar(); }
+    int top(QWidget* widget) { return widget->mapTo(column()->content(), QPoint(0, 0)).y(); }
+    // The focus is where the reader reads: in the column or the composer.
+    static QString focusName()
+    {
+        QString chain;
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            chain += QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+                     QStringLiteral(" < ");
+        return chain.isEmpty() ? QStringLiteral("nothing") : chain;
+    }
+    bool focusInReadingScreen()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (column()->isAncestorOf(focused) || focused == column() ||
+                           composer()->isAncestorOf(focused));
+    }
+    // The reader searches the story for `query` with the toolbar's Search.
+    StorySearchBar* search(const QString& query)
+    {
+        QTest::mouseClick(reader()->toolbarButton(QStringLiteral("reader.search")), Qt::LeftButton);
+        StorySearchBar* bar = reader()->searchBar();
+        // The field has the focus, its last query selected: typing replaces it.
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && QApplication::focusWidget() == bar->field()->entry(); }))
+            return nullptr;
+        QTest::keyClicks(bar->field()->entry(), query);
+        return bar;
+    }
+    // The reader clicks into the composer, writes `move` and sends it with Ctrl+Return.
+    void sendMove(const QString& move)
+    {
+        QTextEdit* field = composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, move);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    }
+    Notice* notice(const QString& action)
+    {
+        for (Notice* n : column()->foot()->notices())
+            if (n->actionButton() && n->actionButton()->text() == action)
+                return n;
+        return nullptr;
+    }
+    void saveReadingPlace(const ReadingPlace& place)
+    {
+        store().draftStore().save(store().draftIdentity(), QStringLiteral("s1"), DraftEditor::readingAnchor, place);
+    }
+};
+
+} // namespace
+
+class TestReadingJourney : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The saved place is older than the latest passage, so the story opens at
+    // the new one; erasing it retires the passage the column scrolled to
+    // while its rows still settle.
+    void erasingThePassageItOpenedAtKeepsTheColumn()
+    {
+        Journey j(5);
+        QVERIFY(j.start());
+        j.saveReadingPlace({.turnID = QStringLiteral("turn_2"), .latestTurnID = QStringLiteral("turn_4")});
+        QVERIFY(j.openFromLibrary());
+        QCOMPARE(j.column()->readingAnchor(), std::optional<QString>(QStringLiteral("turn_5")));
+        QVERIFY(j.scrolled());
+        PassageView* latest = j.passage(QStringLiteral("turn_5"));
+        QVERIFY(latest && latest->controls());
+        GlyphButton* erase = nullptr;
+        QTRY_VERIFY((erase = latest->controls()->control(QStringLiteral("passage.erase"))) && erase->isVisible());
+        QTest::mouseClick(erase, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = j.question(QStringLiteral("Erase it"))));
+        QTest::mouseClick(j.buttonOf(box, QStringLiteral("Erase it")), Qt::LeftButton);
+        QTRY_VERIFY(j.store().pendingErase());
+        // The rows settle after the passage left: nothing of it is reached again.
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        QVERIFY(!j.passage(QStringLiteral("turn_5")));
+        QVERIFY(j.passage(QStringLiteral("turn_4")));
+        QVERIFY(j.column()->isVisible());
+    }
+
+    // A long story without a saved place: "Earlier passages" twice, the
+    // second after the first scroll has settled, retires the row the first
+    // one scrolled to.
+    void earlierPassagesTwiceKeepsTheColumn()
+    {
+        Journey j(30);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        QAbstractButton* earlier = j.column()->earlierButton();
+        QTRY_VERIFY(earlier->isVisible());
+        QTest::mouseClick(earlier, Qt::LeftButton);
+        QTRY_COMPARE(j.column()->window().drawn().count, 6);
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        const QString firstTarget = j.column()->window().scrollRequest()->target;
+        QTRY_VERIFY(earlier->isVisible() && earlier->isEnabled());
+        QTest::mouseClick(earlier, Qt::LeftButton);
+        QTRY_VERIFY(!j.column()->row(firstTarget));
+        QVERIFY(j.scrolled());
+        testsupport::settle(200);
+        QVERIFY(j.column()->isVisible());
+        QCOMPARE(j.column()->window().drawn().count, 6);
+    }
+
+    // The host refuses the move for want of a plan: the move is still in the
+    // composer and in its recovery copy, and the notice offers the plans
+    // and says nothing of a retry that is not offered.
+    void aPlanRefusalKeepsTheMoveInTheComposer()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        j.host->script("POST", turnsRoute,
+                       storyhost::Response::error(402, "plan", "Your plan has run out of passages."));
+        j.sendMove(QStringLiteral("Knock on the lighthouse door"));
+        Notice* plans = nullptr;
+        QTRY_VERIFY((plans = j.notice(QStringLiteral("See plans"))));
+        QTRY_COMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.composer()->mode(), Domain::ActionMode::act);
+        // The check of the saved story has ended: the detail says what is so.
+        QTRY_COMPARE(j.store().lastFailure()->suggestion, std::optional<QString>(QStringLiteral("Your story is as you left it.")));
+        QTRY_VERIFY((plans = j.notice(QStringLiteral("See plans"))) && plans->detailLabel());
+        QCOMPARE(plans->detailLabel()->text(), QStringLiteral("Your story is as you left it."));
+        QVERIFY(!j.notice(QStringLiteral("Try again")));
+        const auto copy = j.store().draftStore().read<ComposerDraft>(j.store().draftIdentity(), QStringLiteral("s1"),
+                                                                     DraftEditor::composer);
+        QVERIFY(copy);
+        QCOMPARE(copy->text, QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+        // The reader goes to the plans; the move stays where it was written.
+        QTest::mouseClick(plans->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.store().showsAccount());
+        QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+    }
+
+    // After "Earlier passages" the passage that was first is at the top of
+    // the view once the rows around it have measured themselves.
+    void earlierPassagesPutsTheOldFirstAtTheTop_data()
+    {
+        QTest::addColumn<bool>("longPassages");
+        QTest::newRow("passages of several lines") << true;
+        QTest::newRow("passages of one line: little follows the old first") << false;
+    }
+    void earlierPassagesPutsTheOldFirstAtTheTop()
+    {
+        QFETCH(bool, longPassages);
+        Journey j(30, longPassages);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        const QString first = *j.column()->window().firstDrawnID();
+        QTest::mouseClick(j.column()->earlierButton(), Qt::LeftButton);
+        QTRY_COMPARE(j.column()->window().drawn().count, 6);
+        QVERIFY(j.scrolled());
+        PassageView* row = j.column()->row(first);
+        QVERIFY(row);
+        QTRY_COMPARE(j.bar()->value(), j.top(row));
+        testsupport::settle(300);
+        QTRY_COMPARE(j.bar()->value(), j.top(row));
+    }
+
+    // A search jump to an old passage: arrow keys move between the hits,
+    // Return takes one, the focus stays in the reading column (a Space
+    // starts no new story), the passage is at the top of the view, and the
+    // toolbar offers the way back to the latest passage.
+    void aSearchJumpKeepsTheFocusAndOffersTheLatest()
+    {
+        Journey j(10);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        GlyphButton* latest = j.reader()->toolbarButton(QStringLiteral("reader.latest"));
+        QVERIFY(!latest->isVisible());
+        StorySearchBar* bar = j.search(QStringLiteral("the road bends"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->hits().size(), 10);
+        QLineEdit* field = bar->field()->entry();
+        QTRY_VERIFY(bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_10")) &&
+                    bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_10"))->isVisible());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTRY_VERIFY2(QApplication::focusWidget() &&
+                         QApplication::focusWidget()->objectName() == QStringLiteral("reader.search.hit.turn_10"),
+                     qPrintable(j.focusName()));
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("reader.search.hit.turn_2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("reader.search.hit.turn_3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+        QTRY_COMPARE(j.column()->window().firstDrawnID(), std::optional<QString>(QStringLiteral("turn_2")));
+        QVERIFY(j.scrolled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(j.focusInReadingScreen());
+        QVERIFY(!j.window()->findChild<DraftStudioView*>());
+        QTRY_COMPARE(j.bar()->value(), j.top(j.column()->row(QStringLiteral("turn_2"))));
+        // The foot is not in view: "Latest passage" takes the reader there.
+        QTRY_VERIFY(latest->isVisible());
+        QTest::mouseClick(latest, Qt::LeftButton);
+        QTRY_VERIFY(j.column()->window().drawsLatest());
+        QVERIFY(j.scrolled());
+        QTRY_VERIFY(j.passage(QStringLiteral("turn_10")));
+        QTRY_COMPARE(j.bar()->value(), j.bar()->maximum());
+        QTRY_VERIFY(!latest->isVisible());
+
+        // A hit clicked with the mouse keeps the focus in the column too.
+        bar = j.search(QStringLiteral("Passage 9:"));
+        QVERIFY(bar);
+        QAbstractButton* hit = nullptr;
+        QTRY_VERIFY((hit = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.turn_9"))) &&
+                    hit->isVisible());
+        QTest::mouseClick(hit, Qt::LeftButton);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(j.focusInReadingScreen());
+    }
+
+    // The story opens at the one passage written since the saved place, the
+    // latest: a passage shown is drawn with the two after it, and none
+    // follows. Erasing it leaves a window whose start is gone, which falls
+    // back to the latest three.
+    void openingAtANewPassageThenErasingIt()
+    {
+        Journey j(6);
+        QVERIFY(j.start());
+        j.saveReadingPlace({.turnID = QStringLiteral("turn_2"), .latestTurnID = QStringLiteral("turn_5")});
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        QCOMPARE(j.column()->window().drawn(), (PassageWindow::Range{5, 1}));
+        QVERIFY(j.column()->earlierButton()->isVisible());
+        PassageView* latest = j.passage(QStringLiteral("turn_6"));
+        QVERIFY(latest);
+        GlyphButton* erase = nullptr;
+        QTRY_VERIFY((erase = latest->controls()->control(QStringLiteral("passage.erase"))) && erase->isVisible());
+        QTest::mouseClick(erase, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = j.question(QStringLiteral("Erase it"))));
+        QTest::mouseClick(j.buttonOf(box, QStringLiteral("Erase it")), Qt::LeftButton);
+        QTRY_VERIFY(j.store().pendingErase());
+        QTRY_COMPARE(j.column()->window().drawn(), (PassageWindow::Range{2, 3}));
+        QVERIFY(j.passage(QStringLiteral("turn_3")) && j.passage(QStringLiteral("turn_4")) &&
+                j.passage(QStringLiteral("turn_5")));
+    }
+
+    // The host's story went back to an older revision: the refused move
+    // (409) shows the story as the host now has it and says so, and "Try
+    // again", pressed from the keyboard, sends against that revision once;
+    // the focus stays in the reading screen.
+    void aConflictShowsTheHostsStoryAndTryAgainSendsOnce()
+    {
+        Journey j(5);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        {
+            auto guard = j.host->lock();
+            lengthen(storyhost::seedStory(j.host->state(), "s1", 4));
+        }
+        j.sendMove(QStringLiteral("Light the lamp"));
+        Notice* again = nullptr;
+        QTRY_VERIFY((again = j.notice(QStringLiteral("Try again"))));
+        QTRY_COMPARE(j.store().story()->turns.size(), 4);
+        QCOMPARE(j.store().story()->revision, 5);
+        QTRY_VERIFY(!j.passage(QStringLiteral("turn_5")));
+        QVERIFY(j.passage(QStringLiteral("turn_4")));
+        QTRY_VERIFY((again = j.notice(QStringLiteral("Try again"))));
+        QCOMPARE(again->messageLabel()->text(), QStringLiteral("The story moved on before your last move was written."));
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+        again->actionButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(again->actionButton(), Qt::Key_Space);
+        QTRY_COMPARE(j.host->count("POST", turnsRoute), 2);
+        QTRY_VERIFY(!j.notice(QStringLiteral("Try again")));
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+        QTRY_VERIFY(!j.store().generation() && j.store().story()->turns.size() == 5);
+        const auto posts = j.host->requests("POST", turnsRoute);
+        QCOMPARE(posts[1].json().value("expectedRevision", -1), 5);
+        QCOMPARE(posts[1].json().value("text", std::string()), std::string("Light the lamp"));
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY2(j.focusInReadingScreen(), qPrintable(j.focusName()));
+    }
+
+    // Three versions compared: the right column moves to Version 1 and the
+    // left one is washed for the new difference.
+    void theComparisonWashesBothSidesOfTheDiffShown()
+    {
+        Journey j(2);
+        {
+            auto guard = j.host->lock();
+            storyhost::Json& turn = storyhost::findStory(j.host->state(), "s1")->at("turns").back();
+            turn["variants"] = storyhost::Json::array(
+                {storyhost::makeVariant("v1", "The lamp burned low and the keeper slept by the stair."),
+                 storyhost::makeVariant("v2", "The lamp burned high and the keeper watched the sea."),
+                 storyhost::makeVariant("v3", "The lamp burned high and the keeper read by the window.")});
+            turn["selectedVariantId"] = "v2";
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        PassageView* latest = j.passage(QStringLiteral("turn_2"));
+        QVERIFY(latest);
+        GlyphButton* compare = nullptr;
+        QTRY_VERIFY((compare = latest->findChild<GlyphButton*>(QStringLiteral("passage.compare"))) &&
+                    compare->isVisible());
+        QTest::mouseClick(compare, Qt::LeftButton);
+        PassageCompareView* sheet = nullptr;
+        QTRY_VERIFY((sheet = j.window()->findChild<PassageCompareView*>()) && sheet->isVisible());
+        QCOMPARE(sheet->leading(), 1);
+        QCOMPARE(sheet->trailing(), 2);
+        // Every washed word of a column, in order.
+        const auto washed = [](QWidget* side) {
+            QString words;
+            auto* prose = side->findChild<ProseView*>();
+            for (QTextBlock block = prose->document()->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().background().style() != Qt::NoBrush)
+                        words += it.fragment().text() + QLatin1Char('|');
+            return words;
+        };
+        QWidget* left = sheet->findChild<QWidget*>(QStringLiteral("compare.leading"));
+        QVERIFY2(washed(left).contains(QStringLiteral("watched")), qPrintable(washed(left)));
+        QVERIFY(!washed(left).contains(QStringLiteral("high")));
+        QTest::mouseClick(sheet->findChild<SelectChip*>(QStringLiteral("compare.trailing.version.1")), Qt::LeftButton);
+        QCOMPARE(sheet->trailing(), 0);
+        QVERIFY(sheet->changes());
+        // Version 2 against Version 1 now: "high" is among the left's washed words.
+        QTRY_VERIFY2(washed(left).contains(QStringLiteral("high")), qPrintable(washed(left)));
+        QWidget* right = sheet->findChild<QWidget*>(QStringLiteral("compare.trailing"));
+        QVERIFY2(washed(right).contains(QStringLiteral("low")), qPrintable(washed(right)));
+    }
+
+    // A move of a page of text wraps over all its lines in the passage.
+    void aLongMoveShowsAllItsLines()
+    {
+        Journey j(2);
+        QString move;
+        for (int i = 0; i < 40; ++i)
+            move += QStringLiteral("I climb the stair and count the steps aloud, number %1, ").arg(i);
+        move += QStringLiteral("and at the top I knock.");
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        // Pasted into the composer, as a page of text is.
+        QGuiApplication::clipboard()->setText(move);
+        QTextEdit* field = j.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(j.composer()->text(), move);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(j.store().story()->turns.size() == 3 && !j.store().generation());
+        PassageView* passage = nullptr;
+        QTRY_VERIFY((passage = j.passage(QStringLiteral("turn_3"))));
+        auto* words = passage->move()->findChild<QTextEdit*>(QStringLiteral("passage.move"));
+        QVERIFY(words);
+        QTRY_VERIFY(words->isVisible());
+        QCOMPARE(SoftBreaks::text(words->document()), move);
+        // As tall as all its lines: nothing scrolls inside it.
+        QTRY_VERIFY(words->height() >= int(words->document()->size().height()));
+        QCOMPARE(words->verticalScrollBar()->maximum(), 0);
+        QVERIFY(words->height() > 20 * QFontMetrics(words->document()->defaultFont()).lineSpacing());
+    }
+
+    // Passages are read out as the reader sees them: no emphasis marks in
+    // the name, and a very long paragraph's text with its own spaces.
+    void screenReadersReadThePassageAsShown()
+    {
+        Journey j(2);
+        QString longParagraph;
+        while (longParagraph.size() < 20000)
+            longParagraph += QStringLiteral("The tide comes in over the stones and goes out again ");
+        {
+            auto guard = j.host->lock();
+            auto& turns = storyhost::findStory(j.host->state(), "s1")->at("turns");
+            turns[0]["variants"][0]["quillmere"] = "We leave *tomorrow*, at **first light**.";
+            turns[1]["variants"][0]["quillmere"] = longParagraph.toStdString();
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        PassageView* first = j.passage(QStringLiteral("turn_1"));
+        QVERIFY(first && first->prose());
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(first->prose());
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("We leave tomorrow, at first light."));
+        QVERIFY(named->textInterface());
+        QCOMPARE(named->textInterface()->text(0, named->textInterface()->characterCount()),
+                 QStringLiteral("We leave tomorrow, at first light."));
+        PassageView* second = j.passage(QStringLiteral("turn_2"));
+        QVERIFY(second && second->prose());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(second->prose());
+        QVERIFY(read && read->textInterface());
+        QCOMPARE(read->textInterface()->characterCount(), int(longParagraph.size()));
+        QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()), longParagraph);
+        QCOMPARE(read->text(QAccessible::Value), longParagraph);
+        QVERIFY(!read->textInterface()->text(8000, 8500).contains(QLatin1Char('\n')));
+    }
+
+    // A file that is not a story package, imported while a story is open:
+    // the library tells of it, the story's column does not.
+    void aRefusedImportIsToldInTheLibrary()
+    {
+        Journey j(3);
+        const QString path = j.sandbox.filePath(QStringLiteral("notes.zip"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("These are my notes, not a story.");
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        auto* import = j.window()->findChild<GlyphButton*>(QStringLiteral("library.importTransfer"));
+        QVERIFY(import);
+        QTest::mouseClick(import, Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.window()->findChild<QFileDialog*>(QStringLiteral("library.importDialog"))) &&
+                    dialog->isVisible());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QTRY_VERIFY(QApplication::focusWidget() == name);
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY((alert = j.window()->findChild<QMessageBox*>(QStringLiteral("library.importError"))) &&
+                    alert->isVisible());
+        QTRY_COMPARE(j.host->count("POST", "/v1/stories/import"), 1);
+        QVERIFY(!j.store().isBusy(StoryStore::Busy::transferring));
+        QVERIFY(j.column()->foot()->notices().isEmpty());
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY(qobject_cast<LibraryView*>(alert->parentWidget()));
+    }
+};
+
+QTEST_MAIN(TestReadingJourney)
+#include "tst_readingjourney.moc"
