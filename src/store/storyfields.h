@@ -42,6 +42,8 @@ struct StoryStore::Fields {
     QString draftIdentity;
     Connection connection;
     QList<HostAPI::StorySummary> library;
+    bool libraryLoaded = false;
+    std::optional<Trouble> libraryTrouble;
     SignInState signInState;
     bool signInSwitchPending = false;
     std::optional<BillingReturnEvent> billingReturn;

@@ -205,6 +205,8 @@ void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
 
 const StoryStore::Connection& StoryStore::connection() const { return m_f->connection; }
 const QList<HostAPI::StorySummary>& StoryStore::library() const { return m_f->library; }
+bool StoryStore::libraryLoaded() const { return m_f->libraryLoaded; }
+const std::optional<Store::Trouble>& StoryStore::libraryTrouble() const { return m_f->libraryTrouble; }
 bool StoryStore::watchesLink() const { return m_f->watchesLink; }
 const StoryStore::SignInState& StoryStore::signInState() const { return m_f->signInState; }
 bool StoryStore::signInSwitchPending() const { return m_f->signInSwitchPending; }

@@ -117,6 +117,12 @@ public:
     // ---- Connection watch and library (signin/connectionwatch.cpp, library/) -
     const Connection& connection() const;
     const QList<HostAPI::StorySummary>& library() const;
+    // The host has answered this session's library at least once: until then
+    // an empty `library` says nothing about the reader's stories.
+    bool libraryLoaded() const;
+    // Why the library could not be read while it has never loaded; none once
+    // it has, and none while nothing failed.
+    const std::optional<Trouble>& libraryTrouble() const;
     bool watchesLink() const;
     // The application switches the watch on at start-up, before its first probe.
     void setWatchesLink(bool on);
@@ -358,6 +364,7 @@ signals:
     void draftIdentityChanged();
     void connectionChanged();
     void libraryChanged();
+    void libraryLoadChanged();
     void signInStateChanged();
     void signInSwitchPendingChanged();
     void billingReturnChanged();

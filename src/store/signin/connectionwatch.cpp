@@ -95,6 +95,9 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
         if (!alive(self))
             co_return true;
         co_await loadImageCapabilities();
+    } else if (!m_f->libraryLoaded && !m_f->busy.contains(Busy::library)) {
+        // A library that has never loaded is read again whenever the host answers.
+        co_await refreshLibrary();
     }
     co_return true;
 }

@@ -38,6 +38,8 @@ QCoro::Task<> StoryStore::use(QString key)
         setNextTurnPageBefore(std::nullopt);
 
         assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+        assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
+        assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
         assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
         assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
                &StoryStore::imageCapabilitiesChanged);
@@ -93,6 +95,8 @@ void StoryStore::expireSession()
     setAccessKey(QString());
 
     assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+    assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
+    assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
     assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     setStory(std::nullopt);
     setReaderGameDrafts({});
