@@ -40,6 +40,8 @@ struct StoryStore::Fields {
     std::optional<Trouble> hostNotice;
     QString accessKey;
     QString draftIdentity;
+    std::optional<SignIn::Account> signedInAccount;
+    std::optional<Trouble> sessionNotice;
     Connection connection;
     QList<HostAPI::StorySummary> library;
     bool libraryLoaded = false;

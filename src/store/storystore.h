@@ -113,6 +113,13 @@ public:
     QCoro::Task<> signOut();
     // Ends the local session at once: key, library, story and sign-in cleared.
     void expireSession();
+    // The account of the key in use, as the host last named it; none signed
+    // out or before the host answered.
+    const std::optional<SignIn::Account>& signedInAccount() const;
+    // What the sign-in screen tells the reader about how they came to be
+    // signed out or how their sign-in is kept: the host ended the session,
+    // the keyring is locked, or there is no keyring to keep the key in.
+    const std::optional<Trouble>& sessionNotice() const;
 
     // ---- Connection watch and library (signin/connectionwatch.cpp, library/) -
     const Connection& connection() const;
@@ -361,6 +368,8 @@ signals:
     void lastFailedOriginChanged();
     void hostNoticeChanged();
     void accessKeyChanged();
+    void signedInAccountChanged();
+    void sessionNoticeChanged();
     void draftIdentityChanged();
     void connectionChanged();
     void libraryChanged();
@@ -421,6 +430,8 @@ private:
     void setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin);
     void setHostNotice(std::optional<Trouble> notice);
     void setAccessKey(QString key);
+    void setSignedInAccount(std::optional<SignIn::Account> account);
+    void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);
     void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
     std::optional<StoryDraftRecovery> readCreationRecovery();

@@ -80,8 +80,10 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
             scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
             co_return true;
         }
-        if (account && key == m_f->accessKey)
+        if (account && key == m_f->accessKey) {
             setDraftIdentity(m_f->draftStore.identity(key, account->id));
+            setSignedInAccount(account);
+        }
     }
 
     setConnection(Connection::ready(*health));

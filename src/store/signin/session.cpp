@@ -27,8 +27,11 @@ QCoro::Task<> StoryStore::use(QString key)
         setCreationRecovery(std::nullopt);
 
         setAccessKey(key);
-        // A refused write keeps the key for this run only.
-        m_f->secrets.set(key, Keychain::accessKeyAccount());
+        setSignedInAccount(std::nullopt);
+        // A refused write keeps the key for this run only, and the reader is told.
+        const bool kept = m_f->secrets.set(key, Keychain::accessKeyAccount());
+        if (!key.isEmpty())
+            setSessionNotice(kept ? std::nullopt : std::optional(Trouble::keyNotKept()));
 
         setStory(std::nullopt);
         setReaderGameDrafts({});
@@ -93,6 +96,7 @@ void StoryStore::expireSession()
     if (m_f->endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
     setAccessKey(QString());
+    setSignedInAccount(std::nullopt);
 
     assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
     assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
