@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,6 +395,40 @@ private slots:
         QCOMPARE(said->messageLabel()->text(), QStringLiteral("Quillmere won’t open this download link."));
         QVERIFY(said->actionButton());
         QVERIFY(a.opened.isEmpty());
+    }
+
+    // The reader chooses a plan far down the sheet: once the browser has the
+    // checkout, "Finish in your browser." is brought into view.
+    void theBrowserNoteIsBroughtIntoView()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        // A short sheet, scrolled to its foot.
+        sheet->window()->resize(620, 340);
+        auto* pane = sheet->findChild<QScrollArea*>();
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->verticalScrollBar()->maximum() > 0);
+        auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
+        pane->ensureWidgetVisible(plan);
+        QTRY_VERIFY(pane->verticalScrollBar()->value() > 0);
+        QTest::mouseClick(plan, Qt::LeftButton);
+        QWidget* note = nullptr;
+        QTRY_VERIFY((note = sheet->findChild<QWidget*>(QStringLiteral("account.waitingForBrowser"))) != nullptr);
+        const auto inView = [&] {
+            const QRect shown(note->mapTo(pane->viewport(), QPoint(0, 0)), note->size());
+            return pane->viewport()->rect().contains(shown.topLeft()) && note->isVisible();
+        };
+        QTRY_VERIFY(inView());
+        QCOMPARE(a.opened.size(), 1);
     }
 
     // A return link that names no known result opens nothing; a free plan
