@@ -16,6 +16,8 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(commands.newStory());
+    // A command that cannot be chosen says why when pointed at.
+    file->setToolTipsVisible(true);
     file->addSeparator();
     m_settings = file->addAction(QStringLiteral("Settings…"));
     const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);

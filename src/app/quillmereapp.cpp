@@ -21,6 +21,8 @@
 #include <QFileOpenEvent>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 QCoro::Task<AppUpdate::State> checkManifest(AppUpdate::Fetch fetch, qint64 build, QUrl site)
@@ -52,6 +54,15 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                                                                    .timing = m_services.timing});
     m_content = std::make_unique<BundledLibrary>();
     m_sparks = std::make_unique<SparkLibrary>(defaults);
+    // Saved ideas are the reader's own, as their drafts are.
+    const auto followReader = [this, lastKey = std::make_shared<QString>(m_store->accessKey())] {
+        const QString& key = m_store->accessKey();
+        m_sparks->setReader(m_store->draftIdentity(), !key.isEmpty(), key == *lastKey);
+        *lastKey = key;
+    };
+    followReader();
+    connect(m_store.get(), &StoryStore::draftIdentityChanged, m_sparks.get(), followReader);
+    connect(m_store.get(), &StoryStore::accessKeyChanged, m_sparks.get(), followReader);
     m_appearance = std::make_unique<Appearance>(defaults);
     // The reader's scheme and accent apply to the whole interface.
     m_appearance->driveTheme();

@@ -23,6 +23,21 @@ QString RootAlerts::signInAlertText(const Store::Trouble& trouble)
     return parts.join(QStringLiteral("\n\n"));
 }
 
+QString RootAlerts::signedInText(const QString& email)
+{
+    if (email.trimmed().isEmpty())
+        return QStringLiteral("Your stories are here.");
+    return QStringLiteral("You are signed in as %1. Your stories are here.").arg(email);
+}
+
+QString RootAlerts::switchText(const QString& email)
+{
+    if (email.trimmed().isEmpty())
+        return QStringLiteral("You are already signed in. This link may switch you to another account and its stories.");
+    return QStringLiteral("You are signed in as %1. This link may switch you to another account and its stories.")
+        .arg(email);
+}
+
 QString RootAlerts::updateText(const AppUpdate::Release& release)
 {
     return QStringLiteral("Quillmere %1, build %2, is available.").arg(release.version).arg(release.build.value_or(0));
@@ -46,6 +61,7 @@ void RootAlerts::followSignInState()
         setSignInNotice(SignInNotice{.failure = state.trouble() ? *state.trouble() : Store::Trouble{}});
         break;
     case State::signedIn:
+        m_signedInAs = state.account() ? state.account()->email : QString();
         setSignInNotice(SignInNotice{});
         break;
     case State::idle:
@@ -87,7 +103,7 @@ void RootAlerts::setSignInNotice(std::optional<SignInNotice> notice)
                 m_store.dismissSignInFeedback();
         });
     } else {
-        box = plainMessageBox(QMessageBox::Information, QStringLiteral("Signed in"), QStringLiteral("Your stories are here."),
+        box = plainMessageBox(QMessageBox::Information, QStringLiteral("Signed in"), signedInText(m_signedInAs),
                               m_host);
         QPushButton* done = box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
         box->setDefaultButton(done);
@@ -119,10 +135,9 @@ void RootAlerts::followSwitch()
     }
     if (m_switchBox)
         return;
+    const auto& account = m_store.signedInAccount();
     auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Use this sign-in link?"),
-                                QStringLiteral("You are already signed in. This link may switch you to another "
-                                               "account and its stories."),
-                                m_host);
+                                switchText(account ? account->email : QString()), m_host);
     box->setWindowTitle(QStringLiteral("Sign in"));
     QPushButton* use = box->addButton(QStringLiteral("Use link"), QMessageBox::AcceptRole);
     QPushButton* stay = box->addButton(QStringLiteral("Stay signed in"), QMessageBox::RejectRole);
@@ -192,6 +207,8 @@ void RootAlerts::presentUpdate()
             return;
         if (const auto link = m_update->resolvedDownloadURL(m_args.productSite))
             openDownload(*link);
+        else if (m_update->url && !m_update->url->trimmed().isEmpty())
+            presentLinkRefused(*m_update->url);
     });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_updateBox == box) {
@@ -231,5 +248,26 @@ void RootAlerts::presentLinkNotOpened(const QUrl& link)
     });
     keepPlain(box);
     m_linkBox = box;
+    box->open();
+}
+
+void RootAlerts::presentLinkRefused(const QString& link)
+{
+    if (m_refusedBox)
+        m_refusedBox->close();
+    auto* box = plainMessageBox(QMessageBox::Warning, LinkRefused::message(), LinkRefused::detail(link), m_host);
+    box->setObjectName(QStringLiteral("update.linkRefused"));
+    box->setWindowTitle(QStringLiteral("Update"));
+    QPushButton* copy = box->addButton(LinkNotOpened::copyTitle(), QMessageBox::AcceptRole);
+    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
+    box->setDefaultButton(close);
+    box->setEscapeButton(close);
+    connect(box, &QMessageBox::buttonClicked, this, [copy, link](QAbstractButton* clicked) {
+        if (clicked == copy)
+            LinkRefused::copy(link);
+    });
+    keepPlain(box);
+    markKeyless(box);
+    m_refusedBox = box;
     box->open();
 }

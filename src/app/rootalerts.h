@@ -46,6 +46,10 @@ public:
     };
     // The message and the suggestion, two line breaks between them.
     static QString signInAlertText(const Store::Trouble& trouble);
+    // The "Signed in" message, naming the account's e-mail when known.
+    static QString signedInText(const QString& email);
+    // The switch question's message, naming the account signed in now when known.
+    static QString switchText(const QString& email);
     // "Quillmere 2.4, build 61, is available."
     static QString updateText(const AppUpdate::Release& release);
 
@@ -64,6 +68,8 @@ public:
     QMessageBox* updateBox() const { return m_updateBox; }
     // Says that the browser did not take the download link, and offers it to copy.
     QMessageBox* linkNotOpenedBox() const { return m_linkBox; }
+    // Says why a download link that is not secure was not opened, and offers it to copy.
+    QMessageBox* linkRefusedBox() const { return m_refusedBox; }
 
 private:
     void followSignInState();
@@ -73,6 +79,7 @@ private:
     QCoro::Task<> checkForUpdate();
     QCoro::Task<> openDownload(QUrl link);
     void presentLinkNotOpened(const QUrl& link);
+    void presentLinkRefused(const QString& link);
 
     StoryStore& m_store;
     ReaderPowersHolder& m_powers;
@@ -85,5 +92,8 @@ private:
     QPointer<QMessageBox> m_switchBox;
     QPointer<QMessageBox> m_updateBox;
     QPointer<QMessageBox> m_linkBox;
+    QPointer<QMessageBox> m_refusedBox;
     bool m_checked = false;
+    // The e-mail of the last sign-in that succeeded.
+    QString m_signedInAs;
 };

@@ -31,7 +31,11 @@ StoryCommands::StoryCommands(StoryStore& store, QObject* parent)
     m_erase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
     m_reconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
 
-    connect(m_newStory, &QAction::triggered, this, [this] { m_store.setCreatingStory(true); });
+    // A story is made with the reader's key: signed out there is nothing to make it with.
+    connect(m_newStory, &QAction::triggered, this, [this] {
+        if (!m_store.requiresSignIn())
+            m_store.setCreatingStory(true);
+    });
     connect(m_continue, &QAction::triggered, this, [this] { m_store.send(Domain::ActionMode::continue_, QString()); });
     connect(m_rewrite, &QAction::triggered, this, [this] { m_store.retryLatest(); });
     connect(m_erase, &QAction::triggered, this, [this] { m_store.setConfirmingErase(true); });
@@ -39,6 +43,7 @@ StoryCommands::StoryCommands(StoryStore& store, QObject* parent)
     connect(m_reconnect, &QAction::triggered, this, [this] { m_store.probe(true, true, true); });
 
     connect(&store, &StoryStore::connectionChanged, this, &StoryCommands::follow);
+    connect(&store, &StoryStore::requiresSignInChanged, this, &StoryCommands::follow);
     connect(&store, &StoryStore::storyChanged, this, &StoryCommands::follow);
     connect(&store, &StoryStore::generationChanged, this, &StoryCommands::follow);
     follow();
@@ -56,9 +61,14 @@ void StoryCommands::fillStoryMenu(QMenu* menu) const
 void StoryCommands::follow()
 {
     const auto& story = m_store.story();
+    const bool signedOut = m_store.requiresSignIn();
     const Enabled now = enabled(story.has_value(), story && !story->turns.isEmpty(), m_store.isGenerating(),
-                                m_store.connection().isReady());
+                                m_store.connection().isReady() && !signedOut);
     m_newStory->setEnabled(now.newStory);
+    // Why it cannot be chosen, where the menu and assistive tools show it.
+    const QString why = signedOut ? QStringLiteral("Sign in to start a new story.") : QString();
+    m_newStory->setToolTip(why.isEmpty() ? m_newStory->text() : why);
+    m_newStory->setStatusTip(why);
     m_continue->setEnabled(now.continueStory);
     m_rewrite->setEnabled(now.rewrite);
     m_erase->setEnabled(now.erase);

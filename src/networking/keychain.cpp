@@ -39,6 +39,21 @@ std::optional<QString> decodeStored(const QByteArray& bytes)
 
 namespace {
 
+// What an error of a finished job says about the service.
+SecretStore::Reach reachOf(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return SecretStore::Reach::answered;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return SecretStore::Reach::locked;
+    default:
+        return SecretStore::Reach::unavailable;
+    }
+}
+
 // Runs one qtkeychain job to its end and hands it back for its answer.
 template <class Job>
 std::unique_ptr<Job> runJob(std::unique_ptr<Job> job, const QString& account)
@@ -65,6 +80,7 @@ SystemKeychain::SystemKeychain(QString service) : m_service(std::move(service)) 
 std::optional<QString> SystemKeychain::string(const QString& account) const
 {
     auto job = runJob(std::make_unique<QKeychain::ReadPasswordJob>(m_service), account);
+    m_reach = reachOf(job->error());
     if (job->error() != QKeychain::NoError)
         return std::nullopt;
     return Keychain::decodeStored(job->binaryData());
@@ -79,20 +95,28 @@ bool SystemKeychain::set(const QString& value, const QString& account)
     // The secret service replaces an item with the same attributes in place, so
     // one write both updates an existing item and adds a missing one.
     auto job = runJob(std::move(write), account);
+    m_reach = reachOf(job->error());
     return job->error() == QKeychain::NoError;
 }
 
 bool SystemKeychain::remove(const QString& account)
 {
     auto job = runJob(std::make_unique<QKeychain::DeletePasswordJob>(m_service), account);
+    m_reach = reachOf(job->error());
     return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }
 
 // ---- MemorySecretStore ---------------------------------------------------
 
+bool MemorySecretStore::refuses() const
+{
+    m_reach = m_locked ? Reach::locked : m_available ? Reach::answered : Reach::unavailable;
+    return m_reach != Reach::answered;
+}
+
 std::optional<QString> MemorySecretStore::string(const QString& account) const
 {
-    if (!m_available)
+    if (refuses())
         return std::nullopt;
     const auto it = m_items.constFind(account);
     if (it == m_items.constEnd())
@@ -104,7 +128,7 @@ bool MemorySecretStore::set(const QString& value, const QString& account)
 {
     if (value.isEmpty())
         return remove(account);
-    if (!m_available)
+    if (refuses())
         return false;
     m_items.insert(account, value.toUtf8());
     return true;
@@ -112,7 +136,7 @@ bool MemorySecretStore::set(const QString& value, const QString& account)
 
 bool MemorySecretStore::remove(const QString& account)
 {
-    if (!m_available)
+    if (refuses())
         return false;
     m_items.remove(account);
     return true;
@@ -134,6 +158,11 @@ std::optional<QByteArray> MemorySecretStore::storedBytes(const QString& account)
 void MemorySecretStore::setAvailable(bool available)
 {
     m_available = available;
+}
+
+void MemorySecretStore::setLocked(bool locked)
+{
+    m_locked = locked;
 }
 
 int MemorySecretStore::itemCount() const

@@ -26,6 +26,12 @@ public:
     virtual bool set(const QString& value, const QString& account) = 0;
     // Deletes the item; true when none is left afterwards.
     virtual bool remove(const QString& account) = 0;
+
+    // How the service took the last call: it answered (with an item or
+    // without), it has no backend to keep secrets in, or it refused access
+    // (a locked keyring), so that the reader can be told why.
+    enum class Reach { answered, unavailable, locked };
+    virtual Reach lastReach() const { return Reach::answered; }
 };
 
 namespace Keychain {
@@ -51,9 +57,11 @@ public:
     std::optional<QString> string(const QString& account) const override;
     bool set(const QString& value, const QString& account) override;
     bool remove(const QString& account) override;
+    Reach lastReach() const override { return m_reach; }
 
 private:
     QString m_service;
+    mutable Reach m_reach = Reach::answered;
 };
 
 // Keeps items in memory only, for tests of the store.
@@ -68,9 +76,16 @@ public:
     void setStoredBytes(const QString& account, const QByteArray& bytes);
     std::optional<QByteArray> storedBytes(const QString& account) const;
     void setAvailable(bool available);
+    // Refuses every call as a locked keyring does (and says so in `lastReach`).
+    void setLocked(bool locked);
     int itemCount() const;
+    Reach lastReach() const override { return m_reach; }
 
 private:
+    bool refuses() const;
+
     QHash<QString, QByteArray> m_items;
     bool m_available = true;
+    bool m_locked = false;
+    mutable Reach m_reach = Reach::answered;
 };

@@ -40,8 +40,12 @@ struct StoryStore::Fields {
     std::optional<Trouble> hostNotice;
     QString accessKey;
     QString draftIdentity;
+    std::optional<SignIn::Account> signedInAccount;
+    std::optional<Trouble> sessionNotice;
     Connection connection;
     QList<HostAPI::StorySummary> library;
+    bool libraryLoaded = false;
+    std::optional<Trouble> libraryTrouble;
     SignInState signInState;
     bool signInSwitchPending = false;
     std::optional<BillingReturnEvent> billingReturn;

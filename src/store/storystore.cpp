@@ -53,6 +53,9 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent.
     m_f->accessKey = m_f->secrets.string(Keychain::accessKeyAccount()).value_or(QString());
+    // Signed out because the keyring would not answer: the reader is told why.
+    if (m_f->accessKey.isEmpty())
+        m_f->sessionNotice = Trouble::ofKeyring(m_f->secrets.lastReach());
     m_f->requiresSignIn = m_f->accessKey.isEmpty() && m_f->endpoint == m_f->production;
     m_f->draftIdentity = m_f->draftStore.identity(m_f->accessKey);
     m_f->creationRecovery = readCreationRecovery();
@@ -163,6 +166,8 @@ void StoryStore::report(std::exception_ptr error)
     if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
         m_f->endpoint == m_f->production) {
         expireSession();
+        // The sign-in screen says why it is back.
+        setSessionNotice(Trouble::sessionEnded());
         return;
     }
     ChangeBatch batch(*this);
@@ -186,6 +191,19 @@ void StoryStore::setAccessKey(QString key)
            &StoryStore::requiresSignInChanged);
 }
 
+const std::optional<SignIn::Account>& StoryStore::signedInAccount() const { return m_f->signedInAccount; }
+const std::optional<Store::Trouble>& StoryStore::sessionNotice() const { return m_f->sessionNotice; }
+
+void StoryStore::setSignedInAccount(std::optional<SignIn::Account> account)
+{
+    assign(m_f->signedInAccount, std::move(account), &StoryStore::signedInAccountChanged);
+}
+
+void StoryStore::setSessionNotice(std::optional<Trouble> notice)
+{
+    assign(m_f->sessionNotice, std::move(notice), &StoryStore::sessionNoticeChanged);
+}
+
 void StoryStore::setDraftIdentity(QString identity)
 {
     assign(m_f->draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
@@ -205,6 +223,8 @@ void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
 
 const StoryStore::Connection& StoryStore::connection() const { return m_f->connection; }
 const QList<HostAPI::StorySummary>& StoryStore::library() const { return m_f->library; }
+bool StoryStore::libraryLoaded() const { return m_f->libraryLoaded; }
+const std::optional<Store::Trouble>& StoryStore::libraryTrouble() const { return m_f->libraryTrouble; }
 bool StoryStore::watchesLink() const { return m_f->watchesLink; }
 const StoryStore::SignInState& StoryStore::signInState() const { return m_f->signInState; }
 bool StoryStore::signInSwitchPending() const { return m_f->signInSwitchPending; }

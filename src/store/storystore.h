@@ -113,10 +113,23 @@ public:
     QCoro::Task<> signOut();
     // Ends the local session at once: key, library, story and sign-in cleared.
     void expireSession();
+    // The account of the key in use, as the host last named it; none signed
+    // out or before the host answered.
+    const std::optional<SignIn::Account>& signedInAccount() const;
+    // What the sign-in screen tells the reader about how they came to be
+    // signed out or how their sign-in is kept: the host ended the session,
+    // the keyring is locked, or there is no keyring to keep the key in.
+    const std::optional<Trouble>& sessionNotice() const;
 
     // ---- Connection watch and library (signin/connectionwatch.cpp, library/) -
     const Connection& connection() const;
     const QList<HostAPI::StorySummary>& library() const;
+    // The host has answered this session's library at least once: until then
+    // an empty `library` says nothing about the reader's stories.
+    bool libraryLoaded() const;
+    // Why the library could not be read while it has never loaded; none once
+    // it has, and none while nothing failed.
+    const std::optional<Trouble>& libraryTrouble() const;
     bool watchesLink() const;
     // The application switches the watch on at start-up, before its first probe.
     void setWatchesLink(bool on);
@@ -355,9 +368,12 @@ signals:
     void lastFailedOriginChanged();
     void hostNoticeChanged();
     void accessKeyChanged();
+    void signedInAccountChanged();
+    void sessionNoticeChanged();
     void draftIdentityChanged();
     void connectionChanged();
     void libraryChanged();
+    void libraryLoadChanged();
     void signInStateChanged();
     void signInSwitchPendingChanged();
     void billingReturnChanged();
@@ -414,6 +430,8 @@ private:
     void setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin);
     void setHostNotice(std::optional<Trouble> notice);
     void setAccessKey(QString key);
+    void setSignedInAccount(std::optional<SignIn::Account> account);
+    void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);
     void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
     std::optional<StoryDraftRecovery> readCreationRecovery();

@@ -53,6 +53,33 @@ Trouble Trouble::fromError(const std::exception_ptr& error)
     return trouble;
 }
 
+Trouble Trouble::sessionEnded()
+{
+    return Trouble{QStringLiteral("Your sign-in has ended."),
+                   QStringLiteral("Quillmere no longer accepts it. Sign in again to see your stories; they are still here."),
+                   false, true};
+}
+
+std::optional<Trouble> Trouble::ofKeyring(SecretStore::Reach reach)
+{
+    if (reach == SecretStore::Reach::locked)
+        return Trouble{QStringLiteral("Your keyring is locked, so you are signed out."),
+                       QStringLiteral("Quillmere keeps your sign-in in it. Unlock your keyring and open Quillmere "
+                                      "again, or sign in here."),
+                       false, true};
+    if (reach == SecretStore::Reach::unavailable)
+        return keyNotKept();
+    return std::nullopt;
+}
+
+Trouble Trouble::keyNotKept()
+{
+    return Trouble{QStringLiteral("Your sign-in will not be kept after you quit."),
+                   QStringLiteral("This computer has no keyring Quillmere can keep it in, so you will sign in again "
+                                  "next time."),
+                   false, true};
+}
+
 Trouble Trouble::signIn(const std::exception_ptr& error)
 {
     bool spent = false;

@@ -8,6 +8,8 @@
 // and suggestion; anything else a short generic sentence. The sign-in screen's
 // variant is `signIn`.
 
+#include "keychain.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,6 +32,13 @@ struct Trouble {
     // A failed sign-in: the sign-in text of the error, and the advice to ask
     // for a fresh link when the link was spent.
     static Trouble signIn(const std::exception_ptr& error);
+    // The host no longer accepts the key: the reader is signed out.
+    static Trouble sessionEnded();
+    // Why no key could be read or kept, for a keyring that did not answer;
+    // none when it answered.
+    static std::optional<Trouble> ofKeyring(SecretStore::Reach reach);
+    // A key was adopted that the keyring could not keep.
+    static Trouble keyNotKept();
 
     friend bool operator==(const Trouble&, const Trouble&) = default;
 };

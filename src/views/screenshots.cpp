@@ -262,7 +262,7 @@ QStringList renderAll(const QString& folder)
     }
     {
         // The sidebar before the first probe: toolbar, search and docked bar
-        // around an empty list. Its first load goes to a closed loopback port.
+        // around a library still loading. Its first load goes to a closed loopback port.
         QSettings settings(settingsDir.filePath(QStringLiteral("library.json")), JsonSettings::format());
         MemorySecretStore secrets;
         StoryStore store(StoryStore::Environment{.defaults = settings,

@@ -364,7 +364,8 @@ private slots:
         QMessageBox* success = alerts.signInBox();
         QVERIFY(success);
         QCOMPARE(success->text(), QStringLiteral("Signed in"));
-        QCOMPARE(success->informativeText(), QStringLiteral("Your stories are here."));
+        QCOMPARE(success->informativeText(),
+                 QStringLiteral("You are signed in as reader@quillmere.test. Your stories are here."));
         QTest::mouseClick(button(success, QStringLiteral("Continue")), Qt::LeftButton);
         QCOMPARE(r.store().signInState().state(), Store::SignInState::State::idle);
     }

@@ -3,6 +3,7 @@
 #include "observed.h"
 #include "wirecodec.h"
 
+#include <QCryptographicHash>
 #include <QSettings>
 #include <QUuid>
 
@@ -30,22 +31,73 @@ QList<Spark> SparkLibrary::builtIn()
     };
 }
 
+namespace {
+
+// The saved ideas under `key`; none when missing or unreadable (the next
+// save overwrites unreadable ones).
+QList<Spark> readPersonal(const QSettings& defaults, const QString& key)
+{
+    const QVariant stored = defaults.value(key);
+    if (!stored.isValid())
+        return {};
+    try {
+        return JsonDecoder::quorlin().decode<QList<Spark>>(stored.toByteArray());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
 SparkLibrary::SparkLibrary(QSettings& defaults, QObject* parent)
     : QObject(parent)
     , m_offered(builtIn())
     , m_defaults(defaults)
+    , m_personalKey(personalKey)
 {
-    const QVariant stored = m_defaults.value(personalKey);
-    if (stored.isValid()) {
-        try {
-            m_personal = JsonDecoder::quorlin().decode<QList<Spark>>(stored.toByteArray());
-        } catch (const std::exception&) {
-            // Unreadable ideas are dropped; the next save overwrites them.
-            m_personal.clear();
-        }
-    }
+    m_personal = readPersonal(m_defaults, m_personalKey);
     const QStringList hidden = m_defaults.value(hiddenKey).toStringList();
     m_hidden = QSet<QString>(hidden.begin(), hidden.end());
+}
+
+QString SparkLibrary::personalKeyOf(const QString& identity)
+{
+    // A digest: an identity is the host's account id, which may hold any character.
+    return personalKey + u'.'
+        + QString::fromLatin1(QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void SparkLibrary::setReader(const QString& identity, bool signedIn, bool sameKey)
+{
+    const QString key = personalKeyOf(identity);
+    if (key == m_personalKey && !(signedIn && m_defaults.contains(personalKey)))
+        return;
+    QList<Spark> personal = readPersonal(m_defaults, key);
+    const auto takeOver = [&](const QString& from) {
+        for (const Spark& earlier : readPersonal(m_defaults, from)) {
+            const bool known = std::any_of(personal.begin(), personal.end(),
+                                           [&](const Spark& s) { return s.premise == earlier.premise; });
+            if (!known)
+                personal.append(earlier);
+        }
+        m_defaults.remove(from);
+    };
+    bool moved = false;
+    // The same key's reader, known by a new identity, keeps their ideas.
+    if (sameKey && signedIn && m_personalKey != personalKey && m_personalKey != key) {
+        takeOver(m_personalKey);
+        moved = true;
+    }
+    // The ideas of the time before ideas were kept per reader belong to the
+    // first reader who signs in; the device-wide key goes with the move.
+    if (signedIn && m_defaults.contains(personalKey)) {
+        takeOver(personalKey);
+        moved = true;
+    }
+    m_personalKey = key;
+    setPersonal(personal);
+    if (moved)
+        persistPersonal();
 }
 
 void SparkLibrary::setPersonal(const QList<Spark>& personal)
@@ -166,7 +218,7 @@ void SparkLibrary::persistPersonal()
     } catch (const std::exception&) {
         return;
     }
-    m_defaults.setValue(personalKey, data);
+    m_defaults.setValue(m_personalKey, data);
     m_defaults.sync();
 }
 

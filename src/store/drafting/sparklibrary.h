@@ -4,6 +4,11 @@
 // offered by the chosen world (ten built-in ones until a world offers its
 // own) and the ids the reader hid. Saved ideas and hidden ids persist in the
 // injected settings under "sparks.personal" and "sparks.hidden".
+//
+// Once told whose they are (`setReader`), saved ideas are kept per reader,
+// under "sparks.personal." and a digest of the reader's draft identity, so
+// no account sees or deletes another's. Ideas saved under the device-wide
+// key before that go to the first signed-in reader, and to no other.
 
 #include "wirefields.h"
 
@@ -35,6 +40,15 @@ public:
     explicit SparkLibrary(QSettings& defaults, QObject* parent = nullptr);
 
     static QList<Spark> builtIn();
+
+    // The reader whose saved ideas are shown and kept from now on: their
+    // draft identity, and whether a key is held (only a signed-in reader
+    // takes over the ideas saved before ideas were kept per reader). With
+    // `sameKey`, the key did not change: the reader is the one set before,
+    // now known by another identity, and their ideas move along.
+    void setReader(const QString& identity, bool signedIn, bool sameKey = false);
+    // The settings key of one reader's saved ideas.
+    static QString personalKeyOf(const QString& identity);
 
     const QList<Spark>& personal() const { return m_personal; }
     const QSet<QString>& hidden() const { return m_hidden; }
@@ -74,4 +88,6 @@ private:
     QSet<QString> m_hidden;
     QList<Spark> m_offered;
     QSettings& m_defaults;
+    // Where the saved ideas are kept: the device-wide key until a reader is set.
+    QString m_personalKey;
 };

@@ -1,4 +1,5 @@
 #include "busyscope.h"
+#include "changebatch.h"
 #include "storyfields.h"
 
 // The reader's library: the stories of the session's key, in the host's order.
@@ -22,9 +23,16 @@ QCoro::Task<> StoryStore::refreshLibrary()
         co_return;
     if (failure) {
         report(failure);
+        // A library never read is not an empty one: the reader is told why it
+        // is missing (unless the failure ended the session).
+        if (alive(self) && m_f->sessionEpoch == session && !m_f->libraryLoaded)
+            assign(m_f->libraryTrouble, std::optional(Trouble::fromError(failure)), &StoryStore::libraryLoadChanged);
         co_return;
     }
+    ChangeBatch batch(*this);
     assign(m_f->library, std::move(stories), &StoryStore::libraryChanged);
+    assign(m_f->libraryLoaded, true, &StoryStore::libraryLoadChanged);
+    assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
     // A failed move that can still be sent keeps its trouble in view.
     if (!m_f->lastFailedOrigin)
         setLastFailure(std::nullopt);

@@ -80,8 +80,10 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
             scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
             co_return true;
         }
-        if (account && key == m_f->accessKey)
+        if (account && key == m_f->accessKey) {
             setDraftIdentity(m_f->draftStore.identity(key, account->id));
+            setSignedInAccount(account);
+        }
     }
 
     setConnection(Connection::ready(*health));
@@ -95,6 +97,9 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
         if (!alive(self))
             co_return true;
         co_await loadImageCapabilities();
+    } else if (!m_f->libraryLoaded && !m_f->busy.contains(Busy::library)) {
+        // A library that has never loaded is read again whenever the host answers.
+        co_await refreshLibrary();
     }
     co_return true;
 }

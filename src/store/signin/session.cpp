@@ -27,8 +27,11 @@ QCoro::Task<> StoryStore::use(QString key)
         setCreationRecovery(std::nullopt);
 
         setAccessKey(key);
-        // A refused write keeps the key for this run only.
-        m_f->secrets.set(key, Keychain::accessKeyAccount());
+        setSignedInAccount(std::nullopt);
+        // A refused write keeps the key for this run only, and the reader is told.
+        const bool kept = m_f->secrets.set(key, Keychain::accessKeyAccount());
+        if (!key.isEmpty())
+            setSessionNotice(kept ? std::nullopt : std::optional(Trouble::keyNotKept()));
 
         setStory(std::nullopt);
         setReaderGameDrafts({});
@@ -38,6 +41,8 @@ QCoro::Task<> StoryStore::use(QString key)
         setNextTurnPageBefore(std::nullopt);
 
         assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+        assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
+        assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
         assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
         assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
                &StoryStore::imageCapabilitiesChanged);
@@ -91,8 +96,11 @@ void StoryStore::expireSession()
     if (m_f->endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
     setAccessKey(QString());
+    setSignedInAccount(std::nullopt);
 
     assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+    assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
+    assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
     assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     setStory(std::nullopt);
     setReaderGameDrafts({});

@@ -2,6 +2,7 @@
 #include "changebatch.h"
 #include "storyfields.h"
 
+#include <QUrlQuery>
 #include <QUuid>
 
 // Incoming links: a sign-in link is redeemed exactly once; a checkout return
@@ -15,6 +16,20 @@ Store::Trouble libraryNotReachable()
 {
     return Store::Trouble{QStringLiteral("Quillmere could not load your library yet. Your stories are still here."),
                           QStringLiteral("Try again in a moment."), false, false};
+}
+
+// The app's own return link says how the checkout ended; one without a
+// result it knows is no checkout return, and opens nothing.
+bool namesItsResult(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("quillmere"), Qt::CaseInsensitive) != 0)
+        return true;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto& [name, value] : items) {
+        if (name == QLatin1String("result"))
+            return wire::fromRaw<AccountBilling::Return>(value).has_value();
+    }
+    return false;
 }
 
 } // namespace
@@ -33,7 +48,7 @@ QCoro::Task<> StoryStore::receive(QUrl url)
         co_return;
     const auto result =
         AccountBilling::checkoutReturn(url, m_f->production.baseURL().host(), BuildSettings::accountHost());
-    if (!result)
+    if (!result || !namesItsResult(url))
         co_return;
     ChangeBatch batch(*this);
     m_f->billingReturn = BillingReturnEvent{*result, QUuid::createUuid()};
@@ -116,8 +131,10 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
 
 void StoryStore::finishSignIn(const SignIn::Account& account)
 {
-    if (m_f->connection.isReady() && !m_f->accessKey.isEmpty())
+    if (m_f->connection.isReady() && !m_f->accessKey.isEmpty()) {
+        setSignedInAccount(account);
         setSignInState(SignInState::signedIn(account));
+    }
     else
         setSignInState(SignInState::failed(libraryNotReachable()));
 }

@@ -273,6 +273,13 @@ QCoro::Task<> AccountBackend::choose(AccountBilling::Plan plan)
 QCoro::Task<> AccountBackend::keyChanged()
 {
     const Life self = life();
+    // Another reader (or none) from now on: nothing said about the previous
+    // account stays on the sheet, neither its plan, its notes nor its links.
+    m_account.reset();
+    m_note.reset();
+    m_unopened.reset();
+    m_refused.reset();
+    m_problem.reset();
     co_await refresh();
     if (!self || !isSignedIn() || !m_pendingPlan)
         co_return;
@@ -306,9 +313,17 @@ QCoro::Task<> AccountBackend::downloadUpdate(AppUpdate::Release release)
 {
     const Life self = life();
     const auto link = release.resolvedDownloadURL(AppUpdate::productSite(m_services.production));
-    if (!link)
+    if (!link) {
+        // A link that is there but not safe to open: the reader is told why.
+        if (release.url && !release.url->trimmed().isEmpty()) {
+            m_unopened.reset();
+            m_refused = *release.url;
+            emit changed();
+        }
         co_return;
+    }
     m_unopened.reset();
+    m_refused.reset();
     emit changed();
     bool opened = false;
     if (const LinkOpener open = m_services.openUrl) {

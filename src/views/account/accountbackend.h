@@ -61,6 +61,8 @@ public:
     const std::optional<BillingNote>& billingNote() const { return m_note; }
     // The last link the browser did not take, until the next one is opened.
     const std::optional<QUrl>& unopenedLink() const { return m_unopened; }
+    // The last download link refused as not secure, as it came, until the next download.
+    const std::optional<QString>& refusedLink() const { return m_refused; }
 
     // Account, plans and update state; the plans and the update check run
     // beside the account read and are assigned after it, in that order.
@@ -133,4 +135,5 @@ private:
     std::optional<AccountBilling::Plan> m_pendingPlan;
     std::optional<BillingNote> m_note;
     std::optional<QUrl> m_unopened;
+    std::optional<QString> m_refused;
 };

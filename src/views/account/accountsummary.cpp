@@ -28,7 +28,10 @@ AccountSummary::AccountSummary(const AccountBilling::Status& status, QWidget* pa
 
     if (const auto usage = status.usageText())
         column->addWidget(wrapped(new InkLabel(*usage, Fonts::ui(13), Ink::proseDim, this)));
-    if (const auto renewal = status.renewalText())
+    // The free plan renews nothing, whatever date the host sends with it.
+    const bool free = status.plan == QLatin1String("free") || status.status == QLatin1String("free");
+    const auto renewal = free ? std::nullopt : status.renewalText();
+    if (renewal)
         column->addWidget(wrapped(new InkLabel(*renewal, Fonts::ui(12), Ink::muted, this)));
     if (status.paused)
         column->addWidget(new Notice({.kind = Notice::Kind::info,

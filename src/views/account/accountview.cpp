@@ -113,8 +113,15 @@ void AccountView::rebuild()
                                       .actionTitle = QStringLiteral("Try again"),
                                       .action = [backend = m_backend] { backend->refresh(); }},
                                      body));
-    if (const auto& note = b.billingNote())
-        column->addWidget(billingNote(*note, body));
+    if (const auto& note = b.billingNote()) {
+        QWidget* shown = billingNote(*note, body);
+        column->addWidget(shown);
+        // A note that has just changed is brought into view (the reader may
+        // be at the plans, far below, when the browser takes over).
+        if (m_revealedNote != note)
+            revealInScroll(shown);
+    }
+    m_revealedNote = b.billingNote();
     if (const auto& link = b.unopenedLink()) {
         auto* notice = new Notice({.kind = Notice::Kind::trouble,
                                    .message = LinkNotOpened::message(),
@@ -129,6 +136,19 @@ void AccountView::rebuild()
             revealInScroll(notice);
     }
     m_revealedLink = b.unopenedLink();
+    if (const auto& refused = b.refusedLink()) {
+        auto* notice = new Notice({.kind = Notice::Kind::trouble,
+                                   .message = LinkRefused::message(),
+                                   .detail = LinkRefused::detail(*refused),
+                                   .actionTitle = LinkNotOpened::copyTitle(),
+                                   .action = [link = *refused] { LinkRefused::copy(link); }},
+                                  body);
+        notice->setObjectName(QStringLiteral("account.linkRefused"));
+        column->addWidget(notice);
+        if (m_revealedRefusal != refused)
+            revealInScroll(notice);
+    }
+    m_revealedRefusal = b.refusedLink();
 
     if (b.isLoading()) {
         auto* row = new QWidget(body);

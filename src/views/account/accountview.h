@@ -70,4 +70,6 @@ private:
     QPointer<QDialog> m_signIn;
     QPointer<QDialog> m_playerMemory;
     std::optional<QUrl> m_revealedLink;
+    std::optional<QString> m_revealedRefusal;
+    std::optional<AccountBackend::BillingNote> m_revealedNote;
 };

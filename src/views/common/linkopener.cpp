@@ -31,3 +31,23 @@ void copy(const QUrl& link)
 }
 
 } // namespace LinkNotOpened
+
+namespace LinkRefused {
+
+QString message()
+{
+    return QStringLiteral("Quillmere won’t open this download link.");
+}
+
+QString detail(const QString& link)
+{
+    return QStringLiteral("It is not a secure (https) link on the Quillmere site, so it was not opened. "
+                          "Copy it only if you trust it: ") + link;
+}
+
+void copy(const QString& link)
+{
+    QGuiApplication::clipboard()->setText(link);
+}
+
+} // namespace LinkRefused

@@ -26,3 +26,14 @@ QString copyTitle();
 // Puts the link on the clipboard, as text.
 void copy(const QUrl& link);
 } // namespace LinkNotOpened
+
+// A download link the app will not hand to the browser (not https on the
+// product site): the reader is told why, and can still copy it as it came.
+namespace LinkRefused {
+// "Quillmere won’t open this download link."
+QString message();
+// Why, ending with the link as it came.
+QString detail(const QString& link);
+// Puts the link on the clipboard as it came.
+void copy(const QString& link);
+} // namespace LinkRefused

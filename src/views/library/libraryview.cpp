@@ -3,6 +3,7 @@
 #include "common/dialogwait.h"
 #include "common/inklabel.h"
 #include "common/plainmessagebox.h"
+#include "common/smallspinner.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -91,6 +92,9 @@ QPushButton* accountButton(QWidget* parent)
     };
     restyle();
     QObject::connect(&Theme::instance(), &Theme::changed, button, restyle);
+    // Never clipped: the status line beside it yields instead.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setMinimumWidth(qMax(32, button->sizeHint().width()));
     return button;
 }
 
@@ -212,6 +216,25 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     m_body->addWidget(m_shelfPane);
     m_nothing = new QWidget(m_body);
     m_body->addWidget(m_nothing);
+    // Until the host has answered, an empty list is no welcome: it is loading.
+    m_loading = new QWidget(m_body);
+    m_loading->setObjectName(QStringLiteral("library.loading"));
+    m_loading->setAccessibleName(QStringLiteral("Loading your library."));
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->setContentsMargins(14, 12, 14, 0);
+    auto* loadingRow = new QHBoxLayout;
+    loadingRow->setSpacing(8);
+    loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading), 0, Qt::AlignVCenter);
+    loadingRow->addWidget(inkLabel(QStringLiteral("Loading your library…"), Ink::muted, Fonts::ui(12.5), m_loading), 1,
+                          Qt::AlignVCenter);
+    loadingLayout->addLayout(loadingRow);
+    loadingLayout->addStretch(1);
+    m_body->addWidget(m_loading);
+    m_loadProblemPage = new QWidget(m_body);
+    auto* problemLayout = new QVBoxLayout(m_loadProblemPage);
+    problemLayout->setContentsMargins(12, 4, 12, 0);
+    problemLayout->addStretch(1);
+    m_body->addWidget(m_loadProblemPage);
     column->addWidget(m_body, 1);
 
     // The docked bar.
@@ -275,6 +298,7 @@ LibraryView::LibraryView(Args args, QWidget* parent)
             rowChosen(chosen.first());
     });
     connect(&m_store, &StoryStore::libraryChanged, this, &LibraryView::rebuild);
+    connect(&m_store, &StoryStore::libraryLoadChanged, this, &LibraryView::rebuild);
     connect(&m_store, &StoryStore::connectionChanged, this, &LibraryView::followConnection);
     connect(&m_store, &StoryStore::busyChanged, this, &LibraryView::followBusy);
     if (m_selection)
@@ -317,19 +341,73 @@ void LibraryView::rebuild()
     m_model->setRows(shown);
     m_syncing = false;
     m_shelf->setQuery(typed);
-    if (!shown.isEmpty()) {
-        m_header->setText(LibraryModel::rowsHeader(m_store.library().size(), typed, shown.size()));
+    placeBody();
+    followSelection();
+}
+
+void LibraryView::placeBody()
+{
+    const QString typed = m_search->text();
+    const int shown = m_model->rowCount();
+    const Store::Connection& connection = m_store.connection();
+    if (shown > 0) {
+        m_header->setText(LibraryModel::rowsHeader(m_store.library().size(), typed, shown));
         m_header->show();
         m_body->setCurrentWidget(m_list);
-    } else if (m_store.connection().isReady()) {
+        showLoadProblem(std::nullopt);
+        return;
+    }
+    if (m_store.libraryLoaded() && connection.isReady()) {
         m_header->setText(LibraryModel::emptyHeader(typed));
         m_header->show();
         m_body->setCurrentWidget(m_shelfPane);
-    } else {
-        m_header->hide();
-        m_body->setCurrentWidget(m_nothing);
+        showLoadProblem(std::nullopt);
+        return;
     }
-    followSelection();
+    m_header->hide();
+    // An unreachable host has its own notice above; a library never read
+    // shows that it is loading, or why it could not be read.
+    const std::optional<Store::Trouble>& trouble = m_store.libraryTrouble();
+    if (m_store.libraryLoaded() || connection.trouble()) {
+        m_body->setCurrentWidget(m_nothing);
+        showLoadProblem(std::nullopt);
+    } else if (trouble && !m_store.isBusy(Store::Busy::library)) {
+        showLoadProblem(trouble);
+        m_body->setCurrentWidget(m_loadProblemPage);
+    } else {
+        m_body->setCurrentWidget(m_loading);
+        showLoadProblem(std::nullopt);
+    }
+}
+
+void LibraryView::showLoadProblem(const std::optional<Store::Trouble>& trouble)
+{
+    if (trouble == m_shownLoadProblem && (m_loadProblem != nullptr) == trouble.has_value())
+        return;
+    m_shownLoadProblem = trouble;
+    // Possibly inside its own "Try again": it goes once the click is over.
+    if (m_loadProblem) {
+        m_loadProblem->hide();
+        m_loadProblem->deleteLater();
+        m_loadProblem = nullptr;
+    }
+    if (!trouble)
+        return;
+    QPointer<StoryStore> store(&m_store);
+    m_loadProblem = new Notice({.kind = Notice::Kind::trouble,
+                                .message = trouble->message.isEmpty()
+                                    ? QStringLiteral("Quillmere could not load your library.")
+                                    : trouble->message,
+                                .detail = trouble->suggestion,
+                                .actionTitle = QStringLiteral("Try again"),
+                                .action = [store] {
+                                    if (store)
+                                        store->refreshLibrary();
+                                }},
+                               m_loadProblemPage);
+    m_loadProblem->setObjectName(QStringLiteral("library.loadProblem"));
+    auto* layout = static_cast<QVBoxLayout*>(m_loadProblemPage->layout());
+    layout->insertWidget(0, m_loadProblem);
 }
 
 void LibraryView::followConnection()
@@ -366,6 +444,7 @@ void LibraryView::followBusy()
     const bool transferring = m_store.isBusy(Store::Busy::transferring);
     m_import->setBusy(transferring);
     m_import->setEnabled(m_store.connection().isReady() && !transferring);
+    placeBody();
 }
 
 void LibraryView::followSelection()

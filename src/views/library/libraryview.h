@@ -2,7 +2,8 @@
 
 // The library sidebar: the reader's stories as a searchable list, a notice
 // with "Try again" while the host cannot be reached, the empty-library welcome
-// when there is nothing to list, new story and package import at the top, and
+// when the host has listed nothing (a library not read yet shows that it is
+// loading, or why it could not be read, with "Try again"), new story and package import at the top, and
 // a docked bar with new story, paths, the service status, the account and the
 // light/dark toggle. It never opens a story itself: choosing a row writes the
 // root's selection, which opens it. It never talks to the host: it reads the
@@ -10,12 +11,14 @@
 
 #include "clock.h"
 #include "storypage.h"
+#include "trouble.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class Appearance;
 class EmptyShelf;
@@ -66,6 +69,10 @@ protected:
 
 private:
     void rebuild();
+    // Which of the list, the welcome, the loading row, the load problem or
+    // nothing fills the column.
+    void placeBody();
+    void showLoadProblem(const std::optional<Store::Trouble>& trouble);
     void followConnection();
     void followBusy();
     void followSelection();
@@ -92,5 +99,9 @@ private:
     ScrollPane* m_shelfPane;
     EmptyShelf* m_shelf;
     QWidget* m_nothing;
+    QWidget* m_loading;
+    QWidget* m_loadProblemPage;
+    QWidget* m_loadProblem = nullptr;
+    std::optional<Store::Trouble> m_shownLoadProblem;
     EmberButton* m_newStoryBar;
 };

@@ -90,6 +90,13 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     column->addLayout(header);
     column->addSpacing(22);
 
+    // How the reader came to be here, or how their sign-in will be kept.
+    m_sessionNote = new QWidget(this);
+    auto* noteLayout = new QVBoxLayout(m_sessionNote);
+    noteLayout->setContentsMargins(0, 0, 0, 18);
+    noteLayout->setSpacing(0);
+    column->addWidget(m_sessionNote);
+
     // Address step.
     m_addressBlock = new QWidget(this);
     auto* addressLayout = new QVBoxLayout(m_addressBlock);
@@ -163,10 +170,31 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     connect(m_code, &InkField::textChanged, this, &SignInView::codeEdited);
     connect(m_again, &QPushButton::clicked, this, &SignInView::useDifferentAddress);
     connect(&store, &StoryStore::signInStateChanged, this, &SignInView::followStore);
+    connect(&store, &StoryStore::sessionNoticeChanged, this, &SignInView::followSessionNotice);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 
     followStore();
+    followSessionNotice();
     setStep(Step::address);
+}
+
+void SignInView::followSessionNotice()
+{
+    const std::optional<Store::Trouble>& notice = m_store.sessionNotice();
+    if (m_sessionNotice) {
+        m_sessionNotice->hide();
+        m_sessionNotice->deleteLater();
+        m_sessionNotice = nullptr;
+    }
+    if (notice) {
+        auto* shown = new Notice({.kind = Notice::Kind::info, .message = notice->message, .detail = notice->suggestion},
+                                 m_sessionNote);
+        shown->setObjectName(QStringLiteral("signin.sessionNotice"));
+        m_sessionNote->layout()->addWidget(shown);
+        m_sessionNotice = shown;
+    }
+    m_sessionNote->setVisible(notice.has_value());
+    updateGeometry();
 }
 
 QSize SignInView::minimumSizeHint() const

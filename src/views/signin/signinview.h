@@ -16,6 +16,7 @@
 #include "storyclient.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +79,7 @@ private:
     void codeEdited(const QString& text);
     void useDifferentAddress();
     void followStore();
+    void followSessionNotice();
     void refresh();
 
     StoryStore& m_store;
@@ -100,6 +102,8 @@ private:
     EmberButton* m_redeem;
     QLabel* m_problemLine;
     QWidget* m_storeRow;
+    QWidget* m_sessionNote;
+    QPointer<QWidget> m_sessionNotice;
     QWidget* m_progressRow = nullptr;
     QWidget* m_handoffNotice = nullptr;
     QPushButton* m_again;

@@ -55,6 +55,13 @@ DraftStudioView::DraftStudioView(DraftStudioArgs args, QWidget* parent)
     m_stack->addWidget(preparing);
 
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // A session that ends (a refused key, a sign-out) closes the studio: what
+    // the reader typed since the last save is kept first, under the identity
+    // it belongs to, for the same reader's next visit.
+    connect(&m_store, &StoryStore::sessionEnding, this, [this] {
+        if (m_draft)
+            StudioOperations::save(m_store, *m_draft);
+    });
     open();
 }
 

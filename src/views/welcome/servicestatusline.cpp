@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "storystore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -37,7 +38,11 @@ ServiceStatusLine::ServiceStatusLine(StoryStore& store, QWidget* parent) : QWidg
     m_line = inkLabel(QString(), Ink::muted, Fonts::ui(11), this);
     m_line->setFixedHeight(16);
     m_line->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_line, 0, Qt::AlignCenter);
+    // The label takes the width the line is given and shows what fits of it.
+    m_line->setMinimumWidth(1);
+    m_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(m_line);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&store, &StoryStore::connectionChanged, this, &ServiceStatusLine::follow);
     follow();
 }
@@ -47,7 +52,39 @@ void ServiceStatusLine::follow()
     const auto now = trouble(m_store.connection());
     // Hidden, the line takes no space in its layout.
     setVisible(now.has_value());
-    m_line->setText(now ? now->text : QString());
+    m_full = now ? now->text : QString();
     m_line->setAccessibleName(now ? spoken(*now) : QString());
     setAccessibleName(m_line->accessibleName());
+    setToolTip(m_full);
+    m_line->setToolTip(m_full);
+    updateGeometry();
+    elide();
+}
+
+QSize ServiceStatusLine::sizeHint() const
+{
+    return {m_line->fontMetrics().horizontalAdvance(m_full) + 2, 16};
+}
+
+QSize ServiceStatusLine::minimumSizeHint() const
+{
+    return {1, 16};
+}
+
+void ServiceStatusLine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void ServiceStatusLine::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        elide();
+}
+
+void ServiceStatusLine::elide()
+{
+    m_line->setText(m_line->fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width())));
 }

@@ -1,0 +1,477 @@
+// Who is signed in, over the whole application: saved ideas stay with their
+// account, the studio's typed idea outlives a forced sign-out for the same
+// reader, the account sheet starts clean for a new identity, a signed-out
+// reader cannot start a story without a key, the reader is told why they are
+// signed out or how their sign-in is kept, and links the app will not open
+// or checkouts that are no checkouts are said as such.
+
+#include "account/accountview.h"
+#include "apptesting.h"
+#include "drafting/draftstore.h"
+#include "drafting/sparklibrary.h"
+#include "emberbutton.h"
+#include "demo.h"
+#include "hoststate.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "mainwindow.h"
+#include "notice.h"
+#include "pendingtask.h"
+#include "quillmereapp.h"
+#include "rootalerts.h"
+#include "rootview.h"
+#include "signin/signinview.h"
+#include "stories.h"
+#include "storycommands.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "studio/draftstudioview.h"
+#include "studio/premiseblock.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using storyhost::Response;
+using testsupport::finish;
+
+namespace {
+
+const QString kReader = QStringLiteral("reader@quillmere.test");
+
+QPushButton* button(QMessageBox* box, const QString& text)
+{
+    if (!box)
+        return nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+// The application over a loopback host; started by the test, signed in or
+// not, with the keyring it is given.
+struct App {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    QList<QUrl> opened;
+    bool browserTakesLinks = true;
+    MemorySecretStore* secrets = nullptr;
+    std::unique_ptr<QuillmereApp> app;
+
+    App()
+    {
+        auto guard = host->lock();
+        storyhost::seedStory(host->state(), "s1", 2, "The Lantern Road");
+    }
+    ~App() { app.reset(); }
+    QString defaultsPath() const { return sandbox.filePath(QStringLiteral("defaults.json")); }
+
+    void start(bool signedIn = true, std::function<void(MemorySecretStore&)> keyring = {})
+    {
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The host's own build, unless a test offers a newer one: no update alert over the window.
+        services.runningBuild = 1;
+        auto store = std::make_unique<MemorySecretStore>();
+        if (signedIn)
+            store->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        if (keyring)
+            keyring(*store);
+        secrets = store.get();
+        services.secrets = std::move(store);
+        services.openUrl = immediateOpener([this](const QUrl& url) {
+            opened << url;
+            return browserTakesLinks;
+        });
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+    }
+    StoryStore& store() { return app->store(); }
+    RootView* root() { return app->mainWindow()->root(); }
+    template <class T>
+    T* find(const QString& name = {})
+    {
+        T* found = nullptr;
+        [&] { QTRY_VERIFY((found = root()->findChild<T*>(name)) != nullptr); }();
+        return found;
+    }
+    void readyAs(const QString& email)
+    {
+        QTRY_VERIFY(store().connection().isReady());
+        QTRY_VERIFY(store().signedInAccount() && store().signedInAccount()->email == email);
+    }
+    // The studio, opened with the library's own button.
+    DraftStudioView* openStudio()
+    {
+        auto* begin = find<EmberButton>(QStringLiteral("library.newStoryBar"));
+        [&] { QTRY_VERIFY(begin->isEnabled() && begin->isVisible()); }();
+        QTest::mouseClick(begin, Qt::LeftButton);
+        DraftStudioView* studio = find<DraftStudioView>();
+        [&] { QTRY_VERIFY(!studio->isPreparing()); }();
+        return studio;
+    }
+    // A sign-in link for another account, followed with "Use link".
+    void switchTo(const std::string& email)
+    {
+        std::string link;
+        {
+            auto guard = host->lock();
+            link = storyhost::issueSignInLink(host->state(), email);
+        }
+        app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* ask = nullptr;
+        [&] { QTRY_VERIFY((ask = root()->alerts().switchBox()) != nullptr); }();
+        QTest::mouseClick(button(ask, QStringLiteral("Use link")), Qt::LeftButton);
+        [&] { QTRY_COMPARE(store().signInState().state(), Store::SignInState::State::signedIn); }();
+        readyAs(QString::fromStdString(email));
+        continueAfterSignIn();
+    }
+    // "Continue" on the "Signed in" alert.
+    void continueAfterSignIn()
+    {
+        QMessageBox* told = nullptr;
+        [&] { QTRY_VERIFY((told = root()->alerts().signInBox()) != nullptr); }();
+        QTest::mouseClick(button(told, QStringLiteral("Continue")), Qt::LeftButton);
+        [&] { QTRY_VERIFY(!root()->alerts().signInBox()); }();
+    }
+    SignInView* signInScreen() { return find<SignInView>(); }
+    Notice* sessionNotice()
+    {
+        return signInScreen()->findChild<Notice*>(QStringLiteral("signin.sessionNotice"));
+    }
+};
+
+} // namespace
+
+class TestSessionJourneys : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Ideas saved before ideas were kept per account go to the first reader
+    // who signs in; what each account saves stays its own.
+    void savedIdeasStayWithTheirAccount()
+    {
+        App a;
+        const QString earlier = QStringLiteral("A moth that carries letters between two towers.");
+        {
+            QSettings defaults(a.defaultsPath(), JsonSettings::format());
+            SparkLibrary before(defaults);
+            QVERIFY(before.save(earlier));
+        }
+        a.start();
+        a.readyAs(kReader);
+        SparkLibrary& sparks = a.app->sparks();
+        QTRY_VERIFY(sparks.contains(earlier));
+
+        // The reader saves another idea in the studio, with the button.
+        DraftStudioView* studio = a.openStudio();
+        const QString mine = QStringLiteral("A ferry pilot who keeps two logbooks.");
+        QTest::keyClicks(studio->premiseBlock()->focusTarget(), mine);
+        QAbstractButton* save = nullptr;
+        for (auto* b : studio->premiseBlock()->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("Save this idea"))
+                save = b;
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(sparks.contains(mine));
+        a.store().setCreatingStory(false);
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+
+        // Another account: neither idea is there, in the library or the studio.
+        a.switchTo("second@quillmere.test");
+        QVERIFY(!sparks.contains(earlier));
+        QVERIFY(!sparks.contains(mine));
+        QVERIFY(sparks.personal().isEmpty());
+        studio = a.openStudio();
+        for (const Spark& shown : sparks.visible())
+            QVERIFY(!shown.isPersonal);
+        a.store().setCreatingStory(false);
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+
+        // The device-wide list is gone: no later reader inherits it.
+        {
+            QSettings defaults(a.defaultsPath(), JsonSettings::format());
+            QVERIFY(!defaults.contains(QStringLiteral("sparks.personal")));
+        }
+
+        // The first account again: both ideas are back.
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        a.readyAs(kReader);
+        QTRY_VERIFY(sparks.contains(earlier));
+        QVERIFY(sparks.contains(mine));
+    }
+
+    // The host refuses the key while the studio is open with a typed idea:
+    // the idea is saved before the studio closes and waits for the same reader.
+    void aTypedIdeaOutlivesAForcedSignOut()
+    {
+        App a;
+        a.start();
+        a.readyAs(kReader);
+        DraftStudioView* studio = a.openStudio();
+        const QString idea = QStringLiteral("A cartographer maps a town that moves at night.");
+        QTest::keyClicks(studio->premiseBlock()->focusTarget(), idea);
+        const QString identity = a.store().draftIdentity();
+
+        a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
+        // The connection watch's next beat asks who the key belongs to.
+        a.clock.advance(20'000);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+        const auto copy =
+            a.store().draftStore().read<StoryDraftRecovery>(identity, QString(), DraftEditor::creation);
+        QVERIFY(copy);
+        QCOMPARE(copy->premise, idea);
+        QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
+
+        // The same reader signs in again and finds the idea in the studio.
+        a.host->clearScripts();
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        a.readyAs(kReader);
+        QCOMPARE(a.store().draftIdentity(), identity);
+        studio = a.openStudio();
+        QCOMPARE(studio->draft()->premise(), idea);
+    }
+
+    // Notes and links of one account are not shown to the next.
+    void theAccountSheetStartsCleanForANewIdentity()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        // A checkout the browser does not take, then a cancelled return.
+        a.browserTakesLinks = false;
+        auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
+        QTRY_VERIFY(plan->isVisible() && plan->height() > 0);
+        QTest::mouseClick(plan, Qt::LeftButton);
+        QTRY_VERIFY(sheet->backend().unopenedLink());
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=cancel"))});
+        QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::cancelled));
+        QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("account.linkNotOpened")));
+
+        // The switch question names who is signed in now.
+        std::string link;
+        {
+            auto guard = a.host->lock();
+            link = storyhost::issueSignInLink(a.host->state(), "second@quillmere.test");
+        }
+        a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* ask = nullptr;
+        QTRY_VERIFY((ask = a.root()->alerts().switchBox()) != nullptr);
+        QVERIFY(ask->informativeText().contains(kReader));
+        QTest::mouseClick(button(ask, QStringLiteral("Use link")), Qt::LeftButton);
+        a.readyAs(QStringLiteral("second@quillmere.test"));
+        // "Signed in" names the account now in use.
+        QTRY_VERIFY(a.root()->alerts().signInBox());
+        QVERIFY(a.root()->alerts().signInBox()->informativeText().contains(QStringLiteral("second@quillmere.test")));
+        a.continueAfterSignIn();
+
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        QVERIFY(!sheet->backend().billingNote());
+        QVERIFY(!sheet->backend().unopenedLink());
+        QTRY_VERIFY(!sheet->findChild<QWidget*>(QStringLiteral("account.linkNotOpened")));
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            QVERIFY2(label->text() != QStringLiteral("No payment was taken.") || !label->isVisible(),
+                     "the previous account's note is still shown");
+    }
+
+    // Signed out, "New Story" is not offered and says why; nothing is sent.
+    void signedOutNewStoryLeadsNowhereWithoutAKey()
+    {
+        App a;
+        a.start(false);
+        QTRY_VERIFY(a.store().connection().isReady());
+        QVERIFY(a.store().requiresSignIn());
+        QAction* newStory = a.app->commands().newStory();
+        QVERIFY(!newStory->isEnabled());
+        QCOMPARE(newStory->toolTip(), QStringLiteral("Sign in to start a new story."));
+        // The shortcut, pressed on the window, opens nothing.
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        newStory->trigger();
+        QVERIFY(!a.store().isCreatingStory());
+        QVERIFY(!a.root()->findChild<DraftStudioView*>());
+        QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
+
+        // Signed in, it is offered again.
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(newStory->isEnabled());
+        QCOMPARE(newStory->toolTip(), newStory->text());
+    }
+
+    // The sign-in screen says why the reader is there.
+    void theReaderIsToldWhySignInIsBack_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused key") << "refused" << "Your sign-in has ended.";
+        QTest::newRow("no keyring") << "unavailable" << "Your sign-in will not be kept after you quit.";
+        QTest::newRow("locked keyring") << "locked" << "Your keyring is locked, so you are signed out.";
+    }
+    void theReaderIsToldWhySignInIsBack()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        App a;
+        if (cause == QLatin1String("refused")) {
+            a.start();
+            a.readyAs(kReader);
+            a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
+            // The connection watch's next beat asks who the key belongs to.
+            a.clock.advance(20'000);
+        } else {
+            a.start(true, [&](MemorySecretStore& keyring) {
+                if (cause == QLatin1String("locked"))
+                    keyring.setLocked(true);
+                else
+                    keyring.setAvailable(false);
+            });
+        }
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(a.sessionNotice());
+        QTRY_VERIFY(a.sessionNotice()->isVisible());
+        QCOMPARE(a.sessionNotice()->messageLabel()->text(), message);
+        QVERIFY(a.sessionNotice()->detailLabel());
+    }
+
+    // A download link that is not secure is refused with the reason and can
+    // be copied, in the launch alert and on the account sheet.
+    void aRefusedDownloadLinkSaysWhy()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().downloads["macos"]["build"] = 900000;
+            a.host->state().downloads["macos"]["version"] = "9.0";
+            a.host->state().downloads["macos"]["state"] = "ready";
+            a.host->state().downloads["macos"]["url"] = "http://elsewhere.test/quillmere.tar.gz";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QMessageBox* offer = nullptr;
+        QTRY_VERIFY((offer = a.root()->alerts().updateBox()) != nullptr);
+        QTest::mouseClick(button(offer, QStringLiteral("Download update")), Qt::LeftButton);
+        QMessageBox* refused = nullptr;
+        QTRY_VERIFY((refused = a.root()->alerts().linkRefusedBox()) != nullptr);
+        QCOMPARE(refused->text(), QStringLiteral("Quillmere won’t open this download link."));
+        QVERIFY(refused->informativeText().endsWith(QStringLiteral("http://elsewhere.test/quillmere.tar.gz")));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(button(refused, QStringLiteral("Copy link")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://elsewhere.test/quillmere.tar.gz"));
+        QVERIFY(a.opened.isEmpty());
+
+        // The account sheet says the same.
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        auto* download = a.find<EmberButton>(QStringLiteral("account.installUpdate"));
+        QTRY_VERIFY(download->isVisible() && download->height() > 0);
+        QTest::mouseClick(download, Qt::LeftButton);
+        Notice* said = nullptr;
+        QTRY_VERIFY((said = sheet->findChild<Notice*>(QStringLiteral("account.linkRefused"))) != nullptr);
+        QCOMPARE(said->messageLabel()->text(), QStringLiteral("Quillmere won’t open this download link."));
+        QVERIFY(said->actionButton());
+        QVERIFY(a.opened.isEmpty());
+    }
+
+    // The reader chooses a plan far down the sheet: once the browser has the
+    // checkout, "Finish in your browser." is brought into view.
+    void theBrowserNoteIsBroughtIntoView()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        // A short sheet, scrolled to its foot.
+        sheet->window()->resize(620, 340);
+        auto* pane = sheet->findChild<QScrollArea*>();
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->verticalScrollBar()->maximum() > 0);
+        auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
+        pane->ensureWidgetVisible(plan);
+        QTRY_VERIFY(pane->verticalScrollBar()->value() > 0);
+        QTest::mouseClick(plan, Qt::LeftButton);
+        QWidget* note = nullptr;
+        QTRY_VERIFY((note = sheet->findChild<QWidget*>(QStringLiteral("account.waitingForBrowser"))) != nullptr);
+        const auto inView = [&] {
+            const QRect shown(note->mapTo(pane->viewport(), QPoint(0, 0)), note->size());
+            return pane->viewport()->rect().contains(shown.topLeft()) && note->isVisible();
+        };
+        QTRY_VERIFY(inView());
+        QCOMPARE(a.opened.size(), 1);
+    }
+
+    // A return link that names no known result opens nothing; a free plan
+    // renews nothing.
+    void aCheckoutLinkWithoutAResultOpensNothing_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("no result") << "quillmere://checkout";
+        QTest::newRow("unknown result") << "quillmere://checkout?result=refund";
+    }
+    void aCheckoutLinkWithoutAResultOpensNothing()
+    {
+        QFETCH(QString, link);
+        App a;
+        a.start();
+        a.readyAs(kReader);
+        a.app->deliverForwarded({QUrl(link)});
+        // A later link has been handled: the one before it opened nothing.
+        finish(a.store().receive(QUrl(QStringLiteral("quillmere://nothing"))));
+        QVERIFY(!a.store().showsAccount());
+        QVERIFY(!a.store().billingReturn());
+        QVERIFY(!a.root()->findChild<AccountView*>());
+    }
+
+    void aFreePlanRenewsNothing()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        QVERIFY(sheet->backend().account());
+        QVERIFY(sheet->backend().account()->renewalText());  // the host sends a date all the same
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            QVERIFY2(!label->text().startsWith(QStringLiteral("Renews ")), qPrintable(label->text()));
+    }
+};
+
+QTEST_MAIN(TestSessionJourneys)
+#include "tst_sessionjourneys.moc"
