@@ -287,7 +287,12 @@ void RootView::makeSheets()
                .content = [this](QWidget* dialog) {
                    return m_screens.studio(
                        {.store = &m_store,
-                        .onCreated = [this](QString id) { m_selection.set(std::move(id)); },
+                        // A creation may end after the window went (the app quitting).
+                        .onCreated =
+                            [self = QPointer<RootView>(this)](QString id) {
+                                if (self)
+                                    self->m_selection.set(std::move(id));
+                            },
                         .parent = dialog,
                         .content = m_content,
                         .sparks = m_sparks,

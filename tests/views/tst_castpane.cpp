@@ -112,6 +112,7 @@ private slots:
     void cardsAreReusedAcrossStories();
     void portraitButtonsStackWhenTheRowDoesNotFit();
     void portraitButtonsStackWhenTheCardChangesState();
+    void aLongUnbrokenNameIsCutNotTheButtons();
     void autoPortraitsSendsOnlyItsKey();
     void autoPortraitsPresence_data();
     void autoPortraitsPresence();
@@ -516,6 +517,34 @@ void TestCastPane::portraitButtonsStackWhenTheCardChangesState()
     s.view->resize(720, 900);
     QTRY_VERIFY(header->actions()->isRow());
     QTRY_VERIFY(remove->width() >= remove->sizeHint().width());
+}
+
+// A companion's name of one long word: the name is cut with an ellipsis and
+// read whole from its tooltip and accessible name; "Remove portrait" stays whole.
+void TestCastPane::aLongUnbrokenNameIsCutNotTheButtons()
+{
+    const QString name = QString(QStringLiteral("Maraveldhrinastoquel")).repeated(6);
+    CastScreen s([&name](storyhost::HostState& state) {
+        Json& story = *storyhost::findStory(state, storyhost::kInspectorDemoID);
+        story["seed"]["companions"][0]["name"] = name.toStdString();
+        for (Json& character : story["continuity"]["characters"])
+            if (character["id"] == "character_mara")
+                character["name"] = name.toStdString();
+    });
+    QAbstractButton* remove = nullptr;
+    QTRY_VERIFY((remove = s.find<QAbstractButton>("cast.portrait.remove.character_mara")) != nullptr
+                && remove->isVisibleTo(s.view.get()));
+    QTRY_VERIFY(remove->width() >= remove->sizeHint().width());
+    QLabel* shown = nullptr;
+    for (QLabel* label : s.view->findChildren<QLabel*>(QStringLiteral("cast.name")))
+        if (label->accessibleName() == name)
+            shown = label;
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->text().endsWith(QStringLiteral("\u2026")));
+    QVERIFY(shown->toolTip().contains(name));
+    QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(name));
+    // The button lies wholly inside the view, beside or under the name.
+    QVERIFY(s.view->rect().contains(QRect(remove->mapTo(s.view.get(), QPoint(0, 0)), remove->size())));
 }
 
 void TestCastPane::autoPortraitsSendsOnlyItsKey()

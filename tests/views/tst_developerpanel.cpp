@@ -88,6 +88,8 @@ void TestDeveloperPanel::emptyStoryTotals()
     QCOMPARE(pairs, (ReadoutPairs{{"in", "0"}, {"out", "0"}, {"cache r/w", "0/0"}, {"cost", "$0"}}));
     const QList<Domain::Turn> turns{turn("a", 1, {variant("x", 1, 0), variant("y", 1, 0)}), turn("b", 2, {variant("z", 1, 0)})};
     QCOMPARE(R::totalsLine(turns), QStringLiteral("2 turns \u00B7 3 variants"));
+    // One of each is singular.
+    QCOMPARE(R::totalsLine({turn("a", 1, {variant("x", 1, 0)})}), QStringLiteral("1 turn \u00B7 1 variant"));
 }
 
 void TestDeveloperPanel::tokenGrouping()

@@ -494,7 +494,6 @@ private slots:
         Studio s;
         s.saveCopy(recoveryWith(QStringLiteral("A premise"), QStringLiteral("he/him")));
         s.open();
-        const QByteArray before = s.copyBytes();
         s.host().script("POST", "/v1/stories", Response::error(402, "plan", "A plan is needed to write more."));
         s.click(QStringLiteral("create.begin"));
         QTRY_VERIFY(s.find<Notice>(QStringLiteral("create.failure")));
@@ -503,7 +502,13 @@ private slots:
         QCOMPARE(notice->actionButton()->text(), QStringLiteral("See plans"));
         QVERIFY(s.store().isCreatingStory());
         QCOMPARE(s.store().creationDraft(), &s.draft());
-        QCOMPARE(s.copyBytes(), before);
+        // The copy keeps the draft as it was sent (saved before the request left), unmarked:
+        // the host refused, so no story was made.
+        const auto kept = s.store().draftStore().read<StoryDraftRecovery>(s.store().draftIdentity(), QString(),
+                                                                          DraftEditor::creation);
+        QVERIFY(kept);
+        QCOMPARE(*kept, s.draft().recovery());
+        QVERIFY(!s.view->sentMark());
         QVERIFY(s.created.isEmpty());
         QVERIFY(s.button(QStringLiteral("create.begin"))->isEnabled());
 

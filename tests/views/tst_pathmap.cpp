@@ -629,6 +629,12 @@ private slots:
             << excerpt << true << "Original"
             << "1 passage"
             << QStringList{"<b>Bold?</b>", "You are here", "Original", "The rain.", "1 passage"};
+        // Emphasis marks are drawn as the preview draws them, never printed.
+        Domain::StoryPath marked = base(1);
+        marked.excerpt = QStringLiteral("The *rain* came **down**.");
+        QTest::newRow("excerpt with emphasis")
+            << marked << false << "Original" << "1 passage"
+            << QStringList{"Title", "Original", "The rain came down.", "1 passage"};
     }
 
     void cardTexts()

@@ -547,6 +547,9 @@ private slots:
         const qint64 revision = p.store().story()->revision;
         p.find(QStringLiteral("places.restore.") + pointID)->click();
         QTRY_VERIFY(page->restoreBox());
+        // Plain buttons: no stock icon (a red cross on Cancel).
+        for (QAbstractButton* button : page->restoreBox()->buttons())
+            QVERIFY(button->icon().isNull());
         p.find(QStringLiteral("places.restore.confirm"))->click();
         QTRY_COMPARE(p.host().count("POST", "/v1/stories/:id/savepoints/:savepointId/restore"), 1);
         const auto restore =

@@ -459,9 +459,12 @@ private slots:
                         storyhost::Response::error(409, "stale_revision", "The story moved on."));
         type(page->focusField(), QStringLiteral("mercy"));
         save->click();
-        auto* problem = s.find<QLabel>(QStringLiteral("author.error"));
-        QTRY_COMPARE(problem->text(), QStringLiteral("The story moved on."));
+        // Told beside the field, as not saved, not at the top of the page.
+        auto* problem = s.find<QLabel>(QStringLiteral("author.current.error"));
+        QTRY_COMPARE(problem->text(), QStringLiteral("Your story focus was not saved. The story moved on."));
         QTRY_VERIFY(testsupport::inSight(problem));
+        QVERIFY(s.find<QLabel>(QStringLiteral("author.error"))->text().isEmpty());
+        QCOMPARE(page->focusField()->text(), QStringLiteral("mercy"));
     }
 
     void forkPage()

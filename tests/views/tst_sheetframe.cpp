@@ -16,6 +16,31 @@ class TestSheetFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // A sheet's edge lies round it, above content added before and after,
+    // takes no click and follows the sheet's size; one edge however often
+    // the frame is applied.
+    void aSheetHasAnEdgeAboveItsContent()
+    {
+        QWidget sheet;
+        auto* before = new QWidget(&sheet);
+        applySheetFrame(&sheet, sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt));
+        QWidget* edge = sheetEdge(&sheet);
+        QVERIFY(edge);
+        auto* after = new QWidget(&sheet);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(edge->geometry(), sheet.rect());
+        QCOMPARE(sheet.children().last(), edge);
+        QVERIFY(sheet.children().indexOf(before) < sheet.children().indexOf(edge));
+        QVERIFY(sheet.children().indexOf(after) < sheet.children().indexOf(edge));
+        QVERIFY(edge->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(edge->focusPolicy(), Qt::NoFocus);
+        sheet.resize(500, 400);
+        QCOMPARE(edge->geometry(), sheet.rect());
+        applySheetFrame(&sheet, sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt));
+        QCOMPARE(sheet.findChildren<QWidget*>(QStringLiteral("sheet.edge")).size(), 1);
+    }
+
     void frame_data()
     {
         QTest::addColumn<QSize>("ideal");

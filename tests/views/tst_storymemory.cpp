@@ -9,6 +9,9 @@
 #include "inspector/storymemoryview.h"
 #include "inspector/storynoteseditor.h"
 #include "inspectortesting.h"
+#include "inklabel.h"
+#include "jsonsettings.h"
+#include "tint.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +22,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace inspectortesting;
@@ -76,6 +81,39 @@ struct MemoryScreen {
     QString identity() { return o.store().draftIdentity(); }
     QString storyID() { return QString::fromStdString(o.id); }
 };
+
+// A second window on the same story: another copy of the application, with
+// settings and recovery copies of its own, signed in to the same account on
+// the same host.
+struct OtherWindow {
+    QTemporaryDir sandbox;
+    QSettings settings;
+    MemorySecretStore secrets;
+    std::unique_ptr<StoryStore> store;
+
+    explicit OtherWindow(Opened& o)
+        : settings(sandbox.filePath(QStringLiteral("defaults.json")), JsonSettings::format())
+    {
+        secrets.set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        const StoryStore::Environment first = o.h.environment();
+        store = std::make_unique<StoryStore>(StoryStore::Environment{.defaults = settings,
+                                                                     .secrets = secrets,
+                                                                     .draftFolder = sandbox.filePath("drafts"),
+                                                                     .production = first.production,
+                                                                     .endpoint = first.endpoint,
+                                                                     .timing = first.timing});
+        finish(store->probe(true, false, true));
+        finish(store->open(QString::fromStdString(o.id)));
+    }
+};
+
+// Cancel, and "Close" when it asks about unsaved text.
+void closeAnyway(MemoryDocumentEditor* editor)
+{
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    if (QMessageBox* question = editor->closeQuestion())
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("memory.close.confirm")), Qt::LeftButton);
+}
 
 void type(QPlainTextEdit* field, const QString& text)
 {
@@ -255,9 +293,10 @@ private slots:
         QTest::newRow("same revision, other text") << other << true << true;
         QTest::newRow("same text")
             << QByteArray(R"({"text":"SAME","revision":%REV%,"title":"x"})") << false << false;
+        // Left from a save refused when the memory had changed: kept, never overwritten.
         QTest::newRow("other revision")
             << QByteArray(R"({"text":"typed before","revision":999,"title":"Story memory"})")
-            << false << false;
+            << true << true;
         QTest::newRow("unreadable") << QByteArray("{not json") << false << false;
         QTest::newRow("missing key")
             << QByteArray(R"({"text":"typed before","revision":%REV%})") << false << false;
@@ -302,7 +341,7 @@ private slots:
         type(editor->field(), QStringLiteral("\nPier"));
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(editor->isVisible()); // Escape is refused while dirty
-        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        closeAnyway(editor);
         QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* again = s.openSection(2);
         QCOMPARE(again->draft(), QStringLiteral("## Places\nDock\nPier"));
@@ -311,16 +350,90 @@ private slots:
                  QStringLiteral("Recovered your unsaved edits. They are not saved yet."));
         // The other "Cast" sections never see it; nor does a same-titled section see another's
         // copy.
-        QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+        closeAnyway(again);
         QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* second = s.openSection(3);
         type(second->field(), QStringLiteral("\nDora"));
-        QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+        closeAnyway(second);
         QTRY_VERIFY(s.view->memory().has_value());
         MemoryDocumentEditor* first = s.openSection(1);
         QCOMPARE(first->draft(), QStringLiteral("# Cast\nAna\nBen"));
         QVERIFY(!first->wasRecovered());
         QVERIFY(!first->saveButton()->isEnabled());
+    }
+
+    // The same section edited in two windows: the later save is refused in
+    // the error tint, and the reader's text survives either way out: the
+    // refresh that keeps it beside what the memory says now, or closing
+    // (asked first) and editing the section again.
+    void theSameSectionEditedInTwoWindows_data()
+    {
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("refresh, keep my draft") << true;
+        QTest::newRow("close and edit again") << false;
+    }
+    void theSameSectionEditedInTwoWindows()
+    {
+        QFETCH(bool, refreshes);
+        MemoryScreen s;
+        OtherWindow other(s.o);
+        StoryMemoryView view(*other.store, *other.store->story());
+        view.resize(360, 700);
+        view.show();
+        QTRY_VERIFY(view.memory().has_value());
+        MemoryDocumentEditor* first = s.openSection(2);
+        QTest::mouseClick(child<EmberButton>(&view, QStringLiteral("memory.edit.section.2")), Qt::LeftButton);
+        MemoryDocumentEditor* second = view.editor();
+        QVERIFY(first && second);
+        type(first->field(), QStringLiteral("\nPier"));
+        type(second->field(), QStringLiteral("\nHarbour"));
+        QSignalSpy firstDone(first, &QDialog::finished);
+        QTest::mouseClick(first->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(firstDone.size(), 1);
+
+        QTest::mouseClick(second->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!second->isSaving());
+        QVERIFY(second->hasConflict());
+        QVERIFY(second->troubleIsFailure());
+        QCOMPARE(child<InkLabel>(second, "memory.error")->color(), Tint::danger);
+        QVERIFY(shows(second, "memory.refresh"));
+        QCOMPARE(second->draft(), QStringLiteral("## Places\nDock\nHarbour"));
+        // Cancel asks while the text is unsaved; keeping on changes nothing.
+        QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(second->closeQuestion() && second->closeQuestion()->isVisible());
+        QTest::mouseClick(child<QPushButton>(second->closeQuestion(), "memory.close.keep"), Qt::LeftButton);
+        QTRY_VERIFY(!second->closeQuestion());
+        QVERIFY(second->isVisible());
+
+        if (refreshes) {
+            QTest::mouseClick(second->refreshButton(), Qt::LeftButton);
+            QTRY_VERIFY(second->current().has_value());
+        } else {
+            QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(second->closeQuestion() && second->closeQuestion()->isVisible());
+            QSignalSpy closed(second, &QDialog::finished);
+            QTest::mouseClick(child<QPushButton>(second->closeQuestion(), "memory.close.confirm"), Qt::LeftButton);
+            QTRY_COMPARE(closed.size(), 1);
+            QTRY_VERIFY(!view.editor() && view.memory().has_value()
+                        && view.memory()->memory.contains(QStringLiteral("Pier")));
+            QTest::mouseClick(child<EmberButton>(&view, QStringLiteral("memory.edit.section.2")), Qt::LeftButton);
+            second = view.editor();
+            QVERIFY(second);
+            QVERIFY(second->wasRecovered());
+        }
+        // The reader's text, and beside it the section as the other window saved it.
+        QCOMPARE(second->draft(), QStringLiteral("## Places\nDock\nHarbour"));
+        QCOMPARE(*second->current(), QStringLiteral("## Places\nDock\nPier"));
+        QVERIFY(!second->troubleIsFailure());
+        // Merged and saved over the memory as it is now.
+        type(second->field(), QStringLiteral("\nPier"));
+        QSignalSpy secondDone(second, &QDialog::finished);
+        QTest::mouseClick(second->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(secondDone.size(), 1);
+        QCOMPARE(s.o.h.host().count("PATCH", memoryRoute), 3);
+        auto guard = s.o.h.host().lock();
+        QCOMPARE(QString::fromStdString(s.o.h.host().state().memories[s.o.id]),
+                 QStringLiteral("Intro line\n# Cast\nAna\nBen\n## Places\nDock\nHarbour\nPier\n# Cast\nCara\n"));
     }
 
     void anUnwritableFolderWarnsUntilAWriteSucceeds()
@@ -369,6 +482,9 @@ private slots:
         QMessageBox* box = editor->confirmation();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Remove this section?"));
+        // Plain buttons: no stock icon (a red cross on Cancel).
+        for (QAbstractButton* button : box->buttons())
+            QVERIFY(button->icon().isNull());
         box->findChild<QPushButton*>("memory.clear.confirm")->click();
         QCOMPARE(editor->draft(), QString());
         QSignalSpy finished(editor, &QDialog::finished);
@@ -558,6 +674,63 @@ private slots:
         QCOMPARE(editor.notes(), QStringLiteral("Keep it quiet.  "));
         QVERIFY(shows(&editor, "notes.save.recovered"));
         QVERIFY(!editor.saveButton()->isEnabled());
+    }
+
+    // Notes saved in one window and then in another: the later save first
+    // reads the notes again, shows the other window's and saves nothing;
+    // once seen, Save saves the reader's own, with the body as ever.
+    void notesChangedInAnotherWindowAreNotSavedOverUnseen()
+    {
+        Opened o;
+        OtherWindow other(o);
+        const QString id = QString::fromStdString(o.id);
+        StoryNotesEditorView mine(o.store(), id, o.store().story()->seed.direction);
+        StoryNotesEditorView theirs(*other.store, id, other.store->story()->seed.direction);
+        mine.show();
+        theirs.show();
+        type(theirs.field(), QStringLiteral("Rain on every page."));
+        QSignalSpy theirsDone(&theirs, &QDialog::finished);
+        QTest::mouseClick(theirs.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsDone.size(), 1);
+
+        type(mine.field(), QStringLiteral("Keep it quiet."));
+        QSignalSpy mineDone(&mine, &QDialog::finished);
+        QTest::mouseClick(mine.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine.theirs().has_value());
+        QCOMPARE(*mine.theirs(), QStringLiteral("Rain on every page."));
+        QCOMPARE(mine.notes(), QStringLiteral("Keep it quiet."));
+        QCOMPARE(mineDone.size(), 0);
+        QVERIFY(mine.saveButton()->isEnabled());
+        // Saved only now: the second change is the only other one the host got.
+        QTest::mouseClick(mine.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineDone.size(), 1);
+        QCOMPARE(o.h.host().count("PATCH", settingsRoute), 2);
+        QVERIFY(lastBody(o.h.host(), "PATCH", settingsRoute) == (QJsonObject{{"storyNotes", "Keep it quiet."}}));
+    }
+
+    void notesUseTheOtherWindowsWhenChosen()
+    {
+        Opened o;
+        OtherWindow other(o);
+        const QString id = QString::fromStdString(o.id);
+        StoryNotesEditorView mine(o.store(), id, o.store().story()->seed.direction);
+        mine.show();
+        type(mine.field(), QStringLiteral("Keep it quiet."));
+        {
+            StoryNotesEditorView theirs(*other.store, id, other.store->story()->seed.direction);
+            theirs.show();
+            type(theirs.field(), QStringLiteral("Rain on every page."));
+            QSignalSpy done(&theirs, &QDialog::finished);
+            QTest::mouseClick(theirs.saveButton(), Qt::LeftButton);
+            QTRY_COMPARE(done.size(), 1);
+        }
+        QTest::mouseClick(mine.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine.theirs().has_value());
+        QTest::mouseClick(mine.useTheirsButton(), Qt::LeftButton);
+        QCOMPARE(mine.notes(), QStringLiteral("Rain on every page."));
+        // The notes are the story's already: nothing left to save.
+        QVERIFY(!mine.saveButton()->isEnabled());
+        QCOMPARE(o.h.host().count("PATCH", settingsRoute), 1);
     }
 
     void aFailedNotesSaveKeepsTheCopyAndDoneThenReopenRestores()

@@ -396,6 +396,9 @@ private slots:
         QVERIFY(none->isVisible());
         QVERIFY(none->text().contains(QStringLiteral("Nowhere <b>")));
         QCOMPARE(none->textFormat(), Qt::PlainText);
+        // The picker still names the family shown without the search.
+        QCOMPARE(picker->currentIndex(), 0);
+        QCOMPARE(picker->currentText(), QStringLiteral("The Lantern Road · 5 paths"));
         search->clear();
         QCOMPARE(picker->currentIndex(), 0);
 

@@ -158,12 +158,15 @@ private slots:
         QTRY_COMPARE(held->arrived(), 1);
         QTRY_VERIFY(s.view->premiseBlock()->field()->sparkleButton()->isBusy());
         QVERIFY(!s.view->youBlock()->nameField()->sparkleButton()->isBusy());
-        QVERIFY(s.button(QStringLiteral("studio.writeDraft"))->isEnabled());  // a named fill is not the whole draft
+        // While any fill runs, the whole draft is not asked for as well.
+        QVERIFY(!s.button(QStringLiteral("studio.writeDraft"))->isEnabled());
+        QCOMPARE(s.button(QStringLiteral("studio.writeDraft"))->text(), QStringLiteral("Writing…"));
         QCOMPARE(fieldsOf(bodyOf(s.host().requests("POST", generateRoute).front())), QStringList{"premise"});
         held->release();
         QTRY_COMPARE(s.draft().premise(), QStringLiteral("A host premise"));
         QCOMPARE(s.draft().title(), QString());
         QVERIFY(!s.view->premiseBlock()->field()->sparkleButton()->isBusy());
+        QVERIFY(s.button(QStringLiteral("studio.writeDraft"))->isEnabled());
         QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("A host premise"));
     }
 

@@ -49,6 +49,7 @@ private slots:
     void lengthNames();
     void pickerComesOnScreen_data();
     void pickerComesOnScreen();
+    void anUnstoredLengthIsNotSet();
     void customChipCallsNothing();
     void customStateSurvivesNewWords();
     void presetTapSendsAgain();
@@ -118,6 +119,18 @@ void TestTellingControls::pickerComesOnScreen()
     // The header shows the real number, whatever the slider can show.
     QCOMPARE(picker.headerText(), QStringLiteral("~%1 words").arg(words));
     QCOMPARE(picker.presetChip(500)->accessibleName().startsWith(QStringLiteral("500")), true);
+    QVERIFY(picked.values.isEmpty());
+}
+
+// A story with no stored length: "Not set", and no chip on until the reader picks.
+void TestTellingControls::anUnstoredLengthIsNotSet()
+{
+    Picked picked;
+    PassageLengthPicker picker(0, false, picked.callback());
+    picker.show();
+    QCOMPARE(picker.headerText(), QStringLiteral("Not set"));
+    QCOMPARE(onChips(picker), QStringList{});
+    QVERIFY(!picker.slider()->isVisible());
     QVERIFY(picked.values.isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "kit.h"
 #include "smallcontrols.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -28,9 +29,44 @@ InkLabel* small(const QString& text, AdaptiveColor color, QWidget* parent)
     return wrapped(new InkLabel(text, Fonts::ui(12), color, parent));
 }
 
+// A character's name on one line, cut with an ellipsis to the room it has:
+// however long a name without a break, the portrait's buttons keep theirs.
+// The whole name stays in the tooltip and the accessible name.
+class NameLabel final : public InkLabel {
+public:
+    NameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
+        : InkLabel(text, Fonts::prose(16, Fonts::Weight::semibold), color, parent), m_full(text)
+    {
+        setObjectName(QStringLiteral("cast.name"));
+        setToolTip(Kit::plainToolTip(text));
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 1, InkLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("M\u2026")), InkLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        InkLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_full;
+};
+
 InkLabel* nameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
 {
-    return wrapped(new InkLabel(text, Fonts::prose(16, Fonts::Weight::semibold), color, parent));
+    return new NameLabel(text, color, parent);
 }
 
 InkLabel* oneLine(const QString& text, AdaptiveColor color, QWidget* parent)

@@ -25,6 +25,10 @@ namespace {
 
 const QString recoveredNotice =
     QStringLiteral("Recovered your unsaved edits. They are not saved yet.");
+const QString olderCopyNotice = QStringLiteral(
+    "Recovered your unsaved edits. The memory has changed since; it now reads as shown below.");
+const QString refreshedNotice =
+    QStringLiteral("Your text is kept. The memory now reads as shown below: take what you need, then save.");
 
 } // namespace
 
@@ -71,6 +75,33 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_troubleLine->setObjectName(QStringLiteral("memory.error"));
     m_troubleLine->setWordWrap(true);
     column->addWidget(m_troubleLine);
+    // The way out of a refused save that keeps the reader's text.
+    m_refresh = new EmberButton(QStringLiteral("Refresh memory, keep my draft"),
+                                {.tint = Ink::proseDim, .filled = false}, this);
+    m_refresh->setObjectName(QStringLiteral("memory.refresh"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
+        if (!m_saving && !m_refreshing)
+            refreshMemory(QPointer<MemoryDocumentEditor>(this));
+    });
+    column->addWidget(m_refresh, 0, Qt::AlignLeft);
+    // What the memory holds now, beside the reader's text, to merge from.
+    m_currentBlock = new QWidget(this);
+    auto* currentColumn = new QVBoxLayout(m_currentBlock);
+    currentColumn->setContentsMargins(0, 0, 0, 0);
+    currentColumn->setSpacing(4);
+    currentColumn->addWidget(new InkLabel(QStringLiteral("Now in the story"), Fonts::ui(12), Ink::muted, m_currentBlock));
+    m_current = new QPlainTextEdit(m_currentBlock);
+    m_current->setObjectName(QStringLiteral("memory.current"));
+    m_current->setReadOnly(true);
+    m_current->setTabChangesFocus(true);
+    m_current->setFont(Fonts::prose(13));
+    m_current->setFrameShape(QFrame::NoFrame);
+    m_current->setMaximumHeight(150);
+    m_current->setAccessibleName(QStringLiteral("Now in the story"));
+    outlineField(m_current);
+    currentColumn->addWidget(m_current);
+    m_currentBlock->hide();
+    column->addWidget(m_currentBlock);
     auto* clear = new EmberButton(m_edit.range ? QStringLiteral("Remove this section")
                                                : QStringLiteral("Clear memory"),
                                   {.tint = Tint::danger, .filled = false}, this);
@@ -82,8 +113,13 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_cancel = sheetBar->leadingButton();
     m_cancel->setObjectName(QStringLiteral("memory.cancel"));
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
-        if (!m_saving)
-            done(QDialog::Rejected);
+        if (m_saving)
+            return;
+        if (m_loaded && draft() != m_edit.text) {
+            askBeforeClosing();
+            return;
+        }
+        done(QDialog::Rejected);
     });
     m_save = sheetBar->primaryButton();
     m_save->setObjectName(QStringLiteral("memory.save"));
@@ -149,9 +185,15 @@ void MemoryDocumentEditor::firstLoad()
         const std::optional<MemoryDraft> copy = m_store.draftStore().read<MemoryDraft>(
             m_store.draftIdentity(), m_storyID, m_edit.recoveryKey);
         QString text = m_edit.text;
+        bool older = false;
         if (copy && copy->revision == m_edit.snapshot.revision) {
             text = copy->text;
             m_recovered = copy->text != m_edit.text;
+        } else if (copy && copy->text != m_edit.text) {
+            // Written against an older memory (a refused save, then closed):
+            // kept, with what the memory says now beside it, never overwritten.
+            text = copy->text;
+            m_recovered = older = true;
         }
         {
             const QSignalBlocker quiet(m_field);
@@ -159,9 +201,13 @@ void MemoryDocumentEditor::firstLoad()
         }
         m_loaded = true;
         m_copy->writeNow();
+        if (older) {
+            m_trouble = olderCopyNotice;
+            showCurrent(m_edit.text);
+        } else if (m_recovered) {
+            m_trouble = recoveredNotice;
+        }
     }
-    if (m_recovered)
-        m_trouble = recoveredNotice;
     refresh();
 }
 
@@ -191,6 +237,11 @@ void MemoryDocumentEditor::refresh()
     m_recoveryError->setVisible(!m_recoverableCopy);
     m_troubleLine->setVisible(m_trouble.has_value());
     m_troubleLine->setText(m_trouble.value_or(QString()));
+    m_troubleLine->setColor(m_troubleIsFailure ? Tint::danger : Ink::muted);
+    m_refresh->setVisible(m_conflict || m_refreshing);
+    m_refresh->setEnabled(!m_saving && !m_refreshing);
+    m_refresh->setText(m_refreshing ? QStringLiteral("Refreshing\u2026")
+                                    : QStringLiteral("Refresh memory, keep my draft"));
     m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
     m_save->setEnabled(!m_saving && m_loaded && draft() != m_edit.text);
     m_cancel->setEnabled(!m_saving);
@@ -210,7 +261,8 @@ void MemoryDocumentEditor::confirmClear()
                                      : QStringLiteral("Clear memory"));
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("memory.clear.confirm"));
-    QPushButton* keep = box->addButton(QMessageBox::Cancel);
+    // A plain Cancel: the style's stock one carries a red cross.
+    QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     m_confirm = box;
@@ -220,6 +272,115 @@ void MemoryDocumentEditor::confirmClear()
     });
     connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
     box->open();
+}
+
+void MemoryDocumentEditor::askBeforeClosing()
+{
+    if (m_closeQuestion)
+        return;
+    auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Close without saving?"),
+                                QStringLiteral("Your text stays on this device and comes back when you edit this again."),
+                                this);
+    box->setObjectName(QStringLiteral("memory.close.question"));
+    box->setWindowTitle(QStringLiteral("Unsaved memory"));
+    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
+    close->setObjectName(QStringLiteral("memory.close.confirm"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("memory.close.keep"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    keepPlain(box);
+    m_closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, close] {
+        box->deleteLater();
+        if (box->clickedButton() == close && !m_saving)
+            done(QDialog::Rejected);
+    });
+    box->open();
+}
+
+void MemoryDocumentEditor::setTrouble(std::optional<QString> text, bool failure)
+{
+    m_trouble = std::move(text);
+    m_troubleIsFailure = failure && m_trouble.has_value();
+    refresh();
+}
+
+void MemoryDocumentEditor::showCurrent(const std::optional<QString>& text)
+{
+    m_currentBlock->setVisible(text.has_value());
+    m_current->setPlainText(text.value_or(QString()));
+}
+
+std::optional<QString> MemoryDocumentEditor::current() const
+{
+    if (m_currentBlock->isHidden())
+        return std::nullopt;
+    return m_current->toPlainText();
+}
+
+MemoryEdit MemoryDocumentEditor::rebased(const MemoryEdit& edit, HostAPI::StoryMemoryResponse memory)
+{
+    MemoryEdit next = edit;
+    next.snapshot = std::move(memory);
+    if (!edit.range) {
+        next.text = next.snapshot.memory;
+        return next;
+    }
+    // Which of the sections of its title it was...
+    int place = 0;
+    for (const MemorySection& section : MemorySection::sections(edit.snapshot.memory)) {
+        if (section.range == *edit.range)
+            break;
+        if (section.title == edit.title)
+            ++place;
+    }
+    // ...is the one it is now; gone, the text goes after everything else.
+    std::optional<SectionLines> range;
+    int seen = 0;
+    for (const MemorySection& section : MemorySection::sections(next.snapshot.memory)) {
+        if (section.title == edit.title && seen++ == place) {
+            range = section.range;
+            break;
+        }
+    }
+    if (!range) {
+        const int lines = int(memoryLines(next.snapshot.memory).size());
+        range = SectionLines{lines, lines};
+    }
+    next.range = range;
+    next.text = sectionText(next.snapshot.memory, *range);
+    return next;
+}
+
+QCoro::Task<> MemoryDocumentEditor::refreshMemory(QPointer<MemoryDocumentEditor> self)
+{
+    self->m_refreshing = true;
+    self->refresh();
+    const StoryClient client(self->m_store.endpoint(), self->m_store.accessKey());
+    const QString storyID = self->m_storyID;
+    std::optional<HostAPI::StoryMemoryResponse> answer;
+    QString failure;
+    try {
+        answer = co_await client.memory(storyID);
+    } catch (const StoryClientError& error) {
+        failure = error.errorDescription();
+    } catch (const std::exception&) {
+        failure = QStringLiteral("The memory could not be read. Your edits are still here.");
+    }
+    if (!self)
+        co_return;
+    self->m_refreshing = false;
+    if (!answer) {
+        self->setTrouble(failure, true);
+        co_return;
+    }
+    self->m_edit = rebased(self->m_edit, std::move(*answer));
+    self->m_conflict = false;
+    // The copy goes with the memory the text will now be saved over.
+    self->m_copy->writeNow();
+    self->showCurrent(self->m_edit.text);
+    self->setTrouble(refreshedNotice, false);
 }
 
 QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
@@ -233,19 +394,22 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     const StoryClient client(store->endpoint(), store->accessKey());
     std::optional<HostAPI::StoryMemoryResponse> answer;
     QString failure;
+    bool conflict = false;
     try {
         answer = co_await client.updateMemory(storyID, document, edit.snapshot.revision);
     } catch (const StoryClientError& error) {
         failure = error.errorDescription();
+        // The memory changed since it was read: saving over it would lose what changed.
+        conflict = error.isHost() && error.status() == 409;
     } catch (const std::exception&) {
         failure = QStringLiteral("Your memory could not be saved. Your edits are still here.");
     }
     if (!self)
         co_return;
     if (!answer) {
-        self->m_trouble = failure;
         self->m_saving = false;
-        self->refresh();
+        self->m_conflict = conflict;
+        self->setTrouble(failure, true);
         co_return;
     }
     // No copy written after this one goes: a pending one would bring the edit back.

@@ -199,16 +199,22 @@ void StoryMemoryView::edit(MemoryEdit edit)
         this);
     applySheetFrame(editor, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
     m_editor = editor;
-    connect(editor, &QDialog::finished, this, [this, editor] {
+    connect(editor, &QDialog::finished, this, [this, editor](int result) {
         editor->deleteLater();
-        editorClosed();
+        editorClosed(result == QDialog::Accepted);
     });
     editor->open();
 }
 
-void StoryMemoryView::editorClosed()
+void StoryMemoryView::editorClosed(bool saved)
 {
     m_editor = nullptr;
+    // A save's answer is the memory as saved, and the story re-read after it
+    // has its own revision read the memory again: no second read of the same.
+    if (saved) {
+        redraw();
+        return;
+    }
     m_memory.reset();
     m_trouble.reset();
     redraw();

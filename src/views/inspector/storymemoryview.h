@@ -65,7 +65,8 @@ private:
     static QCoro::Task<> read(QPointer<StoryMemoryView> self, StoryClient client, QString storyID,
                               quint64 epoch, CancelToken cancel);
     void redraw();
-    void editorClosed();
+    // `saved`: the editor saved, and its answer was adopted.
+    void editorClosed(bool saved);
 
     StoryStore& m_store;
     Domain::Story m_story;

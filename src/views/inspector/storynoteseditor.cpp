@@ -7,6 +7,7 @@
 #include "inklabel.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "storyclient.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -53,6 +54,39 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
+    // The notes as they stand now, when someone changed them since this sheet opened.
+    m_theirsBlock = new QWidget(this);
+    m_theirsBlock->setObjectName(QStringLiteral("notes.theirs"));
+    auto* theirsColumn = new QVBoxLayout(m_theirsBlock);
+    theirsColumn->setContentsMargins(0, 0, 0, 0);
+    theirsColumn->setSpacing(6);
+    auto* theirsLine = new InkLabel(
+        QStringLiteral("These notes were changed elsewhere since you opened them. They now read:"),
+        Fonts::ui(12.5), Tint::danger, m_theirsBlock);
+    theirsLine->setWordWrap(true);
+    theirsColumn->addWidget(theirsLine);
+    m_theirs = new QPlainTextEdit(m_theirsBlock);
+    m_theirs->setObjectName(QStringLiteral("notes.theirs.text"));
+    m_theirs->setReadOnly(true);
+    m_theirs->setTabChangesFocus(true);
+    m_theirs->setFont(Fonts::prose(13));
+    m_theirs->setFrameShape(QFrame::NoFrame);
+    m_theirs->setMaximumHeight(140);
+    m_theirs->setAccessibleName(QStringLiteral("The notes now"));
+    outlineField(m_theirs);
+    theirsColumn->addWidget(m_theirs);
+    auto* theirsChoices = new QHBoxLayout;
+    m_useTheirs = new EmberButton(QStringLiteral("Use these notes"), {.tint = Ink::proseDim, .filled = false},
+                                  m_theirsBlock);
+    m_useTheirs->setObjectName(QStringLiteral("notes.useTheirs"));
+    theirsChoices->addWidget(m_useTheirs);
+    theirsChoices->addWidget(new InkLabel(QStringLiteral("or save yours over them."), Fonts::ui(12), Ink::muted,
+                                          m_theirsBlock));
+    theirsChoices->addStretch(1);
+    theirsColumn->addLayout(theirsChoices);
+    m_theirsBlock->hide();
+    column->addWidget(m_theirsBlock);
+    connect(m_useTheirs, &QAbstractButton::clicked, this, [this] { m_field->setPlainText(m_theirs->toPlainText()); });
     m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, this);
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
@@ -106,7 +140,14 @@ bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QStr
 
 bool StoryNotesEditorView::canSave() const
 {
-    return canSave(m_loaded, notes(), m_current, m_store.isBusy(StoryStore::Busy::settings));
+    return !m_checking && canSave(m_loaded, notes(), m_current, m_store.isBusy(StoryStore::Busy::settings));
+}
+
+std::optional<QString> StoryNotesEditorView::theirs() const
+{
+    if (m_theirsBlock->isHidden())
+        return std::nullopt;
+    return m_theirs->toPlainText();
 }
 
 void StoryNotesEditorView::showEvent(QShowEvent* event)
@@ -138,7 +179,7 @@ void StoryNotesEditorView::firstLoad()
 
 void StoryNotesEditorView::refresh()
 {
-    const bool busy = m_store.isBusy(StoryStore::Busy::settings);
+    const bool busy = m_checking || m_store.isBusy(StoryStore::Busy::settings);
     m_save->setText(busy ? QStringLiteral("Saving") : QStringLiteral("Save"));
     m_save->setEnabled(canSave());
     m_recoveredLine->setVisible(m_recovered);
@@ -152,7 +193,34 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     const QString storyID = self->m_storyID;
     const QString identity = store->draftIdentity();
     self->m_saveProblem.clear();
+    self->m_checking = true;
     self->refresh();
+    // The notes the story holds now: another window may have changed them
+    // since this sheet opened, and its text is never saved over unseen.
+    std::optional<QString> now;
+    try {
+        const StoryClient client(store->endpoint(), store->accessKey());
+        const HostAPI::TurnPageResponse page = co_await client.storyPage(storyID);
+        if (page.story)
+            now = page.story->seed.direction;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    self->m_checking = false;
+    if (!now) {
+        self->m_saveProblem = QStringLiteral("Your notes could not be saved. Your edits are still here.");
+        self->refresh();
+        co_return;
+    }
+    if (now->trimmed() != self->m_current.trimmed() && now->trimmed() != self->notes().trimmed()) {
+        // Seen now: a second Save saves over them, as the reader chooses.
+        self->m_current = *now;
+        self->m_theirs->setPlainText(*now);
+        self->m_theirsBlock->show();
+        self->refresh();
+        co_return;
+    }
     HostAPI::UpdateSettingsRequest request;
     request.storyNotes = self->notes().trimmed();
     const bool saved = co_await store->apply(std::move(request));

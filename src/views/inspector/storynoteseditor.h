@@ -4,6 +4,9 @@
 // edited with a recovery copy (written after the first load, after a pause
 // in typing (RecoveryCopy) and when the sheet closes without a successful
 // save) and saved as a settings change that carries only the trimmed notes.
+// Before saving it reads the story's notes again: when they changed since the
+// sheet opened (in another window, say) nothing is saved; the notes there now
+// show beside the reader's, and a second Save, once seen, saves over them.
 
 #include "pastedtext.h"
 #include "wirefields.h"
@@ -11,6 +14,8 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
+
+#include <optional>
 
 class EmberButton;
 class InkLabel;
@@ -47,6 +52,11 @@ public:
     QPlainTextEdit* field() const { return m_field; }
     EmberButton* saveButton() const { return m_save; }
     EmberButton* doneButton() const { return m_done; }
+    // The notes the story holds now, shown while they differ from the ones
+    // this sheet started from; none while hidden.
+    std::optional<QString> theirs() const;
+    EmberButton* useTheirsButton() const { return m_useTheirs; }
+    bool isChecking() const { return m_checking; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,11 +72,15 @@ private:
     bool m_loaded = false;
     bool m_recovered = false;
     bool m_savedOK = false;
+    bool m_checking = false;
     QString m_saveProblem;
     PlainTextEditor* m_field;
     InkLabel* m_recoveredLine;
     InkLabel* m_problemLine;
     EmberButton* m_save;
     EmberButton* m_done;
+    QWidget* m_theirsBlock;
+    QPlainTextEdit* m_theirs;
+    EmberButton* m_useTheirs;
     RecoveryCopy* m_copy;
 };

@@ -1,6 +1,7 @@
 #include "imagestudioview.h"
 
 #include "bipolarslider.h"
+#include "disclosure.h"
 #include "developertools.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -71,6 +72,18 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
         QStringLiteral("New images are unavailable right now. Saved pictures stay in your story."), Fonts::ui(13),
         Ink::proseDim, m_column));
     column->addWidget(m_notice);
+    m_problem = new QWidget(m_column);
+    m_problem->setObjectName(QStringLiteral("images.problem"));
+    auto* problem = new QVBoxLayout(m_problem);
+    problem->setContentsMargins(0, 0, 0, 0);
+    problem->setSpacing(4);
+    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, m_problem));
+    problem->addWidget(m_problemLine);
+    m_problemDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_problemDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_problemDetail, m_problem);
+    problem->addWidget(m_problemDetailBox);
+    m_problem->hide();
+    column->addWidget(m_problem);
     buildSettings(column);
     buildDirector(column);
     buildQueue(column);
@@ -83,6 +96,7 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     connect(&m_store, &StoryStore::imageCapabilitiesChanged, this, &ImageStudioView::refresh);
     connect(&m_store, &StoryStore::imageJobsChanged, this, &ImageStudioView::refresh);
     connect(&m_store, &StoryStore::lastDirectorResultChanged, this, &ImageStudioView::refresh);
+    connect(&m_store, &StoryStore::lastFailureChanged, this, &ImageStudioView::catchFailure);
     connect(&m_store, &StoryStore::storyChanged, this, [this] {
         if (m_store.story() && m_store.story()->id == m_story.id)
             setStory(*m_store.story());
@@ -154,7 +168,7 @@ void ImageStudioView::buildDirector(QVBoxLayout* column)
                                line);
     connect(m_direct, &QAbstractButton::clicked, this, [this] {
         // The host picks the passage, the kinds of shot and the characters.
-        m_store.directVisuals(HostAPI::VisualDirectorRequest{});
+        run(QPointer<ImageStudioView>(this), Request::direct);
     });
     row->addWidget(m_direct);
     row->addStretch(1);
@@ -182,7 +196,7 @@ void ImageStudioView::buildQueue(QVBoxLayout* column)
     row->addWidget(m_running);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), std::nullopt,
                                 Ink::proseDim, header);
-    connect(m_refresh, &GlyphButton::triggered, this, [this] { m_store.refreshImageJobs(); });
+    connect(m_refresh, &GlyphButton::triggered, this, [this] { run(QPointer<ImageStudioView>(this), Request::queue); });
     row->addWidget(m_refresh);
     m_queue->addWidget(header);
 
@@ -230,7 +244,7 @@ void ImageStudioView::refresh()
     m_direct->setText(directing ? QStringLiteral("Directing\u2026") : QStringLiteral("Direct the latest passage"));
     m_direct->setEnabled(!m_story.turns.isEmpty() && !directing);
     const auto& answer = m_store.lastDirectorResult();
-    m_result->setVisible(answer.has_value());
+    m_result->setVisible(answer.has_value() && !m_resultStale);
     if (answer)
         m_result->setText(queuedText(int(answer->jobs.size())));
 
@@ -308,7 +322,52 @@ QCoro::Task<> ImageStudioView::opening(QPointer<ImageStudioView> self)
             co_return;
     }
     if (isReady(store->connection()))
+        co_await run(self, Request::queue);
+}
+
+QCoro::Task<> ImageStudioView::run(QPointer<ImageStudioView> self, Request request)
+{
+    if (!self)
+        co_return;
+    StoryStore* store = &self->m_store;
+    // What the last request said goes as soon as another one starts.
+    self->showProblem(std::nullopt);
+    if (request == Request::direct)
+        self->m_resultStale = true;
+    ++self->m_requests;
+    self->refresh();
+    bool directed = false;
+    if (request == Request::direct)
+        directed = co_await store->directVisuals(HostAPI::VisualDirectorRequest{});
+    else
         co_await store->refreshImageJobs();
+    if (!self)
+        co_return;
+    --self->m_requests;
+    if (directed)
+        self->m_resultStale = false;
+    self->refresh();
+}
+
+void ImageStudioView::catchFailure()
+{
+    if (m_requests == 0 || !m_store.lastFailure())
+        return;
+    // Told here, where the reader asked; the reader behind the sheet stays quiet.
+    const Store::Trouble trouble = *m_store.lastFailure();
+    m_store.clearLastFailure();
+    showProblem(trouble);
+}
+
+void ImageStudioView::showProblem(const std::optional<Store::Trouble>& trouble)
+{
+    m_problem->setVisible(trouble.has_value());
+    m_problemLine->setText(trouble ? trouble->message : QString());
+    const QString detail = trouble ? trouble->suggestion.value_or(QString()) : QString();
+    m_problemDetail->setText(detail);
+    m_problemDetailBox->setVisible(!detail.isEmpty());
+    if (trouble)
+        m_pane->ensureWidgetVisible(m_problem);
 }
 
 void ImageStudioView::paintEvent(QPaintEvent*)

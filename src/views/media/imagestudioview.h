@@ -6,12 +6,15 @@
 // jobs. It keeps nothing of its own: everything comes from the story and the
 // store, every change is one store operation started on its own, which goes
 // on when the sheet closes. New pictures need the picture maker: while it is
-// not ready the whole column is inert under a notice.
+// not ready the whole column is inert under a notice. What goes wrong with
+// the sheet's own requests (the director, reading the queue) is told inside
+// the sheet, not behind it, and a new request clears what the last one said.
 
 #include "connection.h"
 #include "imagecontracts.h"
 #include "settingscontracts.h"
 #include "story.h"
+#include "trouble.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -60,6 +63,11 @@ public:
     ImageRunnerPicker* runnerPicker() const { return m_runner; }
     EmberButton* directButton() const { return m_direct; }
     InkLabel* resultLine() const { return m_result; }
+    // The problem of the sheet's last request, while shown: its message and
+    // the detail under "Details".
+    QWidget* problem() const { return m_problem; }
+    InkLabel* problemLine() const { return m_problemLine; }
+    InkLabel* problemDetail() const { return m_problemDetail; }
     StatusPill* runningPill() const { return m_running; }
     GlyphButton* refreshButton() const { return m_refresh; }
     QWidget* emptyState() const { return m_empty; }
@@ -82,6 +90,12 @@ private:
     void syncQueue();
     void sendSettings(HostAPI::UpdateSettingsRequest request);
     static QCoro::Task<> opening(QPointer<ImageStudioView> self);
+    // Runs one request of the sheet: its failure is shown here and taken
+    // out of the store's trouble, so the reader behind the sheet shows none.
+    enum class Request { direct, queue };
+    static QCoro::Task<> run(QPointer<ImageStudioView> self, Request request);
+    void catchFailure();
+    void showProblem(const std::optional<Store::Trouble>& trouble);
 
     StoryStore& m_store;
     QPointer<DeveloperTools> m_developer;
@@ -99,6 +113,14 @@ private:
     ImageRunnerPicker* m_runner = nullptr;
     EmberButton* m_direct = nullptr;
     InkLabel* m_result = nullptr;
+    QWidget* m_problem = nullptr;
+    InkLabel* m_problemLine = nullptr;
+    QWidget* m_problemDetailBox = nullptr;
+    InkLabel* m_problemDetail = nullptr;
+    // Requests of the sheet under way, and whether the director's last answer
+    // belongs to a request since the latest one began.
+    int m_requests = 0;
+    bool m_resultStale = false;
     StatusPill* m_running = nullptr;
     GlyphButton* m_refresh = nullptr;
     QWidget* m_empty = nullptr;

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "prose.h"
 #include "symbols.h"
 #include "tint.h"
 #include "theme.h"
@@ -34,6 +35,7 @@ struct Block {
     AdaptiveColor color;
     int maxLines = 0;
     qreal indent = 0; // room left before the text on every line
+    QList<QTextLayout::FormatRange> formats = {}; // emphasis, drawn as the preview draws it
 };
 
 struct Laid {
@@ -50,6 +52,7 @@ Laid layOut(const Block& block, qreal width)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
+    laid.layout->setFormats(block.formats);
     laid.layout->setCacheEnabled(true);
     laid.layout->beginLayout();
     qreal y = 0;
@@ -73,6 +76,25 @@ Laid layOut(const Block& block, qreal width)
     return laid;
 }
 
+// The excerpt as the preview shows it: its emphasis marks drawn, not printed.
+Block excerptBlock(const QString& excerpt)
+{
+    Block block{QString(), Fonts::prose(15), Ink::proseDim, 2};
+    for (const Prose::Run& run : Prose::attributed(excerpt)) {
+        if (run.intent != Prose::Intent::plain) {
+            QTextLayout::FormatRange range;
+            range.start = int(block.text.size());
+            range.length = int(run.text.size());
+            range.format.setFontItalic(run.intent == Prose::Intent::emphasized);
+            if (run.intent == Prose::Intent::stronglyEmphasized)
+                range.format.setFontWeight(QFont::Bold);
+            block.formats.append(range);
+        }
+        block.text += run.text;
+    }
+    return block;
+}
+
 std::vector<Block> blocks(const Domain::StoryPath& node, bool current)
 {
     std::vector<Block> out;
@@ -84,7 +106,7 @@ std::vector<Block> blocks(const Domain::StoryPath& node, bool current)
     if (node.depth >= 5 && node.origin)
         out.push_back({QStringLiteral("From ") + node.origin->title, Fonts::ui(11), Ink::muted, 2});
     if (!node.excerpt.isEmpty())
-        out.push_back({node.excerpt, Fonts::prose(15), Ink::proseDim, 2});
+        out.push_back(excerptBlock(node.excerpt));
     if (node.available)
         out.push_back({countsLine(node), Fonts::ui(10), Ink::muted});
     return out;

@@ -434,7 +434,20 @@ void StoryPathsPage::refresh()
                 for (int i = 0; i < m_picker->count(); ++i)
                     m_picker->setItemText(i, familyLabel(m_state.catalog->families[i]));
             }
-            m_picker->setCurrentIndex(family ? int(ids.indexOf(family->id)) : -1);
+            // A search that matches nothing keeps the family chosen in the
+            // picker: the map says "No results", the picker still names a family.
+            int at = family ? int(ids.indexOf(family->id)) : int(ids.indexOf(m_state.familyID));
+            if (at < 0 && !family) {
+                // The family the map shows without a search: the one holding the focus, else the first.
+                at = 0;
+                if (const std::optional<QString> focus = focusID()) {
+                    for (int i = 0; i < m_state.catalog->families.size(); ++i)
+                        for (const Domain::StoryPath& node : m_state.catalog->families[i].nodes)
+                            if (node.id == *focus)
+                                at = i;
+                }
+            }
+            m_picker->setCurrentIndex(at);
         }
         m_locate->setVisible(m_store.story().has_value());
         if (m_search->text() != m_state.query)

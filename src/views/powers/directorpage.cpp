@@ -222,6 +222,8 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     saveFocusButton->setAccessibleName(QStringLiteral("Save focus"));
     connect(saveFocusButton, &QAbstractButton::clicked, this, [this] { saveFocus(); });
     focusColumn->addWidget(saveFocusButton, 0, Qt::AlignLeft);
+    m_focusTrouble = new TroubleLine(QStringLiteral("author.current.error"));
+    focusColumn->addWidget(m_focusTrouble);
     m_focus = new Disclosure(QStringLiteral("Story focus"), std::nullopt, false, focusBody);
     m_focus->setObjectName(QStringLiteral("author.focus"));
     add(m_focus);
@@ -351,6 +353,7 @@ QCoro::Task<> DirectorPage::saveFocus()
 {
     QPointer<DirectorPage> self(this);
     const QString focus = m_current->text();
+    m_focusTrouble->setTrouble(QString());
     try {
         StoryStore::ReaderChange change =
             [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
@@ -362,7 +365,9 @@ QCoro::Task<> DirectorPage::saveFocus()
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
     } catch (...) {
+        // Told beside the field, as not saved; the typed focus stays in it.
         if (self)
-            self->setTrouble(userText(std::current_exception()));
+            self->m_focusTrouble->setTrouble(QStringLiteral("Your story focus was not saved. ")
+                                             + userText(std::current_exception()));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/inklabel.h"
 #include "common/plainbutton.h"
+#include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -56,6 +57,31 @@ private:
     AdaptiveColor m_ground;
 };
 
+// The unsaved changes of an item whose session ended, kept for the same reader.
+struct KeptItem {
+    QString kind;
+    QString title;
+    QString text;
+    QString note;
+    bool pinned = false;
+
+    static constexpr auto wireFields()
+    {
+        using T = KeptItem;
+        return wire::fields(wire::required("kind", &T::kind), wire::required("title", &T::title),
+                            wire::required("text", &T::text), wire::required("note", &T::note),
+                            wire::required("pinned", &T::pinned));
+    }
+};
+
+// One kept copy per saved item, and one per passage for a new item.
+QString keptKey(const NativeKeepDraft& draft)
+{
+    if (draft.savedID)
+        return QStringLiteral("keepsake:") + *draft.savedID;
+    return QStringLiteral("keepsake:new:") + draft.turnID.value_or(QString());
+}
+
 } // namespace
 
 NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
@@ -96,6 +122,8 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     panel->addLayout(choices);
     m_discardPanel->hide();
     layout->addWidget(m_discardPanel);
+    m_storyID = m_store.story() ? m_store.story()->id : QString();
+    m_keptKey = keptKey(m_draft);
 
     auto* page = new AuthorPage(this);
     m_content = page;
@@ -153,6 +181,13 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     troubleColumn->addWidget(m_refresh, 0, Qt::AlignLeft);
     m_troubleBlock->hide();
     page->add(m_troubleBlock);
+    m_recoveredLine = inkLabel(
+        QStringLiteral("Recovered your unsaved changes from before you were signed out. They are not saved yet."),
+        Tint::success, Fonts::ui(12.5), nullptr);
+    m_recoveredLine->setObjectName(QStringLiteral("keepsake.recovered"));
+    static_cast<QLabel*>(m_recoveredLine)->setWordWrap(true);
+    m_recoveredLine->hide();
+    page->add(m_recoveredLine);
     page->column()->addStretch(1);
 
     connect(m_kind, &QComboBox::activated, this, [this](int index) {
@@ -181,7 +216,13 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
         m_confirmsDiscard = false;
         refresh();
     });
-    connect(discard, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(discard, &QAbstractButton::clicked, this, [this] {
+        dropKept();
+        done(QDialog::Rejected);
+    });
+    // An ended session closes the sheet; its changes wait for the same reader.
+    connect(&m_store, &StoryStore::sessionEnding, this, &NativeKeepsakeEditor::keepChanges);
+    restoreKept();
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { refreshStory(); });
     refresh();
 }
@@ -225,11 +266,56 @@ void NativeKeepsakeEditor::setTrouble(const QString& text)
         revealInScroll(m_troubleBlock);
 }
 
+void NativeKeepsakeEditor::restoreKept()
+{
+    if (m_storyID.isEmpty())
+        return;
+    const std::optional<KeptItem> kept =
+        m_store.draftStore().read<KeptItem>(m_store.draftIdentity(), m_storyID, m_keptKey);
+    if (!kept)
+        return;
+    m_draft.kind = kept->kind;
+    m_draft.title = kept->title;
+    m_draft.text = kept->text;
+    m_draft.note = kept->note;
+    m_draft.pinned = kept->pinned;
+    {
+        const QSignalBlocker quiet(this);
+        m_kind->setCurrentIndex(m_kind->findData(m_draft.kind));
+        m_title->setText(m_draft.title);
+        m_text->setText(m_draft.text);
+        m_note->setText(m_draft.note);
+        m_pinned->setChecked(m_draft.pinned);
+    }
+    m_wasRecovered = isChanged();
+    m_recoveredLine->setVisible(m_wasRecovered);
+    refresh();
+}
+
+void NativeKeepsakeEditor::keepChanges()
+{
+    if (!isChanged() || m_storyID.isEmpty())
+        return;
+    m_store.draftStore().save(m_store.draftIdentity(), m_storyID, m_keptKey,
+                              KeptItem{.kind = m_draft.kind,
+                                       .title = m_draft.title,
+                                       .text = m_draft.text,
+                                       .note = m_draft.note,
+                                       .pinned = m_draft.pinned});
+}
+
+void NativeKeepsakeEditor::dropKept()
+{
+    if (!m_storyID.isEmpty())
+        m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, m_keptKey);
+}
+
 void NativeKeepsakeEditor::cancel()
 {
     if (m_busy)
         return;
     if (!isChanged()) {
+        dropKept();
         done(QDialog::Rejected);
         return;
     }
@@ -280,6 +366,7 @@ QCoro::Task<> NativeKeepsakeEditor::save()
         co_await std::move(changing);
         if (!self)
             co_return;
+        self->dropKept();
         self->m_busy = false;
         self->done(QDialog::Accepted);
     } catch (...) {

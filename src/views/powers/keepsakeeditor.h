@@ -4,6 +4,9 @@
 // name, text, private note and pin of one draft, saved to the host as a new
 // item (POST) or an edit (PATCH). While it saves or holds changes the sheet
 // ignores Escape and the close button; Cancel then asks before discarding.
+// Changes left open when the session ends are kept for the same reader and
+// come back the next time the same item (or a new one from the same
+// passage) is edited.
 
 #include "powers/keepdraft.h"
 
@@ -29,6 +32,8 @@ public:
     bool isSavable() const;
     bool isBusy() const { return m_busy; }
     bool confirmsDiscard() const { return m_confirmsDiscard; }
+    // The changes came back from a session that ended with them unsaved.
+    bool wasRecovered() const { return m_wasRecovered; }
 
     QCoro::Task<> save();
     QCoro::Task<> refreshStory();
@@ -53,12 +58,20 @@ protected:
 private:
     void refresh();
     void setTrouble(const QString& text);
+    // The kept changes of an ended session, taken into the fields.
+    void restoreKept();
+    void keepChanges();
+    void dropKept();
 
     StoryStore& m_store;
     NativeKeepDraft m_draft;
     const NativeKeepDraft m_original;
     bool m_busy = false;
     bool m_confirmsDiscard = false;
+    bool m_wasRecovered = false;
+    QString m_storyID;
+    QString m_keptKey;
+    QWidget* m_recoveredLine;
     QWidget* m_content;
     QComboBox* m_kind;
     InkField* m_title;

@@ -174,7 +174,9 @@ void SavedPlacesPage::confirmRestore(const Domain::Savepoint& point)
     box->setObjectName(QStringLiteral("places.restore.dialog"));
     QPushButton* confirm = box->addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("places.restore.confirm"));
-    box->addButton(QMessageBox::Cancel);
+    // A plain Cancel: the style's stock one carries a red cross.
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
     keepPlain(box);
     m_restoreBox = box;
     connect(box, &QMessageBox::finished, this, [this, box, confirm] {

@@ -2,7 +2,11 @@
 
 #include "media/narrator.h"
 #include "storystore.h"
+#include "kit.h"
 #include "theme.h"
+
+#include <QAccessible>
+#include <QToolTip>
 
 SpeakButton::SpeakButton(StoryStore& store, Domain::Turn turn, Domain::QuillmereVariant variant,
                          QWidget* parent)
@@ -13,8 +17,13 @@ SpeakButton::SpeakButton(StoryStore& store, Domain::Turn turn, Domain::Quillmere
     setObjectName(QStringLiteral("passage.speak"));
     connect(&store.narrator(), &Narrator::speechChanged, this, &SpeakButton::refresh);
     connect(&Theme::instance(), &Theme::changed, this, &SpeakButton::refresh);
-    connect(this, &GlyphButton::triggered, this,
-            [this] { m_store.toggleNarration(m_turn, m_variant); });
+    connect(&store.narrator(), &Narrator::troubleChanged, this, &SpeakButton::tellTrouble);
+    connect(this, &GlyphButton::triggered, this, [this] {
+        m_asked = true;
+        m_told.reset();
+        refresh();
+        m_store.toggleNarration(m_turn, m_variant);
+    });
     refresh();
 }
 
@@ -39,11 +48,31 @@ bool SpeakButton::isFetching() const
            speech.subject == Narrator::Subject::passage(m_turn.id);
 }
 
+void SpeakButton::tellTrouble()
+{
+    const std::optional<QString>& trouble = m_store.narrator().trouble();
+    if (!m_asked || !trouble)
+        return;
+    m_asked = false;
+    m_told = trouble;
+    refresh();
+    if (isVisible())
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), *trouble, this);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void SpeakButton::refresh()
 {
+    const Narrator::Speech& speech = m_store.narrator().speech();
+    // Another reading or sample started: a later failure is not this button's.
+    if (speech.state != Narrator::Speech::State::silent && speech.subject != Narrator::Subject::passage(m_turn.id))
+        m_asked = false;
     const bool speaking = isSpeaking();
     setSymbol(speaking ? QStringLiteral("stop.circle") : QStringLiteral("speaker.wave.2"));
     setName(speaking ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud"));
     setTint(speaking ? Theme::paletteFor(this).base : Ink::muted);
     setBusy(isFetching());
+    setToolTip(Kit::plainToolTip(m_told.value_or(accessibleName())));
+    setAccessibleDescription(m_told.value_or(QString()));
 }

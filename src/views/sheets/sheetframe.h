@@ -24,5 +24,9 @@ struct SheetFrame {
 SheetFrame sheetFrame(QSize ideal, QSize minimum, std::optional<QSize> available);
 
 // Gives a sheet (a dialog or its content) the frame: a fixed size, or a
-// minimum size and an opening size.
+// minimum size and an opening size; and its edge, a hairline drawn round it
+// above its content, so that a sheet laid over another layer (the reader, the
+// studio, another sheet) never reads as part of what lies beneath it.
 void applySheetFrame(QWidget* sheet, const SheetFrame& frame);
+// The edge `applySheetFrame` gave the sheet, or null.
+QWidget* sheetEdge(const QWidget* sheet);

@@ -73,8 +73,12 @@ int variantCount(const QList<Domain::Turn>& turns)
 
 QString totalsLine(const QList<Domain::Turn>& turns)
 {
-    return QString::number(turns.size()) + QStringLiteral(" turns \u00B7 ") + QString::number(variantCount(turns)) +
-           QStringLiteral(" variants");
+    // "1 turn", "2 turns": one of a thing is singular.
+    const auto counted = [](qsizetype n, const QString& one, const QString& many) {
+        return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    };
+    return counted(turns.size(), QStringLiteral("turn"), QStringLiteral("turns")) + QStringLiteral(" \u00B7 ") +
+           counted(variantCount(turns), QStringLiteral("variant"), QStringLiteral("variants"));
 }
 
 ReadoutPairs totalsPairs(const UsageTotal& total)

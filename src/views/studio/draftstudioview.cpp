@@ -1,5 +1,6 @@
 #include "studio/draftstudioview.h"
 
+#include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "drafting/draftstore.h"
 #include "drafting/sparklibrary.h"
@@ -30,6 +31,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -172,10 +175,12 @@ void DraftStudioView::showStudio()
 
     connect(m_footer, &StudioFooter::cancelRequested, this, &DraftStudioView::dismiss);
     connect(m_footer, &StudioFooter::focusRequested, this, [this] { focusAnswer(missingAnswer()); });
-    connect(m_footer, &StudioFooter::beginRequested, this, [this] {
-        StudioOperations::begin(QPointer<StoryStore>(&m_store), m_draft, m_args.onCreated);
-    });
+    connect(m_footer, &StudioFooter::beginRequested, this, &DraftStudioView::requestBegin);
     connect(&m_store, &StoryStore::lastFailureChanged, this, &DraftStudioView::refreshFailure);
+    // Begin takes its mark off or forgets the draft only once the store's
+    // creation has ended: the mark is read again after that.
+    connect(&m_store, &StoryStore::busyChanged, this, &DraftStudioView::refreshSent, Qt::QueuedConnection);
+    connect(&m_store, &StoryStore::libraryChanged, this, &DraftStudioView::refreshSent);
     connect(draft, &StoryDraft::worldThemeChanged, this, &DraftStudioView::offerIdeas);
     connect(draft, &StoryDraft::worldSettingChanged, this, &DraftStudioView::offerIdeas);
 
@@ -183,7 +188,11 @@ void DraftStudioView::showStudio()
     m_stack->setCurrentWidget(editing);
     watchChoices();
     refreshFailure();
+    refreshSent();
     offerIdeas();
+    // A draft sent without an answer: the library tells whether its story was made.
+    if (sentMark() && !m_store.isBusy(StoryStore::Busy::creating))
+        m_store.refreshLibrary();
     focusIdea();
 }
 
@@ -283,7 +292,14 @@ void DraftStudioView::refreshFailure()
         m_failure->deleteLater();
         m_failure = nullptr;
     }
-    const std::optional<StoryStore::Trouble>& trouble = m_store.lastFailure();
+    if (m_fills > 0 && m_store.lastFailure()) {
+        // A fill of this studio failed: told here, and taken out of the store's
+        // trouble so that the reader behind the sheet does not tell it again.
+        m_fillFailure = m_store.lastFailure();
+        m_store.clearLastFailure();
+        return;
+    }
+    const std::optional<StoryStore::Trouble> trouble = m_store.lastFailure() ? m_store.lastFailure() : m_fillFailure;
     if (!trouble || !m_column)
         return;
     const bool needsPlan = trouble->needsPlan;
@@ -293,6 +309,8 @@ void DraftStudioView::refreshFailure()
                             .actionTitle = needsPlan ? tr("See plans") : tr("Dismiss"),
                             .action =
                                 [this, needsPlan] {
+                                    if (std::exchange(m_fillFailure, std::nullopt) && !m_store.lastFailure())
+                                        refreshFailure();
                                     m_store.clearLastFailure();
                                     m_store.clearLastFailedOrigin();
                                     if (needsPlan)
@@ -305,9 +323,119 @@ void DraftStudioView::refreshFailure()
     revealInScroll(m_failure);
 }
 
+void DraftStudioView::refreshSent()
+{
+    const std::optional<StudioOperations::SentMark> sent = sentMark();
+    const bool shows = sent && m_column && !m_store.isBusy(StoryStore::Busy::creating);
+    // The newest story of the library with this draft's idea, made since it was sent
+    // (a few minutes' leeway for a clock that differs from the host's).
+    const HostAPI::StorySummary* made = nullptr;
+    if (shows) {
+        const QString premise = m_draft->premise().trimmed();
+        const QDateTime since = sent->sentAt.addSecs(-10 * 60);
+        for (const HostAPI::StorySummary& story : m_store.library()) {
+            if (story.premise.trimmed() != premise || !story.createdAt.isValid() || story.createdAt < since)
+                continue;
+            if (!made || story.createdAt > made->createdAt)
+                made = &story;
+        }
+    }
+    const QString key = !shows ? QString() : made ? made->id : QStringLiteral("\n");
+    if (key == m_sentShown)
+        return;
+    m_sentShown = key;
+    if (m_sent) {
+        m_sent->hide();
+        m_sent->deleteLater();
+        m_sent = nullptr;
+    }
+    if (!shows)
+        return;
+    NoticeArgs args{.kind = Notice::Kind::info, .message = tr("A story may already have been made from this draft.")};
+    if (made) {
+        const QString what = made->title.trimmed().isEmpty()
+                                 ? tr("A story with this idea")
+                                 : tr("\u201C%1\u201D").arg(made->title.trimmed());
+        args.detail = tr("%1 was made after this draft was sent. Open it, or begin again to make another.").arg(what);
+        args.actionTitle = tr("Open it");
+        args.action = [this, id = made->id] { openMadeStory(id); };
+    } else {
+        args.detail = tr("It was sent, and no answer came back. Look for it in your library before you begin again.");
+    }
+    m_sent = new Notice(std::move(args), m_column->parentWidget());
+    m_sent->setObjectName(QStringLiteral("create.sent"));
+    m_column->insertWidget(m_failure ? 1 : 0, m_sent);
+    revealInScroll(m_sent);
+}
+
+void DraftStudioView::requestBegin()
+{
+    if (!m_draft || m_resend)
+        return;
+    if (!sentMark()) {
+        startBegin();
+        return;
+    }
+    auto* box = plainMessageBox(QMessageBox::Question, tr("Begin this story again?"),
+                                tr("A story may already have been made from this draft. Beginning again makes "
+                                   "another one."),
+                                this);
+    box->setObjectName(QStringLiteral("create.resend"));
+    box->setWindowTitle(tr("Begin again"));
+    QPushButton* again = box->addButton(tr("Begin Again"), QMessageBox::AcceptRole);
+    again->setObjectName(QStringLiteral("create.resend.confirm"));
+    QPushButton* keep = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("create.resend.cancel"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    keepPlain(box);
+    m_resend = box;
+    connect(box, &QMessageBox::finished, this, [this, box, again] {
+        box->deleteLater();
+        if (box->clickedButton() == again && !m_store.isBusy(StoryStore::Busy::creating))
+            startBegin();
+    });
+    box->open();
+}
+
+void DraftStudioView::startBegin()
+{
+    StudioOperations::begin(QPointer<StoryStore>(&m_store), m_draft, m_args.onCreated);
+}
+
+std::optional<StudioOperations::SentMark> DraftStudioView::sentMark() const
+{
+    // The mark speaks of this draft while it keeps the idea that was sent.
+    std::optional<StudioOperations::SentMark> mark = m_draft ? StudioOperations::sentMark(m_store) : std::nullopt;
+    if (mark && mark->premise.trimmed() != m_draft->premise().trimmed())
+        return std::nullopt;
+    return mark;
+}
+
+void DraftStudioView::openMadeStory(const QString& storyID)
+{
+    StudioOperations::forgetSentDraft(m_store);
+    if (m_args.onCreated)
+        m_args.onCreated(storyID);
+    m_store.setCreatingStory(false);
+}
+
 void DraftStudioView::write(QList<HostAPI::DraftField> fields)
 {
-    StudioOperations::generate(QPointer<StoryStore>(&m_store), m_draft, std::move(fields));
+    fill(QPointer<DraftStudioView>(this), std::move(fields));
+}
+
+QCoro::Task<> DraftStudioView::fill(QPointer<DraftStudioView> self, QList<HostAPI::DraftField> fields)
+{
+    ++self->m_fills;
+    // A new fill starts afresh: what the last one said goes.
+    if (self->m_fillFailure) {
+        self->m_fillFailure.reset();
+        self->refreshFailure();
+    }
+    co_await StudioOperations::generate(QPointer<StoryStore>(&self->m_store), self->m_draft, std::move(fields));
+    if (self)
+        --self->m_fills;
 }
 
 void DraftStudioView::dismiss()

@@ -9,9 +9,12 @@
 #include "draftcontracts.h"
 #include "drafting/storydraft.h"
 #include "studio/plaintextpasteboard.h"
+#include "studio/studiooperations.h"
+#include "trouble.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +27,7 @@ class KindPicker;
 class MoreOptions;
 class Notice;
 class PremiseBlock;
+
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -65,6 +69,13 @@ public:
     WriteForMeBlock* writeForMe() const { return m_writeForMe; }
     StudioFooter* footer() const { return m_footer; }
     Notice* failureNotice() const { return m_failure; }
+    // Shown while the draft was sent to be made into a story and no answer
+    // came back: the story may exist already.
+    Notice* sentNotice() const { return m_sent; }
+    // The question Begin asks before sending such a draft again, while open.
+    QMessageBox* resendQuestion() const { return m_resend; }
+    // The mark of a draft sent without an answer, while this draft keeps its idea.
+    std::optional<StudioOperations::SentMark> sentMark() const;
     QDialog* plansSheet() const { return m_plans; }
     KindPicker* kindPicker() const { return m_kind; }
     SparkRail* sparkRail() const { return m_sparkRail; }
@@ -93,7 +104,16 @@ private:
     void watchCharacters();
     void offerIdeas();
     void refreshFailure();
+    void refreshSent();
+    // Begin: at once, or after asking when the draft may have become a story.
+    void requestBegin();
+    void startBegin();
+    // The story made from the sent draft after all: the draft is gone.
+    void openMadeStory(const QString& storyID);
     void write(QList<HostAPI::DraftField> fields);
+    // A fill of this studio; its failure is told here only, not also by the
+    // reading screen behind the sheet.
+    static QCoro::Task<> fill(QPointer<DraftStudioView> self, QList<HostAPI::DraftField> fields);
     void dismiss();
     void showPlans();
 
@@ -107,6 +127,11 @@ private:
     WriteForMeBlock* m_writeForMe = nullptr;
     StudioFooter* m_footer = nullptr;
     Notice* m_failure = nullptr;
+    int m_fills = 0;
+    std::optional<Store::Trouble> m_fillFailure;
+    Notice* m_sent = nullptr;
+    QString m_sentShown;
+    QPointer<QMessageBox> m_resend;
     QPointer<QDialog> m_plans;
     KindPicker* m_kind = nullptr;
     SparkRail* m_sparkRail = nullptr;

@@ -2,7 +2,9 @@
 
 #include "drafting/draftstore.h"
 #include "drafting/storydraft.h"
+#include "storyclienterror.h"
 #include "storystore.h"
+#include "trouble.h"
 
 namespace StudioOperations {
 
@@ -32,26 +34,80 @@ QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> d
     }
 }
 
+namespace {
+
+// Whether a failed creation leaves open that the host made the story: the
+// request may have reached it and no answer came back (the calm troubles of
+// an unreachable host or a cut-off answer), or its answer could not be read.
+// A refusal of the host says that nothing was made.
+bool leftUnanswered(const std::optional<Store::Trouble>& trouble)
+{
+    if (!trouble || trouble->calm)
+        return true;
+    static const QString unreadable =
+        Store::Trouble::fromError(std::make_exception_ptr(StoryClientError::unreadable(QString()))).message;
+    return trouble->message == unreadable;
+}
+
+} // namespace
+
+std::optional<SentMark> sentMark(StoryStore& store)
+{
+    return store.draftStore().read<SentMark>(store.draftIdentity(), QString(), sentMarkEditor);
+}
+
+void forgetSentDraft(StoryStore& store)
+{
+    store.draftStore().remove(store.draftIdentity(), QString(), DraftEditor::creation);
+    store.draftStore().remove(store.draftIdentity(), QString(), sentMarkEditor);
+    store.clearCreationDraft();
+}
+
 QCoro::Task<> begin(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft, std::function<void(QString)> onCreated)
 {
     try {
         if (!store || !draft)
             co_return;
+        // Saved and marked before the request leaves: should the app be cut
+        // off before the answer, the copy comes back saying a story may exist.
+        const QString identity = store->draftIdentity();
+        const QDateTime sentAt = store->clock().now();
+        save(*store, *draft);
+        store->draftStore().save(identity, QString(), sentMarkEditor, SentMark{sentAt, draft->premise()});
         const std::optional<QString> id = co_await store->create(*draft);
-        if (!store || !id)
+        if (!store)
             co_return;
-        // The story exists: it opens and gets its opening passage either way.
-        // The copy, the creation draft and the studio are this draft's only
-        // while no other studio took over since (Cancel, reopen, sign-out).
-        const bool stillItsOwn = store->creationDraft() == draft.get();
-        if (stillItsOwn) {
-            store->draftStore().remove(store->draftIdentity(), QString(), DraftEditor::creation);
-            store->clearCreationDraft();
+        // While the mark is this send's, the copy is this draft's, and so is
+        // the draft of any studio open now: closed and opened again, it came
+        // back from that copy. A later Begin or another reader has its own.
+        const std::optional<SentMark> mark = store->draftIdentity() == identity ? sentMark(*store) : std::nullopt;
+        const bool ours = mark && mark->sentAt == sentAt;
+        if (!id) {
+            // Unanswered: the mark stays, so Begin asks before sending again.
+            if (ours && !leftUnanswered(store->lastFailure()))
+                store->draftStore().remove(identity, QString(), sentMarkEditor);
+            co_return;
+        }
+        // The story exists: it opens and gets its opening passage. The draft
+        // it was made from is gone and is never offered again, unless the
+        // reader has given it another idea since.
+        bool gone = false;
+        if (ours) {
+            StoryDraft* current = store->creationDraft();
+            std::optional<StoryDraftRecovery> copy;
+            if (!current)
+                copy = store->draftStore().read<StoryDraftRecovery>(identity, QString(), DraftEditor::creation);
+            const QString premise = current ? current->premise() : copy ? copy->premise : mark->premise;
+            gone = premise.trimmed() == mark->premise.trimmed();
+            if (gone)
+                forgetSentDraft(*store);
+            else
+                store->draftStore().remove(identity, QString(), sentMarkEditor);
         }
         store->beginOpening();
         if (onCreated)
             onCreated(*id);
-        if (stillItsOwn)
+        if (gone)
             store->setCreatingStory(false);
     } catch (...) {
     }

@@ -5,14 +5,17 @@
 // themselves and never touch the studio's widgets.
 
 #include "draftcontracts.h"
+#include "wirefields.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StoryDraft;
 class StoryStore;
@@ -29,12 +32,36 @@ void save(StoryStore& store, const StoryDraft& draft);
 QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft,
                        QList<HostAPI::DraftField> fields);
 
-// Creates the story; once the host gave its id: asks for the opening passage
-// and hands the id on; while the draft is still the store's creation draft it
-// also removes the recovery copy, forgets the draft and closes the studio. A
-// reopened studio, its draft and its copy are left alone. A failure leaves
-// everything as it was.
+// Creates the story. Before the request leaves, the recovery copy is saved
+// and marked as sent (a copy of its own beside it); a refusal of the host
+// takes the mark off, an unanswered request leaves it, so a studio opened
+// later knows a story may have been made. Once the host gave the story's id:
+// asks for the opening passage and hands the id on, and the draft it was
+// made from is gone: its copy and mark removed, the creation draft forgotten
+// and the studio closed, also when the studio was closed and opened again on
+// that draft's copy meanwhile. A draft given another idea since is a new one
+// and stays, as does another reader's.
 QCoro::Task<> begin(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft,
                     std::function<void(QString)> onCreated);
+
+// The mark of a draft whose story was asked for and not answered: when it
+// was sent. Kept beside the recovery copy, under the same reader and this
+// editor key.
+inline const QString sentMarkEditor = QStringLiteral("creation-sent");
+struct SentMark {
+    QDateTime sentAt;
+    // The story idea sent: a draft that keeps it is the one sent.
+    QString premise;
+
+    static constexpr auto wireFields()
+    {
+        using T = SentMark;
+        return wire::fields(wire::required("sentAt", &T::sentAt), wire::required("premise", &T::premise));
+    }
+};
+// The mark of the reader's new-story draft, or none.
+std::optional<SentMark> sentMark(StoryStore& store);
+// Forgets the draft, its copy and its mark: its story exists.
+void forgetSentDraft(StoryStore& store);
 
 } // namespace StudioOperations

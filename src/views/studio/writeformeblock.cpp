@@ -173,6 +173,7 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
                         &StoryDraft::romanceChanged})
         connect(draft, signal, this, &WriteForMeBlock::refresh);
     connect(m_context.store, &StoryStore::busyChanged, this, &WriteForMeBlock::refresh);
+    connect(m_context.store, &StoryStore::draftingFieldsChanged, this, &WriteForMeBlock::refresh);
     connect(m_context.store, &StoryStore::connectionChanged, this, &WriteForMeBlock::refresh);
     connect(m_context.store, &StoryStore::worldThemesChanged, this, &WriteForMeBlock::rebuildFlavours);
     connect(&Theme::instance(), &Theme::changed, this, &WriteForMeBlock::refresh);
@@ -212,7 +213,9 @@ void WriteForMeBlock::refresh()
 {
     const StoryStore& store = *m_context.store;
     const StoryDraft& draft = *m_context.draft;
-    const bool drafting = store.isBusy(StoryStore::Busy::drafting);
+    // One fill of the whole draft at a time, and none while a single field
+    // is being written: their answers would overlap.
+    const bool drafting = store.isBusy(StoryStore::Busy::drafting) || !store.draftingFields().isEmpty();
     m_write->setText(drafting ? tr("Writing…") : tr("Write it for me"));
     m_write->setEnabled(!drafting && store.connection().isReady());
 

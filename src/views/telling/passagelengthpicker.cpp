@@ -237,6 +237,9 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
 
 QString PassageLengthPicker::headerText() const
 {
+    // A story that never stored a length leaves it to the host.
+    if (m_words <= 0)
+        return QStringLiteral("Not set");
     return QStringLiteral("~") + QString::number(m_words) + QStringLiteral(" words");
 }
 
@@ -265,7 +268,7 @@ void PassageLengthPicker::setBusy(bool busy)
 void PassageLengthPicker::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_isCustom = !presets().contains(m_words);
+    m_isCustom = m_words > 0 && !presets().contains(m_words);
     m_custom = double(m_words);
     refresh();
 }

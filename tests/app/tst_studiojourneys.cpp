@@ -1,0 +1,327 @@
+// The new-story studio in the whole application, as a reader meets it: a
+// story asked for and the studio closed and opened again before the answer,
+// the application cut off while the story was being made, and a fill of one
+// field running while the whole draft is asked for. What the host received
+// is counted exactly.
+
+#include "apptesting.h"
+#include "drafting/draftstore.h"
+#include "drafting/storydraft.h"
+#include "emberbutton.h"
+#include "hoststate.h"
+#include "mainwindow.h"
+#include "notice.h"
+#include "quillmereapp.h"
+#include "root/libraryselection.h"
+#include "rootview.h"
+#include "storystore.h"
+#include "studio/draftstudioview.h"
+#include "studio/premiseblock.h"
+#include "studio/studiooperations.h"
+#include "pendingtask.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const QString kPremise = QStringLiteral("A lighthouse that keeps the wrong hours.");
+
+// One launch of the application after another on the same settings and
+// drafts, as a reader's computer keeps them, against a shared host.
+struct Instance {
+    testsupport::RunningHost& host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit Instance(testsupport::RunningHost& h) : host(h) { launch(); }
+
+    void launch()
+    {
+        app.reset();
+        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
+        app->show();
+    }
+    StoryStore& store() { return app->store(); }
+    RootView* root() { return app->mainWindow()->root(); }
+    DraftStudioView* studio() { return root()->findChild<DraftStudioView*>(); }
+    QString copyPath() { return store().draftStore().copyPath(store().draftIdentity(), QString(), DraftEditor::creation); }
+    QString markPath()
+    {
+        return store().draftStore().copyPath(store().draftIdentity(), QString(), StudioOperations::sentMarkEditor);
+    }
+    QAbstractButton* button(DraftStudioView* view, const QString& name)
+    {
+        return view->findChild<QAbstractButton*>(name);
+    }
+    // The studio as "New story" shows it, once prepared.
+    DraftStudioView* openStudio()
+    {
+        store().setCreatingStory(true);
+        DraftStudioView* view = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            view = studio();
+            return view && !view->isPreparing() && view->isVisible();
+        });
+        return shown ? view : nullptr;
+    }
+};
+
+// Types the idea and picks pronouns, as the reader does.
+void fill(Instance& w, DraftStudioView* view)
+{
+    QWidget* premise = view->premiseBlock()->focusTarget();
+    premise->setFocus();
+    QTest::keyClicks(premise, kPremise);
+    QAbstractButton* pronouns = w.button(view, QStringLiteral("create.pronouns.she/her"));
+    QVERIFY(pronouns);
+    QTest::mouseClick(pronouns, Qt::LeftButton);
+    QCOMPARE(view->draft()->premise(), kPremise);
+}
+
+int createdStories(testsupport::RunningHost& host)
+{
+    auto guard = host->lock();
+    return host->state().createdStories;
+}
+
+} // namespace
+
+class TestStudioJourneys : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Begin while the host holds its answer; the studio goes (Escape) and,
+    // in one case, opens again on the same draft. Once the story is made the
+    // draft is gone, whichever studio is open: no second story from it.
+    void aDraftThatBecameAStoryIsNeverOfferedAgain_data()
+    {
+        QTest::addColumn<bool>("reopenedBeforeTheAnswer");
+        QTest::newRow("studio closed") << false;
+        QTest::newRow("studio opened again") << true;
+    }
+    void aDraftThatBecameAStoryIsNeverOfferedAgain()
+    {
+        QFETCH(bool, reopenedBeforeTheAnswer);
+        testsupport::RunningHost host;
+        Instance w(host);
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        fill(w, studio);
+        auto held = host->hold("POST", "/v1/stories");
+        QAbstractButton* begin = w.button(studio, QStringLiteral("create.begin"));
+        QVERIFY(begin->isEnabled());
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        QApplication::setActiveWindow(studio->window());
+        QVERIFY(QTest::qWaitForWindowActive(studio->window()));
+        QTest::keyClick(studio->premiseBlock()->focusTarget(), Qt::Key_Escape);
+        QTRY_VERIFY(!w.store().isCreatingStory());
+        QTRY_VERIFY(!w.studio());
+
+        if (reopenedBeforeTheAnswer) {
+            studio = w.openStudio();
+            QVERIFY(studio);
+            // The same draft, from its copy, waiting for the same answer.
+            QCOMPARE(studio->draft()->premise(), kPremise);
+            begin = w.button(studio, QStringLiteral("create.begin"));
+            QCOMPARE(begin->text(), QStringLiteral("Beginning…"));
+            QVERIFY(!begin->isEnabled());
+        }
+        held->release();
+        // The opening passage is asked for once the creation has ended.
+        QTRY_COMPARE(host->count("POST", "/v1/stories/:id/turns"), 1);
+        QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_1")));
+        QTRY_VERIFY(!w.store().isCreatingStory());
+        QTRY_VERIFY(!w.studio());
+        QVERIFY(!QFile::exists(w.copyPath()));
+        QVERIFY(!QFile::exists(w.markPath()));
+        QVERIFY(!w.store().creationRecovery());
+
+        // "New story" again starts afresh: nothing to begin a second story with.
+        studio = w.openStudio();
+        QVERIFY(studio);
+        QCOMPARE(studio->draft()->premise(), QString());
+        QVERIFY(!studio->sentMark());
+        QVERIFY(!w.button(studio, QStringLiteral("create.begin"))->isEnabled());
+        QVERIFY(!studio->sentNotice());
+        QCOMPARE(host->count("POST", "/v1/stories"), 1);
+    }
+
+    // The application is cut off while the host makes the story. Launched
+    // again, the draft comes back marked: the studio says a story may exist,
+    // points at the one made since, and Begin asks before sending again.
+    void aDraftCutOffWhileCreatingComesBackMarked_data()
+    {
+        QTest::addColumn<bool>("opensTheMadeStory");
+        QTest::newRow("open the made story") << true;
+        QTest::newRow("begin again after asking") << false;
+    }
+    void aDraftCutOffWhileCreatingComesBackMarked()
+    {
+        QFETCH(bool, opensTheMadeStory);
+        testsupport::RunningHost host;
+        Instance w(host);
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        fill(w, studio);
+        // The files on disk when the request reaches the host are what a crash leaves.
+        const QString copyPath = w.copyPath();
+        const QString markPath = w.markPath();
+        std::atomic<bool> markedOnArrival{false};
+        host->onArrival("POST", "/v1/stories", [&](const storyhost::Request&) {
+            QFile copy(copyPath);
+            QFile mark(markPath);
+            markedOnArrival = copy.open(QIODevice::ReadOnly) && copy.readAll().contains(kPremise.toUtf8())
+                              && mark.open(QIODevice::ReadOnly) && mark.readAll().contains("\"sentAt\"");
+        });
+        auto held = host->hold("POST", "/v1/stories");
+        QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        QVERIFY(markedOnArrival);
+        host->clearArrivalChecks();
+
+        // Cut off; the host goes on and makes the story.
+        w.app.reset();
+        held->release();
+        QTRY_COMPARE(createdStories(host), 1);
+
+        w.launch();
+        QTRY_VERIFY(w.store().connection().isReady());
+        studio = w.openStudio();
+        QVERIFY(studio);
+        QCOMPARE(studio->draft()->premise(), kPremise);
+        QVERIFY(studio->sentMark());
+        QTRY_VERIFY(studio->sentNotice() && studio->sentNotice()->isVisible());
+        Notice* notice = studio->sentNotice();
+        QCOMPARE(notice->messageLabel()->text(), QStringLiteral("A story may already have been made from this draft."));
+        // The library is read again and the story made since is named.
+        QTRY_VERIFY(studio->sentNotice() && studio->sentNotice()->actionButton());
+        notice = studio->sentNotice();
+        QVERIFY(notice->detailLabel()->text().contains(QStringLiteral("was made after this draft was sent")));
+
+        if (opensTheMadeStory) {
+            QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+            QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_1")));
+            QTRY_VERIFY(!w.studio());
+            QVERIFY(!QFile::exists(w.copyPath()));
+            QVERIFY(!QFile::exists(w.markPath()));
+            studio = w.openStudio();
+            QVERIFY(studio);
+            QCOMPARE(studio->draft()->premise(), QString());
+            QCOMPARE(host->count("POST", "/v1/stories"), 1);
+            return;
+        }
+
+        // Begin asks first; declined, nothing is sent.
+        QAbstractButton* begin = w.button(studio, QStringLiteral("create.begin"));
+        QVERIFY(begin->isEnabled());
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_VERIFY(studio->resendQuestion() && studio->resendQuestion()->isVisible());
+        QMessageBox* question = studio->resendQuestion();
+        QCOMPARE(question->text(), QStringLiteral("Begin this story again?"));
+        QTest::mouseClick(question->findChild<QAbstractButton*>(QStringLiteral("create.resend.cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!studio->resendQuestion());
+        QVERIFY(w.studio());
+        // Asked again and confirmed: sent once more, and only now.
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_VERIFY(studio->resendQuestion() && studio->resendQuestion()->isVisible());
+        QTest::mouseClick(
+            studio->resendQuestion()->findChild<QAbstractButton*>(QStringLiteral("create.resend.confirm")),
+            Qt::LeftButton);
+        QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_2")));
+        QTRY_VERIFY(!w.studio());
+        QCOMPARE(host->count("POST", "/v1/stories"), 2);
+    }
+
+    // A refusal of the host says no story was made: the draft is not marked.
+    void aRefusedCreationLeavesTheDraftUnmarked()
+    {
+        testsupport::RunningHost host;
+        Instance w(host);
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        fill(w, studio);
+        host->script("POST", "/v1/stories",
+                     storyhost::Response::error(422, "invalid", "That story can't be made."));
+        QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
+        QTRY_VERIFY(studio->failureNotice());
+        QTRY_VERIFY(!w.store().isBusy(StoryStore::Busy::creating));
+        QVERIFY(!studio->sentMark());
+        QVERIFY(!studio->sentNotice());
+        QVERIFY(!QFile::exists(w.markPath()));
+        QVERIFY(QFile::exists(w.copyPath()));
+    }
+
+    // A fill that fails while a story is open behind the studio is told in
+    // the studio only; the reading screen stays quiet.
+    void aFailedFillIsToldOnceInTheStudio()
+    {
+        testsupport::RunningHost host;
+        {
+            auto guard = host->lock();
+            storyhost::seedStory(host->state(), "s1", 2);
+        }
+        Instance w(host);
+        QTRY_VERIFY(w.store().connection().isReady());
+        testsupport::finish(w.store().open(QStringLiteral("s1")));
+        QVERIFY(w.store().story());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        host->script("POST", "/v1/drafts/generate", storyhost::Response::error(500, "broken", "The writer tripped."));
+        QTest::mouseClick(w.button(studio, QStringLiteral("studio.writeDraft")), Qt::LeftButton);
+        QTRY_VERIFY(studio->failureNotice() && studio->failureNotice()->isVisible());
+        QCOMPARE(studio->failureNotice()->messageLabel()->text(), QStringLiteral("The writer tripped."));
+        QVERIFY(!w.store().lastFailure());
+        for (Notice* notice : w.app->mainWindow()->findChildren<Notice*>())
+            QVERIFY2(!notice->isVisible() || studio->isAncestorOf(notice), qPrintable(notice->messageLabel()->text()));
+        // Dismissed, it is gone.
+        QTest::mouseClick(studio->failureNotice()->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(!studio->failureNotice());
+    }
+
+    // While the host writes one field, "Write it for me" reads "Writing…"
+    // and sends nothing; once the field is written it asks again.
+    void oneFillOfTheWholeDraftAtATime()
+    {
+        testsupport::RunningHost host;
+        Instance w(host);
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        auto held = host->hold("POST", "/v1/drafts/generate");
+        QTest::mouseClick(w.button(studio, QStringLiteral("create.premise.write")), Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        auto* whole = qobject_cast<EmberButton*>(w.button(studio, QStringLiteral("studio.writeDraft")));
+        QVERIFY(whole);
+        QTRY_COMPARE(whole->text(), QStringLiteral("Writing…"));
+        QVERIFY(!whole->isEnabled());
+        QTest::mouseClick(whole, Qt::LeftButton);
+        held->release();
+        QTRY_VERIFY(!studio->draft()->premise().isEmpty());
+        QTRY_VERIFY(whole->isEnabled());
+        QCOMPARE(whole->text(), QStringLiteral("Write it for me"));
+        QTest::mouseClick(whole, Qt::LeftButton);
+        // Two in all: the refused press sent nothing.
+        QTRY_COMPARE(host->count("POST", "/v1/drafts/generate"), 2);
+        QTRY_VERIFY(whole->isEnabled());
+        QCOMPARE(host->count("POST", "/v1/drafts/generate"), 2);
+    }
+};
+
+QTEST_MAIN(TestStudioJourneys)
+#include "tst_studiojourneys.moc"
