@@ -24,16 +24,21 @@ Response notFound()
 // The page of at most `limit` turns before sequence `before` (all when none).
 Json pageOf(const Json& story, int limit, std::optional<long long> before, bool includeStory)
 {
-    std::vector<Json> earlier;
-    for (const Json& turn : story.value("turns", Json::array())) {
-        const long long sequence = turn.value("sequence", 0LL);
-        if (!before || sequence < *before)
-            earlier.push_back(turn);
+    // Pointers, not copies: a long story's every turn is otherwise copied
+    // for each page of two dozen.
+    std::vector<const Json*> earlier;
+    const auto found = story.find("turns");
+    if (found != story.end() && found->is_array()) {
+        for (const Json& turn : *found) {
+            const long long sequence = turn.value("sequence", 0LL);
+            if (!before || sequence < *before)
+                earlier.push_back(&turn);
+        }
     }
     const size_t count = std::min<size_t>(earlier.size(), size_t(limit));
     Json turns = Json::array();
     for (size_t i = earlier.size() - count; i < earlier.size(); ++i)
-        turns.push_back(earlier[i]);
+        turns.push_back(*earlier[i]);
 
     Json page = Json::object();
     if (includeStory)

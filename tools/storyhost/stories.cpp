@@ -140,10 +140,23 @@ Json* findStory(HostState& state, const std::string& id)
 
 Json storyForAnswer(const Json& story)
 {
-    Json answer = story;
-    Json& turns = answer["turns"];
-    if (turns.is_array() && turns.size() > 24)
-        turns.erase(turns.begin(), turns.end() - 24);
+    // Everything but the turns is copied; of these only the newest two dozen.
+    Json answer = Json::object();
+    for (auto it = story.begin(); it != story.end(); ++it) {
+        if (it.key() != "turns") {
+            answer[it.key()] = it.value();
+            continue;
+        }
+        const Json& turns = it.value();
+        if (!turns.is_array() || turns.size() <= 24) {
+            answer["turns"] = turns;
+            continue;
+        }
+        Json newest = Json::array();
+        for (auto turn = turns.end() - 24; turn != turns.end(); ++turn)
+            newest.push_back(*turn);
+        answer["turns"] = std::move(newest);
+    }
     return answer;
 }
 

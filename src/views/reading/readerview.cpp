@@ -202,8 +202,9 @@ ReaderView::ReaderView(Args args)
     m_inspector->setMaximumWidth(420);
     auto* inspectorColumn = new QVBoxLayout(m_inspector);
     inspectorColumn->setContentsMargins(0, 0, 0, 0);
+    // It takes the story when first shown: rebuilding its rows for every
+    // change while the column is closed is most of the cost of opening a story.
     m_storyInspector = new StoryInspectorView(m_store, StoryInspectorView::Placement::column, m_inspector);
-    m_storyInspector->setStory(m_column->story());
     inspectorColumn->addWidget(m_storyInspector);
     m_splitter->addWidget(m_inspector);
     m_splitter->setStretchFactor(0, 1);
@@ -270,7 +271,8 @@ void ReaderView::storyChanged()
 {
     applyTitle();
     const Domain::Story& s = m_column->story();
-    m_storyInspector->setStory(s);
+    if (m_showsInspector)
+        m_storyInspector->setStory(s);
     if (auto* settings = qobject_cast<StorySettingsView*>(m_sheets[1].data()))
         settings->setStory(s);
     if (m_showsSearch)
@@ -347,6 +349,7 @@ void ReaderView::rebuildToolbar()
         QStringLiteral("reader.inspector"), [this] {
             m_showsInspector = !m_showsInspector;
             if (m_showsInspector) {
+                m_storyInspector->setStory(m_column->story());
                 m_inspector->show();
                 m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
             } else {

@@ -1,0 +1,192 @@
+// Opening a story from the library, as a reader clicks its row: the time from
+// the click until the reading screen has painted passage text, and the longest
+// stall of the event loop meanwhile. The host sends the same newest page of
+// turns whatever the story's length, so a story of 1,000 passages should open
+// about as fast as one of 30.
+
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "common/linkopener.h"
+#include "mainwindow.h"
+#include "proseview.h"
+#include "quillmereapp.h"
+#include "reading/readerview.h"
+#include "rootview.h"
+#include "stories.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <time.h>
+
+namespace {
+
+template <class Done>
+bool runUntil(Done done, int timeoutMs = 60'000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Notes the first paint of passage text on a reading screen, and the longest
+// gap between the ticks of a 1 ms timer.
+class Watch : public QObject {
+public:
+    Watch()
+    {
+        qApp->installEventFilter(this);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.restart());
+        });
+        m_tick.start(1);
+    }
+    ~Watch() override { qApp->removeEventFilter(this); }
+    void expect()
+    {
+        m_painted = false;
+        m_longest = 0;
+        m_sinceTick.start();
+    }
+    bool painted() const { return m_painted; }
+    qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            auto* prose = widget ? qobject_cast<ProseView*>(widget->parentWidget()) : nullptr;
+            if (prose && prose->viewport() == widget && !prose->document()->isEmpty()) {
+                for (QWidget* up = prose; up; up = up->parentWidget()) {
+                    if (qobject_cast<ReaderView*>(up)) {
+                        m_painted = true;
+                        break;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+    bool m_painted = false;
+};
+
+struct App {
+    storyhost::StoryHost host;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+    std::unique_ptr<Watch> watch;
+
+    App()
+    {
+        host.start();
+        {
+            auto guard = host.lock();
+            storyhost::seedStory(host.state(), "short", 30, "Thirty Passages");
+            storyhost::seedStory(host.state(), "long", 1000, "A Thousand Passages");
+            storyhost::seedStory(host.state(), "other", 3, "Elsewhere");
+        }
+        AppServices services;
+        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
+                                                        JsonSettings::format());
+        auto secrets = std::make_unique<MemorySecretStore>();
+        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        services.secrets = std::move(secrets);
+        services.production = HostEndpoint::make(QUrl(QString::fromStdString(host.baseUrl())));
+        services.openUrl = immediateOpener([](const QUrl&) { return true; });
+        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+        if (!runUntil([&] { return app->store().connection().isReady() && app->store().library().size() >= 3; }))
+            qFatal("The library did not load.");
+        watch = std::make_unique<Watch>();
+    }
+    RootView* root() { return app->mainWindow()->root(); }
+    bool open(const QString& id)
+    {
+        watch->expect();
+        root()->selection().set(id);
+        return runUntil([&] { return watch->painted() && !app->store().openingStoryID(); });
+    }
+};
+
+// CPU time of the calling (main) thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+App& app()
+{
+    static App instance;
+    return instance;
+}
+
+void openStory(benchmark::State& state, const QString& id)
+{
+    App& a = app();
+    qint64 longest = 0;
+    double mainCpu = 0;
+    for (auto _ : state) {
+        // Away first, so that every click opens the story afresh.
+        if (!a.open(QStringLiteral("other")))
+            state.SkipWithError("The other story did not open.");
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        if (!a.open(id))
+            state.SkipWithError("The story was not painted.");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        mainCpu += threadCpuMs() - cpuBefore;
+        longest = std::max(longest, a.watch->longest());
+    }
+    state.counters["longestStallMs"] = double(longest);
+    // The main thread's share: what the window spends, not the host.
+    state.counters["mainCpuMs"] = mainCpu / double(state.iterations());
+}
+
+void thirtyPassages(benchmark::State& state)
+{
+    openStory(state, QStringLiteral("short"));
+}
+void thousandPassages(benchmark::State& state)
+{
+    openStory(state, QStringLiteral("long"));
+}
+// Interleaved: each pair runs under the same load.
+BENCHMARK(thirtyPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(thousandPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::instance().setPreferredDark(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
