@@ -74,7 +74,9 @@ QList<Break> breaksOf(QStringView line, qsizetype first, Within within)
     qsizetype from = first;
     while (from < line.size()) {
         const auto next = nextBreak(line, from, within);
-        if (!next)
+        // Between two characters only where the run is long past the limit:
+        // a block that ends a little past it (its space came late) stays whole.
+        if (!next || (!next->replaces && line.size() - (from - longest) <= longest + reach))
             break;
         breaks.append(*next);
         const qsizetype resumed = next->replaces ? next->at + 1 : next->at;
@@ -99,7 +101,9 @@ void insertLine(QTextCursor& cursor, QStringView line, const QTextCharFormat& fo
         // Broken within what is inserted, never at its start: what comes
         // before it is not judged here.
         const auto place = nextBreak(line, at + qMax<qsizetype>(room, within == Within::anywhere ? 1 : 0), within);
-        if (!place) {
+        const bool shortRun = place && !place->replaces &&
+                              line.size() - at + cursor.positionInBlock() <= longest + reach;
+        if (!place || shortRun) {
             cursor.insertText(line.sliced(at).toString(), format);
             return;
         }

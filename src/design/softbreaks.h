@@ -14,8 +14,9 @@
 //
 // A run with no space near the limit (Japanese, Chinese, one long token) may,
 // where the document allows it (`Within::anywhere`), be broken between two
-// characters instead: at a line-break opportunity, or else between two
-// characters a reader sees as separate (never inside a cluster). Such a break
+// characters instead, once it runs well past the limit: at a line-break
+// opportunity, or else between two characters a reader sees as separate
+// (never inside a cluster). Such a break
 // stands for nothing: `text` leaves it out, and a document position past it
 // is one more than the text position (`textPosition`, `documentPosition`).
 

@@ -254,12 +254,14 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(int, offset);
         const QString text = words(SoftBreaks::longest + 400, 3) + ideographs(SoftBreaks::longest + 400) +
-                             token(SoftBreaks::longest + 10);
+                             token(SoftBreaks::longest + 1500);
         Editor editor(kind);
         editor.setText(text);
         QCOMPARE(editor.text(), text);
-        const QList<int> breaks = breaksOf(editor.document());
-        QCOMPARE(breaks.size(), 3);
+        const QList<int> all = breaksOf(editor.document());
+        QVERIFY(all.size() >= 3);
+        // In place of a space, in the ideographs, in the token.
+        const QList<int> breaks{all.first(), all[1], all.last()};
         for (const int at : breaks) {
             editor.setText(text);
             QTextCursor cursor(editor.document());
@@ -330,8 +332,8 @@ private slots:
         QFETCH(quint32, seed);
         QRandomGenerator random(seed);
         const auto pick = [&](int n) { return int(random.bounded(quint32(n))); };
-        const QString first = words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 300) +
-                              QStringLiteral("\n") + token(SoftBreaks::longest + 200) + QStringLiteral(" ") +
+        const QString first = words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 2000) +
+                              QStringLiteral("\n") + token(SoftBreaks::longest + 1500) + QStringLiteral(" ") +
                               words(SoftBreaks::longest + 50, 5);
         Editor editor(kind);
         QWidget* widget = editor.widget();

@@ -2,6 +2,7 @@
 // of an unsent move, the keyboard, and stopping a passage being written.
 
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "emberbutton.h"
 #include "faults.h"
 #include "inkfield.h"
@@ -108,6 +109,7 @@ private slots:
         QTest::mouseClick(r.composer->chip(Mode::speak), Qt::LeftButton);
         QVERIFY(r.composer->field()->hasFocus());
         QTest::keyClicks(r.composer->field(), QStringLiteral("  Hello there  "));
+        r.h.clock().advance(RecoveryCopy::pauseMs);
         QCOMPARE(copyOf(r)->text, QStringLiteral("  Hello there  "));
         QCOMPARE(copyOf(r)->mode, Mode::speak);
         QVERIFY(r.composer->commitButton()->isEnabled());
@@ -182,7 +184,38 @@ private slots:
         again.show();
         QTest::keyClicks(again.field(), QStringLiteral("!"));
         QCOMPARE(again.text(), QStringLiteral("Sing!"));
+        // Kept after a pause in typing.
+        QCOMPARE(copyOf(fresh)->text, QStringLiteral("Sing"));
+        h.clock().advance(RecoveryCopy::pauseMs);
         QCOMPARE(copyOf(fresh), (ComposerDraft{.text = QStringLiteral("Sing!"), .mode = Mode::continue_}));
+    }
+
+    void aLongMoveIsCopiedAfterAPauseAndWhenTheFieldLosesFocus()
+    {
+        // A megabyte in the field: keystrokes write no copy, the pause does,
+        // and leaving the field writes what is pending at once.
+        Reading r(1);
+        r.screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.screen.get()));
+        QString text;
+        for (int i = 0; text.size() < 1024 * 1024; ++i)
+            text += QStringLiteral("word%1 ").arg(i);
+        auto* data = new QMimeData;
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        r.composer->field()->setFocus();
+        QTRY_VERIFY(r.composer->field()->hasFocus());
+        QTest::keySequence(r.composer->field(), QKeySequence::Paste);
+        QTest::keyClicks(r.composer->field(), QStringLiteral("abc"));
+        QCOMPARE(copyOf(r)->text, QString());
+        r.h.clock().advance(RecoveryCopy::pauseMs);
+        QCOMPARE(copyOf(r)->text, text + QStringLiteral("abc"));
+
+        QTest::keyClicks(r.composer->field(), QStringLiteral("de"));
+        QCOMPARE(copyOf(r)->text, text + QStringLiteral("abc"));
+        r.column->pane()->setFocus();
+        QTRY_VERIFY(!r.composer->field()->hasFocus());
+        QCOMPARE(copyOf(r)->text, text + QStringLiteral("abcde"));
     }
 
     void aRestartRestoresTextAndMode()

@@ -1,7 +1,7 @@
 // The passage editor: its recovery copy, when Save is possible, saving and
 // failing to save against the stand-in host, and the character count.
 
-#include "common/recoverycopy.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "inklabel.h"
 #include "reading/passageeditorview.h"

@@ -1,7 +1,7 @@
 // The story memory view, its editor with the recovery copies, and the story
 // notes editor, used as a reader uses them against the stand-in host.
 
-#include "common/recoverycopy.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "faults.h"

@@ -1,7 +1,7 @@
 #include "inspector/memorydocumenteditor.h"
 
 #include "common/plainmessagebox.h"
-#include "common/recoverycopy.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "fonts.h"

@@ -1,6 +1,6 @@
 #include "inspector/storynoteseditor.h"
 
-#include "common/recoverycopy.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
 #include "fonts.h"

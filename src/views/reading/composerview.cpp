@@ -4,6 +4,7 @@
 #include "choicegroup.h"
 #include "composerdraft.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "fonts.h"
@@ -160,6 +161,17 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     m_faces->addWidget(m_waitingBar);
     bar->addWidget(m_faces);
 
+    m_copy = new RecoveryCopy(
+        store.clock(),
+        [this] {
+            // The copy of the story the text was written in.
+            if (m_storyID.isEmpty())
+                return true;
+            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::composer,
+                                             ComposerDraft{.text = text(), .mode = m_mode});
+        },
+        this);
+
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::refresh);
     connect(&store, &StoryStore::connectionChanged, this, &ComposerView::refresh);
     connect(&store, &StoryStore::storyChanged, this, &ComposerView::storyChanged);
@@ -170,6 +182,12 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     storyChanged();
     setMode(m_mode);
     refresh();
+}
+
+// Taken down (the story closed, the window gone): what was typed last is kept.
+ComposerView::~ComposerView()
+{
+    m_copy->flush();
 }
 
 SelectChip* ComposerView::chip(Domain::ActionMode mode) const
@@ -216,7 +234,8 @@ void ComposerView::setMode(Domain::ActionMode mode)
 void ComposerView::textEdited()
 {
     m_prompt->setEmpty(m_field->document()->isEmpty());
-    persistDraft();
+    if (m_draftLoaded)
+        m_copy->changed();
     m_commit->setEnabled(canCommit());
 }
 
@@ -232,6 +251,7 @@ void ComposerView::commit()
         m_field->clear();
     }
     m_prompt->setEmpty(true);
+    m_copy->drop();
     if (const auto& story = m_store.story())
         m_store.draftStore().remove(m_store.draftIdentity(), story->id, DraftEditor::composer);
     m_sent = ComposerDraft{.text = taken, .mode = m_mode};
@@ -258,15 +278,6 @@ void ComposerView::followSentMove()
     m_field->setTextCursor(end);
 }
 
-void ComposerView::persistDraft()
-{
-    const auto& story = m_store.story();
-    if (!story)
-        return;
-    m_store.draftStore().save(m_store.draftIdentity(), story->id, DraftEditor::composer,
-                              ComposerDraft{.text = text(), .mode = m_mode});
-}
-
 void ComposerView::loadDraft()
 {
     if (m_draftLoaded)
@@ -287,7 +298,8 @@ void ComposerView::loadDraft()
         m_prompt->setEmpty(copy->text.isEmpty());
     }
     m_draftLoaded = true;
-    persistDraft();
+    // The copy exists from the first showing on.
+    m_copy->writeNow();
 }
 
 void ComposerView::storyChanged()
@@ -296,6 +308,8 @@ void ComposerView::storyChanged()
     if (id == m_storyID && m_draftLoaded)
         return;
     if (id != m_storyID) {
+        // What was typed for the story before is kept as that story's.
+        m_copy->flush();
         m_storyID = id;
         m_draftLoaded = false;
     }
@@ -348,6 +362,8 @@ bool ComposerView::eventFilter(QObject* watched, QEvent* event)
             commit();
             return true;
         }
+        if (event->type() == QEvent::FocusOut && m_copy)
+            m_copy->flush();
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             m_well->setOutline(event->type() == QEvent::FocusIn ? ModeStyle::of(m_mode).color.withOpacity(0.55)
                                                                 : Ink::hairlineLit);

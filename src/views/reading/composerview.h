@@ -8,7 +8,8 @@
 // Ctrl+Return (or Ctrl+Enter) in the field sends, obeying canCommit; the field
 // claims the key first, so the window's "Continue" on the same key stays
 // silent while the field has focus. An unsent move is kept as a recovery copy
-// on every change of the text.
+// (RecoveryCopy): after a pause in typing, and at once when the field loses
+// the focus, another story opens or the composer goes.
 
 #include "composerdraft.h"
 #include "domainenums.h"
@@ -26,6 +27,7 @@ class GrowingTextEdit;
 class PromptOverlay;
 class QLabel;
 class QStackedWidget;
+class RecoveryCopy;
 class SelectChip;
 class StoryStore;
 
@@ -33,6 +35,7 @@ class ComposerView : public QWidget {
     Q_OBJECT
 public:
     ComposerView(StoryStore& store, Announcer& announcer, QWidget* parent = nullptr);
+    ~ComposerView() override;
 
     // The send rule, as a pure function.
     static bool canCommit(bool generating, bool connectionReady, Domain::ActionMode mode, const QString& text);
@@ -58,7 +61,6 @@ protected:
 
 private:
     void textEdited();
-    void persistDraft();
     void loadDraft();
     void storyChanged();
     void refresh();
@@ -85,4 +87,5 @@ private:
     QWidget* m_waitingBar;
     QPointer<ActivityStrip> m_strip;
     EmberButton* m_stop;
+    RecoveryCopy* m_copy = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "passageeditorview.h"
 
 #include "common/plainbutton.h"
-#include "common/recoverycopy.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "fonts.h"
 #include "inklabel.h"

@@ -4,10 +4,13 @@
 // every keystroke. A change is written `pauseMs` after the last change, and
 // never later than `longestWaitMs` after the first change still unwritten, so
 // a process killed outright loses at most the last second of typing. Pending
-// changes are written at once when the editor asks (`flush`, as it closes),
-// when the application quits and when focus leaves the window. The copy is
-// built only when it is written, so a keystroke in a long text costs nothing
-// here. Time comes from the given clock.
+// changes are written at once when the editor asks (`flush`, as it closes or
+// loses the focus), when the application quits, when focus leaves a window
+// and when the application goes to the background. A write that fails keeps
+// the change pending: it is tried again after the longest wait, and at once
+// at each of those moments. The copy is built only when it is written, so a
+// keystroke in a long text costs nothing here. Time comes from the given
+// clock.
 
 #include "clock.h"
 
@@ -28,17 +31,22 @@ public:
 
     // Notes a change: it will be written after the pause.
     void changed();
-    // Writes a pending change now; nothing when none is pending.
-    void flush();
     // Writes now, pending change or not (the first copy when an editor opens).
     bool writeNow();
     // Forgets a pending change (the copy was just removed after a save).
     void drop();
     bool isPending() const { return m_pending; }
 
+public slots:
+    // Writes a pending change now; nothing when none is pending.
+    void flush();
+
 signals:
     // A write ended: whether the copy reached the disk.
     void written(bool ok);
+
+private slots:
+    void applicationStateChanged(Qt::ApplicationState state);
 
 private:
     void schedule();

@@ -1,0 +1,220 @@
+// A megabyte in every kind of editor the reader types into: the kit's
+// multi-line field, the composer and the notes sheet (the editor the memory
+// and passage sheets share). A keystroke (typing a letter and taking it back
+// at the end of the text, then the same in its middle) should cost under a
+// frame, 16 ms, and pasting the whole text into the empty editor under
+// 100 ms, whether the text is one paragraph, paragraphs, 100,000 ideographs
+// without a space, or one token without a space. Google Benchmark gives wall
+// and CPU time; the machine's load changes both.
+
+#include "announcer.h"
+#include "fonts.h"
+#include "inkfield.h"
+#include "inspector/storynoteseditor.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "reading/composerview.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+enum Shape { oneParagraph, paragraphs, ideographs, token };
+enum Kind { field, composer, notes };
+
+QString textOf(Shape shape)
+{
+    constexpr qsizetype megabyte = 1 << 20;
+    QString text;
+    text.reserve(megabyte + 200);
+    switch (shape) {
+    case oneParagraph:
+    case paragraphs:
+        for (int n = 0; text.size() < megabyte; ++n)
+            text += QStringLiteral("Mara keeps the keys and will not say where the ninth one went; the lamps are lit "
+                                   "at noon.") +
+                    (shape == paragraphs && n % 9 == 8 ? QStringLiteral("\n\n") : QStringLiteral(" "));
+        break;
+    case ideographs:
+        for (int i = 0; i < 100000; ++i)
+            text += QChar(0x4e00 + (i * 37) % 5000);
+        break;
+    case token:
+        for (int i = 0; text.size() < megabyte; ++i)
+            text += QChar(u'a' + i % 26);
+        break;
+    }
+    return text;
+}
+
+// A store that talks to no host, with its recovery copies in a folder of its own.
+struct Desk {
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath(QStringLiteral("settings.json")), JsonSettings::format()};
+    MemorySecretStore secrets;
+    StoryStore store{{.defaults = settings,
+                      .secrets = secrets,
+                      .draftFolder = folder.filePath(QStringLiteral("drafts"))}};
+    RecordingAnnouncer announcer;
+};
+
+// One editor on screen, of the given kind, holding `text`.
+struct Shown {
+    Desk desk;
+    std::unique_ptr<QWidget> top;
+    QWidget* editor = nullptr;
+
+    Shown(Kind kind, const QString& text)
+    {
+        switch (kind) {
+        case field: {
+            auto* ink = new InkField(QStringLiteral("Notes"), QStringLiteral("Write"), LineRange{3, 8});
+            top.reset(ink);
+            ink->setText(text);
+            editor = ink->entry();
+            break;
+        }
+        case composer: {
+            auto* view = new ComposerView(desk.store, desk.announcer);
+            top.reset(view);
+            view->field()->setText(text);
+            editor = view->field();
+            break;
+        }
+        case notes: {
+            auto* view = new StoryNotesEditorView(desk.store, QStringLiteral("s1"), text);
+            top.reset(view);
+            editor = view->field();
+            break;
+        }
+        }
+        top->resize(560, 460);
+        top->show();
+        editor->setFocus();
+        settle();
+    }
+
+    // Lets the editor finish laying its text out (Qt does it in slices
+    // after showing), so a keystroke is measured alone.
+    static void settle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    void moveTo(double fraction)
+    {
+        if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+            QTextCursor cursor(rich->document());
+            cursor.setPosition(int((rich->document()->characterCount() - 1) * fraction));
+            rich->setTextCursor(cursor);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+            QTextCursor cursor(plain->document());
+            cursor.setPosition(int((plain->document()->characterCount() - 1) * fraction));
+            plain->setTextCursor(cursor);
+        }
+    }
+
+    void key(Qt::Key key, const QString& text)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &release);
+        // What the event loop does after a key: a queued break, the repaint.
+        QCoreApplication::processEvents();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(editor))
+            area->viewport()->repaint();
+    }
+};
+
+// Arguments: the editor's kind, the text's shape, and where the caret is
+// (0: at the end, 1: in the middle). One iteration is one keystroke.
+void keystroke(benchmark::State& state)
+{
+    Shown shown(Kind(state.range(0)), textOf(Shape(state.range(1))));
+    shown.moveTo(state.range(2) == 0 ? 1.0 : 0.5);
+    Shown::settle();
+    bool typed = false;
+    for (auto _ : state) {
+        if (!typed)
+            shown.key(Qt::Key_A, QStringLiteral("a"));
+        else
+            shown.key(Qt::Key_Backspace, QString());
+        typed = !typed;
+    }
+}
+
+// Arguments: the editor's kind and the text's shape. One iteration pastes the
+// whole text into the empty editor with the paste key.
+void paste(benchmark::State& state)
+{
+    const QString text = textOf(Shape(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<Shown>(Kind(state.range(0)), QString());
+        auto* data = new QMimeData;
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(shown->editor, &press);
+        QCoreApplication::processEvents();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(shown->editor))
+            area->viewport()->repaint();
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+
+void kinds(benchmark::internal::Benchmark* b, bool places)
+{
+    for (const int kind : {field, composer, notes})
+        for (const int shape : {oneParagraph, paragraphs, ideographs, token}) {
+            if (places) {
+                b->Args({kind, shape, 0});
+                b->Args({kind, shape, 1});
+            } else {
+                b->Args({kind, shape});
+            }
+        }
+}
+
+BENCHMARK(keystroke)
+    ->Apply([](benchmark::internal::Benchmark* b) { kinds(b, true); })
+    ->ArgNames({"kind", "shape", "middle"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
+BENCHMARK(paste)
+    ->Apply([](benchmark::internal::Benchmark* b) { kinds(b, false); })
+    ->ArgNames({"kind", "shape"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::instance().setPreferredDark(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

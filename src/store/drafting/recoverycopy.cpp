@@ -1,0 +1,74 @@
+#include "drafting/recoverycopy.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+RecoveryCopy::RecoveryCopy(Clock& clock, Write write, QObject* parent)
+    : QObject(parent), m_clock(clock), m_write(std::move(write))
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    connect(app, &QCoreApplication::aboutToQuit, this, &RecoveryCopy::flush);
+    // A GUI application tells when the focus window changes and when it goes
+    // to the background; the store listens by name, with no GUI library.
+    const QMetaObject* meta = app->metaObject();
+    if (meta->indexOfSignal("focusWindowChanged(QWindow*)") >= 0)
+        connect(app, SIGNAL(focusWindowChanged(QWindow*)), this, SLOT(flush()));
+    if (meta->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0)
+        connect(app, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
+                SLOT(applicationStateChanged(Qt::ApplicationState)));
+}
+
+void RecoveryCopy::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        flush();
+}
+
+void RecoveryCopy::changed()
+{
+    const qint64 now = m_clock.elapsedMs();
+    if (!m_pending)
+        m_firstChange = now;
+    m_pending = true;
+    m_lastChange = now;
+    schedule();
+}
+
+void RecoveryCopy::schedule()
+{
+    // The pause after the last change, cut short by the longest wait.
+    const qint64 due = std::min(m_lastChange + pauseMs, m_firstChange + longestWaitMs);
+    m_timer.cancel();
+    m_timer = m_clock.after(due - m_clock.elapsedMs(), this, [this] { flush(); });
+}
+
+void RecoveryCopy::flush()
+{
+    if (m_pending)
+        writeNow();
+}
+
+bool RecoveryCopy::writeNow()
+{
+    m_timer.cancel();
+    const bool ok = m_write ? m_write() : false;
+    m_pending = !ok;
+    if (!ok) {
+        // Tried again once the longest wait has passed, counted from now,
+        // so a disk that keeps refusing is not asked at every keystroke.
+        const qint64 now = m_clock.elapsedMs();
+        m_firstChange = now;
+        m_lastChange = now + longestWaitMs;
+        schedule();
+    }
+    emit written(ok);
+    return ok;
+}
+
+void RecoveryCopy::drop()
+{
+    m_timer.cancel();
+    m_pending = false;
+}

@@ -1,0 +1,111 @@
+// An editor's recovery copy is written after a pause in typing, never on every
+// keystroke, and never later than the longest wait after the first unwritten
+// change; a write that fails leaves the change pending, tried again after the
+// longest wait and at once when asked, until one reaches the disk.
+
+#include "clock.h"
+#include "drafting/recoverycopy.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestRecoveryCopy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writtenAfterAPauseNotPerKeystroke()
+    {
+        VirtualClock clock;
+        int writes = 0;
+        RecoveryCopy copy(clock, [&] {
+            ++writes;
+            return true;
+        });
+        for (int i = 0; i < 3; ++i) {
+            copy.changed();
+            clock.advance(RecoveryCopy::pauseMs / 4);
+        }
+        QCOMPARE(writes, 0);
+        QVERIFY(copy.isPending());
+        clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(writes, 1);
+        QVERIFY(!copy.isPending());
+
+        // Typing without a pause is written once the longest wait has passed.
+        for (qint64 t = 0; t <= RecoveryCopy::longestWaitMs; t += RecoveryCopy::pauseMs / 2) {
+            copy.changed();
+            clock.advance(RecoveryCopy::pauseMs / 2);
+        }
+        QCOMPARE(writes, 2);
+
+        // Asked at once (the field lost the focus, the editor closes).
+        copy.changed();
+        copy.flush();
+        QCOMPARE(writes, 3);
+        copy.flush();
+        QCOMPARE(writes, 3);
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(writes, 3);
+    }
+
+    void aFailedWriteStaysPending()
+    {
+        VirtualClock clock;
+        bool disk = false;
+        int tries = 0;
+        RecoveryCopy copy(clock, [&] {
+            ++tries;
+            return disk;
+        });
+        QSignalSpy written(&copy, &RecoveryCopy::written);
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(tries, 1);
+        QCOMPARE(written.takeFirst().value(0).toBool(), false);
+        QVERIFY(copy.isPending());
+
+        // Not asked again at each keystroke, but after the longest wait.
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs / 2);
+        QCOMPARE(tries, 1);
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(tries, 2);
+        QVERIFY(copy.isPending());
+
+        // Asked at once, and written once the disk takes it.
+        disk = true;
+        copy.flush();
+        QCOMPARE(tries, 3);
+        QVERIFY(!copy.isPending());
+        QCOMPARE(written.last().value(0).toBool(), true);
+        clock.advance(10 * RecoveryCopy::longestWaitMs);
+        QCOMPARE(tries, 3);
+
+        // The first copy of an editor that fails is kept trying too.
+        disk = false;
+        QVERIFY(!copy.writeNow());
+        QVERIFY(copy.isPending());
+        disk = true;
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(tries, 5);
+        QVERIFY(!copy.isPending());
+    }
+
+    void aDroppedChangeIsNotWritten()
+    {
+        VirtualClock clock;
+        int writes = 0;
+        RecoveryCopy copy(clock, [&] {
+            ++writes;
+            return true;
+        });
+        copy.changed();
+        copy.drop();
+        clock.advance(10 * RecoveryCopy::longestWaitMs);
+        copy.flush();
+        QCOMPARE(writes, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecoveryCopy)
+#include "tst_recoverycopy.moc"
