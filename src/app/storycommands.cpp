@@ -1,6 +1,7 @@
 #include "storycommands.h"
 
 #include "storystore.h"
+#include "kit.h"
 
 #include <QAction>
 #include <QMenu>
@@ -67,7 +68,7 @@ void StoryCommands::follow()
     m_newStory->setEnabled(now.newStory);
     // Why it cannot be chosen, where the menu and assistive tools show it.
     const QString why = signedOut ? QStringLiteral("Sign in to start a new story.") : QString();
-    m_newStory->setToolTip(why.isEmpty() ? m_newStory->text() : why);
+    m_newStory->setToolTip(Kit::plainToolTip(why.isEmpty() ? m_newStory->text() : why));
     m_newStory->setStatusTip(why);
     m_continue->setEnabled(now.continueStory);
     m_rewrite->setEnabled(now.rewrite);

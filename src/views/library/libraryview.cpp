@@ -413,8 +413,13 @@ void LibraryView::showLoadProblem(const std::optional<Store::Trouble>& trouble)
 void LibraryView::followConnection()
 {
     const Store::Connection& connection = m_store.connection();
-    delete m_notice;
-    m_notice = nullptr;
+    // The notice may be going away from inside its own "Try again".
+    if (m_notice) {
+        m_notice->setObjectName(QString());
+        m_notice->hide();
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
     if (const Store::Trouble* trouble = connection.trouble()) {
         QPointer<StoryStore> store(&m_store);
         m_notice = new Notice({.kind = Notice::Kind::trouble,

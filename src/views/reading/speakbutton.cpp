@@ -57,7 +57,7 @@ void SpeakButton::tellTrouble()
     m_told = trouble;
     refresh();
     if (isVisible())
-        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), *trouble, this);
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), Kit::plainToolTip(*trouble), this);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

@@ -2,6 +2,7 @@
 
 #include "common/inklabel.h"
 #include "fonts.h"
+#include "kit.h"
 #include "storystore.h"
 
 #include <QEvent>
@@ -55,8 +56,8 @@ void ServiceStatusLine::follow()
     m_full = now ? now->text : QString();
     m_line->setAccessibleName(now ? spoken(*now) : QString());
     setAccessibleName(m_line->accessibleName());
-    setToolTip(m_full);
-    m_line->setToolTip(m_full);
+    setToolTip(Kit::plainToolTip(m_full));
+    m_line->setToolTip(Kit::plainToolTip(m_full));
     updateGeometry();
     elide();
 }
