@@ -115,9 +115,9 @@ private slots:
         a.host->clearScripts();
         const int healthBefore = a.host->count("GET", "/v1/health");
         const int readsBefore = a.host->count("GET", "/v1/stories");
-        // The connection watch's next beat.
-        a.clock.advance(20'000);
-        QTRY_VERIFY(a.host->count("GET", "/v1/health") > healthBefore);
+        // The connection watch's next beat, however late its wait began:
+        // the clock moves on a second at a time until the host is asked.
+        QTRY_VERIFY((a.clock.advance(1'000), a.host->count("GET", "/v1/health") > healthBefore));
         QTRY_COMPARE(a.library()->model()->rowCount(), 2);
         QVERIFY(a.host->count("GET", "/v1/stories") > readsBefore);
         QVERIFY(a.library()->list()->isVisible());

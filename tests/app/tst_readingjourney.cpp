@@ -14,6 +14,7 @@
 #include "testsupport.h"
 
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "library/librarymodel.h"
 #include "library/libraryview.h"
 #include "reading/readerview.h"
@@ -285,10 +286,14 @@ private slots:
         QTRY_VERIFY((plans = j.notice(QStringLiteral("See plans"))) && plans->detailLabel());
         QCOMPARE(plans->detailLabel()->text(), QStringLiteral("Your story is as you left it."));
         QVERIFY(!j.notice(QStringLiteral("Try again")));
-        const auto copy = j.store().draftStore().read<ComposerDraft>(j.store().draftIdentity(), QStringLiteral("s1"),
-                                                                     DraftEditor::composer);
-        QVERIFY(copy);
-        QCOMPARE(copy->text, QStringLiteral("Knock on the lighthouse door"));
+        // The copy is written once the composer has been still for a pause.
+        j.clock.advance(RecoveryCopy::pauseMs);
+        const auto copied = [&j] {
+            return j.store().draftStore().read<ComposerDraft>(j.store().draftIdentity(), QStringLiteral("s1"),
+                                                              DraftEditor::composer);
+        };
+        QTRY_VERIFY(copied());
+        QCOMPARE(copied()->text, QStringLiteral("Knock on the lighthouse door"));
         QCOMPARE(j.host->count("POST", turnsRoute), 1);
         // The reader goes to the plans; the move stays where it was written.
         QTest::mouseClick(plans->actionButton(), Qt::LeftButton);

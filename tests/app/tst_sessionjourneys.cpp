@@ -228,9 +228,9 @@ private slots:
         const QString identity = a.store().draftIdentity();
 
         a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
-        // The connection watch's next beat asks who the key belongs to.
-        a.clock.advance(20'000);
-        QTRY_VERIFY(a.store().requiresSignIn());
+        // The connection watch's next beat asks who the key belongs to,
+        // however late its wait began.
+        QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
         QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
         const auto copy =
             a.store().draftStore().read<StoryDraftRecovery>(identity, QString(), DraftEditor::creation);
@@ -340,8 +340,9 @@ private slots:
             a.start();
             a.readyAs(kReader);
             a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
-            // The connection watch's next beat asks who the key belongs to.
-            a.clock.advance(20'000);
+            // The connection watch's next beat asks who the key belongs to,
+            // however late its wait began.
+            QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
         } else {
             a.start(true, [&](MemorySecretStore& keyring) {
                 if (cause == QLatin1String("locked"))
