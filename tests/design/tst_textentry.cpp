@@ -243,7 +243,7 @@ private slots:
              {Qt::Key_Left, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Backspace}},
             {QStringLiteral("Delete, Return, Backspace"), {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Backspace}},
         };
-        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")})
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")})
             for (const auto& [name, keys] : sequences)
                 for (const int offset : {0, -1, 1})
                     QTest::addRow("%s: %s at %d", qPrintable(kind), qPrintable(name), offset) << kind << keys << offset;
@@ -293,12 +293,12 @@ private slots:
         // U+FDD0 and U+FDD1 start a block in Qt as a line break does, and
         // read back as one, never as the space a break stands for.
         const QString text = words(SoftBreaks::longest + 400, 1);
-        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
             Editor editor(kind);
             editor.setText(text);
             const int at = breaksOf(editor.document()).value(0);
             QVERIFY(at > 0);
-            for (const QString pasted : {QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("x\u2029y")}) {
+            for (const QString& pasted : {QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("x\u2029y")}) {
                 editor.setText(text);
                 QTextCursor cursor(editor.document());
                 cursor.setPosition(at);
@@ -318,7 +318,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<quint32>("seed");
-        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain")})
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")})
             for (const quint32 seed : {11u, 29u, 47u})
                 QTest::addRow("%s, seed %u", qPrintable(kind), seed) << kind << seed;
     }
@@ -473,7 +473,7 @@ private slots:
             flags += QStringLiteral("\U0001F1EF\U0001F1F5");
         for (int i = 0; i < 12000; ++i)
             mixed += QStringLiteral("\u65e5\u672c\u8a9e\u3001");
-        for (const QString kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("long text")}) {
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("long text")}) {
             QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(100000);
             QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(100000);
             QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents;
