@@ -1,6 +1,7 @@
 // Compressed reply bodies decoded the same however the network cuts them.
 
 #include "contentdecoder.h"
+#include "deflated.h"
 
 #include <QTest>
 #include <limits>
@@ -10,22 +11,9 @@ namespace {
 
 using Coding = ContentDecoder::Coding;
 
-// `bytes` in a gzip member (windowBits 31), a zlib stream (15) or raw deflate (-15).
 QByteArray compressed(const QByteArray& bytes, int windowBits, int level = Z_BEST_COMPRESSION)
 {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2");
-    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        qFatal("deflate");
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return testsupport::deflated(bytes, windowBits, level);
 }
 
 struct Decoded {

@@ -2,6 +2,7 @@
 // answers with exactly the bytes a test gives.
 
 #include "clienttesting.h"
+#include "deflated.h"
 #include "httpexchange.h"
 
 #include <QSslCertificate>
@@ -147,19 +148,7 @@ private:
 // `bytes` in a gzip member (windowBits 31) or a zlib stream (15).
 QByteArray compressed(const QByteArray& bytes, int windowBits = 31)
 {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2");
-    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        qFatal("deflate");
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return testsupport::deflated(bytes, windowBits, Z_BEST_SPEED);
 }
 
 // 200,000 bytes that compress only a little, so that half of their gzip form

@@ -11,6 +11,8 @@
 #include <utility>
 #include <zlib.h>
 
+#include "deflated.h"
+
 namespace testsupport {
 
 inline QByteArray littleEndian(quint32 value, int bytes)
@@ -106,20 +108,7 @@ inline QByteArray progressiveJpegBomb()
 // `bytes` as one gzip member, as a compressed drawing (.svgz) comes.
 inline QByteArray gzipped(const QByteArray& bytes)
 {
-    z_stream z{};
-    // 15 bits of window, +16: a gzip member.
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2");
-    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        qFatal("deflate");
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return deflated(bytes, 15 + 16, Z_BEST_COMPRESSION, 9);
 }
 
 // About 400 KB: a compressed drawing (.svgz) of 64 × 64 that inflates to
