@@ -40,34 +40,13 @@ using testsupport::finish;
 
 namespace {
 
-struct App {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
+struct App : apptesting::RunningApp {
     App()
+        : RunningApp([](storyhost::Json& story, storyhost::HostState& state) {
+              story["settings"]["visualsEnabled"] = true;
+              state.comfyReady = true;
+          })
     {
-        {
-            auto guard = host->lock();
-            storyhost::Json& story = storyhost::seedStory(host->state(), "s1", 2);
-            story["settings"]["visualsEnabled"] = true;
-            host->state().comfyReady = true;
-        }
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
-        app->show();
-        QTRY_VERIFY(app->store().connection().isReady());
-    }
-    ~App() { app.reset(); }
-
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->findChild<RootView*>(); }
-    ReaderView* openStory()
-    {
-        finish(store().open(QStringLiteral("s1")));
-        ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
-        return reader;
     }
     static QDialog* shownSheet(const QString& name)
     {

@@ -38,38 +38,25 @@ const std::string rollsRoute = "/v1/stories/:id/rolls";
 const std::string settingsRoute = "/v1/stories/:id/settings";
 
 // Story "s1" in tabletop mode with one saved sheet, open in the running app.
-struct App {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
+struct App : apptesting::RunningApp {
     App()
+        : RunningApp(
+              [](Json& story, storyhost::HostState&) {
+                  story["settings"]["gameMode"] = "tabletop";
+                  story["reader"] = Json{{"keepsakes", Json::array()},
+                                         {"rolls", Json::array()},
+                                         {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
+                                                                                    {"name", "Ada"},
+                                                                                    {"description", ""},
+                                                                                    {"attributes", Json::array()},
+                                                                                    {"resources", Json::array()},
+                                                                                    {"inventory", Json::array()}}})}}}};
+              },
+              // The newest build: no update notice takes the keyboard.
+              [](AppServices& services) { services.runningBuild = 1'000'000; })
     {
-        {
-            auto guard = host->lock();
-            Json& story = storyhost::seedStory(host->state(), "s1", 2);
-            story["settings"]["gameMode"] = "tabletop";
-            story["reader"] = Json{{"keepsakes", Json::array()},
-                                   {"rolls", Json::array()},
-                                   {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
-                                                                              {"name", "Ada"},
-                                                                              {"description", ""},
-                                                                              {"attributes", Json::array()},
-                                                                              {"resources", Json::array()},
-                                                                              {"inventory", Json::array()}}})}}}};
-        }
-        AppServices services = apptesting::signedInServices(host, clock, sandbox);
-        // The newest build: no update notice takes the keyboard.
-        services.runningBuild = 1'000'000;
-        app = std::make_unique<QuillmereApp>(std::move(services));
-        app->show();
-        QTRY_VERIFY(app->store().connection().isReady());
     }
-    ~App() { app.reset(); }
 
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->findChild<RootView*>(); }
     // The tabletop page in the reader-powers sheet, the sheet active.
     TabletopPage* openTabletop()
     {

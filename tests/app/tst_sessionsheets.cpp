@@ -35,34 +35,8 @@ using testsupport::finish;
 
 namespace {
 
-struct App {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
-    App()
-    {
-        {
-            auto guard = host->lock();
-            storyhost::Json& story = storyhost::seedStory(host->state(), "s1", 2);
-            story["settings"]["visualsEnabled"] = true;
-        }
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
-        app->show();
-        QTRY_VERIFY(app->store().connection().isReady());
-    }
-    ~App() { app.reset(); }
-
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->findChild<RootView*>(); }
-    ReaderView* openStory()
-    {
-        finish(store().open(QStringLiteral("s1")));
-        ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
-        return reader;
-    }
+struct App : apptesting::RunningApp {
+    App() : RunningApp([](storyhost::Json& story, storyhost::HostState&) { story["settings"]["visualsEnabled"] = true; }) {}
     // The sheets shown over the window now; with `keyless` false, only
     // those that need a key (the update notice of the stand-in host's newer
     // build needs none and stays).
@@ -83,12 +57,13 @@ struct App {
                 return sheet;
         return nullptr;
     }
-    // The host refuses the key on the next read: the session ends.
+    // The host refuses the key on the next reads: the session ends, whichever
+    // read of the library (this one or one the app made itself) is refused.
     void refuseTheKey()
     {
-        host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."));
+        host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."), 10);
         finish(store().refreshLibrary());
-        QVERIFY(store().requiresSignIn());
+        QTRY_VERIFY(store().requiresSignIn());
     }
 };
 
