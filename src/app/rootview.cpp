@@ -2,6 +2,7 @@
 
 #include "flagsheet.h"
 #include "ink.h"
+#include "kit.h"
 #include "powers/readerpowerspresentation.h"
 #include "sessionsheets.h"
 #include "storystore.h"
@@ -138,6 +139,14 @@ void RootView::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     m_alerts->startUpdateCheck();
+}
+
+bool RootView::focusNextPrevChild(bool next)
+{
+    // Rows, notices and bars are made as they come, each at the end of the
+    // window's chain: the chain is brought in line with the layout as Tab uses it.
+    Kit::orderTabsByLayout(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void RootView::followSignIn()

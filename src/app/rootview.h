@@ -62,6 +62,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab follows the screen: the sidebar from its header down, then the
+    // detail column, whenever their rows, notices and bars were made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void followSignIn();

@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
@@ -176,7 +177,9 @@ void collectTabStops(QWidget* widget, QList<QWidget*>& stops, QSet<QWidget*>& se
     seen.insert(widget);
     if (!widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
         stops.append(widget);
-        return;
+        // A scrolling pane is a stop of its own, then come the controls it scrolls.
+        if (!qobject_cast<QAbstractScrollArea*>(widget))
+            return;
     }
     if (QLayout* layout = widget->layout())
         collectTabStops(layout, stops, seen);

@@ -43,7 +43,8 @@ void shareOneWidth(const QList<QWidget*>& group);
 // Chains the Tab order of the controls inside `root` in the order its
 // layouts hold them, depth first: top to bottom down a column, leading to
 // trailing along a row. Tab then follows what the screen shows, not the
-// order the widgets were made in (rows made later would come last).
+// order the widgets were made in (rows made later would come last). A
+// scrolling pane comes before the controls it holds.
 void orderTabsByLayout(QWidget* root);
 
 } // namespace Kit

@@ -3,6 +3,7 @@
 #include "common/inklabel.h"
 #include "common/plainbutton.h"
 #include "fonts.h"
+#include "kit.h"
 #include "pathpreviewpage.h"
 #include "pathspieces.h"
 #include "smallcontrols.h"
@@ -86,6 +87,12 @@ void PathsSheet::back()
     m_titles.removeLast();
     m_stack->setCurrentIndex(m_stack->count() - 1);
     refreshBar();
+}
+
+bool PathsSheet::focusNextPrevChild(bool next)
+{
+    Kit::orderTabsByLayout(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void PathsSheet::refreshBar()

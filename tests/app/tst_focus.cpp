@@ -1,0 +1,210 @@
+// Where the keyboard goes over the whole application, driven with real Tab
+// and Space presses: Tab follows the screen (the library column, then the
+// detail; the reading screen's toolbar, column and composer, rows made
+// later included; the paths sheet, its preview made as a path loads).
+
+#include "apptesting.h"
+#include "demo.h"
+#include "emberbutton.h"
+#include "inkfield.h"
+#include "stampedkeys.h"
+
+#include "library/libraryview.h"
+#include "paths/pathpreviewpage.h"
+#include "paths/pathtreeview.h"
+#include "paths/storypathspage.h"
+#include "reading/composerview.h"
+#include "reading/readerview.h"
+#include "reading/readingcolumn.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+using storyhost::Json;
+using testsupport::stampedKey;
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string storyRoute = "/v1/stories/:id";
+
+// A control by the nearest name it stands under (a search field's entry by the field's).
+QString nameOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    return QString();
+}
+
+// The controls Tab (or Shift+Tab) reaches from the focused one, once round
+// the window: the first is the focused control itself.
+QList<QWidget*> tabRound(bool forward = true)
+{
+    QList<QWidget*> round;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || (!round.isEmpty() && now == round.first()))
+            break;
+        round << now;
+        QTest::keyClick(now, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+    }
+    return round;
+}
+
+QStringList namesOf(const QList<QWidget*>& controls)
+{
+    QStringList names;
+    for (QWidget* w : controls)
+        names << nameOf(w);
+    return names;
+}
+
+// Which part of the screen a control stands in, numbered down the screen.
+int partOf(QWidget* control, const QList<QWidget*>& parts)
+{
+    for (int i = 0; i < parts.size(); ++i)
+        if (parts[i] && (parts[i] == control || parts[i]->isAncestorOf(control)))
+            return i;
+    return -1;
+}
+
+// `expected` come in this order in `names`, with anything between.
+void verifyInOrder(const QStringList& names, const QStringList& expected)
+{
+    qsizetype at = -1;
+    for (const QString& name : expected) {
+        const qsizetype found = names.indexOf(name, at + 1);
+        QVERIFY2(found > at, qPrintable(name + QStringLiteral(" after the ") + QString::number(at) +
+                                        QStringLiteral("th in ") + names.join(QLatin1Char(' '))));
+        at = found;
+    }
+}
+
+// Tab goes through `parts` in the order given, each part once, none left out.
+void verifyPartsInOrder(const QList<QWidget*>& round, const QList<QWidget*>& parts)
+{
+    int last = -1;
+    QList<int> seen;
+    for (QWidget* control : round) {
+        const int part = partOf(control, parts);
+        if (part < 0)
+            continue;
+        QVERIFY2(part >= last, qPrintable(nameOf(control) + QStringLiteral(" after part ") + QString::number(last) +
+                                          QStringLiteral(" in ") + namesOf(round).join(QLatin1Char(' '))));
+        last = part;
+        if (!seen.contains(part))
+            seen << part;
+    }
+    QCOMPARE(seen.size(), parts.size());
+}
+
+struct App : apptesting::RunningApp {
+    explicit App(const std::function<void(Json&, storyhost::HostState&)>& seed = {})
+        : RunningApp(seed,
+                     // The newest build: no update notice takes the keyboard.
+                     [](AppServices& services) { services.runningBuild = 1'000'000; })
+    {
+    }
+    QWidget* window() { return app->mainWindow(); }
+    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
+    void focus(QWidget* control)
+    {
+        QVERIFY(control);
+        QWidget* top = control->window();
+        top->raise();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+};
+
+} // namespace
+
+class TestFocus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The library column from its header down, then the detail beside it.
+    void tabFollowsTheLibrary()
+    {
+        App a;
+        auto* sidebar = a.root()->findChild<LibraryView*>();
+        QTRY_VERIFY(sidebar->list()->isVisible());
+        a.focus(a.find(QStringLiteral("library.newStory")));
+        const QList<QWidget*> round = tabRound();
+        verifyInOrder(namesOf(round), {"library.newStory", "library.importTransfer", "library.search", "library.list",
+                                       "library.newStoryBar", "library.paths", "library.account"});
+        verifyPartsInOrder(round, {sidebar, a.root()->detail()});
+        // Shift+Tab goes back the same way.
+        QList<QWidget*> back = tabRound(false);
+        std::reverse(back.begin() + 1, back.end());
+        QCOMPARE(back, round);
+    }
+
+    // The reading screen: the toolbar, the column (the passage written after
+    // the screen was made in its place at the end) and the composer.
+    void tabFollowsTheReadingScreen()
+    {
+        App a;
+        ReaderView* reader = a.openStory();
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(a.store().story()->turns.size() == 3 && !a.store().isGenerating());
+        QTRY_VERIFY(reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_3")));
+
+        a.focus(a.find(QStringLiteral("library.newStory")));
+        const QList<QWidget*> round = tabRound();
+        const QStringList names = namesOf(round);
+        verifyInOrder(names, {"library.search", "library.list", "library.account", "reader.inspector",
+                              "reader.search", "reader.helper", "reader.authorship", "reader.settings",
+                              "reader.transfer", "reader.head", "composer.mode.act", "composer.field"});
+        verifyPartsInOrder(round, {a.root()->sidebar(), reader->findChild<QWidget*>(QStringLiteral("reader.toolbar")),
+                                   reader->column(), reader->composer()});
+        // The passages' controls in reading order, the newest last.
+        verifyPartsInOrder(round, {reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_1")),
+                                   reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_2")),
+                                   reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_3"))});
+        QList<QWidget*> back = tabRound(false);
+        std::reverse(back.begin() + 1, back.end());
+        QCOMPARE(back, round);
+    }
+
+    // The paths sheet: its bar, the map's controls, then the chosen path's
+    // preview, its parts (made as the path loads) before "Open" at its foot.
+    void tabFollowsThePathsSheet()
+    {
+        App a([](Json&, storyhost::HostState& state) { storyhost::seedDemoPaths(state); });
+        a.focus(a.find(QStringLiteral("library.paths")));
+        stampedKey(Qt::Key_Space, 5'000'000);
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = a.find<QDialog>(QStringLiteral("sheet.paths"))) && sheet->isVisible());
+        auto* page = sheet->findChild<StoryPathsPage*>();
+        QTRY_VERIFY(page->state().catalog.has_value());
+        PathTreeView* tree = page->tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->cardRect("demo-lantern-tower").center());
+        QTRY_VERIFY(page->previewPane() && page->previewPane()->node().id == QStringLiteral("demo-lantern-tower"));
+        QWidget* versions = nullptr;
+        QTRY_VERIFY((versions = sheet->findChild<QWidget*>(QStringLiteral("paths.preview.versions"))) &&
+                    versions->isVisible());
+
+        a.focus(sheet->findChild<QWidget*>(QStringLiteral("paths.done")));
+        const QList<QWidget*> round = tabRound();
+        verifyInOrder(namesOf(round), {"paths.done", "paths.refresh", "paths.family", "paths.search",
+                                       "paths.expandAll", "paths.tree", "paths.preview.ancestor", "paths.preview",
+                                       "paths.preview.places", "paths.preview.versions", "paths.open"});
+        QCOMPARE(nameOf(round.last()), QStringLiteral("paths.open"));
+        QList<QWidget*> back = tabRound(false);
+        std::reverse(back.begin() + 1, back.end());
+        QCOMPARE(back, round);
+    }
+};
+
+QTEST_MAIN(TestFocus)
+#include "tst_focus.moc"
