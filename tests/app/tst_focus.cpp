@@ -1,7 +1,10 @@
 // Where the keyboard goes over the whole application, driven with real Tab
 // and Space presses: Tab follows the screen (the library column, then the
 // detail; the reading screen's toolbar, column and composer, rows made
-// later included; the paths sheet, its preview made as a path loads).
+// later included; the paths sheet, its preview made as a path loads), and a
+// sent move keeps the reader's place in the composer's field, so a key
+// pressed while the passage is written stops nothing (counted in what the
+// stand-in host received).
 
 #include "apptesting.h"
 #include "demo.h"
@@ -203,6 +206,82 @@ private slots:
         QList<QWidget*> back = tabRound(false);
         std::reverse(back.begin() + 1, back.end());
         QCOMPARE(back, round);
+    }
+
+    // Space on "Do it" sends the move; the focus is back in the field for
+    // the next one, not on the toolbar's "Memory" nor on "Stop waiting".
+    void aMoveSentWithTheButtonKeepsTheField()
+    {
+        App a;
+        ReaderView* reader = a.openStory();
+        ComposerView* composer = reader->composer();
+        GrowingTextEdit* field = composer->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(composer->commitButton()));
+
+        a.host->clearRequests();
+        auto held = a.host->hold("POST", turnsRoute);
+        stampedKey(Qt::Key_Space, 6'000'000);
+        QTRY_COMPARE(held->arrived(), 1);
+        QVERIFY(a.store().isGenerating());
+        // While the host writes, the composer keeps the place: no button has the focus.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(composer));
+        held->release();
+        QTRY_VERIFY(!a.store().isGenerating());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+
+        // The next move is typed where it belongs.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Climb"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Climb"));
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.store().story()->turns.size(), 3);
+    }
+
+    // While the passage is written, "Stop waiting" never takes the focus by
+    // itself: a Space pressed then stops nothing. Tab reaches it, and once
+    // the passage is in, the field has the focus again.
+    void aKeyWhileThePassageIsWrittenStopsNothing()
+    {
+        App a;
+        ReaderView* reader = a.openStory();
+        ComposerView* composer = reader->composer();
+        GrowingTextEdit* field = composer->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+
+        a.host->clearRequests();
+        auto held = a.host->hold("POST", turnsRoute);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(held->arrived(), 1);
+        QWidget* stop = composer->stopButton();
+        QTRY_VERIFY(stop->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(composer));
+
+        // The reader, still typing, presses Space: the passage goes on.
+        stampedKey(Qt::Key_Space, 7'000'000);
+        QVERIFY(a.store().isGenerating());
+        QVERIFY(QApplication::focusWidget() != stop);
+
+        // "Stop waiting" is a Tab away, and Shift+Tab leaves it again.
+        QList<QWidget*> reached;
+        for (int i = 0; i < 4 && QApplication::focusWidget() != stop; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QVERIFY2(QApplication::focusWidget() == stop, qPrintable(namesOf(reached).join(QLatin1Char(' '))));
+        QTest::keyClick(stop, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != stop);
+        QVERIFY(a.store().isGenerating());
+
+        held->release();
+        QTRY_VERIFY(!a.store().isGenerating());
+        QTRY_COMPARE(a.store().story()->turns.size(), 3);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        // One move went out, and nothing stopped it: no re-read followed a stop.
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("GET", storyRoute), 0);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "retire.h"
 #include "wraprow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -251,6 +252,10 @@ void ComposerView::commit()
         m_field->clear();
     }
     m_prompt->setEmpty(true);
+    // Sent from the button, the reader's place is still the field, where the
+    // next move is written: never the control after the button.
+    if (m_commit->hasFocus())
+        m_field->setFocus(Qt::OtherFocusReason);
     m_copy->drop();
     if (const auto& story = m_store.story())
         m_store.draftStore().remove(m_store.draftIdentity(), story->id, DraftEditor::composer);
@@ -323,7 +328,18 @@ void ComposerView::refresh()
     for (SelectChip* chip : m_chips)
         chip->setEnabled(!generating);
     const std::optional<TurnGeneration>& generation = m_store.generation();
-    if (generating && generation) {
+    const bool waiting = generating && generation;
+    QWidget* face = waiting ? m_waitingBar : m_faces->widget(0);
+    // The face that goes would hand its focus to the other face's first
+    // control ("Stop waiting", where a Space stops the passage) or past the
+    // composer. While the host writes, the composer itself keeps the reader's
+    // place; when the entry bar returns, the field has it again.
+    QWidget* focused = QApplication::focusWidget();
+    const bool keepsPlace = m_faces->currentWidget() != face && focused &&
+                            (focused == this || m_faces->currentWidget()->isAncestorOf(focused));
+    if (keepsPlace)
+        setFocus(Qt::OtherFocusReason);
+    if (waiting) {
         if (!m_strip) {
             m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar);
             m_strip->setExpanded(m_trailOpen);
@@ -332,12 +348,13 @@ void ComposerView::refresh()
         } else {
             m_strip->setGeneration(*generation);
         }
-        m_faces->setCurrentWidget(m_waitingBar);
     } else {
         retire(m_strip);
         m_strip = nullptr;
-        m_faces->setCurrentIndex(0);
     }
+    m_faces->setCurrentWidget(face);
+    if (keepsPlace && !waiting)
+        m_field->setFocus(Qt::OtherFocusReason);
     if (m_wasGenerating && !generating)
         m_trailOpen = false; // the next passage's trail starts closed
     m_wasGenerating = generating;
@@ -348,6 +365,23 @@ void ComposerView::stopWaiting()
 {
     m_store.cancelGeneration(true);
     rereadAfterStop(QPointer<StoryStore>(&m_store));
+}
+
+bool ComposerView::focusNextPrevChild(bool next)
+{
+    if (!hasFocus())
+        return QWidget::focusNextPrevChild(next);
+    // The waiting bar's controls after it, the column's before it, as drawn.
+    Kit::orderTabsByLayout(window());
+    for (QWidget* w = next ? m_field->nextInFocusChain() : m_field->previousInFocusChain(); w && w != m_field;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() &&
+            w->isEnabled() && w->window() == window()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool ComposerView::eventFilter(QObject* watched, QEvent* event)

@@ -57,6 +57,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While the composer itself keeps the reader's place, Tab goes on from
+    // where the field stands.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
