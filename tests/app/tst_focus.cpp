@@ -9,6 +9,7 @@
 #include "apptesting.h"
 #include "demo.h"
 #include "emberbutton.h"
+#include "glyphbutton.h"
 #include "inkfield.h"
 #include "stampedkeys.h"
 
@@ -174,9 +175,15 @@ private slots:
         verifyPartsInOrder(round, {reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_1")),
                                    reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_2")),
                                    reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_3"))});
+        // Shift+Tab goes back the same way ("Latest passage" shows once the
+        // column has scrolled away from its foot).
         QList<QWidget*> back = tabRound(false);
         std::reverse(back.begin() + 1, back.end());
-        QCOMPARE(back, round);
+        QWidget* latest = reader->toolbarButton(QStringLiteral("reader.latest"));
+        QList<QWidget*> forth = round;
+        forth.removeAll(latest);
+        back.removeAll(latest);
+        QCOMPARE(back, forth);
     }
 
     // The paths sheet: its bar, the map's controls, then the chosen path's
@@ -282,6 +289,35 @@ private slots:
         // One move went out, and nothing stopped it: no re-read followed a stop.
         QCOMPARE(a.host->count("POST", turnsRoute), 1);
         QCOMPARE(a.host->count("GET", storyRoute), 0);
+    }
+
+    // A passage that ends while another window is in front: back in the
+    // app, the reader types into the field.
+    void aPassageEndingInTheBackgroundLeavesTheField()
+    {
+        App a;
+        ReaderView* reader = a.openStory();
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        auto held = a.host->hold("POST", turnsRoute);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(held->arrived(), 1);
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        held->release();
+        QTRY_VERIFY(!a.store().isGenerating());
+        QTRY_COMPARE(a.store().story()->turns.size(), 3);
+        other.close();
+        a.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.window()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Climb"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Climb"));
     }
 };
 

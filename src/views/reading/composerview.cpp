@@ -18,7 +18,6 @@
 #include "retire.h"
 #include "wraprow.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -334,7 +333,9 @@ void ComposerView::refresh()
     // control ("Stop waiting", where a Space stops the passage) or past the
     // composer. While the host writes, the composer itself keeps the reader's
     // place; when the entry bar returns, the field has it again.
-    QWidget* focused = QApplication::focusWidget();
+    // The window's focus, so a passage that ends while the app is in the
+    // background still leaves the field focused on return.
+    QWidget* focused = window()->focusWidget();
     const bool keepsPlace = m_faces->currentWidget() != face && focused &&
                             (focused == this || m_faces->currentWidget()->isAncestorOf(focused));
     if (keepsPlace)
