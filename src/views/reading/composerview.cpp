@@ -332,9 +332,9 @@ void ComposerView::refresh()
     // The face that goes would hand its focus to the other face's first
     // control ("Stop waiting", where a Space stops the passage) or past the
     // composer. While the host writes, the composer itself keeps the reader's
-    // place; when the entry bar returns, the field has it again.
-    // The window's focus, so a passage that ends while the app is in the
-    // background still leaves the field focused on return.
+    // place; when the entry bar returns, the field has it again. The window's
+    // focus is asked, so a passage that ends while another window is in
+    // front leaves the field focused for the reader's return.
     QWidget* focused = window()->focusWidget();
     const bool keepsPlace = m_faces->currentWidget() != face && focused &&
                             (focused == this || m_faces->currentWidget()->isAncestorOf(focused));

@@ -3,7 +3,9 @@
 // The bar under the reading column in which the next move is written: the row
 // of mode chips with the mode's hint, then either the entry bar (the growing
 // field and the send button) or, while a passage is being written, the
-// waiting bar (the activity strip and "Stop waiting").
+// waiting bar (the activity strip and "Stop waiting"). Focus in the face that
+// goes stays with the reader's place: the composer holds it while the
+// passage is written and hands it to the field when the entry bar returns.
 //
 // Ctrl+Return (or Ctrl+Enter) in the field sends, obeying canCommit; the field
 // claims the key first, so the window's "Continue" on the same key stays
