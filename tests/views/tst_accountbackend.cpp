@@ -432,6 +432,31 @@ private slots:
         QVERIFY(!seen.contains(AppUpdate::State::Kind::checking));
     }
 
+    // A read asked for without a token of its own (the sheet's "Try again",
+    // a new key, a return from the browser) ends when the sheet goes: it is
+    // not left waiting on a host that has not answered, or on a retry's pause.
+    void readsEndWithTheBackend_data()
+    {
+        QTest::addColumn<bool>("wholeRefresh");
+        QTest::newRow("refresh") << true;
+        QTest::newRow("account only") << false;
+    }
+    void readsEndWithTheBackend()
+    {
+        QFETCH(bool, wholeRefresh);
+        Sheet sheet;
+        sheet.openLoaded();
+        auto held = sheet.host().hold("GET", "/v1/account");
+        const int reads = sheet.accountReads();
+        Pending<void> read(wholeRefresh ? sheet.backend().refresh() : sheet.backend().refreshAccount());
+        QTRY_COMPARE(held->arrived(), 1);
+        QCOMPARE(sheet.accountReads(), reads + 1);
+        sheet.view.reset();
+        // Ended by the cancellation alone: the host still holds its answer.
+        QVERIFY(read.waitUntilDone());
+        held->release();
+    }
+
     // Sheets closed mid-way: nothing is written, the store's work still ends.
     void closedMidway_data()
     {
@@ -465,12 +490,13 @@ private slots:
         } else if (what == QLatin1String("confirmation")) {
             sheet.account().plan = "free";
             sheet.account().status = "free";
-            sheet.backend().settle(Return::success);
+            Pending<void> loop(sheet.backend().settle(Return::success));
             QTRY_COMPARE(sheet.clock.pauses, 1);
             const int reads = sheet.accountReads();
             sheet.view.reset();
             sheet.harness.clock().advance(60'000);
-            QTest::qWait(100);
+            // The loop has ended: no read of it can come after this.
+            QVERIFY(loop.waitUntilDone());
             QCOMPARE(sheet.accountReads(), reads);
         } else {
             auto held = sheet.host().hold("POST", "/v1/auth/signout");
