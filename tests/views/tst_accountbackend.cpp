@@ -1,4 +1,5 @@
 #include "accounttesting.h"
+#include "laterrequest.h"
 #include "faults.h"
 #include "keychain.h"
 #include "pendingtask.h"
@@ -257,7 +258,7 @@ private slots:
         sheet.openLoaded();
         sheet.activation.observe(Qt::ApplicationInactive);
         sheet.activation.observe(Qt::ApplicationActive);
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.accountReads(), 1);
 
         sheet.backend().setBillingNote(Note::waitingForBrowser);
@@ -269,7 +270,7 @@ private slots:
         sheet.backend().setBillingNote(Note::subscribed);
         sheet.activation.observe(Qt::ApplicationInactive);
         sheet.activation.observe(Qt::ApplicationActive);
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.accountReads(), 2);
         QCOMPARE(sheet.backend().billingNote(), std::optional(Note::subscribed));
     }
@@ -376,7 +377,7 @@ private slots:
         }
         QVERIFY(accountAt >= 0 && accountAt < checkoutAt);
         QVERIFY(!sheet.backend().pendingPlan());
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.host().count("POST", "/v1/billing/checkout"), 1);
     }
 
@@ -476,7 +477,7 @@ private slots:
             QTRY_COMPARE(held->arrived(), 1);
             sheet.view.reset();
             held->release();
-            QTest::qWait(100);
+            QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
             return;
         }
         sheet.openLoaded();
