@@ -12,6 +12,7 @@
 #include "stories.h"
 #include "jsonsettings.h"
 #include "mainwindow.h"
+#include "laterrequest.h"
 #include "pendingtask.h"
 #include "quillmereapp.h"
 #include "reading/readerview.h"
@@ -290,7 +291,7 @@ private slots:
         // Chosen again while open, it is not read again.
         const int reads = a.host->count("GET", "/v1/stories/:id/turns");
         clickRow(QStringLiteral("s1"));
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(a.store()));
         QCOMPARE(a.host->count("GET", "/v1/stories/:id/turns"), reads);
     }
 
@@ -354,7 +355,7 @@ private slots:
         a.app->activation().observe(Qt::ApplicationActive);
         QTRY_COMPARE(a.host->count("GET", "/v1/health"), before + 1);
         a.app->activation().observe(Qt::ApplicationActive);
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(a.store()));
         QCOMPARE(a.host->count("GET", "/v1/health"), before + 1);
     }
 

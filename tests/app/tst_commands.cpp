@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "laterrequest.h"
 #include "pendingtask.h"
 #include "rootview.h"
 #include "storeharness.h"
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(body.value("mode", std::string()), std::string("continue"));
         QCOMPARE(body.value("text", std::string("?")), std::string());
         QTRY_VERIFY(!w.h.store().isGenerating());
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(w.h.store()));
         QCOMPARE(w.h.host().count("POST", kTurns), 1);
     }
 
@@ -159,7 +160,7 @@ private slots:
         composer->setFocus();
         QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClick(composer, Qt::Key_Enter, Qt::ControlModifier);
-        testsupport::settle(100);
+        QVERIFY(testsupport::laterRequestAnswered(w.h.store()));
         QCOMPARE(w.h.host().count("POST", kTurns), 0);
     }
 
@@ -171,14 +172,15 @@ private slots:
         QVERIFY(w.h.store().isConfirmingErase());
         QVERIFY(!w.h.store().pendingErase());
         w.h.store().setConfirmingErase(false);
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(w.h.store()));
         QCOMPARE(w.h.host().count("POST", "/v1/stories/:id/erase"), 0);
 
         const int before = w.h.host().count("GET", "/v1/health");
+        const int libraryReads = w.h.host().count("GET", "/v1/stories");
         w.commands.reconnect()->trigger();
         QTRY_COMPARE(w.h.host().count("GET", "/v1/health"), before + 1);
         // With catch-up: the library is read even though the host was ready.
-        QTRY_VERIFY(w.h.host().count("GET", "/v1/stories") >= 1);
+        QTRY_VERIFY(w.h.host().count("GET", "/v1/stories") > libraryReads);
         // The erase question took the focus for a moment; the window has it back.
         w.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.window));

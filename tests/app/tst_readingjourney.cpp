@@ -74,27 +74,19 @@ void lengthen(storyhost::Json& story)
 }
 
 // The whole application, signed in, on a loopback host holding story "s1".
-struct Journey {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
+struct Journey : apptesting::RunningApp {
     // Passages of several lines each, or of one line as the host writes them.
     explicit Journey(int turns, bool longPassages = true)
+        : RunningApp(
+              [&](storyhost::Json&, storyhost::HostState& state) {
+                  storyhost::Json& story = storyhost::seedStory(state, "s1", turns);
+                  if (longPassages)
+                      lengthen(story);
+              },
+              // The build the host's manifest names: no update is offered over the screen.
+              [](AppServices& services) { services.runningBuild = 1; })
     {
-        {
-            auto guard = host->lock();
-            storyhost::Json& story = storyhost::seedStory(host->state(), "s1", turns);
-            if (longPassages)
-                lengthen(story);
-        }
-        AppServices services = apptesting::signedInServices(host, clock, sandbox);
-        // The build the host's manifest names: no update is offered over the screen.
-        services.runningBuild = 1;
-        app = std::make_unique<QuillmereApp>(std::move(services));
     }
-    StoryStore& store() { return app->store(); }
     QWidget* window() { return app->mainWindow(); }
     ReaderView* reader() { return window()->findChild<ReaderView*>(); }
     ReadingColumn* column() { return reader() ? reader()->column() : nullptr; }

@@ -1,5 +1,6 @@
 #include "appupdate.h"
 #include "hoststate.h"
+#include "laterrequest.h"
 #include "pendingtask.h"
 #include "rootview.h"
 #include "storeharness.h"
@@ -425,7 +426,7 @@ private slots:
         // Declined: nothing is redeemed.
         QTest::keyClick(ask, Qt::Key_Escape);
         QVERIFY(!r.store().signInSwitchPending());
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 0);
         QTRY_VERIFY(!alerts.switchBox());
 
@@ -435,7 +436,7 @@ private slots:
         QVERIFY(alerts.switchBox());
         QTest::mouseClick(button(alerts.switchBox(), QStringLiteral("Use link")), Qt::LeftButton);
         QTRY_COMPARE(r.store().signInState().state(), Store::SignInState::State::signedIn);
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QCOMPARE(r.h.host().count("POST", "/v1/auth/redeem"), 1);
     }
 

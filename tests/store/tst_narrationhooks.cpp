@@ -3,6 +3,7 @@
 // voice samples, the voice catalog, and a change of key ending them.
 
 #include "fakeaudiopieces.h"
+#include "laterrequest.h"
 #include "media/narration.h"
 #include "media/narrator.h"
 #include "storytesting.h"
@@ -141,7 +142,7 @@ void TestNarrationHooks::theButtonDoesNothingWithVoicesOff()
     hooks.store().toggleNarration(turn, *turn.selectedVariant());
     // The sample plays on; nothing is asked for.
     QCOMPARE(hooks.narrator().speech(), Speech::speaking(Subject::preview("voice_harbor")));
-    testsupport::settle();
+    QVERIFY(testsupport::laterRequestAnswered(hooks.store()));
     QCOMPARE(hooks.tts(), 0);
 }
 
@@ -185,7 +186,7 @@ void TestNarrationHooks::aSettledStreamIsReadOnce()
     QTRY_COMPARE(hooks.narrator().speech(), Speech::silent());
     // The re-read that follows the stream reads nothing again.
     QTRY_COMPARE(hooks.host().count("GET", "/v1/stories"), 1);
-    testsupport::settle();
+    QVERIFY(testsupport::laterRequestAnswered(hooks.store()));
     QCOMPARE(hooks.tts(), 1);
 }
 
@@ -232,7 +233,7 @@ void TestNarrationHooks::newPassagesOnlyWhenAsked()
     QCOMPARE(hooks.narrator().isBusy(Subject::preview("voice_wren")), !stops);
     QCOMPARE(hooks.narrator().isBusy(Subject::passage(newest.id)), reads);
     QTRY_COMPARE(hooks.tts(), requests);
-    testsupport::settle();
+    QVERIFY(testsupport::laterRequestAnswered(hooks.store()));
     QCOMPARE(hooks.tts(), requests);
 }
 

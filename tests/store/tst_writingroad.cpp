@@ -4,6 +4,7 @@
 // refused key. The virtual clock moves only while the store waits.
 
 #include "passagetesting.h"
+#include "laterrequest.h"
 
 #include "faults.h"
 #include "hoststate.h"
@@ -230,7 +231,7 @@ void TestWritingRoad::aDroppedStream()
         QVERIFY(!storedMove(road.h.settings()));
     }
     road.h.clock().advance(60'000);
-    testsupport::settle(100);
+    QVERIFY(testsupport::laterRequestAnswered(store));
     QCOMPARE(road.posts(), 1);
 }
 
@@ -432,7 +433,7 @@ void TestWritingRoad::anErrorFrameThenTryAgain()
     } else {
         QTRY_COMPARE(store.lastFailure() ? store.lastFailure()->message : QString(), message);
     }
-    testsupport::settle(100);
+    QVERIFY(testsupport::laterRequestAnswered(store));
     QCOMPARE(road.posts(), posts);
     QCOMPARE(store.lastFailure() ? store.lastFailure()->message : QString(), message);
 }

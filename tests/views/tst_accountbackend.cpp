@@ -1,4 +1,5 @@
 #include "accounttesting.h"
+#include "laterrequest.h"
 #include "faults.h"
 #include "keychain.h"
 #include "pendingtask.h"
@@ -257,7 +258,7 @@ private slots:
         sheet.openLoaded();
         sheet.activation.observe(Qt::ApplicationInactive);
         sheet.activation.observe(Qt::ApplicationActive);
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.accountReads(), 1);
 
         sheet.backend().setBillingNote(Note::waitingForBrowser);
@@ -269,7 +270,7 @@ private slots:
         sheet.backend().setBillingNote(Note::subscribed);
         sheet.activation.observe(Qt::ApplicationInactive);
         sheet.activation.observe(Qt::ApplicationActive);
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.accountReads(), 2);
         QCOMPARE(sheet.backend().billingNote(), std::optional(Note::subscribed));
     }
@@ -376,7 +377,7 @@ private slots:
         }
         QVERIFY(accountAt >= 0 && accountAt < checkoutAt);
         QVERIFY(!sheet.backend().pendingPlan());
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.host().count("POST", "/v1/billing/checkout"), 1);
     }
 
@@ -432,6 +433,31 @@ private slots:
         QVERIFY(!seen.contains(AppUpdate::State::Kind::checking));
     }
 
+    // A read asked for without a token of its own (the sheet's "Try again",
+    // a new key, a return from the browser) ends when the sheet goes: it is
+    // not left waiting on a host that has not answered, or on a retry's pause.
+    void readsEndWithTheBackend_data()
+    {
+        QTest::addColumn<bool>("wholeRefresh");
+        QTest::newRow("refresh") << true;
+        QTest::newRow("account only") << false;
+    }
+    void readsEndWithTheBackend()
+    {
+        QFETCH(bool, wholeRefresh);
+        Sheet sheet;
+        sheet.openLoaded();
+        auto held = sheet.host().hold("GET", "/v1/account");
+        const int reads = sheet.accountReads();
+        Pending<void> read(wholeRefresh ? sheet.backend().refresh() : sheet.backend().refreshAccount());
+        QTRY_COMPARE(held->arrived(), 1);
+        QCOMPARE(sheet.accountReads(), reads + 1);
+        sheet.view.reset();
+        // Ended by the cancellation alone: the host still holds its answer.
+        QVERIFY(read.waitUntilDone());
+        held->release();
+    }
+
     // Sheets closed mid-way: nothing is written, the store's work still ends.
     void closedMidway_data()
     {
@@ -451,7 +477,7 @@ private slots:
             QTRY_COMPARE(held->arrived(), 1);
             sheet.view.reset();
             held->release();
-            QTest::qWait(100);
+            QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
             return;
         }
         sheet.openLoaded();
@@ -465,12 +491,13 @@ private slots:
         } else if (what == QLatin1String("confirmation")) {
             sheet.account().plan = "free";
             sheet.account().status = "free";
-            sheet.backend().settle(Return::success);
+            Pending<void> loop(sheet.backend().settle(Return::success));
             QTRY_COMPARE(sheet.clock.pauses, 1);
             const int reads = sheet.accountReads();
             sheet.view.reset();
             sheet.harness.clock().advance(60'000);
-            QTest::qWait(100);
+            // The loop has ended: no read of it can come after this.
+            QVERIFY(loop.waitUntilDone());
             QCOMPARE(sheet.accountReads(), reads);
         } else {
             auto held = sheet.host().hold("POST", "/v1/auth/signout");

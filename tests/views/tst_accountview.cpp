@@ -1,4 +1,5 @@
 #include "account/accountsummary.h"
+#include "laterrequest.h"
 #include "account/plancard.h"
 #include "account/playermemoryview.h"
 #include "accounttesting.h"
@@ -210,7 +211,7 @@ private slots:
         const int plans = sheet.host().count("GET", "/v1/plans");
         QTest::mouseClick(sheet.button(QStringLiteral("Check again")), Qt::LeftButton);
         QTRY_COMPARE(sheet.accountReads(), 2);
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
         QCOMPARE(sheet.host().count("GET", "/v1/plans"), plans);
         QCOMPARE(sheet.host().count("GET", "/downloads.json"), 1);
 

@@ -66,10 +66,14 @@ public:
 
     // Account, plans and update state; the plans and the update check run
     // beside the account read and are assigned after it, in that order.
-    QCoro::Task<> refresh(CancelToken cancel = {});
+    // Without a token, the reads stop when the backend goes: nothing of them
+    // is shown then, and a read left waiting out a retry would outlive it.
+    QCoro::Task<> refresh() { return refresh(m_lifetime); }
+    QCoro::Task<> refresh(CancelToken cancel);
     // The opening refresh, stopped when the backend goes.
     QCoro::Task<> openingRefresh() { return refresh(m_lifetime); }
-    QCoro::Task<> refreshAccount(CancelToken cancel = {});
+    QCoro::Task<> refreshAccount() { return refreshAccount(m_lifetime); }
+    QCoro::Task<> refreshAccount(CancelToken cancel);
     QCoro::Task<> openCheckout(AccountBilling::Plan plan);
     QCoro::Task<> openPortal();
     QCoro::Task<> settle(AccountBilling::Return result);

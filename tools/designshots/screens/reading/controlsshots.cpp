@@ -1,13 +1,13 @@
 #include "controlsshots.h"
 
 #include "drafting/draftstore.h"
-#include "eraseundobar.h"
+#include "reading/eraseundobar.h"
 #include "ink.h"
 #include "motionpreference.h"
-#include "passageeditorview.h"
-#include "passageview.h"
-#include "storyhead.h"
-#include "storysearchbar.h"
+#include "reading/passageeditorview.h"
+#include "reading/passageview.h"
+#include "reading/storyhead.h"
+#include "reading/storysearchbar.h"
 #include "storystore.h"
 
 #include <QPainter>

@@ -1,16 +1,16 @@
 #include "imageshots.h"
 
-#include "approvalrow.h"
-#include "bibletokens.h"
+#include "media/approvalrow.h"
+#include "media/bibletokens.h"
 #include "gallery.h"
-#include "imagefrequencypicker.h"
-#include "imagejobrow.h"
-#include "imagerunnerpicker.h"
-#include "imagestudioview.h"
+#include "media/imagefrequencypicker.h"
+#include "media/imagejobrow.h"
+#include "media/imagerunnerpicker.h"
+#include "media/imagestudioview.h"
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "storystore.h"
-#include "visualbibleview.h"
+#include "media/visualbibleview.h"
 #include "wirecodec.h"
 
 #include <QPainter>

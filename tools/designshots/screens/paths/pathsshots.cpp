@@ -3,9 +3,9 @@
 #include "gallery.h"
 #include "jsonsettings.h"
 #include "keychain.h"
-#include "pathpreviewpage.h"
-#include "pathssheet.h"
-#include "storypathspage.h"
+#include "paths/pathpreviewpage.h"
+#include "paths/pathssheet.h"
+#include "paths/storypathspage.h"
 #include "storystore.h"
 #include "focusring.h"
 

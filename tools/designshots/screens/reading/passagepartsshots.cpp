@@ -1,10 +1,10 @@
 #include "passagepartsshots.h"
 
 #include "ink.h"
-#include "passagechoicesview.h"
-#include "passagecompareview.h"
-#include "passageview.h"
-#include "sceneimageview.h"
+#include "reading/passagechoicesview.h"
+#include "reading/passagecompareview.h"
+#include "reading/passageview.h"
+#include "reading/sceneimageview.h"
 
 #include <QLinearGradient>
 #include <QPainter>

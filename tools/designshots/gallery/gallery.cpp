@@ -3,6 +3,7 @@
 #include "bipolarslider.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "fieldbox.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"

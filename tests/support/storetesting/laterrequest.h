@@ -1,0 +1,23 @@
+#pragma once
+
+// The barrier before a claim that the app did NOT send a request: what is
+// queued is handled, then the store reads the library, a request that leaves
+// after anything the app had already set off. Once the host has answered it,
+// a request the app was going to send is in the host's log, so a count taken
+// then fails when the unwanted request was merely late.
+
+#include "pendingtask.h"
+#include "storystore.h"
+
+#include <QCoreApplication>
+
+namespace testsupport {
+
+[[nodiscard]] inline bool laterRequestAnswered(StoryStore& store)
+{
+    QCoreApplication::processEvents();
+    Pending<void> later(store.refreshLibrary());
+    return later.waitUntilDone();
+}
+
+} // namespace testsupport
