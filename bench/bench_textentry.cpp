@@ -1,6 +1,6 @@
 // A megabyte in every kind of editor the reader types into: the kit's
-// multi-line field, the composer and the notes sheet (the editor the memory
-// and passage sheets share). A keystroke (typing a letter and taking it back
+// multi-line field, the composer, and the notes, memory and passage sheets
+// (one editor, each sheet with its own work on a keystroke). A keystroke (typing a letter and taking it back
 // at the end of the text, then the same in its middle) should cost under a
 // frame, 16 ms, and pasting the whole text into the empty editor under
 // 100 ms, whether the text is one paragraph, paragraphs, 100,000 ideographs
@@ -10,10 +10,13 @@
 #include "announcer.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "inspector/memorydocumenteditor.h"
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "reading/composerview.h"
+#include "reading/passageeditorview.h"
+#include "softbreaks.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -33,7 +36,7 @@
 namespace {
 
 enum Shape { oneParagraph, paragraphs, ideographs, token };
-enum Kind { field, composer, notes };
+enum Kind { field, composer, notes, memory, passage };
 
 QString textOf(Shape shape)
 {
@@ -98,6 +101,21 @@ struct Shown {
             auto* view = new StoryNotesEditorView(desk.store, QStringLiteral("s1"), text);
             top.reset(view);
             editor = view->field();
+            break;
+        }
+        case memory: {
+            auto* view = new MemoryDocumentEditor(
+                desk.store, QStringLiteral("s1"),
+                MemoryEdit{.title = QStringLiteral("Story memory"), .text = text, .recoveryKey = QStringLiteral("memory:whole")},
+                [](HostAPI::StoryMemoryResponse) {});
+            top.reset(view);
+            editor = view->field();
+            break;
+        }
+        case passage: {
+            auto* view = new PassageEditorView(desk.store, PassageEdit{QStringLiteral("v1"), 1, text});
+            top.reset(view);
+            editor = view->editor();
             break;
         }
         }
@@ -182,9 +200,40 @@ void paste(benchmark::State& state)
     }
 }
 
+// What Qt itself takes, without the kit: the same text already held as the
+// kit's blocks (every break a line break), put into a bare QTextEdit or
+// QPlainTextEdit of the field's size in the kit's font with the cursor left
+// at its end, then painted. Argument: 0 QTextEdit, 1 QPlainTextEdit; the text's shape.
+void pasteFloor(benchmark::State& state)
+{
+    const QString text = SoftBreaks::broken(textOf(Shape(state.range(1))), SoftBreaks::Within::anywhere).text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QAbstractScrollArea> editor;
+        if (state.range(0) == 0)
+            editor = std::make_unique<QTextEdit>();
+        else
+            editor = std::make_unique<QPlainTextEdit>();
+        editor->setFont(Fonts::ui(15));
+        editor->resize(520, 200);
+        editor->show();
+        Shown::settle();
+        state.ResumeTiming();
+        if (auto* rich = qobject_cast<QTextEdit*>(editor.get()))
+            rich->insertPlainText(text);
+        else
+            static_cast<QPlainTextEdit*>(editor.get())->insertPlainText(text);
+        QCoreApplication::processEvents();
+        editor->viewport()->repaint();
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
 void kinds(benchmark::internal::Benchmark* b, bool places)
 {
-    for (const int kind : {field, composer, notes})
+    for (const int kind : {field, composer, notes, memory, passage})
         for (const int shape : {oneParagraph, paragraphs, ideographs, token}) {
             if (places) {
                 b->Args({kind, shape, 0});
@@ -200,6 +249,11 @@ BENCHMARK(keystroke)
     ->ArgNames({"kind", "shape", "middle"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.3);
+BENCHMARK(pasteFloor)
+    ->ArgsProduct({{0, 1}, {oneParagraph, paragraphs, ideographs, token}})
+    ->ArgNames({"plain", "shape"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(paste)
     ->Apply([](benchmark::internal::Benchmark* b) { kinds(b, false); })
     ->ArgNames({"kind", "shape"})

@@ -2,7 +2,8 @@
 
 // Fonts of the interface, sized in points where one point is one logical pixel
 // (so 10.5 and 13.5 are fine). The interface is set in a clean sans (Noto Sans),
-// prose in a reading serif (Noto Serif), each with sensible fallbacks.
+// prose in a reading serif (Noto Serif), each with sensible fallbacks, an
+// installed CJK family among them.
 
 #include <QFont>
 

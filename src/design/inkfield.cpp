@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextBlock>
@@ -92,6 +93,15 @@ void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
     if (m_keeper->keyPress(event))
         return;
     GuardedPaste<QTextEdit>::keyPressEvent(event);
+}
+
+void GrowingTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool committed = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    m_keeper->commit(*event);
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    GuardedPaste<QTextEdit>::inputMethodEvent(&rest);
+    event->setAccepted(committed || rest.isAccepted());
 }
 
 void GrowingTextEdit::insertFromMimeData(const QMimeData* source)

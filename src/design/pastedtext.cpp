@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -108,6 +109,15 @@ void PlainTextEditor::keyPressEvent(QKeyEvent* event)
     if (m_keeper->keyPress(event))
         return;
     GuardedPaste<QPlainTextEdit>::keyPressEvent(event);
+}
+
+void PlainTextEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool committed = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    m_keeper->commit(*event);
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    GuardedPaste<QPlainTextEdit>::inputMethodEvent(&rest);
+    event->setAccepted(committed || rest.isAccepted());
 }
 
 void PlainTextEditor::insertFromMimeData(const QMimeData* source)

@@ -2,6 +2,7 @@
 
 #include "softbreaks.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -110,11 +111,35 @@ void SoftBreakKeeper::insert(const QString& text)
         cursor.removeSelectedText();
         markBlock(cursor, from);
     }
+    // Broken as it goes in, with the text around it.
     SoftBreaks::insert(cursor, text, Within::anywhere);
-    int end = cursor.position();
-    const QList<int> between = SoftBreaks::breakLong(cursor, from, end, Within::anywhere);
-    end += int(std::count_if(between.cbegin(), between.cend(), [end](int at) { return at < end; }));
-    cursor.setPosition(end);
+    cursor.endEditBlock();
+    --m_own;
+    setCursor(cursor);
+}
+
+void SoftBreakKeeper::commit(const QInputMethodEvent& event)
+{
+    if (isReadOnly() || (event.commitString().isEmpty() && event.replacementLength() <= 0))
+        return;
+    QTextCursor cursor = this->cursor();
+    ++m_own;
+    cursor.beginEditBlock();
+    if (cursor.hasSelection()) {
+        const int from = cursor.selectionStart();
+        cursor.removeSelectedText();
+        markBlock(cursor, from);
+    }
+    // The stretch replaced is told relative to the cursor.
+    const int end = m_document->characterCount() - 1;
+    const int from = qBound(0, cursor.position() + event.replacementStart(), end);
+    cursor.setPosition(from);
+    cursor.setPosition(qBound(from, from + event.replacementLength(), end), QTextCursor::KeepAnchor);
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        markBlock(cursor, from);
+    }
+    SoftBreaks::insert(cursor, event.commitString(), Within::anywhere);
     cursor.endEditBlock();
     --m_own;
     setCursor(cursor);
@@ -131,10 +156,20 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         // own (a line height, a break's mark) by clearing that format and
         // inserting nothing, and Shift+Return with a line separator: each
         // starts a paragraph here, as it reads.
+        // Made here, its marks set here: a selection of only a break between
+        // two characters, replaced by a paragraph break, would be told as one
+        // character changed in place, which a change of format is told as
+        // too, and the new paragraph would take that break's mark.
+        ++m_own;
         cursor.beginEditBlock();
-        cursor.removeSelectedText();
+        if (cursor.hasSelection()) {
+            const int from = cursor.selectionStart();
+            cursor.removeSelectedText();
+            markBlock(cursor, from);
+        }
         cursor.insertBlock(SoftBreaks::hard(cursor.blockFormat()), cursor.charFormat());
         cursor.endEditBlock();
+        --m_own;
         setCursor(cursor);
         event->accept();
         return true;
@@ -267,7 +302,8 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
         }
     }
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        if (b.length() - 1 > SoftBreaks::longest) {
+        if (b.length() - 1 > qMin(SoftBreaks::longest, SoftBreaks::longestRun) &&
+            SoftBreaks::overlong(b.text(), Within::anywhere)) {
             breakLater(position, position + added);
             break;
         }

@@ -15,14 +15,16 @@
 // grew past SoftBreaks::longest is broken after the edit, joined to it for
 // undo, the reader's cursor kept where it was in the text.
 //
-// The editor calls it first from its own key handling and routes pastes,
-// drops and copies through it, and reads and sets its text through it.
+// The editor calls it first from its own key handling, routes pastes, drops,
+// copies and input methods' commits through it, and reads and sets its text
+// through it.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <utility>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
 class QPlainTextEdit;
@@ -48,6 +50,11 @@ public:
     // Puts plain text in place of the selection at the reader's cursor, as
     // one step to undo.
     void insert(const QString& text);
+    // Puts what an input method commits in place (the selection, then the
+    // stretch it replaces), as one step to undo. Qt's own handling marks the
+    // whole paragraph changed with it, unchanged breaks included; the editor
+    // hands Qt the rest of the event (the text being composed) after this.
+    void commit(const QInputMethodEvent& event);
     // The selection as the clipboard gets it: the text as `text` reads it.
     QMimeData* mimeData() const;
 

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 
 namespace SoftBreaks {
@@ -15,14 +16,29 @@ namespace {
 // The block format property holding the character a soft break replaced.
 constexpr int replacedProperty = QTextFormat::UserProperty + 0x50f7;
 
-// How far past the limit a space is looked for before a run is broken between
-// two characters, and how much text around a place is read to judge it.
-constexpr qsizetype reach = 1024;
+// How much text around a place is read to judge it, and how far past the
+// length of a run's block a line-break opportunity is looked for before any
+// boundary between two clusters is taken.
 constexpr qsizetype context = 32;
+constexpr qsizetype window = 64;
 
 bool breakable(QChar c)
 {
     return c == u' ' || c == u'\t' || c == QChar(0x3000);
+}
+
+// Whether a break may stand in place of the space at `at`: not where a mark
+// or a joiner after it makes one cluster of the two.
+bool spaceBreak(QStringView line, qsizetype at)
+{
+    if (!breakable(line[at]))
+        return false;
+    if (at + 1 >= line.size())
+        return true;
+    const QChar next = line[at + 1];
+    const auto category = next.category();
+    return category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+           category != QChar::Mark_Enclosing && next != QChar(0x200c) && next != QChar(0x200d);
 }
 
 struct Break {
@@ -30,92 +46,128 @@ struct Break {
     bool replaces = false; // stands for the character at `at`
 };
 
-// The first place at or after `from` in `line` to break it: a space (within
-// `reach` when a run may be broken anywhere); else a line-break opportunity
-// within reach; else the first boundary between two clusters. A break
-// between characters is never at the line's start or end.
-std::optional<Break> nextBreak(QStringView line, qsizetype from, Within within)
+// The first place at or after `from` and before `end` in `line` to break a
+// run without spaces: a line-break opportunity within `window`, else the
+// first boundary between two clusters. Never at the line's start, and never
+// inside a cluster (an emoji sequence, a letter and its marks, a surrogate
+// pair).
+std::optional<qsizetype> nextBetween(QStringView line, qsizetype from, qsizetype end)
 {
-    from = qMax<qsizetype>(0, from);
-    const qsizetype size = line.size();
-    const qsizetype spaceLimit = within == Within::spaces ? size : qMin(size, from + reach);
-    for (qsizetype i = from; i < spaceLimit; ++i)
-        if (breakable(line[i]))
-            return Break{i, true};
-    if (within == Within::spaces)
-        return std::nullopt;
     from = qMax<qsizetype>(1, from);
-    if (from >= size)
+    if (from >= end)
         return std::nullopt;
-    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
-        // Judged on the text around the place: a boundary depends only on
-        // the characters near it.
-        const qsizetype start = qMax<qsizetype>(0, from - context);
-        const qsizetype end = qMin(size, from + reach + context);
-        const QString window = line.sliced(start, end - start).toString();
-        QTextBoundaryFinder finder(type, window);
+    // Judged on the text around the place: a boundary depends only on the
+    // characters near it.
+    const qsizetype start = qMax<qsizetype>(0, from - context);
+    const auto firstIn = [&](QTextBoundaryFinder::BoundaryType type, qsizetype reach) -> std::optional<qsizetype> {
+        const qsizetype stop = qMin(end, from + reach);
+        const qsizetype last = qMin(line.size(), stop + context);
+        const QString part = line.sliced(start, last - start).toString();
+        QTextBoundaryFinder finder(type, part);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, part);
         finder.setPosition(int(from - start - 1));
         for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
             const qsizetype at = start + p;
-            if (at >= size || (end < size && p > window.size() - context))
+            if (at >= stop)
                 break;
-            if (at >= from)
-                return Break{at, false};
+            clusters.setPosition(int(p));
+            if (at >= from && clusters.isAtBoundary())
+                return at;
         }
+        return std::nullopt;
+    };
+    if (const auto at = firstIn(QTextBoundaryFinder::Line, window))
+        return at;
+    // A cluster may be long (a letter under many marks): looked for until
+    // one ends.
+    for (qsizetype reach = window;; reach *= 4) {
+        if (const auto at = firstIn(QTextBoundaryFinder::Grapheme, reach))
+            return at;
+        if (from + reach >= end)
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
-// The places to break `line`, the first no nearer its start than `first`
-// and each next one `longest` past the last.
-QList<Break> breaksOf(QStringView line, qsizetype first, Within within)
+// Where the runs without spaces of `line` longer than `longestRun` are broken
+// between two characters, in order: every `shortRun` characters or a little
+// more, the last piece of a run never longer than `longestRun`, so a block
+// held so is never broken again.
+QList<qsizetype> runBreaks(QStringView line)
 {
+    QList<qsizetype> breaks;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !breakable(line[i]))
+            continue;
+        qsizetype piece = runStart;
+        while (i - piece > longestRun) {
+            const auto at = nextBetween(line, piece + shortRun, i);
+            if (!at)
+                break;
+            breaks.append(*at);
+            piece = *at;
+        }
+        runStart = i + 1;
+    }
+    return breaks;
+}
+
+// The places to break `line`: between two characters in a long run without
+// spaces (where the document allows it), and at the first space past
+// `longest` from the start of each block.
+QList<Break> breaksOf(QStringView line, Within within)
+{
+    if (line.size() <= (within == Within::spaces ? longest : qMin(longest, longestRun)))
+        return {};
+    const QList<qsizetype> between = within == Within::anywhere ? runBreaks(line) : QList<qsizetype>{};
     QList<Break> breaks;
-    qsizetype from = first;
-    while (from < line.size()) {
-        const auto next = nextBreak(line, from, within);
-        // Between two characters only where the run is long past the limit:
-        // a block that ends a little past it (its space came late) stays whole.
-        if (!next || (!next->replaces && line.size() - (from - longest) <= longest + reach))
-            break;
-        breaks.append(*next);
-        const qsizetype resumed = next->replaces ? next->at + 1 : next->at;
-        if (line.size() - resumed <= longest)
-            break;
-        from = resumed + longest;
+    qsizetype block = 0;
+    for (qsizetype k = 0; k <= between.size(); ++k) {
+        const qsizetype end = k < between.size() ? between[k] : line.size();
+        while (end - block > longest) {
+            qsizetype at = block + longest;
+            while (at < end && !spaceBreak(line, at))
+                ++at;
+            if (at >= end)
+                break;
+            breaks.append({at, true});
+            block = at + 1;
+        }
+        if (k < between.size()) {
+            breaks.append({end, false});
+            block = end;
+        }
     }
     return breaks;
 }
 
 // Inserts one line (no line break in it) at the cursor, breaking the block
-// where it grows past `longest`.
-void insertLine(QTextCursor& cursor, QStringView line, const QTextCharFormat& format, Within within)
+// at the first space past `longest`.
+void insertLine(QTextCursor& cursor, QStringView line, const QTextCharFormat& format)
 {
     qsizetype at = 0;
     while (at < line.size()) {
         const qsizetype room = longest - cursor.positionInBlock();
-        if (line.size() - at <= room) {
+        qsizetype place = at + qMax<qsizetype>(room, 0);
+        while (place < line.size() && !spaceBreak(line, place))
+            ++place;
+        if (place >= line.size()) {
             cursor.insertText(line.sliced(at).toString(), format);
             return;
         }
-        // Broken within what is inserted, never at its start: what comes
-        // before it is not judged here.
-        const auto place = nextBreak(line, at + qMax<qsizetype>(room, within == Within::anywhere ? 1 : 0), within);
-        const bool shortRun = place && !place->replaces &&
-                              line.size() - at + cursor.positionInBlock() <= longest + reach;
-        if (!place || shortRun) {
-            cursor.insertText(line.sliced(at).toString(), format);
-            return;
-        }
-        if (place->at > at)
-            cursor.insertText(line.sliced(at, place->at - at).toString(), format);
-        const QString stands = place->replaces ? QString(line[place->at]) : QStringLiteral("");
-        cursor.insertBlock(soft(hard(cursor.blockFormat()), stands), format);
-        at = place->replaces ? place->at + 1 : place->at;
+        if (place > at)
+            cursor.insertText(line.sliced(at, place - at).toString(), format);
+        cursor.insertBlock(soft(hard(cursor.blockFormat()), QString(line[place])), format);
+        at = place + 1;
     }
 }
 
 } // namespace
+
+bool overlong(QStringView line, Within within)
+{
+    return !breaksOf(line, within).isEmpty();
+}
 
 bool isParagraphBreak(QChar c)
 {
@@ -231,20 +283,33 @@ int documentPosition(const QTextDocument* document, int textPosition)
 void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format, Within within)
 {
     // A line break of any kind starts a paragraph, as QTextCursor::insertText
-    // reads it; a line separator stays within its paragraph.
+    // reads it; a line separator stays within its paragraph. Where a run may
+    // be broken anywhere, the text goes in whole and the blocks it made or
+    // joined are broken after: a run's breaks depend on all of it, the text
+    // around the cursor included.
+    const int from = cursor.position();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool end = i == text.size();
         const QChar c = end ? QChar() : text[i];
         if (!end && !isParagraphBreak(c))
             continue;
-        insertLine(cursor, QStringView(text).sliced(start, i - start), format, within);
+        const QStringView line = QStringView(text).sliced(start, i - start);
+        if (within == Within::spaces)
+            insertLine(cursor, line, format);
+        else if (!line.isEmpty())
+            cursor.insertText(line.toString(), format);
         if (end)
             break;
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         cursor.insertBlock(hard(cursor.blockFormat()), format);
         start = i + 1;
+    }
+    if (within == Within::anywhere) {
+        const int to = cursor.position();
+        const QList<int> between = breakLong(cursor, from, to, within);
+        cursor.setPosition(to + int(std::count_if(between.cbegin(), between.cend(), [to](int at) { return at < to; })));
     }
 }
 
@@ -260,8 +325,8 @@ Broken broken(const QString& text, Within within)
             continue;
         const QStringView line = QStringView(text).sliced(start, i - start);
         qsizetype copied = 0;
-        if (line.size() > longest) {
-            for (const Break& place : breaksOf(line, longest, within)) {
+        {
+            for (const Break& place : breaksOf(line, within)) {
                 result.text += line.sliced(copied, place.at - copied);
                 result.soft.append({int(result.text.size()), place.replaces ? QString(line[place.at]) : QString()});
                 result.text += u'\n';
@@ -301,9 +366,9 @@ QList<int> breakLong(QTextCursor& cursor, int from, int to, Within within)
     const QTextBlock last = document->findBlock(to);
     QList<std::pair<int, bool>> breaks; // document positions, and whether each replaces a character
     for (QTextBlock b = document->findBlock(from); b.isValid(); b = b.next()) {
-        if (b.length() - 1 > longest) {
+        if (b.length() - 1 > qMin(longest, longestRun)) {
             const QString line = b.text();
-            for (const Break& place : breaksOf(line, longest, within))
+            for (const Break& place : breaksOf(line, within))
                 breaks.append({b.position() + int(place.at), place.replaces});
         }
         if (b == last)

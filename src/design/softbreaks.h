@@ -12,16 +12,20 @@
 // back as that character. A line ends at a soft break even where more words
 // would fit: only a paragraph this long shows it.
 //
-// A run with no space near the limit (Japanese, Chinese, one long token) may,
-// where the document allows it (`Within::anywhere`), be broken between two
-// characters instead, once it runs well past the limit: at a line-break
+// A run without spaces (Japanese, Chinese, one long token) costs Qt far more
+// to lay out for each character: where the document allows it
+// (`Within::anywhere`), a run longer than `longestRun` is broken between two
+// characters every `shortRun` characters or a little more: at a line-break
 // opportunity, or else between two characters a reader sees as separate
-// (never inside a cluster). Such a break
-// stands for nothing: `text` leaves it out, and a document position past it
-// is one more than the text position (`textPosition`, `documentPosition`).
+// (never inside a cluster: a letter and its marks, an emoji sequence, a
+// surrogate pair). Such a break stands for nothing: `text` leaves it out, and
+// a document position past it is one more than the text position
+// (`textPosition`, `documentPosition`). Blocks held so are never broken
+// again until edited: each is within both limits.
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <utility>
 
 class QMimeData;
@@ -33,6 +37,8 @@ class QTextDocument;
 namespace SoftBreaks {
 
 inline constexpr int longest = 8192;
+inline constexpr int longestRun = 2048;
+inline constexpr int shortRun = 1536;
 
 // Where a long paragraph may be broken: only at a space (a document whose
 // positions must stay those of its text), or, in a run without one, between
@@ -58,7 +64,8 @@ int documentPosition(const QTextDocument* document, int textPosition);
 
 // Inserts plain `text` at the cursor in `format`: each line break starts a
 // paragraph of the reader's own (never a soft one, whatever block the cursor
-// is in) and a paragraph that grows past `longest` is broken.
+// is in) and a paragraph that grows too long is broken, the cursor left at
+// the end of what went in.
 void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format,
             Within within = Within::spaces);
 void insert(QTextCursor& cursor, const QString& text, Within within = Within::spaces);
@@ -77,6 +84,8 @@ void mark(QTextDocument* document, const Broken& broken);
 // Returns where, in the document as it was before, each break standing for
 // nothing went in (before the character there), in order.
 QList<int> breakLong(QTextCursor& cursor, int from, int to, Within within = Within::spaces);
+// Whether the block holding `line` is to be broken (`breakLong` would break it).
+bool overlong(QStringView line, Within within);
 // Whether a paragraph break of the reader's own is read from `c` (it starts a
 // paragraph wherever it is inserted).
 bool isParagraphBreak(QChar c);

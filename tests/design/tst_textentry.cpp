@@ -2,9 +2,10 @@
 // script: blank lines typed with Return stay; a long paragraph held as several
 // blocks reads back, whatever the edits at and around its breaks, as the same
 // edits made to a plain string would leave it (a seeded random walk of typing,
-// Return, Backspace, Delete, pastes, cuts and arrows, then undone and redone
-// whole); a run without spaces is broken between clusters and read back
-// exactly; the read-only long text measures again in a new font and names
+// Return, Backspace, Delete, pastes, cuts, input methods' commits and arrows,
+// over words and over runs without spaces of every kind of cluster, then
+// undone and redone whole); a run without spaces is held in short blocks,
+// broken between clusters and read back exactly; the read-only long text measures again in a new font and names
 // itself briefly; the wrapping label honours line breaks and its margins and
 // measures a width once; the one-line entry takes every paste through the
 // guarded path.
@@ -20,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -118,6 +120,37 @@ QString token(int length)
     for (int i = 0; i < length; ++i)
         text += QChar(u'a' + i % 26);
     return text;
+}
+
+// A run without spaces of clusters of every kind: letters under one and two
+// marks, emoji joined into one (a family, a flag, a skin tone), ideographs
+// beyond the first plane (surrogate pairs), Japanese with its commas.
+QString clusters(int length)
+{
+    const QStringList kinds{QStringLiteral("e\u0301"), QStringLiteral("a\u0323\u0302"),
+                            QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+                            QStringLiteral("\U0001F1EF\U0001F1F5"), QStringLiteral("\U0001F44D\U0001F3FD"),
+                            QStringLiteral("\U00020000"), QStringLiteral("\u65e5\u672c"), QStringLiteral("\u3001"),
+                            QStringLiteral("\U0001F600")};
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += kinds[(i * 7) % kinds.size()];
+    return text;
+}
+
+// Where the cluster before and after a place end, as the editor's keys see them.
+int clusterBefore(const QString& text, int at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    return qMax(0, int(finder.toPreviousBoundary()));
+}
+int clusterAfter(const QString& text, int at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? int(text.size()) : int(next);
 }
 
 // The text as the plain string the edits are also made to.
@@ -314,13 +347,104 @@ private slots:
         }
     }
 
+    void anInputMethodsCommitKeepsTheBreaks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+    void anInputMethodsCommitKeepsTheBreaks()
+    {
+        // Qt marks the whole paragraph changed with a commit, the break at
+        // its end included: that break read back as a line break.
+        QFETCH(QString, kind);
+        const QString text = words(SoftBreaks::longest + 400, 7) + ideographs(3 * SoftBreaks::longestRun);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        editor.setText(text);
+        QVERIFY(breaksOf(editor.document()).size() >= 3);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(100);
+        editor.setCursor(cursor);
+        // Composed, then committed, as an input method does.
+        QInputMethodEvent composing(QStringLiteral("\u306b\u307b"), {});
+        QApplication::sendEvent(editor.widget(), &composing);
+        QCOMPARE(editor.text(), text);
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("\u65e5\u672c"));
+        QApplication::sendEvent(editor.widget(), &committed);
+        QString expected = text.left(100) + QStringLiteral("\u65e5\u672c") + text.mid(100);
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), 102);
+        // One that replaces the two characters before the cursor.
+        QInputMethodEvent replacing;
+        replacing.setCommitString(QStringLiteral("\u8a9e"), -2, 2);
+        QApplication::sendEvent(editor.widget(), &replacing);
+        expected = text.left(100) + QStringLiteral("\u8a9e") + text.mid(100);
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QTest::keySequence(editor.widget(), QKeySequence::Undo);
+        QTest::keySequence(editor.widget(), QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+    }
+
+    void returnOverABreakBetweenCharactersStartsAParagraph_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::newRow("field, Return") << QStringLiteral("field") << int(Qt::Key_Return);
+        QTest::newRow("field, a letter") << QStringLiteral("field") << int(Qt::Key_X);
+        QTest::newRow("plain, Return") << QStringLiteral("plain") << int(Qt::Key_Return);
+        QTest::newRow("plain, a letter") << QStringLiteral("plain") << int(Qt::Key_X);
+    }
+    void returnOverABreakBetweenCharactersStartsAParagraph()
+    {
+        // The random walk's find: a selection of only a break between two
+        // ideographs (nothing of the text), replaced by Return, was told as
+        // one character changed in place, and the new paragraph took the
+        // break's mark: it read back as nothing.
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        const QString text = ideographs(3 * SoftBreaks::longestRun);
+        Editor editor(kind);
+        editor.setText(text);
+        const int start = breaksOf(editor.document()).value(0);
+        QVERIFY(start > 0);
+        QVERIFY(SoftBreaks::replaced(editor.document()->findBlock(start).blockFormat()).isEmpty());
+        const int at = SoftBreaks::textPosition(editor.document(), start);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(start - 1);
+        cursor.setPosition(start, QTextCursor::KeepAnchor);
+        editor.setCursor(cursor);
+        QTest::keyClick(editor.widget(), Qt::Key(key));
+        const QString expected = text.left(at) + (key == Qt::Key_Return ? u'\n' : u'x') + text.mid(at);
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), at + 1);
+        QTest::keySequence(editor.widget(), QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+    }
+
     void editsAtAndAroundBreaksMatchAPlainString_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<quint32>("seed");
-        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")})
+        QTest::addColumn<QString>("first");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
             for (const quint32 seed : {11u, 29u, 47u})
-                QTest::addRow("%s, seed %u", qPrintable(kind), seed) << kind << seed;
+                QTest::addRow("%s, seed %u", qPrintable(kind), seed)
+                    << kind << seed
+                    << words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 2000) +
+                           QStringLiteral("\n") + token(SoftBreaks::longest + 1500) + QStringLiteral(" ") +
+                           words(SoftBreaks::longest + 50, 5);
+            // Runs without spaces held in many short blocks: ideographs, a
+            // token, clusters of every kind, with a few words between.
+            for (const quint32 seed : {5u, 71u})
+                QTest::addRow("%s, runs without spaces, seed %u", qPrintable(kind), seed)
+                    << kind << seed
+                    << ideographs(4 * SoftBreaks::longestRun + 300) + QStringLiteral(" ") + clusters(3 * SoftBreaks::longestRun) +
+                           QStringLiteral("\n") + token(3 * SoftBreaks::longestRun + 77) + words(700, 2) +
+                           clusters(2 * SoftBreaks::longestRun + 5) + ideographs(SoftBreaks::longestRun + 1);
+        }
     }
     void editsAtAndAroundBreaksMatchAPlainString()
     {
@@ -330,11 +454,9 @@ private slots:
         // whole, the text is the first one again; redone, the last.
         QFETCH(QString, kind);
         QFETCH(quint32, seed);
+        QFETCH(QString, first);
         QRandomGenerator random(seed);
         const auto pick = [&](int n) { return int(random.bounded(quint32(n))); };
-        const QString first = words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 2000) +
-                              QStringLiteral("\n") + token(SoftBreaks::longest + 1500) + QStringLiteral(" ") +
-                              words(SoftBreaks::longest + 50, 5);
         Editor editor(kind);
         QWidget* widget = editor.widget();
         widget->show();
@@ -348,7 +470,11 @@ private slots:
         const QStringList pasted{QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("\n"),
                                  QStringLiteral("p\r\nq"), QStringLiteral("\u65e5\u672c"), QStringLiteral("\u2028"),
                                  QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("\u2029"),
-                                 QStringLiteral(" \n ")};
+                                 QStringLiteral(" \n "), QStringLiteral("\U0001F469\u200D\U0001F467"),
+                                 QStringLiteral("o\u0308"), QStringLiteral("\U00020001\U00020002")};
+        // What an input method commits in one go.
+        const QStringList composed{QStringLiteral("\U0001F600"), QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+                                   QStringLiteral("\U00020000"), QStringLiteral("u\u0308"), QStringLiteral("\u672c\u8a9e")};
         Model model{first};
         QStringList log;
         const int steps = 260;
@@ -358,23 +484,39 @@ private slots:
             const QList<int> breaks = breaksOf(document);
             int at = !breaks.isEmpty() && pick(10) < 8 ? breaks[pick(int(breaks.size()))] + pick(5) - 2 : pick(end + 1);
             at = qBound(0, at, end);
+            // A reader's cursor rests between clusters.
+            const auto between = [&](int position) {
+                const int t = SoftBreaks::textPosition(document, position);
+                if (t >= model.text.size() || clusterBefore(model.text, t + 1) == t)
+                    return position;
+                return SoftBreaks::documentPosition(document, clusterBefore(model.text, t + 1));
+            };
             QTextCursor cursor(document);
-            cursor.setPosition(at);
+            cursor.setPosition(between(at));
             if (pick(10) < 3)
-                cursor.setPosition(qBound(0, at + pick(13) - 6, end), QTextCursor::KeepAnchor);
+                cursor.setPosition(between(qBound(0, at + pick(13) - 6, end)), QTextCursor::KeepAnchor);
             editor.setCursor(cursor);
             model.anchor = SoftBreaks::textPosition(document, cursor.anchor());
             model.position = SoftBreaks::textPosition(document, cursor.position());
             const bool selection = model.anchor != model.position;
 
             QString did;
-            switch (pick(11)) {
+            switch (pick(12)) {
             case 0:
             case 1: {
                 const QString keys = typed[pick(int(typed.size()))];
                 did = QStringLiteral("type %1").arg(keys.size());
                 type(widget, keys);
                 model.replace(keys);
+                break;
+            }
+            case 11: {
+                const QString committed = composed[pick(int(composed.size()))];
+                did = QStringLiteral("compose %1").arg(committed.size());
+                QInputMethodEvent event;
+                event.setCommitString(committed);
+                QApplication::sendEvent(widget, &event);
+                model.replace(committed);
                 break;
             }
             case 2:
@@ -389,8 +531,13 @@ private slots:
                 if (selection) {
                     model.replace(QString());
                 } else if (model.position > 0) {
-                    model.text.remove(model.position - 1, 1);
-                    model.anchor = --model.position;
+                    // One character, a surrogate pair whole.
+                    const int n = model.position > 1 && model.text[model.position - 1].isLowSurrogate() &&
+                                          model.text[model.position - 2].isHighSurrogate()
+                                      ? 2
+                                      : 1;
+                    model.text.remove(model.position - n, n);
+                    model.anchor = model.position -= n;
                 }
                 break;
             case 5:
@@ -400,12 +547,14 @@ private slots:
                 if (selection)
                     model.replace(QString());
                 else
-                    model.text.remove(model.position, 1);
+                    model.text.remove(model.position, clusterAfter(model.text, model.position) - model.position);
                 break;
             case 7: {
                 QString piece = pasted[pick(int(pasted.size()))];
                 if (pick(20) == 0)
-                    piece = pick(2) ? ideographs(3000 + pick(6000)) : words(3000 + pick(6000), step);
+                    piece = pick(3) == 0   ? ideographs(1000 + pick(6000))
+                            : pick(2) == 0 ? clusters(1000 + pick(3000))
+                                           : words(3000 + pick(6000), step);
                 did = QStringLiteral("paste %1").arg(piece.size());
                 setClipboard(piece);
                 QTest::keySequence(widget, QKeySequence::Paste);
@@ -428,10 +577,10 @@ private slots:
                 did = QStringLiteral("arrows");
                 if (pick(2)) {
                     QTest::keyClick(widget, Qt::Key_Left);
-                    model.anchor = model.position = qMax(0, model.position - 1);
+                    model.anchor = model.position = clusterBefore(model.text, model.position);
                 } else {
                     QTest::keyClick(widget, Qt::Key_Right);
-                    model.anchor = model.position = qMin(int(model.text.size()), model.position + 1);
+                    model.anchor = model.position = clusterAfter(model.text, model.position);
                 }
                 break;
             default:
@@ -450,8 +599,13 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(editor.text(), model.text);
-        // No block grew far past the limit.
+        // No block grew far past the limit, and no break is inside a cluster.
         QVERIFY(longestBlock(editor.document()) < 2 * SoftBreaks::longest);
+        for (QTextBlock b = editor.document()->firstBlock().next(); b.isValid(); b = b.next()) {
+            const int t = SoftBreaks::textPosition(editor.document(), b.position());
+            QVERIFY2(t >= model.text.size() || clusterBefore(model.text, t + 1) == t,
+                     qPrintable(QStringLiteral("a break inside a cluster at %1").arg(t)));
+        }
 
         const QString last = editor.text();
         while (editor.document()->isUndoAvailable())
@@ -479,6 +633,7 @@ private slots:
             QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents;
             QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags;
             QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed;
+            QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(60000);
         }
     }
     void runsWithoutSpacesAreBrokenBetweenClusters()
@@ -502,8 +657,9 @@ private slots:
             QCOMPARE(editor->text(), text);
         }
         QCOMPARE(SoftBreaks::text(document), text);
-        QVERIFY(document->blockCount() >= text.size() / (SoftBreaks::longest + 1100));
-        QVERIFY(longestBlock(document) <= SoftBreaks::longest + 1100);
+        // Short blocks: a run without spaces is laid out at a far higher cost.
+        QVERIFY(document->blockCount() >= text.size() / SoftBreaks::longestRun);
+        QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
         QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
         for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
             QVERIFY(SoftBreaks::isSoft(b.blockFormat()));

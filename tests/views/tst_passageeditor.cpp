@@ -17,7 +17,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 
 using readingtesting::finish;
@@ -124,6 +126,36 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, count);
         QCOMPARE(PassageEditorView::characterCount(text), count);
+    }
+
+    void aLongPassageIsCountedAsWritten()
+    {
+        // A passage past the long-paragraph limit is held as several blocks
+        // (words broken at a space, ideographs and emoji between clusters):
+        // the count is the one of the text as written, before and after keys
+        // typed at a block's edge, and each key counts again only its block.
+        QString text;
+        for (int i = 0; text.size() < 9000; ++i)
+            text += QStringLiteral("word%1 ").arg(i % 10);
+        for (int i = 0; i < 2500; ++i)
+            text += i % 3 ? QStringLiteral("\u65e5") : QStringLiteral("\U0001F469\u200D\U0001F680e\u0301");
+        text += QStringLiteral("\nlast line");
+        Editing e;
+        PassageEdit edit = e.edit();
+        edit.quillmere = text;
+        auto sheet = e.open(edit);
+        QVERIFY(sheet->editor()->document()->blockCount() > 3);
+        QCOMPARE(sheet->text(), text);
+        QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(text)));
+        QTextCursor cursor = sheet->editor()->textCursor();
+        cursor.setPosition(sheet->editor()->document()->findBlockByNumber(2).position());
+        sheet->editor()->setTextCursor(cursor);
+        QTest::keyClicks(sheet->editor(), QStringLiteral("ab"));
+        QTest::keyClick(sheet->editor(), Qt::Key_Return);
+        QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(sheet->text())));
+        QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(text) + 3));
+        QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
+        QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(sheet->text())));
     }
 
     void firstOpeningWritesTheText()

@@ -8,6 +8,7 @@
 #include "pastedtext.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "softbreaks.h"
 #include "storystore.h"
 #include "surfacefill.h"
 #include "symbols.h"
@@ -20,7 +21,9 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,6 +104,40 @@ int PassageEditorView::characterCount(const QString& text)
         ++count;
     return count;
 }
+
+namespace {
+
+// A block's clusters, kept with the text they were counted in: a keystroke
+// counts again only the block it changed, not a whole long text.
+struct CountedBlock : QTextBlockUserData {
+    QString text;
+    int clusters = 0;
+};
+
+// The clusters of the document's text as the reader wrote it: a long
+// paragraph's blocks are broken only between clusters, and each break counts
+// as what it stands for.
+int countedClusters(const QTextDocument* document)
+{
+    int count = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat format = b.blockFormat();
+        if (b != document->begin() && (!SoftBreaks::isSoft(format) || !SoftBreaks::replaced(format).isEmpty()))
+            ++count;
+        const QString text = b.text();
+        auto* counted = static_cast<CountedBlock*>(b.userData());
+        if (!counted || counted->text != text) {
+            counted = new CountedBlock;
+            counted->text = text;
+            counted->clusters = PassageEditorView::characterCount(text);
+            b.setUserData(counted);
+        }
+        count += counted->clusters;
+    }
+    return count;
+}
+
+} // namespace
 
 PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent)
     : QDialog(parent), m_store(store), m_edit(std::move(edit))
@@ -236,7 +273,7 @@ void PassageEditorView::refresh()
     const QString current = text();
     m_save->setEnabled(
         canSave(current, m_edit.quillmere, m_store.isBusy(StoryStore::Busy::editing)));
-    const QString count = QString::number(characterCount(current));
+    const QString count = QString::number(countedClusters(m_editor->document()));
     m_count->setText(count);
     m_count->setAccessibleName(count + QStringLiteral(" characters"));
 }
