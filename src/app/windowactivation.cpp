@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#ifdef QUILLMERE_X11
+#if defined(QUILLMERE_X11) && QT_CONFIG(xcb)
+#define QUILLMERE_ACTIVATES_THROUGH_X11
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -18,7 +19,7 @@ void activate(QWidget* window)
     if (!window)
         return;
     window->activateWindow();
-#ifdef QUILLMERE_X11
+#ifdef QUILLMERE_ACTIVATES_THROUGH_X11
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || !window->isVisible())

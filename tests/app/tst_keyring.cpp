@@ -14,9 +14,12 @@
 #include "storyhost.h"
 #include "storystore.h"
 
+#if __has_include(<QDBusConnection>)
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#define QUILLMERE_HAS_SECRET_SERVICE
+#endif
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,12 +33,16 @@ const char* const caseVariable = "QUILLMERE_KEYRING_CASE";
 // Locks the default keyring, as the desktop does when the reader locks it.
 void lockDefaultKeyring()
 {
+#ifndef QUILLMERE_HAS_SECRET_SERVICE
+    QSKIP("no D-Bus here to reach a secret service");
+#else
     QDBusMessage lock = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
     lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
     const QDBusMessage answer = QDBusConnection::sessionBus().call(lock);
     QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+#endif
 }
 
 } // namespace

@@ -35,8 +35,10 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -118,7 +120,9 @@ private:
                 arg = QByteArray::number(pipeEnds[1]);
         const pid_t pid = ::fork();
         if (pid == 0) {
+#ifdef __linux__
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
             ::close(pipeEnds[0]);
             if (!descriptorArgument) {
                 ::dup2(pipeEnds[1], STDOUT_FILENO);
