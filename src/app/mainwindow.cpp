@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QWindow>
 
 MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent) : QMainWindow(parent), m_root(root)
 {
@@ -41,8 +42,24 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        emit shown();
+    if (event->spontaneous())
+        return;
+    m_awaitsScreen = true;
+    if (QWindow* handle = windowHandle()) {
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
+    }
+    emit shown();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_awaitsScreen && event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_awaitsScreen = false;
+        // After the exposure has been handled: what it opens is not shown inside it.
+        QMetaObject::invokeMethod(this, &MainWindow::onScreen, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,9 @@
 // The one main window: the root view at no less than 940 x 620, opening at
 // 1200 x 820, with the File menu (New Story, Settings…, Quit) and the Story
 // menu. Closing it ends the application, even with the settings window open.
+// It says when it is shown, and when it is then first on screen: a window
+// manager stacks a dialog over its window only when that window was on
+// screen before the dialog, so what opens sheets waits for the second.
 
 #include <QMainWindow>
 
@@ -20,15 +23,19 @@ public:
 
 signals:
     void shown();
+    // Once after each show, when the window is first exposed (after shown()).
+    void onScreen();
     void settingsRequested();
     void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     RootView* m_root;
     QAction* m_settings;
     QAction* m_quit;
+    bool m_awaitsScreen = false;
 };

@@ -95,6 +95,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                                          .sparks = m_sparks.get()});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
+    connect(m_window.get(), &MainWindow::onScreen, this, &QuillmereApp::windowOnScreen);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);
     connect(m_window.get(), &MainWindow::closed, this, [this] {
         if (m_settingsWindow)
@@ -149,15 +150,21 @@ bool QuillmereApp::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void QuillmereApp::windowShown()
+void QuillmereApp::windowOnScreen()
 {
-    // Links wait in the inbox until now, then go to the store one by one.
+    // Links wait in the inbox until now, then go to the store one by one. A
+    // sheet or question they open goes up after the window, so a window
+    // manager keeps it above the window (one mapped before its window would
+    // be stacked on its own, under it, and the window it blocks on top).
     const bool linksWaited = !m_inbox.pending().isEmpty();
     m_inbox.installHandler([this](const QUrl& url) { m_store->receive(url); });
-    // A sheet those links opened was shown before the window itself went up:
-    // once the window is, the sheet is brought back above it.
+    // And the keyboard goes to the topmost of them.
     if (linksWaited)
         QTimer::singleShot(0, m_window.get(), [this] { m_front->bringForward(m_window.get()); });
+}
+
+void QuillmereApp::windowShown()
+{
     if (m_started)
         return;
     m_started = true;

@@ -3,8 +3,9 @@
 // The application: owns the long-lived objects (in the order they depend on
 // one another, destroyed in reverse), builds the main window, the settings
 // window and the menu commands, and runs start-up: when the window is first
-// shown it takes over the links that arrived earlier, loads the voice
-// archetypes, switches the connection watch on and probes the story host.
+// shown it loads the voice archetypes, switches the connection watch on and
+// probes the story host; once the window is on screen it takes over the
+// links that arrived earlier.
 // Links reach the store one at a time, whichever way they came (the command
 // line, another launch, the platform's file-open event).
 
@@ -64,6 +65,7 @@ protected:
 
 private:
     void windowShown();
+    void windowOnScreen();
     QCoro::Task<> startUp();
 
     AppServices m_services;

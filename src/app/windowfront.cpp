@@ -1,7 +1,10 @@
 #include "windowfront.h"
 
-#include <QCoreApplication>
+#include "windowactivation.h"
+
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 namespace {
 
@@ -36,8 +39,34 @@ bool WindowFront::eventFilter(QObject* watched, QEvent* event)
             m_shown.removeAll(QPointer<QWidget>());
             m_shown.append(widget);
         }
+    } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // The window system has not yet moved the keyboard elsewhere.
+        if (widget->isWindow() && m_shown.contains(widget) && QApplication::activeWindow() == widget)
+            if (QWidget* owner = widget->parentWidget())
+                passKeyboardOn(widget, owner->window());
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowFront::passKeyboardOn(QWidget* hidden, QWidget* window)
+{
+    // The window the modal chain starts from: a sheet over a sheet belongs to
+    // the same one.
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    // Once the hidden one is gone (it may be deleted on close).
+    QTimer::singleShot(0, this, [this, gone = QPointer<QWidget>(hidden), target = QPointer<QWidget>(window)] {
+        if (!target || !target->isVisible())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        // Taken already by another of the application's windows, it stays there.
+        if (active && active != gone && active != target && !stack(target).contains(active))
+            return;
+        QWidget* top = stack(target).last();
+        if (active != top)
+            WindowActivation::activate(top);
+    });
 }
 
 QList<QWidget*> WindowFront::stack(QWidget* window) const
@@ -58,5 +87,5 @@ void WindowFront::bringForward(QWidget* window)
     const QList<QWidget*> order = stack(window);
     for (QWidget* each : order)
         each->raise();
-    order.last()->activateWindow();
+    WindowActivation::activate(order.last());
 }

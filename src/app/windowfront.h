@@ -7,6 +7,10 @@
 // without a window manager (one that keeps dialogs above their window, or
 // none, where each raise stacks the raised window on top). A sheet or alert
 // belongs to the window when it is modal and its parent chain leads there.
+// When the sheet or alert that has the keyboard goes, the keyboard goes to
+// the topmost of those left (or the window itself), rather than wherever
+// the window manager falls back to: a window blocked by a sheet takes no
+// keys or clicks, and a sheet left behind it could not be reached.
 
 #include <QList>
 #include <QObject>
@@ -31,5 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After `hidden` went: the keyboard to the top of `window`'s stack.
+    void passKeyboardOn(QWidget* hidden, QWidget* window);
+
     QList<QPointer<QWidget>> m_shown;
 };

@@ -7,6 +7,12 @@
 
 #include <qt6keychain/keychain.h>
 
+#ifdef QUILLMERE_SECRET_SERVICE
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
+
 #include <memory>
 
 namespace Keychain {
@@ -54,6 +60,24 @@ SecretStore::Reach reachOf(QKeychain::Error error)
     }
 }
 
+// Whether the desktop's secret service keeps its default keyring locked. A
+// read from a locked keyring whose unlock prompt was dismissed (or could not
+// be shown) answers "no such item", as if no key had been kept.
+bool defaultKeyringLocked()
+{
+#ifdef QUILLMERE_SECRET_SERVICE
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10'000);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+           answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+#else
+    return false;
+#endif
+}
+
 // Runs one qtkeychain job to its end and hands it back for its answer.
 template <class Job>
 std::unique_ptr<Job> runJob(std::unique_ptr<Job> job, const QString& account)
@@ -81,6 +105,8 @@ std::optional<QString> SystemKeychain::string(const QString& account) const
 {
     auto job = runJob(std::make_unique<QKeychain::ReadPasswordJob>(m_service), account);
     m_reach = reachOf(job->error());
+    if (job->error() == QKeychain::EntryNotFound && defaultKeyringLocked())
+        m_reach = Reach::locked;
     if (job->error() != QKeychain::NoError)
         return std::nullopt;
     return Keychain::decodeStored(job->binaryData());

@@ -165,6 +165,11 @@ void StoryStore::report(std::exception_ptr error)
     const std::optional<StoryClientError> failure = clientErrorOf(error);
     if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
         m_f->endpoint == m_f->production) {
+        // Without a key there is no session to end: the reader is signed out
+        // already, keeps the notice that says why, and whatever the keyring
+        // holds (a locked one may still hold their key) stays there.
+        if (m_f->accessKey.isEmpty())
+            return;
         expireSession();
         // The sign-in screen says why it is back.
         setSessionNotice(Trouble::sessionEnded());

@@ -1,0 +1,166 @@
+// The whole application on the desktop's own keyring (gnome-keyring's Secret
+// Service, through the app's SystemKeychain), not an in-memory stand-in: a
+// locked keyring, no secret service at all, and an unlocked keyring that
+// keeps the key. A locked keyring must not pass for an empty one: the reader
+// is told it is locked. Locking a keyring would disturb the other tests that
+// share the session's, so each case runs this program again in a D-Bus
+// session of its own with a keyring of its own (or with no session bus).
+
+#include "apptesting.h"
+#include "keychain.h"
+#include "notice.h"
+#include "quillmereapp.h"
+#include "signin/signinview.h"
+#include "storyhost.h"
+#include "storystore.h"
+
+#if __has_include(<QDBusConnection>)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#define QUILLMERE_HAS_SECRET_SERVICE
+#endif
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const char* const caseVariable = "QUILLMERE_KEYRING_CASE";
+
+// Locks the default keyring, as the desktop does when the reader locks it.
+void lockDefaultKeyring()
+{
+#ifndef QUILLMERE_HAS_SECRET_SERVICE
+    QSKIP("no D-Bus here to reach a secret service");
+#else
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+#endif
+}
+
+} // namespace
+
+class TestKeyring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theReaderIsToldWhyWithTheDesktopKeyring_data()
+    {
+        QTest::addColumn<QString>("keyring");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked keyring") << "locked" << "Your keyring is locked, so you are signed out.";
+        QTest::newRow("no secret service") << "none" << "Your sign-in will not be kept after you quit.";
+        QTest::newRow("unlocked keyring keeps the key") << "unlocked" << "";
+    }
+    void theReaderIsToldWhyWithTheDesktopKeyring()
+    {
+        QFETCH(QString, keyring);
+        QFETCH(QString, message);
+        if (qEnvironmentVariableIsSet(caseVariable)) {
+            QCOMPARE(qEnvironmentVariable(caseVariable), keyring);
+            runCase(keyring, message);
+            return;
+        }
+        const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (session.isEmpty() || daemon.isEmpty())
+            QSKIP("dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup installs them)");
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(caseVariable), keyring);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        // Not the session's keyring: the one started for the case replaces nothing.
+        env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+        env.remove(QStringLiteral("SSH_AUTH_SOCK"));
+        // No unlock prompt can show anywhere: it is dismissed, as a reader may.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QStringList self{QCoreApplication::applicationFilePath(),
+                               QStringLiteral("theReaderIsToldWhyWithTheDesktopKeyring:") +
+                                   QString::fromUtf8(QTest::currentDataTag())};
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        if (keyring == QLatin1String("none")) {
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+            child.setProcessEnvironment(env);
+            child.start(self.front(), self.mid(1));
+        } else {
+            // A session of its own with an unlocked keyring of its own, as scripts/test makes.
+            child.setProcessEnvironment(env);
+            child.start(session, QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                             QStringLiteral("eval \"$(printf ci | gnome-keyring-daemon --replace "
+                                                            "--unlock --components=secrets 2>/dev/null)\" && "
+                                                            "exec \"$0\" \"$@\"")} +
+                                     self);
+        }
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForFinished(QUILLMERE_TEST_PATIENCE_MS * 5));
+        const QByteArray output = child.readAll();
+        const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                            output.contains("PASS   : TestKeyring::theReaderIsToldWhyWithTheDesktopKeyring");
+        // The case's own report, whole, when it did not pass.
+        if (!passed)
+            qWarning().noquote() << QString::fromUtf8(output);
+        QVERIFY(passed);
+    }
+
+private:
+    // In the session made for it: the key is kept in the desktop's keyring
+    // (when there is one), the keyring is locked if the case says so, then
+    // the application starts on it.
+    void runCase(const QString& keyring, const QString& message)
+    {
+        const QString account = Keychain::accessKeyAccount();
+        if (keyring != QLatin1String("none")) {
+            SystemKeychain desktop;
+            QVERIFY(desktop.set(QString::fromLatin1(storyhost::kTestAccessKey), account));
+            QCOMPARE(desktop.lastReach(), SecretStore::Reach::answered);
+        }
+        if (keyring == QLatin1String("locked"))
+            lockDefaultKeyring();
+
+        testsupport::RunningHost host;
+        VirtualClock clock;
+        QTemporaryDir sandbox;
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The host's own build: no update alert over the window.
+        services.runningBuild = 1;
+        services.secrets = std::make_unique<SystemKeychain>();
+        auto app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+        StoryStore& store = app->store();
+        QTRY_VERIFY(store.connection().isReady());
+        if (message.isEmpty()) {
+            QVERIFY(!store.requiresSignIn());
+            QTRY_VERIFY(store.signedInAccount());
+            return;
+        }
+        QVERIFY(store.requiresSignIn());
+        SignInView* screen = nullptr;
+        QTRY_VERIFY((screen = app->mainWindow()->findChild<SignInView*>()) != nullptr);
+        Notice* notice = nullptr;
+        QTRY_VERIFY((notice = screen->findChild<Notice*>(QStringLiteral("signin.sessionNotice"))) != nullptr);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->messageLabel()->text(), message);
+        QVERIFY(notice->detailLabel() && !notice->detailLabel()->text().isEmpty());
+        // Nothing went to the host with a key it could not have read.
+        QCOMPARE(host->count("GET", "/v1/auth/me"), 0);
+    }
+};
+
+QTEST_MAIN(TestKeyring)
+#include "tst_keyring.moc"
