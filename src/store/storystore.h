@@ -411,6 +411,7 @@ private:
     struct Fields;
     friend class ChangeBatch;
     friend class BusyScope;
+    friend class StoreCall;
     friend struct StoreInternals;  // tests look at the plain fields through it
     using Signal = void (StoryStore::*)();
 
@@ -476,13 +477,20 @@ private:
     // ---- Pictures and portraits (media/) ----
     // Puts one job into `imageJobs` in place, or at the end.
     void merge(const Domain::ImageJob& job);
-    // Starts the job poll unless one runs.
-    void startPollingJobs();
     enum class JobChange { cancel, retry };
     QCoro::Task<> changeImageJob(QString jobID, JobChange change);
-    QCoro::Task<> pollJobs(TaskHandle handle);
-    void startPollingPortraits();
-    QCoro::Task<> pollPortraits(TaskHandle handle);
+    // The open story's image jobs, read while one is active, and its
+    // portraits, read while one is pending: one loop (media/polling.cpp),
+    // one round each, in the file of what it reads.
+    enum class Poll { jobs, portraits };
+    // Starts that poll unless one runs.
+    void startPolling(Poll poll);
+    QCoro::Task<> poll(Poll poll, TaskHandle handle);
+    // One round: false once the poll is over (ended, cancelled, or its store gone).
+    QCoro::Task<bool> pollJobsOnce(TaskHandle handle);
+    QCoro::Task<bool> pollPortraitsOnce(TaskHandle handle);
+    // Reads a visual bible, or sends a change to it (an empty change is never sent).
+    QCoro::Task<> exchangeVisualBible(QString characterID, std::optional<HostAPI::UpdateVisualBibleRequest> change);
 
     // ---- The helper chat (helper/helperoperations.cpp) ----
     static QCoro::Task<std::optional<Domain::Story>> reloadForHelper(QPointer<StoryStore> self);

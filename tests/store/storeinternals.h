@@ -40,7 +40,7 @@ struct StoreInternals {
 
     // Pictures: what the passage stream does with an "image_job" frame.
     static void merge(StoryStore& store, const Domain::ImageJob& job) { store.merge(job); }
-    static void startPollingJobs(StoryStore& store) { store.startPollingJobs(); }
+    static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
     static void endStream(StoryStore& store, std::optional<StoryStore::Trouble> failure)

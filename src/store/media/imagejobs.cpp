@@ -1,8 +1,6 @@
-#include "busyscope.h"
 #include "changebatch.h"
-#include "clockpause.h"
-#include "durations.h"
 #include "media/ownedpoll.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The open story's image jobs and their poll, the visual director, pictures
@@ -47,7 +45,6 @@ void StoryStore::merge(const Domain::ImageJob& job)
 
 QCoro::Task<> StoryStore::refreshImageJobs()
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
     // Without a ready image runner there is nothing to follow.
@@ -57,79 +54,45 @@ QCoro::Task<> StoryStore::refreshImageJobs()
         cancelTask(m_f->jobPollTask);
         co_return;
     }
-    BusyScope busy(*this, Busy::imageJobs);
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    QList<Domain::ImageJob> jobs;
-    std::exception_ptr failure;
-    try {
-        jobs = co_await api->imageJobs(m_f->story->id, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::imageJobs});
+    auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.imageJobs(m_f->story->id, std::move(cancel));
+    });
+    if (!jobs)
         co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
-    assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+    assign(m_f->imageJobs, std::move(*jobs), &StoryStore::imageJobsChanged);
     if (activeImageJobs().isEmpty())
         cancelTask(m_f->jobPollTask);
     else
-        startPollingJobs();
+        startPolling(Poll::jobs);
 }
 
-void StoryStore::startPollingJobs()
+QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
 {
-    if (m_f->jobPollTask)
-        return;
-    const TaskHandle handle;
-    m_f->jobPollTask = handle;
-    pollJobs(handle);
-}
-
-QCoro::Task<> StoryStore::pollJobs(TaskHandle handle)
-{
-    // Nobody awaits the poll: nothing may escape it.
-    try {
-        const QPointer<StoryStore> self(this);
-        Clock& clock = *m_f->timing.clock;
-        while (!handle.isCancelled()) {
-            // A cut-short pause is no error: the checks below decide.
-            co_await pauseFor(clock, StoreTimes::ms(StoreTimes::imageJobPoll), handle.token());
-            if (!alive(self) || handle.isCancelled())
-                co_return;
-            if (!m_f->story) {
-                endOwnPoll(m_f->jobPollTask, handle);
-                co_return;
-            }
-            const quint64 epoch = m_f->storyEpoch;
-            const auto api = client();
-            QList<Domain::ImageJob> jobs;
-            bool failed = false;
-            try {
-                jobs = co_await api->imageJobs(m_f->story->id, handle.token());
-            } catch (...) {
-                failed = true;
-            }
-            if (!alive(self) || handle.isCancelled())
-                co_return;
-            // The poll never reports: a failed read or another story ends it.
-            if (failed || m_f->storyEpoch != epoch) {
-                endOwnPoll(m_f->jobPollTask, handle);
-                co_return;
-            }
-            assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
-            if (activeImageJobs().isEmpty()) {
-                endOwnPoll(m_f->jobPollTask, handle);
-                // The finished pictures arrive with the story.
-                co_await refreshStory();
-                co_return;
-            }
-        }
-    } catch (...) {
+    const QPointer<StoryStore> self(this);
+    if (!m_f->story) {
+        endOwnPoll(m_f->jobPollTask, handle);
+        co_return false;
     }
+    const quint64 epoch = m_f->storyEpoch;
+    const auto api = client();
+    auto reading = attempt([&] { return api->imageJobs(m_f->story->id, handle.token()); });
+    auto read = co_await std::move(reading);
+    if (!alive(self) || handle.isCancelled())
+        co_return false;
+    // The poll never reports: a failed read or another story ends it.
+    if (!read.answer || m_f->storyEpoch != epoch) {
+        endOwnPoll(m_f->jobPollTask, handle);
+        co_return false;
+    }
+    assign(m_f->imageJobs, std::move(*read.answer), &StoryStore::imageJobsChanged);
+    if (activeImageJobs().isEmpty()) {
+        endOwnPoll(m_f->jobPollTask, handle);
+        // The finished pictures arrive with the story.
+        co_await refreshStory();
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StoryStore::cancelImageJob(QString jobID)
@@ -144,91 +107,58 @@ QCoro::Task<> StoryStore::retryImageJob(QString jobID)
 
 QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::optional<Domain::ImageJob> job;
-    std::exception_ptr failure;
-    try {
+    StoreCall call(*this, {});
+    const auto job = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         if (change == JobChange::cancel)
-            job = co_await api->cancelImageJob(m_f->story->id, std::move(jobID), lifetime());
-        else
-            job = co_await api->retryImageJob(m_f->story->id, std::move(jobID), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+            return api.cancelImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
+        return api.retryImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
+    });
+    if (!job)
         co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
     ChangeBatch batch(*this);
     merge(*job);
     setLastFailure(std::nullopt);
     // A running poll picks a retried job up.
     if (change == JobChange::retry)
-        startPollingJobs();
+        startPolling(Poll::jobs);
 }
 
 QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest request)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return false;
-    BusyScope busy(*this, Busy::directing);
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::optional<HostAPI::VisualDirectorResponse> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->directVisuals(m_f->story->id, std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::directing});
+    const auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.directVisuals(m_f->story->id, std::move(request), std::move(cancel));
+    });
+    if (!answer)
         co_return false;
-    if (failure) {
-        report(failure);
-        co_return false;
-    }
     ChangeBatch batch(*this);
     assign(m_f->lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
     for (const Domain::ImageJob& job : answer->jobs)
         merge(job);
     setLastFailure(std::nullopt);
     if (!answer->jobs.isEmpty())
-        startPollingJobs();
+        startPolling(Poll::jobs);
     co_return true;
 }
 
 QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prompt, std::optional<QString> style)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
-    BusyScope busy(*this, Busy::illustrating);
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
+    StoreCall call(*this, {.busy = Busy::illustrating});
     HostAPI::GenerateImageRequest request;
     request.turnID = std::move(turnID);
     request.prompt = std::move(prompt);
     request.style = std::move(style);
-    std::optional<HostAPI::StreamEvent> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->generateImage(m_f->story->id, std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.generateImage(m_f->story->id, std::move(request), std::move(cancel));
+    });
+    if (!answer)
         co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
     // An error inside the answer is the host's own refusal: its words are shown.
     if (answer->error) {
         report(std::make_exception_ptr(StoryClientError::host(200, answer->error->code, answer->error->message)));
@@ -237,13 +167,13 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
     if (!answer->job && !answer->story) {
         // Nothing to follow: the picture, if any, is in the saved story.
         co_await refreshStory();
-        if (!alive(self) || m_f->storyEpoch != epoch)
+        if (!call.isCurrent())
             co_return;
     } else {
         ChangeBatch batch(*this);
         if (answer->job) {
             merge(*answer->job);
-            startPollingJobs();
+            startPolling(Poll::jobs);
         }
         if (answer->story)
             adoptTailStory(std::move(*answer->story));

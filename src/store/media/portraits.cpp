@@ -1,7 +1,6 @@
 #include "changebatch.h"
-#include "clockpause.h"
-#include "durations.h"
 #include "media/ownedpoll.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The open story's portraits: their handles, the ones the host is still
@@ -50,64 +49,39 @@ QCoro::Task<> StoryStore::refreshPortraits()
     if (m_f->portraitsPending.isEmpty())
         cancelTask(m_f->portraitPollTask);
     else
-        startPollingPortraits();
+        startPolling(Poll::portraits);
 }
 
-void StoryStore::startPollingPortraits()
+QCoro::Task<bool> StoryStore::pollPortraitsOnce(TaskHandle handle)
 {
-    if (m_f->portraitPollTask)
-        return;
-    const TaskHandle handle;
-    m_f->portraitPollTask = handle;
-    pollPortraits(handle);
-}
-
-QCoro::Task<> StoryStore::pollPortraits(TaskHandle handle)
-{
-    // Nobody awaits the poll: nothing may escape it. It does not look at the
-    // open story: while portraits are pending it goes on until an answer
-    // clears them or an opening cancels it.
-    try {
-        const QPointer<StoryStore> self(this);
-        Clock& clock = *m_f->timing.clock;
-        while (!handle.isCancelled()) {
-            co_await pauseFor(clock, StoreTimes::ms(StoreTimes::portraitPoll), handle.token());
-            if (!alive(self) || handle.isCancelled())
-                co_return;
-            if (m_f->portraitsPending.isEmpty()) {
-                endOwnPoll(m_f->portraitPollTask, handle);
-                co_return;
-            }
-            co_await refreshPortraits();
-            if (!alive(self))
-                co_return;
-        }
-    } catch (...) {
+    // The poll does not look at the open story: while portraits are pending
+    // it goes on until an answer clears them or an opening cancels it.
+    if (m_f->portraitsPending.isEmpty()) {
+        endOwnPoll(m_f->portraitPollTask, handle);
+        co_return false;
     }
+    const QPointer<StoryStore> self(this);
+    co_await refreshPortraits();
+    co_return alive(self);
 }
 
 QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
 {
-    const QPointer<StoryStore> self(this);
     // One portrait at a time; a second ask is dropped, not queued.
     if (!m_f->story || m_f->drawingPortrait)
         co_return;
-    const quint64 epoch = m_f->storyEpoch;
+    // The failure is reported with the mark cleared, in one batch.
+    StoreCall call(*this, {.reports = false});
     assign(m_f->drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
-    const auto api = client();
-    std::optional<Domain::CharacterPortrait> portrait;
-    std::exception_ptr failure;
-    try {
-        portrait = co_await api->makePortrait(m_f->story->id, characterID, redraw, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto portrait = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.makePortrait(m_f->story->id, characterID, redraw, std::move(cancel));
+    });
     // After another story came, opening it has set `drawingPortrait` itself.
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    if (!call.isCurrent())
         co_return;
     ChangeBatch batch(*this);
-    if (failure) {
-        report(failure);
+    if (!portrait) {
+        report(call.failure());
     } else {
         m_f->portraits.insert(characterID, std::move(*portrait));
         notify(&StoryStore::portraitsChanged);
@@ -118,23 +92,14 @@ QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
 
 QCoro::Task<> StoryStore::removePortrait(QString characterID)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::exception_ptr failure;
-    try {
-        co_await api->removePortrait(m_f->story->id, characterID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {});
+    const auto removed = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.removePortrait(m_f->story->id, characterID, std::move(cancel));
+    });
+    if (!removed)
         co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
     // The cached bytes stay until a story is opened.
     m_f->portraits.remove(characterID);
     notify(&StoryStore::portraitsChanged);

@@ -1,5 +1,5 @@
-#include "busyscope.h"
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The open story's visual bibles: each character's approved look, loaded
@@ -15,54 +15,29 @@ std::optional<Domain::VisualBible> StoryStore::visualBible(const QString& charac
 
 QCoro::Task<> StoryStore::loadVisualBible(QString characterID)
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story || characterID.isEmpty())
-        co_return;
-    BusyScope busy(*this, Busy::visualBible);
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::optional<Domain::VisualBible> bible;
-    std::exception_ptr failure;
-    try {
-        bible = co_await api->visualBible(m_f->story->id, characterID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
-        co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
-    ChangeBatch batch(*this);
-    m_f->visualBibles.insert(characterID, std::move(*bible));
-    notify(&StoryStore::visualBiblesChanged);
-    setLastFailure(std::nullopt);
+    return exchangeVisualBible(std::move(characterID), std::nullopt);
 }
 
 QCoro::Task<> StoryStore::updateVisualBible(QString characterID, HostAPI::UpdateVisualBibleRequest request)
 {
-    const QPointer<StoryStore> self(this);
+    return exchangeVisualBible(std::move(characterID), std::move(request));
+}
+
+QCoro::Task<> StoryStore::exchangeVisualBible(QString characterID,
+                                              std::optional<HostAPI::UpdateVisualBibleRequest> change)
+{
     // An approval for a shot kind without an approval field is such an empty change.
-    if (!m_f->story || characterID.isEmpty() || request.isEmpty())
+    if (!m_f->story || characterID.isEmpty() || (change && change->isEmpty()))
         co_return;
-    BusyScope busy(*this, Busy::visualBible);
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    std::optional<Domain::VisualBible> bible;
-    std::exception_ptr failure;
-    try {
-        bible = co_await api->updateVisualBible(m_f->story->id, characterID, std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::visualBible});
+    auto bible = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        if (change)
+            return api.updateVisualBible(m_f->story->id, characterID, std::move(*change), std::move(cancel));
+        return api.visualBible(m_f->story->id, characterID, std::move(cancel));
+    });
+    // After a failed change the stored bible stays as it was.
+    if (!bible)
         co_return;
-    if (failure) {
-        // The stored bible stays as it was before the change.
-        report(failure);
-        co_return;
-    }
     ChangeBatch batch(*this);
     m_f->visualBibles.insert(characterID, std::move(*bible));
     notify(&StoryStore::visualBiblesChanged);

@@ -1,5 +1,6 @@
 #include "buildsettings.h"
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 #include <QUrlQuery>
@@ -105,13 +106,9 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
 
     // Tokens are always redeemed by the production host, without a key.
     const auto api = clientFor(m_f->production, QString());
-    std::optional<SignIn::Session> session;
-    std::exception_ptr failure;
-    try {
-        session = co_await api->redeemSignInLink(token, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto redeemed = co_await attempt([&] { return api->redeemSignInLink(token, lifetime()); });
+    const std::optional<SignIn::Session>& session = redeemed.answer;
+    std::exception_ptr failure = redeemed.failure;
     if (!alive(self))
         co_return;
     if (!failure && (!session->token || session->token->isEmpty()))

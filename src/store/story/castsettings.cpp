@@ -1,5 +1,5 @@
-#include "busyscope.h"
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Changing the open story's settings and cast. Both adopt the story the host
@@ -8,28 +8,17 @@
 
 QCoro::Task<bool> StoryStore::apply(HostAPI::UpdateSettingsRequest request)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story || request.isEmpty())
         co_return false;
     const QString storyID = m_f->story->id;
-    const quint64 epoch = m_f->storyEpoch;
     // Either value of the automatic-portraits setting may start or stop drawing.
     const bool touchesPortraits = request.autoPortraits.has_value();
-    BusyScope busy(*this, Busy::settings);
-    const auto api = client();
-    std::optional<Domain::Story> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->updateSettings(storyID, std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::settings});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.updateSettings(storyID, std::move(request), std::move(cancel));
+    });
+    if (!answer)
         co_return false;
-    if (failure) {
-        report(failure);
-        co_return false;
-    }
     {
         ChangeBatch batch(*this);
         adoptTailStory(std::move(*answer));
@@ -42,26 +31,15 @@ QCoro::Task<bool> StoryStore::apply(HostAPI::UpdateSettingsRequest request)
 
 QCoro::Task<bool> StoryStore::updateCast(HostAPI::UpdateCastRequest request)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return false;
     const QString storyID = m_f->story->id;
-    const quint64 epoch = m_f->storyEpoch;
-    BusyScope busy(*this, Busy::cast);
-    const auto api = client();
-    std::optional<Domain::Story> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->updateCast(storyID, std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::cast});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.updateCast(storyID, std::move(request), std::move(cancel));
+    });
+    if (!answer)
         co_return false;
-    if (failure) {
-        report(failure);
-        co_return false;
-    }
     {
         ChangeBatch batch(*this);
         adoptTailStory(std::move(*answer));

@@ -3,6 +3,7 @@
 #include "changenotreread.h"
 #include "clockpause.h"
 #include "durations.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Erasing the last passage: it is hidden at once and held back for an undo
@@ -96,13 +97,9 @@ QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
     const quint64 session = m_f->sessionEpoch;
     BusyScope busy(*this, Busy::erasing);
     const auto api = client();
-    std::optional<Domain::Story> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->erase(erase.storyID, erase.revision, erase.turnID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto erased = co_await attempt([&] { return api->erase(erase.storyID, erase.revision, erase.turnID, lifetime()); });
+    std::optional<Domain::Story>& answer = erased.answer;
+    const std::exception_ptr& failure = erased.failure;
     if (!alive(self))
         co_return false;
     const bool accepted = wasAccepted(failure);

@@ -1,6 +1,7 @@
 #include "changebatch.h"
 #include "clockpause.h"
 #include "durations.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Joining a passage the host is still writing: on opening a story, after a
@@ -53,22 +54,17 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
     if (m_f->generation)
         co_return false;
     const auto api = client();
-    std::optional<StoryClient::LivePassage> live;
-    std::exception_ptr failure;
-    try {
-        live = co_await api->liveStream(story.id, story.revision, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto joining = co_await attempt([&] { return api->liveStream(story.id, story.revision, lifetime()); });
     if (!alive(self))
         co_return false;
-    if (failure) {
+    if (const std::exception_ptr& failure = joining.failure) {
         // A refused key ends the session; any other failure only means the
         // story opens without joining.
         if (m_f->storyEpoch == epoch && endsSession(failure))
             endSessionDuringPassage(failure);
         co_return false;
     }
+    std::optional<StoryClient::LivePassage>& live = *joining.answer;
     if (!live || m_f->storyEpoch != epoch || m_f->generation || !m_f->story || m_f->story->id != story.id)
         co_return false;
 

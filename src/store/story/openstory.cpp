@@ -1,5 +1,6 @@
 #include "busyscope.h"
 #include "changebatch.h"
+#include "storecall.h"
 #include "story/storymerge.h"
 #include "storyfields.h"
 
@@ -64,22 +65,17 @@ QCoro::Task<> StoryStore::open(QString storyID)
     }
 
     const auto api = client();
-    std::optional<HostAPI::TurnPageResponse> page;
-    std::exception_ptr failure;
-    try {
-        page = co_await api->storyPage(storyID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
     if (!alive(self))
         co_return;
 
     bool adopted = false;
     if (m_f->storyEpoch == epoch) {
+        std::exception_ptr failure = read.failure;
         if (!failure) {
             try {
                 ChangeBatch batch(*this);
-                adoptTailPage(*page);
+                adoptTailPage(*read.answer);
                 setLastFailure(std::nullopt);
                 adopted = true;
             } catch (...) {
@@ -147,18 +143,13 @@ QCoro::Task<> StoryStore::refreshStory()
     const quint64 storyEpoch = m_f->storyEpoch;
     const quint64 streamEpoch = m_f->streamEpoch;
     const auto api = client();
-    std::optional<HostAPI::TurnPageResponse> page;
-    std::exception_ptr failure;
-    try {
-        page = co_await api->storyPage(storyID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
     if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != streamEpoch)
         co_return;
+    std::exception_ptr failure = read.failure;
     if (!failure) {
         try {
-            mergeRefreshedPage(*page);
+            mergeRefreshedPage(*read.answer);
             co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -243,25 +234,22 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
         co_return;
     const QString storyID = m_f->story->id;
     const qint64 cursor = *m_f->nextTurnPageBefore;
-    const quint64 epoch = m_f->storyEpoch;
+    // The failure is reported with the mark cleared, in one batch.
+    StoreCall call(*this, {.reports = false});
     assign(m_f->isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
 
-    const auto api = client();
-    std::optional<HostAPI::TurnPageResponse> page;
-    std::exception_ptr failure;
-    try {
-        page = co_await api->olderTurns(storyID, cursor, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.olderTurns(storyID, cursor, std::move(cancel));
+    });
+    // The mark is cleared even after another story came.
     if (!alive(self))
         co_return;
 
     ChangeBatch batch(*this);
-    if (failure) {
-        if (m_f->storyEpoch == epoch)
-            report(failure);
-    } else if (m_f->storyEpoch == epoch && m_f->story && m_f->story->id == storyID) {
+    if (call.failure()) {
+        if (call.isCurrent())
+            report(call.failure());
+    } else if (page && m_f->story && m_f->story->id == storyID) {
         Domain::Story story = *m_f->story;
         QSet<QString> held;
         held.reserve(story.turns.size());

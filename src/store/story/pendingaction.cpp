@@ -2,6 +2,7 @@
 
 #include "changebatch.h"
 #include "story/storymerge.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 #include <nlohmann/json.hpp>
@@ -226,13 +227,9 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
                                   QStringLiteral("Reconnect and try again. Your move has not been sent again."), false,
                                   false};
         const auto api = client();
-        std::optional<HostAPI::TurnPageResponse> page;
-        std::exception_ptr failure;
-        try {
-            page = co_await api->storyPage(storyID, lifetime());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
+        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
+        std::exception_ptr& failure = read.failure;
         if (!alive(self))
             co_return;
         if (failure) {

@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Settling a passage: adopting what the host wrote, or showing the failure
@@ -66,13 +67,9 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
     try {
         const QPointer<StoryStore> self(this);
         const auto api = client();
-        std::optional<HostAPI::TurnPageResponse> page;
-        std::exception_ptr failure;
-        try {
-            page = co_await api->storyPage(storyID, lifetime());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
+        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
+        std::exception_ptr& failure = read.failure;
         if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != stream)
             co_return;
         if (!failure) {
@@ -135,13 +132,9 @@ QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
     const bool adopted = m_f->generation->adopted;
 
     const auto api = client();
-    std::optional<HostAPI::TurnPageResponse> page;
-    std::exception_ptr failure;
-    try {
-        page = co_await api->storyPage(storyID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
+    std::optional<HostAPI::TurnPageResponse>& page = read.answer;
+    std::exception_ptr& failure = read.failure;
     if (!alive(self) || m_f->streamEpoch != stream)
         co_return;
     if (failure && endsSession(failure)) {

@@ -154,7 +154,7 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
     case Kind::imageJob:
         if (frame.job) {
             merge(*frame.job);
-            startPollingJobs();
+            startPolling(Poll::jobs);
         }
         if (frame.story)
             stageSettledStory(*frame.story);

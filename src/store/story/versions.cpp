@@ -1,5 +1,5 @@
-#include "busyscope.h"
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Choosing which written version of a passage is shown, and saving the
@@ -7,28 +7,17 @@
 
 QCoro::Task<> StoryStore::select(QString variantID)
 {
-    const QPointer<StoryStore> self(this);
     // No waiting erase is sent first: a version choice does not need the
     // story's latest state.
     if (!m_f->story)
         co_return;
     const QString storyID = m_f->story->id;
-    const quint64 epoch = m_f->storyEpoch;
-    BusyScope busy(*this, Busy::branching);
-    const auto api = client();
-    std::optional<Domain::Story> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->selectVariant(storyID, variantID, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    StoreCall call(*this, {.busy = Busy::branching});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.selectVariant(storyID, variantID, std::move(cancel));
+    });
+    if (!answer)
         co_return;
-    if (failure) {
-        report(failure);
-        co_return;
-    }
     ChangeBatch batch(*this);
     adoptTailStory(std::move(*answer));
     setLastFailure(std::nullopt);
@@ -47,24 +36,14 @@ QCoro::Task<bool> StoryStore::rewrite(QString variantID, QString text)
     co_await flushPendingErase();
     if (!alive(self))
         co_return false;
-    const quint64 epoch = m_f->storyEpoch;
-    BusyScope busy(*this, Busy::editing);
-    const auto api = client();
-    std::optional<Domain::Story> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->editVariant(storyID, variantID, trimmed, lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self))
+    StoreCall call(*this, {.busy = Busy::editing});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.editVariant(storyID, variantID, trimmed, std::move(cancel));
+    });
+    // After another story came the host has kept the text all the same; the
+    // answer is not adopted.
+    if (!answer)
         co_return false;
-    if (m_f->storyEpoch != epoch)
-        co_return false;  // the host kept the text; the answer is not adopted
-    if (failure) {
-        report(failure);
-        co_return false;
-    }
     {
         ChangeBatch batch(*this);
         adoptTailStory(std::move(*answer));

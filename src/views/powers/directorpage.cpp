@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "kit.h"
+#include "powers/powertask.h"
 #include "prose.h"
 #include "settingscontracts.h"
 #include "smallcontrols.h"
@@ -299,15 +300,16 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
     if (earlier()) {
         const QString turnID = context.targetTurn()->id;
         QString storyID;
-        try {
+        // The page stays busy until the path is handed on.
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<bool> running = runPowerTask({.page = this, .line = m_trouble}, [&]() -> QCoro::Task<> {
             QCoro::Task<QString> forking = context.store->forkReaderStory(std::nullopt, turnID);
-
             storyID = co_await std::move(forking);
-        } catch (...) {
-            if (self) {
-                self->setTrouble(userText(std::current_exception()));
+        });
+        const bool forked = co_await std::move(running);
+        if (!forked) {
+            if (self)
                 self->setBusy(false);
-            }
             co_return;
         }
         if (context.openPath)
@@ -351,10 +353,14 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
 
 QCoro::Task<> DirectorPage::saveFocus()
 {
-    QPointer<DirectorPage> self(this);
     const QString focus = m_current->text();
     m_focusTrouble->setTrouble(QString());
-    try {
+    // Told beside the field, as not saved; the typed focus stays in it.
+    const auto tell = [this](const QString& text) {
+        m_focusTrouble->setTrouble(QStringLiteral("Your story focus was not saved. ") + text);
+    };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::UpdateSettingsRequest request;
@@ -364,10 +370,6 @@ QCoro::Task<> DirectorPage::saveFocus()
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
-    } catch (...) {
-        // Told beside the field, as not saved; the typed focus stays in it.
-        if (self)
-            self->m_focusTrouble->setTrouble(QStringLiteral("Your story focus was not saved. ")
-                                             + userText(std::current_exception()));
-    }
+    });
+    co_await std::move(running);
 }

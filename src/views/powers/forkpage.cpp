@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "powers/powertask.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "tint.h"
@@ -106,31 +107,27 @@ QCoro::Task<> ForkPage::fork()
 {
     if (m_busy)
         co_return;
-    QPointer<ForkPage> self(this);
     const PowersContext context = m_context;
-    m_busy = true;
-    refresh();
-    const QString title = m_title->text();
-    std::optional<QString> turnID = context.turnID;
-    if (!turnID) {
-        if (const auto turn = context.targetTurn())
-            turnID = turn->id;
-    }
-    const std::optional<QString> variantID =
-        m_variantID.isEmpty() ? std::nullopt : std::optional(m_variantID);
-    try {
+    const auto busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .line = m_trouble}, [&]() -> QCoro::Task<> {
+        // Read once the page shows itself busy.
+        const QString title = m_title->text();
+        std::optional<QString> turnID = context.turnID;
+        if (!turnID) {
+            if (const auto turn = context.targetTurn())
+                turnID = turn->id;
+        }
+        const std::optional<QString> variantID =
+            m_variantID.isEmpty() ? std::nullopt : std::optional(m_variantID);
         QCoro::Task<QString> forking = context.store->forkReaderStory(title, turnID, variantID);
-
         const QString storyID = co_await std::move(forking);
         // A fork that ends after its page was popped still opens its path.
         if (context.openPath)
             context.openPath(ReaderPathChoice{.storyID = storyID});
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self) {
-        self->m_busy = false;
-        self->refresh();
-    }
+    });
+    co_await std::move(running);
 }

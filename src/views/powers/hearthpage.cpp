@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "powers/powertask.h"
 #include "prose.h"
 #include "proseview.h"
 #include "readercontracts.h"
@@ -198,10 +199,13 @@ QCoro::Task<> HearthPage::saveNote()
     QPointer<HearthPage> self(this);
     StoryStore* store = m_context.store;
     const QString sent = m_note->text();
-    m_busy = true;
-    refresh();
+    const auto busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
     std::optional<QString> storyID;
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .line = m_trouble}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [sent, &storyID](StoryClient client,
                              Domain::Story story) -> QCoro::Task<Domain::Story> {
@@ -228,12 +232,6 @@ QCoro::Task<> HearthPage::saveNote()
             self->m_note->setText(QString());
             self->m_loading = false;
         }
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self) {
-        self->m_busy = false;
-        self->refresh();
-    }
+    });
+    co_await std::move(running);
 }

@@ -8,6 +8,7 @@
 #include "inkfield.h"
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
+#include "powers/powertask.h"
 #include "readercontracts.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
@@ -346,9 +347,13 @@ QCoro::Task<> NativeKeepsakeEditor::save()
         co_return;
     QPointer<NativeKeepsakeEditor> self(this);
     const NativeKeepDraft draft = m_draft;
-    m_busy = true;
-    refresh();
-    try {
+    const auto busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    const auto tell = [this](const QString& text) { setTrouble(text); };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .tell = tell}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
@@ -364,18 +369,12 @@ QCoro::Task<> NativeKeepsakeEditor::save()
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_store.changeReader(change);
         co_await std::move(changing);
-        if (!self)
-            co_return;
-        self->dropKept();
-        self->m_busy = false;
+        if (self)
+            self->dropKept();
+    });
+    const bool saved = co_await std::move(running);
+    if (saved && self)
         self->done(QDialog::Accepted);
-    } catch (...) {
-        if (!self)
-            co_return;
-        self->setTrouble(userText(std::current_exception()));
-        self->m_busy = false;
-        self->refresh();
-    }
 }
 
 QCoro::Task<> NativeKeepsakeEditor::refreshStory()

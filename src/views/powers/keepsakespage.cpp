@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "kit.h"
+#include "powers/powertask.h"
 #include "prose.h"
 #include "proseview.h"
 #include "readercontracts.h"
@@ -221,9 +222,8 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
 {
     if (m_inFlight.contains(item.id))
         co_return;
-    m_inFlight.insert(item.id);
-    QPointer<KeepsakesPage> self(this);
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask(itemTask(item.id), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
@@ -239,22 +239,17 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self)
-        self->m_inFlight.remove(item.id);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
 {
     if (m_inFlight.contains(item.id))
         co_return;
-    m_inFlight.insert(item.id);
-    QPointer<KeepsakesPage> self(this);
     const QString itemID = item.id;
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask(itemTask(itemID), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostRequest request = client.request(
@@ -266,10 +261,18 @@ QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self)
-        self->m_inFlight.remove(itemID);
+    });
+    co_await std::move(running);
+}
+
+PowerTask KeepsakesPage::itemTask(const QString& itemID)
+{
+    // One change per keepsake at a time: its own buttons wait for it.
+    const auto busy = [this, itemID](bool busy) {
+        if (busy)
+            m_inFlight.insert(itemID);
+        else
+            m_inFlight.remove(itemID);
+    };
+    return {.page = this, .busy = busy, .line = m_trouble};
 }

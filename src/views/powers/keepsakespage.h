@@ -15,6 +15,7 @@
 class EmberButton;
 class QLabel;
 class QVBoxLayout;
+struct PowerTask;
 
 class KeepsakesPage : public AuthorPage
 {
@@ -38,6 +39,8 @@ private:
     QWidget* card(const Domain::Keepsake& item);
     void edit(NativeKeepDraft draft);
     QList<Domain::Keepsake> items() const;
+    // A change to one keepsake: its buttons wait, a failure is told on the problem line.
+    PowerTask itemTask(const QString& itemID);
 
     PowersContext m_context;
     EmberButton* m_fromPassage;

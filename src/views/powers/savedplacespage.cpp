@@ -6,6 +6,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "powers/powertask.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "wraplabel.h"
@@ -94,7 +95,13 @@ QCoro::Task<> SavedPlacesPage::load()
     if (!self || cancel.isCancelled() || !store->story())
         co_return;
     const QString storyID = store->story()->id;
-    try {
+    // A load cancelled by hiding the page tells nothing.
+    const auto tell = [this, cancel](const QString& text) {
+        if (!cancel.isCancelled())
+            m_trouble->setTrouble(text);
+    };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
         const StoryClient client(store->endpoint(), store->accessKey());
         auto answer = co_await client.savepoints(storyID, cancel);
         if (!self || cancel.isCancelled())
@@ -102,10 +109,8 @@ QCoro::Task<> SavedPlacesPage::load()
         self->m_places = std::move(answer);
         self->refresh();
         self->rebuildList();
-    } catch (...) {
-        if (self && !cancel.isCancelled())
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
+    });
+    co_await std::move(running);
 }
 
 void SavedPlacesPage::refresh()
@@ -193,23 +198,19 @@ QCoro::Task<> SavedPlacesPage::act(std::function<QCoro::Task<>(PowersContext)> w
         co_return;
     QPointer<SavedPlacesPage> self(this);
     const PowersContext context = m_context;
-    m_busy = true;
     m_trouble->setTrouble(QString());
-    refresh();
-    bool succeeded = false;
-    try {
+    const auto busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .line = m_trouble}, [&]() -> QCoro::Task<> {
         co_await work(context);
-        succeeded = true;
-    } catch (...) {
+        // The list is read again before the page stops being busy.
         if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (succeeded && self)
-        co_await self->load();
-    if (self) {
-        self->m_busy = false;
-        self->refresh();
-    }
+            co_await self->load();
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SavedPlacesPage::savePlace()

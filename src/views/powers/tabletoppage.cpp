@@ -7,6 +7,7 @@
 #include "inkfield.h"
 #include "kit.h"
 #include "powers/charactersheeteditor.h"
+#include "powers/powertask.h"
 #include "powers/tabletoprules.h"
 #include "prose.h"
 #include "readercontracts.h"
@@ -315,6 +316,11 @@ void TabletopPage::setBusy(bool busy)
     refresh();
 }
 
+PowerTask TabletopPage::powerTask()
+{
+    return {.page = this, .busy = [this](bool busy) { setBusy(busy); }, .line = m_trouble};
+}
+
 QCoro::Task<> TabletopPage::turnOn()
 {
     return changeMode(true);
@@ -330,9 +336,9 @@ QCoro::Task<> TabletopPage::changeMode(bool on)
     if (m_busy)
         co_return;
     QPointer<TabletopPage> self(this);
-    setBusy(true);
     m_trouble->setTrouble(QString());
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
         const QString mode = on ? QStringLiteral("tabletop") : QString();
         StoryStore::ReaderChange change = [mode](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
             HostAPI::UpdateSettingsRequest request;
@@ -344,12 +350,8 @@ QCoro::Task<> TabletopPage::changeMode(bool on)
         co_await std::move(changing);
         if (self && on)
             self->reload();
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self)
-        self->setBusy(false);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<> TabletopPage::save()
@@ -357,11 +359,11 @@ QCoro::Task<> TabletopPage::save()
     if (m_busy)
         co_return;
     QPointer<TabletopPage> self(this);
-    setBusy(true);
     m_trouble->setTrouble(QString());
     // What went to the host: the working state once the change runs.
     auto sent = std::make_shared<Domain::GameState>(m_game);
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change = [self, sent](StoryClient client,
                                                       Domain::Story story) -> QCoro::Task<Domain::Story> {
             if (self)
@@ -376,12 +378,8 @@ QCoro::Task<> TabletopPage::save()
         // Edits made while the answer was on its way stay, unsaved.
         if (self && self->m_game == *sent)
             self->reload();
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self)
-        self->setBusy(false);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<> TabletopPage::roll()
@@ -389,10 +387,10 @@ QCoro::Task<> TabletopPage::roll()
     if (m_busy)
         co_return;
     QPointer<TabletopPage> self(this);
-    setBusy(true);
     m_trouble->setTrouble(QString());
     const Domain::GameState started = m_game;
-    try {
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
         const std::optional<qint64> target = Tabletop::parseTarget(m_target->text());
         std::optional<QString> sheetID;
         std::optional<QString> attribute;
@@ -416,12 +414,8 @@ QCoro::Task<> TabletopPage::roll()
         co_await std::move(changing);
         if (self && self->m_game == started)
             self->reload();
-    } catch (...) {
-        if (self)
-            self->m_trouble->setTrouble(userText(std::current_exception()));
-    }
-    if (self)
-        self->setBusy(false);
+    });
+    co_await std::move(running);
 }
 
 void TabletopPage::writeResult(const Domain::GameRoll& roll)

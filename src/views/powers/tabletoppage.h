@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class WrapRow;
+struct PowerTask;
 
 class TabletopPage : public AuthorPage
 {
@@ -69,6 +70,8 @@ private:
     void keepUnsaved();
     void storyChanged();
     void setBusy(bool busy);
+    // Its host tasks: busy while they run, a failure told on the problem line.
+    PowerTask powerTask();
     void refresh();
     void refreshCharacters();
     void refreshEditor();
