@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -58,11 +59,26 @@ PageBackground::PageBackground(QWidget* parent)
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void PageBackground::paintEvent(QPaintEvent*)
+void PageBackground::paintEvent(QPaintEvent* event)
 {
+    // Only what was exposed, each piece of it clipped to one rectangle and the
+    // glow copied tile by tile: a tiled or clipped-to-a-region fill this tall
+    // would be shared out to worker threads at every small repaint (a caret,
+    // a streaming line) of what lies on the page.
     QPainter p(this);
     const QColor page = Ink::page.resolve();
-    p.fillRect(rect(), page);
     const QColor base = Theme::instance().palette().base.resolve();
-    p.drawTiledPixmap(QRect(0, 0, width(), qMin(height(), kGlowHeight)), glowTile(page, base));
+    const QPixmap tile = glowTile(page, base);
+    const QRect glow(0, 0, width(), qMin(height(), kGlowHeight));
+    for (const QRect& exposed : event->region()) {
+        p.setClipRect(exposed);
+        p.fillRect(exposed, page);
+        const QRect lit = exposed & glow;
+        if (lit.isEmpty())
+            continue;
+        for (int x = lit.left() - lit.left() % kGlowTile; x <= lit.right(); x += kGlowTile) {
+            const QRect piece = QRect(x, 0, kGlowTile, kGlowHeight) & lit;
+            p.drawPixmap(piece.topLeft(), tile, piece.translated(-x, 0));
+        }
+    }
 }

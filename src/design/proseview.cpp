@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -64,6 +65,60 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     connect(&m_slices, &QTimer::timeout, this, &ProseView::measureSlice);
     connect(&Theme::instance(), &Theme::changed, this, &ProseView::restyle);
     restyle();
+    drawOnlyChanges();
+}
+
+void ProseView::drawOnlyChanges()
+{
+    // Qt draws a whole paragraph again for any change in it, and a whole view
+    // again when it grows. Text growing at its end (a streaming passage, a
+    // word every few frames) then repaints every line of its paragraph, and
+    // everything under it, many times a second. Here an edit repaints from
+    // the line above the one it begins in (that line may lose a word to the
+    // next, or be justified anew) down, and growing taller paints only what
+    // was gained; a new width still draws everything again (resizeEvent).
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int) { m_changedFrom = from; });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_changedFrom = -1; });
+    for (QObject* child : children()) {
+        if (child->inherits("QWidgetTextControl") &&
+            disconnect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(_q_repaintContents(QRectF)))) {
+            connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(repaintText(QRectF)));
+            break;
+        }
+    }
+}
+
+void ProseView::repaintText(const QRectF& changed)
+{
+    QRectF area = changed;
+    if (!area.isValid()) {
+        viewport()->update();
+        return;
+    }
+    // Within an edit: what lies above the line before the one the edit's
+    // first word is on was laid out before and stays as it was.
+    const QTextBlock block = m_changedFrom >= 0 ? document()->findBlock(m_changedFrom) : QTextBlock();
+    if (const QTextLayout* layout = block.isValid() ? block.layout() : nullptr; layout && layout->lineCount() > 0) {
+        const QString text = block.text();
+        int at = int(std::min<qsizetype>(m_changedFrom - block.position(), text.size()));
+        while (at > 0 && !text[at - 1].isSpace())
+            --at;
+        QTextLine line = layout->lineForTextPosition(at);
+        if (line.isValid() && line.lineNumber() > 0)
+            line = layout->lineAt(line.lineNumber() - 1);
+        if (line.isValid())
+            area.setTop(std::max(area.top(), layout->position().y() + line.y()));
+    }
+    // Then as QTextEdit draws a change: what of it is in view.
+    const int x = isRightToLeft() ? horizontalScrollBar()->maximum() - horizontalScrollBar()->value()
+                                  : horizontalScrollBar()->value();
+    const int y = verticalScrollBar()->value();
+    QRect shown = area.intersected(QRectF(x, y, viewport()->width(), viewport()->height())).toAlignedRect();
+    if (shown.isEmpty())
+        return;
+    viewport()->update(shown.translated(-x, -y));
 }
 
 void ProseView::textChanged()
@@ -242,6 +297,10 @@ bool ProseView::eventFilter(QObject* watched, QEvent* event)
 
 void ProseView::resizeEvent(QResizeEvent* event)
 {
+    // A new width wraps the text anew: all of it is drawn again (the view
+    // otherwise paints only what it gains, see drawOnlyChanges).
+    if (event->oldSize().width() != event->size().width())
+        viewport()->update();
     if (!event->oldSize().isValid() && document()->textWidth() == viewport()->width()) {
         // A view shown again (a settled passage takes over the streamed
         // prose) gets a resize with no old size, which QTextEdit takes for a

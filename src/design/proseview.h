@@ -48,7 +48,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void repaintText(const QRectF& changed);
+
 private:
+    void drawOnlyChanges();
     void restyle();
     int estimate(int width) const;
     // Lays the text out a slice further at the shown width; at its end, the
@@ -72,5 +76,6 @@ private:
     QPointer<QScrollBar> m_followBar;
     QPointer<QWidget> m_followViewport;
     int m_followFoot = 0;
+    int m_changedFrom = -1; // where the edit being made begins, while it is made
     QList<QMetaObject::Connection> m_following;
 };

@@ -12,9 +12,11 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTest>
 
@@ -248,6 +250,33 @@ private slots:
         QCOMPARE(shape(document), expectedShape(QStringLiteral("Other")));
     }
 
+    // Words arriving at the end change the document only from where the caret
+    // stood: the lines above are neither laid out nor drawn again.
+    void liveProseTouchesOnlyTheEnd()
+    {
+        QTextDocument document;
+        document.documentLayout(); // a document reports its changes once it has a layout
+        LiveProse live(&document);
+        StreamingProseBuffer buffer;
+        const QStringList pieces{"The ", "*quiet* ", "road ", "**bends** ", "here, ", "and ", "the ", "lamp ", "burns."};
+        QString text;
+        for (const QString& piece : pieces) {
+            const int caretAt = document.characterCount() - 1 - int(LiveProse::caret.size());
+            QList<int> changedFrom;
+            const auto watch = connect(&document, &QTextDocument::contentsChange, this,
+                                       [&](int from, int, int) { changedFrom.append(from); });
+            text += piece;
+            buffer.append(piece);
+            live.show(buffer, Qt::red);
+            disconnect(watch);
+            QCOMPARE(shape(document), expectedShape(text));
+            QCOMPARE(changedFrom.size(), 1);
+            if (text != pieces.first())
+                QVERIFY2(changedFrom.first() >= caretAt, qPrintable(text));
+        }
+        QCOMPARE(live.fullRenders(), 1);
+    }
+
     // ---- The activity strip ----
     void stripAnnouncesOnlyChanges()
     {
@@ -297,6 +326,34 @@ private slots:
         QCOMPARE(ActivityStrip(retry, announcer).verb(), QStringLiteral("Rewriting"));
         TurnGeneration stay(Origin::action(Mode::act, "x", Domain::DirectorIntent::stay), 1);
         QCOMPARE(ActivityStrip(stay, announcer).verb(), QStringLiteral("Stay here"));
+    }
+    // The pulse draws the dot again, nothing else of the strip.
+    void thePulseRepaintsOnlyTheDot()
+    {
+        RecordingAnnouncer announcer;
+        ActivityStrip strip(generation(), announcer);
+        strip.resize(400, 40);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        struct Log : QObject {
+            QList<QRegion> regions;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    regions.append(static_cast<QPaintEvent*>(event)->region());
+                return false;
+            }
+        } log;
+        strip.header()->installEventFilter(&log);
+        // Once the pulse has begun, the paints it asks for.
+        const qreal shown = strip.dotOpacity();
+        QTRY_VERIFY(strip.dotOpacity() != shown);
+        log.regions.clear();
+        const qreal before = strip.dotOpacity();
+        QTRY_VERIFY(strip.dotOpacity() != before && !log.regions.isEmpty());
+        const QRect dot = ActivityStrip::dotRect(strip.header()->height()).toAlignedRect().adjusted(-2, -2, 2, 2);
+        for (const QRegion& region : std::as_const(log.regions))
+            QVERIFY(dot.contains(region.boundingRect()));
     }
     void reducedMotionKeepsTheDotLit()
     {

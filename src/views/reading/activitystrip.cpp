@@ -13,7 +13,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QVariantAnimation>
+#include <QEasingCurve>
+#include <QTimer>
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         const qreal mid = height() / 2.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Kit::withOpacity(accent.base.resolve(), m_strip->dotOpacity()));
-        painter.drawEllipse(QRectF(x, mid - 3, 6, 6));
+        painter.drawEllipse(ActivityStrip::dotRect(height()));
         x += 6 + 8;
         const QFont verbFont = Fonts::tracked(Fonts::ui(11.5, Fonts::Weight::semibold), 0.8);
         painter.setFont(verbFont);
@@ -192,26 +193,41 @@ void ActivityStrip::rebuildTrail()
 
 void ActivityStrip::showEvent(QShowEvent*)
 {
-    if (m_lit)
+    if (m_lit) {
+        if (m_pulse)
+            m_pulse->start();
         return;
+    }
     // Lit once shown: the dot then pulses while the strip is on screen.
     m_lit = true;
     if (MotionPreference::reduceMotion()) {
         m_dot = 1;
         return;
     }
-    m_pulse = new QVariantAnimation(this);
-    m_pulse->setStartValue(0.25);
-    m_pulse->setKeyValueAt(0.5, 1.0);
-    m_pulse->setEndValue(0.25);
-    m_pulse->setDuration(1800);
-    m_pulse->setEasingCurve(QEasingCurve::InOutQuad);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_dot = value.toReal();
-        m_header->update();
+    // The dot breathes from a quarter to full and back every 1.8 seconds. It
+    // is drawn again about twenty times a second, not at the display's rate:
+    // each frame repaints the dot through every widget under it, and a dot
+    // this small fades as evenly at this rate.
+    m_pulse = new QTimer(this);
+    m_pulse->setInterval(pulseFrameMs);
+    m_pulseClock.start();
+    connect(m_pulse, &QTimer::timeout, this, [this] {
+        const qreal phase = qreal(m_pulseClock.elapsed() % pulsePeriodMs) / pulsePeriodMs;
+        const qreal eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(phase);
+        const qreal rise = eased < 0.5 ? eased * 2 : 2 - eased * 2;
+        // Only the dot is drawn again, and only once its colour shows a change.
+        const int before = qRound(dotOpacity() * 255);
+        m_dot = 0.25 + 0.75 * rise;
+        if (qRound(dotOpacity() * 255) != before)
+            m_header->update(dotRect(m_header->height()).toAlignedRect().adjusted(-1, -1, 1, 1));
     });
     m_pulse->start();
+}
+
+void ActivityStrip::hideEvent(QHideEvent*)
+{
+    if (m_pulse)
+        m_pulse->stop();
 }
 
 void ActivityStrip::paintEvent(QPaintEvent*)

@@ -8,12 +8,13 @@
 #include "turngeneration.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class Announcer;
 class QScrollArea;
 class QVBoxLayout;
-class QVariantAnimation;
+class QTimer;
 class Rule;
 
 class ActivityStrip : public QWidget {
@@ -41,6 +42,8 @@ public:
     const QList<Step>& shownSteps() const { return m_steps; }
     // The dot's opacity as drawn now (1 when motion is reduced).
     qreal dotOpacity() const;
+    // Where the header draws the dot, in a header `height` tall.
+    static QRectF dotRect(int height) { return {12, height / 2.0 - 3, 6, 6}; }
 
 signals:
     void expandedChanged(bool expanded);
@@ -48,6 +51,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void refreshHeader();
@@ -64,6 +68,9 @@ private:
     Rule* m_rule;
     QScrollArea* m_trail;
     QWidget* m_trailRows;
-    QVariantAnimation* m_pulse = nullptr;
+    static constexpr int pulsePeriodMs = 1800;
+    static constexpr int pulseFrameMs = 50;
+    QTimer* m_pulse = nullptr;
+    QElapsedTimer m_pulseClock;
     qreal m_dot = 0.25;
 };

@@ -48,6 +48,8 @@ LivePassageView::LivePassageView(QWidget* parent)
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));
+    // Draws nothing of its own: as the prose grows, only the new lines are drawn.
+    setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);

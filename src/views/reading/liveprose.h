@@ -4,9 +4,12 @@
 // by the caret. Each delta costs only the paragraph still being written: the
 // text before the last blank line is styled once and kept (no emphasis mark
 // crosses a blank line), the tail is restyled and the caret added again. No
-// copy of the prose is kept, only how much was shown; the whole text is drawn
-// again only when the buffer says it was replaced rather than extended.
+// copy of the prose is kept, only how much was shown and the styled tail; of
+// the tail, only what differs from what is drawn is put in again (as words
+// arrive, the new words and the caret). The whole text is drawn again only
+// when the buffer says it was replaced rather than extended.
 
+#include "prose.h"
 #include "streamingprosebuffer.h"
 
 #include <QColor>
@@ -38,6 +41,7 @@ private:
     qsizetype m_shown = -1;       // characters of `revealed` shown; -1: nothing drawn yet
     qsizetype m_settled = 0;      // characters of `revealed` drawn for good
     int m_tailAt = 0;             // document position where the restyled tail begins
+    Prose::Runs m_tail;           // the tail as drawn there (before the caret)
     quint64 m_replacements = 0;
     int m_fullRenders = 0;
 };

@@ -52,6 +52,9 @@ ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent, Clock& clock)
     : QWidget(parent), m_store(store), m_clock(clock), m_layout(new QVBoxLayout(this)), m_noticeBox(new QWidget(this))
 {
     setObjectName(QStringLiteral("reader.foot"));
+    // Draws nothing of its own: growing with the passage being written, it
+    // leaves what it already shows alone.
+    setAttribute(Qt::WA_StaticContents);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(30);
     m_layout->setAlignment(Qt::AlignTop);

@@ -95,6 +95,11 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_stack->addWidget(m_earlier);
     m_stack->addWidget(m_later);
     m_stack->addWidget(m_foot);
+    // The column's containers draw nothing of their own: growing taller (a
+    // passage being written) they leave what they already show alone, and
+    // only their rows that move or change are drawn again.
+    for (QWidget* container : {m_content, column, inner})
+        container->setAttribute(Qt::WA_StaticContents);
     m_bottom = new QWidget(column);
     m_bottom->setObjectName(ReaderIDs::bottomAnchor);
     m_bottom->setFixedHeight(ReaderIDs::bottomBand);

@@ -1,0 +1,496 @@
+// What the whole application costs the machine while a reader reads, measured
+// as CPU time over wall time rather than as the speed of one step.
+//
+// "stream": a passage of 500 words arrives as the host writes it, a word every
+// 20 ms (50 frames a second), on the reading screen of an open story; then its
+// turn and "done". Counted from the first word to the settled passage: the
+// CPU of the window's (main) thread and of every other thread of the app (not
+// the stand-in host's, which runs in this process), the main thread's wakeups
+// per second, paints per second, and the longest stretch the event loop went
+// without blocking (a stall the reader would feel).
+//
+// "idleComposer" and "idleElsewhere": the same screen doing nothing for a few
+// seconds, with the keyboard focus in the composer's field, or on the story's
+// list; the caret's blink should be all that runs.
+//
+// Run a case alone (--benchmark_filter) for its own process; the figures in
+// the notes were taken so, with the machine's load beside them. The longest
+// stall is given in wall time and in the main thread's CPU time: on a loaded
+// machine the first also holds the time the thread waited for a core.
+// QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
+// class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
+// QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
+
+#include "common/linkopener.h"
+#include "faults.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "mainwindow.h"
+#include "motionpreference.h"
+#include "quillmereapp.h"
+#include "reading/readerview.h"
+#include "rootview.h"
+#include "stories.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "theme.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+
+std::string frameLine(const storyhost::Json& frame)
+{
+    return frame.dump() + "\n";
+}
+
+QString words(int count)
+{
+    static const QStringList pool = QStringLiteral(
+        "the lamp room smelled of brass and salt and *not tonight* she thought winding the clockwork anyway while "
+        "rain worked at the glass and the **captain** slept below")
+                                        .split(u' ');
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += pool[i % pool.size()];
+        text += (i % 60 == 59) ? QStringLiteral("\n\n") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+int currentTid()
+{
+    return int(syscall(SYS_gettid));
+}
+
+// CPU time of each thread of this process, in milliseconds, by thread id.
+QHash<int, double> threadCpu()
+{
+    QHash<int, double> times;
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the command's closing parenthesis: state is field 3,
+        // utime 14 and stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 13)
+            times.insert(entry.toInt(), (fields[11].toDouble() + fields[12].toDouble()) * tick);
+    }
+    return times;
+}
+
+double mainThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// How often the calling thread has slept and woken.
+long wakeups()
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(currentTid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return 0;
+}
+
+// Counts paints and timer events by the receiver's class, and notes the longest
+// stretch from the first event after the event loop woke to its next block.
+class Watch : public QObject {
+public:
+    Watch()
+    {
+        qApp->installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_busySince.isValid()) {
+                const qint64 busy = m_busySince.nsecsElapsed();
+                const double cpu = mainThreadCpuMs() - m_cpuSince;
+                m_longest = std::max(m_longest, busy);
+                m_longestCpu = std::max(m_longestCpu, cpu);
+                if (busy > 16'000'000) {
+                    ++m_over16;
+                    if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
+                        qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, at" << m_since.elapsed()
+                                          << "ms, woken by" << m_wokenBy;
+                }
+            }
+            m_busySince.invalidate();
+            m_blocked = true;
+        });
+    }
+    ~Watch() override { qApp->removeEventFilter(this); }
+    void reset()
+    {
+        m_paints.clear();
+        m_area.clear();
+        m_timers.clear();
+        m_longest = 0;
+        m_longestCpu = 0;
+        m_over16 = 0;
+        m_since.start();
+    }
+    int stallsOver16() const { return m_over16; }
+    int paints() const
+    {
+        int n = 0;
+        for (int c : m_paints)
+            n += c;
+        return n;
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    // The same stretch's CPU time: what the app spent, not what the machine's load added.
+    double longestCpuMs() const { return m_longestCpu; }
+    QString report() const
+    {
+        QString text = QStringLiteral("paints:");
+        for (auto it = m_paints.cbegin(); it != m_paints.cend(); ++it)
+            text += QStringLiteral(" %1=%2(%3kpx)").arg(it.key()).arg(it.value()).arg(m_area.value(it.key()) / 1000);
+        text += QStringLiteral("\ntimers:");
+        for (auto it = m_timers.cbegin(); it != m_timers.cend(); ++it)
+            text += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_blocked) {
+            m_blocked = false;
+            m_busySince.start();
+            m_cpuSince = mainThreadCpuMs();
+            m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
+        }
+        const auto type = event->type();
+        if (type == QEvent::Paint) {
+            QString name = QString::fromLatin1(watched->metaObject()->className());
+            if (!watched->objectName().isEmpty())
+                name += u'/' + watched->objectName();
+            else if (watched->parent() && !watched->parent()->objectName().isEmpty())
+                name += QStringLiteral("@") + watched->parent()->objectName();
+            ++m_paints[name];
+            qint64 area = 0;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                area += qint64(r.width()) * r.height();
+            m_area[name] += area;
+            static const QString traced = qEnvironmentVariable("QUILLMERE_BENCH_TRACE");
+            if (!traced.isEmpty() && name == traced)
+            {
+                QStringList chain;
+                for (QObject* up = watched->parent(); up && chain.size() < 4; up = up->parent())
+                    chain << QString::fromLatin1(up->metaObject()->className()) + u'/' + up->objectName();
+                qInfo() << name << static_cast<QPaintEvent*>(event)->region().boundingRect()
+                        << static_cast<QWidget*>(watched)->size() << chain.join(QStringLiteral(" < "));
+            }
+        } else if (type == QEvent::Timer) {
+            QString name = QString::fromLatin1(watched->metaObject()->className());
+            if (!watched->objectName().isEmpty())
+                name += u'/' + watched->objectName();
+            ++m_timers[name];
+        }
+        return false;
+    }
+
+private:
+    QHash<QString, int> m_paints;
+    QHash<QString, int> m_timers;
+    QHash<QString, qint64> m_area;
+    QElapsedTimer m_busySince;
+    bool m_blocked = false;
+    qint64 m_longest = 0;
+    int m_over16 = 0;
+    double m_longestCpu = 0;
+    double m_cpuSince = 0;
+    QElapsedTimer m_since;
+    QString m_wokenBy;
+};
+
+// Runs the event loop (blocking between events, as the app's own does) until
+// `done` holds, checked at each `signal` of `sender` and every `pollMs`.
+template <class Done>
+bool runUntil(Done done, int timeoutMs = 60'000, int pollMs = 200)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(pollMs);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop for `ms` of wall time.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct App {
+    storyhost::StoryHost host;
+    std::set<int> hostThreads;
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+    std::unique_ptr<Watch> watch;
+    int sequence = 3;
+
+    App()
+    {
+        const QHash<int, double> before = threadCpu();
+        host.start();
+        {
+            auto guard = host.lock();
+            storyhost::seedStory(host.state(), "s1", sequence, "Three Passages");
+        }
+        // The host's pool of threads starts as it listens.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int tid : threadCpu().keys())
+            if (!before.contains(tid))
+                hostThreads.insert(tid);
+        AppServices services;
+        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
+                                                        JsonSettings::format());
+        auto secrets = std::make_unique<MemorySecretStore>();
+        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        services.secrets = std::move(secrets);
+        services.production = HostEndpoint::make(QUrl(QString::fromStdString(host.baseUrl())));
+        services.openUrl = immediateOpener([](const QUrl&) { return true; });
+        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+        if (!runUntil([&] { return app->store().connection().isReady() && !app->store().library().isEmpty(); }))
+            qFatal("The library did not load.");
+        app->mainWindow()->root()->selection().set(QStringLiteral("s1"));
+        if (!runUntil([&] { return app->store().story() && !app->store().openingStoryID() && composer(); }))
+            qFatal("The story did not open.");
+        runFor(1000);
+        watch = std::make_unique<Watch>();
+    }
+    StoryStore& store() { return app->store(); }
+    QWidget* composer() const { return app->mainWindow()->findChild<QWidget*>(QStringLiteral("composer.field")); }
+
+    // The app's own threads' CPU since `from`: the host's threads and the
+    // feeding thread left out.
+    double appOtherCpu(const QHash<int, double>& from, const QHash<int, double>& to, int feeder) const
+    {
+        double sum = 0;
+        const int self = currentTid();
+        for (auto it = to.cbegin(); it != to.cend(); ++it) {
+            if (it.key() == self || it.key() == feeder || hostThreads.count(it.key()))
+                continue;
+            sum += it.value() - from.value(it.key());
+        }
+        return sum;
+    }
+    // Each of those threads' name and CPU since `from`.
+    QString otherThreads(const QHash<int, double>& from, const QHash<int, double>& to, int feeder) const
+    {
+        QString text = QStringLiteral("threads:");
+        for (auto it = to.cbegin(); it != to.cend(); ++it) {
+            if (it.key() == feeder || hostThreads.count(it.key()))
+                continue;
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(it.key()));
+            comm.open(QIODevice::ReadOnly);
+            text += QStringLiteral(" %1[%2]=%3ms").arg(QString::fromUtf8(comm.readAll().trimmed())).arg(it.key())
+                        .arg(it.value() - from.value(it.key()));
+        }
+        return text;
+    }
+};
+
+App& app()
+{
+    static App instance;
+    return instance;
+}
+
+void stream(benchmark::State& state)
+{
+    App& a = app();
+    const int count = int(state.range(0));
+    const QString text = words(count);
+    QStringList pieces;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(u' ', from);
+        end = end < 0 ? text.size() : end + 1;
+        pieces.append(text.mid(from, end - from));
+        from = end;
+    }
+    double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0, longest = 0, longestCpu = 0, over16 = 0;
+    for (auto _ : state) {
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
+        a.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        if (!runUntil([&] { return a.store().generation().has_value(); }))
+            state.SkipWithError("The move was not sent.");
+        ++a.sequence;
+        control->send(frameLine({{"type", "phase"}, {"phase", "writing"}}));
+        runFor(300);
+
+        // The turn and "done", the host keeping the turn as its stream would.
+        const storyhost::Json turn = storyhost::makeTurn(a.sequence, "act", "Knock", text.toStdString());
+        std::string settling;
+        {
+            auto guard = a.host.lock();
+            storyhost::Json& story = *storyhost::findStory(a.host.state(), "s1");
+            story["turns"].push_back(turn);
+            story["revision"] = story["revision"].get<int>() + 1;
+            settling = frameLine({{"type", "turn"}, {"turn", turn}}) +
+                       frameLine({{"type", "done"}, {"revision", story["revision"]}});
+        }
+
+        a.watch->reset();
+        std::atomic<int> feederTid{0};
+        const QHash<int, double> threadsBefore = threadCpu();
+        const double mainBefore = mainThreadCpuMs();
+        const long wakesBefore = wakeups();
+        QElapsedTimer wall;
+        wall.start();
+        std::thread feeder([&] {
+            feederTid = currentTid();
+            auto next = std::chrono::steady_clock::now();
+            for (const QString& piece : std::as_const(pieces)) {
+                next += std::chrono::milliseconds(20);
+                std::this_thread::sleep_until(next);
+                control->send(frameLine({{"type", "delta"}, {"delta", piece.toStdString()}}));
+            }
+            std::this_thread::sleep_until(next + std::chrono::milliseconds(20));
+            control->send(settling);
+            control->end();
+        });
+        const bool settled = runUntil([&] { return !a.store().generation().has_value(); }, 120'000, 100);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double mainCpu = mainThreadCpuMs() - mainBefore;
+        const long wakesDone = wakeups() - wakesBefore;
+        feeder.join();
+        const QHash<int, double> threadsAfter = threadCpu();
+        const double other = a.appOtherCpu(threadsBefore, threadsAfter, feederTid);
+        if (!settled)
+            state.SkipWithError("The passage did not settle.");
+        state.SetIterationTime(seconds);
+        cpuShare += mainCpu / (seconds * 1e3);
+        otherShare += other / (seconds * 1e3);
+        wakes += double(wakesDone) / seconds;
+        paints += double(a.watch->paints()) / seconds;
+        longest = std::max(longest, a.watch->longestMs());
+        over16 += a.watch->stallsOver16();
+        longestCpu = std::max(longestCpu, a.watch->longestCpuMs());
+        if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
+            qInfo().noquote() << a.watch->report() << '\n' << a.otherThreads(threadsBefore, threadsAfter, feederTid);
+        runFor(500);
+    }
+    const double n = double(state.iterations());
+    state.counters["mainCpuPercent"] = 100 * cpuShare / n;
+    state.counters["otherThreadsCpuPercent"] = 100 * otherShare / n;
+    state.counters["mainWakeupsPerSec"] = wakes / n;
+    state.counters["paintsPerSec"] = paints / n;
+    state.counters["longestStallMs"] = longest;
+    state.counters["stallsOver16Ms"] = over16 / n;
+    state.counters["longestStallCpuMs"] = longestCpu;
+}
+BENCHMARK(stream)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void idle(benchmark::State& state, bool inComposer)
+{
+    App& a = app();
+    QWidget* field = a.composer();
+    if (!field)
+        qFatal("No composer.");
+    a.app->mainWindow()->activateWindow();
+    if (inComposer) {
+        field->setFocus(Qt::MouseFocusReason);
+    } else {
+        QWidget* list = a.app->mainWindow()->findChild<QWidget*>(QStringLiteral("library.list"));
+        (list ? list : a.app->mainWindow())->setFocus(Qt::MouseFocusReason);
+    }
+    runFor(1500);
+    if (inComposer != field->hasFocus())
+        state.SkipWithError("The focus is not where it should be.");
+    double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0;
+    for (auto _ : state) {
+        a.watch->reset();
+        const QHash<int, double> threadsBefore = threadCpu();
+        const double mainBefore = mainThreadCpuMs();
+        const long wakesBefore = wakeups();
+        QElapsedTimer wall;
+        wall.start();
+        runFor(5000);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        cpuShare += (mainThreadCpuMs() - mainBefore) / (seconds * 1e3);
+        otherShare += a.appOtherCpu(threadsBefore, threadCpu(), 0) / (seconds * 1e3);
+        wakes += double(wakeups() - wakesBefore) / seconds;
+        paints += double(a.watch->paints()) / seconds;
+        if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
+            qInfo().noquote() << a.watch->report();
+    }
+    const double n = double(state.iterations());
+    state.counters["mainCpuPercent"] = 100 * cpuShare / n;
+    state.counters["otherThreadsCpuPercent"] = 100 * otherShare / n;
+    state.counters["mainWakeupsPerSec"] = wakes / n;
+    state.counters["paintsPerSec"] = paints / n;
+}
+void idleComposer(benchmark::State& state)
+{
+    idle(state, true);
+}
+void idleElsewhere(benchmark::State& state)
+{
+    idle(state, false);
+}
+BENCHMARK(idleComposer)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(idleElsewhere)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::instance().setPreferredDark(true);
+    // For comparison: the interface without its pulses and animated scrolls.
+    if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_STILL"))
+        MotionPreference::setReduceMotion(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The app and its host go before the application object.
+    std::quick_exit(0);
+}

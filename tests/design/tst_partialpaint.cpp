@@ -1,0 +1,151 @@
+// Drawing only what changed: passage prose growing at its end repaints its
+// last lines, not its paragraph; growing taller it paints what it gained; a
+// new width draws it all again. The page behind a screen paints any piece of
+// itself exactly as it paints the whole.
+
+#include "pagebackground.h"
+#include "proseview.h"
+#include "theme.h"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+// What the watched widget was asked to paint.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* watched) : m_watched(watched) { watched->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == m_watched && event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+};
+
+QString words(int count)
+{
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all.append(QStringLiteral("lantern%1").arg(i));
+    return all.join(u' ');
+}
+
+// A window with the prose at the top of a column, as tall as its text.
+struct Shown {
+    QWidget window;
+    ProseView* prose = new ProseView(18, Ink::prose);
+    explicit Shown(const QString& text)
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(prose);
+        column->addStretch(1);
+        prose->setPlainText(text);
+        window.resize(420, 900);
+        window.show();
+    }
+    int lineHeight() const { return QFontMetrics(prose->document()->defaultFont()).lineSpacing(); }
+};
+
+} // namespace
+
+class TestPartialPaint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::instance().setPreferredDark(true); }
+
+    // A word put in at the end repaints the lines it lands on (and the one
+    // above, which may give up a word); one put in at the start repaints from
+    // the top.
+    void anEditRepaintsFromItsLine_data()
+    {
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("at the end") << true;
+        QTest::newRow("at the start") << false;
+    }
+    void anEditRepaintsFromItsLine()
+    {
+        QFETCH(bool, atEnd);
+        Shown shown(words(60));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QTRY_VERIFY(shown.prose->height() > 6 * shown.lineHeight());
+        QTest::qWait(0);
+        PaintLog log(shown.prose->viewport());
+        QTextCursor cursor(shown.prose->document());
+        cursor.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
+        cursor.insertText(atEnd ? QStringLiteral(" more") : QStringLiteral("more "));
+        QTRY_VERIFY(log.paints > 0);
+        const QRect first(0, 0, shown.prose->viewport()->width(), shown.lineHeight());
+        QCOMPARE(log.painted.intersects(first), !atEnd);
+        if (atEnd) {
+            const int lastLines = shown.prose->viewport()->height() - 3 * shown.lineHeight();
+            QVERIFY2(log.painted.boundingRect().top() >= lastLines,
+                     qPrintable(QStringLiteral("repainted from %1").arg(log.painted.boundingRect().top())));
+        }
+    }
+
+    // Growing by a line paints the new line (and the one above), not all of it;
+    // a new width draws it all again.
+    void growingPaintsWhatItGains()
+    {
+        Shown shown(words(60));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QTRY_VERIFY(shown.prose->height() > 6 * shown.lineHeight());
+        const int before = shown.prose->height();
+        QTest::qWait(0);
+        PaintLog log(shown.prose->viewport());
+        QTextCursor cursor(shown.prose->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral(" ") + words(12));
+        QTRY_VERIFY(shown.prose->height() > before);
+        QTRY_VERIFY(log.paints > 0);
+        QTest::qWait(0);
+        QVERIFY(!log.painted.intersects(QRect(0, 0, shown.prose->width(), 3 * shown.lineHeight())));
+
+        log.painted = QRegion();
+        log.paints = 0;
+        shown.window.resize(360, 900);
+        QTRY_VERIFY(log.paints > 0);
+        QTRY_VERIFY(log.painted.contains(QRect(0, 0, shown.prose->viewport()->width(), shown.lineHeight())));
+    }
+
+    // Painted a piece at a time, the page is the page painted whole.
+    void thePagePaintsAnyPieceAsTheWhole()
+    {
+        PageBackground page;
+        page.resize(300, 420);
+        QImage whole(page.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        page.render(&whole);
+        QImage pieces(page.size(), QImage::Format_ARGB32_Premultiplied);
+        pieces.fill(Qt::transparent);
+        // Pieces across a tile's edge, in and below the glow, and a region of two rectangles.
+        for (const QRegion& region : {QRegion(120, 10, 20, 30), QRegion(0, 0, 300, 200), QRegion(5, 330, 200, 90),
+                                      QRegion(250, 200, 50, 140) + QRegion(0, 200, 40, 100)})
+            page.render(&pieces, region.boundingRect().topLeft(), region);
+        const QRegion covered = QRegion(120, 10, 20, 30) + QRegion(0, 0, 300, 200) + QRegion(5, 330, 200, 90) +
+                                QRegion(250, 200, 50, 140) + QRegion(0, 200, 40, 100);
+        for (const QRect& r : covered)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    QCOMPARE(pieces.pixel(x, y), whole.pixel(x, y));
+    }
+};
+
+QTEST_MAIN(TestPartialPaint)
+#include "tst_partialpaint.moc"
