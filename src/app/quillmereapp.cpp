@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,13 +55,17 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                                                                    .timing = m_services.timing});
     m_content = std::make_unique<BundledLibrary>();
     m_sparks = std::make_unique<SparkLibrary>(defaults);
-    // Saved ideas are the reader's own, as their drafts are.
-    const auto followReader = [this, lastKey = std::make_shared<QString>(m_store->accessKey())] {
+    // Saved ideas are the reader's own, as their drafts are: followed from
+    // the moment the keyring has answered for the saved key.
+    const auto followReader = [this, lastKey = std::make_shared<std::optional<QString>>()] {
+        if (!m_store->accessKeyKnown())
+            return;
         const QString& key = m_store->accessKey();
-        m_sparks->setReader(m_store->draftIdentity(), !key.isEmpty(), key == *lastKey);
+        m_sparks->setReader(m_store->draftIdentity(), !key.isEmpty(), !*lastKey || key == **lastKey);
         *lastKey = key;
     };
     followReader();
+    connect(m_store.get(), &StoryStore::accessKeyKnownChanged, m_sparks.get(), followReader);
     connect(m_store.get(), &StoryStore::draftIdentityChanged, m_sparks.get(), followReader);
     connect(m_store.get(), &StoryStore::accessKeyChanged, m_sparks.get(), followReader);
     m_appearance = std::make_unique<Appearance>(defaults);
@@ -95,6 +100,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                                          .sparks = m_sparks.get()});
     m_window = std::make_unique<MainWindow>(root, *m_commands);
     connect(m_window.get(), &MainWindow::shown, this, &QuillmereApp::windowShown);
+    m_window->installEventFilter(this);
     connect(m_window.get(), &MainWindow::settingsRequested, this, &QuillmereApp::openSettings);
     connect(m_window.get(), &MainWindow::closed, this, [this] {
         if (m_settingsWindow)
@@ -126,6 +132,12 @@ void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
 
 void QuillmereApp::show()
 {
+    // The host is asked as soon as the saved key is known, before the window
+    // is built up on screen: the probe waits for the keyring, not for a paint.
+    if (!m_started) {
+        m_started = true;
+        startUp();
+    }
     m_window->show();
 }
 
@@ -140,6 +152,12 @@ void QuillmereApp::openSettings()
 
 bool QuillmereApp::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window.get() && event->type() == QEvent::Paint) {
+        // Once the first frame is on screen: what only later screens need.
+        m_window->removeEventFilter(this);
+        QTimer::singleShot(0, this, &QuillmereApp::loadAfterFirstPaint);
+        return false;
+    }
     if (watched == qApp && event->type() == QEvent::FileOpen) {
         const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
         if (url.isValid() && !url.scheme().isEmpty())
@@ -158,20 +176,20 @@ void QuillmereApp::windowShown()
     // once the window is, the sheet is brought back above it.
     if (linksWaited)
         QTimer::singleShot(0, m_window.get(), [this] { m_front->bringForward(m_window.get()); });
-    if (m_started)
-        return;
-    m_started = true;
-    startUp();
 }
 
 QCoro::Task<> QuillmereApp::startUp()
 {
-    // The voices are read before anything touches the network.
+    m_store->setWatchesLink(true);
+    // Announced and patient, with catch-up; nothing here runs after it.
+    co_await m_store->probe(true, true, true);
+}
+
+void QuillmereApp::loadAfterFirstPaint()
+{
+    // The voices only the new-story studio offers.
     if (m_services.resources.isEmpty())
         m_content->load();
     else
         m_content->load(m_services.resources);
-    m_store->setWatchesLink(true);
-    // Announced and patient, with catch-up; nothing here runs after it.
-    co_await m_store->probe(true, true, true);
 }

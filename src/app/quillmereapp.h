@@ -2,9 +2,11 @@
 
 // The application: owns the long-lived objects (in the order they depend on
 // one another, destroyed in reverse), builds the main window, the settings
-// window and the menu commands, and runs start-up: when the window is first
-// shown it takes over the links that arrived earlier, loads the voice
-// archetypes, switches the connection watch on and probes the story host.
+// window and the menu commands, and runs start-up: as the window is first
+// shown it switches the connection watch on and probes the story host (the
+// probe goes out once the keyring has answered for the saved key) and takes
+// over the links that arrived earlier; once the window is first painted it
+// loads the voice archetypes.
 // Links reach the store one at a time, whichever way they came (the command
 // line, another launch, the platform's file-open event).
 
@@ -65,6 +67,7 @@ protected:
 private:
     void windowShown();
     QCoro::Task<> startUp();
+    void loadAfterFirstPaint();
 
     AppServices m_services;
     std::unique_ptr<StoryStore> m_store;

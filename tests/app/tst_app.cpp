@@ -74,6 +74,20 @@ struct App {
     RootView* root() { return app->mainWindow()->root(); }
 };
 
+// Notes that the widget it watches was painted.
+class PaintSeen final : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
 } // namespace
 
 // The application as a whole: start-up, links before and after the window,
@@ -83,20 +97,25 @@ class TestApp : public QObject {
     Q_OBJECT
 
 private slots:
-    void startUpReadsTheVoicesBeforeAnyRequestThenProbes()
+    // The probe goes out as the window is shown; the voices, which only the
+    // studio offers, are read once the window has been painted.
+    void startUpProbesThenReadsTheVoicesOncePainted()
     {
         App a;
-        std::optional<size_t> requestsWhenLoaded;
+        PaintSeen painted;
+        a.app->mainWindow()->installEventFilter(&painted);
+        bool paintedWhenLoaded = false;
         connect(&a.app->content(), &BundledLibrary::archetypesChanged, this,
-                [&] { requestsWhenLoaded = a.host->requests().size(); });
+                [&] { paintedWhenLoaded = painted.seen; });
         QVERIFY(a.app->content().archetypes().isEmpty());
         QVERIFY(!a.store().watchesLink());
         a.app->show();
-        QVERIFY(!a.app->content().archetypes().isEmpty());
-        QCOMPARE(requestsWhenLoaded, std::optional<size_t>(0));
         QVERIFY(a.store().watchesLink());
         // Announced: the connection shows as probing at once.
         QCOMPARE(a.store().connection().state(), Store::Connection::State::probing);
+        QVERIFY(a.app->content().archetypes().isEmpty());
+        QTRY_VERIFY(!a.app->content().archetypes().isEmpty());
+        QVERIFY(paintedWhenLoaded);
         QTRY_VERIFY(a.store().connection().isReady());
         QCOMPARE(a.host->count("GET", "/v1/health"), 1);
         // With catch-up: the library is read.

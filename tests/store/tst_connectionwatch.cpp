@@ -187,9 +187,10 @@ void TestConnectionWatch::catchUpOrderAndWhen()
 {
     FakeStore f;
     StoryStore& store = f.store();
+    // Patient (the start-up's): the library and the account are asked for beside the health check.
     QVERIFY(finish(store.probe(true, true, true)));
     QCOMPARE(f.fake->operations(),
-             QStringList({"awaitHealth", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
+             QStringList({"stories", "currentAccount", "awaitHealth", "worldThemes", "imageCapabilities"}));
     QCOMPARE(f.fake->callsOf("awaitHealth").front().arguments, QStringList({"10000"}));
 
     // Ready before and no catch-up asked: the health and the account only.

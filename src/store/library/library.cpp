@@ -6,15 +6,19 @@
 
 QCoro::Task<> StoryStore::refreshLibrary()
 {
-    const QPointer<StoryStore> self(this);
-    const HostEndpoint startEndpoint = m_f->endpoint;
-    const quint64 session = m_f->sessionEpoch;
-    BusyScope busy(*this, Busy::library);
     const auto api = client();
+    co_await takeLibrary(api->stories(lifetime()), m_f->endpoint, m_f->sessionEpoch);
+}
+
+QCoro::Task<> StoryStore::takeLibrary(QCoro::Task<QList<HostAPI::StorySummary>> read, HostEndpoint startEndpoint,
+                                      quint64 session)
+{
+    const QPointer<StoryStore> self(this);
+    BusyScope busy(*this, Busy::library);
     QList<HostAPI::StorySummary> stories;
     std::exception_ptr failure;
     try {
-        stories = co_await api->stories(lifetime());
+        stories = co_await std::move(read);
     } catch (...) {
         failure = std::current_exception();
     }

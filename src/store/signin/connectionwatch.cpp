@@ -11,6 +11,14 @@
 QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp)
 {
     const QPointer<StoryStore> self(this);
+    // Asked for while the keyring has not yet answered for the saved key, the
+    // probe goes out as soon as it has (announced, it shows meanwhile).
+    if (!m_f->accessKeyKnown) {
+        if (announced && !m_f->connection.isReady())
+            setConnection(Connection::probing());
+        if (!co_await savedKeyRead())
+            co_return false;
+    }
     const HostEndpoint startEndpoint = m_f->endpoint;
     const quint64 epoch = ++m_f->probeEpoch;
     const Connection startConnection = m_f->connection;
@@ -20,6 +28,18 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
         setConnection(Connection::probing());
 
     const auto api = client();
+    // A patient probe that catches up (the start-up's) asks for the library,
+    // and with a key for the account, beside the health check, round trips
+    // sooner: their answers are taken only once the host has answered the
+    // probe, and dropped unread otherwise.
+    std::optional<QCoro::Task<QList<HostAPI::StorySummary>>> library;
+    std::optional<QCoro::Task<std::optional<SignIn::Account>>> earlyAccount;
+    const quint64 librarySession = m_f->sessionEpoch;
+    if (patiently && catchUp && !m_f->busy.contains(Busy::library)) {
+        library = api->stories(lifetime());
+        if (!api->accessKey().isEmpty())
+            earlyAccount = api->currentAccount(lifetime());
+    }
     std::optional<HostAPI::HealthResponse> health;
     std::exception_ptr failure;
     try {
@@ -64,7 +84,10 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
         std::optional<SignIn::Account> account;
         std::exception_ptr refused;
         try {
-            account = co_await api->currentAccount(lifetime());
+            if (earlyAccount)
+                account = co_await std::move(*earlyAccount);
+            else
+                account = co_await api->currentAccount(lifetime());
         } catch (...) {
             // Only a refused key matters here; any other failure leaves the identity as it is.
             if (refusesAccess(std::current_exception()))
@@ -90,7 +113,10 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
 
     if (catchUp || !wasReady) {
-        co_await refreshLibrary();
+        if (library)
+            co_await takeLibrary(std::move(*library), startEndpoint, librarySession);
+        else
+            co_await refreshLibrary();
         if (!alive(self))
             co_return true;
         co_await loadWorldThemes();
@@ -158,8 +184,8 @@ QCoro::Task<> StoryStore::reconnect()
 {
     const QPointer<StoryStore> self(this);
     m_f->rejoinNudged = true;
-    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->signInState.isSigningIn() ||
-        m_f->connection.isProbing())
+    if (!m_f->accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->generation ||
+        m_f->signInState.isSigningIn() || m_f->connection.isProbing())
         co_return;
     const bool answered = co_await probe(false, false, true);
     if (!alive(self))
