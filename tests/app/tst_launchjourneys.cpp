@@ -1,7 +1,8 @@
 // A launch, over the whole application: the window goes up before the
 // keyring has answered for the saved key and shows neither the sign-in screen
 // nor the library until it has; the host is probed and the library read once,
-// with that key.
+// with that key; a first sign-in is announced as its library is shown, not
+// after the reads only later screens need.
 
 #include "apptesting.h"
 #include "demo.h"
@@ -138,6 +139,43 @@ private slots:
             QVERIFY(sidebar);
             QTRY_COMPARE(sidebar->model()->rowCount(), 1);
         }
+    }
+
+    // A first sign-in: the "Signed in" alert and the library come with the
+    // library's answer while the world themes (only the studio needs them)
+    // are still on their way; the progress card has gone by then.
+    void aFirstSignInIsAnnouncedWithItsLibrary()
+    {
+        Launch l(false);
+        l.keyring->answer();
+        l.app->show();
+        QTRY_VERIFY(l.root()->findChild<SignInView*>());
+        // The signed-out start-up's own last read: its world themes were read before.
+        QTRY_COMPARE(l.host->count("GET", "/v1/image-capabilities"), 1);
+        QCOMPARE(l.host->count("GET", "/v1/world-themes"), 1);
+
+        const auto worlds = l.host->hold("GET", "/v1/world-themes");
+        const auto releaseWorlds = qScopeGuard([&] { worlds->release(); });
+        std::string link;
+        {
+            auto guard = l.host->lock();
+            link = storyhost::issueSignInLink(l.host->state(), "reader@quillmere.test");
+        }
+        l.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* told = nullptr;
+        QTRY_VERIFY((told = l.root()->alerts().signInBox()) != nullptr);
+        QCOMPARE(told->text(), QStringLiteral("Signed in"));
+        QCOMPARE(l.store().signInState().state(), Store::SignInState::State::signedIn);
+        QVERIFY(!l.root()->progressCard());
+        QCOMPARE(pageName(l.root()->content()), QStringLiteral("library"));
+        QCOMPARE(l.store().library().size(), 1);
+        // The themes were asked for after the library, and are still held.
+        QTRY_COMPARE(worlds->arrived(), 1);
+        QVERIFY(l.store().worldThemes().isEmpty());
+
+        worlds->release();
+        QTRY_VERIFY(!l.store().worldThemes().isEmpty());
+        QCOMPARE(l.host->count("GET", "/v1/world-themes"), 2);
     }
 };
 

@@ -198,7 +198,7 @@ void TestConnectionWatch::catchUpOrderAndWhen()
     QVERIFY(finish(store.probe(false, false, false)));
     QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount"}));
 
-    // Asked for: the library first, then themes and capabilities, each to its end.
+    // Asked for: the library first, then themes and capabilities once it has answered.
     f.fake->clearCalls();
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});
     testsupport::Pending<bool> catchingUp(store.probe(false, false, true));

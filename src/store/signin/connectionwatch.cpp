@@ -119,10 +119,11 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
             co_await refreshLibrary();
         if (!alive(self))
             co_return true;
-        co_await loadWorldThemes();
-        if (!alive(self))
-            co_return true;
-        co_await loadImageCapabilities();
+        // Only the library is waited for: what follows a probe (a sign-in's
+        // outcome) shows with the stories, not after the reads that only the
+        // studio and the picture screens need. Each reports its own failures.
+        loadWorldThemes();
+        loadImageCapabilities();
     } else if (!m_f->libraryLoaded && !m_f->busy.contains(Busy::library)) {
         // A library that has never loaded is read again whenever the host answers.
         co_await refreshLibrary();
