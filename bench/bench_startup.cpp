@@ -164,7 +164,9 @@ void startUp(benchmark::State& state)
         const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT, false);
         const std::optional<Moments> measured = launch(app, true);
         if (!bareWindow || !textWindow || !measured) {
-            state.SkipWithError("A program did not report its first paint (or the library its rows).");
+            state.SkipWithError(!bareWindow ? "The bare window did not report its first paint."
+                                : !textWindow ? "The text window did not report its first paint."
+                                              : "The application did not report its first paint and rows.");
             return;
         }
         bare.push_back(bareWindow->paintMs);
