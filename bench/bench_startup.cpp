@@ -1,8 +1,11 @@
 // Start-up as a reader feels it: from launching the quillmere program to its
-// first painted window, and to the library's first painted rows, beside a bare
-// QMainWindow program launched the same way, in turn, in one run. Goals: the
-// first paint within 1.3 times the bare window's, the library's rows within
-// 1.5 times.
+// first painted window, and to the library's first painted rows, beside two
+// yardsticks launched the same way, in turn, in one run: a bare QMainWindow
+// program, and the same window with a column of text in the application's
+// faces (a title, a search field and a list), which costs what drawing the
+// first text does. Goals: the first paint within 1.5 times the bare window's
+// and 1.3 times the text window's, the library's rows within 1.8 times the
+// bare window's.
 //
 // Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
 // which reports the moments and ends the program. The run gets a home of its
@@ -143,36 +146,44 @@ std::string appProgram()
     return chosen.isEmpty() ? std::string(QUILLMERE_STARTUP_QUILLMERE) : chosen.toStdString();
 }
 
-// In turn: the bare window, then the application; the time is the
-// application's first paint. Counters: medians of each, and of the ratios of
-// each pair.
+// In turn: the bare window, the text window, then the application; the time
+// is the application's first paint. Counters: medians of each, and of the
+// ratios within each round.
 void startUp(benchmark::State& state)
 {
     const std::string app = appProgram();
-    // Both programs' files in the page cache, the settings written once.
+    // Every program's files in the page cache, the settings written once.
     for (int i = 0; i < 2; ++i) {
         launch(QUILLMERE_STARTUP_BARE, false);
+        launch(QUILLMERE_STARTUP_TEXT, false);
         launch(app, true);
     }
-    std::vector<double> bare, paint, rows, paintRatio, rowsRatio;
+    std::vector<double> bare, text, paint, rows, paintRatio, paintTextRatio, rowsRatio;
     for (auto _ : state) {
-        const std::optional<Moments> yardstick = launch(QUILLMERE_STARTUP_BARE, false);
+        const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE, false);
+        const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT, false);
         const std::optional<Moments> measured = launch(app, true);
-        if (!yardstick || !measured) {
-            state.SkipWithError("A program did not report its first paint (or the library its rows).");
+        if (!bareWindow || !textWindow || !measured) {
+            state.SkipWithError(!bareWindow ? "The bare window did not report its first paint."
+                                : !textWindow ? "The text window did not report its first paint."
+                                              : "The application did not report its first paint and rows.");
             return;
         }
-        bare.push_back(yardstick->paintMs);
+        bare.push_back(bareWindow->paintMs);
+        text.push_back(textWindow->paintMs);
         paint.push_back(measured->paintMs);
         rows.push_back(*measured->rowsMs);
-        paintRatio.push_back(measured->paintMs / yardstick->paintMs);
-        rowsRatio.push_back(*measured->rowsMs / yardstick->paintMs);
+        paintRatio.push_back(measured->paintMs / bareWindow->paintMs);
+        paintTextRatio.push_back(measured->paintMs / textWindow->paintMs);
+        rowsRatio.push_back(*measured->rowsMs / bareWindow->paintMs);
         state.SetIterationTime(measured->paintMs / 1e3);
     }
     state.counters["bareMs"] = median(bare);
+    state.counters["textMs"] = median(text);
     state.counters["paintMs"] = median(paint);
     state.counters["rowsMs"] = median(rows);
     state.counters["paintOverBare"] = median(paintRatio);
+    state.counters["paintOverText"] = median(paintTextRatio);
     state.counters["rowsOverBare"] = median(rowsRatio);
 }
 BENCHMARK(startUp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,13 +55,17 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                                                                    .timing = m_services.timing});
     m_content = std::make_unique<BundledLibrary>();
     m_sparks = std::make_unique<SparkLibrary>(defaults);
-    // Saved ideas are the reader's own, as their drafts are.
-    const auto followReader = [this, lastKey = std::make_shared<QString>(m_store->accessKey())] {
+    // Saved ideas are the reader's own, as their drafts are: followed from
+    // the moment the keyring has answered for the saved key.
+    const auto followReader = [this, lastKey = std::make_shared<std::optional<QString>>()] {
+        if (!m_store->accessKeyKnown())
+            return;
         const QString& key = m_store->accessKey();
-        m_sparks->setReader(m_store->draftIdentity(), !key.isEmpty(), key == *lastKey);
+        m_sparks->setReader(m_store->draftIdentity(), !key.isEmpty(), !*lastKey || key == **lastKey);
         *lastKey = key;
     };
     followReader();
+    connect(m_store.get(), &StoryStore::accessKeyKnownChanged, m_sparks.get(), followReader);
     connect(m_store.get(), &StoryStore::draftIdentityChanged, m_sparks.get(), followReader);
     connect(m_store.get(), &StoryStore::accessKeyChanged, m_sparks.get(), followReader);
     m_appearance = std::make_unique<Appearance>(defaults);
@@ -127,6 +132,12 @@ void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
 
 void QuillmereApp::show()
 {
+    // The host is asked as soon as the saved key is known, before the window
+    // is built up on screen: the probe waits for the keyring, not for a paint.
+    if (!m_started) {
+        m_started = true;
+        startUp();
+    }
     m_window->show();
 }
 

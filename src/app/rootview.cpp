@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -55,6 +56,19 @@ protected:
     }
 };
 
+// The page colour alone, as the sign-in splash begins.
+class PlainPage final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::page.resolve());
+    }
+};
+
 } // namespace
 
 RootView::Detail RootView::detailChoice(bool opening, bool storyOpen, bool loadingStory)
@@ -77,6 +91,7 @@ RootView::RootView(StoryStore& store, Args args, QWidget* parent)
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 
+    connect(&store, &StoryStore::accessKeyKnownChanged, this, &RootView::followSignIn);
     connect(&store, &StoryStore::requiresSignInChanged, this, &RootView::followSignIn);
     connect(&store, &StoryStore::openingStoryIDChanged, this, &RootView::followDetail);
     connect(&store, &StoryStore::storyChanged, this, &RootView::followDetail);
@@ -151,6 +166,25 @@ bool RootView::focusNextPrevChild(bool next)
 
 void RootView::followSignIn()
 {
+    // Until the keyring has answered for the saved key, neither the sign-in
+    // screen nor the library: the page colour alone, as the splash begins.
+    if (!m_store.accessKeyKnown()) {
+        if (!m_waiting) {
+            m_waiting = new PlainPage(m_stack);
+            m_waiting->setObjectName(QStringLiteral("root.startingUp"));
+            m_stack->addWidget(m_waiting);
+        }
+        m_stack->setCurrentWidget(m_waiting);
+        return;
+    }
+    // Gone once the splash or the library has taken its place.
+    const auto dropWaiting = qScopeGuard([this] {
+        if (!m_waiting)
+            return;
+        m_stack->removeWidget(m_waiting);
+        m_waiting->deleteLater();
+        m_waiting = nullptr;
+    });
     if (m_store.requiresSignIn()) {
         if (m_splash && m_stack->currentWidget() == m_splash)
             return;

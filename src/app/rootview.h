@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole content of the main window. It turns the store's state into what
-// the window shows: the sign-in splash while sign-in is required, otherwise
+// the window shows: the page colour alone until the keyring has answered for
+// the saved key, the sign-in splash while sign-in is required, otherwise
 // the library sidebar beside the detail column (the opening view, the reading
 // screen of the open story or the welcome). It owns the sheets of the studio,
 // the account, the paths and the reader powers, the sign-in progress card,
@@ -86,6 +87,8 @@ private:
     RootAlerts* m_alerts = nullptr;
     ReaderPowersPresentation* m_powersPresentation = nullptr;
     QStackedWidget* m_stack = nullptr;
+    // The page shown until the keyring has answered for the saved key.
+    QWidget* m_waiting = nullptr;
     QWidget* m_splash = nullptr;
     QSplitter* m_split = nullptr;
     QWidget* m_sidebar = nullptr;

@@ -41,6 +41,12 @@ std::optional<QString> decodeStored(const QByteArray& bytes)
 
 } // namespace Keychain
 
+void SecretStore::read(const QString& account, QObject*, ReadAnswer answer) const
+{
+    std::optional<QString> value = string(account);
+    answer(std::move(value), lastReach());
+}
+
 // ---- SystemKeychain ------------------------------------------------------
 
 namespace {
@@ -130,6 +136,27 @@ bool SystemKeychain::remove(const QString& account)
     auto job = runJob(std::make_unique<QKeychain::DeletePasswordJob>(m_service), account);
     m_reach = reachOf(job->error());
     return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+}
+
+void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
+{
+    // The job deletes itself once it has answered; it is never deleted while
+    // the service may still call back into it, so it has no parent.
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    QObject::connect(job, &QKeychain::Job::finished, context, [this, answer = std::move(answer)](QKeychain::Job* done) {
+        auto* finished = static_cast<QKeychain::ReadPasswordJob*>(done);
+        m_reach = reachOf(finished->error());
+        if (finished->error() == QKeychain::EntryNotFound && defaultKeyringLocked())
+            m_reach = Reach::locked;
+        std::optional<QString> value;
+        if (finished->error() == QKeychain::NoError)
+            value = Keychain::decodeStored(finished->binaryData());
+        answer(std::move(value), m_reach);
+    });
+    job->start();
 }
 
 // ---- MemorySecretStore ---------------------------------------------------

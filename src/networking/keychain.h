@@ -12,7 +12,10 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 class SecretStore {
 public:
@@ -32,6 +35,13 @@ public:
     // (a locked keyring), so that the reader can be told why.
     enum class Reach { answered, unavailable, locked };
     virtual Reach lastReach() const { return Reach::answered; }
+
+    // Reads the value without waiting for the service: `answer` gets what
+    // `string` would return and how the service took the call, at once or
+    // later from the event loop, and never once `context` is gone. This
+    // base answers at once through `string`.
+    using ReadAnswer = std::function<void(std::optional<QString> value, Reach reach)>;
+    virtual void read(const QString& account, QObject* context, ReadAnswer answer) const;
 };
 
 namespace Keychain {
@@ -49,7 +59,9 @@ std::optional<QString> decodeStored(const QByteArray& bytes);
 //
 // The operations are synchronous: each waits in a local event loop for the
 // service's answer, so they must be called from a thread with a Qt event
-// dispatcher (the main thread).
+// dispatcher (the main thread). `read` alone does not wait: the service's
+// answer comes later from the event loop (the keychain must outlive its
+// `context`).
 class SystemKeychain final : public SecretStore {
 public:
     explicit SystemKeychain(QString service = Keychain::service());
@@ -58,6 +70,7 @@ public:
     bool set(const QString& value, const QString& account) override;
     bool remove(const QString& account) override;
     Reach lastReach() const override { return m_reach; }
+    void read(const QString& account, QObject* context, ReadAnswer answer) const override;
 
 private:
     QString m_service;

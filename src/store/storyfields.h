@@ -34,6 +34,7 @@ struct StoryStore::Fields {
     // ---- Observed ----
     HostEndpoint endpoint;
     bool requiresSignIn = false;
+    bool accessKeyKnown = false;
     BusySet busy;
     std::optional<Trouble> lastFailure;
     std::optional<TurnGeneration::Origin> lastFailedOrigin;

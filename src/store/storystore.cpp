@@ -51,14 +51,12 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     : QObject(parent), m_f(std::make_unique<Fields>(environment))
 {
     // The saved key, the identity remembered for it, and that identity's
-    // new-story recovery copy. Nothing is sent.
-    m_f->accessKey = m_f->secrets.string(Keychain::accessKeyAccount()).value_or(QString());
-    // Signed out because the keyring would not answer: the reader is told why.
-    if (m_f->accessKey.isEmpty())
-        m_f->sessionNotice = Trouble::ofKeyring(m_f->secrets.lastReach());
-    m_f->requiresSignIn = m_f->accessKey.isEmpty() && m_f->endpoint == m_f->production;
-    m_f->draftIdentity = m_f->draftStore.identity(m_f->accessKey);
-    m_f->creationRecovery = readCreationRecovery();
+    // new-story recovery copy. Nothing is sent. The keyring is not waited
+    // for: its answer may come later, from the event loop (takeSavedKey).
+    m_f->requiresSignIn = m_f->endpoint == m_f->production;
+    m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
+        takeSavedKey(key.value_or(QString()), reach);
+    });
 }
 
 StoryStore::~StoryStore()

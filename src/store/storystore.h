@@ -71,8 +71,9 @@ public:
     // against the given copy of the open story, answering the changed story.
     using ReaderChange = std::function<QCoro::Task<Domain::Story>(StoryClient, Domain::Story)>;
 
-    // Reads the saved access key, settles the draft identity and restores the
-    // new-story recovery copy. Sends nothing: the application probes.
+    // Starts reading the saved access key; with it the draft identity is
+    // settled and the new-story recovery copy restored (`accessKeyKnown`).
+    // Sends nothing: the application probes.
     explicit StoryStore(Environment environment, QObject* parent = nullptr);
     // Cancels every task; late answers find the store gone.
     ~StoryStore() override;
@@ -103,6 +104,10 @@ public:
     static Trouble signInTrouble(const std::exception_ptr& error);
 
     // ---- Access key and session (signin/session.cpp) ------------------------
+    // Whether the keyring has answered for the saved key (or a key was adopted
+    // or the session ended first). Until then `accessKey` is empty and says
+    // nothing; a probe or an incoming link waits for it.
+    bool accessKeyKnown() const;
     const QString& accessKey() const;
     // The folder name under which editors keep recovery copies.
     const QString& draftIdentity() const;
@@ -367,6 +372,7 @@ signals:
     void lastFailureChanged();
     void lastFailedOriginChanged();
     void hostNoticeChanged();
+    void accessKeyKnownChanged();
     void accessKeyChanged();
     void signedInAccountChanged();
     void sessionNoticeChanged();
@@ -431,6 +437,10 @@ private:
     void setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin);
     void setHostNotice(std::optional<Trouble> notice);
     void setAccessKey(QString key);
+    // The keyring's answer for the saved key; dropped once the key is known.
+    void takeSavedKey(QString key, SecretStore::Reach reach);
+    // Resumes once the saved key is known; false when the store went meanwhile.
+    QCoro::Task<bool> savedKeyRead();
     void setSignedInAccount(std::optional<SignIn::Account> account);
     void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);

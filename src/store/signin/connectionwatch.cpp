@@ -11,6 +11,14 @@
 QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp)
 {
     const QPointer<StoryStore> self(this);
+    // Asked for while the keyring has not yet answered for the saved key, the
+    // probe goes out as soon as it has (announced, it shows meanwhile).
+    if (!m_f->accessKeyKnown) {
+        if (announced && !m_f->connection.isReady())
+            setConnection(Connection::probing());
+        if (!co_await savedKeyRead())
+            co_return false;
+    }
     const HostEndpoint startEndpoint = m_f->endpoint;
     const quint64 epoch = ++m_f->probeEpoch;
     const Connection startConnection = m_f->connection;
@@ -158,8 +166,8 @@ QCoro::Task<> StoryStore::reconnect()
 {
     const QPointer<StoryStore> self(this);
     m_f->rejoinNudged = true;
-    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->signInState.isSigningIn() ||
-        m_f->connection.isProbing())
+    if (!m_f->accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->generation ||
+        m_f->signInState.isSigningIn() || m_f->connection.isProbing())
         co_return;
     const bool answered = co_await probe(false, false, true);
     if (!alive(self))

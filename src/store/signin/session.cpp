@@ -1,8 +1,38 @@
 #include "changebatch.h"
+#include "signalwait.h"
 #include "storyfields.h"
 
-// The access key and the session it opens: adopting a key, signing out, and
-// ending the local session when the production host refuses the key.
+// The access key and the session it opens: the saved key as the keyring
+// answers for it, adopting a key, signing out, and ending the local session
+// when the production host refuses the key.
+
+bool StoryStore::accessKeyKnown() const
+{
+    return m_f->accessKeyKnown;
+}
+
+void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
+{
+    // A key adopted, or a session ended, before the keyring answered has decided.
+    if (m_f->accessKeyKnown)
+        return;
+    ChangeBatch batch(*this);
+    assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+    setAccessKey(std::move(key));
+    // Signed out because the keyring would not answer: the reader is told why.
+    if (m_f->accessKey.isEmpty())
+        setSessionNotice(Trouble::ofKeyring(reach));
+    setDraftIdentity(m_f->draftStore.identity(m_f->accessKey));
+    setCreationRecovery(readCreationRecovery());
+}
+
+QCoro::Task<bool> StoryStore::savedKeyRead()
+{
+    const QPointer<StoryStore> self(this);
+    while (alive(self) && !m_f->accessKeyKnown)
+        co_await waitForSignal(this, &StoryStore::accessKeyKnownChanged, 60'000, clock());
+    co_return alive(self);
+}
 
 QCoro::Task<> StoryStore::use(QString key)
 {
@@ -26,6 +56,7 @@ QCoro::Task<> StoryStore::use(QString key)
         setCreationDraft(nullptr);
         setCreationRecovery(std::nullopt);
 
+        assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
         setAccessKey(key);
         setSignedInAccount(std::nullopt);
         // A refused write keeps the key for this run only, and the reader is told.
@@ -95,6 +126,7 @@ void StoryStore::expireSession()
     ++m_f->storyEpoch;
     if (m_f->endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
+    assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
     setAccessKey(QString());
     setSignedInAccount(std::nullopt);
 

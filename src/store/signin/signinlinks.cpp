@@ -43,6 +43,9 @@ QStringList StoryStore::signInWebHosts() const
 QCoro::Task<> StoryStore::receive(QUrl url)
 {
     const QPointer<StoryStore> self(this);
+    // Whether a sign-in link asks first depends on the saved key.
+    if (!m_f->accessKeyKnown && !co_await savedKeyRead())
+        co_return;
     if (co_await receiveSignInURL(url))
         co_return;
     if (!alive(self))

@@ -326,8 +326,10 @@ void LibraryView::showEvent(QShowEvent* event)
 
 QCoro::Task<> LibraryView::firstLoad()
 {
-    // A library already loaded is not read again on appear.
-    if (!m_store.library().isEmpty())
+    // A library already loaded is not read again on appear, nor one the store
+    // is reading already or will read when the host answers the probe under
+    // way (at launch): one read, not two at once.
+    if (!m_store.library().isEmpty() || m_store.isBusy(Store::Busy::library) || m_store.connection().isProbing())
         co_return;
     QPointer<StoryStore> store(&m_store);
     co_await store->refreshLibrary();

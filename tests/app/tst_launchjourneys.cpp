@@ -1,0 +1,146 @@
+// A launch, over the whole application: the window goes up before the
+// keyring has answered for the saved key and shows neither the sign-in screen
+// nor the library until it has; the host is probed and the library read once,
+// with that key; a first sign-in is announced as its library is shown, not
+// after the reads only later screens need.
+
+#include "apptesting.h"
+#include "demo.h"
+#include "drafting/bundledlibrary.h"
+#include "heldsecrets.h"
+#include "hoststate.h"
+#include "library/librarymodel.h"
+#include "library/libraryview.h"
+#include "mainwindow.h"
+#include "quillmereapp.h"
+#include "rootalerts.h"
+#include "rootview.h"
+#include "signin/signinview.h"
+#include "stories.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "testsupport.h"
+
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using State = Store::Connection::State;
+
+// The application over a loopback host holding story "s1", made but not yet
+// shown, its keyring holding the host's test key when signed in and
+// answering only when the test says so.
+struct Launch {
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    QTemporaryDir sandbox;
+    testsupport::HeldSecretStore* keyring = nullptr;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit Launch(bool signedIn)
+    {
+        {
+            auto guard = host->lock();
+            storyhost::seedStory(host->state(), "s1", 2, "The Lantern Road");
+        }
+        AppServices services = apptesting::signedInServices(host, clock, sandbox);
+        // The host's own build: no update alert over the window.
+        services.runningBuild = 1;
+        auto held = std::make_unique<testsupport::HeldSecretStore>();
+        if (signedIn)
+            held->items().set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        keyring = held.get();
+        services.secrets = std::move(held);
+        app = std::make_unique<QuillmereApp>(std::move(services));
+    }
+    ~Launch() { app.reset(); }
+
+    StoryStore& store() { return app->store(); }
+    RootView* root() { return app->mainWindow()->root(); }
+    // The root's own pages: its splash, its split view of library and detail, or its start-up page.
+    QStackedWidget* pages() { return root()->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly); }
+};
+
+QString pageName(QWidget* page)
+{
+    if (!page)
+        return QStringLiteral("none");
+    return qobject_cast<QSplitter*>(page) ? QStringLiteral("library") : page->objectName();
+}
+
+} // namespace
+
+class TestLaunchJourneys : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theWindowGoesUpBeforeTheKeyringAnswers_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("answersBeforeShown");
+        QTest::newRow("signed in, answering late") << true << false;
+        QTest::newRow("signed out, answering late") << false << false;
+        QTest::newRow("signed in, answering at once") << true << true;
+        QTest::newRow("signed out, answering at once") << false << true;
+    }
+
+    // Whenever the keyring answers, the window shows the page colour until it
+    // has, then the library or the sign-in screen, and never the other one;
+    // the host is probed once, with the saved key, and the library read once.
+    void theWindowGoesUpBeforeTheKeyringAnswers()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, answersBeforeShown);
+        Launch l(signedIn);
+        QCOMPARE(l.keyring->heldReads(), 1);
+        QVERIFY(!l.store().accessKeyKnown());
+        QStringList shown{pageName(l.pages()->currentWidget())};
+        connect(l.pages(), &QStackedWidget::currentChanged, this,
+                [&] { shown << pageName(l.pages()->currentWidget()); });
+        if (answersBeforeShown)
+            l.keyring->answer();
+
+        l.app->show();
+        QVERIFY(l.app->mainWindow()->isVisible());
+        // The start-up probe shows as probing, whether or not it still waits for the key.
+        QCOMPARE(l.store().connection().state(), State::probing);
+        if (!answersBeforeShown) {
+            QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
+            // Painted, with the voices the studio offers read after it, and
+            // still without the key: neither screen, and nothing asked of the host.
+            QTRY_VERIFY(!l.app->content().archetypes().isEmpty());
+            QCOMPARE(pageName(l.root()->content()), QStringLiteral("root.startingUp"));
+            QVERIFY(!l.root()->findChild<LibraryView*>());
+            QVERIFY(!l.root()->findChild<SignInView*>());
+            QCOMPARE(l.store().connection().state(), State::probing);
+            l.keyring->answer();
+        }
+        QVERIFY(l.store().accessKeyKnown());
+        const QString screen = signedIn ? QStringLiteral("library") : QStringLiteral("signin.splash");
+        QTRY_VERIFY(l.store().connection().isReady());
+        QCOMPARE(pageName(l.root()->content()), screen);
+        QCOMPARE(shown, QStringList({QStringLiteral("root.startingUp"), screen}));
+
+        // The image capabilities are the probe's last read: by then any other
+        // read of the library would have come.
+        QTRY_COMPARE(l.host->count("GET", "/v1/image-capabilities"), 1);
+        QCOMPARE(l.host->count("GET", "/v1/health"), 1);
+        const auto reads = l.host->requests("GET", "/v1/stories");
+        QCOMPARE(reads.size(), size_t(1));
+        QCOMPARE(reads.front().hasHeader("Authorization"), signedIn);
+        QCOMPARE(l.store().library().size(), signedIn ? 1 : 0);
+        if (signedIn) {
+            auto* sidebar = l.root()->findChild<LibraryView*>();
+            QVERIFY(sidebar);
+            QTRY_COMPARE(sidebar->model()->rowCount(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestLaunchJourneys)
+#include "tst_launchjourneys.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+// A secret store whose reads answer only when the test says so, as the
+// desktop's keyring answers from the event loop some time after it was asked.
+// Its items live in a MemorySecretStore; writes and removals act at once.
+
+#include "keychain.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class HeldSecretStore final : public SecretStore {
+public:
+    MemorySecretStore& items() { return m_items; }
+
+    std::optional<QString> string(const QString& account) const override { return m_items.string(account); }
+    bool set(const QString& value, const QString& account) override { return m_items.set(value, account); }
+    bool remove(const QString& account) override { return m_items.remove(account); }
+    Reach lastReach() const override { return m_items.lastReach(); }
+    void read(const QString& account, QObject* context, ReadAnswer answer) const override
+    {
+        m_held.push_back({account, context, std::move(answer)});
+    }
+
+    // Reads asked and not yet answered.
+    int heldReads() const { return int(m_held.size()); }
+    // Answers every held read with the items as they are now.
+    void answer()
+    {
+        for (Read& read : std::exchange(m_held, {})) {
+            if (!read.context)
+                continue;
+            std::optional<QString> value = m_items.string(read.account);
+            read.answer(std::move(value), m_items.lastReach());
+        }
+    }
+
+private:
+    struct Read {
+        QString account;
+        QPointer<QObject> context;
+        ReadAnswer answer;
+    };
+    MemorySecretStore m_items;
+    mutable std::vector<Read> m_held;
+};
+
+} // namespace testsupport
