@@ -13,6 +13,7 @@
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "kitinstall.h"
 #include "reading/composerview.h"
 #include "storystore.h"
 #include "theme.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

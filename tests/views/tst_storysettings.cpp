@@ -18,7 +18,6 @@
 #include "storysettings/voicesettingssection.h"
 #include "telling/passagelengthpicker.h"
 #include "toggleswitch.h"
-#include "focusedwheel.h"
 #include "wheeltesting.h"
 #include "emberbutton.h"
 #include "voices.h"
@@ -488,7 +487,6 @@ void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
 
 void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
 {
-    FocusedWheel::install();
     Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.resize(520, 360);
