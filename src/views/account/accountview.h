@@ -10,6 +10,7 @@
 
 #include "account/accountbackend.h"
 #include "account/accountservices.h"
+#include "sheets/sheet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -68,7 +69,7 @@ private:
     QVBoxLayout* m_column;
     QPointer<QWidget> m_body;
     QPointer<QDialog> m_signIn;
-    QPointer<QDialog> m_playerMemory;
+    QPointer<Sheet> m_playerMemory;
     std::optional<QUrl> m_revealedLink;
     std::optional<QString> m_revealedRefusal;
     std::optional<AccountBackend::BillingNote> m_revealedNote;
