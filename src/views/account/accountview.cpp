@@ -295,7 +295,6 @@ QWidget* AccountView::updateSection(QWidget* parent)
     auto* block = new QWidget(parent);
     auto* column = stack(block, 10);
     column->addWidget(new SectionLabel(QStringLiteral("Updates"), Ink::muted, block));
-    const EmberButtonStyle quiet{.tint = Ink::proseDim, .filled = false};
     switch (state.kind()) {
     case AppUpdate::State::Kind::checking: {
         auto* row = new QHBoxLayout;
@@ -309,7 +308,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::current: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."), Fonts::ui(13), Ink::proseDim, block)));
-        auto* again = new EmberButton(QStringLiteral("Check again"), quiet, block);
+        auto* again = EmberButton::quiet(QStringLiteral("Check again"), block);
         again->setObjectName(QStringLiteral("account.checkUpdate"));
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);
@@ -328,7 +327,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     case AppUpdate::State::Kind::unavailable: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("Quillmere couldn’t check for an update just now."),
                                                Fonts::ui(13), Ink::muted, block)));
-        auto* again = new EmberButton(QStringLiteral("Try again"), quiet, block);
+        auto* again = EmberButton::quiet(QStringLiteral("Try again"), block);
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);
         break;
@@ -390,13 +389,13 @@ void AccountView::renewPlayerMemory()
 {
     if (!m_playerMemory)
         return;
-    auto* layout = static_cast<QVBoxLayout*>(m_playerMemory->body()->layout());
+    auto* layout = static_cast<QVBoxLayout*>(static_cast<Sheet*>(m_playerMemory.data())->body()->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget())
             old->deleteLater();
         delete item;
     }
-    QPointer<Sheet> dialog = m_playerMemory;
+    QPointer<QDialog> dialog = m_playerMemory;
     QWidget* editor = m_args.services.playerMemory
                           ? m_args.services.playerMemory(m_backend->publicClient(), dialog)
                           : new PlayerMemoryView(m_backend->publicClient(), dialog);

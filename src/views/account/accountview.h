@@ -10,7 +10,6 @@
 
 #include "account/accountbackend.h"
 #include "account/accountservices.h"
-#include "sheets/sheet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -69,7 +68,7 @@ private:
     QVBoxLayout* m_column;
     QPointer<QWidget> m_body;
     QPointer<QDialog> m_signIn;
-    QPointer<Sheet> m_playerMemory;
+    QPointer<QDialog> m_playerMemory;
     std::optional<QUrl> m_revealedLink;
     std::optional<QString> m_revealedRefusal;
     std::optional<AccountBackend::BillingNote> m_revealedNote;
