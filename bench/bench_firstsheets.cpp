@@ -8,6 +8,7 @@
 #include "common/linkopener.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "kitinstall.h"
 #include "mainwindow.h"
 #include "quillmereapp.h"
 #include "rootview.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

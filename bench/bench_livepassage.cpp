@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "kitinstall.h"
 #include "prose.h"
 #include "proseview.h"
 #include "reading/livepassageview.h"
@@ -341,6 +342,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

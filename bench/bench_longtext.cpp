@@ -8,6 +8,7 @@
 
 #include "fonts.h"
 #include "inkfield.h"
+#include "kitinstall.h"
 #include "longtext.h"
 #include "prose.h"
 #include "proseview.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "kitinstall.h"
 #include "prose.h"
 #include "proseview.h"
 #include "storystore.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

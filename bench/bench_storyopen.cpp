@@ -7,6 +7,7 @@
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "common/linkopener.h"
+#include "kitinstall.h"
 #include "mainwindow.h"
 #include "proseview.h"
 #include "quillmereapp.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

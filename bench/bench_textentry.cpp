@@ -14,6 +14,7 @@
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "kitinstall.h"
 #include "reading/composerview.h"
 #include "reading/passageeditorview.h"
 #include "softbreaks.h"
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

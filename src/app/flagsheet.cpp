@@ -1,9 +1,8 @@
 #include "flagsheet.h"
 
-#include "common/keylesssheet.h"
+#include "sheets/sheet.h"
 
 #include <QDialog>
-#include <QVBoxLayout>
 
 FlagSheet::FlagSheet(QWidget* host, Args args) : QObject(host), m_host(host), m_args(std::move(args)) {}
 
@@ -19,18 +18,11 @@ void FlagSheet::follow()
 
 void FlagSheet::present()
 {
-    auto* dialog = new QDialog(m_host);
-    dialog->setObjectName(m_args.objectName);
-    dialog->setWindowModality(Qt::WindowModal);
-    if (m_args.keyless)
-        markKeyless(dialog);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_args.content(dialog));
-    if (m_args.frame) {
-        if (const auto frame = m_args.frame())
-            applySheetFrame(dialog, *frame);
-    }
+    auto* dialog = new Sheet({.identifier = m_args.objectName,
+                              .frame = m_args.frame ? m_args.frame() : std::nullopt,
+                              .keyless = m_args.keyless},
+                             m_host);
+    dialog->setContent(m_args.content(dialog));
     m_dialog = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();

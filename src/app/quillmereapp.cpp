@@ -8,7 +8,7 @@
 #include "reading/readerview.h"
 #include "drafting/bundledlibrary.h"
 #include "drafting/sparklibrary.h"
-#include "focusedwheel.h"
+#include "kitinstall.h"
 #include "imagedecode.h"
 #include "mainwindow.h"
 #include "rootview.h"
@@ -42,8 +42,8 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
     if (!m_services.fetchManifest)
         m_services.fetchManifest = AppUpdate::fetchOnce(m_services.timing);
 
-    // Scrolling a page never changes a value the pointer crosses.
-    FocusedWheel::install();
+    // The kit's look, focus ring, double-press guard and wheel rule.
+    Kit::install(*qApp);
     // Before any picture is read, on any thread.
     ImageDecode::limitAllocations();
 

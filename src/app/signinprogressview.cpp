@@ -1,6 +1,6 @@
 #include "signinprogressview.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/smallspinner.h"
 #include "fonts.h"
 #include "ink.h"
@@ -24,8 +24,10 @@ SignInProgressView::SignInProgressView(QWidget* parent) : QWidget(parent)
     row->addWidget(spinner);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* first = inkLabel(QStringLiteral("Signing in…"), Ink::prose, Fonts::ui(13, Fonts::Weight::medium), this);
-    auto* second = inkLabel(QStringLiteral("Loading your library."), Ink::muted, Fonts::ui(12), this);
+    auto* first = new InkLabel(QStringLiteral("Signing in…"), Fonts::ui(13, Fonts::Weight::medium),
+                               Ink::prose, this);
+    auto* second =
+        new InkLabel(QStringLiteral("Loading your library."), Fonts::ui(12), Ink::muted, this);
     lines->addWidget(first);
     lines->addWidget(second);
     row->addLayout(lines);

@@ -30,14 +30,18 @@ bool activates(const QKeyEvent* key)
 class PressLog final : public QObject
 {
 public:
-    static PressLog& instance()
+    static void start(QApplication& app)
     {
-        static QPointer<PressLog> log;
-        if (!log) {
-            log = new PressLog(qApp);
-            qApp->installEventFilter(log);
-        }
-        return *log;
+        if (installed())
+            return;
+        installed() = new PressLog(&app);
+        app.installEventFilter(installed());
+    }
+    // The application's log, or one that heard nothing when none was started.
+    static const PressLog& instance()
+    {
+        static const PressLog silent;
+        return installed() ? *installed() : silent;
     }
     std::optional<quint64> lastMouse() const { return m_mouse; }
     std::optional<quint64> lastKey() const { return m_key; }
@@ -69,6 +73,11 @@ protected:
 
 private:
     using QObject::QObject;
+    static QPointer<PressLog>& installed()
+    {
+        static QPointer<PressLog> log;
+        return log;
+    }
     std::optional<quint64> m_mouse;
     std::optional<quint64> m_key;
     bool m_keyActivates = false;
@@ -248,8 +257,12 @@ void ClickGuard::guard(QAbstractButton* button)
 {
     if (!button || watchOf(button))
         return;
-    PressLog::instance();
     new ClickGuardWatch(button);
+}
+
+void ClickGuard::logPresses(QApplication& app)
+{
+    PressLog::start(app);
 }
 
 bool ClickGuard::isGuarded(const QAbstractButton* button)

@@ -27,7 +27,13 @@
 
 class QAbstractButton;
 
+class QApplication;
+
 namespace ClickGuard {
+
+// Starts noting the time of every press in `app` (Kit::install calls it
+// once). Until then no press arms a guarded control.
+void logPresses(QApplication& app);
 
 // Guards `button` for as long as it lives; guarding twice changes nothing.
 void guard(QAbstractButton* button);

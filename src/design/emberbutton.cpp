@@ -21,6 +21,29 @@ EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* p
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
+namespace {
+
+EmberButton* withRole(const QString& text, EmberButtonStyle style, QWidget* parent,
+                      const QString& identifier)
+{
+    auto* button = new EmberButton(text, style, parent);
+    if (!identifier.isEmpty())
+        button->setObjectName(identifier);
+    return button;
+}
+
+} // namespace
+
+EmberButton* EmberButton::primary(const QString& text, QWidget* parent, const QString& identifier)
+{
+    return withRole(text, {.filled = true}, parent, identifier);
+}
+
+EmberButton* EmberButton::quiet(const QString& text, QWidget* parent, const QString& identifier)
+{
+    return withRole(text, {.tint = Ink::proseDim, .filled = false}, parent, identifier);
+}
+
 void EmberButton::setBusy(bool busy)
 {
     if (busy == isBusy())

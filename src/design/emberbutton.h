@@ -21,6 +21,14 @@ class EmberButton : public QAbstractButton {
 public:
     explicit EmberButton(const QString& text, EmberButtonStyle style = {}, QWidget* parent = nullptr);
 
+    // The two roles views use: `primary`, a view's main action, filled with
+    // the accent; `quiet`, any other action, raised with dim text. A given
+    // `identifier` becomes the button's objectName.
+    static EmberButton* primary(const QString& text, QWidget* parent = nullptr,
+                                const QString& identifier = {});
+    static EmberButton* quiet(const QString& text, QWidget* parent = nullptr,
+                              const QString& identifier = {});
+
     // Changes the title; the accessible name follows it ("Begin" becoming
     // "Beginning…" is heard as such) unless the caller named the button
     // otherwise. Hides QAbstractButton::setText, which is not virtual.

@@ -9,13 +9,13 @@
 #include <QScrollBar>
 #include <QWidget>
 
-void FocusedWheel::install()
+void FocusedWheel::install(QApplication& app)
 {
     static QPointer<FocusedWheel> installed;
-    if (installed || !qApp)
+    if (installed)
         return;
-    installed = new FocusedWheel(qApp);
-    qApp->installEventFilter(installed);
+    installed = new FocusedWheel(&app);
+    app.installEventFilter(installed);
     // Controls already made get their focus policy here; later ones when polished.
     for (QWidget* widget : QApplication::allWidgets()) {
         if (isFormControl(widget) && widget->focusPolicy() == Qt::WheelFocus)

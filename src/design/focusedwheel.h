@@ -9,14 +9,15 @@
 
 #include <QObject>
 
+class QApplication;
 class QWidget;
 
 class FocusedWheel final : public QObject
 {
     Q_OBJECT
 public:
-    // Installs the rule on the running application; once is enough, again does nothing.
-    static void install();
+    // Installs the rule on `app` (Kit::install calls it); again does nothing.
+    static void install(QApplication& app);
     // Whether the rule covers the widget.
     static bool isFormControl(const QWidget* widget);
 

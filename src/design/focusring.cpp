@@ -33,12 +33,12 @@ QWidget* frameOf(QWidget* target)
 class FocusFollower final : public QObject
 {
 public:
-    FocusFollower() : QObject(qApp)
+    explicit FocusFollower(QApplication& app) : QObject(&app)
     {
-        qApp->installEventFilter(this);
+        app.installEventFilter(this);
         // The focus arriving is followed on its FocusIn (which knows why it
         // came); the focus leaving every widget, here.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        connect(&app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (!now)
                 follow(nullptr);
         });
@@ -279,8 +279,8 @@ FocusRing* FocusRing::shown()
     return follower() ? follower()->ring() : nullptr;
 }
 
-void FocusRing::followFocus()
+void FocusRing::followFocus(QApplication& app)
 {
-    if (!follower() && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        follower() = new FocusFollower;
+    if (!follower())
+        follower() = new FocusFollower(app);
 }

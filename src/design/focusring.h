@@ -5,9 +5,9 @@
 // following its rounded shape. It is neither the accent of a selection nor
 // the gold of "current", so the three never look alike.
 //
-// Once the kit's Theme exists the ring follows the focus across the whole
-// application: every control that takes focus shows it, with no code of its
-// own. It shows while the reader works with the keyboard (the last input was
+// Once the kit is installed (Kit::install) the ring follows the focus across
+// the whole application: every control that takes focus shows it, with no
+// code of its own. It shows while the reader works with the keyboard (the last input was
 // a key) and always around a text entry, where the caret is typed into; a
 // mouse click on a button shows none, as in any desktop toolkit.
 //
@@ -18,6 +18,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QApplication;
 
 class FocusRing final : public QWidget
 {
@@ -48,8 +50,8 @@ public:
     // The ring the application shows now, or null (none shown, or no
     // QApplication). Its target is the focused control.
     static FocusRing* shown();
-    // Starts following the focus (the Theme calls it once).
-    static void followFocus();
+    // Starts following the focus in `app` (Kit::install calls it once).
+    static void followFocus(QApplication& app);
 
     // Draws the ring around `shape` (a control's outline) with `radius`, for
     // items that a widget draws itself.

@@ -1,7 +1,6 @@
 #include "theme.h"
 
 #include "dialogdress.h"
-#include "focusring.h"
 #include "kit.h"
 #include "tint.h"
 
@@ -154,13 +153,16 @@ Theme::Theme()
 {
     // The platform's palette is read before the tokens' palette replaces it.
     m_systemDark = paletteLooksDark(QGuiApplication::palette());
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QApplication::setStyle(new KitStyle);
-        qApp->installEventFilter(this);
-        FocusRing::followFocus();
-        m_applied = true;
-        apply();
-    }
+}
+
+void Theme::attach(QApplication& app)
+{
+    if (m_applied)
+        return;
+    QApplication::setStyle(new KitStyle);
+    app.installEventFilter(this);
+    m_applied = true;
+    apply();
 }
 
 bool Theme::isDark() const

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QApplication;
 class QWidget;
 
 class Theme final : public QObject {
@@ -21,6 +22,10 @@ class Theme final : public QObject {
 public:
     // Made on first use, on the main thread, after the QApplication.
     static Theme& instance();
+
+    // Dresses the application in the kit's style and the tokens' palette and
+    // follows the platform's scheme changes from then on (Kit::install).
+    void attach(QApplication& app);
 
     // The scheme the interface is drawn in now.
     bool isDark() const;

@@ -1,6 +1,5 @@
 #include "contrast.h"
 #include "emberbutton.h"
-#include "focusedwheel.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
 #include "kit.h"
@@ -24,7 +23,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QSignalSpy>
 #include <QTest>
 
 // The button style and small controls: their looks in every state, their
@@ -411,7 +409,6 @@ private slots:
         QFETCH(QString, control);
         QFETCH(bool, focused);
         QFETCH(bool, changes);
-        FocusedWheel::install();
         // A tall page in a scroll area, with the control on it.
         QScrollArea area;
         auto* page = new QWidget;

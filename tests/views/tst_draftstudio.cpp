@@ -2,7 +2,6 @@
 
 #include "bipolarslider.h"
 #include "disclosure.h"
-#include "focusedwheel.h"
 #include "inklabel.h"
 #include "notice.h"
 #include "scrollpane.h"
@@ -407,7 +406,6 @@ private slots:
 
     void wheelOverTheStudioScrollsAndMovesNoSlider()
     {
-        FocusedWheel::install();
         Studio s;
         s.saveCopy(recoveryWith(QStringLiteral("A premise"), QStringLiteral("she/her")));
         s.open();

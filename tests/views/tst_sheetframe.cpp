@@ -1,12 +1,19 @@
+#include "fonts.h"
+#include "inklabel.h"
 #include "powers/readerpowerstarget.h"
 #include "root/libraryselection.h"
 #include "root/readerpowersholder.h"
 #include "root/rootscreens.h"
+#include "scrollpane.h"
+#include "scrolltesting.h"
+#include "sheets/sheet.h"
 #include "sheets/sheetframe.h"
+#include "wheeltesting.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWidget>
-#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QSize>)
@@ -39,6 +46,69 @@ private slots:
         QCOMPARE(edge->geometry(), sheet.rect());
         applySheetFrame(&sheet, sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt));
         QCOMPARE(sheet.findChildren<QWidget*>(QStringLiteral("sheet.edge")).size(), 1);
+    }
+
+    // Content with no scroll of its own, taller than a sheet stacked over
+    // another in a small window, scrolls inside the sheet's edge: the last
+    // line is out of sight until the sheet is scrolled, then in sight and
+    // inside the sheet, never drawn past its lower edge.
+    void aSheetsContentScrollsWithinIt()
+    {
+        QWidget window;
+        window.resize(460, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto tall = [](QWidget* parent) {
+            auto* content = new QWidget(parent);
+            auto* column = new QVBoxLayout(content);
+            for (int line = 0; line < 30; ++line)
+                column->addWidget(new InkLabel(QStringLiteral("Line %1").arg(line), Fonts::ui(13), Ink::prose));
+            return content;
+        };
+        const SheetFrame frame = sheetFrame(QSize(520, 560), QSize(380, 320), std::nullopt);
+        Sheet lower({.identifier = QStringLiteral("lower"), .title = QStringLiteral("Lower"), .frame = frame}, &window);
+        lower.setContent(tall(&lower));
+        lower.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&lower));
+        Sheet upper({.identifier = QStringLiteral("upper"), .frame = frame}, &lower);
+        upper.setContent(tall(&upper));
+        upper.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&upper));
+        QCOMPARE(upper.windowModality(), Qt::WindowModal);
+        QCOMPARE(lower.windowTitle(), QStringLiteral("Lower"));
+        for (Sheet* sheet : {&lower, &upper}) {
+            sheet->resize(sheet->minimumSize());
+            QTRY_COMPARE(sheet->size(), QSize(380, 320));
+            QApplication::processEvents();
+            ScrollPane* scroll = sheet->scroll();
+            QCOMPARE(scroll->geometry(), sheet->rect());
+            QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+            auto* last = sheet->body()->findChildren<InkLabel*>().last();
+            QVERIFY(!testsupport::inSight(last));
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            // A turn scrolls a page at the most.
+            for (int turn = 0; turn < 10; ++turn)
+                testsupport::turnWheel(scroll->viewport(), -3);
+            QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+            QVERIFY(testsupport::inSight(last));
+            const QRect shown(last->mapTo(sheet, QPoint(0, 0)), last->size());
+            QVERIFY(sheet->rect().contains(shown));
+            QCOMPARE(sheet->children().last(), sheetEdge(sheet));
+            QCOMPARE(sheetEdge(sheet)->geometry(), sheet->rect());
+        }
+    }
+
+    // Content that fits takes the whole sheet, and the sheet has nothing to scroll.
+    void aSheetsContentThatFitsDoesNotScroll()
+    {
+        Sheet sheet({.frame = sheetFrame(QSize(520, 560), QSize(380, 320), std::nullopt)});
+        auto* content = new QWidget;
+        sheet.setContent(content);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.size(), QSize(520, 560));
+        QCOMPARE(content->size(), sheet.size());
+        QCOMPARE(sheet.scroll()->verticalScrollBar()->maximum(), 0);
     }
 
     void frame_data()

@@ -9,8 +9,10 @@
 #include "media/narrator.h"
 #include "notice.h"
 #include "scrollpane.h"
+#include "scrolltesting.h"
 #include "selectchip.h"
 #include "settingstesting.h"
+#include "sheets/sheet.h"
 #include "smallcontrols.h"
 #include "storysettings/developersection.h"
 #include "storysettings/storysettingssections.h"
@@ -18,7 +20,6 @@
 #include "storysettings/voicesettingssection.h"
 #include "telling/passagelengthpicker.h"
 #include "toggleswitch.h"
-#include "focusedwheel.h"
 #include "wheeltesting.h"
 #include "emberbutton.h"
 #include "voices.h"
@@ -78,6 +79,55 @@ void waitForVoices(Opened& o)
     QTRY_VERIFY(o.store().narrator().catalog().isLoaded);
 }
 
+
+// A sheet made as small as it goes, over the layer beneath it: its content
+// scrolls inside its own edge. Where the content `overflows`, some scroll area
+// of the sheet has more to show and takes the wheel; every scroll area and
+// every control in sight
+// lies inside the sheet (nothing hangs past its lower edge, cut mid-line); the
+// edge is drawn round the whole sheet above its content, and the sheet paints
+// its own ground.
+void checkOwnScroll(QDialog* sheet, bool overflows)
+{
+    sheet->resize(sheet->minimumSize());
+    QTRY_COMPARE(sheet->size(), sheet->minimumSize());
+    QApplication::processEvents();
+    const QRect bounds = sheet->rect();
+    bool scrolls = false;
+    QStringList seen;
+    for (QAbstractScrollArea* area : sheet->findChildren<QAbstractScrollArea*>()) {
+        seen.append(QStringLiteral("%1 %2 %3/%4")
+                        .arg(QString::fromLatin1(area->metaObject()->className()), area->objectName())
+                        .arg(area->verticalScrollBar()->value())
+                        .arg(area->verticalScrollBar()->maximum()));
+        if (!testsupport::inSight(area))
+            continue;
+        const QRect viewport(area->viewport()->mapTo(sheet, QPoint(0, 0)), area->viewport()->size());
+        QVERIFY2(bounds.contains(viewport), qPrintable(area->objectName()));
+        QScrollBar* bar = area->verticalScrollBar();
+        if (bar->maximum() > 0 && bar->value() < bar->maximum()) {
+            const int before = bar->value();
+            testsupport::turnWheel(area->viewport(), -3);
+            QVERIFY2(bar->value() > before, qPrintable(area->objectName()));
+            scrolls = true;
+        }
+    }
+    QVERIFY2(scrolls == overflows, qPrintable(sheet->objectName() + QStringLiteral(": ") + seen.join(u',')));
+    for (QAbstractButton* control : sheet->findChildren<QAbstractButton*>()) {
+        if (!testsupport::inSight(control))
+            continue;
+        const QRect shown(control->mapTo(sheet, QPoint(0, 0)), control->size());
+        QVERIFY2(bounds.contains(shown), qPrintable(control->objectName()));
+    }
+    QWidget* edge = sheetEdge(sheet);
+    QVERIFY(edge && edge->isVisible());
+    QCOMPARE(edge->geometry(), bounds);
+    QCOMPARE(sheet->children().last(), edge);
+    QVERIFY(!sheet->testAttribute(Qt::WA_TranslucentBackground));
+    const QImage shot = sheet->grab().toImage();
+    QCOMPARE(qAlpha(shot.pixel(bounds.center().x(), bounds.bottom() - 2)), 255);
+}
+
 } // namespace
 
 class TestStorySettings : public QObject {
@@ -107,6 +157,7 @@ private slots:
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
     void readerPresentsTheSheet();
+    void stackedSheetsScrollWithinTheirEdges();
     void choiceGroupsAreOneTabStopEach();
     void demoStoryShowsEverySetting();
 };
@@ -488,7 +539,6 @@ void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
 
 void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
 {
-    FocusedWheel::install();
     Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.resize(520, 360);
@@ -753,6 +803,52 @@ void TestStorySettings::readerPresentsTheSheet()
     QTRY_VERIFY(choices->isOn());
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     QTRY_VERIFY(!reader->showsSettings());
+}
+
+// Story settings over the reader in a small window, and the voice picker over
+// story settings: each sheet scrolls its content within its own edge.
+void TestStorySettings::stackedSheetsScrollWithinTheirEdges()
+{
+    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    ReaderPowersHolder powers;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* reader = new ReaderView({.store = &o.store(),
+                                   .storyID = QStringLiteral("s1"),
+                                   .powers = &powers,
+                                   .developer = &o.developer,
+                                   .parent = &window});
+    layout->addWidget(reader);
+    window.resize(520, 420);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString settingsButton;
+    for (const QString& id : reader->toolbarIdentifiers())
+        if (id.endsWith(QStringLiteral("settings")))
+            settingsButton = id;
+    QVERIFY(!settingsButton.isEmpty());
+    QTest::mouseClick(reader->toolbarButton(settingsButton), Qt::LeftButton);
+    QTRY_VERIFY(reader->showsSettings());
+    auto* settings = qobject_cast<StorySettingsView*>(reader->sheet(ReaderSurface::settings));
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    checkOwnScroll(settings, true);
+
+    waitForVoices(o);
+    auto* voices = settings->findChild<VoiceSettingsSection*>();
+    QVERIFY(voices);
+    QWidget* narrator = find(settings, QStringLiteral("settings.voice.narrator"));
+    revealInScroll(narrator);
+    QTRY_VERIFY(testsupport::inSight(narrator));
+    QTest::mouseClick(narrator, Qt::LeftButton);
+    QTRY_VERIFY(voices->pickerSheet());
+    QDialog* picker = voices->pickerSheet();
+    QVERIFY(qobject_cast<Sheet*>(picker));
+    QCOMPARE(picker->parentWidget(), settings);
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    checkOwnScroll(picker, false);
+    picker->reject();
+    QTRY_VERIFY(!voices->pickerSheet());
 }
 
 void TestStorySettings::demoStoryShowsEverySetting()

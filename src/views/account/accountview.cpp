@@ -3,14 +3,13 @@
 #include "account/accountsummary.h"
 #include "account/plancard.h"
 #include "account/playermemoryview.h"
-#include "common/keylesssheet.h"
+#include "sheets/sheet.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "notice.h"
 #include "scrollpane.h"
-#include "sheets/sheetframe.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
 #include "storystore.h"
@@ -233,8 +232,7 @@ void AccountView::addSignedInBody(QVBoxLayout* column, QWidget* parent)
         if (AccountBackend::needsPlan(*account)) {
             column->addWidget(planList(QStringLiteral("Choose a plan"), parent));
         } else {
-            auto* manage = new EmberButton(QStringLiteral("Manage plan and payment"), {.tint = std::nullopt, .filled = true},
-                                           parent);
+            auto* manage = EmberButton::primary(QStringLiteral("Manage plan and payment"), parent);
             manage->setObjectName(QStringLiteral("account.managePlan"));
             manage->setEnabled(!b.workingPlan());
             connect(manage, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->openPortal(); });
@@ -266,7 +264,7 @@ void AccountView::addSignedOutBody(QVBoxLayout* column, QWidget* parent)
     rows->addWidget(new SectionLabel(QStringLiteral("Sign in or create an account"), Ink::muted, invite));
     rows->addWidget(wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."), Fonts::ui(13),
                                          Ink::proseDim, invite)));
-    auto* signIn = new EmberButton(QStringLiteral("Continue with email"), {.tint = std::nullopt, .filled = true}, invite);
+    auto* signIn = EmberButton::primary(QStringLiteral("Continue with email"), invite);
     signIn->setObjectName(QStringLiteral("account.signIn"));
     connect(signIn, &QAbstractButton::clicked, this, &AccountView::presentSignIn);
     rows->addWidget(signIn, 0, Qt::AlignLeft);
@@ -297,7 +295,6 @@ QWidget* AccountView::updateSection(QWidget* parent)
     auto* block = new QWidget(parent);
     auto* column = stack(block, 10);
     column->addWidget(new SectionLabel(QStringLiteral("Updates"), Ink::muted, block));
-    const EmberButtonStyle quiet{.tint = Ink::proseDim, .filled = false};
     switch (state.kind()) {
     case AppUpdate::State::Kind::checking: {
         auto* row = new QHBoxLayout;
@@ -311,7 +308,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::current: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."), Fonts::ui(13), Ink::proseDim, block)));
-        auto* again = new EmberButton(QStringLiteral("Check again"), quiet, block);
+        auto* again = EmberButton::quiet(QStringLiteral("Check again"), block);
         again->setObjectName(QStringLiteral("account.checkUpdate"));
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);
@@ -320,7 +317,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     case AppUpdate::State::Kind::available: {
         const AppUpdate::Release release = *state.release();
         column->addWidget(wrapped(new InkLabel(availabilityText(release), Fonts::ui(13), Ink::proseDim, block)));
-        auto* download = new EmberButton(QStringLiteral("Download update"), {.tint = std::nullopt, .filled = true}, block);
+        auto* download = EmberButton::primary(QStringLiteral("Download update"), block);
         download->setObjectName(QStringLiteral("account.installUpdate"));
         connect(download, &QAbstractButton::clicked, m_backend,
                 [backend = m_backend, release] { backend->downloadUpdate(release); });
@@ -330,7 +327,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     case AppUpdate::State::Kind::unavailable: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("Quillmere couldn’t check for an update just now."),
                                                Fonts::ui(13), Ink::muted, block)));
-        auto* again = new EmberButton(QStringLiteral("Try again"), quiet, block);
+        auto* again = EmberButton::quiet(QStringLiteral("Try again"), block);
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);
         break;
@@ -343,11 +340,10 @@ void AccountView::presentSignIn()
 {
     if (m_signIn)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("account.signInSheet"));
-    markKeyless(dialog);
-    dialog->setWindowTitle(QStringLiteral("Sign in"));
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new Sheet({.identifier = QStringLiteral("account.signInSheet"),
+                              .title = QStringLiteral("Sign in"),
+                              .keyless = true},
+                             this);
     auto accepted = std::make_shared<bool>(false);
     QPointer<QDialog> guarded(dialog);
     auto* screen = new SignInView(
@@ -365,7 +361,7 @@ void AccountView::presentSignIn()
                      guarded->reject();
              }},
         dialog);
-    stack(dialog, 0)->addWidget(screen);
+    dialog->setContent(screen);
     connect(dialog, &QDialog::finished, this, [this, dialog, accepted] {
         dialog->deleteLater();
         m_backend->signInClosed(*accepted);
@@ -378,12 +374,11 @@ void AccountView::presentPlayerMemory()
 {
     if (m_playerMemory)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("account.playerMemorySheet"));
-    dialog->setWindowTitle(QStringLiteral("Player memory"));
-    dialog->setWindowModality(Qt::WindowModal);
-    stack(dialog, 0);
-    applySheetFrame(dialog, playerMemoryFrame());
+    auto* dialog = new Sheet({.identifier = QStringLiteral("account.playerMemorySheet"),
+                              .title = QStringLiteral("Player memory"),
+                              .frame = playerMemoryFrame()},
+                             this);
+    stack(dialog->body(), 0);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     m_playerMemory = dialog;
     renewPlayerMemory();
@@ -394,7 +389,7 @@ void AccountView::renewPlayerMemory()
 {
     if (!m_playerMemory)
         return;
-    auto* layout = static_cast<QVBoxLayout*>(m_playerMemory->layout());
+    auto* layout = static_cast<QVBoxLayout*>(static_cast<Sheet*>(m_playerMemory.data())->body()->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget())
             old->deleteLater();

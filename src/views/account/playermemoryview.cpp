@@ -90,8 +90,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_problemLabel = text(QString(), Ink::muted, 12.5, m_problemBlock);
     m_problemLabel->setObjectName(QStringLiteral("playerMemory.problem"));
     problemColumn->addWidget(m_problemLabel);
-    auto* reload = new EmberButton(QStringLiteral("Reload saved memory"), {.tint = Ink::proseDim, .filled = false},
-                                   m_problemBlock);
+    auto* reload = EmberButton::quiet(QStringLiteral("Reload saved memory"), m_problemBlock);
     reload->setObjectName(QStringLiteral("playerMemory.reload"));
     problemColumn->addWidget(reload, 0, Qt::AlignLeft);
     column->addWidget(m_problemBlock);
@@ -142,8 +141,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
                                           "added to story exports."),
                            Ink::muted, 11.5, m_loadedBlock));
     auto* buttons = new QHBoxLayout;
-    auto* saveMemory = new EmberButton(QStringLiteral("Save memory"), {.tint = std::nullopt, .filled = true},
-                                       m_loadedBlock);
+    auto* saveMemory = EmberButton::primary(QStringLiteral("Save memory"), m_loadedBlock);
     saveMemory->setObjectName(QStringLiteral("playerMemory.save"));
     auto* clearMemory = new EmberButton(QStringLiteral("Clear memory"), {.tint = Tint::danger, .filled = false},
                                         m_loadedBlock);

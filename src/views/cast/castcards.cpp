@@ -76,11 +76,6 @@ InkLabel* oneLine(const QString& text, AdaptiveColor color, QWidget* parent)
     return label;
 }
 
-EmberButton* textButton(const QString& text, QWidget* parent)
-{
-    return new EmberButton(text, {.tint = Ink::proseDim, .filled = false}, parent);
-}
-
 // Runs the action the card holds at the moment of the press; a copy, since
 // the action may redraw the card.
 void runCurrent(const std::function<CastAction()>& current)
@@ -101,7 +96,7 @@ GlyphButton* visualBibleButton(const QString& name, std::function<CastAction()> 
 EmberButton* actionButton(const QString& text, const QString& identifier, const QString& name,
                           std::function<CastAction()> current, QWidget* parent)
 {
-    auto* button = textButton(text, parent);
+    auto* button = EmberButton::quiet(text, parent);
     button->setObjectName(identifier);
     button->setAccessibleName(text + u' ' + name);
     QObject::connect(button, &QAbstractButton::clicked, parent, [current = std::move(current)] { runCurrent(current); });

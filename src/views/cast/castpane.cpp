@@ -29,7 +29,7 @@ CastPane::CastPane(StoryInspectorView& inspector, StoryStore& store, QWidget* pa
     m_pending = wrapped(new InkLabel(QStringLiteral("Cast changes apply from the next passage."), Fonts::ui(12),
                                      Tint::info, this));
     m_pending->setObjectName(QStringLiteral("cast.pending"));
-    m_add = new EmberButton(QStringLiteral("Add a companion"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_add = EmberButton::quiet(QStringLiteral("Add a companion"), this);
     m_add->setLeadingSymbol(QStringLiteral("plus"));
     m_add->setObjectName(QStringLiteral("cast.add"));
     m_alsoRule = new Rule(0, this);

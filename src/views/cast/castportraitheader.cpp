@@ -40,13 +40,6 @@ protected:
     }
 };
 
-EmberButton* portraitButton(const QString& text, QWidget* parent)
-{
-    auto* button = new EmberButton(text, {.tint = Ink::proseDim, .filled = false}, parent);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
-
 } // namespace
 
 // ---- CastPortraitImage ----------------------------------------------------------
@@ -251,9 +244,9 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
 
     m_actions = new CastPortraitActions(this);
     m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(11.5), Ink::muted, m_actions);
-    m_make = portraitButton(QStringLiteral("Make portrait"), m_actions);
-    m_redraw = portraitButton(QStringLiteral("New portrait"), m_actions);
-    m_remove = portraitButton(QStringLiteral("Remove portrait"), m_actions);
+    m_make = EmberButton::quiet(QStringLiteral("Make portrait"), m_actions);
+    m_redraw = EmberButton::quiet(QStringLiteral("New portrait"), m_actions);
+    m_remove = EmberButton::quiet(QStringLiteral("Remove portrait"), m_actions);
     for (QWidget* item : {static_cast<QWidget*>(m_drawing), static_cast<QWidget*>(m_make),
                           static_cast<QWidget*>(m_redraw), static_cast<QWidget*>(m_remove)})
         m_actions->addWidget(item);

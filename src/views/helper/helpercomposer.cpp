@@ -67,14 +67,12 @@ QWidget* HelperView::buildComposer()
     });
     input->addWidget(m_well, 1, Qt::AlignBottom);
 
-    m_send =
-        new EmberButton(QStringLiteral("Send"), {.tint = std::nullopt, .filled = true}, composer);
+    m_send = EmberButton::primary(QStringLiteral("Send"), composer);
     m_send->setObjectName(QStringLiteral("helper.send"));
     m_send->setMinimumWidth(52);
     connect(m_send, &QAbstractButton::clicked, this, &HelperView::send);
     input->addWidget(m_send, 0, Qt::AlignBottom);
-    m_stop =
-        new EmberButton(QStringLiteral("Stop"), {.tint = Ink::proseDim, .filled = false}, composer);
+    m_stop = EmberButton::quiet(QStringLiteral("Stop"), composer);
     m_stop->setObjectName(QStringLiteral("helper.stop"));
     m_stop->setAccessibleName(QStringLiteral("Stop"));
     m_stop->setMinimumWidth(52);

@@ -77,8 +77,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
                                        {.tint = Tint::danger, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
-    m_keepPassage = new EmberButton(QStringLiteral("Keep passage"),
-                                    {.tint = Ink::proseDim, .filled = false}, m_card);
+    m_keepPassage = EmberButton::quiet(QStringLiteral("Keep passage"), m_card);
     buttons->addWidget(m_confirmRemoval);
     buttons->addWidget(m_keepPassage);
     buttons->addStretch(1);
@@ -151,7 +150,7 @@ void HelperView::buildBar(QVBoxLayout* page)
 {
     auto* bar = new SheetBar({.title = QStringLiteral("Helper"), .leading = QStringLiteral("Done")}, this);
     connect(bar->leadingButton(), &QAbstractButton::clicked, this, &HelperView::doneRequested);
-    m_startOverButton = new EmberButton(QStringLiteral("Start over"), {.tint = Ink::proseDim, .filled = false});
+    m_startOverButton = EmberButton::quiet(QStringLiteral("Start over"));
     m_startOverButton->setObjectName(QStringLiteral("helper.startOver"));
     connect(m_startOverButton, &QAbstractButton::clicked, this, &HelperView::confirmStartOver);
     bar->addTrailing(m_startOverButton);

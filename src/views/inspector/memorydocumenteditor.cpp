@@ -34,13 +34,11 @@ const QString refreshedNotice =
 
 MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, MemoryEdit edit,
                                            Saved saved, QWidget* parent)
-    : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_edit(std::move(edit)),
+    : Sheet({.identifier = QStringLiteral("memory.editor"), .title = edit.title}, parent),
+      m_store(store), m_storyID(std::move(storyID)), m_edit(std::move(edit)),
       m_saved(std::move(saved))
 {
-    setObjectName(QStringLiteral("memory.editor"));
-    setWindowTitle(m_edit.title);
-    setWindowModality(Qt::WindowModal);
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* sheetBar = new SheetBar({.title = m_edit.title, .leading = QStringLiteral("Cancel"),
@@ -76,8 +74,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_troubleLine->setWordWrap(true);
     column->addWidget(m_troubleLine);
     // The way out of a refused save that keeps the reader's text.
-    m_refresh = new EmberButton(QStringLiteral("Refresh memory, keep my draft"),
-                                {.tint = Ink::proseDim, .filled = false}, this);
+    m_refresh = EmberButton::quiet(QStringLiteral("Refresh memory, keep my draft"), this);
     m_refresh->setObjectName(QStringLiteral("memory.refresh"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         if (!m_saving && !m_refreshing)

@@ -15,6 +15,7 @@
 
 #include "inspector/memoryedit.h"
 #include "pastedtext.h"
+#include "sheets/sheet.h"
 #include "wirefields.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ class QPlainTextEdit;
 class RecoveryCopy;
 class StoryStore;
 
-class MemoryDocumentEditor : public QDialog
+class MemoryDocumentEditor : public Sheet
 {
     Q_OBJECT
 public:

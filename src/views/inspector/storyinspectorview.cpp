@@ -16,7 +16,7 @@
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
-#include "sheets/sheetframe.h"
+#include "sheets/sheet.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "theme.h"
@@ -312,9 +312,8 @@ void StoryInspectorView::rebuildRows()
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(new SectionLabel(QStringLiteral("Story notes"), Tint::heading, header));
     headerRow->addStretch(1);
-    m_notesButton =
-        new EmberButton(trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"),
-                        {.tint = Ink::proseDim, .filled = false}, header);
+    m_notesButton = EmberButton::quiet(
+        trimmed.isEmpty() ? QStringLiteral("Write them") : QStringLiteral("Edit"), header);
     m_notesButton->setObjectName(QStringLiteral("inspector.notes.edit"));
     connect(m_notesButton, &QAbstractButton::clicked, this, [this] { setEditingNotes(true); });
     headerRow->addWidget(m_notesButton);
@@ -363,14 +362,12 @@ void StoryInspectorView::refreshNotesButton()
         m_notesButton->setEnabled(!m_store.isBusy(StoryStore::Busy::settings));
 }
 
-QDialog* StoryInspectorView::makeSheet(const QString& identifier, const QString& title, QSize ideal)
+Sheet* StoryInspectorView::makeSheet(const QString& identifier, const QString& title, QSize ideal)
 {
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName(identifier);
-    sheet->setWindowTitle(title);
-    sheet->setWindowModality(Qt::WindowModal);
-    applySheetFrame(sheet, sheetFrame(ideal, QSize(380, 320), std::nullopt));
-    return sheet;
+    return new Sheet({.identifier = identifier,
+                      .title = title,
+                      .frame = sheetFrame(ideal, QSize(380, 320), std::nullopt)},
+                     this);
 }
 
 void StoryInspectorView::setEditingNotes(bool editing)
@@ -405,9 +402,9 @@ void StoryInspectorView::setCastEditing(std::optional<CastEditing> editing)
     m_castEditing = std::move(editing);
     if (!m_castEditing)
         return;
-    QDialog* sheet =
+    Sheet* sheet =
         makeSheet(QStringLiteral("sheet.cast"), m_castEditing->dossier.name, QSize(540, 560));
-    auto* column = new QVBoxLayout(sheet);
+    auto* column = new QVBoxLayout(sheet->body());
     column->setContentsMargins(0, 0, 0, 0);
     if (m_factories.castEditor)
         column->addWidget(m_factories.castEditor(m_store, *m_castEditing, sheet));
@@ -435,9 +432,9 @@ void StoryInspectorView::setVisualBibleFor(std::optional<Domain::Character> char
     m_visualBibleFor = std::move(character);
     if (!m_visualBibleFor)
         return;
-    QDialog* sheet = makeSheet(QStringLiteral("sheet.visualBible"), QStringLiteral("Visual bible"),
-                               QSize(580, 560));
-    auto* column = new QVBoxLayout(sheet);
+    Sheet* sheet = makeSheet(QStringLiteral("sheet.visualBible"), QStringLiteral("Visual bible"),
+                             QSize(580, 560));
+    auto* column = new QVBoxLayout(sheet->body());
     column->setContentsMargins(0, 0, 0, 0);
     if (m_factories.visualBible)
         column->addWidget(m_factories.visualBible(m_store, *m_visualBibleFor, sheet));

@@ -93,7 +93,7 @@ private:
     void rebuildRows();
     void showActivePane();
     void refreshNotesButton();
-    QDialog* makeSheet(const QString& identifier, const QString& title, QSize ideal);
+    Sheet* makeSheet(const QString& identifier, const QString& title, QSize ideal);
     static QCoro::Task<> removeCompanion(QPointer<StoryStore> store, qint64 revision, int position);
 
     StoryStore& m_store;

@@ -27,11 +27,6 @@ QString readKey(const Domain::Story& story)
     return story.id + QLatin1Char(':') + QString::number(story.revision);
 }
 
-EmberButton* quietButton(const QString& title, QWidget* parent)
-{
-    return new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
-}
-
 } // namespace
 
 StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget* parent)
@@ -44,7 +39,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     auto* header = new QHBoxLayout;
     header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Tint::heading, this));
     header->addStretch(1);
-    m_editAll = quietButton(QStringLiteral("Edit all"), this);
+    m_editAll = EmberButton::quiet(QStringLiteral("Edit all"), this);
     m_editAll->setObjectName(QStringLiteral("memory.edit.all"));
     connect(m_editAll, &QAbstractButton::clicked, this, [this] {
         if (m_memory)
@@ -243,7 +238,7 @@ void StoryMemoryView::redraw()
         text->setObjectName(QStringLiteral("memory.trouble"));
         text->setWordWrap(true);
         m_bodyColumn->addWidget(text);
-        auto* again = quietButton(QStringLiteral("Try again"), m_body);
+        auto* again = EmberButton::quiet(QStringLiteral("Try again"), m_body);
         again->setObjectName(QStringLiteral("memory.retry"));
         connect(again, &QAbstractButton::clicked, this, &StoryMemoryView::reload);
         m_bodyColumn->addWidget(again, 0, Qt::AlignLeft);
@@ -278,7 +273,7 @@ void StoryMemoryView::redraw()
         title->setObjectName(QStringLiteral("memory.section.title"));
         title->setAccessibleName(section.title);
         row->addWidget(title, 1);
-        auto* edit = quietButton(QStringLiteral("Edit"), block);
+        auto* edit = EmberButton::quiet(QStringLiteral("Edit"), block);
         edit->setObjectName(QStringLiteral("memory.edit.section.") + QString::number(section.id));
         edit->setAccessibleName(QStringLiteral("Edit ") + section.title);
         connect(edit, &QAbstractButton::clicked, this, [this, section] {

@@ -19,12 +19,11 @@
 
 StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, QString current,
                                            QWidget* parent)
-    : QDialog(parent), m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
+    : Sheet({.identifier = QStringLiteral("notes.editor"), .title = QStringLiteral("Story notes")},
+            parent),
+      m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
 {
-    setObjectName(QStringLiteral("notes.editor"));
-    setWindowTitle(QStringLiteral("Story notes"));
-    setWindowModality(Qt::WindowModal);
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* bar = new SheetBar({.title = QStringLiteral("Story notes"), .leading = QStringLiteral("Done"),
@@ -76,8 +75,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     outlineField(m_theirs);
     theirsColumn->addWidget(m_theirs);
     auto* theirsChoices = new QHBoxLayout;
-    m_useTheirs = new EmberButton(QStringLiteral("Use these notes"), {.tint = Ink::proseDim, .filled = false},
-                                  m_theirsBlock);
+    m_useTheirs = EmberButton::quiet(QStringLiteral("Use these notes"), m_theirsBlock);
     m_useTheirs->setObjectName(QStringLiteral("notes.useTheirs"));
     theirsChoices->addWidget(m_useTheirs);
     theirsChoices->addWidget(new InkLabel(QStringLiteral("or save yours over them."), Fonts::ui(12), Ink::muted,

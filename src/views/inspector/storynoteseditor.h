@@ -9,6 +9,7 @@
 // show beside the reader's, and a second Save, once seen, saves over them.
 
 #include "pastedtext.h"
+#include "sheets/sheet.h"
 #include "wirefields.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@ class QPlainTextEdit;
 class RecoveryCopy;
 class StoryStore;
 
-class StoryNotesEditorView : public QDialog
+class StoryNotesEditorView : public Sheet
 {
     Q_OBJECT
 public:

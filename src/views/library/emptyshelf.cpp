@@ -1,6 +1,6 @@
 #include "library/emptyshelf.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "fonts.h"
 #include "kit.h"
@@ -14,15 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* wrapping(QLabel* label)
-{
-    label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
-}
 
 // One suggested start: the theme's label above the premise, on a raised card
 // that takes clicks anywhere.
@@ -42,9 +33,10 @@ public:
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(4);
         // Both lines wrap: a card is never wider than the column it stands in.
-        auto* label = wrapping(inkLabel(idea.worldLabel.toUpper(), Ink::muted,
-                                        Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2), this));
-        auto* premise = wrapping(inkLabel(idea.premise, Ink::prose, Fonts::prose(13.5), this));
+        auto* label = wrapped(new InkLabel(
+            idea.worldLabel.toUpper(), Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2),
+            Ink::muted, this));
+        auto* premise = wrapped(new InkLabel(idea.premise, Fonts::prose(13.5), Ink::prose, this));
         for (QLabel* part : {label, premise})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label);
@@ -91,21 +83,25 @@ EmptyShelf::EmptyShelf(StoryStore& store, QWidget* parent) : QWidget(parent), m_
     auto* noMatch = new QVBoxLayout(m_noMatch);
     noMatch->setContentsMargins(0, 0, 0, 0);
     noMatch->setSpacing(5);
-    m_noMatchLine = wrapping(inkLabel(QString(), Ink::proseDim, Fonts::prose(14, Fonts::Weight::semibold), m_noMatch));
+    m_noMatchLine = wrapped(new InkLabel(QString(), Fonts::prose(14, Fonts::Weight::semibold),
+                                         Ink::proseDim, m_noMatch));
     noMatch->addWidget(m_noMatchLine);
-    noMatch->addWidget(inkLabel(QStringLiteral("Try fewer words."), Ink::muted, Fonts::ui(11.5), m_noMatch));
+    noMatch->addWidget(
+        new InkLabel(QStringLiteral("Try fewer words."), Fonts::ui(11.5), Ink::muted, m_noMatch));
     outer->addWidget(m_noMatch);
 
     m_welcome = new QWidget(this);
     auto* welcome = new QVBoxLayout(m_welcome);
     welcome->setContentsMargins(0, 0, 0, 0);
     welcome->setSpacing(10);
-    auto* heading = wrapping(inkLabel(QStringLiteral("Start your first story"), Ink::prose,
-                                      Fonts::prose(15, Fonts::Weight::semibold), m_welcome));
+    auto* heading =
+        wrapped(new InkLabel(QStringLiteral("Start your first story"),
+                             Fonts::prose(15, Fonts::Weight::semibold), Ink::prose, m_welcome));
     heading->setAccessibleDescription(QStringLiteral("heading"));
     welcome->addWidget(heading);
-    welcome->addWidget(wrapping(
-        inkLabel(QStringLiteral("Pick an idea to start, or write your own."), Ink::muted, Fonts::ui(12), m_welcome)));
+    welcome->addWidget(
+        wrapped(new InkLabel(QStringLiteral("Pick an idea to start, or write your own."),
+                             Fonts::ui(12), Ink::muted, m_welcome)));
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     welcome->addLayout(m_cards);

@@ -1,7 +1,7 @@
 #include "library/libraryview.h"
 
 #include "common/dialogwait.h"
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "disclosure.h"
@@ -155,7 +155,8 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(14, 10, 10, 6);
     top->setSpacing(4);
-    top->addWidget(inkLabel(QStringLiteral("Quillmere"), Ink::prose, Fonts::prose(17, Fonts::Weight::semibold), this));
+    top->addWidget(new InkLabel(QStringLiteral("Quillmere"),
+                                Fonts::prose(17, Fonts::Weight::semibold), Ink::prose, this));
     top->addStretch(1);
     m_newStory = new GlyphButton(QStringLiteral("square.and.pencil"), QStringLiteral("New story"), std::nullopt,
                                  Theme::instance().palette().lit, this);
@@ -225,8 +226,9 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     auto* loadingRow = new QHBoxLayout;
     loadingRow->setSpacing(8);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading), 0, Qt::AlignVCenter);
-    loadingRow->addWidget(inkLabel(QStringLiteral("Loading your library…"), Ink::muted, Fonts::ui(12.5), m_loading), 1,
-                          Qt::AlignVCenter);
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading your library…"), Fonts::ui(12.5),
+                                       Ink::muted, m_loading),
+                          1, Qt::AlignVCenter);
     loadingLayout->addLayout(loadingRow);
     loadingLayout->addStretch(1);
     m_body->addWidget(m_loading);
@@ -243,11 +245,11 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     auto* barLayout = new QVBoxLayout(bar);
     barLayout->setContentsMargins(0, 10, 0, 10);
     barLayout->setSpacing(10);
-    m_newStoryBar = new EmberButton(QStringLiteral("New story"), {.tint = std::nullopt, .filled = true}, bar);
+    m_newStoryBar = EmberButton::primary(QStringLiteral("New story"), bar);
     m_newStoryBar->setObjectName(QStringLiteral("library.newStoryBar"));
     m_newStoryBar->setLeadingSymbol(QStringLiteral("plus"));
     m_newStoryBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* paths = new EmberButton(QStringLiteral("Paths"), {.tint = Ink::proseDim, .filled = false}, bar);
+    auto* paths = EmberButton::quiet(QStringLiteral("Paths"), bar);
     paths->setObjectName(QStringLiteral("library.paths"));
     paths->setLeadingSymbol(QStringLiteral("arrow.triangle.branch"));
     paths->setContentAlignment(Qt::AlignLeft);

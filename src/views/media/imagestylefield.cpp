@@ -15,7 +15,7 @@ ImageStyleField::ImageStyleField(StoryStore& store, QString current, QWidget* pa
     m_field = new InkField(QStringLiteral("Look"), QStringLiteral("ink wash, low light, no text"), std::nullopt,
                            std::nullopt, this);
     column->addWidget(m_field);
-    m_use = new EmberButton(QStringLiteral("Use this look"), {.tint = Ink::proseDim, .filled = false}, this);
+    m_use = EmberButton::quiet(QStringLiteral("Use this look"), this);
     column->addWidget(m_use, 0, Qt::AlignLeft);
     connect(m_field, &InkField::textChanged, this, &ImageStyleField::refresh);
     connect(m_use, &QAbstractButton::clicked, this, &ImageStyleField::send);

@@ -251,8 +251,7 @@ void VisualBibleView::buildBible()
             m_canonicalSave->setEnabled(m_canonical.trimmed() != held->canonicalAppearance);
     });
     canonical->addWidget(m_canonicalField);
-    m_canonicalSave = new EmberButton(QStringLiteral("Save"), {.tint = Ink::proseDim, .filled = false},
-                                      m_canonicalSection);
+    m_canonicalSave = EmberButton::quiet(QStringLiteral("Save"), m_canonicalSection);
     m_canonicalSave->setAccessibleName(QStringLiteral("Save the canonical appearance"));
     connect(m_canonicalSave, &QAbstractButton::clicked, this, [this] {
         HostAPI::UpdateVisualBibleRequest request;

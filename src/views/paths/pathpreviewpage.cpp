@@ -1,6 +1,6 @@
 #include "pathpreviewpage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/smallspinner.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -65,7 +65,7 @@ namespace {
 
 QLabel* wrapped(const QString& text, AdaptiveColor color, const QFont& font, QWidget* parent)
 {
-    QLabel* label = inkLabel(text, color, font, parent);
+    QLabel* label = new InkLabel(text, font, color, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -209,8 +209,8 @@ void PathPreviewPage::build()
                 m_args.openPath(id);
         });
         footLayout->addWidget(m_open);
-        QLabel* note = inkLabel(QStringLiteral("Opening it leaves your other paths unchanged."),
-                                Ink::muted, Fonts::ui(10), foot);
+        QLabel* note = new InkLabel(QStringLiteral("Opening it leaves your other paths unchanged."),
+                                    Fonts::ui(10), Ink::muted, foot);
         note->setAlignment(Qt::AlignHCenter);
         footLayout->addWidget(note);
         column->addWidget(foot);
@@ -270,8 +270,7 @@ void PathPreviewPage::render()
         QLabel* trouble = wrapped(m_trouble, Tint::danger, Fonts::ui(13), body);
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
-        auto* retry = new EmberButton(QStringLiteral("Try again"),
-                                      {.tint = Ink::proseDim, .filled = false}, body);
+        auto* retry = EmberButton::quiet(QStringLiteral("Try again"), body);
         retry->setObjectName(QStringLiteral("paths.preview.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
         m_bodyLayout->addWidget(retry, 0, Qt::AlignLeft);
@@ -293,8 +292,9 @@ void PathPreviewPage::render()
                     Prose::attributed(preview.latest ? preview.latest->text : preview.premise));
         latestLayout->addWidget(prose);
         if (preview.latest && preview.latest->truncated)
-            latestLayout->addWidget(inkLabel(QStringLiteral("The passage continues in the story."),
-                                             Ink::muted, Fonts::ui(12), latest));
+            latestLayout->addWidget(
+                new InkLabel(QStringLiteral("The passage continues in the story."), Fonts::ui(12),
+                             Ink::muted, latest));
         add(latest);
 
         auto* places = new QWidget;
@@ -308,16 +308,16 @@ void PathPreviewPage::render()
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(4);
             rowLayout->addWidget(wrapped(point.label, Ink::prose, Fonts::prose(18), row));
-            rowLayout->addWidget(
-                inkLabel(point.turnCount > 0
-                             ? QStringLiteral("Through passage ") + QString::number(point.turnCount)
-                             : QStringLiteral("Before the first passage"),
-                         Ink::muted, Fonts::ui(11), row));
+            rowLayout->addWidget(new InkLabel(point.turnCount > 0
+                                                  ? QStringLiteral("Through passage ") +
+                                                        QString::number(point.turnCount)
+                                                  : QStringLiteral("Before the first passage"),
+                                              Fonts::ui(11), Ink::muted, row));
             placesLayout->addWidget(row);
         }
         if (preview.savedPlaces.isEmpty())
-            placesLayout->addWidget(inkLabel(QStringLiteral("No saved points yet."), Ink::muted,
-                                             Fonts::ui(12), places));
+            placesLayout->addWidget(new InkLabel(QStringLiteral("No saved points yet."),
+                                                 Fonts::ui(12), Ink::muted, places));
         if (preview.recoverableChanges > 0)
             placesLayout->addWidget(
                 wrapped(QString::number(preview.recoverableChanges) +
@@ -339,12 +339,12 @@ void PathPreviewPage::render()
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addWidget(
-                inkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence), Ink::muted,
-                         Fonts::ui(12), row));
+                new InkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence),
+                             Fonts::ui(12), Ink::muted, row));
             rowLayout->addStretch(1);
             rowLayout->addWidget(
-                inkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"),
-                         Ink::muted, Fonts::ui(12), row));
+                new InkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"),
+                             Fonts::ui(12), Ink::muted, row));
             takesLayout->addWidget(row);
         }
         if (preview.versions.isEmpty())
@@ -362,8 +362,8 @@ void PathPreviewPage::render()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(new SmallSpinner(Ink::muted, loading));
-        layout->addWidget(
-            inkLabel(QStringLiteral("Opening the preview…"), Ink::muted, Fonts::ui(13), loading));
+        layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"), Fonts::ui(13),
+                                       Ink::muted, loading));
         layout->addStretch(1);
         add(loading);
     }

@@ -1,6 +1,6 @@
 #include "pathssheet.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "fonts.h"
 #include "kit.h"

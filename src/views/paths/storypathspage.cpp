@@ -1,6 +1,6 @@
 #include "storypathspage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "common/smallspinner.h"
 #include "disclosure.h"
@@ -124,12 +124,12 @@ void StoryPathsPage::build()
     header->addWidget(glyph, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    QLabel* title = inkLabel(QStringLiteral("Every story and its branches."), Ink::prose,
-                             Fonts::prose(23), this);
+    QLabel* title = new InkLabel(QStringLiteral("Every story and its branches."), Fonts::prose(23),
+                                 Ink::prose, this);
     title->setWordWrap(true);
     titles->addWidget(title);
-    titles->addWidget(
-        inkLabel(QStringLiteral("Pick a path to preview it."), Ink::muted, Fonts::ui(12), this));
+    titles->addWidget(new InkLabel(QStringLiteral("Pick a path to preview it."), Fonts::ui(12),
+                                   Ink::muted, this));
     header->addLayout(titles, 1);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh paths"),
                                 std::nullopt, Ink::muted, this);
@@ -144,11 +144,10 @@ void StoryPathsPage::build()
     auto* notice = new QVBoxLayout(m_errorNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(8);
-    m_errorText = inkLabel(QString(), Tint::danger, Fonts::ui(13), m_errorNotice);
+    m_errorText = new InkLabel(QString(), Fonts::ui(13), Tint::danger, m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
-    auto* retry = new EmberButton(QStringLiteral("Try again"),
-                                  {.tint = Ink::proseDim, .filled = false}, m_errorNotice);
+    auto* retry = EmberButton::quiet(QStringLiteral("Try again"), m_errorNotice);
     retry->setObjectName(QStringLiteral("paths.retry"));
     connect(retry, &QAbstractButton::clicked, this, &StoryPathsPage::reload);
     notice->addWidget(retry, 0, Qt::AlignLeft);
@@ -166,8 +165,8 @@ void StoryPathsPage::build()
     auto* loadingRow = new QHBoxLayout(m_loadingRow);
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loadingRow));
-    loadingRow->addWidget(
-        inkLabel(QStringLiteral("Opening your paths…"), Ink::muted, Fonts::ui(13), m_loadingRow));
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Opening your paths…"), Fonts::ui(13),
+                                       Ink::muted, m_loadingRow));
     loading->addWidget(m_loadingRow);
     loading->addStretch(1);
     m_body->addWidget(m_loadingPage);
@@ -182,12 +181,12 @@ void StoryPathsPage::build()
         symbolLabel(QStringLiteral("arrow.triangle.branch"), 38, Ink::ember, m_emptyPage), 0,
         Qt::AlignHCenter);
     QLabel* none =
-        inkLabel(QStringLiteral("No stories yet"), Ink::prose, Fonts::prose(28), m_emptyPage);
+        new InkLabel(QStringLiteral("No stories yet"), Fonts::prose(28), Ink::prose, m_emptyPage);
     empty->addWidget(none, 0, Qt::AlignHCenter);
-    QLabel* explain =
-        inkLabel(QStringLiteral("Your stories will appear here. New paths show where you tried a "
-                                "different direction."),
-                 Ink::muted, Fonts::prose(17), m_emptyPage);
+    QLabel* explain = new InkLabel(
+        QStringLiteral("Your stories will appear here. New paths show where you tried a "
+                       "different direction."),
+        Fonts::prose(17), Ink::muted, m_emptyPage);
     explain->setWordWrap(true);
     explain->setAlignment(Qt::AlignHCenter);
     explain->setMaximumWidth(380);
@@ -221,8 +220,7 @@ void StoryPathsPage::build()
     });
     familyRow->addWidget(m_picker);
     familyRow->addStretch(1);
-    m_locate = new EmberButton(QStringLiteral("Find my path"),
-                               {.tint = Ink::proseDim, .filled = false}, m_controls);
+    m_locate = EmberButton::quiet(QStringLiteral("Find my path"), m_controls);
     m_locate->setObjectName(QStringLiteral("paths.locate"));
     connect(m_locate, &QAbstractButton::clicked, this, [this] {
         if (m_state.findCurrent(openID()))
@@ -245,7 +243,7 @@ void StoryPathsPage::build()
     controls->addWidget(m_search);
     content->addWidget(m_controls);
 
-    m_noResults = inkLabel(QString(), Ink::muted, Fonts::prose(17), m_contentPage);
+    m_noResults = new InkLabel(QString(), Fonts::prose(17), Ink::muted, m_contentPage);
     m_noResults->setObjectName(QStringLiteral("paths.noResults"));
     m_noResults->setWordWrap(true);
     m_noResults->setAlignment(Qt::AlignCenter);
@@ -291,13 +289,13 @@ void StoryPathsPage::build()
                     m_state.focusedNode = id;
             });
     tree->addWidget(m_tree, 1);
-    m_noMatch = inkLabel(QStringLiteral("No paths match that name."), Ink::muted, Fonts::prose(17),
-                         treeColumn);
+    m_noMatch = new InkLabel(QStringLiteral("No paths match that name."), Fonts::prose(17),
+                             Ink::muted, treeColumn);
     m_noMatch->setContentsMargins(18, 18, 18, 18);
     tree->addWidget(m_noMatch);
-    m_hint = inkLabel(
+    m_hint = new InkLabel(
         QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
-        Ink::muted, Fonts::ui(11), treeColumn);
+        Fonts::ui(11), Ink::muted, treeColumn);
     m_hint->setObjectName(QStringLiteral("paths.hint"));
     m_hint->setWordWrap(true);
     tree->addWidget(m_hint);

@@ -1,6 +1,6 @@
 #include "powers/authorpage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "fonts.h"
 #include "ink.h"
 #include "prose.h"
@@ -86,8 +86,8 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(12);
-    m_title = inkLabel(title, Ink::prose, Prose::proseFont(29), this);
-    m_note = inkLabel(note, Ink::proseDim, Fonts::ui(13), this);
+    m_title = new InkLabel(title, Prose::proseFont(29), Ink::prose, this);
+    m_note = new InkLabel(note, Fonts::ui(13), Ink::proseDim, this);
     m_note->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addWidget(m_note);
@@ -127,7 +127,7 @@ TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(p
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = inkLabel(QString(), Tint::danger, Fonts::ui(13), this);
+    m_label = new InkLabel(QString(), Fonts::ui(13), Tint::danger, this);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!identifier.isEmpty())

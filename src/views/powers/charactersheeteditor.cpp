@@ -1,6 +1,6 @@
 #include "powers/charactersheeteditor.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "fonts.h"
@@ -123,7 +123,7 @@ CharacterSheetEditor::CharacterSheetEditor(Domain::CharacterSheet sheet, QWidget
         *family.rows = new QVBoxLayout;
         (*family.rows)->setSpacing(10);
         section->addLayout(*family.rows);
-        auto* add = new EmberButton(QString::fromLatin1(family.add), {.tint = Ink::proseDim, .filled = false}, this);
+        auto* add = EmberButton::quiet(QString::fromLatin1(family.add), this);
         add->setObjectName(QString::fromLatin1(family.identifier));
         add->setAccessibleName(add->text());
         section->addWidget(add, 0, Qt::AlignLeft);
@@ -384,7 +384,7 @@ void CharacterSheetEditor::render()
                                             reader(&Domain::GameResource::current),
                                             [this, i](qint64 value) { m_sheet.resources[i].current = value; })),
                           1);
-        counts->addWidget(inkLabel(QStringLiteral("/"), Ink::muted, Fonts::ui(14), row));
+        counts->addWidget(new InkLabel(QStringLiteral("/"), Fonts::ui(14), Ink::muted, row));
         counts->addWidget(boxed(numberField(QStringLiteral("Maximum"),
                                             number.arg(QStringLiteral("sheet.resource.maximum")).arg(i),
                                             reader(&Domain::GameResource::maximum),

@@ -1,6 +1,6 @@
 #include "powers/directorpage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -58,8 +58,8 @@ public:
         row->setContentsMargins(16 + 22 + 14, 16, 16 + 12 + 8, 16);
         auto* column = new QVBoxLayout;
         column->setSpacing(6);
-        m_title = inkLabel(QString::fromUtf8(text.title), Ink::prose, Fonts::prose(20), this);
-        m_detail = inkLabel(QString::fromUtf8(text.detail), Ink::muted, Fonts::ui(12), this);
+        m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(20), Ink::prose, this);
+        m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(12), Ink::muted, this);
         m_detail->setWordWrap(true);
         for (QLabel* label : {m_title, m_detail})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -114,7 +114,7 @@ private:
 EmberButton* linkButton(const QString& title, const QString& symbol, const QString& identifier,
                         QWidget* parent)
 {
-    auto* link = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
+    auto* link = EmberButton::quiet(title, parent);
     link->setLeadingSymbol(symbol);
     link->setContentAlignment(Qt::AlignLeft);
     link->setMinimumHeight(44);
@@ -149,14 +149,15 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
                                QStringLiteral("Describe the change you want"), LineRange{2, 5},
                                QStringLiteral("author.direction"));
     add(m_direction);
-    m_earlierNote = inkLabel(
+    m_earlierNote = new InkLabel(
         QStringLiteral("A direction from this passage starts another path. This one stays intact."),
-        Ink::muted, Fonts::ui(12), nullptr);
+        Fonts::ui(12), Ink::muted, nullptr);
     m_earlierNote->setWordWrap(true);
     add(m_earlierNote);
-    m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
-                                            "Saved points for an earlier version."),
-                             Tint::danger, Fonts::ui(13), nullptr);
+    m_goneWarning =
+        new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
+                                    "Saved points for an earlier version."),
+                     Fonts::ui(13), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
 
@@ -217,8 +218,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
                              QStringLiteral("For example: trust, rivalry, family"), LineRange{2, 4},
                              QStringLiteral("author.current"));
     focusColumn->addWidget(m_current);
-    auto* saveFocusButton =
-        new EmberButton(QStringLiteral("Save focus"), {.tint = Ink::proseDim, .filled = false});
+    auto* saveFocusButton = EmberButton::quiet(QStringLiteral("Save focus"));
     saveFocusButton->setObjectName(QStringLiteral("author.current.save"));
     saveFocusButton->setAccessibleName(QStringLiteral("Save focus"));
     connect(saveFocusButton, &QAbstractButton::clicked, this, [this] { saveFocus(); });

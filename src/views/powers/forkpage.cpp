@@ -1,6 +1,6 @@
 #include "powers/forkpage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -21,9 +21,10 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     add(new AuthorHeading(
         QStringLiteral("Create another path"),
         QStringLiteral("Start at this passage without changing the original path.")));
-    m_goneWarning = inkLabel(QStringLiteral("This passage is no longer on the current path. Check "
-                                            "Saved points for an earlier version."),
-                             Tint::danger, Fonts::ui(13), nullptr);
+    m_goneWarning =
+        new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
+                                    "Saved points for an earlier version."),
+                     Fonts::ui(13), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
     m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,
@@ -43,13 +44,13 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     connect(m_variant, &QComboBox::activated, this,
             [this](int index) { m_variantID = m_variant->itemData(index).toString(); });
 
-    auto* note = inkLabel(
+    auto* note = new InkLabel(
         QStringLiteral("The new path starts with this passage's memory, character sheets and "
                        "belongings, using your current writing settings."),
-        Ink::muted, Fonts::ui(13), nullptr);
+        Fonts::ui(13), Ink::muted, nullptr);
     note->setWordWrap(true);
     add(note);
-    m_create = new EmberButton(QStringLiteral("Create path"), {.filled = true});
+    m_create = EmberButton::primary(QStringLiteral("Create path"));
     m_create->setObjectName(QStringLiteral("fork.create"));
     m_create->setAccessibleName(QStringLiteral("Create path"));
     connect(m_create, &QAbstractButton::clicked, this, [this] { fork(); });

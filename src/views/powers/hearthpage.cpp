@@ -1,6 +1,6 @@
 #include "powers/hearthpage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -63,11 +63,12 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     topColumn->setContentsMargins(0, 14, 0, 14);
     topColumn->setSpacing(16);
     topColumn->addWidget(new PauseMark, 0, Qt::AlignHCenter);
-    topColumn->addWidget(inkLabel(QStringLiteral("Pause"), Ink::prose, Fonts::prose(30), nullptr),
-                         0, Qt::AlignHCenter);
     topColumn->addWidget(
-        inkLabel(QStringLiteral("Your progress is saved."), Ink::muted, Fonts::ui(13), nullptr), 0,
+        new InkLabel(QStringLiteral("Pause"), Fonts::prose(30), Ink::prose, nullptr), 0,
         Qt::AlignHCenter);
+    topColumn->addWidget(
+        new InkLabel(QStringLiteral("Your progress is saved."), Fonts::ui(13), Ink::muted, nullptr),
+        0, Qt::AlignHCenter);
     add(top);
 
     m_endingBlock = new QWidget;
@@ -82,10 +83,9 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     add(m_endingBlock);
 
     auto* actions = new WrapRow(10, 8);
-    auto* back = new EmberButton(QStringLiteral("Continue reading"), {.filled = true});
+    auto* back = EmberButton::primary(QStringLiteral("Continue reading"));
     back->setObjectName(QStringLiteral("hearth.return"));
-    m_keepEnding =
-        new EmberButton(QStringLiteral("Save excerpt"), {.tint = Ink::proseDim, .filled = false});
+    m_keepEnding = EmberButton::quiet(QStringLiteral("Save excerpt"));
     m_keepEnding->setObjectName(QStringLiteral("hearth.keepEnding"));
     actions->addWidget(back);
     actions->addWidget(m_keepEnding);
@@ -94,15 +94,12 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     m_note = new InkField(QStringLiteral("Private note"), QStringLiteral("Add a note for yourself"),
                           LineRange{3, 6}, QStringLiteral("hearth.note"));
     add(m_note);
-    m_saveNote =
-        new EmberButton(QStringLiteral("Save note"), {.tint = Ink::proseDim, .filled = false});
+    m_saveNote = EmberButton::quiet(QStringLiteral("Save note"));
     m_saveNote->setObjectName(QStringLiteral("hearth.saveNote"));
     add(m_saveNote);
     column()->setAlignment(m_saveNote, Qt::AlignLeft);
-    auto* savedItems =
-        new EmberButton(QStringLiteral("Saved items"), {.tint = Ink::proseDim, .filled = false});
-    auto* savedPoints =
-        new EmberButton(QStringLiteral("Saved points"), {.tint = Ink::proseDim, .filled = false});
+    auto* savedItems = EmberButton::quiet(QStringLiteral("Saved items"));
+    auto* savedPoints = EmberButton::quiet(QStringLiteral("Saved points"));
     for (EmberButton* link : {savedItems, savedPoints}) {
         add(link);
         column()->setAlignment(link, Qt::AlignLeft);

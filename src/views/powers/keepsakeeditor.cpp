@@ -1,6 +1,6 @@
 #include "powers/keepsakeeditor.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
@@ -87,12 +87,12 @@ QString keptKey(const NativeKeepDraft& draft)
 
 NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
                                            QWidget* parent)
-    : QDialog(parent), m_store(store), m_draft(std::move(draft)), m_original(m_draft)
+    : Sheet({.identifier = QStringLiteral("keepsake.editor.") + draft.id,
+             .title = QStringLiteral("Saved item")},
+            parent),
+      m_store(store), m_draft(std::move(draft)), m_original(m_draft)
 {
-    setObjectName(QStringLiteral("keepsake.editor.") + m_draft.id);
-    setWindowTitle(QStringLiteral("Saved item"));
-    setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -109,11 +109,11 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* panel = new QVBoxLayout(m_discardPanel);
     panel->setContentsMargins(18, 18, 18, 18);
     panel->setSpacing(12);
-    panel->addWidget(inkLabel(QStringLiteral("Discard your changes?"), Ink::prose,
-                              Fonts::ui(15, Fonts::Weight::semibold), m_discardPanel));
+    panel->addWidget(new InkLabel(QStringLiteral("Discard your changes?"),
+                                  Fonts::ui(15, Fonts::Weight::semibold), Ink::prose,
+                                  m_discardPanel));
     auto* choices = new WrapRow(12, 8);
-    auto* keepEditing =
-        new EmberButton(QStringLiteral("Keep editing"), {.filled = true}, m_discardPanel);
+    auto* keepEditing = EmberButton::primary(QStringLiteral("Keep editing"), m_discardPanel);
     keepEditing->setObjectName(QStringLiteral("keepsake.keepEditing"));
     auto* discard = new EmberButton(QStringLiteral("Discard changes"),
                                     {.tint = Tint::danger, .filled = false}, m_discardPanel);
@@ -163,10 +163,10 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     m_pinned->setAccessibleName(QStringLiteral("Pin for writing"));
     connect(m_pinned, &ToggleSwitch::toggleRequested, m_pinned, &ToggleSwitch::setOn);
     page->add(new SettingRow(QStringLiteral("Pin for writing"), m_pinned));
-    auto* pinNote = inkLabel(
+    auto* pinNote = new InkLabel(
         QStringLiteral(
             "Include this item's text when writing this path. Your private note is not included."),
-        Ink::muted, Fonts::ui(12), nullptr);
+        Fonts::ui(12), Ink::muted, nullptr);
     pinNote->setWordWrap(true);
     page->add(pinNote);
 
@@ -176,15 +176,14 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     troubleColumn->setSpacing(10);
     m_trouble = new TroubleLine(QStringLiteral("keepsake.error"));
     troubleColumn->addWidget(m_trouble);
-    m_refresh = new EmberButton(QStringLiteral("Refresh story, keep my draft"),
-                                {.tint = Ink::proseDim, .filled = false});
+    m_refresh = EmberButton::quiet(QStringLiteral("Refresh story, keep my draft"));
     m_refresh->setObjectName(QStringLiteral("keepsake.refresh"));
     troubleColumn->addWidget(m_refresh, 0, Qt::AlignLeft);
     m_troubleBlock->hide();
     page->add(m_troubleBlock);
-    m_recoveredLine = inkLabel(
-        QStringLiteral("Recovered your unsaved changes from before you were signed out. They are not saved yet."),
-        Tint::success, Fonts::ui(12.5), nullptr);
+    m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved changes from before you "
+                                                  "were signed out. They are not saved yet."),
+                                   Fonts::ui(12.5), Tint::success, nullptr);
     m_recoveredLine->setObjectName(QStringLiteral("keepsake.recovered"));
     static_cast<QLabel*>(m_recoveredLine)->setWordWrap(true);
     m_recoveredLine->hide();

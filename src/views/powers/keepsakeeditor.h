@@ -9,6 +9,7 @@
 // passage) is edited.
 
 #include "powers/keepdraft.h"
+#include "sheets/sheet.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -21,7 +22,7 @@ class QComboBox;
 class StoryStore;
 class TroubleLine;
 
-class NativeKeepsakeEditor : public QDialog
+class NativeKeepsakeEditor : public Sheet
 {
     Q_OBJECT
 public:

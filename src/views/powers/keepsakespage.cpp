@@ -1,6 +1,6 @@
 #include "powers/keepsakespage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "kit.h"
@@ -38,14 +38,6 @@ protected:
         Kit::fillRounded(p, QRectF(rect()), 12, Ink::raised.resolve());
     }
 };
-
-EmberButton* quietButton(const QString& title, const QString& identifier, QWidget* parent)
-{
-    auto* button = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
-    if (!identifier.isEmpty())
-        button->setObjectName(identifier);
-    return button;
-}
 
 } // namespace
 
@@ -87,18 +79,19 @@ KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
     add(new AuthorHeading(QStringLiteral("Saved items"),
                           QStringLiteral("Save excerpts, details and private notes.")));
     auto* actions = new WrapRow(10, 8);
-    auto* newItem = new EmberButton(QStringLiteral("New item"), {.filled = true});
+    auto* newItem = EmberButton::primary(QStringLiteral("New item"));
     newItem->setObjectName(QStringLiteral("keepsakes.new"));
-    m_fromPassage = quietButton(QStringLiteral("Save excerpt"),
-                                QStringLiteral("keepsakes.fromPassage"), nullptr);
-    m_export = quietButton(QStringLiteral("Export"), QStringLiteral("keepsakes.export"), nullptr);
+    m_fromPassage = EmberButton::quiet(QStringLiteral("Save excerpt"), nullptr,
+                                       QStringLiteral("keepsakes.fromPassage"));
+    m_export =
+        EmberButton::quiet(QStringLiteral("Export"), nullptr, QStringLiteral("keepsakes.export"));
     actions->addWidget(newItem);
     actions->addWidget(m_fromPassage);
     actions->addWidget(m_export);
     add(actions);
 
-    m_empty = inkLabel(QStringLiteral("Save an excerpt or add an item to get started."), Ink::muted,
-                       Fonts::prose(17), nullptr);
+    m_empty = new InkLabel(QStringLiteral("Save an excerpt or add an item to get started."),
+                           Fonts::prose(17), Ink::muted, nullptr);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(0, 24, 0, 24);
     add(m_empty);
@@ -186,7 +179,7 @@ QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
     if (item.pinned)
         label += QStringLiteral(" · Pinned for writing");
     column->addWidget(new SectionLabel(label, Ink::muted, card));
-    auto* title = inkLabel(item.title, Ink::prose, Fonts::prose(23), card);
+    auto* title = new InkLabel(item.title, Fonts::prose(23), Ink::prose, card);
     title->setWordWrap(true);
     column->addWidget(title);
     auto* text = new ProseView(18, Ink::prose, card);
@@ -195,18 +188,18 @@ QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
     column->addWidget(text);
     if (!item.note.isEmpty()) {
         column->addWidget(new Rule(0, card));
-        auto* note = inkLabel(item.note, Ink::muted, Fonts::ui(13), card);
+        auto* note = new InkLabel(item.note, Fonts::ui(13), Ink::muted, card);
         note->setWordWrap(true);
         column->addWidget(note);
     }
     auto* buttons = new WrapRow(10, 8);
-    auto* edit =
-        quietButton(QStringLiteral("Edit"), QStringLiteral("keepsake.edit.") + item.id, card);
-    auto* pin =
-        quietButton(item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin for writing"),
-                    QStringLiteral("keepsake.pin.") + item.id, card);
-    auto* remove =
-        quietButton(QStringLiteral("Remove"), QStringLiteral("keepsake.remove.") + item.id, card);
+    auto* edit = EmberButton::quiet(QStringLiteral("Edit"), card,
+                                    QStringLiteral("keepsake.edit.") + item.id);
+    auto* pin = EmberButton::quiet(item.pinned ? QStringLiteral("Unpin")
+                                               : QStringLiteral("Pin for writing"),
+                                   card, QStringLiteral("keepsake.pin.") + item.id);
+    auto* remove = EmberButton::quiet(QStringLiteral("Remove"), card,
+                                      QStringLiteral("keepsake.remove.") + item.id);
     buttons->addWidget(edit);
     buttons->addWidget(pin);
     buttons->addWidget(remove);

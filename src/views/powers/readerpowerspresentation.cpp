@@ -3,23 +3,22 @@
 #include "accentpalette.h"
 #include "powers/readerpowersview.h"
 #include "root/readerpowersholder.h"
-#include "sheets/sheetframe.h"
+#include "sheets/sheet.h"
 #include "storystore.h"
 #include "theme.h"
 
 #include <QCloseEvent>
 #include <QCoroTask>
 #include <QDialog>
-#include <QVBoxLayout>
 
 namespace {
 
 // The sheet's window: Escape and the close button do nothing while the page
 // on top holds the sheet; closing through done() always works.
-class PowersDialog final : public QDialog
+class PowersDialog final : public Sheet
 {
 public:
-    using QDialog::QDialog;
+    using Sheet::Sheet;
 
     void reject() override
     {
@@ -77,14 +76,11 @@ void ReaderPowersPresentation::follow()
 void ReaderPowersPresentation::present()
 {
     const ReaderPowersTarget target = *m_holder->target();
-    auto* dialog = new PowersDialog(m_host);
-    dialog->setObjectName(QStringLiteral("sheet.powers"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(ReaderPowersView::title(target.screen));
+    auto* dialog = new PowersDialog({.identifier = QStringLiteral("sheet.powers"),
+                                     .title = ReaderPowersView::title(target.screen)},
+                                    m_host);
     // The sheet keeps the ember accent whatever accent the reader chose.
     Theme::setScopedPalette(dialog, AccentPalette::ember());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
 
     QPointer<ReaderPowersPresentation> self(this);
     QPointer<QDialog> guard(dialog);
@@ -110,7 +106,7 @@ void ReaderPowersPresentation::present()
                                                                .openPath = powers.openPath},
                                                    .screen = target.screen},
                                                   dialog);
-    layout->addWidget(content);
+    dialog->setContent(content);
     const std::optional<QSize> available = m_args.available ? m_args.available() : std::nullopt;
     applySheetFrame(dialog, sheetFrame(QSize(660, 560), QSize(380, 320), available));
 

@@ -1,6 +1,6 @@
 #include "powers/readerpowersview.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "fonts.h"
 #include "ink.h"
@@ -66,11 +66,11 @@ ReaderPowersView::ReaderPowersView(Args args, QWidget* parent)
     // stands, and "Done" closes the whole sheet from the confirming place.
     auto* header = new SheetBar({.title = QString()}, this);
     m_title = header->titleLabel();
-    m_back = new EmberButton(QStringLiteral("‹ Back"), {.tint = Ink::proseDim, .filled = false}, header);
+    m_back = EmberButton::quiet(QStringLiteral("‹ Back"), header);
     m_back->setObjectName(QStringLiteral("author.back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
     header->addLeading(m_back);
-    m_done = new EmberButton(QStringLiteral("Done"), {.tint = Ink::proseDim, .filled = false}, header);
+    m_done = EmberButton::quiet(QStringLiteral("Done"), header);
     m_done->setObjectName(QStringLiteral("author.done"));
     header->addTrailing(m_done);
     layout->addWidget(header);

@@ -1,6 +1,6 @@
 #include "powers/savedplacespage.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
@@ -27,12 +27,11 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     m_name = new InkField(QStringLiteral("Point name"), QStringLiteral("Before the interview"),
                           std::nullopt, QStringLiteral("places.name"));
     add(m_name);
-    m_save = new EmberButton(QStringLiteral("Save point"), {.filled = true});
+    m_save = EmberButton::primary(QStringLiteral("Save point"));
     m_save->setObjectName(QStringLiteral("places.save"));
     add(m_save);
     column()->setAlignment(m_save, Qt::AlignLeft);
-    m_undo = new EmberButton(QStringLiteral("Undo the last change"),
-                             {.tint = Ink::proseDim, .filled = false});
+    m_undo = EmberButton::quiet(QStringLiteral("Undo the last change"));
     m_undo->setObjectName(QStringLiteral("places.undo"));
     add(m_undo);
     column()->setAlignment(m_undo, Qt::AlignLeft);
@@ -44,12 +43,12 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     loadingRow->setSpacing(10);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
     loadingRow->addWidget(
-        inkLabel(QStringLiteral("Loading saved points"), Ink::muted, Fonts::ui(13), m_loading));
+        new InkLabel(QStringLiteral("Loading saved points"), Fonts::ui(13), Ink::muted, m_loading));
     loadingRow->addStretch(1);
     m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
     add(m_loading);
-    m_empty = inkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
-                       Ink::muted, Fonts::prose(17), nullptr);
+    m_empty = new InkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
+                           Fonts::prose(17), Ink::muted, nullptr);
     m_empty->setWordWrap(true);
     add(m_empty);
     m_list = new QVBoxLayout;
@@ -147,16 +146,14 @@ void SavedPlacesPage::rebuildList()
         label->setObjectName(QStringLiteral("places.label.") + point.id);
         block->setAccessibleName(name);
         column->addWidget(label);
-        column->addWidget(inkLabel(point.turnCount == 0
-                                       ? QStringLiteral("Before the first passage")
-                                       : QStringLiteral("Through passage %1").arg(point.turnCount),
-                                   Ink::muted, Fonts::ui(12), block));
+        column->addWidget(new InkLabel(
+            point.turnCount == 0 ? QStringLiteral("Before the first passage")
+                                 : QStringLiteral("Through passage %1").arg(point.turnCount),
+            Fonts::ui(12), Ink::muted, block));
         auto* buttons = new WrapRow(10, 8);
-        auto* restore = new EmberButton(QStringLiteral("Restore"),
-                                        {.tint = Ink::proseDim, .filled = false}, block);
+        auto* restore = EmberButton::quiet(QStringLiteral("Restore"), block);
         restore->setObjectName(QStringLiteral("places.restore.") + point.id);
-        auto* fork = new EmberButton(QStringLiteral("Create path"),
-                                     {.tint = Ink::proseDim, .filled = false}, block);
+        auto* fork = EmberButton::quiet(QStringLiteral("Create path"), block);
         fork->setObjectName(QStringLiteral("places.fork.") + point.id);
         buttons->addWidget(restore);
         buttons->addWidget(fork);

@@ -1,7 +1,7 @@
 #include "powers/tabletoppage.h"
 
 #include "clickguard.h"
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -27,22 +27,6 @@
 namespace {
 
 const QString saveName = QStringLiteral("game.save");
-
-EmberButton* plainActionButton(const QString& title, const QString& identifier, QWidget* parent)
-{
-    auto* button = new EmberButton(title, {.tint = Ink::proseDim, .filled = false}, parent);
-    button->setObjectName(identifier);
-    button->setAccessibleName(title);
-    return button;
-}
-
-EmberButton* primaryActionButton(const QString& title, const QString& identifier, QWidget* parent)
-{
-    auto* button = new EmberButton(title, {.tint = std::nullopt, .filled = true}, parent);
-    button->setObjectName(identifier);
-    button->setAccessibleName(title);
-    return button;
-}
 
 // A labelled picker: a small heading over the kit's picker.
 QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
@@ -85,17 +69,19 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_character->setObjectName(QStringLiteral("game.character"));
     m_characterBox = pickerBox(QStringLiteral("Character"), m_character, m_activeBox);
     active->addWidget(m_characterBox);
-    auto* addCharacter = plainActionButton(QStringLiteral("Add character"), QStringLiteral("game.addCharacter"), m_activeBox);
+    auto* addCharacter = EmberButton::quiet(QStringLiteral("Add character"), m_activeBox,
+                                            QStringLiteral("game.addCharacter"));
     active->addWidget(addCharacter, 0, Qt::AlignLeft);
     m_editorSlot = new QVBoxLayout;
     m_editorSlot->setContentsMargins(0, 0, 0, 0);
     active->addLayout(m_editorSlot);
     m_sheetActions = new QWidget(m_activeBox);
     m_actionRow = new WrapRow(10, 8, m_sheetActions);
-    m_save = primaryActionButton(QStringLiteral("Save sheets"), saveName, m_sheetActions);
-    m_reload = plainActionButton(QStringLiteral("Reload saved sheets"), QStringLiteral("game.reload"), m_sheetActions);
-    m_removeCharacter =
-        plainActionButton(QStringLiteral("Remove character"), QStringLiteral("game.removeCharacter"), m_sheetActions);
+    m_save = EmberButton::primary(QStringLiteral("Save sheets"), m_sheetActions, saveName);
+    m_reload = EmberButton::quiet(QStringLiteral("Reload saved sheets"), m_sheetActions,
+                                  QStringLiteral("game.reload"));
+    m_removeCharacter = EmberButton::quiet(QStringLiteral("Remove character"), m_sheetActions,
+                                           QStringLiteral("game.removeCharacter"));
     m_actionRow->addWidget(m_save);
     m_actionRow->addWidget(m_reload);
     m_actionRow->addWidget(m_removeCharacter);
@@ -104,11 +90,11 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_emptyLayout = new QVBoxLayout(m_emptyBox);
     m_emptyLayout->setContentsMargins(0, 0, 0, 0);
     m_emptyLayout->setSpacing(14);
-    auto* empty = inkLabel(QStringLiteral("Give a character a sheet to start with."), Ink::muted, Fonts::prose(17),
-                           m_emptyBox);
+    auto* empty = new InkLabel(QStringLiteral("Give a character a sheet to start with."),
+                               Fonts::prose(17), Ink::muted, m_emptyBox);
     empty->setWordWrap(true);
     m_emptyLayout->addWidget(empty);
-    m_saveEmpty = primaryActionButton(QStringLiteral("Save sheets"), QString(), m_emptyBox);
+    m_saveEmpty = EmberButton::primary(QStringLiteral("Save sheets"), m_emptyBox, QString());
     m_emptyLayout->addWidget(m_saveEmpty, 0, Qt::AlignLeft);
     active->addWidget(m_emptyBox);
     active->addWidget(new Rule(0, m_activeBox));
@@ -116,7 +102,8 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     // The dice.
     auto* dice = new QVBoxLayout;
     dice->setSpacing(16);
-    dice->addWidget(inkLabel(QStringLiteral("Roll the dice"), Ink::prose, Prose::proseFont(24), m_activeBox));
+    dice->addWidget(new InkLabel(QStringLiteral("Roll the dice"), Prose::proseFont(24), Ink::prose,
+                                 m_activeBox));
     m_dice = new InkField(QStringLiteral("Dice"), QStringLiteral("d20 or 2d6+1"), std::nullopt,
                           QStringLiteral("game.dice"), m_activeBox);
     m_dice->setText(QStringLiteral("d20"));
@@ -130,12 +117,12 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_purpose = new InkField(QStringLiteral("What is at stake?"), QStringLiteral("Optional"), std::nullopt,
                              QStringLiteral("game.purpose"), m_activeBox);
     dice->addWidget(m_purpose);
-    m_roll = primaryActionButton(QStringLiteral("Roll"), QStringLiteral("game.roll"), m_activeBox);
+    m_roll = EmberButton::primary(QStringLiteral("Roll"), m_activeBox, QStringLiteral("game.roll"));
     // A double-click on Roll rolls once.
     ClickGuard::guard(m_roll);
     dice->addWidget(m_roll, 0, Qt::AlignLeft);
-    m_rollNote = inkLabel(QStringLiteral("Save the sheet before using its modifiers."), Ink::muted, Fonts::ui(12),
-                          m_activeBox);
+    m_rollNote = new InkLabel(QStringLiteral("Save the sheet before using its modifiers."),
+                              Fonts::ui(12), Ink::muted, m_activeBox);
     m_rollNote->setWordWrap(true);
     dice->addWidget(m_rollNote);
     m_rolls = new QVBoxLayout;
@@ -143,11 +130,13 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     dice->addLayout(m_rolls);
     active->addLayout(dice);
     active->addWidget(new Rule(0, m_activeBox));
-    m_disable = plainActionButton(QStringLiteral("Turn off Tabletop"), QStringLiteral("game.disable"), m_activeBox);
+    m_disable = EmberButton::quiet(QStringLiteral("Turn off Tabletop"), m_activeBox,
+                                   QStringLiteral("game.disable"));
     active->addWidget(m_disable, 0, Qt::AlignLeft);
     add(m_activeBox);
 
-    m_enable = primaryActionButton(QStringLiteral("Turn on Tabletop"), QStringLiteral("game.enable"), nullptr);
+    m_enable = EmberButton::primary(QStringLiteral("Turn on Tabletop"), nullptr,
+                                    QStringLiteral("game.enable"));
     add(m_enable);
     column()->setAlignment(m_enable, Qt::AlignLeft);
     m_trouble = new TroubleLine(QStringLiteral("game.error"));
@@ -573,23 +562,28 @@ void TabletopPage::refreshRolls()
         auto* line = new QHBoxLayout(result);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(14);
-        auto* total = inkLabel(QString::number(roll.total), Ink::ember, Fonts::mono(38), result);
+        auto* total =
+            new InkLabel(QString::number(roll.total), Fonts::mono(38), Ink::ember, result);
         line->addWidget(total, 0, Qt::AlignVCenter);
         auto* words = new QVBoxLayout;
         words->setSpacing(3);
-        auto* title = inkLabel(Tabletop::rollTitle(roll), Ink::prose, Fonts::ui(14, Fonts::Weight::medium), result);
+        auto* title = new InkLabel(Tabletop::rollTitle(roll), Fonts::ui(14, Fonts::Weight::medium),
+                                   Ink::prose, result);
         title->setWordWrap(true);
         words->addWidget(title);
-        words->addWidget(inkLabel(Tabletop::diceLine(roll), Ink::muted, Fonts::ui(12), result));
+        words->addWidget(new InkLabel(Tabletop::diceLine(roll), Fonts::ui(12), Ink::muted, result));
         if (roll.target)
-            words->addWidget(inkLabel(Tabletop::outcomeLine(roll), Ink::proseDim, Fonts::ui(12), result));
+            words->addWidget(
+                new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(12), Ink::proseDim, result));
         line->addLayout(words, 1);
         result->setAccessibleName(QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll));
         column->addWidget(result);
         if (used.contains(roll.id)) {
-            column->addWidget(inkLabel(QStringLiteral("Used in a passage"), Ink::muted, Fonts::ui(12), row));
+            column->addWidget(
+                new InkLabel(QStringLiteral("Used in a passage"), Fonts::ui(12), Ink::muted, row));
         } else {
-            auto* write = plainActionButton(QStringLiteral("Write the result"), QStringLiteral("game.narrate.") + roll.id, row);
+            auto* write = EmberButton::quiet(QStringLiteral("Write the result"), row,
+                                             QStringLiteral("game.narrate.") + roll.id);
             // Writes a passage: never on the second click of the press that brought it up.
             ClickGuard::guard(write);
             connect(write, &QAbstractButton::clicked, this, [this, roll] { writeResult(roll); });

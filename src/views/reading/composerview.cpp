@@ -137,7 +137,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     m_prompt->setEmpty(true);
     m_field->installEventFilter(this);
     entryRow->addWidget(m_well, 1, Qt::AlignBottom);
-    m_commit = new EmberButton(QString(), {.tint = std::nullopt, .filled = true}, entry);
+    m_commit = EmberButton::primary(QString(), entry);
     m_commit->setObjectName(QStringLiteral("composer.commit"));
     m_commit->setMinimumWidth(74);
     entryRow->addWidget(m_commit, 0, Qt::AlignBottom);
@@ -151,7 +151,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     waitingRow->setContentsMargins(20, 0, 20, 0);
     waitingRow->setSpacing(12);
     waitingRow->setAlignment(Qt::AlignTop);
-    m_stop = new EmberButton(QStringLiteral("Stop waiting"), {.tint = Ink::proseDim, .filled = false}, m_waitingBar);
+    m_stop = EmberButton::quiet(QStringLiteral("Stop waiting"), m_waitingBar);
     m_stop->setObjectName(QStringLiteral("composer.stop"));
     m_stop->setAccessibleDescription(QStringLiteral("The host may finish it anyway."));
     m_stop->setMinimumHeight(32);

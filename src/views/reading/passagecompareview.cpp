@@ -118,7 +118,7 @@ struct PassageCompareView::Column {
         choose->setFixedHeight(32);
         auto* chooseRow = new QHBoxLayout(choose);
         chooseRow->setContentsMargins(0, 0, 0, 0);
-        use = new EmberButton(QStringLiteral("Use this one"), {.tint = std::nullopt, .filled = true}, choose);
+        use = EmberButton::primary(QStringLiteral("Use this one"), choose);
         chooseRow->addWidget(use);
         chooseRow->addStretch(1);
         stack->addWidget(choose);
@@ -131,11 +131,10 @@ struct PassageCompareView::Column {
 
 PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare, QWidget* parent,
                                        StorySource source)
-    : QDialog(parent), m_store(store), m_compare(std::move(compare)), m_source(std::move(source))
+    : Sheet({.identifier = QStringLiteral("compare")}, parent), m_store(store),
+      m_compare(std::move(compare)), m_source(std::move(source))
 {
-    setObjectName(QStringLiteral("compare"));
-    setWindowModality(Qt::WindowModal);
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* surface = new Surface(this);

@@ -9,6 +9,7 @@
 // highlighter's name.
 
 #include "domainmodels.h"
+#include "sheets/sheet.h"
 #include "variantdiff.h"
 
 #include <QCoroTask>
@@ -31,7 +32,8 @@ struct PassageCompare {
     friend bool operator==(const PassageCompare&, const PassageCompare&) = default;
 };
 
-class PassageCompareView : public QDialog {
+class PassageCompareView : public Sheet
+{
     Q_OBJECT
 public:
     // Where the open story is read from; by default the store's.

@@ -140,12 +140,12 @@ int countedClusters(const QTextDocument* document)
 } // namespace
 
 PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent)
-    : QDialog(parent), m_store(store), m_edit(std::move(edit))
+    : Sheet({.identifier = QStringLiteral("sheet.passageEditor"),
+             .title = QStringLiteral("Passage ") + QString::number(edit.sequence)},
+            parent),
+      m_store(store), m_edit(std::move(edit))
 {
-    setObjectName(QStringLiteral("sheet.passageEditor"));
-    setWindowTitle(QStringLiteral("Passage ") + QString::number(m_edit.sequence));
-    setWindowModality(Qt::WindowModal);
-    auto* whole = new QVBoxLayout(this);
+    auto* whole = new QVBoxLayout(body());
     whole->setContentsMargins(0, 0, 0, 0);
     auto* ground = new SurfaceFill(this);
     whole->addWidget(ground);

@@ -10,6 +10,7 @@
 
 #include "passageactions.h"
 #include "pastedtext.h"
+#include "sheets/sheet.h"
 #include "wirecodec.h"
 
 #include <QCoroTask>
@@ -35,7 +36,7 @@ struct PassageDraft {
     friend bool operator==(const PassageDraft&, const PassageDraft&) = default;
 };
 
-class PassageEditorView : public QDialog
+class PassageEditorView : public Sheet
 {
     Q_OBJECT
 public:

@@ -153,7 +153,7 @@ void ReaderFoot::update(const State& state)
         auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."), Fonts::ui(14), Ink::muted, m_begin);
         words->setWordWrap(true);
         block->addWidget(words);
-        auto* begin = new EmberButton(QStringLiteral("Begin the story"), {.tint = std::nullopt, .filled = true}, m_begin);
+        auto* begin = EmberButton::primary(QStringLiteral("Begin the story"), m_begin);
         begin->setObjectName(QStringLiteral("reader.beginStory"));
         connect(begin, &QAbstractButton::clicked, this, [this] { m_store.beginOpening(); });
         block->addWidget(begin, 0, Qt::AlignLeft);

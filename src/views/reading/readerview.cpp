@@ -15,7 +15,7 @@
 #include "passageeditorview.h"
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
-#include "sheets/sheetframe.h"
+#include "sheets/sheet.h"
 #include "storysettings/storysettingsview.h"
 #include "storysearchbar.h"
 #include "media/imagestudioview.h"
@@ -420,11 +420,11 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         presentSheet(index, new StorySettingsView(m_store, m_developer, m_column->story(), this));
         return;
     }
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(identifier);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* page = new QVBoxLayout(dialog);
+    auto* dialog = new Sheet({.identifier = identifier,
+                              .title = title,
+                              .frame = sheetFrame(ideal, QSize(380, 320), std::nullopt)},
+                             this);
+    auto* page = new QVBoxLayout(dialog->body());
     page->setContentsMargins(0, 0, 0, 0);
     if (index == 0 && m_store.story()) {
         auto* helper = new HelperView(m_store, *m_store.story(), dialog);
@@ -443,7 +443,6 @@ void ReaderView::openSheet(int index, const QString& title, const QString& ident
         page->addStretch(1);
         connect(bar->leadingButton(), &QAbstractButton::clicked, dialog, &QDialog::accept);
     }
-    applySheetFrame(dialog, sheetFrame(ideal, QSize(380, 320), std::nullopt));
     presentSheet(index, dialog);
 }
 

@@ -1,6 +1,6 @@
 #include "root/rootscreens.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "fonts.h"
 #include "pagebackground.h"
 
@@ -11,7 +11,7 @@ QWidget* placeholderScreen(const QString& title, const QString& objectName, QWid
 {
     auto* page = new PageBackground(parent);
     page->setObjectName(objectName);
-    auto* line = inkLabel(title, Ink::muted, Fonts::ui(13), page);
+    auto* line = new InkLabel(title, Fonts::ui(13), Ink::muted, page);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     auto* layout = new QVBoxLayout(page);

@@ -1,6 +1,6 @@
 #include "signin/signinview.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/plainbutton.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
@@ -25,15 +25,6 @@ const QString kSend = QStringLiteral("Send code");
 const QString kSending = QStringLiteral("Sending…");
 const QString kRedeem = QStringLiteral("Sign in");
 const QString kRedeeming = QStringLiteral("Signing in…");
-
-QLabel* wrapping(QLabel* label)
-{
-    label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
-}
 
 void retitle(EmberButton* button, const QString& title)
 {
@@ -82,10 +73,11 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     header->setSpacing(8);
     QFont wordmarkFont = Fonts::prose(27, Fonts::Weight::semibold);
     wordmarkFont.setItalic(true);
-    header->addWidget(inkLabel(QStringLiteral("Quillmere"), Ink::prose, wordmarkFont, this));
-    m_headline = wrapping(inkLabel(QString(), Ink::prose, Fonts::ui(15, Fonts::Weight::medium), this));
+    header->addWidget(new InkLabel(QStringLiteral("Quillmere"), wordmarkFont, Ink::prose, this));
+    m_headline =
+        wrapped(new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, this));
     header->addWidget(m_headline);
-    m_instruction = wrapping(inkLabel(QString(), Ink::muted, Fonts::ui(13), this));
+    m_instruction = wrapped(new InkLabel(QString(), Fonts::ui(13), Ink::muted, this));
     header->addWidget(m_instruction);
     column->addLayout(header);
     column->addSpacing(22);
@@ -105,7 +97,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_email = new InkField(QStringLiteral("Email"), QStringLiteral("you@example.com"), std::nullopt,
                            QStringLiteral("signin.email"), m_addressBlock);
     addressLayout->addWidget(m_email);
-    m_send = new EmberButton(kSend, {.tint = std::nullopt, .filled = true}, m_addressBlock);
+    m_send = EmberButton::primary(kSend, m_addressBlock);
     m_send->setObjectName(QStringLiteral("signin.send"));
     addressLayout->addWidget(m_send, 0, Qt::AlignLeft);
     column->addWidget(m_addressBlock);
@@ -118,7 +110,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_code = new InkField(QStringLiteral("Code"), QStringLiteral("123456"), std::nullopt,
                           QStringLiteral("signin.code"), m_codeBlock);
     codeLayout->addWidget(m_code);
-    m_redeem = new EmberButton(kRedeem, {.tint = std::nullopt, .filled = true}, m_codeBlock);
+    m_redeem = EmberButton::primary(kRedeem, m_codeBlock);
     m_redeem->setObjectName(QStringLiteral("signin.redeemCode"));
     codeLayout->addWidget(m_redeem, 0, Qt::AlignLeft);
     codeLayout->addWidget(new Notice({.kind = Notice::Kind::info,
@@ -130,7 +122,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     column->addWidget(m_codeBlock);
 
     // Problem line.
-    m_problemLine = wrapping(inkLabel(QString(), Tint::danger, Fonts::ui(13), this));
+    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, this));
     m_problemLine->setObjectName(QStringLiteral("signin.problem"));
     m_problemLine->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_problemLine);
@@ -329,8 +321,9 @@ void SignInView::followStore()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(new SmallSpinner(Ink::muted, m_progressRow));
-        row->addWidget(inkLabel(QStringLiteral("Signing in and loading your library…"), Ink::prose,
-                                Fonts::ui(13, Fonts::Weight::medium), m_progressRow));
+        row->addWidget(new InkLabel(QStringLiteral("Signing in and loading your library…"),
+                                    Fonts::ui(13, Fonts::Weight::medium), Ink::prose,
+                                    m_progressRow));
         row->addStretch(1);
         layout->addWidget(m_progressRow);
     } else if (const Store::Trouble* trouble = state.trouble()) {

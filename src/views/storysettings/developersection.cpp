@@ -208,7 +208,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     header->setSpacing(10);
     header->addWidget(new SectionLabel(QStringLiteral("Developer"), Tint::heading, this));
     header->addStretch(1);
-    auto* reset = new EmberButton(QStringLiteral("Reset hidden"), {.tint = Ink::proseDim, .filled = false}, this);
+    auto* reset = EmberButton::quiet(QStringLiteral("Reset hidden"), this);
     reset->setObjectName(QStringLiteral("developer.reset"));
     connect(reset, &QAbstractButton::clicked, this, [this] {
         if (m_onHide)

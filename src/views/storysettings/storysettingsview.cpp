@@ -55,13 +55,14 @@ protected:
 
 } // namespace
 
-StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* developer, Domain::Story story, QWidget* parent)
-    : QDialog(parent), m_store(store), m_developer(developer)
+StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* developer,
+                                     Domain::Story story, QWidget* parent)
+    : Sheet({.identifier = QStringLiteral("sheet.settings"),
+             .title = QStringLiteral("Story settings")},
+            parent),
+      m_store(store), m_developer(developer)
 {
-    setObjectName(QStringLiteral("sheet.settings"));
-    setWindowTitle(QStringLiteral("Story settings"));
-    setWindowModality(Qt::WindowModal);
-    auto* page = new QVBoxLayout(this);
+    auto* page = new QVBoxLayout(body());
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 

@@ -7,6 +7,7 @@
 // reading screen hands it each newer story; its controls update in place.
 
 #include "canceltoken.h"
+#include "sheets/sheet.h"
 #include "story.h"
 
 #include <QCoroTask>
@@ -21,7 +22,8 @@ class ScrollPane;
 class StorySettingsSections;
 class StoryStore;
 
-class StorySettingsView final : public QDialog {
+class StorySettingsView final : public Sheet
+{
     Q_OBJECT
 public:
     StorySettingsView(StoryStore& store, DeveloperTools* developer, Domain::Story story, QWidget* parent = nullptr);

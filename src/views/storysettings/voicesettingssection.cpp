@@ -7,7 +7,7 @@
 #include "notice.h"
 #include "scrollpane.h"
 #include "settingrow.h"
-#include "sheets/sheetframe.h"
+#include "sheets/sheet.h"
 #include "smallcontrols.h"
 #include "storysettings/settingschange.h"
 #include "storystore.h"
@@ -211,12 +211,10 @@ void VoiceSettingsSection::open(const CastingSlot& slot)
     if (m_picker || !isEnabled())
         return;
     m_casting = slot;
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("sheet.voicepicker.") + slot.identity());
-    dialog->setWindowTitle(slot.title);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* page = new QVBoxLayout(dialog);
-    page->setContentsMargins(0, 0, 0, 0);
+    auto* dialog = new Sheet({.identifier = QStringLiteral("sheet.voicepicker.") + slot.identity(),
+                              .title = slot.title,
+                              .frame = sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt)},
+                             window());
     auto* picker = new VoicePickerView({.store = &m_store,
                                         .title = slot.title,
                                         .casting = slot.casting,
@@ -225,8 +223,7 @@ void VoiceSettingsSection::open(const CastingSlot& slot)
                                         .onChoose = [this, slot](const QString& id) { choose(id, slot); },
                                         .dismiss = [dialog] { dialog->reject(); }},
                                        dialog);
-    page->addWidget(picker);
-    applySheetFrame(dialog, sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt));
+    dialog->setContent(picker);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         // Dismissed without a choice: nothing is sent.
         if (m_picker == dialog) {

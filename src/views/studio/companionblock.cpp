@@ -81,7 +81,7 @@ CompanionBlock::CompanionBlock(StudioContext context, QWidget* parent) : QWidget
     m_rowColumn->addWidget(new SectionLabel(tr("Suggested"), Tint::heading, m_suggested));
     column->addWidget(m_suggested);
 
-    m_add = new EmberButton(tr("Add someone"), {.tint = Ink::proseDim}, this);
+    m_add = EmberButton::quiet(tr("Add someone"), this);
     m_add->setLeadingSymbol(QStringLiteral("plus"));
     column->addWidget(m_add, 0, Qt::AlignLeft);
     connect(m_add, &QAbstractButton::clicked, this, [this] {

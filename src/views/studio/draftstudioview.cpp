@@ -10,7 +10,7 @@
 #include "notice.h"
 #include "scrollpane.h"
 #include "sheetbar.h"
-#include "sheets/sheetframe.h"
+#include "sheets/sheet.h"
 #include "smallcontrols.h"
 #include "storystore.h"
 #include "studio/archetypepickerview.h"
@@ -254,18 +254,18 @@ void DraftStudioView::pickVoice(StoryDraft::Character character)
     // studio saves nothing when it closes.
     if ((m_voiceSheet && m_voiceSheet->isVisible()) || !character || !m_args.content)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setWindowTitle(tr("Voice"));
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new Sheet(
+        {.title = tr("Voice"), .frame = sheetFrame(QSize(560, 560), QSize(380, 320), std::nullopt)},
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QDialog> guard(dialog);
-    layout->addWidget(new ArchetypePickerView(*m_args.content, std::move(character), [guard] {
-        if (guard)
-            guard->close();
-    }, dialog));
-    applySheetFrame(dialog, sheetFrame(QSize(560, 560), QSize(380, 320), std::nullopt));
+    dialog->setContent(new ArchetypePickerView(
+        *m_args.content, std::move(character),
+        [guard] {
+            if (guard)
+                guard->close();
+        },
+        dialog));
     // Escape hides a dialog without closing it: it goes either way.
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     m_voiceSheet = dialog;
@@ -448,19 +448,16 @@ void DraftStudioView::showPlans()
 {
     if (m_plans || !m_args.plans)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("create.plansSheet"));
-    dialog->setWindowTitle(QStringLiteral("Account"));
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new Sheet({.identifier = QStringLiteral("create.plansSheet"),
+                              .title = QStringLiteral("Account"),
+                              .frame = sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt)},
+                             this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QDialog> guard(dialog);
-    layout->addWidget(m_args.plans(dialog, [guard] {
+    dialog->setContent(m_args.plans(dialog, [guard] {
         if (guard)
             guard->close();
     }));
-    applySheetFrame(dialog, sheetFrame(QSize(620, 560), QSize(380, 320), std::nullopt));
     m_plans = dialog;
     dialog->open();
 }

@@ -24,9 +24,9 @@ PremiseBlock::PremiseBlock(StudioContext context, PlainTextPasteboard pasteboard
                               this);
     m_field->setText(draft->premise());
 
-    m_paste = new EmberButton(tr("Paste"), {.tint = Ink::proseDim}, this);
+    m_paste = EmberButton::quiet(tr("Paste"), this);
     m_paste->setObjectName(QStringLiteral("create.pasteNotes"));
-    m_save = new EmberButton(tr("Save this idea"), {.tint = Ink::proseDim}, this);
+    m_save = EmberButton::quiet(tr("Save this idea"), this);
     m_notice = new InkLabel(QString(), Fonts::ui(11.5), Ink::muted, this);
     m_notice->setObjectName(QStringLiteral("create.pasteNotice"));
     m_notice->setWordWrap(true);

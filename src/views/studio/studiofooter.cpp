@@ -21,7 +21,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
 {
     setObjectName(QStringLiteral("create.footer"));
     setFixedHeight(64);
-    m_cancel = new EmberButton(tr("Cancel"), {.tint = Ink::proseDim}, this);
+    m_cancel = EmberButton::quiet(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("create.cancel"));
     m_message = plainButton(QString(), Ink::muted, Fonts::ui(11.5), this);
     m_message->setObjectName(QStringLiteral("create.remaining"));
@@ -31,7 +31,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
     m_model = new InkLabel(QString(), Fonts::mono(11), Ink::muted, this);
     m_model->setObjectName(QStringLiteral("create.model"));
     m_model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_begin = new EmberButton(tr("Begin"), {.filled = true}, this);
+    m_begin = EmberButton::primary(tr("Begin"), this);
     m_begin->setObjectName(QStringLiteral("create.begin"));
     // Wide enough for its busy label too, so it keeps its place while creating.
     m_begin->setText(tr("Beginning…"));

@@ -90,7 +90,7 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     QVBoxLayout* inner = panel->contentLayout();
     inner->setSpacing(10);
 
-    m_write = new EmberButton(tr("Write it for me"), {.filled = true}, panel);
+    m_write = EmberButton::primary(tr("Write it for me"), panel);
     m_write->setObjectName(QStringLiteral("studio.writeDraft"));
     m_write->setLeadingSymbol(QStringLiteral("sparkles"));
     m_write->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

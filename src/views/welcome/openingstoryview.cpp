@@ -1,6 +1,6 @@
 #include "welcome/openingstoryview.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "common/smallspinner.h"
 #include "fonts.h"
 
@@ -13,6 +13,7 @@ OpeningStoryView::OpeningStoryView(QWidget* parent) : PageBackground(parent)
     column->setSpacing(12);
     column->addStretch(1);
     column->addWidget(new SmallSpinner(Ink::muted, this), 0, Qt::AlignHCenter);
-    column->addWidget(inkLabel(QStringLiteral("Opening"), Ink::muted, Fonts::ui(12), this), 0, Qt::AlignHCenter);
+    column->addWidget(new InkLabel(QStringLiteral("Opening"), Fonts::ui(12), Ink::muted, this), 0,
+                      Qt::AlignHCenter);
     column->addStretch(1);
 }

@@ -1,6 +1,6 @@
 #include "welcome/shelfwelcomeview.h"
 
-#include "common/inklabel.h"
+#include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "storystore.h"
@@ -40,11 +40,13 @@ ShelfWelcomeView::ShelfWelcomeView(StoryStore& store, QWidget* parent) : PageBac
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(32 - 24, 0, 32 - 24, 0);
     inner->setSpacing(18);
-    auto* wordmark = inkLabel(QStringLiteral("QUILLMERE"), Ink::prose, Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4), this);
+    auto* wordmark =
+        new InkLabel(QStringLiteral("QUILLMERE"),
+                     Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4), Ink::prose, this);
     inner->addWidget(wordmark, 0, Qt::AlignHCenter);
 
     // At most 420 wide, centred, as tall as its wrapped text: never cut short.
-    m_line = inkLabel(QString(), Ink::proseDim, Fonts::prose(16), this);
+    m_line = new InkLabel(QString(), Fonts::prose(16), Ink::proseDim, this);
     m_line->setWordWrap(true);
     m_line->setAlignment(Qt::AlignHCenter);
     m_line->setMaximumWidth(420);

@@ -1,0 +1,31 @@
+#include "kitinstall.h"
+
+#include "clickguard.h"
+#include "focusedwheel.h"
+#include "focusring.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+QPointer<QApplication>& installedOn()
+{
+    static QPointer<QApplication> app;
+    return app;
+}
+
+} // namespace
+
+void Kit::install(QApplication& app)
+{
+    if (installedOn() == &app)
+        return;
+    installedOn() = &app;
+    // The theme reads the platform's scheme before its own palette replaces it.
+    Theme::instance().attach(app);
+    FocusRing::followFocus(app);
+    ClickGuard::logPresses(app);
+    FocusedWheel::install(app);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Puts the control kit in charge of the running application, once, before
+// the first window shows: the kit's style and the tokens' palette (and the
+// watch for the platform's scheme changes and for message boxes to dress),
+// the one focus ring that follows the keyboard focus, the press log the
+// double-press guard reads, and the wheel rule for form controls. Every
+// application-wide hook of the kit is set here and nowhere else; a program
+// that never calls it gets Qt's stock look and behaviour.
+
+class QApplication;
+
+namespace Kit {
+
+// Installs the kit on `app`; again does nothing.
+void install(QApplication& app);
+
+} // namespace Kit

@@ -1,0 +1,49 @@
+#pragma once
+
+// A sheet: a window-modal dialog laid over a window or over another sheet
+// (story settings over the reader, the voice picker over story settings).
+// Every sheet is one of these, so each is dressed the same way: its name and
+// title, window modality, the keyless mark for those that work without an
+// access key, the one sizing rule and the hairline edge (SheetFrame).
+//
+// Its content lies in the sheet's own scroll: content taller than the sheet
+// (a small window, a sheet made as small as it goes) scrolls inside the
+// sheet's edge and is never cut off at its lower edge, so nothing of the
+// layer beneath reads as part of it. Content that fits, or that scrolls by
+// itself, looks as it would without it.
+
+#include "sheets/sheetframe.h"
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QVBoxLayout;
+class ScrollPane;
+
+struct SheetArgs {
+    QString identifier; // its objectName, when given
+    QString title;      // its window title, when given
+    // Applied at once; none leaves it to the caller (applySheetFrame).
+    std::optional<SheetFrame> frame;
+    // Stays open when the session ends (markKeyless).
+    bool keyless = false;
+};
+
+class Sheet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Sheet(SheetArgs args, QWidget* parent = nullptr);
+
+    // The widget the content goes in, inside the sheet's own scroll. It has
+    // no layout until the caller gives it one, or calls setContent().
+    QWidget* body() const { return m_body; }
+    // Puts `content` alone in the body, edge to edge.
+    void setContent(QWidget* content);
+    ScrollPane* scroll() const { return m_scroll; }
+
+private:
+    QWidget* m_body;
+    ScrollPane* m_scroll;
+};
