@@ -10,6 +10,8 @@ struct SignalWait::State {
     // both with it.
     QObject context;
     QMetaObject::Connection connection;
+    const QObject* sender = nullptr;
+    QMetaObject::Connection senderGone;
     ClockTimer timer;
     std::coroutine_handle<> handle;
     bool finished = false;
@@ -22,7 +24,10 @@ struct SignalWait::State {
         finished = true;
         signalled = bySignal;
         QObject::disconnect(connection);
+        QObject::disconnect(senderGone);
         timer.cancel();
+        if (!QCoreApplication::instance())
+            return;
         // Resumed from the event loop: neither inside the sender's emit nor
         // inside a call delivered to `context`, which the resumed coroutine
         // destroys as it moves past the wait. Nothing else can resume the
@@ -32,8 +37,10 @@ struct SignalWait::State {
     }
 };
 
-SignalWait::SignalWait(Connect connect, qint64 timeoutMs, Clock& clock) : m_state(std::make_unique<State>())
+SignalWait::SignalWait(Connect connect, qint64 timeoutMs, Clock& clock, const QObject* sender)
+    : m_state(std::make_unique<State>())
 {
+    m_state->sender = sender;
     m_state->connect = std::move(connect);
     m_state->timeoutMs = timeoutMs;
     m_state->clock = &clock;
@@ -45,6 +52,7 @@ SignalWait::~SignalWait()
 {
     if (m_state) {
         QObject::disconnect(m_state->connection);
+        QObject::disconnect(m_state->senderGone);
         m_state->timer.cancel();
     }
 }
@@ -54,6 +62,9 @@ void SignalWait::await_suspend(std::coroutine_handle<> handle)
     State* state = m_state.get();
     state->handle = handle;
     state->connection = state->connect(&state->context, [state] { state->finish(true); });
+    if (state->sender)
+        state->senderGone = QObject::connect(state->sender, &QObject::destroyed, &state->context,
+                                             [state] { state->finish(false); }, Qt::DirectConnection);
     state->timer = state->clock->after(state->timeoutMs, &state->context, [state] { state->finish(false); });
 }
 

@@ -31,7 +31,7 @@ private slots:
     void theFirstOfSignalAndTimeoutWinsAndTheOtherNeverArrives_data();
     void theFirstOfSignalAndTimeoutWinsAndTheOtherNeverArrives();
     void aSignalWithArgumentsEndsTheWait();
-    void aSenderThatIsGoneLeavesTheTimeout();
+    void aSenderThatGoesEndsTheWait();
     void neverResumesInsideTheEmit();
 };
 
@@ -88,7 +88,10 @@ void TestSignalWait::aSignalWithArgumentsEndsTheWait()
     QTRY_COMPARE(seen, std::optional(true));
 }
 
-void TestSignalWait::aSenderThatIsGoneLeavesTheTimeout()
+// The signal can no longer come: the wait ends then, as if its time had run
+// out, instead of leaving the coroutine (and all that awaits it) suspended
+// when the time's clock goes too.
+void TestSignalWait::aSenderThatGoesEndsTheWait()
 {
     VirtualClock clock;
     auto* sender = new Sender;
@@ -96,11 +99,13 @@ void TestSignalWait::aSenderThatIsGoneLeavesTheTimeout()
     int resumed = 0;
     QCoro::Task<> task = waitOnce(sender, clock, seen, resumed);
     delete sender;
-    QCoreApplication::processEvents();
     QCOMPARE(resumed, 0);
-    clock.advance(250);
     QTRY_COMPARE(resumed, 1);
     QCOMPARE(seen, std::optional(false));
+    QCOMPARE(clock.pending(), 0);
+    clock.advance(250);
+    QCoreApplication::processEvents();
+    QCOMPARE(resumed, 1);
 }
 
 void TestSignalWait::neverResumesInsideTheEmit()
