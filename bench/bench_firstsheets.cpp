@@ -5,9 +5,7 @@
 // Each case is its own process's first open only when run alone
 // (--benchmark_filter), as the figures in the notes were taken.
 
-#include "common/linkopener.h"
-#include "jsonsettings.h"
-#include "keychain.h"
+#include "benchapp.h"
 #include "kitinstall.h"
 #include "mainwindow.h"
 #include "quillmereapp.h"
@@ -97,15 +95,7 @@ struct App {
             auto guard = host.lock();
             storyhost::seedStory(host.state(), "s1", 30, "Thirty Passages");
         }
-        AppServices services;
-        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
-                                                        JsonSettings::format());
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        services.secrets = std::move(secrets);
-        services.production = HostEndpoint::make(QUrl(QString::fromStdString(host.baseUrl())));
-        services.openUrl = immediateOpener([](const QUrl&) { return true; });
-        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
         if (!runUntil([&] { return app->store().connection().isReady() && !app->store().library().isEmpty(); }))

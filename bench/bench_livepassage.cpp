@@ -7,6 +7,7 @@
 // screen on a story of the stand-in host: a whole passage arriving at once,
 // and a long passage settling.
 
+#include "benchtext.h"
 #include "faults.h"
 #include "jsonsettings.h"
 #include "keychain.h"
@@ -41,21 +42,6 @@
 
 namespace {
 
-// Ordinary paragraphs of about sixty words, some with emphasis.
-QString words(int count)
-{
-    static const QStringList pool = QStringLiteral(
-        "the lamp room smelled of brass and salt and *not tonight* she thought winding the clockwork anyway while "
-        "rain worked at the glass and the **captain** slept below")
-                                        .split(u' ');
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        text += pool[i % pool.size()];
-        text += (i % 60 == 59) ? QStringLiteral("\n\n") : QStringLiteral(" ");
-    }
-    return text;
-}
-
 Domain::Turn longTurn(int sequence)
 {
     Domain::Turn turn;
@@ -64,7 +50,7 @@ Domain::Turn longTurn(int sequence)
     turn.action = {.mode = Domain::ActionMode::act, .text = QStringLiteral("Open the door"), .director = std::nullopt, .rollID = std::nullopt};
     Domain::QuillmereVariant variant;
     variant.id = turn.id + QStringLiteral("_v");
-    variant.quillmere = words(700);
+    variant.quillmere = benchapp::words(700);
     turn.variants = {variant};
     turn.selectedVariantID = variant.id;
     return turn;
@@ -89,7 +75,7 @@ struct Column {
         pane = std::make_unique<ScrollPane>(content);
         pane->resize(720, 700);
         pane->show();
-        generation.prose.append(words(wordsAlready));
+        generation.prose.append(benchapp::words(wordsAlready));
         live->present(generation, {});
         layOut();
     }
@@ -293,7 +279,7 @@ Reader& reader()
 void burst(benchmark::State& state)
 {
     Reader& r = reader();
-    const QString text = words(int(state.range(0)));
+    const QString text = benchapp::words(int(state.range(0)));
     for (auto _ : state) {
         auto stream = r.begin();
         const std::string bytes = Reader::deltas(text) + r.settling(text);
@@ -312,7 +298,7 @@ BENCHMARK(burst)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 void settle(benchmark::State& state)
 {
     Reader& r = reader();
-    const QString text = words(int(state.range(0)));
+    const QString text = benchapp::words(int(state.range(0)));
     double grown = 0;
     for (auto _ : state) {
         auto stream = r.begin();

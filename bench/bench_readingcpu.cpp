@@ -21,10 +21,9 @@
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
 
-#include "common/linkopener.h"
+#include "benchapp.h"
+#include "benchtext.h"
 #include "faults.h"
-#include "jsonsettings.h"
-#include "keychain.h"
 #include "mainwindow.h"
 #include "motionpreference.h"
 #include "quillmereapp.h"
@@ -66,20 +65,6 @@ const std::string turnsRoute = "/v1/stories/:id/turns";
 std::string frameLine(const storyhost::Json& frame)
 {
     return frame.dump() + "\n";
-}
-
-QString words(int count)
-{
-    static const QStringList pool = QStringLiteral(
-        "the lamp room smelled of brass and salt and *not tonight* she thought winding the clockwork anyway while "
-        "rain worked at the glass and the **captain** slept below")
-                                        .split(u' ');
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        text += pool[i % pool.size()];
-        text += (i % 60 == 59) ? QStringLiteral("\n\n") : QStringLiteral(" ");
-    }
-    return text;
 }
 
 int currentTid()
@@ -283,15 +268,7 @@ struct App {
         for (int tid : threadCpu().keys())
             if (!before.contains(tid))
                 hostThreads.insert(tid);
-        AppServices services;
-        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
-                                                        JsonSettings::format());
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        services.secrets = std::move(secrets);
-        services.production = HostEndpoint::make(QUrl(QString::fromStdString(host.baseUrl())));
-        services.openUrl = immediateOpener([](const QUrl&) { return true; });
-        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
         if (!runUntil([&] { return app->store().connection().isReady() && !app->store().library().isEmpty(); }))
@@ -344,7 +321,7 @@ void stream(benchmark::State& state)
 {
     App& a = app();
     const int count = int(state.range(0));
-    const QString text = words(count);
+    const QString text = benchapp::words(count);
     QStringList pieces;
     for (qsizetype from = 0; from < text.size();) {
         qsizetype end = text.indexOf(u' ', from);

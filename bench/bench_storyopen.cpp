@@ -4,9 +4,7 @@
 // turns whatever the story's length, so a story of 1,000 passages should open
 // about as fast as one of 30.
 
-#include "jsonsettings.h"
-#include "keychain.h"
-#include "common/linkopener.h"
+#include "benchapp.h"
 #include "kitinstall.h"
 #include "mainwindow.h"
 #include "proseview.h"
@@ -106,15 +104,7 @@ struct App {
             storyhost::seedStory(host.state(), "long", 1000, "A Thousand Passages");
             storyhost::seedStory(host.state(), "other", 3, "Elsewhere");
         }
-        AppServices services;
-        services.settings = std::make_unique<QSettings>(sandbox.filePath(QStringLiteral("defaults.json")),
-                                                        JsonSettings::format());
-        auto secrets = std::make_unique<MemorySecretStore>();
-        secrets->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        services.secrets = std::move(secrets);
-        services.production = HostEndpoint::make(QUrl(QString::fromStdString(host.baseUrl())));
-        services.openUrl = immediateOpener([](const QUrl&) { return true; });
-        services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+        AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
         if (!runUntil([&] { return app->store().connection().isReady() && app->store().library().size() >= 3; }))
