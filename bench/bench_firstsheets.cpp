@@ -5,6 +5,7 @@
 // Each case is its own process's first open only when run alone
 // (--benchmark_filter), as the figures in the notes were taken.
 
+#include "benchwidgets.h"
 #include "benchapp.h"
 #include "kitinstall.h"
 #include "mainwindow.h"
@@ -187,12 +188,5 @@ BENCHMARK(transfer)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }

@@ -7,6 +7,7 @@
 // screen on a story of the stand-in host: a whole passage arriving at once,
 // and a long passage settling.
 
+#include "benchwidgets.h"
 #include "benchtext.h"
 #include "faults.h"
 #include "jsonsettings.h"
@@ -326,12 +327,5 @@ BENCHMARK(settle)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }

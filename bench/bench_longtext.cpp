@@ -6,6 +6,7 @@
 // is held as blocks of at most SoftBreaks::longest characters); the passage
 // is laid out whole once per width.
 
+#include "benchwidgets.h"
 #include "fonts.h"
 #include "inkfield.h"
 #include "kitinstall.h"
@@ -162,12 +163,5 @@ BENCHMARK(composerKeystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }

@@ -4,6 +4,7 @@
 // moments, not seconds. The recovery copy of 1 MB is measured on its own: it
 // is written after a pause in typing, never on a keystroke.
 
+#include "benchwidgets.h"
 #include "drafting/draftstore.h"
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
@@ -144,12 +145,5 @@ BENCHMARK(recoveryCopy)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }

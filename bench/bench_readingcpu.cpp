@@ -24,6 +24,7 @@
 #include "benchapp.h"
 #include "benchtext.h"
 #include "faults.h"
+#include "kitinstall.h"
 #include "mainwindow.h"
 #include "motionpreference.h"
 #include "quillmereapp.h"
@@ -48,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -461,6 +463,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Kit::install(app);
     Theme::instance().setPreferredDark(true);
     // For comparison: the interface without its pulses and animated scrolls.
     if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_STILL"))
@@ -468,6 +471,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The app and its host go before the application object.
+    // The app and its host go before the application object. Quick exit
+    // flushes no stream: the figures written to a pipe or file would be lost.
+    std::fflush(nullptr);
     std::quick_exit(0);
 }

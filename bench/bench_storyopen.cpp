@@ -4,6 +4,7 @@
 // turns whatever the story's length, so a story of 1,000 passages should open
 // about as fast as one of 30.
 
+#include "benchwidgets.h"
 #include "benchapp.h"
 #include "kitinstall.h"
 #include "mainwindow.h"
@@ -173,12 +174,5 @@ BENCHMARK(thousandPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }

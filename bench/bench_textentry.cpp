@@ -7,6 +7,7 @@
 // without a space, or one token without a space. Google Benchmark gives wall
 // and CPU time; the machine's load changes both.
 
+#include "benchwidgets.h"
 #include "announcer.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -265,12 +266,5 @@ BENCHMARK(paste)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Kit::install(app);
-    Theme::instance().setPreferredDark(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchapp::runWithWidgets(argc, argv);
 }
