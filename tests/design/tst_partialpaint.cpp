@@ -23,6 +23,16 @@ public:
     QRegion painted;
     int paints = 0;
 
+    // A barrier: asks for a paint of one pixel at the foot and waits for it.
+    // Qt draws whatever else was asked for before with it or earlier, so
+    // what has not been painted by then was not asked for.
+    bool paintsPending()
+    {
+        const QRect marker(0, m_watched->height() - 1, 1, 1);
+        m_watched->update(marker);
+        return QTest::qWaitFor([&] { return painted.contains(marker); });
+    }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -90,6 +100,7 @@ private slots:
         cursor.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
         cursor.insertText(atEnd ? QStringLiteral(" more") : QStringLiteral("more "));
         QTRY_VERIFY(log.paints > 0);
+        QVERIFY(log.paintsPending());
         const QRect first(0, 0, shown.prose->viewport()->width(), shown.lineHeight());
         QCOMPARE(log.painted.intersects(first), !atEnd);
         if (atEnd) {
@@ -114,7 +125,7 @@ private slots:
         cursor.insertText(QStringLiteral(" ") + words(12));
         QTRY_VERIFY(shown.prose->height() > before);
         QTRY_VERIFY(log.paints > 0);
-        QTest::qWait(0);
+        QVERIFY(log.paintsPending());
         QVERIFY(!log.painted.intersects(QRect(0, 0, shown.prose->width(), 3 * shown.lineHeight())));
 
         log.painted = QRegion();
