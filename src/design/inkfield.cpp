@@ -25,9 +25,12 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // After the keeper has put the marks of the breaks right.
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { applySpacing(position, added); });
+    // After the keeper has put the marks of the breaks right, and before the
+    // document lays the edit out.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        shapeForLength();
+        applySpacing(position, added);
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
     applySpacing(0, document()->characterCount());
@@ -42,6 +45,43 @@ int GrowingTextEdit::lineHeight() const
 int GrowingTextEdit::visibleLines() const
 {
     return qMax(1, qRound(double(m_height) / lineHeight()));
+}
+
+bool GrowingTextEdit::isShaped() const
+{
+    return !(document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
+}
+
+void GrowingTextEdit::shapeForLength()
+{
+    const int length = document()->characterCount() - 1;
+    m_unshaped = length >= (m_unshaped ? unshapedBelow : unshapedFrom);
+    if (isShaped() != m_unshaped)
+        return;
+    QFont font = document()->defaultFont();
+    font.setStyleStrategy(QFont::StyleStrategy(m_unshaped ? font.styleStrategy() | QFont::PreferNoShaping
+                                                          : font.styleStrategy() & ~QFont::PreferNoShaping));
+    // The layout starts over, a slice at a time; asking it for its size now
+    // would lay the whole text out at once, and the edit being told lays it
+    // out again and gives its size after.
+    m_reshaping = true;
+    document()->setDefaultFont(font);
+    m_reshaping = false;
+}
+
+void GrowingTextEdit::changeEvent(QEvent* event)
+{
+    if (event->type() != QEvent::FontChange) {
+        GuardedPaste<QTextEdit>::changeEvent(event);
+        return;
+    }
+    // A new font comes shaped: a long text stays unshaped in it, laid out
+    // once.
+    m_reshaping = true;
+    GuardedPaste<QTextEdit>::changeEvent(event);
+    m_reshaping = false;
+    shapeForLength();
+    refit();
 }
 
 void GrowingTextEdit::resizeEvent(QResizeEvent* event)
@@ -116,6 +156,8 @@ QMimeData* GrowingTextEdit::createMimeDataFromSelection() const
 
 void GrowingTextEdit::refit()
 {
+    if (m_reshaping)
+        return;
     const int line = lineHeight();
     // The layout follows the viewport's width on its own (it wraps at the
     // widget's width); setting a width here would lay the whole text out again.

@@ -29,10 +29,21 @@ using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclus
 // laid out anew, and a paragraph is held as blocks no longer than about
 // SoftBreaks::longest (SoftBreakKeeper). Read and set the text through `text`
 // and `setText`, which give exactly what the reader wrote.
+//
+// A QTextEdit lays out all it is given before it can show the cursor, and
+// shaping is most of that: a text held in `unshapedFrom` characters or more
+// (a break between two characters is one) is laid out unshaped (no kerning,
+// no ligatures: nothing a reader sees in so much text; scripts that need
+// shaping keep it), so a megabyte pasted shows in a third of the time. It
+// is shaped again once shorter than `unshapedBelow`, the gap sparing a text
+// typed to and fro across one length a new layout on each key.
 class GrowingTextEdit : public GuardedPaste<QTextEdit>
 {
     Q_OBJECT
 public:
+    static constexpr int unshapedFrom = 100000;
+    static constexpr int unshapedBelow = 80000;
+
     GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent = nullptr);
     int lineHeight() const;
     int visibleLines() const;
@@ -44,8 +55,11 @@ public:
     // Replaces the text (with no undo history, as setPlainText), the cursor
     // at its start.
     void setText(const QString& text);
+    // Whether the text is laid out shaped (as it is below `unshapedFrom`).
+    bool isShaped() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -55,12 +69,17 @@ protected:
 private:
     // Spaces the paragraphs from `position` to `position + length`.
     void applySpacing(int position, int length);
+    // Lays the text out shaped or not as its length asks; before the layout
+    // of an edit, so a long paste is laid out once, unshaped.
+    void shapeForLength();
     void refit();
 
     SoftBreakKeeper* m_keeper;
     LineRange m_lines;
     qreal m_spacing;
     bool m_styling = false;
+    bool m_unshaped = false;
+    bool m_reshaping = false;
     int m_height = 0;
 };
 

@@ -297,8 +297,8 @@ void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& for
         const QStringView line = QStringView(text).sliced(start, i - start);
         if (within == Within::spaces)
             insertLine(cursor, line, format);
-        else if (!line.isEmpty())
-            cursor.insertText(line.toString(), format);
+        else if (!line.isEmpty()) // the whole text shared, not copied: it may be megabytes
+            cursor.insertText(line.size() == text.size() ? text : line.toString(), format);
         if (end)
             break;
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')

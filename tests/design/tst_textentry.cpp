@@ -5,7 +5,9 @@
 // Return, Backspace, Delete, pastes, cuts, input methods' commits and arrows,
 // over words and over runs without spaces of every kind of cluster, then
 // undone and redone whole); a run without spaces is held in short blocks,
-// broken between clusters and read back exactly; the read-only long text measures again in a new font and names
+// broken between clusters and read back exactly; the multi-line field lays a
+// very long text out unshaped and reads it back exactly across that length
+// both ways, undo and redo included; the read-only long text measures again in a new font and names
 // itself briefly; the wrapping label honours line breaks and its margins and
 // measures a width once; the one-line entry takes every paste through the
 // guarded path.
@@ -681,6 +683,75 @@ private slots:
             QTest::keyClick(editor->widget(), Qt::Key_Backspace);
             QCOMPARE(editor->text(), text);
         }
+    }
+
+    void aLongTextIsLaidOutUnshapedAndReadsBackExactly()
+    {
+        // Past a length the field lays its text out unshaped, which is quick
+        // to lay out whole, spaced and grown as before; the text reads back
+        // exactly however it is laid out, a paste is undone and redone
+        // whole, a new font keeps it unshaped, and it is shaped again only
+        // once well below that length.
+        const QString pasted =
+            words(70000, 5) + QStringLiteral("\n\n") + token(30000) + u'\n' + ideographs(30000);
+        const QString typed = QStringLiteral("AVoid ");
+        const QString whole = typed + pasted;
+        QVERIFY(whole.size() > GrowingTextEdit::unshapedFrom);
+        GrowingTextEdit field({1, 6}, 3);
+        field.resize(480, 160);
+        field.show();
+        type(&field, typed);
+        QVERIFY(field.isShaped());
+        setClipboard(pasted);
+        QTest::keySequence(&field, QKeySequence::Paste);
+        QVERIFY2(field.text() == whole, qPrintable(firstDifference(field.text(), whole)));
+        QVERIFY(!field.isShaped());
+        QCOMPARE(field.textCursor().position(), field.document()->characterCount() - 1);
+        QCOMPARE(field.visibleLines(), 6);
+        for (QTextBlock b = field.document()->begin(); b.isValid(); b = b.next()) {
+            QCOMPARE(b.blockFormat().lineHeight(), 3.0);
+            QCOMPARE(b.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        }
+
+        QFont larger = field.font();
+        larger.setPointSizeF(larger.pointSizeF() + 4);
+        field.setFont(larger);
+        QVERIFY(!field.isShaped());
+        QCOMPARE(field.document()->defaultFont().pointSizeF(), larger.pointSizeF());
+
+        QTest::keySequence(&field, QKeySequence::Undo);
+        QCOMPARE(field.text(), typed);
+        QVERIFY(field.isShaped());
+        QTest::keySequence(&field, QKeySequence::Redo);
+        QVERIFY2(field.text() == whole, qPrintable(firstDifference(field.text(), whole)));
+        QVERIFY(!field.isShaped());
+
+        // Cut back to a length between the two: still unshaped, so typing to
+        // and fro there lays nothing out anew; below the lower one, shaped.
+        const auto cutTo = [&](int length) {
+            QTextCursor cursor(field.document());
+            cursor.setPosition(SoftBreaks::documentPosition(field.document(), length));
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            field.setTextCursor(cursor);
+            QTest::keyClick(&field, Qt::Key_Delete);
+            QVERIFY2(field.text() == whole.left(length), qPrintable(firstDifference(field.text(), whole.left(length))));
+        };
+        cutTo((GrowingTextEdit::unshapedFrom + GrowingTextEdit::unshapedBelow) / 2);
+        QVERIFY(!field.isShaped());
+        // (A break between two characters is held as one too.)
+        const int below = GrowingTextEdit::unshapedBelow - 100;
+        cutTo(below);
+        QVERIFY(field.isShaped());
+        QCOMPARE(field.document()->defaultFont().pointSizeF(), larger.pointSizeF());
+
+        // Across again with the rest pasted back, and back by undoing it.
+        setClipboard(whole.mid(below));
+        QTest::keySequence(&field, QKeySequence::Paste);
+        QVERIFY2(field.text() == whole, qPrintable(firstDifference(field.text(), whole)));
+        QVERIFY(!field.isShaped());
+        QTest::keySequence(&field, QKeySequence::Undo);
+        QVERIFY2(field.text() == whole.left(below), qPrintable(firstDifference(field.text(), whole.left(below))));
+        QVERIFY(field.isShaped());
     }
 
     void longTextMeasuresAgainInANewFont()
