@@ -106,11 +106,7 @@ void SoftBreakKeeper::insert(const QString& text)
     QTextCursor cursor = this->cursor();
     ++m_own;
     cursor.beginEditBlock();
-    const int from = cursor.selectionStart();
-    if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
-        markBlock(cursor, from);
-    }
+    removeSelection(cursor);
     // Broken as it goes in, with the text around it.
     SoftBreaks::insert(cursor, text, Within::anywhere);
     cursor.endEditBlock();
@@ -125,20 +121,13 @@ void SoftBreakKeeper::commit(const QInputMethodEvent& event)
     QTextCursor cursor = this->cursor();
     ++m_own;
     cursor.beginEditBlock();
-    if (cursor.hasSelection()) {
-        const int from = cursor.selectionStart();
-        cursor.removeSelectedText();
-        markBlock(cursor, from);
-    }
+    removeSelection(cursor);
     // The stretch replaced is told relative to the cursor.
     const int end = m_document->characterCount() - 1;
     const int from = qBound(0, cursor.position() + event.replacementStart(), end);
     cursor.setPosition(from);
     cursor.setPosition(qBound(from, from + event.replacementLength(), end), QTextCursor::KeepAnchor);
-    if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
-        markBlock(cursor, from);
-    }
+    removeSelection(cursor);
     SoftBreaks::insert(cursor, event.commitString(), Within::anywhere);
     cursor.endEditBlock();
     --m_own;
@@ -162,11 +151,7 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         // too, and the new paragraph would take that break's mark.
         ++m_own;
         cursor.beginEditBlock();
-        if (cursor.hasSelection()) {
-            const int from = cursor.selectionStart();
-            cursor.removeSelectedText();
-            markBlock(cursor, from);
-        }
+        removeSelection(cursor);
         cursor.insertBlock(SoftBreaks::hard(cursor.blockFormat()), cursor.charFormat());
         cursor.endEditBlock();
         --m_own;
@@ -222,6 +207,15 @@ const QString* SoftBreakKeeper::breakAt(int at) const
     if (it == m_breaks.cend() || it->first != at)
         return nullptr;
     return &it->second;
+}
+
+void SoftBreakKeeper::removeSelection(QTextCursor& cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    const int from = cursor.selectionStart();
+    cursor.removeSelectedText();
+    markBlock(cursor, from);
 }
 
 void SoftBreakKeeper::markBlock(QTextCursor& cursor, int position)

@@ -66,6 +66,9 @@ private:
     const QString* breakAt(int at) const;
     // Gives the block holding `position` the mark of the break before it.
     void markBlock(QTextCursor& cursor, int position);
+    // Removes the cursor's selection, if any, and marks the block it leaves
+    // the cursor in.
+    void removeSelection(QTextCursor& cursor);
     void rememberAll();
     void breakLater(int from, int to);
     void breakLong();
