@@ -205,18 +205,23 @@ void paste(benchmark::State& state)
 // What Qt itself takes, without the kit: the same text already held as the
 // kit's blocks (every break a line break), put into a bare QTextEdit or
 // QPlainTextEdit of the field's size in the kit's font with the cursor left
-// at its end, then painted. Argument: 0 QTextEdit, 1 QPlainTextEdit; the text's shape.
+// at its end, then painted. Argument: 0 QTextEdit, 1 QPlainTextEdit, 2
+// QTextEdit laid out unshaped (as the multi-line field lays out a long text);
+// the text's shape.
 void pasteFloor(benchmark::State& state)
 {
     const QString text = SoftBreaks::broken(textOf(Shape(state.range(1))), SoftBreaks::Within::anywhere).text;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<QAbstractScrollArea> editor;
-        if (state.range(0) == 0)
+        if (state.range(0) != 1)
             editor = std::make_unique<QTextEdit>();
         else
             editor = std::make_unique<QPlainTextEdit>();
-        editor->setFont(Fonts::ui(15));
+        QFont font = Fonts::ui(15);
+        if (state.range(0) == 2)
+            font.setStyleStrategy(QFont::PreferNoShaping);
+        editor->setFont(font);
         editor->resize(520, 200);
         editor->show();
         Shown::settle();
@@ -252,8 +257,8 @@ BENCHMARK(keystroke)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.3);
 BENCHMARK(pasteFloor)
-    ->ArgsProduct({{0, 1}, {oneParagraph, paragraphs, ideographs, token}})
-    ->ArgNames({"plain", "shape"})
+    ->ArgsProduct({{0, 1, 2}, {oneParagraph, paragraphs, ideographs, token}})
+    ->ArgNames({"editor", "shape"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(paste)
