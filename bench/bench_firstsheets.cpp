@@ -4,6 +4,9 @@
 // loop meanwhile; then the same sheet opened again, once its pieces are warm.
 // Each case is its own process's first open only when run alone
 // (--benchmark_filter), as the figures in the notes were taken.
+// The yardstick, bareSheet/W/H, opens an empty dialog of the size a sheet
+// took (its widthPx and heightPx): the floor of a first window of that size,
+// whose first paint touches a new backing store.
 
 #include "benchwidgets.h"
 #include "benchapp.h"
@@ -63,6 +66,8 @@ public:
         m_sinceTick.start();
     }
     QWidget* painted() const { return m_painted; }
+    void noteSize(QSize size) { m_size = size; }
+    QSize size() const { return m_size; }
     qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
 
 protected:
@@ -80,6 +85,7 @@ private:
     QElapsedTimer m_sinceTick;
     qint64 m_longest = 0;
     QWidget* m_painted = nullptr;
+    QSize m_size;
     std::function<bool(QWidget*)> m_isSheet;
 };
 
@@ -142,12 +148,16 @@ void sheet(benchmark::State& state, const std::function<void(App&)>& open, const
         (times.size() == 1 ? firstStall : laterStall) = std::max(times.size() == 1 ? firstStall : laterStall,
                                                                   a.watch->longest());
         QPointer<QWidget> shown = a.watch->painted();
+        if (shown)
+            a.watch->noteSize(shown->size());
         close(a, shown);
         runUntil([&] { return !shown || !shown->isVisible(); });
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
     }
     state.counters["firstMs"] = times.empty() ? 0 : times.front();
+    state.counters["widthPx"] = double(a.watch->size().width());
+    state.counters["heightPx"] = double(a.watch->size().height());
     state.counters["firstStallMs"] = double(firstStall);
     state.counters["laterStallMs"] = double(laterStall);
 }
@@ -180,9 +190,35 @@ void transfer(benchmark::State& state)
                 dialog->reject();
         });
 }
+void bareSheet(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    sheet(
+        state,
+        [size](App& a) {
+            auto* dialog = new QDialog(a.app->mainWindow());
+            dialog->setObjectName(QStringLiteral("sheet.bare"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->resize(size);
+            dialog->open();
+        },
+        [](QWidget* w) { return named(w, "sheet.bare"); },
+        [](App&, QWidget* shown) {
+            if (auto* dialog = qobject_cast<QDialog*>(shown))
+                dialog->reject();
+        });
+}
 BENCHMARK(paths)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(newStory)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transfer)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSheet)
+    ->Args({1100, 718})
+    ->Args({720, 560})
+    ->Args({621, 429})
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QEvent>
 #include <QHash>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -85,6 +86,24 @@ public:
         }
     }
 
+    // Qt reads its own icons from their image files, every size at once, each
+    // time one is asked for, and a file chooser asks for a dozen as it opens:
+    // each is read once. What an icon depends on (the direction, the icon
+    // theme) is in the key; an icon made for an option is not kept.
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (option)
+            return QProxyStyle::standardIcon(which, option, widget);
+        const Qt::LayoutDirection direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+        const QString key = QString::number(int(which)) + u'/' + QString::number(int(direction)) + u'/' +
+                            QString::number(int(QGuiApplication::layoutDirection())) + u'/' + QIcon::themeName();
+        if (const auto known = m_icons.constFind(key); known != m_icons.constEnd())
+            return *known;
+        const QIcon icon = QProxyStyle::standardIcon(which, option, widget);
+        m_icons.insert(key, icon);
+        return icon;
+    }
+
     // Stock push buttons (in dialogs) stand as tall as the kit's buttons.
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget) const override
@@ -139,6 +158,9 @@ public:
         label.palette.setColor(QPalette::ButtonText, text);
         QProxyStyle::drawControl(element, &label, painter, widget);
     }
+
+private:
+    mutable QHash<QString, QIcon> m_icons;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "storeharness.h"
 #include "storyhost.h"
 #include "studio/draftstudioview.h"
+#include "studio/moreoptions.h"
 #include "studiofield.h"
 
 #include <QDir>
@@ -86,7 +87,23 @@ struct Studio {
     }
     StoryDraft& draft() { return *view->draft(); }
 
-    template <class T = QWidget> T* find(const QString& name) const { return view->findChild<T*>(name); }
+    // The sections of More options make their blocks when first opened; a
+    // test reaching by name into one still closed has them made first.
+    void makeMoreOptions() const
+    {
+        if (MoreOptions* more = view ? view->moreOptions() : nullptr) {
+            more->characterDetails();
+            more->storyBlock();
+            more->companions();
+            more->notes();
+            more->telling();
+        }
+    }
+    template <class T = QWidget> T* find(const QString& name) const
+    {
+        makeMoreOptions();
+        return view->findChild<T*>(name);
+    }
     EmberButton* button(const QString& name) const { return find<EmberButton>(name); }
     SelectChip* chip(const QString& name) const { return find<SelectChip>(name); }
     void click(const QString& name)

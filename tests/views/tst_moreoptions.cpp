@@ -17,6 +17,7 @@
 #include "tokeneditor.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -166,6 +167,43 @@ private slots:
         QCOMPARE(character->secrets()->editor()->tokens(), QStringList{"Owes the harbourmaster"});
         for (Disclosure* section : s.view->moreOptions()->sections())
             QVERIFY(!section->isOpen());
+    }
+
+    void aSectionFirstOpenedAfterAFillShowsItAndTabsIntoIt()
+    {
+        // No name lookup before the reader opens the section: its block is
+        // made by that opening, from what the fill left in the draft.
+        Studio s;
+        s.open();
+        QApplication::setActiveWindow(s.view.get());
+        s.host().script("POST", generateRoute,
+                        fillAnswer(Json{{"title", "The Salt Road"}, {"protagonist", Json{{"age", "forty"}}}}));
+        s.view->findChild<QAbstractButton*>(QStringLiteral("studio.writeDraft"))->click();
+        QTRY_COMPARE(s.draft().title(), QStringLiteral("The Salt Road"));
+        QCOMPARE(s.draft().protagonist()->age(), QStringLiteral("forty"));
+
+        Disclosure* story = s.view->moreOptions()->sections().at(1);
+        QAbstractButton* header = story->header();
+        header->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(header->hasFocus());
+        QTest::keyClick(header, Qt::Key_Space);
+        QTRY_VERIFY(story->isOpen());
+        StoryBlock* block = s.view->moreOptions()->storyBlock();
+        QVERIFY(block->isVisible());
+        QCOMPARE(block->field(DraftField::title)->text(), QStringLiteral("The Salt Road"));
+        QVERIFY(!s.view->moreOptions()->sections().at(0)->isOpen());
+
+        // Tab goes from the header into the section it opened, and back.
+        QTest::keyClick(header, Qt::Key_Tab);
+        QTRY_VERIFY(block->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTRY_VERIFY(header->hasFocus());
+
+        // A section opened later shows the fill too.
+        s.view->moreOptions()->sections().at(0)->header()->click();
+        QCOMPARE(s.view->moreOptions()->characterDetails()->field(DraftField::protagonistAge)->text(),
+                 QStringLiteral("forty"));
+        QVERIFY(s.view->moreOptions()->characterDetails()->isVisible());
     }
 
     // ---- Story block ----

@@ -1,12 +1,17 @@
 #pragma once
 
 // "More options": five sections, closed at first, for everything the reader
-// may set but need not. Host fills write into them open or closed.
+// may set but need not. Host fills write into them open or closed: the blocks
+// read the draft, so each is made only when the reader first opens its
+// section (or something asks for it here), which keeps opening the studio
+// quick.
 
 #include "studio/studiocontext.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class CharacterDetailsBlock;
 class CompanionBlock;
@@ -21,11 +26,12 @@ class MoreOptions final : public QWidget {
 public:
     explicit MoreOptions(StudioContext context, QWidget* parent = nullptr);
 
-    CharacterDetailsBlock* characterDetails() const { return m_character; }
-    StoryBlock* storyBlock() const { return m_story; }
-    CompanionBlock* companions() const { return m_companions; }
-    NotesBlock* notes() const { return m_notes; }
-    TellingBlock* telling() const { return m_telling; }
+    // Each block, made now if its section was never opened.
+    CharacterDetailsBlock* characterDetails();
+    StoryBlock* storyBlock();
+    CompanionBlock* companions();
+    NotesBlock* notes();
+    TellingBlock* telling();
 
     InkLabel* heading() const { return m_heading; }
     InkLabel* line() const { return m_line; }
@@ -33,15 +39,19 @@ public:
     const QList<Disclosure*>& sections() const { return m_sections; }
 
 private:
-    // One section: the disclosure holding `content`, with a rule below it.
-    void group(const QString& label, const QString& summary, QWidget* content);
+    // One section: the disclosure whose body gets `make`'s block when first
+    // opened, with a rule below it.
+    void group(const QString& label, const QString& summary, std::function<QWidget*(QWidget* body)> make);
+    QWidget* made(int section);
+
+    struct Pending {
+        QWidget* body = nullptr;
+        std::function<QWidget*(QWidget* body)> make;
+        QWidget* block = nullptr;
+    };
 
     StudioContext m_context;
-    CharacterDetailsBlock* m_character;
-    StoryBlock* m_story;
-    CompanionBlock* m_companions;
-    NotesBlock* m_notes;
-    TellingBlock* m_telling;
+    QList<Pending> m_blocks;
     InkLabel* m_heading;
     InkLabel* m_line;
     QList<Disclosure*> m_sections;

@@ -75,7 +75,10 @@ void SparkRail::rebuild()
                                [this, id = spark.id] { hide(id); }, this);
         }
         m_list->addWidget(row);
-        row->show();
+        // Made before the studio shows, a row shows with it, laid out once at
+        // its width; showing it now would lay out every card twice.
+        if (isVisible())
+            row->show();
         rows.append(row);
     }
     for (SparkRow* row : std::as_const(spare)) {
