@@ -9,13 +9,18 @@
 #include <QMessageBox>
 #include <QEvent>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 QColor colorFromHex(quint32 rgb)
 {
@@ -35,6 +40,48 @@ QColor AdaptiveColor::resolve() const
 }
 
 namespace {
+
+// An icon read from its files only when first drawn or measured. The menu bar
+// asks the style for its overflow button's icon as it is made, and reading
+// those pictures (with every image plugin the reader looks through) would
+// hold up the window's first paint for a button that is rarely shown.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    QIcon& icon()
+    {
+        if (!m_icon)
+            m_icon = m_make();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    std::optional<QIcon> m_icon;
+};
 
 // Fusion, with the kit's own frames for the stock line edits and menus:
 // rounded sunken boxes and raised panels with hairline outlines, which stay
@@ -83,6 +130,15 @@ public:
         default:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        return QIcon(new DeferredIconEngine([base = QPointer<QStyle>(baseStyle()), icon] {
+            return base ? base->standardIcon(icon) : QIcon();
+        }));
     }
 
     // Stock push buttons (in dialogs) stand as tall as the kit's buttons.
