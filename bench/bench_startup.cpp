@@ -5,7 +5,11 @@
 // faces (a title, a search field and a list), which costs what drawing the
 // first text does. Goals: the first paint within 1.5 times the bare window's
 // and 1.3 times the text window's, the library's rows within 1.8 times the
-// bare window's.
+// bare window's. A third yardstick shows the floor under the first goal: the
+// text window linked with every library the application links, so that the
+// dynamic loader maps and relocates the same libraries before main() as for
+// the application (paintOverLinked near 1 leaves only that loading between
+// the application and the bare window's goal).
 //
 // Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
 // which reports the moments and ends the program. The run gets a home of its
@@ -14,7 +18,9 @@
 // stand-in host, with a library of stories, on the port this build's program
 // talks to. Run it under an X server (DISPLAY) for a real window system.
 // QUILLMERE_STARTUP_APP names another quillmere program to measure (one of an
-// earlier build of the same host address, say).
+// earlier build of the same host address, say); QUILLMERE_STARTUP_BASELINE
+// names one launched in each round beside it, for before-and-after figures
+// taken interleaved (the counters starting with "baseline").
 
 #include "keychain.h"
 #include "stories.h"
@@ -146,31 +152,56 @@ std::string appProgram()
     return chosen.isEmpty() ? std::string(QUILLMERE_STARTUP_QUILLMERE) : chosen.toStdString();
 }
 
-// In turn: the bare window, the text window, then the application; the time
+std::string baselineProgram()
+{
+    return qEnvironmentVariable("QUILLMERE_STARTUP_BASELINE").toStdString();
+}
+
+// In turn: the bare window, the text window, the linked text window, then the application; the time
 // is the application's first paint. Counters: medians of each, and of the
 // ratios within each round.
 void startUp(benchmark::State& state)
 {
     const std::string app = appProgram();
+    const std::string baseline = baselineProgram();
     // Every program's files in the page cache, the settings written once.
     for (int i = 0; i < 2; ++i) {
         launch(QUILLMERE_STARTUP_BARE, false);
         launch(QUILLMERE_STARTUP_TEXT, false);
+        launch(QUILLMERE_STARTUP_LINKED, false);
         launch(app, true);
+        if (!baseline.empty())
+            launch(baseline, true);
     }
-    std::vector<double> bare, text, paint, rows, paintRatio, paintTextRatio, rowsRatio;
+    std::vector<double> baselinePaintRatio, baselineRowsRatio;
+    std::vector<double> bare, text, linked, paint, rows, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
+        rowsRatio;
     for (auto _ : state) {
         const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE, false);
         const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT, false);
+        const std::optional<Moments> linkedWindow = launch(QUILLMERE_STARTUP_LINKED, false);
+        // The baseline goes before the application in every other round.
+        const bool baselineFirst = !baseline.empty() && bare.size() % 2 == 1;
+        const std::optional<Moments> before = baselineFirst ? launch(baseline, true) : std::nullopt;
         const std::optional<Moments> measured = launch(app, true);
-        if (!bareWindow || !textWindow || !measured) {
-            state.SkipWithError(!bareWindow ? "The bare window did not report its first paint."
-                                : !textWindow ? "The text window did not report its first paint."
-                                              : "The application did not report its first paint and rows.");
+        const std::optional<Moments> after =
+            !baseline.empty() && !baselineFirst ? launch(baseline, true) : std::nullopt;
+        if (const std::optional<Moments>& base = baselineFirst ? before : after; base && bareWindow) {
+            baselinePaintRatio.push_back(base->paintMs / bareWindow->paintMs);
+            baselineRowsRatio.push_back(*base->rowsMs / bareWindow->paintMs);
+        }
+        if (!bareWindow || !textWindow || !linkedWindow || !measured) {
+            state.SkipWithError(!bareWindow     ? "The bare window did not report its first paint."
+                                : !textWindow   ? "The text window did not report its first paint."
+                                : !linkedWindow ? "The linked text window did not report its first paint."
+                                                : "The application did not report its first paint and rows.");
             return;
         }
         bare.push_back(bareWindow->paintMs);
         text.push_back(textWindow->paintMs);
+        linked.push_back(linkedWindow->paintMs);
+        linkedRatio.push_back(linkedWindow->paintMs / bareWindow->paintMs);
+        paintLinkedRatio.push_back(measured->paintMs / linkedWindow->paintMs);
         paint.push_back(measured->paintMs);
         rows.push_back(*measured->rowsMs);
         paintRatio.push_back(measured->paintMs / bareWindow->paintMs);
@@ -180,11 +211,18 @@ void startUp(benchmark::State& state)
     }
     state.counters["bareMs"] = median(bare);
     state.counters["textMs"] = median(text);
+    state.counters["linkedMs"] = median(linked);
+    state.counters["linkedOverBare"] = median(linkedRatio);
+    state.counters["paintOverLinked"] = median(paintLinkedRatio);
     state.counters["paintMs"] = median(paint);
     state.counters["rowsMs"] = median(rows);
     state.counters["paintOverBare"] = median(paintRatio);
     state.counters["paintOverText"] = median(paintTextRatio);
     state.counters["rowsOverBare"] = median(rowsRatio);
+    if (!baseline.empty()) {
+        state.counters["baselinePaintOverBare"] = median(baselinePaintRatio);
+        state.counters["baselineRowsOverBare"] = median(baselineRowsRatio);
+    }
 }
 BENCHMARK(startUp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,11 +11,13 @@
 #include "welcome/shelfwelcomeview.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -67,6 +69,33 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Ink::page.resolve());
     }
+};
+
+// Calls `slot` of `receiver` once `window` has been exposed and that exposure
+// painted, then goes.
+class AfterFirstExposure final : public QObject {
+public:
+    AfterFirstExposure(QWindow* window, RootAlerts* receiver, void (RootAlerts::*slot)())
+        : QObject(window), m_receiver(receiver), m_slot(slot)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            if (m_receiver)
+                QMetaObject::invokeMethod(m_receiver, m_slot, Qt::QueuedConnection);
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<RootAlerts> m_receiver;
+    void (RootAlerts::*m_slot)();
 };
 
 } // namespace
@@ -153,7 +182,13 @@ void RootView::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    m_alerts->startUpdateCheck();
+    // The update check waits for the window's first paint: nothing the
+    // reader sees waits for it.
+    QWindow* handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        new AfterFirstExposure(handle, m_alerts, &RootAlerts::startUpdateCheck);
+    else
+        QMetaObject::invokeMethod(m_alerts, &RootAlerts::startUpdateCheck, Qt::QueuedConnection);
 }
 
 bool RootView::focusNextPrevChild(bool next)

@@ -10,13 +10,18 @@
 #include <QEvent>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 QColor colorFromHex(quint32 rgb)
 {
@@ -36,6 +41,48 @@ QColor AdaptiveColor::resolve() const
 }
 
 namespace {
+
+// An icon read from its files only when first drawn or measured. The menu bar
+// asks the style for its overflow button's icon as it is made, and reading
+// those pictures (with every image plugin the reader looks through) would
+// hold up the window's first paint for a button that is rarely shown.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    QIcon& icon()
+    {
+        if (!m_icon)
+            m_icon = m_make();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    std::optional<QIcon> m_icon;
+};
 
 // Fusion, with the kit's own frames for the stock line edits and menus:
 // rounded sunken boxes and raised panels with hairline outlines, which stay
@@ -89,9 +136,14 @@ public:
     // Qt reads its own icons from their image files, every size at once, each
     // time one is asked for, and a file chooser asks for a dozen as it opens:
     // each is read once. What an icon depends on (the direction, the icon
-    // theme) is in the key; an icon made for an option is not kept.
+    // theme) is in the key; an icon made for an option is not kept. The menu
+    // bar's overflow icon is read only when drawn, not as the window is built.
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredIconEngine([base = QPointer<QStyle>(baseStyle()), which] {
+                return base ? base->standardIcon(which) : QIcon();
+            }));
         if (option)
             return QProxyStyle::standardIcon(which, option, widget);
         const Qt::LayoutDirection direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();

@@ -112,11 +112,14 @@ private slots:
         if (!answersBeforeShown) {
             QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
             // Painted, with the voices the studio offers read after it, and
-            // still without the key: neither screen, and nothing asked of the host.
+            // still without the key: neither screen, and nothing asked of the
+            // host but its health (which presents no key).
             QTRY_VERIFY(!l.app->content().archetypes().isEmpty());
             QCOMPARE(pageName(l.root()->content()), QStringLiteral("root.startingUp"));
             QVERIFY(!l.root()->findChild<LibraryView*>());
             QVERIFY(!l.root()->findChild<SignInView*>());
+            QTRY_COMPARE(l.host->count("GET", "/v1/health"), 1);
+            QCOMPARE(l.host->count("GET", "/v1/stories"), 0);
             QCOMPARE(l.store().connection().state(), State::probing);
             l.keyring->answer();
         }

@@ -23,7 +23,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 // The button style and small controls: their looks in every state, their
 // enabled and busy rules, and image decoding.
@@ -527,6 +530,21 @@ private slots:
         QByteArray header("P5\n20000 20000\n255\n");
         header.append(QByteArray(16, '\0'));
         QCOMPARE(ImageDecode::decode(header).has_value(), false);
+    }
+
+    // The menu bar's overflow button keeps the stock picture, read only when
+    // it is drawn (not as every window's menu bar is made).
+    void theMenuBarsOverflowButtonKeepsItsPicture()
+    {
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        for (const QStyle::StandardPixmap which :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon icon = QApplication::style()->standardIcon(which);
+            QVERIFY(!icon.isNull());
+            const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+            QVERIFY(!drawn.isNull());
+            QCOMPARE(drawn, fusion->standardIcon(which).pixmap(QSize(16, 16)).toImage());
+        }
     }
 };
 

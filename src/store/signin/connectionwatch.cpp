@@ -11,14 +11,6 @@
 QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp)
 {
     const QPointer<StoryStore> self(this);
-    // Asked for while the keyring has not yet answered for the saved key, the
-    // probe goes out as soon as it has (announced, it shows meanwhile).
-    if (!m_f->accessKeyKnown) {
-        if (announced && !m_f->connection.isReady())
-            setConnection(Connection::probing());
-        if (!co_await savedKeyRead())
-            co_return false;
-    }
     const HostEndpoint startEndpoint = m_f->endpoint;
     const quint64 epoch = ++m_f->probeEpoch;
     const Connection startConnection = m_f->connection;
@@ -27,7 +19,9 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     if (announced && !wasReady)
         setConnection(Connection::probing());
 
-    const auto api = client();
+    // The health probe presents no key: it goes out at once, while the
+    // keyring may still be answering for the saved key.
+    auto api = client();
     std::optional<HostAPI::HealthResponse> health;
     std::exception_ptr failure;
     try {
@@ -57,6 +51,13 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
         co_return false;
     }
 
+    // What the key opens is read only once the keyring has answered for it
+    // (the connection shows as probing meanwhile).
+    if (!m_f->accessKeyKnown) {
+        if (!co_await savedKeyRead())
+            co_return false;
+        api = client();
+    }
     // Any answer proves the host reachable, even when a newer probe started.
     if (auto recovery = readCreationRecovery())
         setCreationRecovery(std::move(recovery));
