@@ -8,6 +8,7 @@
 #include "hoststate.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "laterrequest.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "quillmereapp.h"
@@ -42,32 +43,89 @@ inline AppServices signedInServices(testsupport::RunningHost& host, VirtualClock
     return services;
 }
 
-// The whole app, signed in and shown, on a host holding story "s1" of two
-// passages; `seed` adds to the host before the app starts, `adjust` changes
-// its services.
+// The reader's keyring as one launch of the app holds it: every call goes to
+// the items the test keeps, so they outlast the app and the next launch finds
+// what the last one left there.
+class KeptKeyring final : public SecretStore {
+public:
+    explicit KeptKeyring(MemorySecretStore& items) : m_items(items) {}
+    std::optional<QString> string(const QString& account) const override { return m_items.string(account); }
+    bool set(const QString& value, const QString& account) override { return m_items.set(value, account); }
+    bool remove(const QString& account) override { return m_items.remove(account); }
+    Reach lastReach() const override { return m_items.lastReach(); }
+
+private:
+    MemorySecretStore& m_items;
+};
+
+// Asks RunningApp to build its host, keyring and sandbox and wait for start().
+struct Deferred {};
+inline constexpr Deferred deferred{};
+
+// The whole app on the stand-in host, as the program makes it, signed in with
+// the host's test key.
+//
+// Started at once: `RunningApp a(seed, adjust)` holds story "s1" of two
+// passages (`seed` adds to the host), starts the app (`adjust` changes its
+// services) and waits until the host has answered it.
+//
+// Started by the test: `RunningApp a(apptesting::deferred)` seeds nothing;
+// the test scripts the host and sets up the keyring or settings, then calls
+// start(), which neither waits for the host nor asserts anything. relaunch()
+// quits and starts the app again as the reader's computer keeps it: the same
+// settings, drafts, keyring and clock, on the same host.
 struct RunningApp {
+    using Adjust = std::function<void(AppServices&)>;
+
     testsupport::RunningHost host;
     VirtualClock clock;
     QTemporaryDir sandbox;
+    // The keyring every launch uses; it holds the host's test key until the test changes it.
+    MemorySecretStore keyring;
     std::unique_ptr<QuillmereApp> app;
 
     explicit RunningApp(const std::function<void(storyhost::Json& story, storyhost::HostState&)>& seed = {},
-                        const std::function<void(AppServices&)>& adjust = {})
+                        const Adjust& adjust = {})
     {
+        signIn();
         {
             auto guard = host->lock();
             storyhost::Json& story = storyhost::seedStory(host->state(), "s1", 2);
             if (seed)
                 seed(story, host->state());
         }
-        AppServices services = signedInServices(host, clock, sandbox);
-        if (adjust)
-            adjust(services);
-        app = std::make_unique<QuillmereApp>(std::move(services));
-        app->show();
+        start(adjust);
         [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
     }
+    explicit RunningApp(Deferred) { signIn(); }
     ~RunningApp() { app.reset(); }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    // Builds and shows the app; `adjust` changes its services, this launch
+    // and every relaunch().
+    void start(Adjust adjust = {})
+    {
+        m_adjust = std::move(adjust);
+        launch();
+    }
+    // Quits the app, as the reader does or as a crash does: nothing is asked
+    // of the host on the way out that the app would not ask at its end.
+    void quit() { app.reset(); }
+    // Quits the app if it runs and starts it again with the same services.
+    void relaunch()
+    {
+        quit();
+        launch();
+    }
+    // Empties the keyring: the next launch finds nobody signed in.
+    void signOutKeyring() { keyring.remove(Keychain::accessKeyAccount()); }
+    // The barrier before a claim that the app sent nothing, whoever is signed
+    // in: a health probe of the test's own, sent after, has been answered.
+    [[nodiscard]] bool laterRequestAnswered()
+    {
+        return testsupport::laterHealthAnswered(*HostEndpoint::make(host.baseUrl()));
+    }
 
     StoryStore& store() { return app->store(); }
     RootView* root() { return app->mainWindow()->findChild<RootView*>(); }
@@ -78,6 +136,20 @@ struct RunningApp {
         [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
         return reader;
     }
+
+private:
+    void signIn() { keyring.set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount()); }
+    void launch()
+    {
+        AppServices services = signedInServices(host, clock, sandbox);
+        services.secrets = std::make_unique<KeptKeyring>(keyring);
+        if (m_adjust)
+            m_adjust(services);
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+    }
+
+    Adjust m_adjust;
 };
 
 } // namespace apptesting

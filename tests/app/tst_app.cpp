@@ -120,7 +120,8 @@ private slots:
     {
         App a;
         a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
-        testsupport::settle(20);
+        // Held until the window is up, however late the link would be handled.
+        QVERIFY(testsupport::laterRequestAnswered(a.store()));
         QVERIFY(!a.store().showsAccount());
         QVERIFY(!a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
         a.app->show();
@@ -399,7 +400,7 @@ private slots:
         // Shown again, the window checks no more.
         a.app->mainWindow()->hide();
         a.app->show();
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(a.store()));
         QCOMPARE(a.host->count("GET", "/downloads.json"), 1);
     }
 

@@ -122,6 +122,7 @@ private slots:
         QCOMPARE(editor->draft().title, QStringLiteral("A brass key"));
         QCOMPARE(editor->titleField()->text(), QStringLiteral("A brass key"));
         QVERIFY(editor->findChild<QWidget*>(QStringLiteral("keepsake.recovered"))->isVisible());
+        QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
     }
 

@@ -287,6 +287,7 @@ private slots:
         QTRY_COMPARE(a.store().story()->turns.size(), 3);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         // One move went out, and nothing stopped it: no re-read followed a stop.
+        QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", turnsRoute), 1);
         QCOMPARE(a.host->count("GET", storyRoute), 0);
     }

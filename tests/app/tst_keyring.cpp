@@ -158,6 +158,7 @@ private:
         QCOMPARE(notice->messageLabel()->text(), message);
         QVERIFY(notice->detailLabel() && !notice->detailLabel()->text().isEmpty());
         // Nothing went to the host with a key it could not have read.
+        QVERIFY(testsupport::laterHealthAnswered(*HostEndpoint::make(host.baseUrl())));
         QCOMPARE(host->count("GET", "/v1/auth/me"), 0);
     }
 };

@@ -32,29 +32,19 @@ using storyhost::Response;
 
 namespace {
 
-struct App {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
-    App()
+// Two stories on the host; the test scripts it, then starts the app.
+struct App : apptesting::RunningApp {
+    App() : RunningApp(apptesting::deferred)
     {
         auto guard = host->lock();
         storyhost::seedStory(host->state(), "s1", 2, "The Lantern Road");
         storyhost::seedStory(host->state(), "s2", 1, "Salt and Iron");
     }
-    ~App() { app.reset(); }
     void start()
     {
-        AppServices services = apptesting::signedInServices(host, clock, sandbox);
         // The host's build: no update alert over the window.
-        services.runningBuild = 1;
-        app = std::make_unique<QuillmereApp>(std::move(services));
-        app->show();
+        RunningApp::start([](AppServices& services) { services.runningBuild = 1; });
     }
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->root(); }
     LibraryView* library()
     {
         LibraryView* view = nullptr;

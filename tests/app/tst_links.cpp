@@ -175,8 +175,13 @@ private slots:
         // Oversized, garbled and link-less messages deliver nothing.
         sendRaw(path, QByteArray(70 * 1024, 'a'));
         sendRaw(path, "\xff\xfe\xfd\n");
-        testsupport_settle();
-        QCOMPARE(received.count(), 1);
+        // A link sent after them comes alone, and once every sender is done
+        // with, a message of theirs would have come before it.
+        sendRaw(path, "quillmere://sign-in?token=after\n");
+        QTRY_COMPARE(received.count(), 2);
+        QTRY_COMPARE(instance.peerCount(), 0);
+        QCOMPARE(received.count(), 2);
+        QCOMPARE(received.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{url("quillmere://sign-in?token=after")});
 
         // A sender that never finishes is cut off after 2 s on the clock.
         auto* slow = new QLocalSocket(this);
@@ -185,19 +190,20 @@ private slots:
         slow->write("quillmere://sign-in?token=slow\n");
         slow->flush();
         QSignalSpy cut(slow, &QLocalSocket::disconnected);
-        testsupport_settle();
+        // Its wait starts once the app holds it.
+        QTRY_COMPARE(instance.peerCount(), 1);
         clock.advance(1999);
         testsupport_settle();
         QCOMPARE(cut.count(), 0);
         clock.advance(1);
         QTRY_COMPARE(cut.count(), 1);
-        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.count(), 2);
 
         // A second claim finds this one and forwards.
         SingleInstance second(clock);
         QCOMPARE(second.claim(path, {url("quillmere://checkout?result=done")}), SingleInstance::Claim::forwarded);
-        QTRY_COMPARE(received.count(), 2);
-        QCOMPARE(received.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{url("quillmere://checkout?result=done")});
+        QTRY_COMPARE(received.count(), 3);
+        QCOMPARE(received.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>{url("quillmere://checkout?result=done")});
         QVERIFY(second.serverPath().isEmpty());
     }
 
@@ -267,8 +273,10 @@ private slots:
         rlimit tight = saved;
         tight.rlim_cur = rlim_t(lowest);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-        testsupport_settle();
+        // The accept has failed once the pause before the next one is set.
+        const bool paused = QTest::qWaitFor([&] { return clock.pending() == 1; });
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QVERIFY(paused);
 
         QCOMPARE(received.count(), 0);
         QCOMPARE(instance.peerCount(), 0);

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(r.opens("s1"), 1);
         // The same id again opens nothing.
         r.root->selection().set(QStringLiteral("s1"));
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QCOMPARE(r.opens("s1"), 1);
 
         // A new revision keeps the reading screen.
@@ -204,7 +204,7 @@ private slots:
         Pending<void> open(r.store().open(QStringLiteral("s2")));
         QVERIFY(open.waitUntilDone());
         QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QCOMPARE(r.opens("s2"), 1);
         // A closed story leaves the selection as it was.
         r.store().expireSession();
@@ -541,7 +541,7 @@ private slots:
         root.show();
         QTRY_VERIFY(root.alerts().updateBox());
         QTest::mouseClick(button(root.alerts().updateBox(), QStringLiteral("Download update")), Qt::LeftButton);
-        testsupport::settle(20);
+        QVERIFY(testsupport::laterRequestAnswered(h.store()));
         QVERIFY(opened.isEmpty());
         QVERIFY(!root.alerts().linkNotOpenedBox());
     }
@@ -549,7 +549,7 @@ private slots:
     void nothingNewerShowsNothing()
     {
         Root r({}, AppUpdate::State::current());
-        testsupport::settle(50);
+        QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QVERIFY(!r.root->alerts().updateBox());
     }
 };

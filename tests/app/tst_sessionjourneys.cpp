@@ -61,46 +61,36 @@ QPushButton* button(QMessageBox* box, const QString& text)
     return nullptr;
 }
 
-// The application over a loopback host; started by the test, signed in or
-// not, with the keyring it is given.
-struct App {
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
+// The application over a loopback host holding one story; started by the
+// test, signed in or not, with the keyring it is given.
+struct App : apptesting::RunningApp {
     QList<QUrl> opened;
     bool browserTakesLinks = true;
-    MemorySecretStore* secrets = nullptr;
-    std::unique_ptr<QuillmereApp> app;
 
-    App()
+    App() : RunningApp(apptesting::deferred)
     {
         auto guard = host->lock();
         storyhost::seedStory(host->state(), "s1", 2, "The Lantern Road");
     }
-    ~App() { app.reset(); }
+    // The app goes before the list its opener writes to.
+    ~App() { quit(); }
     QString defaultsPath() const { return sandbox.filePath(QStringLiteral("defaults.json")); }
 
-    void start(bool signedIn = true, std::function<void(MemorySecretStore&)> keyring = {})
+    void start(bool signedIn = true, const std::function<void(MemorySecretStore&)>& setUpKeyring = {})
     {
-        AppServices services = apptesting::signedInServices(host, clock, sandbox);
-        // The host's own build, unless a test offers a newer one: no update alert over the window.
-        services.runningBuild = 1;
-        auto store = std::make_unique<MemorySecretStore>();
-        if (signedIn)
-            store->set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
-        if (keyring)
-            keyring(*store);
-        secrets = store.get();
-        services.secrets = std::move(store);
-        services.openUrl = immediateOpener([this](const QUrl& url) {
-            opened << url;
-            return browserTakesLinks;
+        if (!signedIn)
+            signOutKeyring();
+        if (setUpKeyring)
+            setUpKeyring(keyring);
+        RunningApp::start([this](AppServices& services) {
+            // The host's own build, unless a test offers a newer one: no update alert over the window.
+            services.runningBuild = 1;
+            services.openUrl = immediateOpener([this](const QUrl& url) {
+                opened << url;
+                return browserTakesLinks;
+            });
         });
-        app = std::make_unique<QuillmereApp>(std::move(services));
-        app->show();
     }
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->root(); }
     template <class T>
     T* find(const QString& name = {})
     {
@@ -236,6 +226,7 @@ private slots:
             a.store().draftStore().read<StoryDraftRecovery>(identity, QString(), DraftEditor::creation);
         QVERIFY(copy);
         QCOMPARE(copy->premise, idea);
+        QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
 
         // The same reader signs in again and finds the idea in the studio.
@@ -312,6 +303,7 @@ private slots:
         window->activateWindow();
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         newStory->trigger();
+        QVERIFY(a.laterRequestAnswered());
         QVERIFY(!a.store().isCreatingStory());
         QVERIFY(!a.root()->findChild<DraftStudioView*>());
         QCOMPARE(a.host->count("POST", "/v1/stories"), 0);

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!studio || !studio->voiceSheet() || !studio->voiceSheet()->isVisible());
         QVERIFY(!a.store().isCreatingStory());
         // Nothing of the studio can send any more; the draft waits for the same reader.
-        QCoreApplication::processEvents();
+        QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
         const auto copy = a.store().draftStore().read<StoryDraftRecovery>(identity, QString(),
                                                                           DraftEditor::creation);

@@ -36,24 +36,11 @@ namespace {
 
 const QString kPremise = QStringLiteral("A lighthouse that keeps the wrong hours.");
 
-// One launch of the application after another on the same settings and
-// drafts, as a reader's computer keeps them, against a shared host.
-struct Instance {
-    testsupport::RunningHost& host;
-    VirtualClock clock;
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
+// The application on the stand-in host, launched again on the same settings
+// and drafts as a reader's computer keeps them.
+struct Instance : apptesting::RunningApp {
+    Instance() : RunningApp(apptesting::deferred) {}
 
-    explicit Instance(testsupport::RunningHost& h) : host(h) { launch(); }
-
-    void launch()
-    {
-        app.reset();
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(host, clock, sandbox));
-        app->show();
-    }
-    StoryStore& store() { return app->store(); }
-    RootView* root() { return app->mainWindow()->root(); }
     DraftStudioView* studio() { return root()->findChild<DraftStudioView*>(); }
     QString copyPath() { return store().draftStore().copyPath(store().draftIdentity(), QString(), DraftEditor::creation); }
     QString markPath()
@@ -89,10 +76,10 @@ void fill(Instance& w, DraftStudioView* view)
     QCOMPARE(view->draft()->premise(), kPremise);
 }
 
-int createdStories(testsupport::RunningHost& host)
+int createdStories(Instance& w)
 {
-    auto guard = host->lock();
-    return host->state().createdStories;
+    auto guard = w.host->lock();
+    return w.host->state().createdStories;
 }
 
 } // namespace
@@ -113,13 +100,13 @@ private slots:
     void aDraftThatBecameAStoryIsNeverOfferedAgain()
     {
         QFETCH(bool, reopenedBeforeTheAnswer);
-        testsupport::RunningHost host;
-        Instance w(host);
+        Instance w;
+        w.start();
         QTRY_VERIFY(w.store().connection().isReady());
         DraftStudioView* studio = w.openStudio();
         QVERIFY(studio);
         fill(w, studio);
-        auto held = host->hold("POST", "/v1/stories");
+        auto held = w.host->hold("POST", "/v1/stories");
         QAbstractButton* begin = w.button(studio, QStringLiteral("create.begin"));
         QVERIFY(begin->isEnabled());
         QTest::mouseClick(begin, Qt::LeftButton);
@@ -141,7 +128,7 @@ private slots:
         }
         held->release();
         // The opening passage is asked for once the creation has ended.
-        QTRY_COMPARE(host->count("POST", "/v1/stories/:id/turns"), 1);
+        QTRY_COMPARE(w.host->count("POST", "/v1/stories/:id/turns"), 1);
         QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_1")));
         QTRY_VERIFY(!w.store().isCreatingStory());
         QTRY_VERIFY(!w.studio());
@@ -156,7 +143,7 @@ private slots:
         QVERIFY(!studio->sentMark());
         QVERIFY(!w.button(studio, QStringLiteral("create.begin"))->isEnabled());
         QVERIFY(!studio->sentNotice());
-        QCOMPARE(host->count("POST", "/v1/stories"), 1);
+        QCOMPARE(w.host->count("POST", "/v1/stories"), 1);
     }
 
     // The application is cut off while the host makes the story. Launched
@@ -171,8 +158,8 @@ private slots:
     void aDraftCutOffWhileCreatingComesBackMarked()
     {
         QFETCH(bool, opensTheMadeStory);
-        testsupport::RunningHost host;
-        Instance w(host);
+        Instance w;
+        w.start();
         QTRY_VERIFY(w.store().connection().isReady());
         DraftStudioView* studio = w.openStudio();
         QVERIFY(studio);
@@ -181,24 +168,24 @@ private slots:
         const QString copyPath = w.copyPath();
         const QString markPath = w.markPath();
         std::atomic<bool> markedOnArrival{false};
-        host->onArrival("POST", "/v1/stories", [&](const storyhost::Request&) {
+        w.host->onArrival("POST", "/v1/stories", [&](const storyhost::Request&) {
             QFile copy(copyPath);
             QFile mark(markPath);
             markedOnArrival = copy.open(QIODevice::ReadOnly) && copy.readAll().contains(kPremise.toUtf8())
                               && mark.open(QIODevice::ReadOnly) && mark.readAll().contains("\"sentAt\"");
         });
-        auto held = host->hold("POST", "/v1/stories");
+        auto held = w.host->hold("POST", "/v1/stories");
         QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
         QTRY_COMPARE(held->arrived(), 1);
         QVERIFY(markedOnArrival);
-        host->clearArrivalChecks();
+        w.host->clearArrivalChecks();
 
         // Cut off; the host goes on and makes the story.
-        w.app.reset();
+        w.quit();
         held->release();
-        QTRY_COMPARE(createdStories(host), 1);
+        QTRY_COMPARE(createdStories(w), 1);
 
-        w.launch();
+        w.relaunch();
         QTRY_VERIFY(w.store().connection().isReady());
         studio = w.openStudio();
         QVERIFY(studio);
@@ -221,7 +208,7 @@ private slots:
             studio = w.openStudio();
             QVERIFY(studio);
             QCOMPARE(studio->draft()->premise(), QString());
-            QCOMPARE(host->count("POST", "/v1/stories"), 1);
+            QCOMPARE(w.host->count("POST", "/v1/stories"), 1);
             return;
         }
 
@@ -244,19 +231,19 @@ private slots:
             Qt::LeftButton);
         QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_2")));
         QTRY_VERIFY(!w.studio());
-        QCOMPARE(host->count("POST", "/v1/stories"), 2);
+        QCOMPARE(w.host->count("POST", "/v1/stories"), 2);
     }
 
     // A refusal of the host says no story was made: the draft is not marked.
     void aRefusedCreationLeavesTheDraftUnmarked()
     {
-        testsupport::RunningHost host;
-        Instance w(host);
+        Instance w;
+        w.start();
         QTRY_VERIFY(w.store().connection().isReady());
         DraftStudioView* studio = w.openStudio();
         QVERIFY(studio);
         fill(w, studio);
-        host->script("POST", "/v1/stories",
+        w.host->script("POST", "/v1/stories",
                      storyhost::Response::error(422, "invalid", "That story can't be made."));
         QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
         QTRY_VERIFY(studio->failureNotice());
@@ -271,18 +258,18 @@ private slots:
     // the studio only; the reading screen stays quiet.
     void aFailedFillIsToldOnceInTheStudio()
     {
-        testsupport::RunningHost host;
+        Instance w;
         {
-            auto guard = host->lock();
-            storyhost::seedStory(host->state(), "s1", 2);
+            auto guard = w.host->lock();
+            storyhost::seedStory(w.host->state(), "s1", 2);
         }
-        Instance w(host);
+        w.start();
         QTRY_VERIFY(w.store().connection().isReady());
         testsupport::finish(w.store().open(QStringLiteral("s1")));
         QVERIFY(w.store().story());
         DraftStudioView* studio = w.openStudio();
         QVERIFY(studio);
-        host->script("POST", "/v1/drafts/generate", storyhost::Response::error(500, "broken", "The writer tripped."));
+        w.host->script("POST", "/v1/drafts/generate", storyhost::Response::error(500, "broken", "The writer tripped."));
         QTest::mouseClick(w.button(studio, QStringLiteral("studio.writeDraft")), Qt::LeftButton);
         QTRY_VERIFY(studio->failureNotice() && studio->failureNotice()->isVisible());
         QCOMPARE(studio->failureNotice()->messageLabel()->text(), QStringLiteral("The writer tripped."));
@@ -298,12 +285,12 @@ private slots:
     // and sends nothing; once the field is written it asks again.
     void oneFillOfTheWholeDraftAtATime()
     {
-        testsupport::RunningHost host;
-        Instance w(host);
+        Instance w;
+        w.start();
         QTRY_VERIFY(w.store().connection().isReady());
         DraftStudioView* studio = w.openStudio();
         QVERIFY(studio);
-        auto held = host->hold("POST", "/v1/drafts/generate");
+        auto held = w.host->hold("POST", "/v1/drafts/generate");
         QTest::mouseClick(w.button(studio, QStringLiteral("create.premise.write")), Qt::LeftButton);
         QTRY_COMPARE(held->arrived(), 1);
         auto* whole = qobject_cast<EmberButton*>(w.button(studio, QStringLiteral("studio.writeDraft")));
@@ -317,9 +304,9 @@ private slots:
         QCOMPARE(whole->text(), QStringLiteral("Write it for me"));
         QTest::mouseClick(whole, Qt::LeftButton);
         // Two in all: the refused press sent nothing.
-        QTRY_COMPARE(host->count("POST", "/v1/drafts/generate"), 2);
+        QTRY_COMPARE(w.host->count("POST", "/v1/drafts/generate"), 2);
         QTRY_VERIFY(whole->isEnabled());
-        QCOMPARE(host->count("POST", "/v1/drafts/generate"), 2);
+        QCOMPARE(w.host->count("POST", "/v1/drafts/generate"), 2);
     }
 };
 

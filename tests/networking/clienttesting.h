@@ -8,6 +8,7 @@
 #include "storyclient.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
 
 namespace clienttesting {
@@ -43,6 +44,22 @@ template <class T>
 std::optional<StoryClientError> failure(QCoro::Task<T> task, int ms = QUILLMERE_TEST_PATIENCE_MS)
 {
     return testsupport::failure<StoryClientError>(std::move(task), ms);
+}
+
+// The barrier before a claim that a client did NOT send a request (a retry
+// past its pause, a third attempt): what is queued is handled, then a health
+// probe of the test's own, sent after, is answered. A request the client had
+// set off by then is in the host's log, so a count taken then fails when the
+// unwanted request was merely late.
+// Tests that count health probes take a library read instead.
+enum class Later { health, library };
+[[nodiscard]] inline bool laterRequestAnswered(const testsupport::RunningHost& host, Later what = Later::health)
+{
+    QCoreApplication::processEvents();
+    const StoryClient client(endpointOf(host), QString::fromLatin1(storyhost::kTestAccessKey));
+    testsupport::Pending<QByteArray> later(client.sendForBytes(
+        what == Later::health ? client.healthProbeRequest() : client.get({QStringLiteral("stories")})));
+    return later.waitUntilDone();
 }
 
 // A loopback port on which nothing listens.

@@ -147,7 +147,7 @@ private slots:
             QTRY_COMPARE(host->count("GET", "/downloads.json"), 1);
             testsupport::settle(20);
             clock.advance(14'000);
-            testsupport::settle(20);
+            QVERIFY(clienttesting::laterRequestAnswered(host));
             QVERIFY(!check.isDone());
             clock.advance(1'100);
         }
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(check.result(), AppUpdate::State::unavailable());
         // Never tried again.
         clock.advance(60'000);
-        testsupport::settle(20);
+        QVERIFY(clienttesting::laterRequestAnswered(host));
         QCOMPARE(host->count("GET", "/downloads.json"), 1);
     }
 

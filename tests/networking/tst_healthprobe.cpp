@@ -110,7 +110,7 @@ void TestHealthProbe::waitsOutPassingTrouble()
         QVERIFY(pausing(clock));
         // The next probe waits for the whole quarter second.
         clock.advance(249);
-        testsupport::settle();
+        QVERIFY(clienttesting::laterRequestAnswered(host, clienttesting::Later::library));
         QCOMPARE(host->count("GET", kHealth), attempt);
         clock.advance(1);
     }
@@ -200,7 +200,7 @@ void TestHealthProbe::cancelledBeforeItStartsSendsNothing()
     Pending<HostAPI::HealthResponse> wait(client.awaitHealth(10'000, cancel));
     QVERIFY(wait.waitUntilDone());
     QCOMPARE(wait.error<StoryClientError>(), StoryClientError::unreachable(QStringLiteral("not started")));
-    testsupport::settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host, clienttesting::Later::library));
     QCOMPARE(host->count("GET", kHealth), 0);
 }
 
@@ -217,7 +217,7 @@ void TestHealthProbe::cancelledWhilePausingThrowsTheLastFailure()
     cancel.cancel();
     QVERIFY(wait.waitUntilDone());
     QCOMPARE(wait.error<StoryClientError>(), StoryClientError::host(429, QStringLiteral("slow_down"), QStringLiteral("Easy.")));
-    testsupport::settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host, clienttesting::Later::library));
     QCOMPARE(host->count("GET", kHealth), 1);
 }
 

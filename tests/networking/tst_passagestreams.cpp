@@ -400,11 +400,11 @@ void TestPassageStreams::aStreamThatGoesQuietIsInterrupted()
         clock.advance(120'000);
         control->send(frameLine(Json{{"type", "delta"}, {"delta", "word "}}));
         QTRY_VERIFY(control->written() >= i + 1);
-        testsupport::settle(40);
+        QVERIFY(clienttesting::laterRequestAnswered(host));
         QVERIFY(!run.isDone());
     }
     clock.advance(179'000);
-    testsupport::settle(40);
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QVERIFY(!run.isDone());
     clock.advance(1'000);
     QVERIFY(run.waitUntilDone());
@@ -457,7 +457,7 @@ void TestPassageStreams::aTurnThatFailsAfterLeavingIsNotSentAgain()
     QVERIFY(run.waitUntilDone());
     QCOMPARE(run.result().error, std::optional(StoryClientError::interrupted()));
     clock.advance(60'000);
-    testsupport::settle(60);
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("POST", "/v1/stories/:id/turns"), 1);
     QCOMPARE(clock.pending(), 0);
 }
@@ -578,7 +578,7 @@ void TestPassageStreams::cancellingStopsTheStreamQuietly()
     Pending<Collected> run(openAndCollect(client.streamTurn("s1", move("go"), cancel)));
     control->send(frameLine(Json{{"type", "delta"}, {"delta", "One "}}));
     QTRY_VERIFY(control->written() >= 1);
-    testsupport::settle(40);
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QVERIFY(!run.isDone());
     cancel.cancel();  // while the consumer waits for the next frame
     QVERIFY(run.waitUntilDone());

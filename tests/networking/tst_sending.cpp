@@ -269,7 +269,7 @@ void TestSending::changesThatFailAfterLeavingAreSentOnce()
     QCOMPARE(error->recoverySuggestion(), std::optional<QString>("Try again in a moment."));
     QCOMPARE(clock.pending(), 0);
     clock.advance(60'000);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count(method.toStdString(), "/v1/stories/:id"), 1);
 }
 
@@ -283,10 +283,10 @@ void TestSending::aFailedReadIsSentTwiceThenGivesUp()
     QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     // The first attempt fails; the second waits for the pause.
     QTRY_COMPARE(clock.pending(), 1);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 1);
     clock.advance(599);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 1);
     QVERIFY(!read.isDone());
     clock.advance(1);
@@ -297,7 +297,7 @@ void TestSending::aFailedReadIsSentTwiceThenGivesUp()
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     // Never a third time.
     clock.advance(60'000);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 2);
 }
 
@@ -347,7 +347,7 @@ void TestSending::cancellingDuringTheRetryPauseIsNotUnreachable()
     QVERIFY(read.error<RequestCancelled>());
     QVERIFY(!read.error<StoryClientError>());
     clock.advance(60'000);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 1);
 }
 
@@ -361,7 +361,7 @@ void TestSending::aStalledReadIsRetriedOnceThenFails()
     QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     settle();
     clock.advance(11'999);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QVERIFY(!read.isDone());
     QCOMPARE(host->count("GET", "/v1/library"), 1);
     clock.advance(1);  // idle for 12 s: the read is abandoned and tried again after the pause
@@ -375,7 +375,7 @@ void TestSending::aStalledReadIsRetriedOnceThenFails()
     QVERIFY(error);
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     clock.advance(60'000);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 2);
 }
 
@@ -396,7 +396,7 @@ void TestSending::aSlowDripThatNeverIdlesSucceeds()
         control->send(body.substr(at, 4));
         ++sent;
         QTRY_VERIFY(control->written() >= sent);
-        settle();
+        QVERIFY(clienttesting::laterRequestAnswered(host));
         QVERIFY(!read.isDone());
     }
     control->end();
@@ -485,6 +485,8 @@ void TestSending::atMostSixConnectionsPerHost()
     for (auto& token : tokens)
         reads.push_back(std::make_unique<Pending<Named>>(client.send<Named>(client.get({"library"}), token)));
     QTRY_COMPARE(host->count("GET", "/v1/library"), 6);
+    // No later request can serve as a barrier here: it would wait for a
+    // connection to this host like the seventh read.
     settle();
     QCOMPARE(host->count("GET", "/v1/library"), 6);
     tokens[0].cancel();
@@ -522,7 +524,7 @@ void TestSending::aKeyWithALineBreakNeverLeaves()
     QVERIFY(error);
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(clock.pending(), 0);
-    settle();
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     QCOMPARE(host->count("GET", "/v1/library"), 0);
 }
 

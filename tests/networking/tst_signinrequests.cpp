@@ -90,8 +90,9 @@ void TestSignInRequests::badAddressSendsNothing()
     QCOMPARE(error->kind(), Kind::badAddress);
     QCOMPARE(SignIn::message(std::make_exception_ptr(*error)),
              QStringLiteral("That does not look like an email address."));
-    testsupport::settle();
-    QCOMPARE(int(host->requests().size()), 0);
+    // Only the later probe reached the host.
+    QVERIFY(clienttesting::laterRequestAnswered(host));
+    QCOMPARE(int(host->requests().size()), 1);
 }
 
 void TestSignInRequests::signInWithTheMailedCode()
@@ -161,8 +162,9 @@ void TestSignInRequests::badCodeSendsNothing()
     const auto error = failure<SignIn::Failure>(client.redeemSignInCode(kEmail, code));
     QVERIFY(error);
     QCOMPARE(error->kind(), Kind::wrongCode);
-    testsupport::settle();
-    QCOMPARE(int(host->requests().size()), 0);
+    // Only the later probe reached the host.
+    QVERIFY(clienttesting::laterRequestAnswered(host));
+    QCOMPARE(int(host->requests().size()), 1);
 }
 
 void TestSignInRequests::wrongCodesThenTooManyTries()
@@ -285,8 +287,9 @@ void TestSignInRequests::pastedTextWithoutTokenSendsNothing()
         QVERIFY2(error, qPrintable(pasted));
         QCOMPARE(error->kind(), Kind::noToken);
     }
-    testsupport::settle();
-    QCOMPARE(int(host->requests().size()), 0);
+    // Only the later probe reached the host.
+    QVERIFY(clienttesting::laterRequestAnswered(host));
+    QCOMPARE(int(host->requests().size()), 1);
 }
 
 void TestSignInRequests::currentAccount()
@@ -295,8 +298,9 @@ void TestSignInRequests::currentAccount()
     VirtualClock clock;
     const auto anonymous = clienttesting::clientFor(host, clock, QString());
     QVERIFY(!await(anonymous.currentAccount()));
-    testsupport::settle();
-    QCOMPARE(int(host->requests().size()), 0);
+    // Only the later probe reached the host.
+    QVERIFY(clienttesting::laterRequestAnswered(host));
+    QCOMPARE(int(host->requests().size()), 1);
 
     const auto client = clienttesting::clientFor(host, clock);
     const auto account = await(client.currentAccount());

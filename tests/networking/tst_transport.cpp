@@ -198,7 +198,7 @@ void TestTransport::aChangeOnAWarmConnectionThatClosesUnansweredReachesTheHostOn
     QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(clock.pending(), 0);
     clock.advance(60'000);
-    testsupport::settle(40);
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     const auto changes = host->requests("POST", "/v1/stories");
     QCOMPARE(changes.size(), size_t(1));
     // It went out on a connection of its own, never on the warm one.
@@ -225,7 +225,7 @@ void TestTransport::aReadOnAStaleKeptConnectionIsSentAtMostTwice()
     // unanswered: that was the one retry, there is no other.
     QCOMPARE(clock.pending(), 0);
     clock.advance(60'000);
-    testsupport::settle(40);
+    QVERIFY(clienttesting::laterRequestAnswered(host));
     const auto seen = host->requests("GET", "/v1/library");
     QCOMPARE(seen.size(), size_t(3));
     QCOMPARE(seen.at(1).peerPort, seen.at(0).peerPort);

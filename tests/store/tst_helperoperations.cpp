@@ -1,6 +1,7 @@
 #include "faults.h"
 #include "helper/storyhelper.h"
 #include "hoststate.h"
+#include "laterrequest.h"
 #include "pendingtask.h"
 #include "storeharness.h"
 #include "stories.h"
@@ -92,8 +93,11 @@ private slots:
         QVERIFY(closed.helper().exchanges().isEmpty());
         finish(closed.store().loadHelperConversation());
         finish(closed.store().startHelperOver());
-        QTest::qWait(50);
-        QCOMPARE(int(closed.h.host().requests().size()), 0);
+        // Only the later library read reached the host.
+        QVERIFY(testsupport::laterRequestAnswered(closed.store()));
+        const auto sent = closed.h.host().requests();
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent.front().path, std::string("/v1/stories"));
 
         Helping t;
         t.script("Hold on", Script{.lines = {line(Json{{"kind", "working"}, {"action", "Looking"}})},

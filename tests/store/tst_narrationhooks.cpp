@@ -314,7 +314,9 @@ void TestNarrationHooks::aKeyChangeEndsReadingAndCatalog()
     QTRY_COMPARE(hooks.narrator().speech(), Speech::silent());
     QCOMPARE(hooks.narrator().catalog(), VoiceCatalog::empty());
     held->release();
-    testsupport::settle(100);
+    // The released answer is in once a later request is answered (the
+    // host's health: after a sign-out a library read would be refused).
+    QVERIFY(testsupport::laterHealthAnswered(hooks.h.hostEndpoint()));
     QCOMPARE(hooks.narrator().speech(), Speech::silent());
     QCOMPARE(hooks.audio.state().made, 0);
     QCOMPARE(hooks.narrator().trouble(), std::nullopt);

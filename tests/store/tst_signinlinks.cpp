@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "laterrequest.h"
 
 #include "hoststate.h"
 
@@ -148,8 +149,11 @@ void TestSignInLinks::linksWithoutAWellFormedTokenDoNothing()
     QSignalSpy states(&store, &StoryStore::signInStateChanged);
     QSignalSpy returns(&store, &StoryStore::billingReturnChanged);
     finish(store.receive(QUrl(link)));
-    testsupport::settle();
-    QCOMPARE(int(harness.host().requests().size()), 0);
+    // Once the host has answered a later health probe of the test's own,
+    // that probe is all it received.
+    QVERIFY(testsupport::laterHealthAnswered(harness.hostEndpoint()));
+    QCOMPARE(int(harness.host().requests().size()), 1);
+    QCOMPARE(harness.host().count("GET", "/v1/health"), 1);
     QCOMPARE(states.count(), 0);
     QCOMPARE(returns.count(), 0);
     QVERIFY(!store.showsAccount());
@@ -216,8 +220,9 @@ void TestSignInLinks::linkWhileSignedInWaitsForTheReader()
     store.declineSignInSwitch();
     QVERIFY(!store.signInSwitchPending());
     finish(store.confirmSignInSwitch());
-    testsupport::settle();
-    QCOMPARE(int(host.requests().size()), 0);
+    QVERIFY(testsupport::laterHealthAnswered(harness.hostEndpoint()));
+    QCOMPARE(int(host.requests().size()), 1);
+    QCOMPARE(host.count("GET", "/v1/health"), 1);
     QCOMPARE(store.accessKey(), key);
 
     // Asked again and confirmed: redeemed once, and the store switches keys.

@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "laterrequest.h"
 
 #include "changenotreread.h"
 #include "drafting/bundledlibrary.h"
@@ -457,7 +458,7 @@ void TestStoryCreation::beginOpening()
         QCOMPARE(body.value("mode").toString(), QString("continue"));
         QCOMPARE(body.value("text").toString(QStringLiteral("absent")), QString());
     } else {
-        testsupport::settle();
+        QVERIFY(testsupport::laterRequestAnswered(store));
         QCOMPARE(harness.host().count("POST", "/v1/stories/:id/turns"), 0);
     }
 }
@@ -509,7 +510,7 @@ void TestStoryCreation::oldPassageNeverReachesTheNewStory()
     control->send(storyhost::Json{{"type", "turn"}, {"turn", turn}}.dump() + "\n");
     control->send(R"({"type":"done","revision":4})" "\n");
     control->end();
-    testsupport::settle(200);
+    QVERIFY(testsupport::laterRequestAnswered(store));
     QCOMPARE(store.story()->id, QString("story_new_1"));
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.generation());

@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "laterrequest.h"
 
 #include "drafting/draftstore.h"
 
@@ -67,11 +68,13 @@ void TestStoryStore::creationWithoutSavedKeyRequiresSignIn()
     QVERIFY(!signedIn.store().requiresSignIn());
     QCOMPARE(signedIn.store().accessKey(), testKey);
 
-    // Making a store sends nothing at all.
-    testsupport::settle();
+    // Making a store sends nothing at all: once the host has answered a
+    // later health probe of the test's own, that probe is all it received.
+    QVERIFY(testsupport::laterHealthAnswered(signedIn.harness.hostEndpoint()));
     QCOMPARE(signedOut.fake->calls().size(), 0);
     QCOMPARE(signedIn.fake->calls().size(), 0);
-    QCOMPARE(int(signedIn.harness.host().requests().size()), 0);
+    QCOMPARE(int(signedIn.harness.host().requests().size()), 1);
+    QCOMPARE(signedIn.harness.host().count("GET", "/v1/health"), 1);
 }
 
 void TestStoryStore::creationWithSavedKeyTakesItsIdentityAndRecovery()
@@ -88,8 +91,9 @@ void TestStoryStore::creationWithSavedKeyTakesItsIdentityAndRecovery()
     QCOMPARE(store.draftIdentity(), QString("acct_7"));
     QVERIFY(store.creationRecovery());
     QCOMPARE(store.creationRecovery()->title, QString("The Salt Road"));
-    testsupport::settle();
-    QCOMPARE(int(harness.host().requests().size()), 0);
+    QVERIFY(testsupport::laterHealthAnswered(harness.hostEndpoint()));
+    QCOMPARE(int(harness.host().requests().size()), 1);
+    QCOMPARE(harness.host().count("GET", "/v1/health"), 1);
 }
 
 void TestStoryStore::unreadableRecoveryCopyGivesNone()

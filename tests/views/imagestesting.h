@@ -7,6 +7,7 @@
 #include "demoimages.h"
 #include "developertools.h"
 #include "hoststate.h"
+#include "laterrequest.h"
 #include "pendingtask.h"
 #include "storeharness.h"
 #include "stories.h"

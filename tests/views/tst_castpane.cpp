@@ -11,6 +11,7 @@
 #include "faults.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "laterrequest.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "inklabel.h"
@@ -413,7 +414,7 @@ void TestCastPane::undecodableBytesLeaveTheEmptySquare()
     QTRY_VERIFY(s.find<CastPortraitImage>("cast.portrait.character_tobin"));
     auto* image = s.find<CastPortraitImage>("cast.portrait.character_tobin");
     QTRY_COMPARE(s.h.host().count("GET", "/v1/stories/:id/portraits/:characterId"), 1);
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(s.store()));
     QVERIFY(!image->hasImage());
     QVERIFY(s.find<QAbstractButton>("cast.portrait.redraw.character_tobin")->isVisibleTo(s.view.get()));
     QVERIFY(s.find<QAbstractButton>("cast.portrait.remove.character_tobin")->isVisibleTo(s.view.get()));

@@ -7,6 +7,7 @@
 #include "helper/storyhelper.h"
 #include "hoststate.h"
 #include "inkfield.h"
+#include "laterrequest.h"
 #include "longtext.h"
 #include "motionpreference.h"
 #include "notice.h"
@@ -446,8 +447,11 @@ private slots:
         QVERIFY(!s.helper().removal());
         QVERIFY(!s.view->removalCard()->isVisible());
         QCOMPARE(s.view->removalProblem(), HelperView::removalFailed);
-        QTest::qWait(30);
-        QCOMPARE(int(s.h.host().requests().size()), 0);
+        // Only the later library read reached the host.
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
+        const auto sent = s.h.host().requests();
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent.front().path, std::string("/v1/stories"));
     }
 
     void removalSendsNothingWhenItWouldMisfire_data()
@@ -712,12 +716,12 @@ private slots:
         s.type(typed);
         s.view->field()->setFocus();
         QTest::keyClick(s.view->field(), Qt::Key_Return);
-        QTest::qWait(50);
         if (sent) {
             QTRY_COMPARE(s.count("POST", "/v1/assist"), 1);
             QVERIFY(s.view->field()->toPlainText().isEmpty());
             QCOMPARE(s.helper().exchanges().last().question, QStringLiteral("Why?"));
         } else {
+            QVERIFY(testsupport::laterRequestAnswered(s.store()));
             QCOMPARE(s.count("POST", "/v1/assist"), 0);
             QCOMPARE(s.view->field()->toPlainText(), typed);
         }

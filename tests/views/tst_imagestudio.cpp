@@ -438,7 +438,7 @@ void TestImageStudio::openingAsksAsTheConnectionAllows()
     o.window->show();
     QTRY_COMPARE(o.count("GET", capabilitiesRoute), capabilityAsks);
     QTRY_COMPARE(o.count("GET", jobsRoute), jobAsks);
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QCOMPARE(o.count("GET", capabilitiesRoute), capabilityAsks);
     QCOMPARE(o.count("GET", jobsRoute), jobAsks);
     QCOMPARE(studio->notice()->isVisible(), !(probe && comfy));
@@ -470,7 +470,7 @@ void TestImageStudio::notReadyDisablesEveryControl()
         QVERIFY2(!button->isEnabled(), qPrintable(button->objectName() + " " + button->accessibleName()));
     click(studio->window()->findChild<SelectChip*>("images.frequency.lavish"));
     click(studio->directButton());
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QCOMPARE(o.count("PATCH", settingsRoute), 0);
     QCOMPARE(o.count("POST", directorRoute), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "announcer.h"
 #include "emberbutton.h"
+#include "laterrequest.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "inspector/inspectorrows.h"
@@ -324,7 +325,7 @@ private slots:
         s.view->setRemovingCompanion(1);
         QTest::keyClick(s.view->removalBox(), Qt::Key_Escape);
         QVERIFY(!s.view->removingCompanion());
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterRequestAnswered(s.o.store()));
         QCOMPARE(s.o.h.host().count("PATCH", castRoute), 0);
     }
 

@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "faults.h"
 #include "glyphbutton.h"
+#include "laterrequest.h"
 #include "hoststate.h"
 #include "jsonsettings.h"
 #include "library/emptyshelf.h"
@@ -611,7 +612,7 @@ private slots:
         // The dialog deletes itself as it closes; what was chosen was read before.
         QTRY_VERIFY(!dialog);
         if (bytes.isEmpty()) {
-            testsupport::settle(100);
+            QVERIFY(testsupport::laterRequestAnswered(h.store()));
             QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
             QVERIFY(!h.store().isBusy(Store::Busy::transferring));
             return;

@@ -6,6 +6,7 @@
 #include "emberbutton.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
+#include "laterrequest.h"
 #include "inklabel.h"
 #include "passagefixtures.h"
 #include "picturebudget.h"
@@ -402,7 +403,8 @@ private slots:
         held->release();
         QTRY_VERIFY(view.box()->hasPicture());
         QTRY_COMPARE(v.sent("GET", "/v1/stories/:id/images/:imageId").size(), size_t(2));
-        QTest::qWait(50);
+        // Both answers are in once a later request is answered: the late one was dropped.
+        QVERIFY(testsupport::laterRequestAnswered(v.store()));
         QCOMPARE(view.box()->aspect(), 3.0);
         QCOMPARE(view.box()->picture().size(), QSize(300, 100));
         // And from a drawn picture to another: the new one replaces it (the

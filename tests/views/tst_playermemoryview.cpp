@@ -6,6 +6,7 @@
 #include "faults.h"
 #include "hoststate.h"
 #include "inklabel.h"
+#include "laterrequest.h"
 #include "stories.h"
 #include "pendingtask.h"
 #include "testsupport.h"
@@ -56,6 +57,8 @@ struct Editor {
         find<QPlainTextEdit>(QStringLiteral("playerMemory.") + field)->setPlainText(text);
     }
     void settle() { QTRY_VERIFY(!view->isBusy()); }
+    // The barrier before a claim that the editor sent nothing more.
+    bool laterRequestAnswered() { return testsupport::laterHealthAnswered(*HostEndpoint::make(host.baseUrl())); }
     std::vector<Request> sent(const std::string& method)
     {
         std::vector<Request> out;
@@ -227,6 +230,7 @@ void TestPlayerMemoryView::limits()
     e.type(field, text);
     e.click("playerMemory.save");
     e.settle();
+    QVERIFY(e.laterRequestAnswered());
     QCOMPARE(e.sent("PUT").size(), size_t(sent ? 1 : 0));
     if (sent) {
         QCOMPARE(QString::fromStdString(e.lastBody("PUT")[field.toStdString()].get<std::string>()), text);
@@ -365,6 +369,7 @@ void TestPlayerMemoryView::aSecondPressWhileBusyDoesNothing()
     QVERIFY(e.dialog->isVisible());
     held->release();
     e.settle();
+    QVERIFY(e.laterRequestAnswered());
     QCOMPARE(e.sent("PUT").size(), size_t(1));
 }
 

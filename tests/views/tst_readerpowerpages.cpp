@@ -4,6 +4,7 @@
 
 #include "toggleswitch.h"
 #include "emberbutton.h"
+#include "laterrequest.h"
 #include "inkfield.h"
 #include "powers/hearthpage.h"
 #include "powers/keepdraft.h"
@@ -488,7 +489,8 @@ private slots:
         p.find(QStringLiteral("keepsake.remove.k1"))->click();
         QTRY_COMPARE(held->arrived(), 1);
         page->remove(p.store().story()->reader->keepsakes.front());
-        p.settle();
+        QVERIFY(testsupport::laterRequestAnswered(p.store()));
+        QCOMPARE(held->arrived(), 1);
         held->release();
         QTRY_VERIFY(!p.find(QStringLiteral("keepsake.remove.k1")));
         QCOMPARE(p.host().count("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId"), 1);
@@ -670,7 +672,7 @@ private slots:
                  QStringLiteral("This may already be saved in the story you left. Check it before "
                                 "doing it again."));
         QVERIFY(p.chosen.isEmpty());
-        p.settle();
+        QVERIFY(testsupport::laterRequestAnswered(p.store()));
         QCOMPARE(p.host().count("GET", "/v1/stories/:id/savepoints"), reads);
     }
 

@@ -6,6 +6,7 @@
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "inkfield.h"
+#include "laterrequest.h"
 #include "powers/directorpage.h"
 #include "powers/forkpage.h"
 #include "powers/readerpowerspresentation.h"
@@ -189,7 +190,7 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QTRY_VERIFY(!s.dialog());
         QVERIFY(!s.holder.target());
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 0);
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/fork"), 0);
     }
@@ -288,7 +289,7 @@ private slots:
         held->release();
         QTRY_VERIFY(!s.holder.openingPath());
         QTRY_COMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 1);
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 1);
         s.waitForQuiet();
     }
@@ -394,7 +395,7 @@ private slots:
                      QStringLiteral("This passage is no longer on the current path."));
         QVERIFY(s.dialog());
         QVERIFY(!page->isBusy());
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 0);
     }
 
@@ -414,7 +415,7 @@ private slots:
         QVERIFY(s.dialog());
         QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
         QCOMPARE(page->directionField()->text(), QStringLiteral("keep me"));
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
         QCOMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 0);
     }
 

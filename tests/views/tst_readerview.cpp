@@ -4,6 +4,7 @@
 #include "readingtesting.h"
 
 #include "glyphbutton.h"
+#include "laterrequest.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
@@ -200,7 +201,7 @@ private slots:
     void thePausePageWaitsForTheOpenedPath()
     {
         Frame f([](Json& story) { story["reader"] = restMarker(); }, true);
-        QTest::qWait(20);
+        QVERIFY(testsupport::laterRequestAnswered(f.h.store()));
         QVERIFY(!f.powers.target());
         f.powers.setOpeningPath(std::nullopt);
         QTRY_VERIFY(f.powers.target().has_value());
@@ -210,7 +211,7 @@ private slots:
     void aRestMarkerSetWhileOpen()
     {
         Frame f;
-        QTest::qWait(20);
+        QVERIFY(testsupport::laterRequestAnswered(f.h.store()));
         QVERIFY(!f.powers.target());
         {
             auto guard = f.h.host().lock();

@@ -2,6 +2,7 @@
 #include "faults.h"
 #include "hoststate.h"
 #include "inkfield.h"
+#include "laterrequest.h"
 #include "notice.h"
 #include "pendingtask.h"
 #include "signin/signinview.h"
@@ -248,7 +249,7 @@ private slots:
         QTest::keyClick(s.line(s.code()), Qt::Key_Return);
         QVERIFY(!s.view->isWorking());
         QVERIFY(!s.redeem()->isEnabled());
-        QTest::qWait(50);
+        QVERIFY(testsupport::laterHealthAnswered(s.harness.hostEndpoint()));
         QCOMPARE(s.host().count("POST", kCode), 0);
         QVERIFY(s.problem()->isHidden());
     }
@@ -357,10 +358,11 @@ private slots:
             QVERIFY2(!s.find<QWidget>(name)->isEnabled(), name);
         s.typeInto(s.code(), "123456");
         QVERIFY(!s.view->isWorking());
-        QTest::qWait(30);
-        QCOMPARE(s.host().count("POST", kCode), 0);
         health->release();
         QVERIFY(accepting.waitUntilDone());
+        // The sign-in's health was answered after the code was typed: a
+        // redemption set off by the typing would have reached the host first.
+        QCOMPARE(s.host().count("POST", kCode), 0);
         // Signed in: the screen dismissed itself.
         QVERIFY(store.signInState().account());
         QCOMPARE(s.dismissals, 1);

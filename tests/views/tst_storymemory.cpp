@@ -4,6 +4,7 @@
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
+#include "laterrequest.h"
 #include "faults.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storymemoryview.h"
@@ -226,8 +227,8 @@ private slots:
         s.o.setHostMemory(QStringLiteral("stale"));
         QSignalSpy shown(s.view.get(), &StoryMemoryView::shownChanged);
         held->release();
-        // Loopback answers in well under this; the older read must change nothing when it lands.
-        QTest::qWait(400);
+        // The older read has landed once a later request is answered: it must change nothing.
+        QVERIFY(testsupport::laterRequestAnswered(s.o.store()));
         QCOMPARE(shown.size(), 0);
         QCOMPARE(s.view->memory()->memory, QStringLiteral("newest"));
     }

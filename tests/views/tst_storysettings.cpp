@@ -22,6 +22,7 @@
 #include "toggleswitch.h"
 #include "wheeltesting.h"
 #include "emberbutton.h"
+#include "laterrequest.h"
 #include "voices.h"
 #include "demosettings.h"
 #include "disclosure.h"
@@ -712,7 +713,7 @@ void TestStorySettings::voicesRowsAndChoices()
     QTest::mouseClick(find(section.pickerSheet(), QStringLiteral("voices.done")), Qt::LeftButton);
     QTRY_VERIFY(!section.pickerSheet());
     QVERIFY(!section.casting());
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QCOMPARE(o.sent().size(), 3);
 }
 

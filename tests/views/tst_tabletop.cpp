@@ -6,6 +6,7 @@
 #include "emberbutton.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
+#include "laterrequest.h"
 #include "powers/charactersheeteditor.h"
 #include "powers/directorpage.h"
 #include "powers/readerpowerspresentation.h"
@@ -1106,7 +1107,7 @@ private slots:
         QCOMPARE(page->verticalScrollBar()->value(), scrolled);
         QCOMPARE(s.dialog()->childAt(at), roll);
         clickAt(window, at, start + 80);
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
 
         QCOMPARE(s.h.host().count("POST", "/v1/stories/:id/rolls"), 1);
         QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
@@ -1141,7 +1142,7 @@ private slots:
         const QPoint there = write->mapTo(s.dialog(), write->rect().center());
         QCOMPARE(s.dialog()->childAt(there), write);
         clickAt(window, there, start + 120);
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
         QCOMPARE(s.h.host().count("POST", turnsRoute), 0);
         QVERIFY(s.dialog() && s.dialog()->isVisible());
         // ...but a later click writes the result.
@@ -1159,10 +1160,10 @@ private slots:
         s.find(QStringLiteral("game.save"))->click();
         QTRY_COMPARE(s.h.host().count("PATCH", "/v1/stories/:id/game"), 1);
         QTest::keyClick(s.dialog(), Qt::Key_Escape);
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
         QVERIFY(s.dialog() && s.dialog()->isVisible());
         s.dialog()->close();
-        s.settle();
+        QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
         QVERIFY(s.dialog() && s.dialog()->isVisible());
         s.view()->doneButton()->click();
         QTRY_VERIFY(!s.dialog());

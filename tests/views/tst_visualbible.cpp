@@ -209,7 +209,7 @@ void TestVisualBible::openingAsksForCapabilitiesThenTheBible()
     view = o.open();
     QCOMPARE(view->body(), VisualBibleView::Body::bible);
     QCOMPARE(view->canonicalField()->text(), QStringLiteral("Grey braid"));
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QCOMPARE(o.count("GET", capabilitiesRoute), 0);
     QCOMPARE(o.count("GET", bibleRoute), 0);
 }
@@ -326,7 +326,7 @@ void TestVisualBible::candidatesExistOnlyWhileOpen()
     VisualBibleView* view = o.open();
     ApprovalRow* portrait = view->approvalRow(ShotKind::portrait);
     QTRY_VERIFY(portrait->approvedThumb()->hasPicture());
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QCOMPARE(o.count("GET", pictureRoute), 1); // the approved picture only
     QVERIFY(portrait->candidateThumbs().isEmpty());
     click(portrait->candidatesSection()->header());
@@ -341,7 +341,7 @@ void TestVisualBible::candidatesExistOnlyWhileOpen()
     click(portrait->candidatesSection()->header());
     QCOMPARE(portrait->candidateThumbs().size(), 2);
     QTRY_VERIFY(portrait->candidateThumbs()[1]->hasPicture());
-    QTest::qWait(50);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     // p1 from the cache again; p2 (not a picture, but bytes) from the cache too.
     QCOMPARE(o.count("GET", pictureRoute), 2);
 }
@@ -365,7 +365,7 @@ void TestVisualBible::aLatePictureForAnOldIDChangesNothing()
     thumb->setImageID("missing");
     held->release();
     QTRY_COMPARE(o.count("GET", pictureRoute), 3);
-    QTest::qWait(100);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     // "slow" came late and was dropped; "missing" has no bytes: the spinner shows.
     QVERIFY(!thumb->hasPicture());
     QCOMPARE(thumb->fetches(), 3);
@@ -397,7 +397,7 @@ void TestVisualBible::rerollAndItsQueuedNothingPill()
     o.host().script("POST", directorRoute, storyhost::Response::error(500, "broken", "No."));
     click(portrait->rerollButton());
     QTRY_VERIFY(!portrait->rerollButton()->isBusy());
-    QTest::qWait(20);
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
     QVERIFY(!portrait->queuedNothingPill()->isVisible());
 
     o.host().script("POST", directorRoute, storyhost::Response::json(200, Json{{"jobs", Json::array()}}));

@@ -6,7 +6,9 @@
 // a request the app was going to send is in the host's log, so a count taken
 // then fails when the unwanted request was merely late.
 
+#include "hostendpoint.h"
 #include "pendingtask.h"
+#include "storyclient.h"
 #include "storystore.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,17 @@ namespace testsupport {
 {
     QCoreApplication::processEvents();
     Pending<void> later(store.refreshLibrary());
+    return later.waitUntilDone();
+}
+
+// The same barrier where nobody is signed in, so that a library read would be
+// refused and end the session the screen is showing: the host's health, asked
+// with a client of the test's own, leaves after anything the app had set off.
+[[nodiscard]] inline bool laterHealthAnswered(const HostEndpoint& host)
+{
+    QCoreApplication::processEvents();
+    const StoryClient client(host, QString());
+    Pending<QByteArray> later(client.sendForBytes(client.healthProbeRequest()));
     return later.waitUntilDone();
 }
 
