@@ -8,6 +8,15 @@
 
 namespace {
 
+// The window a modal chain starts from: a sheet over a sheet belongs to the
+// same one.
+QWidget* rootOf(QWidget* window)
+{
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
 bool belongsTo(const QWidget* modal, const QWidget* window)
 {
     for (const QWidget* up = modal->parentWidget(); up; up = up->parentWidget())
@@ -41,20 +50,33 @@ bool WindowFront::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        // The window system has not yet moved the keyboard elsewhere.
-        if (widget->isWindow() && m_shown.contains(widget) && QApplication::activeWindow() == widget)
+        // The toolkit lets go of a window's activation as it hides it, before
+        // this event: the last window activated says whether it had the keyboard.
+        const bool hadKeyboard = QApplication::activeWindow() == widget
+                                 || (!QApplication::activeWindow() && m_lastActive == widget);
+        if (widget->isWindow() && m_shown.contains(widget) && hadKeyboard)
             if (QWidget* owner = widget->parentWidget())
                 passKeyboardOn(widget, owner->window());
+    } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) {
+            m_lastActive = widget;
+            // A window a newer sheet or alert blocks takes no keys. The
+            // keyboard lands there all the same when the window manager falls
+            // back to the window under a closed alert, or when the toolkit
+            // hands a blocked window's focus to the window its alert belongs
+            // to rather than to the alert: it goes on to the topmost.
+            const QList<QWidget*> order = stack(rootOf(widget));
+            if (order.last() != widget && order.contains(widget))
+                passKeyboardOn(nullptr, widget);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
 void WindowFront::passKeyboardOn(QWidget* hidden, QWidget* window)
 {
-    // The window the modal chain starts from: a sheet over a sheet belongs to
-    // the same one.
-    while (window->parentWidget())
-        window = window->parentWidget()->window();
+    window = rootOf(window);
     // Once the hidden one is gone (it may be deleted on close).
     QTimer::singleShot(0, this, [this, gone = QPointer<QWidget>(hidden), target = QPointer<QWidget>(window)] {
         if (!target || !target->isVisible())

@@ -10,7 +10,9 @@
 // When the sheet or alert that has the keyboard goes, the keyboard goes to
 // the topmost of those left (or the window itself), rather than wherever
 // the window manager falls back to: a window blocked by a sheet takes no
-// keys or clicks, and a sheet left behind it could not be reached.
+// keys or clicks, and a sheet left behind it could not be reached. For the
+// same reason, when the window manager or the toolkit activates a window
+// that a newer sheet or alert blocks, the keyboard goes on to the topmost.
 
 #include <QList>
 #include <QObject>
@@ -39,4 +41,6 @@ private:
     void passKeyboardOn(QWidget* hidden, QWidget* window);
 
     QList<QPointer<QWidget>> m_shown;
+    // The application's window the toolkit activated last.
+    QPointer<QWidget> m_lastActive;
 };

@@ -345,6 +345,27 @@ private slots:
         QCOMPARE(a.app->front().stack(a.app->mainWindow()).last(), static_cast<QWidget*>(sheet));
     }
 
+    // The window manager gives the keyboard to the main window while a sheet
+    // blocks it (its fall-back once an alert over both goes): the keyboard
+    // goes on to the sheet, where keys reach it, and stays there.
+    void aBlockedWindowGivenTheKeyboardPassesItToItsSheet()
+    {
+        App a;
+        a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
+        a.app->show();
+        QTRY_VERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
+        QDialog* sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+
+        a.app->mainWindow()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QVERIFY(testsupport::laterRequestAnswered(a.store()));
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(!a.store().showsAccount());
+    }
+
     void becomingActiveAgainReconnects()
     {
         App a;

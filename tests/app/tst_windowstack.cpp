@@ -2,15 +2,16 @@
 // sheet or a question as the window first shows, and the update alert comes
 // up over them: the window manager must keep each above the main window, the
 // newest on top, and once the alert is put away with "Later" the sheet is
-// still over the window, where the reader's click and keys reach it, and
-// then clicks reach the window. Window managers stack a
-// dialog by its owner only if the owner was already on screen when the
-// dialog was mapped, which an offscreen test cannot show; so this program
-// runs on an X server of its own with openbox, both started before the
-// application connects, and reads the stack and the focus from the X server
-// (_NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW) while the keys and clicks
-// go through the server's XTest extension (xdotool). Without the X server or
-// openbox it is skipped, saying which is missing.
+// still over the window and has the keyboard back: the reader's next keys
+// reach it with no click first, and then clicks reach the window. Window
+// managers stack a dialog by its owner only if the owner was already on
+// screen when the dialog was mapped, which an offscreen test cannot show; so
+// this program runs on an X server of its own with openbox, both started
+// before the application connects, and reads the stack and the focus from
+// the X server (_NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW, the input
+// focus) while the keys and clicks go through the server's XTest extension
+// (xdotool). Without the X server or openbox it is skipped, saying which is
+// missing.
 
 #include "account/accountview.h"
 #include "apptesting.h"
@@ -198,6 +199,16 @@ QList<WId> stacking()
                                                   QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
 }
 
+// The window the X server sends key presses to.
+WId focusedWindow()
+{
+    bool ok = false;
+    const WId id = x(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")})
+                       .trimmed()
+                       .toULongLong(&ok);
+    return ok ? id : 0;
+}
+
 // The window the window manager gave the keyboard to.
 WId activeWindow()
 {
@@ -324,11 +335,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), alert->winId(), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), alert);
 
-        // "Later", pressed as the reader does: the sheet stays over the window,
-        // where a click reaches it and gives it the keyboard.
+        // "Later", pressed as the reader does: the sheet stays over the window
+        // and takes the keyboard back, with no click: the server sends the
+        // next keys to it, and they reach it (Tab moves its focus).
         pressKey(QStringLiteral("Escape"));
         QTRY_VERIFY(!alerts.updateBox());
         QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet}), stackDescribed({window, sheet}), xPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sheet->winId(), xPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), sheet->winId(), xPatience);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QWidget* const focusBefore = QApplication::focusWidget();
+        pressKey(QStringLiteral("Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != focusBefore);
+        QCOMPARE(QApplication::focusWidget()->window(), sheet);
+        QCOMPARE(focusedWindow(), sheet->winId());
+        // A click reaches it too, and leaves it the keyboard.
         clickAt(sheet, QPoint(6, 6));
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), sheet->winId(), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), sheet);
