@@ -22,6 +22,7 @@
 #endif
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,14 @@ private:
         services.runningBuild = 1;
         services.secrets = std::make_unique<SystemKeychain>();
         auto app = std::make_unique<QuillmereApp>(std::move(services));
+        // However the case ends, the app goes first and the work it leaves
+        // waiting (a probe waiting on the store) is let run to its end: a
+        // wait whose store has gone goes on from the event loop, which this
+        // row's process would otherwise leave before it ran.
+        const auto quit = qScopeGuard([&app] {
+            app.reset();
+            QCoreApplication::sendPostedEvents();
+        });
         app->show();
         StoryStore& store = app->store();
         QTRY_VERIFY(store.connection().isReady());
