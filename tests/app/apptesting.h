@@ -98,7 +98,7 @@ struct RunningApp {
         [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
     }
     explicit RunningApp(Deferred) { signIn(); }
-    ~RunningApp() { app.reset(); }
+    ~RunningApp() { quit(); }
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
 
@@ -111,7 +111,14 @@ struct RunningApp {
     }
     // Quits the app, as the reader does or as a crash does: nothing is asked
     // of the host on the way out that the app would not ask at its end.
-    void quit() { app.reset(); }
+    // What the app left waiting on its store goes on from the event loop
+    // once the store has gone: it runs here, while the host and the clock it
+    // may still touch are there, not in a loop that may never come.
+    void quit()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents();
+    }
     // Quits the app if it runs and starts it again with the same services.
     void relaunch()
     {
