@@ -75,6 +75,20 @@ struct App {
     RootView* root() { return app->mainWindow()->root(); }
 };
 
+// The account sheet a checkout link given at launch opens as the window
+// first shows, once it has the keyboard; null when it never came.
+QDialog* accountSheetAtLaunch(App& a)
+{
+    a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
+    a.app->show();
+    QDialog* sheet = nullptr;
+    const auto found = [&] {
+        sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
+        return sheet && QApplication::activeWindow() == sheet;
+    };
+    return QTest::qWaitFor(found, 5000) ? sheet : nullptr;
+}
+
 } // namespace
 
 // The application as a whole: start-up, links before and after the window,
@@ -337,11 +351,8 @@ private slots:
     void aSheetOpenedAtLaunchEndsAboveTheWindow()
     {
         App a;
-        a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
-        a.app->show();
-        QTRY_VERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
-        QDialog* sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QDialog* sheet = accountSheetAtLaunch(a);
+        QVERIFY(sheet);
         QCOMPARE(a.app->front().stack(a.app->mainWindow()).last(), static_cast<QWidget*>(sheet));
     }
 
@@ -351,11 +362,8 @@ private slots:
     void aBlockedWindowGivenTheKeyboardPassesItToItsSheet()
     {
         App a;
-        a.app->deliver({QUrl(QStringLiteral("quillmere://checkout?result=done"))});
-        a.app->show();
-        QTRY_VERIFY(a.root()->findChild<QDialog*>(QStringLiteral("sheet.account")));
-        QDialog* sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QDialog* sheet = accountSheetAtLaunch(a);
+        QVERIFY(sheet);
 
         a.app->mainWindow()->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));

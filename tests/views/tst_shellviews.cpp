@@ -172,7 +172,9 @@ private slots:
         }
         QVERIFY(first.isDone());
         QCOMPARE(h.store().connection().state(), Connection::State::unreachable);
-        QCOMPARE(view.statusLine()->line()->text(), QStringLiteral("Quillmere is unavailable"));
+        // The line shows what fits of its width, which its layout gives it
+        // once the line, hidden while the host answered, shows again.
+        QTRY_COMPARE(view.statusLine()->line()->text(), QStringLiteral("Quillmere is unavailable"));
         const int before = h.host().count("GET", "/v1/health");
         QTest::mouseClick(view.actionButton(), Qt::LeftButton);
         QCOMPARE(h.store().connection().state(), Connection::State::probing);
