@@ -65,6 +65,39 @@ private slots:
         QTEST(ComposerView::canCommit(generating, ready, mode, text), "can");
     }
 
+    // Asked on every change of a field that may hold a megabyte, the button
+    // reads the field's blocks, not its whole text, by the same rule: held
+    // long, texts are broken into blocks at spaces and between characters.
+    void theSendButtonFollowsWhetherTheFieldHoldsWriting_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString spaces = QString(20000, u' ');
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank lines") << QStringLiteral(" \n\n\t\n ");
+        QTest::newRow("other spaces") << QStringLiteral("\u3000\u00a0\u2028\u2003");
+        QTest::newRow("long blank") << spaces + QStringLiteral("\n") + spaces;
+        QTest::newRow("long blank, then a letter") << spaces + QStringLiteral("\n") + spaces + QStringLiteral("x");
+        QTest::newRow("a letter, then long blank") << QStringLiteral("\n x") + spaces;
+        QTest::newRow("long token") << QString(30000, u'k');
+        QTest::newRow("long ideographs, spaced") << QString(20000, QChar(0x4e00)) + QStringLiteral("\u3000");
+    }
+    void theSendButtonFollowsWhetherTheFieldHoldsWriting()
+    {
+        QFETCH(QString, text);
+        Reading r(2);
+        r.composer->field()->setText(text);
+        QCOMPARE(r.composer->text(), text);
+        QCOMPARE(r.composer->commitButton()->isEnabled(), ComposerView::canCommit(false, true, Mode::act, text));
+        // And as typed after it.
+        r.composer->field()->setFocus();
+        r.composer->field()->moveCursor(QTextCursor::End);
+        QTest::keyClick(r.composer->field(), Qt::Key_Space);
+        QCOMPARE(r.composer->commitButton()->isEnabled(),
+                 ComposerView::canCommit(false, true, Mode::act, text + QStringLiteral(" ")));
+        QTest::keyClick(r.composer->field(), Qt::Key_Q);
+        QVERIFY(r.composer->commitButton()->isEnabled());
+    }
+
     void theModeChipsAreOneStopThatArrowsCrossWithoutChoosing()
     {
         Reading r(2);

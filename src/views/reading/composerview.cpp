@@ -22,8 +22,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -63,6 +67,30 @@ QCoro::Task<> rereadAfterStop(QPointer<StoryStore> store)
     co_await store->refreshStory();
 }
 
+// Whether the document holds a character other than a space (as
+// QString::isSpace reads it): its text trimmed is not empty. Read block by
+// block from the start and stopped at the first such character, never the
+// whole text copied: the field may hold a megabyte, asked on every change.
+// A break between blocks reads as a space or as nothing.
+bool holdsWriting(const QTextDocument* document)
+{
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QString held = b.text();
+        if (std::any_of(held.cbegin(), held.cend(), [](QChar c) { return !c.isSpace(); }))
+            return true;
+    }
+    return false;
+}
+
+bool mayCommit(bool generating, bool connectionReady, Domain::ActionMode mode, const std::function<bool()>& written)
+{
+    if (generating || !connectionReady)
+        return false;
+    if (mode == Domain::ActionMode::continue_)
+        return true;
+    return written();
+}
+
 bool isSendKey(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -73,11 +101,7 @@ bool isSendKey(const QKeyEvent* key)
 
 bool ComposerView::canCommit(bool generating, bool connectionReady, Domain::ActionMode mode, const QString& text)
 {
-    if (generating || !connectionReady)
-        return false;
-    if (mode == Domain::ActionMode::continue_)
-        return true;
-    return !text.trimmed().isEmpty();
+    return mayCommit(generating, connectionReady, mode, [&text] { return !text.trimmed().isEmpty(); });
 }
 
 ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* parent)
@@ -212,7 +236,8 @@ bool ComposerView::isPromptShown() const
 
 bool ComposerView::canCommit() const
 {
-    return canCommit(m_store.isGenerating(), m_store.connection().isReady(), m_mode, text());
+    return mayCommit(m_store.isGenerating(), m_store.connection().isReady(), m_mode,
+                     [this] { return holdsWriting(m_field->document()); });
 }
 
 void ComposerView::setMode(Domain::ActionMode mode)
