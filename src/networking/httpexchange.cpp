@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QPointer>
@@ -49,9 +50,13 @@ bool isRedirect(int status)
 // The desktop's proxy for `url`. Asking costs tens of microseconds (a round
 // trip to the proxy library's thread), about what a request on a kept
 // connection costs in all, and the answer holds for a while: it is kept for
-// ten seconds per origin.
+// ten seconds per origin. A loopback address is this machine's own, which no
+// desktop proxy can reach, as browsers hold: it is not asked about.
 QNetworkProxy systemProxyFor(const QUrl& url)
 {
+    const QString name = url.host();
+    if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(name).isLoopback())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
     struct Known {
         QNetworkProxy proxy;
         QDeadlineTimer fresh;
