@@ -46,6 +46,51 @@ struct Break {
     bool replaces = false; // stands for the character at `at`
 };
 
+// The text of `line` around `from` to `to` (with `context` on each side, as a
+// boundary depends only on the characters near it), and where it starts.
+struct Around {
+    qsizetype start = 0;
+    QString part;
+};
+Around around(QStringView line, qsizetype from, qsizetype to)
+{
+    const qsizetype start = qMax<qsizetype>(0, from - context);
+    const qsizetype last = qMin(line.size(), to + context);
+    return {start, line.sliced(start, last - start).toString()};
+}
+
+// The first boundary of `type` at or after `from` and before `stop` that is
+// also a boundary between two clusters, if any.
+std::optional<qsizetype> firstIn(QStringView line, QTextBoundaryFinder::BoundaryType type, qsizetype from, qsizetype stop)
+{
+    const Around text = around(line, from, stop);
+    QTextBoundaryFinder finder(type, text.part);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text.part);
+    finder.setPosition(int(from - text.start - 1));
+    for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
+        const qsizetype at = text.start + p;
+        if (at >= stop)
+            break;
+        clusters.setPosition(int(p));
+        if (at >= from && clusters.isAtBoundary())
+            return at;
+    }
+    return std::nullopt;
+}
+
+// The first boundary between two clusters at or after `from` and before
+// `end`. A cluster may be long (a letter under many marks): looked for until
+// one ends.
+std::optional<qsizetype> firstClusterEnd(QStringView line, qsizetype from, qsizetype end)
+{
+    for (qsizetype reach = window;; reach *= 4) {
+        if (const auto at = firstIn(line, QTextBoundaryFinder::Grapheme, from, qMin(end, from + reach)))
+            return at;
+        if (from + reach >= end)
+            return std::nullopt;
+    }
+}
+
 // The first place at or after `from` and before `end` in `line` to break a
 // run without spaces: a line-break opportunity within `window`, else the
 // first boundary between two clusters. Never at the line's start, and never
@@ -56,42 +101,47 @@ std::optional<qsizetype> nextBetween(QStringView line, qsizetype from, qsizetype
     from = qMax<qsizetype>(1, from);
     if (from >= end)
         return std::nullopt;
-    // Judged on the text around the place: a boundary depends only on the
-    // characters near it.
-    const qsizetype start = qMax<qsizetype>(0, from - context);
-    const auto firstIn = [&](QTextBoundaryFinder::BoundaryType type, qsizetype reach) -> std::optional<qsizetype> {
-        const qsizetype stop = qMin(end, from + reach);
-        const qsizetype last = qMin(line.size(), stop + context);
-        const QString part = line.sliced(start, last - start).toString();
-        QTextBoundaryFinder finder(type, part);
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, part);
-        finder.setPosition(int(from - start - 1));
-        for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
-            const qsizetype at = start + p;
-            if (at >= stop)
-                break;
-            clusters.setPosition(int(p));
-            if (at >= from && clusters.isAtBoundary())
-                return at;
-        }
-        return std::nullopt;
-    };
-    if (const auto at = firstIn(QTextBoundaryFinder::Line, window))
+    if (const auto at = firstIn(line, QTextBoundaryFinder::Line, from, qMin(end, from + window)))
         return at;
-    // A cluster may be long (a letter under many marks): looked for until
-    // one ends.
-    for (qsizetype reach = window;; reach *= 4) {
-        if (const auto at = firstIn(QTextBoundaryFinder::Grapheme, reach))
-            return at;
-        if (from + reach >= end)
-            return std::nullopt;
+    return firstClusterEnd(line, from, end);
+}
+
+// Whether `text` is only ASCII letters and digits: between two of them is
+// never a line-break opportunity and always the end of a cluster, so a token
+// of them (a key, a hash) is cut anywhere without asking Unicode's rules,
+// which cost more than the rest of breaking it.
+bool lettersAndDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    });
+}
+
+// Where a piece of a run starting at `piece` ends. Qt lays out each line of a
+// stretch with nowhere to end a line (one long token) by reading on to the
+// end of its block, so such a stretch is held in shorter pieces, `tokenRun`
+// characters: where the text around that length offers no line-break
+// opportunity, the piece ends there, between two clusters. Otherwise it ends
+// `shortRun` characters on, as `nextBetween` finds.
+std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype end)
+{
+    const qsizetype early = qMax<qsizetype>(1, piece + tokenRun);
+    if (early < end) {
+        const qsizetype stop = qMin(end, early + window);
+        if (lettersAndDigits(line.sliced(early - 1, stop - early + 1)))
+            return early;
+        if (!firstIn(line, QTextBoundaryFinder::Line, early, stop))
+            return firstClusterEnd(line, early, end);
     }
+    return nextBetween(line, piece + shortRun, end);
 }
 
 // Where the runs without spaces of `line` longer than `longestRun` are broken
 // between two characters, in order: every `shortRun` characters or a little
-// more, the last piece of a run never longer than `longestRun`, so a block
-// held so is never broken again.
+// more (`tokenRun` in a stretch with nowhere to end a line), the last piece
+// of a run never longer than `longestRun`, so a block held so is never
+// broken again.
 QList<qsizetype> runBreaks(QStringView line)
 {
     QList<qsizetype> breaks;
@@ -101,7 +151,7 @@ QList<qsizetype> runBreaks(QStringView line)
             continue;
         qsizetype piece = runStart;
         while (i - piece > longestRun) {
-            const auto at = nextBetween(line, piece + shortRun, i);
+            const auto at = pieceEnd(line, piece, i);
             if (!at)
                 break;
             breaks.append(*at);

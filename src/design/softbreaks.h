@@ -18,7 +18,9 @@
 // characters every `shortRun` characters or a little more: at a line-break
 // opportunity, or else between two characters a reader sees as separate
 // (never inside a cluster: a letter and its marks, an emoji sequence, a
-// surrogate pair). Such a break stands for nothing: `text` leaves it out, and
+// surrogate pair). A stretch with no line-break opportunity (a token) is
+// broken every `tokenRun` characters: Qt lays each of its lines out by
+// reading to the end of the block. Such a break stands for nothing: `text` leaves it out, and
 // a document position past it is one more than the text position
 // (`textPosition`, `documentPosition`). Blocks held so are never broken
 // again until edited: each is within both limits.
@@ -39,6 +41,7 @@ namespace SoftBreaks {
 inline constexpr int longest = 8192;
 inline constexpr int longestRun = 2048;
 inline constexpr int shortRun = 1536;
+inline constexpr int tokenRun = 512;
 
 // Where a long paragraph may be broken: only at a space (a document whose
 // positions must stay those of its text), or, in a run without one, between

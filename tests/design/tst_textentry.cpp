@@ -4,8 +4,9 @@
 // edits made to a plain string would leave it (a seeded random walk of typing,
 // Return, Backspace, Delete, pastes, cuts, input methods' commits and arrows,
 // over words and over runs without spaces of every kind of cluster, then
-// undone and redone whole); a run without spaces is held in short blocks,
-// broken between clusters and read back exactly; the multi-line field lays a
+// undone and redone whole); a run without spaces is held in short blocks
+// (a token, with nowhere to end a line, in shorter ones still), broken
+// between clusters and read back exactly; the multi-line field lays a
 // very long text out unshaped and reads it back exactly across that length
 // both ways, undo and redo included; the read-only long text measures again in a new font and names
 // itself briefly; the wrapping label honours line breaks and its margins and
@@ -622,20 +623,32 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        QString accents, flags, mixed;
+        // The most a block but the last may hold: a stretch with nowhere to
+        // end a line (a token) is held in shorter blocks than other runs.
+        QTest::addColumn<int>("piece");
+        QString accents, flags, mixed, cyrillic, marked;
         for (int i = 0; i < 30000; ++i)
             accents += QStringLiteral("e\u0301");
         for (int i = 0; i < 20000; ++i)
             flags += QStringLiteral("\U0001F1EF\U0001F1F5");
         for (int i = 0; i < 12000; ++i)
             mixed += QStringLiteral("\u65e5\u672c\u8a9e\u3001");
+        for (int i = 0; i < 40000; ++i)
+            cyrillic += QChar(0x0430 + i % 32);
+        // Letters with now and then one under a mark, across where a block
+        // would end.
+        for (int i = 0; marked.size() < 40000; ++i)
+            marked += i % 97 == 96 ? QStringLiteral("o\u0308") : QString(QChar(u'a' + i % 26));
+        const int inToken = SoftBreaks::tokenRun + 1; // a cluster may be two characters
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("long text")}) {
-            QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(100000);
-            QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(100000);
-            QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents;
-            QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags;
-            QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed;
-            QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(60000);
+            QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(100000) << SoftBreaks::longestRun;
+            QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(100000) << inToken;
+            QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents << inToken;
+            QTest::addRow("%s: a Cyrillic token", qPrintable(kind)) << kind << cyrillic << inToken;
+            QTest::addRow("%s: a token with marks here and there", qPrintable(kind)) << kind << marked << inToken;
+            QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags << SoftBreaks::longestRun;
+            QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed << SoftBreaks::longestRun;
+            QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(60000) << SoftBreaks::longestRun;
         }
     }
     void runsWithoutSpacesAreBrokenBetweenClusters()
@@ -645,6 +658,7 @@ private slots:
         // lands at the one place in the text the two sides are.
         QFETCH(QString, kind);
         QFETCH(QString, text);
+        QFETCH(int, piece);
         std::unique_ptr<Editor> editor;
         std::unique_ptr<LongText> shown;
         QTextDocument* document = nullptr;
@@ -662,6 +676,9 @@ private slots:
         // Short blocks: a run without spaces is laid out at a far higher cost.
         QVERIFY(document->blockCount() >= text.size() / SoftBreaks::longestRun);
         QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
+        for (QTextBlock b = document->begin(); b.next().isValid(); b = b.next())
+            QVERIFY2(b.length() - 1 <= piece,
+                     qPrintable(QStringLiteral("a block of %1 at %2").arg(b.length() - 1).arg(b.position())));
         QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
         for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
             QVERIFY(SoftBreaks::isSoft(b.blockFormat()));
