@@ -515,7 +515,19 @@ void StoryHost::serve(const Request& incoming, Response& answer)
     Handler handler;
     std::optional<Response> scripted;
     std::shared_ptr<HeldAnswer> held;
+    // The arrival checks run first, before the request is counted, held or
+    // recorded: a test that waits for any of those then reads what its check
+    // saw. They run unlocked, as they may read files or ask the host.
     std::vector<std::function<void(const Request&)>> checks;
+    {
+        std::lock_guard guard(m_mutex);
+        for (const auto& arrival : m_arrivalChecks) {
+            if (arrival.method == request.method && matches(arrival.pattern, request.path, nullptr))
+                checks.push_back(arrival.check);
+        }
+    }
+    for (const auto& check : checks)
+        check(request);
     {
         std::lock_guard guard(m_mutex);
         for (const auto& r : m_routes) {
@@ -545,13 +557,7 @@ void StoryHost::serve(const Request& incoming, Response& answer)
         }
         m_requests.push_back(request);
         m_changed.notify_all();
-        for (const auto& arrival : m_arrivalChecks) {
-            if (arrival.method == request.method && matches(arrival.pattern, request.path, nullptr))
-                checks.push_back(arrival.check);
-        }
     }
-    for (const auto& check : checks)
-        check(request);
     if (held)
         held->wait(m_stopping);
     if (scripted)

@@ -147,7 +147,8 @@ public:
     // The next `times` requests matching method + pattern wait for the test's release.
     std::shared_ptr<HeldAnswer> hold(const std::string& method, const std::string& pattern, int times = 1);
     // Runs `check` on the host's thread as each request matching method +
-    // pattern arrives, before it is answered (to see the client's state at that instant).
+    // pattern arrives, before it is counted, held or answered (to see the
+    // client's state at that instant).
     void onArrival(const std::string& method, const std::string& pattern, std::function<void(const Request&)> check);
     void clearArrivalChecks();
 
