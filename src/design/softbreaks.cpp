@@ -212,6 +212,23 @@ void insertLine(QTextCursor& cursor, QStringView line, const QTextCharFormat& fo
     }
 }
 
+// Calls `each(line, last)` for every line of `text`: the pieces between its
+// paragraph breaks ("\r\n" is one), `last` for the one after the last break.
+template <typename Each>
+void forEachLine(QStringView text, Each&& each)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isParagraphBreak(text[i]))
+            continue;
+        each(text.sliced(start, i - start), false);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    each(text.sliced(start), true);
+}
+
 } // namespace
 
 bool overlong(QStringView line, Within within)
@@ -338,24 +355,14 @@ void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& for
     // joined are broken after: a run's breaks depend on all of it, the text
     // around the cursor included.
     const int from = cursor.position();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        const QChar c = end ? QChar() : text[i];
-        if (!end && !isParagraphBreak(c))
-            continue;
-        const QStringView line = QStringView(text).sliced(start, i - start);
+    forEachLine(text, [&](QStringView line, bool last) {
         if (within == Within::spaces)
             insertLine(cursor, line, format);
         else if (!line.isEmpty()) // the whole text shared, not copied: it may be megabytes
             cursor.insertText(line.size() == text.size() ? text : line.toString(), format);
-        if (end)
-            break;
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        cursor.insertBlock(hard(cursor.blockFormat()), format);
-        start = i + 1;
-    }
+        if (!last)
+            cursor.insertBlock(hard(cursor.blockFormat()), format);
+    });
     if (within == Within::anywhere) {
         const int to = cursor.position();
         const QList<int> between = breakLong(cursor, from, to, within);
@@ -367,30 +374,18 @@ Broken broken(const QString& text, Within within)
 {
     Broken result;
     result.text.reserve(text.size() + text.size() / longest + 1);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        const QChar c = end ? QChar() : text[i];
-        if (!end && !isParagraphBreak(c))
-            continue;
-        const QStringView line = QStringView(text).sliced(start, i - start);
+    forEachLine(text, [&](QStringView line, bool last) {
         qsizetype copied = 0;
-        {
-            for (const Break& place : breaksOf(line, within)) {
-                result.text += line.sliced(copied, place.at - copied);
-                result.soft.append({int(result.text.size()), place.replaces ? QString(line[place.at]) : QString()});
-                result.text += u'\n';
-                copied = place.replaces ? place.at + 1 : place.at;
-            }
+        for (const Break& place : breaksOf(line, within)) {
+            result.text += line.sliced(copied, place.at - copied);
+            result.soft.append({int(result.text.size()), place.replaces ? QString(line[place.at]) : QString()});
+            result.text += u'\n';
+            copied = place.replaces ? place.at + 1 : place.at;
         }
         result.text += line.sliced(copied);
-        if (end)
-            break;
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        result.text += u'\n';
-        start = i + 1;
-    }
+        if (!last)
+            result.text += u'\n';
+    });
     return result;
 }
 
