@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <thread>
 
 using namespace storyhost;
 
@@ -66,7 +67,7 @@ private slots:
     void aStaleRevisionIsRefused();
     void aDroppedPassageEndsAsScripted();
     void theLiveRouteRecordsAfterAndSettles();
-    void arrivalChecksRunBeforeTheAnswer();
+    void arrivalChecksRunBeforeTheRequestShows();
 };
 
 void TestHostPassages::aStaleRevisionIsRefused_data()
@@ -157,20 +158,36 @@ void TestHostPassages::theLiveRouteRecordsAfterAndSettles()
     QCOMPARE(host->state().liveAfters, std::vector<std::string>({"3", "", ""}));
 }
 
-void TestHostPassages::arrivalChecksRunBeforeTheAnswer()
+void TestHostPassages::arrivalChecksRunBeforeTheRequestShows()
 {
+    // A test that waits for a request to arrive and then reads what its
+    // arrival check saw finds the check already run: the request is counted
+    // and held only after its checks, and answered after that.
     testsupport::RunningHost host;
-    std::atomic<int> seenBeforeAnswer{-1};
+    std::atomic<bool> checked{false};
+    std::atomic<int> countedAtCheck{-1};
     host->onArrival("GET", "/v1/health", [&](const Request&) {
-        // The request is recorded, and nothing has been answered yet.
-        seenBeforeAnswer = host->count("GET", "/v1/health");
+        countedAtCheck = host->count("GET", "/v1/health");
+        checked = true;
+    });
+    auto held = host->hold("GET", "/v1/health");
+    bool checkedOnceCounted = false;
+    int heldOnceCounted = 0;
+    std::thread waiter([&] {
+        host->waitForCount("GET", "/v1/health", 1);
+        checkedOnceCounted = checked.load();
+        heldOnceCounted = held->arrived();
+        held->release();
     });
     QCOMPARE(testsupport::httpGet(host.baseUrl().toString() + "/health").status, 200);
-    QCOMPARE(seenBeforeAnswer.load(), 1);
+    waiter.join();
+    QVERIFY(checkedOnceCounted);
+    QCOMPARE(heldOnceCounted, 1);
+    QCOMPARE(countedAtCheck.load(), 0);
     host->clearArrivalChecks();
-    seenBeforeAnswer = -1;
+    checked = false;
     testsupport::httpGet(host.baseUrl().toString() + "/health");
-    QCOMPARE(seenBeforeAnswer.load(), -1);
+    QVERIFY(!checked);
 }
 
 QTEST_GUILESS_MAIN(TestHostPassages)
