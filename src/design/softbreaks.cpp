@@ -52,9 +52,28 @@ struct Around {
     qsizetype start = 0;
     QString part;
 };
+// Whether a regional indicator (half of a flag) begins at `at`.
+bool regional(QStringView line, qsizetype at)
+{
+    return at >= 0 && at + 1 < line.size() && line[at] == QChar(0xd83c) && line[at + 1] >= QChar(0xdde6) &&
+           line[at + 1] <= QChar(0xddff);
+}
+
 Around around(QStringView line, qsizetype from, qsizetype to)
 {
-    const qsizetype start = qMax<qsizetype>(0, from - context);
+    qsizetype start = qMax<qsizetype>(0, from - context);
+    if (start > 0 && line[start].isLowSurrogate())
+        --start;
+    // Regional indicators pair into flags counted from where their run
+    // begins (or `line` does, always between two clusters): the text read
+    // starts at the first of a pair.
+    if (regional(line, start)) {
+        qsizetype before = 0;
+        for (qsizetype k = start - 2; regional(line, k); k -= 2)
+            ++before;
+        if (before % 2 == 1)
+            start -= 2;
+    }
     const qsizetype last = qMin(line.size(), to + context);
     return {start, line.sliced(start, last - start).toString()};
 }
@@ -126,15 +145,23 @@ bool lettersAndDigits(QStringView text)
 // `shortRun` characters on, as `nextBetween` finds.
 std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype end)
 {
-    const qsizetype early = qMax<qsizetype>(1, piece + tokenRun);
+    // Judged on the text from the piece's start on, the start of a cluster.
+    const QStringView rest = line.sliced(piece);
+    end -= piece;
+    std::optional<qsizetype> at;
+    const qsizetype early = tokenRun;
     if (early < end) {
         const qsizetype stop = qMin(end, early + window);
-        if (lettersAndDigits(line.sliced(early - 1, stop - early + 1)))
-            return early;
-        if (!firstIn(line, QTextBoundaryFinder::Line, early, stop))
-            return firstClusterEnd(line, early, end);
+        if (lettersAndDigits(rest.sliced(early - 1, stop - early + 1)))
+            at = early;
+        else if (!firstIn(rest, QTextBoundaryFinder::Line, early, stop))
+            at = firstClusterEnd(rest, early, end);
     }
-    return nextBetween(line, piece + shortRun, end);
+    if (!at)
+        at = nextBetween(rest, shortRun, end);
+    if (at)
+        *at += piece;
+    return at;
 }
 
 // Where the runs without spaces of `line` longer than `longestRun` are broken

@@ -647,6 +647,10 @@ private slots:
             QTest::addRow("%s: a Cyrillic token", qPrintable(kind)) << kind << cyrillic << inToken;
             QTest::addRow("%s: a token with marks here and there", qPrintable(kind)) << kind << marked << inToken;
             QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags << SoftBreaks::longestRun;
+            // Regional indicators pair from where their run begins, here two
+            // characters into a piece.
+            QTest::addRow("%s: flags after two letters", qPrintable(kind))
+                << kind << QStringLiteral("ab") + flags << SoftBreaks::longestRun;
             QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed << SoftBreaks::longestRun;
             QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(60000) << SoftBreaks::longestRun;
         }
