@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -295,6 +296,10 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
             --m_own;
         }
     }
+    if (edited && !splitClusters(first, last).isEmpty()) {
+        breakLater(position, position + added);
+        return;
+    }
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
         if (b.length() - 1 > qMin(SoftBreaks::longest, SoftBreaks::longestRun) &&
             SoftBreaks::overlong(b.text(), Within::anywhere)) {
@@ -304,6 +309,57 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
         if (b == last)
             break;
     }
+}
+
+bool SoftBreakKeeper::splitsACluster(const QTextBlock& block) const
+{
+    // Judged on the text around the break as it reads: a cluster depends
+    // only on the characters near it.
+    constexpr int context = 32;
+    const int at = block.position();
+    const QString before = SoftBreaks::text(m_document, qMax(0, at - 1 - context), at - 1);
+    const QString stands = SoftBreaks::replaced(block.blockFormat());
+    const QString after = SoftBreaks::text(m_document, at, at + context);
+    if (after.isEmpty() || (before.isEmpty() && stands.isEmpty()))
+        return false;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + stands + after);
+    clusters.setPosition(int(before.size() + stands.size()));
+    return !clusters.isAtBoundary();
+}
+
+QList<int> SoftBreakKeeper::splitClusters(const QTextBlock& first, const QTextBlock& last) const
+{
+    // Deleting the end of an emoji sequence just before a break, or typing a
+    // mark just after one, makes one cluster of the characters on its two
+    // sides: the break would show it in two pieces on two lines.
+    QList<int> split;
+    const QTextBlock after = last.next();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b.position() > 0 && SoftBreaks::isSoft(b.blockFormat()) && splitsACluster(b))
+            split.append(b.position());
+        if (b == after)
+            break;
+    }
+    return split;
+}
+
+QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, int from, int to)
+{
+    const QList<int> split = splitClusters(m_document->findBlock(from), m_document->findBlock(to));
+    QList<int> removed;
+    // From the last, so the positions before each stay as they were.
+    for (auto it = split.crbegin(); it != split.crend(); ++it) {
+        const QString stands = SoftBreaks::replaced(m_document->findBlock(*it).blockFormat());
+        cursor.setPosition(*it - 1);
+        cursor.setPosition(*it, QTextCursor::KeepAnchor);
+        if (stands.isEmpty()) {
+            cursor.removeSelectedText();
+            removed.prepend(*it - 1);
+        } else {
+            cursor.insertText(stands);
+        }
+    }
+    return removed;
 }
 
 void SoftBreakKeeper::breakLater(int from, int to)
@@ -331,14 +387,18 @@ void SoftBreakKeeper::breakLong()
     QTextCursor cursor(m_document);
     ++m_own;
     cursor.joinPreviousEditBlock();
-    const QList<int> between = SoftBreaks::breakLong(cursor, from, to, Within::anywhere);
+    const QList<int> joined = mendSplitClusters(cursor, from, to);
+    const auto mended = [&joined](int at) {
+        return at - int(std::count_if(joined.cbegin(), joined.cend(), [at](int j) { return j < at; }));
+    };
+    const QList<int> between = SoftBreaks::breakLong(cursor, mended(from), mended(to), Within::anywhere);
     cursor.endEditBlock();
     --m_own;
     const auto moved = [&between](int at) {
         return at + int(std::count_if(between.cbegin(), between.cend(), [at](int b) { return b < at; }));
     };
-    anchor = moved(anchor);
-    position = moved(position);
+    anchor = moved(mended(anchor));
+    position = moved(mended(position));
     const QTextCursor now = this->cursor();
     if (now.position() != position || now.anchor() != anchor) {
         QTextCursor kept(m_document);

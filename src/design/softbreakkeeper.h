@@ -29,6 +29,7 @@ class QKeyEvent;
 class QMimeData;
 class QPlainTextEdit;
 class QTextCursor;
+class QTextBlock;
 class QTextDocument;
 class QTextEdit;
 
@@ -70,6 +71,15 @@ private:
     // the cursor in.
     void removeSelection(QTextCursor& cursor);
     void rememberAll();
+    // Whether the soft break before `block` is inside a cluster (an edit
+    // joined the characters on its two sides into one).
+    bool splitsACluster(const QTextBlock& block) const;
+    // The starts of the blocks from `first` to the one after `last` whose
+    // soft break is inside a cluster.
+    QList<int> splitClusters(const QTextBlock& first, const QTextBlock& last) const;
+    // Takes those breaks out from `from` to `to`, each giving back what it
+    // stood for; returns where those standing for nothing were, in order.
+    QList<int> mendSplitClusters(QTextCursor& cursor, int from, int to);
     void breakLater(int from, int to);
     void breakLong();
 

@@ -6,7 +6,8 @@
 // over words and over runs without spaces of every kind of cluster, then
 // undone and redone whole); a run without spaces is held in short blocks
 // (a token, with nowhere to end a line, in shorter ones still), broken
-// between clusters and read back exactly; the multi-line field lays a
+// between clusters (flags paired from where their run begins) and read back
+// exactly, and an edit that joins two clusters across a break takes it out; the multi-line field lays a
 // very long text out unshaped and reads it back exactly across that length
 // both ways, undo and redo included; the read-only long text measures again in a new font and names
 // itself briefly; the wrapping label honours line breaks and its margins and
@@ -425,6 +426,60 @@ private slots:
         QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), at + 1);
         QTest::keySequence(editor.widget(), QKeySequence::Undo);
         QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+    }
+
+    void anEditJoiningClustersAcrossABreakTakesItOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("backspace");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, the end of a family taken back before a break", qPrintable(kind)) << kind << true;
+            QTest::addRow("%s, a mark typed after a break", qPrintable(kind)) << kind << false;
+        }
+    }
+    void anEditJoiningClustersAcrossABreakTakesItOut()
+    {
+        // The random walk's find: Backspace after a family's last emoji
+        // leaves its joiner before the break, which joins it to the next
+        // family; a mark typed after a break belongs to the emoji before it.
+        // Either way the break would show one cluster in two pieces.
+        QFETCH(QString, kind);
+        QFETCH(bool, backspace);
+        QString families;
+        while (families.size() < 3 * SoftBreaks::longestRun)
+            families += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        editor.setText(families);
+        QTextDocument* document = editor.document();
+        const int start = breaksOf(document).value(0);
+        QVERIFY(start > 0);
+        QVERIFY(SoftBreaks::replaced(document->findBlock(start).blockFormat()).isEmpty());
+        const int at = SoftBreaks::textPosition(document, start);
+        QTextCursor cursor(document);
+        cursor.setPosition(backspace ? start - 1 : start);
+        editor.setCursor(cursor);
+        QString expected;
+        if (backspace) {
+            QTest::keyClick(editor.widget(), Qt::Key_Backspace);
+            expected = families.left(at - 2) + families.mid(at);
+        } else {
+            type(editor.widget(), QStringLiteral("\u0301"));
+            expected = families.left(at) + QStringLiteral("\u0301") + families.mid(at);
+        }
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCoreApplication::processEvents(); // the keeper's pass after an edit
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, expected);
+        for (const int b : breaksOf(document)) {
+            clusters.setPosition(SoftBreaks::textPosition(document, b));
+            QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(b)));
+        }
+        QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
+        while (document->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == families, qPrintable(firstDifference(editor.text(), families)));
     }
 
     void editsAtAndAroundBreaksMatchAPlainString_data()
