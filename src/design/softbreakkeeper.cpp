@@ -109,7 +109,9 @@ void SoftBreakKeeper::insert(const QString& text)
     cursor.beginEditBlock();
     removeSelection(cursor);
     // Broken as it goes in, with the text around it.
+    const int from = cursor.position();
     SoftBreaks::insert(cursor, text, Within::anywhere);
+    mendEdges(from, cursor.position());
     cursor.endEditBlock();
     --m_own;
     setCursor(cursor);
@@ -130,6 +132,7 @@ void SoftBreakKeeper::commit(const QInputMethodEvent& event)
     cursor.setPosition(qBound(from, from + event.replacementLength(), end), QTextCursor::KeepAnchor);
     removeSelection(cursor);
     SoftBreaks::insert(cursor, event.commitString(), Within::anywhere);
+    mendEdges(from, cursor.position());
     cursor.endEditBlock();
     --m_own;
     setCursor(cursor);
@@ -343,9 +346,22 @@ QList<int> SoftBreakKeeper::splitClusters(const QTextBlock& first, const QTextBl
     return split;
 }
 
-QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, int from, int to)
+QList<int> SoftBreakKeeper::splitAtEdges(int from, int to) const
 {
-    const QList<int> split = splitClusters(m_document->findBlock(from), m_document->findBlock(to));
+    // Within what went in, the breaks were just made between clusters.
+    QList<int> split;
+    const QTextBlock first = m_document->findBlock(from);
+    const QTextBlock after = m_document->findBlock(to).next();
+    for (const QTextBlock& b : {first, after}) {
+        if (b.isValid() && b.position() > 0 && SoftBreaks::isSoft(b.blockFormat()) && splitsACluster(b) &&
+            !split.contains(b.position()))
+            split.append(b.position());
+    }
+    return split;
+}
+
+QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, const QList<int>& split)
+{
     QList<int> removed;
     // From the last, so the positions before each stay as they were.
     for (auto it = split.crbegin(); it != split.crend(); ++it) {
@@ -360,6 +376,13 @@ QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, int from, int
         }
     }
     return removed;
+}
+
+void SoftBreakKeeper::mendEdges(int from, int to)
+{
+    // A separate cursor: Qt keeps the reader's in its place in the text.
+    QTextCursor mending(m_document);
+    mendSplitClusters(mending, splitAtEdges(from, to));
 }
 
 void SoftBreakKeeper::breakLater(int from, int to)
@@ -387,7 +410,8 @@ void SoftBreakKeeper::breakLong()
     QTextCursor cursor(m_document);
     ++m_own;
     cursor.joinPreviousEditBlock();
-    const QList<int> joined = mendSplitClusters(cursor, from, to);
+    const QList<int> joined =
+        mendSplitClusters(cursor, splitClusters(m_document->findBlock(from), m_document->findBlock(to)));
     const auto mended = [&joined](int at) {
         return at - int(std::count_if(joined.cbegin(), joined.cend(), [at](int j) { return j < at; }));
     };

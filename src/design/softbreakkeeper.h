@@ -77,9 +77,15 @@ private:
     // The starts of the blocks from `first` to the one after `last` whose
     // soft break is inside a cluster.
     QList<int> splitClusters(const QTextBlock& first, const QTextBlock& last) const;
-    // Takes those breaks out from `from` to `to`, each giving back what it
-    // stood for; returns where those standing for nothing were, in order.
-    QList<int> mendSplitClusters(QTextCursor& cursor, int from, int to);
+    // The starts of the blocks whose soft break is inside a cluster at the
+    // edges of what went in from `from` to `to`.
+    QList<int> splitAtEdges(int from, int to) const;
+    // Takes out the breaks before the blocks starting at `split`, each giving
+    // back what it stood for; returns where those standing for nothing were,
+    // in order.
+    QList<int> mendSplitClusters(QTextCursor& cursor, const QList<int>& split);
+    // Takes out those at the edges of what went in from `from` to `to`.
+    void mendEdges(int from, int to);
     void breakLater(int from, int to);
     void breakLong();
 

@@ -431,20 +431,24 @@ private slots:
     void anEditJoiningClustersAcrossABreakTakesItOut_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("backspace");
+        QTest::addColumn<QString>("edit");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            QTest::addRow("%s, the end of a family taken back before a break", qPrintable(kind)) << kind << true;
-            QTest::addRow("%s, a mark typed after a break", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, the end of a family taken back before a break", qPrintable(kind))
+                << kind << QStringLiteral("backspace");
+            for (const QString& edit : {QStringLiteral("type"), QStringLiteral("paste"), QStringLiteral("compose")})
+                QTest::addRow("%s, a mark put after a break (%s)", qPrintable(kind), qPrintable(edit)) << kind << edit;
         }
     }
     void anEditJoiningClustersAcrossABreakTakesItOut()
     {
         // The random walk's find: Backspace after a family's last emoji
         // leaves its joiner before the break, which joins it to the next
-        // family; a mark typed after a break belongs to the emoji before it.
-        // Either way the break would show one cluster in two pieces.
+        // family; a mark typed, pasted or composed after a break belongs to
+        // the emoji before it. Either way the break would show one cluster
+        // in two pieces.
         QFETCH(QString, kind);
-        QFETCH(bool, backspace);
+        QFETCH(QString, edit);
+        const bool backspace = edit == QStringLiteral("backspace");
         QString families;
         while (families.size() < 3 * SoftBreaks::longestRun)
             families += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
@@ -465,8 +469,18 @@ private slots:
             QTest::keyClick(editor.widget(), Qt::Key_Backspace);
             expected = families.left(at - 2) + families.mid(at);
         } else {
-            type(editor.widget(), QStringLiteral("\u0301"));
-            expected = families.left(at) + QStringLiteral("\u0301") + families.mid(at);
+            const QString mark = QStringLiteral("\u0301");
+            if (edit == QStringLiteral("type")) {
+                type(editor.widget(), mark);
+            } else if (edit == QStringLiteral("paste")) {
+                setClipboard(mark);
+                QTest::keySequence(editor.widget(), QKeySequence::Paste);
+            } else {
+                QInputMethodEvent committed;
+                committed.setCommitString(mark);
+                QApplication::sendEvent(editor.widget(), &committed);
+            }
+            expected = families.left(at) + mark + families.mid(at);
         }
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
         QCoreApplication::processEvents(); // the keeper's pass after an edit
