@@ -491,26 +491,38 @@ private slots:
         QTRY_VERIFY(screen->problem().has_value());
         QTRY_VERIFY(!screen->isWorking());
 
-        const auto checkNothingClipped = [&](const char* when) {
+        // The sheet grows to fit over a few rounds of layout (the content,
+        // then the scroll, then the dialog), so each check waits for it to
+        // settle rather than reading it halfway.
+        const auto clipped = [&]() -> QString {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QVERIFY2(dialog->height() >= screen->minimumSizeHint().height(), when);
+            if (dialog->height() < screen->minimumSizeHint().height())
+                return QStringLiteral("the sheet is shorter than its content's minimum");
             const auto* problem = dialog->findChild<QLabel*>(QStringLiteral("signin.problem"));
             const auto* footer = dialog->findChild<QPushButton*>(QStringLiteral("signin.again"));
             const auto* notice = dialog->findChild<Notice*>();
-            const auto* field = dialog->findChild<InkField*>();
-            QVERIFY(problem && footer && notice && field);
+            if (!problem || !footer || !notice || !dialog->findChild<InkField*>())
+                return QStringLiteral("a row is missing");
             for (const QWidget* w : {static_cast<const QWidget*>(problem), static_cast<const QWidget*>(notice)}) {
                 const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
-                QVERIFY2(w->height() >= needed, when);
+                if (w->height() < needed)
+                    return w->objectName() + QStringLiteral(" is shorter than it needs");
             }
             for (const InkField* f : dialog->findChildren<InkField*>())
-                if (f->isVisibleTo(dialog))
-                    QVERIFY2(f->height() >= f->minimumSizeHint().height(), when);
+                if (f->isVisibleTo(dialog) && f->height() < f->minimumSizeHint().height())
+                    return QStringLiteral("a field is shorter than it needs");
             const auto bottomOf = [dialog](const QWidget* w) { return w->mapTo(dialog, QPoint(0, w->height())).y(); };
             const auto topOf = [dialog](const QWidget* w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
-            QVERIFY2(bottomOf(notice) <= topOf(problem), when);
-            QVERIFY2(bottomOf(problem) <= topOf(footer), when);
-            QVERIFY2(bottomOf(footer) <= dialog->height(), when);
+            if (bottomOf(notice) > topOf(problem))
+                return QStringLiteral("the notice overlaps the problem line");
+            if (bottomOf(problem) > topOf(footer))
+                return QStringLiteral("the problem line overlaps the footer");
+            if (bottomOf(footer) > dialog->height())
+                return QStringLiteral("the footer is cut off");
+            return {};
+        };
+        const auto checkNothingClipped = [&](const char* when) {
+            QTRY_VERIFY2(clipped().isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(when), clipped())));
         };
         checkNothingClipped("as opened");
         // The smallest the reader can make it still shows everything.
