@@ -188,7 +188,9 @@ private slots:
             "POST", turnsRoute,
             storyhost::faults::chunks({Json{{"type", "done"}, {"revision", 4}}.dump() + "\n"}));
         QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
-        QTRY_COMPARE(r.host().count("POST", turnsRoute), 1);
+        // A megabyte crosses to the host and is read there: on a loaded
+        // machine under the sanitizers that takes more than the usual wait.
+        QTRY_COMPARE_WITH_TIMEOUT(r.host().count("POST", turnsRoute), 1, 60'000);
         const auto body =
             QJsonDocument::fromJson(
                 QByteArray::fromStdString(r.host().requests("POST", turnsRoute)[0].body))

@@ -344,7 +344,9 @@ private slots:
         s.view->findChild<GrowingTextEdit*>(QStringLiteral("helper.field"))->setText(question);
         QTest::mouseClick(s.view->findChild<EmberButton*>(QStringLiteral("helper.send")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!s.store().helper().isRunning());
+        // A megabyte sent and answered: more than the usual wait on a loaded
+        // machine under the sanitizers.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.store().helper().isRunning(), 60'000);
         LongText* shown = nullptr;
         QTRY_VERIFY((shown = s.view->findChild<LongText*>(QStringLiteral("helper.question"))));
         QCOMPARE(shown->text(), question.trimmed());
