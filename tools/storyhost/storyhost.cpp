@@ -306,6 +306,11 @@ StoryHost::StoryHost(Scheme scheme)
     // a burst of many thousand frames before it reads again; a host gives it
     // longer than httplib's five seconds before it counts it as gone.
     m_server->set_write_timeout(60, 0);
+    // Likewise a client sending a large body: the app's uploads are driven by
+    // its event loop, which such a machine may hold for several seconds (a
+    // megabyte being laid out), and httplib's five seconds would cut the
+    // request off halfway, never to arrive.
+    m_server->set_read_timeout(60, 0);
     // Every method goes to one handler that routes on the raw target. (A
     // pre-routing handler would run before a request's body is read.)
     auto handle = [this](const httplib::Request& raw, httplib::Response& res) {
