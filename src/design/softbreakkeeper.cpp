@@ -163,6 +163,17 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         event->accept();
         return true;
     }
+    // Typing that the keeper would otherwise mend or break after, in a step
+    // of its own that Qt would not join to the key's (it joins only to an
+    // edit block): put in here, as a paste is, so one Undo takes it back.
+    const QString typed = event->text();
+    if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+        std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isPrint() || c == u'\t'; }) &&
+        !overwrites() && !cursor.hasSelection() && (atSoftBreak(cursor) || outgrows(cursor, typed))) {
+        insert(typed);
+        event->accept();
+        return true;
+    }
     // At a break standing for nothing, two document positions are one place
     // in the text: the key acts from the far side of the break, so it
     // deletes or passes a character, never only the break.
@@ -201,7 +212,53 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         else
             m_plain->setTextCursor(cursor);
     }
-    return false; // the editor goes on from there
+    // A character taken from beside a soft break may leave the characters
+    // on its two sides one cluster, which the break must not split: taken
+    // here, the break mended with it in one step to undo. (The break itself
+    // is never what goes: see above.)
+    const QTextBlock block = cursor.block();
+    const QTextBlock next = block.next();
+    const bool beforeBreak = back && cursor.atBlockEnd() && !cursor.atBlockStart() && next.isValid() &&
+                             SoftBreaks::isSoft(next.blockFormat());
+    const bool afterBreak = forward && cursor.atBlockStart() && !cursor.atBlockEnd() && block.position() > 0 &&
+                            SoftBreaks::isSoft(block.blockFormat());
+    if (cursor.hasSelection() || !(beforeBreak || afterBreak))
+        return false; // the editor goes on from there
+    ++m_own;
+    cursor.beginEditBlock();
+    if (beforeBreak)
+        cursor.deletePreviousChar();
+    else
+        cursor.deleteChar();
+    mendSplitClusters(cursor, splitAtEdges(cursor.position(), cursor.position()));
+    cursor.endEditBlock();
+    --m_own;
+    setCursor(cursor);
+    event->accept();
+    return true;
+}
+
+bool SoftBreakKeeper::atSoftBreak(const QTextCursor& cursor) const
+{
+    const QTextBlock block = cursor.block();
+    const QTextBlock next = block.next();
+    return (cursor.atBlockStart() && block.position() > 0 && SoftBreaks::isSoft(block.blockFormat())) ||
+           (cursor.atBlockEnd() && next.isValid() && SoftBreaks::isSoft(next.blockFormat()));
+}
+
+bool SoftBreakKeeper::outgrows(const QTextCursor& cursor, const QString& typed) const
+{
+    const QTextBlock block = cursor.block();
+    if (block.length() - 1 + typed.size() <= qMin(SoftBreaks::longest, SoftBreaks::longestRun))
+        return false;
+    QString grown = block.text();
+    grown.insert(cursor.positionInBlock(), typed);
+    return SoftBreaks::overlong(grown, Within::anywhere);
+}
+
+bool SoftBreakKeeper::overwrites() const
+{
+    return m_rich ? m_rich->overwriteMode() : m_plain->overwriteMode();
 }
 
 const QString* SoftBreakKeeper::breakAt(int at) const

@@ -46,7 +46,10 @@ public:
     void setText(const QString& text);
     // Handles a key that the editor would get wrong at a break or in a marked
     // paragraph (Return, Backspace, Delete and the arrows at a break between
-    // two characters); true when the key is handled.
+    // two characters), and one after which the keeper would have to mend or
+    // break the text (typing at a break or into a block that grows too long,
+    // Backspace or Delete beside a break), so that it is one step to undo;
+    // true when the key is handled.
     bool keyPress(QKeyEvent* event);
     // Puts plain text in place of the selection at the reader's cursor, as
     // one step to undo.
@@ -86,6 +89,11 @@ private:
     QList<int> mendSplitClusters(QTextCursor& cursor, const QList<int>& split);
     // Takes out those at the edges of what went in from `from` to `to`.
     void mendEdges(int from, int to);
+    // Whether the cursor is at either edge of a soft break.
+    bool atSoftBreak(const QTextCursor& cursor) const;
+    // Whether `typed` put in at the cursor makes its block too long.
+    bool outgrows(const QTextCursor& cursor, const QString& typed) const;
+    bool overwrites() const;
     void breakLater(int from, int to);
     void breakLong();
 

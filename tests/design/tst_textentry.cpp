@@ -491,9 +491,58 @@ private slots:
             QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(b)));
         }
         QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
-        while (document->isUndoAvailable())
-            editor.undo();
+        // One Undo takes back the edit with the break it took out.
+        QTest::keySequence(editor.widget(), QKeySequence::Undo);
         QVERIFY2(editor.text() == families, qPrintable(firstDifference(editor.text(), families)));
+        QCOMPARE(breaksOf(document).value(0), start);
+    }
+
+    void aKeyThatMakesABlockTooLongIsUndoneInOneStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, a token", qPrintable(kind)) << kind << token(SoftBreaks::longestRun) << QStringLiteral("x");
+            QTest::addRow("%s, ideographs", qPrintable(kind))
+                << kind << ideographs(SoftBreaks::longestRun) << QStringLiteral("x");
+            // Words are broken at a space past the longest.
+            QString longest = words(SoftBreaks::longest, 3);
+            longest.back() = u'w';
+            QTest::addRow("%s, words", qPrintable(kind)) << kind << longest << QStringLiteral(" ");
+        }
+    }
+    void aKeyThatMakesABlockTooLongIsUndoneInOneStep()
+    {
+        // The key lands in a block as long as one may be held: the block is
+        // broken with it, and one Undo takes back both. (The breaking was a
+        // step of its own after the key: the first Undo took back only the
+        // breaking, and nothing changed to see.)
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        QCOMPARE(document->blockCount(), 1);
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        editor.setCursor(end);
+        type(editor.widget(), key);
+        QCoreApplication::processEvents(); // any pass of the keeper's after an edit
+        const QString typed = text + key;
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+        QVERIFY(document->blockCount() > 1);
+        QCOMPARE(SoftBreaks::textPosition(document, editor.cursor().position()), typed.size());
+        QTest::keySequence(editor.widget(), QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QCOMPARE(document->blockCount(), 1);
+        // One Redo brings back the key with its breaking.
+        QTest::keySequence(editor.widget(), QKeySequence::Redo);
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+        QVERIFY(document->blockCount() > 1);
     }
 
     void editsAtAndAroundBreaksMatchAPlainString_data()
