@@ -169,7 +169,8 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     const QString typed = event->text();
     if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
         std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isPrint() || c == u'\t'; }) &&
-        !overwrites() && !cursor.hasSelection() && (atSoftBreak(cursor) || outgrows(cursor, typed))) {
+        !overwrites() && !cursor.hasSelection() &&
+        (breakBefore(cursor) || breakAfter(cursor) || outgrows(cursor, typed))) {
         insert(typed);
         event->accept();
         return true;
@@ -216,12 +217,8 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     // on its two sides one cluster, which the break must not split: taken
     // here, the break mended with it in one step to undo. (The break itself
     // is never what goes: see above.)
-    const QTextBlock block = cursor.block();
-    const QTextBlock next = block.next();
-    const bool beforeBreak = back && cursor.atBlockEnd() && !cursor.atBlockStart() && next.isValid() &&
-                             SoftBreaks::isSoft(next.blockFormat());
-    const bool afterBreak = forward && cursor.atBlockStart() && !cursor.atBlockEnd() && block.position() > 0 &&
-                            SoftBreaks::isSoft(block.blockFormat());
+    const bool beforeBreak = back && !cursor.atBlockStart() && breakAfter(cursor);
+    const bool afterBreak = forward && !cursor.atBlockEnd() && breakBefore(cursor);
     if (cursor.hasSelection() || !(beforeBreak || afterBreak))
         return false; // the editor goes on from there
     ++m_own;
@@ -230,7 +227,7 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         cursor.deletePreviousChar();
     else
         cursor.deleteChar();
-    mendSplitClusters(cursor, splitAtEdges(cursor.position(), cursor.position()));
+    mendEdges(cursor.position(), cursor.position());
     cursor.endEditBlock();
     --m_own;
     setCursor(cursor);
@@ -238,12 +235,16 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     return true;
 }
 
-bool SoftBreakKeeper::atSoftBreak(const QTextCursor& cursor) const
+bool SoftBreakKeeper::breakBefore(const QTextCursor& cursor) const
 {
     const QTextBlock block = cursor.block();
-    const QTextBlock next = block.next();
-    return (cursor.atBlockStart() && block.position() > 0 && SoftBreaks::isSoft(block.blockFormat())) ||
-           (cursor.atBlockEnd() && next.isValid() && SoftBreaks::isSoft(next.blockFormat()));
+    return cursor.atBlockStart() && block.position() > 0 && SoftBreaks::isSoft(block.blockFormat());
+}
+
+bool SoftBreakKeeper::breakAfter(const QTextCursor& cursor) const
+{
+    const QTextBlock next = cursor.block().next();
+    return cursor.atBlockEnd() && next.isValid() && SoftBreaks::isSoft(next.blockFormat());
 }
 
 bool SoftBreakKeeper::outgrows(const QTextCursor& cursor, const QString& typed) const

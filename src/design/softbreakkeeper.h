@@ -89,8 +89,10 @@ private:
     QList<int> mendSplitClusters(QTextCursor& cursor, const QList<int>& split);
     // Takes out those at the edges of what went in from `from` to `to`.
     void mendEdges(int from, int to);
-    // Whether the cursor is at either edge of a soft break.
-    bool atSoftBreak(const QTextCursor& cursor) const;
+    // Whether the cursor is just after a soft break (at its block's start),
+    // or just before one (at its block's end).
+    bool breakBefore(const QTextCursor& cursor) const;
+    bool breakAfter(const QTextCursor& cursor) const;
     // Whether `typed` put in at the cursor makes its block too long.
     bool outgrows(const QTextCursor& cursor, const QString& typed) const;
     bool overwrites() const;
