@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -142,6 +143,18 @@ void GrowingTextEdit::inputMethodEvent(QInputMethodEvent* event)
     QInputMethodEvent rest(event->preeditString(), event->attributes());
     GuardedPaste<QTextEdit>::inputMethodEvent(&rest);
     event->setAccepted(committed || rest.isAccepted());
+}
+
+void GrowingTextEdit::dropEvent(QDropEvent* event)
+{
+    if (!m_keeper->drop(event, PastedText::from(event->mimeData()))) {
+        GuardedPaste<QTextEdit>::dropEvent(event);
+        return;
+    }
+    // Taken: Qt ends its drag (the drop's caret, scrolling) as when a drag
+    // leaves.
+    QDragLeaveEvent leave;
+    GuardedPaste<QTextEdit>::dragLeaveEvent(&leave);
 }
 
 void GrowingTextEdit::insertFromMimeData(const QMimeData* source)

@@ -120,6 +120,18 @@ void PlainTextEditor::inputMethodEvent(QInputMethodEvent* event)
     event->setAccepted(committed || rest.isAccepted());
 }
 
+void PlainTextEditor::dropEvent(QDropEvent* event)
+{
+    if (!m_keeper->drop(event, PastedText::from(event->mimeData()))) {
+        GuardedPaste<QPlainTextEdit>::dropEvent(event);
+        return;
+    }
+    // Taken: Qt ends its drag (the drop's caret, scrolling) as when a drag
+    // leaves.
+    QDragLeaveEvent leave;
+    GuardedPaste<QPlainTextEdit>::dragLeaveEvent(&leave);
+}
+
 void PlainTextEditor::insertFromMimeData(const QMimeData* source)
 {
     m_keeper->insert(PastedText::from(source));

@@ -2,6 +2,7 @@
 
 #include "softbreaks.h"
 
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -105,6 +106,7 @@ void SoftBreakKeeper::insert(const QString& text)
     if (text.isEmpty() || isReadOnly())
         return;
     QTextCursor cursor = this->cursor();
+    const int told = m_told;
     ++m_own;
     cursor.beginEditBlock();
     removeSelection(cursor);
@@ -114,28 +116,79 @@ void SoftBreakKeeper::insert(const QString& text)
     mendEdges(from, cursor.position());
     cursor.endEditBlock();
     --m_own;
+    finishOwn(told, cursor);
+}
+
+bool SoftBreakKeeper::drop(QDropEvent* event, const QString& text)
+{
+    if (text.isEmpty() || isReadOnly())
+        return false;
+    QWidget* editor = m_rich ? static_cast<QWidget*>(m_rich) : m_plain;
+    QWidget* viewport = m_rich ? m_rich->viewport() : m_plain->viewport();
+    const QPoint at = event->position().toPoint();
+    QTextCursor place = m_rich ? m_rich->cursorForPosition(at) : m_plain->cursorForPosition(at);
+    // The editor's own selection dragged within it is moved: Qt's drag
+    // takes it out only when it lands elsewhere.
+    const bool moves = event->dropAction() == Qt::MoveAction &&
+                       (event->source() == editor || event->source() == viewport);
+    QTextCursor moved = this->cursor();
+    const int told = m_told;
+    ++m_own;
+    place.beginEditBlock();
+    if (moves)
+        removeSelection(moved);
+    const int from = place.position();
+    SoftBreaks::insert(place, text, Within::anywhere);
+    mendEdges(from, place.position());
+    if (moves)
+        mendEdges(moved.position(), moved.position());
+    place.endEditBlock();
+    --m_own;
+    finishOwn(told, place);
+    event->acceptProposedAction();
+    return true;
+}
+
+void SoftBreakKeeper::finishOwn(int told, const QTextCursor& cursor)
+{
+    if (m_told == told) {
+        m_ownWithin = true;
+        return;
+    }
     setCursor(cursor);
 }
 
 void SoftBreakKeeper::commit(const QInputMethodEvent& event)
 {
-    if (isReadOnly() || (event.commitString().isEmpty() && event.replacementLength() <= 0))
+    const bool commits = !event.commitString().isEmpty() || event.replacementLength() > 0;
+    // Composing over a selection takes it out first, as Qt would, but here,
+    // where the marks of the breaks it spans are kept.
+    const bool composes = !event.preeditString().isEmpty() && this->cursor().hasSelection();
+    if (isReadOnly() || (!commits && !composes))
         return;
     QTextCursor cursor = this->cursor();
+    const int told = m_told;
+    const int count = m_document->characterCount();
+    const bool selected = cursor.hasSelection();
     ++m_own;
     cursor.beginEditBlock();
     removeSelection(cursor);
-    // The stretch replaced is told relative to the cursor.
-    const int end = m_document->characterCount() - 1;
-    const int from = qBound(0, cursor.position() + event.replacementStart(), end);
-    cursor.setPosition(from);
-    cursor.setPosition(qBound(from, from + event.replacementLength(), end), QTextCursor::KeepAnchor);
-    removeSelection(cursor);
-    SoftBreaks::insert(cursor, event.commitString(), Within::anywhere);
-    mendEdges(from, cursor.position());
+    if (commits) {
+        // The stretch replaced is told relative to the cursor.
+        const int end = m_document->characterCount() - 1;
+        const int from = qBound(0, cursor.position() + event.replacementStart(), end);
+        cursor.setPosition(from);
+        cursor.setPosition(qBound(from, from + event.replacementLength(), end), QTextCursor::KeepAnchor);
+        removeSelection(cursor);
+        SoftBreaks::insert(cursor, event.commitString(), Within::anywhere);
+        mendEdges(from, cursor.position());
+    } else {
+        mendEdges(cursor.position(), cursor.position());
+    }
     cursor.endEditBlock();
     --m_own;
-    setCursor(cursor);
+    if (selected || !event.commitString().isEmpty() || m_document->characterCount() != count)
+        finishOwn(told, cursor);
 }
 
 bool SoftBreakKeeper::keyPress(QKeyEvent* event)
@@ -219,14 +272,24 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     // is never what goes: see above.)
     const bool beforeBreak = back && !cursor.atBlockStart() && breakAfter(cursor);
     const bool afterBreak = forward && !cursor.atBlockEnd() && breakBefore(cursor);
-    if (cursor.hasSelection() || !(beforeBreak || afterBreak))
+    // A key that joins two blocks is taken here too: Qt would join them in
+    // a step of its own, to which the marks put right after it could not be
+    // joined, and an Undo would take back only the marks (a soft break then
+    // read as the reader's line break while the keeper knew it as soft).
+    const bool joins = (back && cursor.atBlockStart() && cursor.position() > 0) ||
+                       (forward && cursor.atBlockEnd() && cursor.block().next().isValid());
+    if (cursor.hasSelection() || !(beforeBreak || afterBreak || joins))
         return false; // the editor goes on from there
     ++m_own;
     cursor.beginEditBlock();
-    if (beforeBreak)
+    if (joins) {
+        cursor.setPosition(back ? cursor.position() - 1 : cursor.position() + 1, QTextCursor::KeepAnchor);
+        removeSelection(cursor);
+    } else if (beforeBreak) {
         cursor.deletePreviousChar();
-    else
+    } else {
         cursor.deleteChar();
+    }
     mendEdges(cursor.position(), cursor.position());
     cursor.endEditBlock();
     --m_own;
@@ -307,7 +370,9 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
 {
     // A new edit of the reader's (not an undo or redo, nor one of this
     // keeper's own, whose marks are right as made).
-    const bool edited = m_commandRevision == m_document->revision() && m_own == 0;
+    const bool edited = m_commandRevision == m_document->revision() && m_own == 0 && !m_ownWithin;
+    ++m_told;
+    m_ownWithin = false;
 
     QList<std::pair<int, QString>> breaks;
     breaks.reserve(m_breaks.size() + 1);
@@ -320,7 +385,14 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
             breaks.append(*it);
     }
     if (!edited) {
-        // Undone, redone or made here: the marks in the changed range are right.
+        // Undone, redone or made here: the marks in the changed range are
+        // right, that of a block starting where the change does included (an
+        // undone mark changes only the format of the block after its break).
+        if (position > 0 && !breaks.isEmpty() && breaks.last().first == position - 1)
+            breaks.removeLast();
+        if (const QTextBlock b = m_document->findBlock(position);
+            b.position() == position && position > 0 && SoftBreaks::isSoft(b.blockFormat()))
+            breaks.append({position - 1, SoftBreaks::replaced(b.blockFormat())});
         for (QTextBlock b = m_document->findBlock(position + 1); b.isValid() && b.position() <= position + added;
              b = b.next()) {
             if (b.position() > position && SoftBreaks::isSoft(b.blockFormat()))

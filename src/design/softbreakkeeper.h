@@ -18,12 +18,21 @@
 // The editor calls it first from its own key handling, routes pastes, drops,
 // copies and input methods' commits through it, and reads and sets its text
 // through it.
+//
+// Qt makes a drop inside an edit block of its own and lays the document out
+// only when that block ends: an insertion there is told after the keeper's
+// own work is done, as if the reader had made it, and a cursor set there is
+// shown on lines not laid out yet. A drop is therefore taken here whole, in
+// a step of the keeper's own; an insertion that still comes inside another
+// edit block is taken as the keeper's when it is told, and the reader's
+// cursor is left where Qt carries it.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <utility>
 
+class QDropEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
@@ -48,14 +57,21 @@ public:
     // paragraph (Return, Backspace, Delete and the arrows at a break between
     // two characters), and one after which the keeper would have to mend or
     // break the text (typing at a break or into a block that grows too long,
-    // Backspace or Delete beside a break), so that it is one step to undo;
+    // Backspace or Delete beside a break or joining two blocks), so that it
+    // is one step to undo;
     // true when the key is handled.
     bool keyPress(QKeyEvent* event);
     // Puts plain text in place of the selection at the reader's cursor, as
     // one step to undo.
     void insert(const QString& text);
+    // Puts dropped plain text at the drop's place (the editor's own
+    // selection taken out first when it is moved), as one step to undo, and
+    // accepts the drop; false when there is nothing to take (the editor's
+    // own handling goes on then).
+    bool drop(QDropEvent* event, const QString& text);
     // Puts what an input method commits in place (the selection, then the
-    // stretch it replaces), as one step to undo. Qt's own handling marks the
+    // stretch it replaces), as one step to undo; text being composed over a
+    // selection takes the selection out first, as one step to undo. Qt's own handling marks the
     // whole paragraph changed with it, unchanged breaks included; the editor
     // hands Qt the rest of the event (the text being composed) after this.
     void commit(const QInputMethodEvent& event);
@@ -101,6 +117,10 @@ private:
 
     QTextCursor cursor() const;
     void setCursor(const QTextCursor& cursor);
+    // Ends an edit of the keeper's own begun when `told` changes had been
+    // told: the reader's cursor set to `cursor`, unless the edit was inside
+    // another edit block (then it is told later, and laid out later).
+    void finishOwn(int told, const QTextCursor& cursor);
     bool isReadOnly() const;
 
     QTextEdit* m_rich = nullptr;
@@ -110,6 +130,10 @@ private:
     QList<std::pair<int, QString>> m_breaks;
     int m_commandRevision = -1;
     int m_own = 0;
+    // How many changes have been told, and whether the next one told is an
+    // edit of the keeper's own made inside another edit block.
+    int m_told = 0;
+    bool m_ownWithin = false;
     int m_breakFrom = -1;
     int m_breakTo = -1;
 };

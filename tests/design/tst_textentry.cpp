@@ -65,6 +65,15 @@ public:
     }
     void undo() { m_field ? m_field->undo() : m_plain->undo(); }
     void redo() { m_field ? m_field->redo() : m_plain->redo(); }
+    QWidget* viewport() const { return m_field ? m_field->viewport() : m_plain->viewport(); }
+    QRect cursorRect(const QTextCursor& cursor) const
+    {
+        return m_field ? m_field->cursorRect(cursor) : m_plain->cursorRect(cursor);
+    }
+    QTextCursor cursorForPosition(const QPoint& point) const
+    {
+        return m_field ? m_field->cursorForPosition(point) : m_plain->cursorForPosition(point);
+    }
 
 private:
     std::unique_ptr<QWidget> m_widget;
@@ -81,6 +90,28 @@ void type(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Drags `text` in from another program and drops it where document position
+// `at` is drawn (brought into view first), with the events a drag brings;
+// returns the document position the editor took the drop at.
+int dropText(Editor& editor, int at, const QString& text)
+{
+    QTextCursor place(editor.document());
+    place.setPosition(at);
+    editor.setCursor(place);
+    const QPoint point = editor.cursorRect(place).center();
+    const int taken = editor.cursorForPosition(point).position();
+    QMimeData data;
+    data.setText(text);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &move);
+    QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &drop);
+    return taken;
 }
 
 void setClipboard(const QString& text)
@@ -545,6 +576,172 @@ private slots:
         QVERIFY(document->blockCount() > 1);
     }
 
+    void aDropGoesInAsDropped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at"); // a text position
+        QTest::addColumn<QString>("dropped");
+        QString mixed = words(5000, 8) + ideographs(5000) + words(3207, 9);
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            // One paragraph a little short of the longest, the drop in its
+            // last lines making it too long.
+            QTest::addRow("%s, into a paragraph's last lines", qPrintable(kind))
+                << kind << words(8190, 4) << 8100 << words(300, 6);
+            QTest::addRow("%s, a long mixed text into an empty editor", qPrintable(kind))
+                << kind << QString() << 0 << mixed;
+            QTest::addRow("%s, a long mixed text between long paragraphs", qPrintable(kind))
+                << kind << words(SoftBreaks::longest + 700, 2) + QStringLiteral("\n") + ideographs(SoftBreaks::longest)
+                << SoftBreaks::longest + 701 + 1000 << mixed;
+            QTest::addRow("%s, ideographs at a break between two", qPrintable(kind))
+                << kind << ideographs(3 * SoftBreaks::longestRun) << SoftBreaks::shortRun
+                << QStringLiteral("\u65e5\u672c");
+        }
+    }
+    void aDropGoesInAsDropped()
+    {
+        // Qt makes a drop in an edit block of its own: an insertion inside
+        // it was told after the keeper's work, as the reader's, and its own
+        // breaks were taken for the reader's line breaks; the cursor set
+        // inside it was shown on lines not laid out (a crash).
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        QFETCH(QString, dropped);
+        Editor editor(kind);
+        editor.widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.widget()));
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        const int taken = SoftBreaks::textPosition(document, dropText(editor, SoftBreaks::documentPosition(document, at), dropped));
+        const QString expected = text.left(taken) + dropped + text.mid(taken);
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCOMPARE(SoftBreaks::textPosition(document, editor.cursor().position()), taken + dropped.size());
+        QCoreApplication::processEvents(); // any pass of the keeper's after an edit
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QVERIFY(longestBlock(document) <= SoftBreaks::longest + 64);
+        // The reader goes on typing where the drop ended.
+        type(editor.widget(), QStringLiteral("z"));
+        const QString typed = expected.left(taken + dropped.size()) + u'z' + expected.mid(taken + dropped.size());
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+        editor.undo();
+        editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        editor.redo();
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+    }
+
+    void aLineBreakTakenBackAndUndoneIsKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("typeAtEnd");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, Backspace, typed at the end", qPrintable(kind))
+                << kind << QList<int>{Qt::Key_Backspace} << true;
+            QTest::addRow("%s, Backspace, typed in the first piece", qPrintable(kind))
+                << kind << QList<int>{Qt::Key_Backspace} << false;
+            QTest::addRow("%s, Left, Delete, typed at the end", qPrintable(kind))
+                << kind << QList<int>{Qt::Key_Left, Qt::Key_Delete} << true;
+        }
+    }
+    void aLineBreakTakenBackAndUndoneIsKept()
+    {
+        // One paragraph of ideographs held as two pieces; Return at the start
+        // of the second, taken back, then undone: the break is back on screen
+        // and stays in the text after a later edit.
+        QFETCH(QString, kind);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, typeAtEnd);
+        const QString text = ideographs(3000);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        setClipboard(text);
+        QTest::keySequence(widget, QKeySequence::Paste);
+        QCOMPARE(editor.text(), text);
+        QCOMPARE(editor.document()->blockCount(), 2);
+        QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 1537; ++i)
+            QTest::keyClick(widget, Qt::Key_Right);
+        QTest::keyClick(widget, Qt::Key_Left);
+        const int at = SoftBreaks::textPosition(editor.document(), editor.cursor().position());
+        QCOMPARE(at, SoftBreaks::shortRun);
+        QTest::keyClick(widget, Qt::Key_Return);
+        const QString broken = text.left(at) + u'\n' + text.mid(at);
+        QVERIFY2(editor.text() == broken, qPrintable(firstDifference(editor.text(), broken)));
+        for (const int key : keys)
+            QTest::keyClick(widget, Qt::Key(key));
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QTest::keySequence(widget, QKeySequence::Undo);
+        QVERIFY2(editor.text() == broken, qPrintable(firstDifference(editor.text(), broken)));
+        QCoreApplication::processEvents();
+        QString expected = broken;
+        if (typeAtEnd) {
+            QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+            type(widget, QStringLiteral("x"));
+            expected += u'x';
+        } else {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(SoftBreaks::documentPosition(editor.document(), 10));
+            editor.setCursor(cursor);
+            type(widget, QStringLiteral("x"));
+            expected.insert(10, u'x');
+        }
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCoreApplication::processEvents();
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+    }
+
+    void composingOverASelectionAcrossABreak_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
+            QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
+        }
+    }
+    void composingOverASelectionAcrossABreak()
+    {
+        // Composing over a selection takes it out; the commit then goes in
+        // its place; undone whole and redone whole, each text is as it was.
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        const int start = breaksOf(document).value(0);
+        QVERIFY(start > 0);
+        QTextCursor cursor(document);
+        cursor.setPosition(start - 5);
+        cursor.setPosition(start + 5, QTextCursor::KeepAnchor);
+        editor.setCursor(cursor);
+        const int from = SoftBreaks::textPosition(document, start - 5);
+        const int to = SoftBreaks::textPosition(document, start + 5);
+        QInputMethodEvent composing(QStringLiteral("\u306b\u307b"), {});
+        QApplication::sendEvent(widget, &composing);
+        const QString removed = text.left(from) + text.mid(to);
+        QVERIFY2(editor.text() == removed, qPrintable(firstDifference(editor.text(), removed)));
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("\u65e5\u672c"));
+        QApplication::sendEvent(widget, &committed);
+        const QString expected = text.left(from) + QStringLiteral("\u65e5\u672c") + text.mid(to);
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+        QCOMPARE(SoftBreaks::textPosition(document, editor.cursor().position()), from + 2);
+        QCoreApplication::processEvents();
+        while (document->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        while (document->isRedoAvailable())
+            editor.redo();
+        QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
+    }
+
     void editsAtAndAroundBreaksMatchAPlainString_data()
     {
         QTest::addColumn<QString>("kind");
@@ -622,7 +819,7 @@ private slots:
             const bool selection = model.anchor != model.position;
 
             QString did;
-            switch (pick(12)) {
+            switch (pick(15)) {
             case 0:
             case 1: {
                 const QString keys = typed[pick(int(typed.size()))];
@@ -704,6 +901,36 @@ private slots:
                     model.anchor = model.position = clusterAfter(model.text, model.position);
                 }
                 break;
+            case 12: {
+                // Dragged in from another program, dropped where `at` is drawn.
+                QString piece = pasted[pick(int(pasted.size()))];
+                if (pick(8) == 0)
+                    piece = pick(2) == 0 ? ideographs(1000 + pick(3000)) : words(3000 + pick(6000), step);
+                did = QStringLiteral("drop %1").arg(piece.size());
+                const int taken = dropText(editor, between(at), piece);
+                model.anchor = model.position = SoftBreaks::textPosition(document, taken);
+                model.replace(asRead(piece));
+                break;
+            }
+            case 13:
+            case 14: {
+                // Composed over the selection (which goes), then committed or
+                // given up.
+                did = QStringLiteral("compose over %1").arg(model.end() - model.start());
+                QInputMethodEvent composing(QStringLiteral("\u306b\u307b"), {});
+                QApplication::sendEvent(widget, &composing);
+                model.replace(QString());
+                QVERIFY2(editor.text() == model.text,
+                         qPrintable(QStringLiteral("step %1 composing: %2").arg(step).arg(firstDifference(editor.text(), model.text))));
+                QInputMethodEvent ending;
+                if (pick(3) > 0) {
+                    const QString committed = composed[pick(int(composed.size()))];
+                    ending.setCommitString(committed);
+                    model.replace(committed);
+                }
+                QApplication::sendEvent(widget, &ending);
+                break;
+            }
             default:
                 did = QStringLiteral("settle");
                 QCoreApplication::processEvents();
