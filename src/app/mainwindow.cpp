@@ -2,6 +2,7 @@
 
 #include "rootview.h"
 #include "storycommands.h"
+#include "windowsize.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,7 +14,7 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillmere"));
     root->setMinimumSize(940, 620);
     setCentralWidget(root);
-    resize(1200, 820);
+    resize(openingSize);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(commands.newStory());
@@ -44,6 +45,12 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!m_sized) {
+        // Once, on the screen it opens on: a reader who resized it keeps
+        // their size when it is shown again.
+        m_sized = true;
+        WindowSize::fitOnScreen(this, openingSize);
+    }
     m_awaitsScreen = true;
     if (QWindow* handle = windowHandle()) {
         handle->removeEventFilter(this);

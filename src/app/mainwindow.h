@@ -1,7 +1,8 @@
 #pragma once
 
 // The one main window: the root view at no less than 940 x 620, opening at
-// 1200 x 820, with the File menu (New Story, Settings…, Quit) and the Story
+// 1200 x 820 where the screen has room for it (else as large as the screen's
+// free area, down to that least size), with the File menu (New Story, Settings…, Quit) and the Story
 // menu. Closing it ends the application, even with the settings window open.
 // It says when it is shown, and when it is then first on screen: a window
 // manager stacks a dialog over its window only when that window was on
@@ -21,6 +22,8 @@ public:
     QAction* settingsAction() const { return m_settings; }
     QAction* quitAction() const { return m_quit; }
 
+    static constexpr QSize openingSize{1200, 820};
+
 signals:
     void shown();
     // Once after each show, when the window is first exposed (after shown()).
@@ -38,4 +41,5 @@ private:
     QAction* m_settings;
     QAction* m_quit;
     bool m_awaitsScreen = false;
+    bool m_sized = false;
 };

@@ -2,9 +2,69 @@
 
 #include "selectchip.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
+
+namespace {
+
+// Set on a member that is no chip (a chip tells its own role): what it reads as.
+const char* const memberPick = "choiceGroup.pick";
+
+// What assistive technology reads for such a member: a radio button, or a
+// toggle button where several may be on, checked while on. Its actions
+// press it as a click does, so its screen decides what happens.
+class ChoiceAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::Role role() const override
+    {
+        return button()->property(memberPick).toInt() == int(ChoiceGroup::Pick::one) ? QAccessible::RadioButton
+                                                                                       : QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString said = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && said.isEmpty())
+            said = button()->text();
+        return said;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString& name) override
+    {
+        if ((name == pressAction() || name == toggleAction()) && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+void installAccessibility()
+{
+    static const bool factory = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* button = qobject_cast<QAbstractButton*>(object); button && button->property(memberPick).isValid())
+                return new ChoiceAccessible(button);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(factory);
+}
+
+} // namespace
 
 ChoiceGroup::ChoiceGroup(Args args, QObject* parent) : QObject(parent), m_args(args) {}
 
@@ -17,20 +77,36 @@ ChoiceGroup* ChoiceGroup::within(QWidget* box, Args args)
 
 void ChoiceGroup::add(SelectChip* chip)
 {
-    if (m_members.removeAll(chip) > 0) {
-        m_members.append(chip);
+    add(static_cast<QAbstractButton*>(chip));
+}
+
+void ChoiceGroup::add(QAbstractButton* button)
+{
+    if (m_members.removeAll(button) > 0) {
+        m_members.append(button);
         return;
     }
-    m_members.append(chip);
-    chip->setMark(m_args.pick == Pick::one ? SelectChip::Mark::radio : SelectChip::Mark::check);
-    chip->installEventFilter(this);
-    connect(chip, &QAbstractButton::toggled, this, &ChoiceGroup::refreshTabStop);
-    connect(chip, &QObject::destroyed, this, [this](QObject* gone) {
+    m_members.append(button);
+    auto* chip = qobject_cast<SelectChip*>(button);
+    if (chip) {
+        chip->setMark(m_args.pick == Pick::one ? SelectChip::Mark::radio : SelectChip::Mark::check);
+    } else {
+        installAccessibility();
+        button->setProperty(memberPick, int(m_args.pick));
+        // Qt makes a button's interface as it is built (its text, its
+        // checkable state), before it joined: that stock one goes.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
+            made && !dynamic_cast<ChoiceAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    button->installEventFilter(this);
+    connect(button, &QAbstractButton::toggled, this, &ChoiceGroup::refreshTabStop);
+    connect(button, &QObject::destroyed, this, [this](QObject* gone) {
         m_members.removeAll(gone);
         refreshTabStop();
         refreshWidth();
     });
-    if (m_args.oneWidth)
+    if (m_args.oneWidth && chip)
         connect(chip, &SelectChip::naturalWidthChanged, this, &ChoiceGroup::refreshWidth);
     refreshTabStop();
     refreshWidth();
@@ -46,36 +122,53 @@ QList<SelectChip*> ChoiceGroup::chips() const
     return live;
 }
 
-bool ChoiceGroup::canFocus(const SelectChip* chip) const
+QList<QAbstractButton*> ChoiceGroup::members() const
 {
-    return chip && chip->isEnabled() && !chip->isHidden();
+    QList<QAbstractButton*> live;
+    for (QObject* member : m_members) {
+        if (auto* button = qobject_cast<QAbstractButton*>(member))
+            live.append(button);
+    }
+    return live;
 }
 
-SelectChip* ChoiceGroup::tabStop() const
+bool ChoiceGroup::canFocus(const QAbstractButton* button) const
 {
-    const QList<SelectChip*> list = chips();
+    return button && button->isEnabled() && !button->isHidden();
+}
+
+bool ChoiceGroup::isOn(const QAbstractButton* button)
+{
+    if (auto* chip = qobject_cast<const SelectChip*>(button))
+        return chip->isOn();
+    return button->isChecked();
+}
+
+QAbstractButton* ChoiceGroup::tabStop() const
+{
+    const QList<QAbstractButton*> list = members();
     // While the focus is inside the group it stays where it is, so Shift+Tab
     // leaves the group from there.
-    for (SelectChip* chip : list) {
-        if (chip->hasFocus() && canFocus(chip))
-            return chip;
+    for (QAbstractButton* button : list) {
+        if (button->hasFocus() && canFocus(button))
+            return button;
     }
-    for (SelectChip* chip : list) {
-        if (chip->isOn() && canFocus(chip))
-            return chip;
+    for (QAbstractButton* button : list) {
+        if (isOn(button) && canFocus(button))
+            return button;
     }
-    for (SelectChip* chip : list) {
-        if (canFocus(chip))
-            return chip;
+    for (QAbstractButton* button : list) {
+        if (canFocus(button))
+            return button;
     }
     return nullptr;
 }
 
 void ChoiceGroup::refreshTabStop()
 {
-    SelectChip* stop = tabStop();
-    for (SelectChip* chip : chips())
-        chip->setFocusPolicy(chip == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    QAbstractButton* stop = tabStop();
+    for (QAbstractButton* button : members())
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void ChoiceGroup::refreshWidth()
@@ -90,9 +183,9 @@ void ChoiceGroup::refreshWidth()
         chip->setLeastWidth(widest);
 }
 
-void ChoiceGroup::move(SelectChip* from, int key)
+void ChoiceGroup::move(QAbstractButton* from, int key)
 {
-    const QList<SelectChip*> list = chips();
+    const QList<QAbstractButton*> list = members();
     const int count = int(list.size());
     const int at = int(list.indexOf(from));
     if (at < 0 || count == 0)
@@ -114,7 +207,7 @@ void ChoiceGroup::move(SelectChip* from, int key)
             index = (index + count) % count;
         else if (index < 0 || index >= count)
             return;
-        SelectChip* next = list.at(index);
+        QAbstractButton* next = list.at(index);
         if (canFocus(next)) {
             next->setFocus(Qt::TabFocusReason);
             return;
@@ -124,8 +217,8 @@ void ChoiceGroup::move(SelectChip* from, int key)
 
 bool ChoiceGroup::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* chip = qobject_cast<SelectChip*>(watched);
-    if (!chip)
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !m_members.contains(watched))
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -140,7 +233,7 @@ bool ChoiceGroup::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_End:
             if (modifiers != Qt::NoModifier)
                 break;
-            move(chip, key->key());
+            move(button, key->key());
             return true;
         default:
             break;

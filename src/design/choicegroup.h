@@ -11,10 +11,16 @@
 //
 //     auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, this);
 //     group->add(chip);
+//
+// Other checkable buttons that answer one question (colour-scheme cards,
+// swatches, the segments of a pane picker) join as well and work the same;
+// they are on while checked, read as radio or toggle buttons in the same
+// way, and keep their own look.
 
 #include <QList>
 #include <QObject>
 
+class QAbstractButton;
 class QWidget;
 class SelectChip;
 
@@ -35,17 +41,21 @@ public:
     // Chips join in reading order, the order the arrow keys follow; a chip
     // added again moves to the end.
     void add(SelectChip* chip);
+    void add(QAbstractButton* button);
     QList<SelectChip*> chips() const;
+    // Every member, chips and other buttons, in reading order.
+    QList<QAbstractButton*> members() const;
     Pick pick() const { return m_args.pick; }
-    // The chip the Tab key reaches; null when none can take the focus.
-    SelectChip* tabStop() const;
+    // The member the Tab key reaches; null when none can take the focus.
+    QAbstractButton* tabStop() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool canFocus(const SelectChip* chip) const;
-    void move(SelectChip* from, int key);
+    bool canFocus(const QAbstractButton* button) const;
+    static bool isOn(const QAbstractButton* button);
+    void move(QAbstractButton* from, int key);
     void refreshTabStop();
     void refreshWidth();
 

@@ -102,6 +102,13 @@ QList<Pair> kitPairs(bool dark)
     add(QStringLiteral("selected edge against an unselected tile"), accent.base,
         Ink::raised.resolve(dark), nonText);
 
+    // Edges that carry a shape: a sheet's rim against its own fill and the
+    // window's beside it, and the track of a switch that is off (sunken) on
+    // every ground it lies on; its knob on that track.
+    for (const auto& [groundName, ground] : grounds)
+        add(QStringLiteral("edge on %1").arg(QLatin1String(groundName)), Ink::edge, ground.resolve(dark), nonText);
+    add(QStringLiteral("an off switch's knob on its track"), Ink::proseDim, Ink::sunken.resolve(dark), nonText);
+
     // Filled buttons: the page colour on the accent and on danger.
     add(QStringLiteral("page on a filled button"), Ink::page, accent.base.resolve(dark), text);
     add(QStringLiteral("page on a destructive button"), Ink::page, Tint::danger.resolve(dark),

@@ -2,7 +2,7 @@
 
 // The colour vocabulary of the interface: adaptive colours that carry one value
 // for dark appearances and one for light ones, resolved each time they are drawn,
-// and the fifteen named tokens every screen paints with.
+// and the seventeen named tokens every screen paints with.
 
 #include <QColor>
 #include <QtGlobal>
@@ -63,6 +63,12 @@ inline constexpr AdaptiveColor raised = AdaptiveColor::stock(0x16131B, 0xEAE3D6)
 inline constexpr AdaptiveColor sunken = AdaptiveColor::stock(0x050408, 0xEEE8DC);
 inline constexpr AdaptiveColor hairline = AdaptiveColor::wash(0.10, 0.12);
 inline constexpr AdaptiveColor hairlineLit = AdaptiveColor::wash(0.18, 0.22);
+// An edge that must be seen, at 3:1 or more against every ground of the kit:
+// the rim of a sheet over its window, the track of a switch that is off.
+inline constexpr AdaptiveColor edge = AdaptiveColor::wash(0.40, 0.48);
+// Laid over a window while a sheet of it waits for the reader: it dims
+// what the sheet keeps out of reach.
+inline constexpr AdaptiveColor scrim = AdaptiveColor::fixed(0x000000, 0.32);
 inline constexpr AdaptiveColor prose = AdaptiveColor::stock(0xF3EBE1, 0x1B1813);
 inline constexpr AdaptiveColor proseDim = AdaptiveColor::stock(0xD4C9BC, 0x4A443B);
 inline constexpr AdaptiveColor muted = AdaptiveColor::stock(0x948B82, 0x665D50);

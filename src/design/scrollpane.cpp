@@ -223,6 +223,19 @@ void ScrollPane::fitContentWidth()
         content->setMaximumWidth(width);
 }
 
+int ScrollPane::wholeHeight(int width) const
+{
+    const int frame = 2 * frameWidth();
+    const QWidget* content = widget();
+    if (!content)
+        return frame;
+    const int inner = width - frame;
+    if (QLayout* layout = content->layout())
+        layout->activate();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+    return qMax(height, content->minimumSizeHint().height()) + frame;
+}
+
 bool ScrollPane::focusNextPrevChild(bool next)
 {
     const QWidget* leaving = window()->focusWidget();

@@ -78,6 +78,10 @@ public:
     explicit ScrollPane(QWidget* content = nullptr, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     DrawnScrollbar* bar() const { return m_bar; }
     ScrollTrack* track() const { return m_bar->track(); }
+    // The height that shows the whole content at `width` with nothing to
+    // scroll. (The area's own size hint stops at a couple of dozen lines, so
+    // a window sized by it would scroll content it had room for.)
+    int wholeHeight(int width) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -30,26 +30,34 @@ void ToggleSwitch::setOn(bool on)
     update();
 }
 
+ToggleSwitch::Look ToggleSwitch::look() const
+{
+    const QColor accent = Theme::paletteFor(this).base.resolve();
+    Look l;
+    l.track = isOn() ? accent : Ink::sunken.resolve();
+    l.edge = isOn() ? Kit::withOpacity(accent, 0.6) : Ink::edge.resolve();
+    l.knob = isOn() ? Ink::page.resolve() : Ink::proseDim.resolve();
+    if (!isEnabled()) {
+        l.track = Kit::withOpacity(l.track, 0.45);
+        l.knob = Kit::withOpacity(l.knob, 0.6);
+    }
+    return l;
+}
+
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
-    const QColor accent = Theme::paletteFor(this).base.resolve();
-    QColor fill = isOn() ? accent : Ink::sunken.resolve();
-    if (!isEnabled())
-        fill = Kit::withOpacity(fill, 0.45);
-    Kit::fillRounded(p, track, radius, fill);
-    p.setPen(QPen(isOn() ? Kit::withOpacity(accent, 0.6) : Ink::hairlineLit.resolve(), 1));
+    const Look l = look();
+    Kit::fillRounded(p, track, radius, l.track);
+    p.setPen(QPen(l.edge, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(track, radius, radius);
+    p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     const qreal knob = track.height() - 4;
     const qreal x = isOn() ? track.right() - 2 - knob : track.left() + 2;
-    QColor knobColor = isOn() ? Ink::page.resolve() : Ink::proseDim.resolve();
-    if (!isEnabled())
-        knobColor = Kit::withOpacity(knobColor, 0.6);
     p.setPen(Qt::NoPen);
-    p.setBrush(knobColor);
+    p.setBrush(l.knob);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }

@@ -15,6 +15,15 @@ public:
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
 
+    // The colours it is drawn in now. An off track keeps its shape by its
+    // edge, which is seen at 3:1 on every ground, as the knob is on the track.
+    struct Look {
+        QColor track;
+        QColor edge;
+        QColor knob;
+    };
+    Look look() const;
+
     QSize sizeHint() const override { return {34, 20}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 

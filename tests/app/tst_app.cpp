@@ -18,6 +18,7 @@
 #include "reading/readerview.h"
 #include "rootview.h"
 #include "settings/appearanceview.h"
+#include "scrollpane.h"
 #include "settingswindow.h"
 #include "storystore.h"
 #include "testsupport.h"
@@ -37,6 +38,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using testsupport::Pending;
@@ -119,6 +123,34 @@ private slots:
         QCOMPARE(a.app->mainWindow()->windowTitle(), QStringLiteral("Quillmere"));
         QCOMPARE(a.root()->minimumSize(), QSize(940, 620));
         QCOMPARE(a.app->mainWindow()->size(), QSize(1200, 820));
+    }
+
+    // On a laptop's screen at 1.25 times the window opens as large as the
+    // screen's free area allows, not past its edges, and no smaller than its
+    // least size; on a larger screen it opens at its own size.
+    void theFirstWindowFitsItsScreen()
+    {
+        QScreen* laptop = nullptr;
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().width() < MainWindow::openingSize.width())
+                laptop = screen;
+        QVERIFY2(laptop, "the tests' screens include one narrower than the window");
+        App a;
+        MainWindow* window = a.app->mainWindow();
+        window->setScreen(laptop);
+        window->move(laptop->availableGeometry().topLeft());
+        a.app->show();
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->screen(), laptop);
+        const QSize room = laptop->availableGeometry().size();
+        QVERIFY2(window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height()).arg(room.width()).arg(room.height())));
+        // It takes the room there is, down to the least size.
+        QVERIFY(window->frameGeometry().width() > room.width() - 20);
+        QVERIFY(window->width() >= a.root()->minimumWidth());
+        QVERIFY(a.root()->height() >= a.root()->minimumHeight());
+        QCOMPARE(a.root()->minimumSize(), QSize(940, 620));
     }
 
     // The image reader's allocation limit is the whole process's: set once,
@@ -405,6 +437,42 @@ private slots:
         a.app->mainWindow()->close();
         QCOMPARE(quit.count(), 1);
         QVERIFY(!settings->isVisible());
+    }
+
+    // The settings window opens tall enough to show all of its settings, with
+    // nothing to scroll, and closes from the keyboard as small windows do.
+    void theSettingsWindowShowsItAllAndClosesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void theSettingsWindowShowsItAllAndClosesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        App a;
+        a.app->show();
+        a.app->mainWindow()->settingsAction()->trigger();
+        SettingsWindow* settings = a.app->settingsWindow();
+        QVERIFY(settings);
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QScrollArea* pane = settings->view()->pane();
+        QTRY_VERIFY(pane->widget()->height() > 0);
+        QCOMPARE(pane->verticalScrollBar()->maximum(), 0);
+        auto* picker = settings->findChild<QWidget*>(QStringLiteral("appearance.picker"));
+        QVERIFY(picker);
+        QVERIFY(pane->viewport()->rect().contains(
+            QRect(picker->mapTo(pane->viewport(), QPoint(0, 0)), picker->size())));
+        // Where the reader's key goes: the control in focus, else the window.
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused->window() != settings)
+            focused = settings;
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!settings->isVisible());
+        QVERIFY(a.app->mainWindow()->isVisible());
     }
 
     void aNewerBuildIsOfferedAtLaunch()

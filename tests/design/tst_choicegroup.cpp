@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -187,6 +188,56 @@ private slots:
         form.chips[2]->setEnabled(false);
         QAccessible::queryAccessibleInterface(form.chips[2])->actionInterface()->doAction(action);
         QCOMPARE(form.clickCount(), 1);
+    }
+
+    // Other checkable buttons that answer one question (cards, swatches,
+    // segments) join a group and work as its chips do, keeping their look.
+    void otherButtonsJoinAsChipsDo()
+    {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        row->addWidget(before);
+        ChoiceGroup group({.pick = ChoiceGroup::Pick::one});
+        QList<QPushButton*> buttons;
+        QList<QSignalSpy*> clicks;
+        for (const char* title : {"System", "Light", "Dark"}) {
+            auto* button = new QPushButton(QString::fromLatin1(title), &window);
+            button->setCheckable(true);
+            row->addWidget(button);
+            group.add(button);
+            buttons.append(button);
+            clicks.append(new QSignalSpy(button, &QAbstractButton::clicked));
+        }
+        auto* after = new QLineEdit(&window);
+        row->addWidget(after);
+        buttons[1]->setChecked(true);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        before->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[1]);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), buttons[1]);
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), buttons[2]);
+        QVERIFY(buttons[1]->isChecked());
+        QCOMPARE(clicks[2]->count(), 0);
+        press(Qt::Key_Space);
+        QCOMPARE(clicks[2]->count(), 1);
+        for (int i = 0; i < buttons.size(); ++i) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(buttons[i]);
+            QCOMPARE(read->role(), QAccessible::RadioButton);
+            QCOMPARE(bool(read->state().checked), buttons[i]->isChecked());
+            QCOMPARE(read->text(QAccessible::Name), buttons[i]->text());
+        }
+        QCOMPARE(group.members().size(), 3);
+        QVERIFY(group.chips().isEmpty());
+        qDeleteAll(clicks);
     }
 
     void aGroupMayShareOneWidth()

@@ -64,7 +64,8 @@ private slots:
               "proseDim on the info notice", "selected text on a selected tile over raised",
               "selected mark on a selected tile over raised", "selected edge on surface",
               "selected edge against an unselected tile",
-              "page on a filled button", "page on a destructive button"})
+              "page on a filled button", "page on a destructive button", "edge on page",
+              "edge on surface", "edge on raised", "edge on sunken", "an off switch's knob on its track"})
             QVERIFY2(
                 std::any_of(pairs.begin(), pairs.end(),
                             [&](const Contrast::Pair& p) { return p.name == QLatin1String(name); }),

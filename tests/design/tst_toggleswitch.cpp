@@ -1,7 +1,9 @@
 // The switch that only asks, and the disclosure's open/closed signal that lets
 // a caller make its content only while the section is open.
 
+#include "contrast.h"
 #include "disclosure.h"
+#include "theme.h"
 #include "toggleswitch.h"
 
 #include <QLabel>
@@ -13,6 +15,36 @@ class TestToggleSwitch : public QObject {
     Q_OBJECT
 
 private slots:
+    // An off switch shows its track, not a lone knob: the track's edge stands
+    // 3:1 from every ground it lies on, and the knob 3:1 from the track.
+    void anOffTrackKeepsItsShape_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void anOffTrackKeepsItsShape()
+    {
+        QFETCH(bool, dark);
+        const std::optional<bool> was = Theme::instance().preferredDark();
+        Theme::instance().setPreferredDark(dark);
+        ToggleSwitch toggle;
+        for (bool on : {false, true}) {
+            toggle.setOn(on);
+            const ToggleSwitch::Look look = toggle.look();
+            for (const AdaptiveColor& ground : {Ink::page, Ink::surface, Ink::raised, Ink::sunken}) {
+                const QColor under = ground.resolve(dark);
+                const QColor track = Contrast::over(look.track, under);
+                if (!on)
+                    QVERIFY2(Contrast::ratio(look.edge, under) >= Contrast::nonText,
+                             qPrintable(QString::number(Contrast::ratio(look.edge, under))));
+                QVERIFY2(Contrast::ratio(look.knob, track) >= Contrast::nonText,
+                         qPrintable(QString::number(Contrast::ratio(look.knob, track))));
+            }
+        }
+        Theme::instance().setPreferredDark(was);
+    }
+
     void aClickAsksAndTheOwnerDecides()
     {
         ToggleSwitch toggle;

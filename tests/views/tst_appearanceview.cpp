@@ -2,6 +2,7 @@
 #include "jsonsettings.h"
 #include "theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
@@ -36,6 +37,10 @@ class TestAppearanceView : public QObject {
     static T* find(QWidget* root, const QString& id)
     {
         return root->findChild<T*>(id);
+    }
+    static QWidget* lastDot(QWidget* root)
+    {
+        return root->findChild<QWidget*>(QStringLiteral("appearance.accent.") + AppearanceView::shelves().last().last().id);
     }
     static QList<QString> ringed(QWidget* root)
     {
@@ -143,6 +148,51 @@ private slots:
         find<StockSwatch>(f.view.get(), QStringLiteral("appearance.stock.light"))->click();
         QCOMPARE(stock.count(), 1); // the chosen card changes nothing
         QCOMPARE(f.settings->value(QStringLiteral("appearance.stock")).toString(), QStringLiteral("light"));
+    }
+
+    // The theme cards and the accent swatches are two radio groups: Tab
+    // reaches each once, on its chosen member; the arrows move inside
+    // without choosing, and Space chooses. Each member reads as a radio button.
+    void cardsAndSwatchesAreOneTabStopEach()
+    {
+        auto f = make();
+        f.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+        QList<QWidget*> stops;
+        find<QWidget>(f.view.get(), QStringLiteral("appearance.reset"))->setFocus(Qt::TabFocusReason);
+        for (QWidget* w = QApplication::focusWidget(); w && !stops.contains(w);) {
+            stops.append(w);
+            QTest::keyClick(w, Qt::Key_Tab);
+            w = QApplication::focusWidget();
+        }
+        QStringList cards, dots;
+        for (QWidget* w : stops) {
+            if (w->objectName().startsWith(QStringLiteral("appearance.stock.")))
+                cards << w->objectName();
+            if (w->objectName().startsWith(QStringLiteral("appearance.accent.")))
+                dots << w->objectName();
+        }
+        QCOMPARE(cards, QStringList{QStringLiteral("appearance.stock.") + Appearance::rawValue(f.appearance->stock())});
+        QCOMPARE(dots.size(), 1);
+
+        auto* chosenCard = find<StockSwatch>(f.view.get(), cards.first());
+        QCOMPARE(QAccessible::queryAccessibleInterface(chosenCard)->role(), QAccessible::RadioButton);
+        QVERIFY(QAccessible::queryAccessibleInterface(chosenCard)->state().checked);
+        chosenCard->setFocus(Qt::TabFocusReason);
+        const Appearance::Stock before = f.appearance->stock();
+        QTest::keyClick(chosenCard, Qt::Key_Right);
+        QWidget* moved = QApplication::focusWidget();
+        QVERIFY(moved != chosenCard);
+        QVERIFY(moved->objectName().startsWith(QStringLiteral("appearance.stock.")));
+        QCOMPARE(f.appearance->stock(), before);
+        QTest::keyClick(moved, Qt::Key_Space);
+        QCOMPARE(QStringLiteral("appearance.stock.") + Appearance::rawValue(f.appearance->stock()), moved->objectName());
+
+        auto* dot = find<AccentDot>(f.view.get(), dots.first());
+        QCOMPARE(QAccessible::queryAccessibleInterface(dot)->role(), QAccessible::RadioButton);
+        dot->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dot, Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), lastDot(f.view.get()));
     }
 
     void shelves()

@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 using namespace inspectortesting;
@@ -186,6 +188,35 @@ private slots:
         QCOMPARE(segments(*s.view), (QStringList{"Memory", "Cast", "Threads"}));
         QCOMPARE(s.view->activePane(), Inspector::Pane::memory);
         QVERIFY(s.view->findChild<QAbstractButton*>("inspector.pane.memory")->isChecked());
+    }
+
+    // The pane picker is one radio group: Tab reaches it once, on the pane
+    // shown; the arrows move between its segments without switching, and
+    // Space switches. Each segment reads as a radio button.
+    void thePanePickerIsOneTabStop()
+    {
+        Screen s;
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        auto* memory = s.view->findChild<QAbstractButton*>("inspector.pane.memory");
+        auto* cast = s.view->findChild<QAbstractButton*>("inspector.pane.cast");
+        auto* threads = s.view->findChild<QAbstractButton*>("inspector.pane.threads");
+        QVERIFY(memory && cast && threads);
+        QVERIFY(memory->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(cast->focusPolicy() & Qt::TabFocus));
+        QVERIFY(!(threads->focusPolicy() & Qt::TabFocus));
+        QCOMPARE(QAccessible::queryAccessibleInterface(cast)->role(), QAccessible::RadioButton);
+        QVERIFY(QAccessible::queryAccessibleInterface(memory)->state().checked);
+        memory->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(memory, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), cast);
+        QCOMPARE(s.view->activePane(), Inspector::Pane::memory);
+        QTest::keyClick(cast, Qt::Key_Space);
+        QCOMPARE(s.view->activePane(), Inspector::Pane::cast);
+        // Tab leaves the picker: the next stop lies outside it.
+        QTest::keyClick(cast, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && !next->objectName().startsWith(QStringLiteral("inspector.pane.")));
     }
 
     void theMemoryPaneStacksNotesMemoryAndOlderRecords()

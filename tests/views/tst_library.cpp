@@ -14,6 +14,7 @@
 #include "library/stocktoggle.h"
 #include "notice.h"
 #include "pendingtask.h"
+#include "reading/filesaver.h"
 #include "root/libraryselection.h"
 #include "storeharness.h"
 #include "theme.h"
@@ -629,6 +630,32 @@ private slots:
             QVERIFY(!h.store().lastFailure());
             QVERIFY(!s.selection.id());
         }
+    }
+
+    // Importing a story shows the reader the chooser that exporting one
+    // shows: the platform's own where it has one, not a second one of Qt's.
+    void importAndExportShowOneChooser()
+    {
+        StoreHarness h;
+        Sidebar s(h, true, /*realDialog=*/true);
+        QTest::mouseClick(s.find<GlyphButton>("library.importTransfer"), Qt::LeftButton);
+        QPointer<QFileDialog> importing;
+        QTRY_VERIFY((importing = s.view->findChild<QFileDialog*>("library.importDialog")) && importing->isVisible());
+        PackageFileSaver saver;
+        saver.askPath(s.view.get(), QStringLiteral("story.zip"), [](std::optional<QString>) {});
+        QPointer<QFileDialog> exporting = s.view->findChild<QFileDialog*>("reading.exportDialog");
+        QVERIFY(exporting);
+        QVERIFY(!importing->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(importing->options(), exporting->options());
+        QCOMPARE(importing->windowModality(), exporting->windowModality());
+        QCOMPARE(importing->metaObject(), exporting->metaObject());
+        QCOMPARE(importing->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(exporting->acceptMode(), QFileDialog::AcceptSave);
+        exporting->reject();
+        importing->reject();
+        QTRY_VERIFY(!importing && !exporting);
+        QVERIFY(testsupport::laterRequestAnswered(h.store()));
+        QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
     }
 
     void importOversizedIsRefusedBeforeReading()

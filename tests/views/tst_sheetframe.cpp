@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "powers/readerpowerstarget.h"
@@ -5,12 +6,14 @@
 #include "root/readerpowersholder.h"
 #include "root/rootscreens.h"
 #include "scrollpane.h"
+#include "theme.h"
 #include "scrolltesting.h"
 #include "sheets/sheet.h"
 #include "sheets/sheetframe.h"
 #include "wheeltesting.h"
 
 #include <QScrollBar>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -96,6 +99,71 @@ private slots:
             QCOMPARE(sheet->children().last(), sheetEdge(sheet));
             QCOMPARE(sheetEdge(sheet)->geometry(), sheet->rect());
         }
+    }
+
+    // A sheet is a dialog of its window: transient for it and modal to it,
+    // with no minimise or maximise button. Its rim stands 3:1 from its own
+    // fill, and the window beneath is dimmed while it is up, in both schemes.
+    void aSheetStandsApartFromItsWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void aSheetStandsApartFromItsWindow()
+    {
+        QFETCH(bool, dark);
+        const std::optional<bool> was = Theme::instance().preferredDark();
+        Theme::instance().setPreferredDark(dark);
+        QWidget window;
+        window.resize(700, 600);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Ink::surface.resolve(dark));
+        window.setPalette(palette);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor before = window.grab().toImage().pixelColor(10, 10);
+
+        auto* sheet = new Sheet({.identifier = QStringLiteral("sheet"), .title = QStringLiteral("Story settings"),
+                                 .frame = sheetFrame(QSize(420, 340), QSize(380, 320), QSize(700, 600))},
+                                &window);
+        auto* content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette fill = content->palette();
+        fill.setColor(QPalette::Window, Ink::surface.resolve(dark));
+        content->setPalette(fill);
+        sheet->setContent(content);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->windowType(), Qt::Dialog);
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QVERIFY(!(sheet->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(sheet->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(sheet->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(sheet->windowHandle()->transientParent() == window.windowHandle());
+
+        const QImage drawn = sheet->grab().toImage();
+        const QColor rim = drawn.pixelColor(0, drawn.height() / 2);
+        const QColor inside = drawn.pixelColor(6, drawn.height() / 2);
+        QVERIFY2(Contrast::ratio(rim, inside) >= Contrast::nonText,
+                 qPrintable(QStringLiteral("%1:1").arg(Contrast::ratio(rim, inside), 0, 'f', 2)));
+
+        QWidget* scrim = sheet->scrim();
+        QVERIFY(scrim);
+        QCOMPARE(scrim->parentWidget(), &window);
+        QCOMPARE(scrim->geometry(), window.rect());
+        QVERIFY(scrim->isVisible());
+        QVERIFY(scrim->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QColor dimmed = window.grab().toImage().pixelColor(10, 10);
+        QVERIFY(Contrast::luminance(dimmed) < Contrast::luminance(before) * 0.8 || Contrast::ratio(dimmed, before) > 1.1);
+
+        sheet->reject();
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(!sheet->scrim());
+        QCOMPARE(window.grab().toImage().pixelColor(10, 10), before);
+        delete sheet;
+        Theme::instance().setPreferredDark(was);
     }
 
     // Content that fits takes the whole sheet, and the sheet has nothing to scroll.

@@ -542,11 +542,17 @@ private slots:
         QVERIFY(!page->previewPane());
         QCOMPARE(find<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
         QVERIFY(!find<QPushButton>(&sheet, "paths.back")->isVisible());
-        // The kit's bar: "Done" leads, the title sits in the middle.
+        // The kit's bar: the title sits in the middle and "Done" in the
+        // confirming place, at the trailing edge, as in story tools.
         auto* bar = sheet.findChild<SheetBar*>();
         QVERIFY(bar);
-        QCOMPARE(bar->leadingButton(), find<QAbstractButton>(&sheet, "paths.done"));
+        auto* done = find<QAbstractButton>(&sheet, "paths.done");
+        QVERIFY(!bar->leadingButton());
         QCOMPARE(bar->titleLabel(), find<QLabel>(&sheet, "paths.title"));
+        QVERIFY(done->isVisible());
+        QCOMPARE(done->window(), bar->window());
+        QVERIFY(done->mapTo(bar, QPoint(0, 0)).x() > bar->titleLabel()->mapTo(bar, QPoint(0, 0)).x());
+        QVERIFY(bar->width() - done->mapTo(bar, QPoint(done->width(), 0)).x() < bar->width() / 4);
         click(page->tree()->viewport(), page->tree()->cardRect("l4"));
         QCOMPARE(sheet.stack()->count(), 2);
         QVERIFY(!page->state().selectedID);

@@ -1,5 +1,6 @@
 #include "inspector/storyinspectorview.h"
 
+#include "choicegroup.h"
 #include "surfacefill.h"
 #include "cast/casteditorview.h"
 #include "cast/castpane.h"
@@ -282,6 +283,8 @@ void StoryInspectorView::rebuildPicker()
         auto* segment = new PaneSegment(Inspector::label(pane), m_picker);
         segment->setObjectName(QStringLiteral("inspector.pane.") + Inspector::rawValue(pane));
         m_segments->addButton(segment);
+        // The segments are one radio group: one Tab stop, arrows between them.
+        ChoiceGroup::within(m_picker, {.pick = ChoiceGroup::Pick::one})->add(segment);
         m_pickerRow->addWidget(segment, 1);
         connect(segment, &QAbstractButton::clicked, this, [this, pane] { setPane(pane); });
     }

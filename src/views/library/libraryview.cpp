@@ -1,6 +1,7 @@
 #include "library/libraryview.h"
 
 #include "common/dialogwait.h"
+#include "common/filechooser.h"
 #include "inklabel.h"
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
@@ -24,7 +25,6 @@
 #include "welcome/servicestatusline.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -488,13 +488,10 @@ void LibraryView::showImportError(const QString& message)
 
 QCoro::Task<QString> LibraryView::chooseWithDialog(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Import a story"), QString(),
-                                   QStringLiteral("Story packages (*.zip)"));
+    // The same chooser as the one that exports a story.
+    QFileDialog* dialog = fileChooser({.parent = parent, .title = QStringLiteral("Import a story"),
+                                       .filter = QStringLiteral("Story packages (*.zip)")});
     dialog->setObjectName(QStringLiteral("library.importDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     return DialogWait::chosenFile(dialog);
 }
 

@@ -48,7 +48,7 @@ public:
         Appearance* appearance = nullptr;
         // Dates the rows' updated text.
         Clock* clock = nullptr;
-        // None: a non-native file dialog for "Story packages (*.zip)".
+        // None: the application's file chooser for "Story packages (*.zip)".
         FileChooser chooseFile = {};
     };
     explicit LibraryView(Args args, QWidget* parent = nullptr);

@@ -28,19 +28,22 @@ PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new SheetBar({.title = QString(), .leading = QStringLiteral("Done")}, this);
+    // As in story tools: "Back" leaves a pushed page where the leaving
+    // button stands, and "Done" closes the sheet from the confirming place.
+    auto* bar = new SheetBar({.title = QString()}, this);
     m_title = bar->titleLabel();
     m_title->setObjectName(QStringLiteral("paths.title"));
-    EmberButton* done = bar->leadingButton();
+    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), bar);
+    m_back->setObjectName(QStringLiteral("paths.back"));
+    connect(m_back, &QPushButton::clicked, this, &PathsSheet::back);
+    bar->addLeading(m_back);
+    auto* done = EmberButton::quiet(QStringLiteral("Done"), bar);
     done->setObjectName(QStringLiteral("paths.done"));
     connect(done, &QAbstractButton::clicked, this, [close] {
         if (close)
             close();
     });
-    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), bar);
-    m_back->setObjectName(QStringLiteral("paths.back"));
-    connect(m_back, &QPushButton::clicked, this, &PathsSheet::back);
-    bar->addLeading(m_back);
+    bar->addTrailing(done);
     column->addWidget(bar);
 
     auto* background = new FilledPanel(Ink::surface, 0, std::nullopt, this);

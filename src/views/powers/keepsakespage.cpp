@@ -1,5 +1,6 @@
 #include "powers/keepsakespage.h"
 
+#include "common/filechooser.h"
 #include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -112,11 +113,10 @@ KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
             [this] { QApplication::clipboard()->setText(exportText(m_context.openStory())); });
     connect(saveAs, &QAction::triggered, this, [this] {
         const QString text = exportText(m_context.openStory());
-        auto* dialog = new QFileDialog(this, QStringLiteral("Save as text file"));
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setNameFilter(QStringLiteral("Text (*.txt)"));
-        dialog->setDefaultSuffix(QStringLiteral("txt"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QFileDialog* dialog = fileChooser({.parent = this, .title = QStringLiteral("Save as text file"),
+                                           .filter = QStringLiteral("Text (*.txt)"),
+                                           .mode = QFileDialog::AcceptSave,
+                                           .defaultSuffix = QStringLiteral("txt")});
         QPointer<KeepsakesPage> self(this);
         connect(dialog, &QFileDialog::fileSelected, this, [self, text](const QString& path) {
             if (const auto reason = writeExport(path, text); reason && self)

@@ -1,9 +1,9 @@
 #include "filesaver.h"
 
+#include "common/filechooser.h"
 #include "common/keylesssheet.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 void PackageFileSaver::askPath(QWidget* parent, const QString& proposedName, Done done)
@@ -11,14 +11,11 @@ void PackageFileSaver::askPath(QWidget* parent, const QString& proposedName, Don
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Export this story"),
-                                   QDir(folder).filePath(proposedName),
-                                   QStringLiteral("Story packages (*.zip)"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QStringLiteral("zip"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* dialog = fileChooser({.parent = parent, .title = QStringLiteral("Export this story"),
+                                       .start = QDir(folder).filePath(proposedName),
+                                       .filter = QStringLiteral("Story packages (*.zip)"),
+                                       .mode = QFileDialog::AcceptSave, .defaultSuffix = QStringLiteral("zip")});
+    dialog->setObjectName(QStringLiteral("reading.exportDialog"));
     // The package is already here: saving it needs no key.
     markKeyless(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog,

@@ -1,5 +1,6 @@
 #include "settings/appearanceview.h"
 
+#include "choicegroup.h"
 #include "fonts.h"
 #include "kit.h"
 #include "scrollpane.h"
@@ -306,10 +307,13 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
     stock->addWidget(mutedText(QStringLiteral("Choose light, dark, or your device's setting."), content));
     auto* cardsHost = new QWidget(content);
     auto* cards = new WrapRow(8, 8, cardsHost);
+    // One choice each: the cards and the swatches are each one radio group.
+    auto* cardGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, cardsHost);
     for (Appearance::Stock option : Appearance::allStocks()) {
         auto* card = new StockSwatch(option, cardsHost);
         connect(card, &QAbstractButton::clicked, this, [this, option] { m_appearance.use(option); });
         cards->addWidget(card);
+        cardGroup->add(card);
         m_cards.append(card);
     }
     stock->addWidget(cardsHost);
@@ -335,6 +339,7 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
     accent->addWidget(mutedText(QStringLiteral("Used for buttons and highlights."), content));
     auto* shelvesColumn = new QVBoxLayout;
     shelvesColumn->setSpacing(6);
+    auto* dotGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, content);
     for (const auto& shelf : shelves()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
@@ -343,6 +348,7 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
             const quint32 hex = swatch.hex;
             connect(dot, &QAbstractButton::clicked, this, [this, hex] { m_appearance.useAccentHex(hex); });
             row->addWidget(dot);
+            dotGroup->add(dot);
             m_dots.append(dot);
         }
         row->addStretch(1);

@@ -67,6 +67,7 @@ public:
 
     QAbstractButton* resetButton() const { return m_reset; }
     QWidget* chosenLine() const { return m_chosen; }
+    ScrollPane* pane() const { return m_pane; }
     // What the colour picker delivers (also used when the picker dialog closes).
     void pickColour(const QColor& color);
 

@@ -1,9 +1,12 @@
 #include "sheets/sheet.h"
 
 #include "common/keylesssheet.h"
+#include "ink.h"
+#include "kit.h"
 #include "scrollpane.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +44,50 @@ private:
     QWidget* m_sheet;
 };
 
+// The dimming over the window beneath a sheet: it follows that window's
+// size, lies above its content (a sheet's own edge stays above it), and takes
+// no click, no focus and no part in what assistive technology reads.
+class Scrim final : public QWidget {
+public:
+    explicit Scrim(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("sheet.scrim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        Kit::hideFromAccessibility(this);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        cover();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent()) {
+            switch (event->type()) {
+            case QEvent::Resize: setGeometry(parentWidget()->rect()); break;
+            case QEvent::ChildAdded: cover(); break;
+            default: break;
+            }
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::scrim.resolve());
+    }
+
+private:
+    void cover()
+    {
+        raise();
+        if (QWidget* edge = sheetEdge(parentWidget()))
+            edge->raise();
+    }
+};
+
 } // namespace
 
 Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWidget)
@@ -50,6 +97,8 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
     if (!args.title.isEmpty())
         setWindowTitle(args.title);
     setWindowModality(Qt::WindowModal);
+    // A dialog of its window: it closes, but is neither minimised nor maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (args.keyless)
         markKeyless(this);
     auto* whole = new QVBoxLayout(this);
@@ -64,10 +113,35 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
         applySheetFrame(this, *args.frame);
 }
 
+Sheet::~Sheet()
+{
+    // A sheet deleted while shown gets no hide event of its own.
+    delete m_scrim;
+}
+
 void Sheet::setContent(QWidget* content)
 {
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(content);
+}
+
+void Sheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!beneath || m_scrim)
+        return;
+    m_scrim = new Scrim(beneath);
+    m_scrim->show();
+}
+
+void Sheet::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Not for a minimised window: only a sheet that goes away lifts it.
+    if (event->spontaneous())
+        return;
+    delete m_scrim;
 }

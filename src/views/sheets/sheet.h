@@ -11,10 +11,15 @@
 // sheet's edge and is never cut off at its lower edge, so nothing of the
 // layer beneath reads as part of it. Content that fits, or that scrolls by
 // itself, looks as it would without it.
+//
+// It is a dialog of its window, as the desktop shows modal sheets: transient
+// for that window, modal to it, with a close button and no minimise or
+// maximise button; while it is up, the window beneath it is dimmed.
 
 #include "sheets/sheetframe.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -35,6 +40,7 @@ class Sheet : public QDialog
     Q_OBJECT
 public:
     explicit Sheet(SheetArgs args, QWidget* parent = nullptr);
+    ~Sheet() override;
 
     // The widget the content goes in, inside the sheet's own scroll. It has
     // no layout until the caller gives it one, or calls setContent().
@@ -42,8 +48,15 @@ public:
     // Puts `content` alone in the body, edge to edge.
     void setContent(QWidget* content);
     ScrollPane* scroll() const { return m_scroll; }
+    // The dimming laid over the window beneath while the sheet is shown; null otherwise.
+    QWidget* scrim() const { return m_scrim; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    QPointer<QWidget> m_scrim;
     QWidget* m_body;
     ScrollPane* m_scroll;
 };

@@ -45,7 +45,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(QPen(Ink::hairlineLit.resolve(), 1));
+        // Seen at 3:1 against the sheet's fill and the window's beside it.
+        p.setPen(QPen(Ink::edge.resolve(), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }

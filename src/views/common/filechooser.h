@@ -1,0 +1,25 @@
+#pragma once
+
+// The one file chooser of the application, for opening and for saving alike:
+// the platform's own dialog where it has one (Qt's otherwise), window-modal
+// over `parent`, deleted once it closes. Every chooser is made here so that
+// importing a story and exporting one show the reader the same dialog.
+//
+//     QFileDialog* dialog = fileChooser({.parent = this, .title = QStringLiteral("Import a story"),
+//                                        .filter = QStringLiteral("Story packages (*.zip)")});
+
+#include <QFileDialog>
+#include <QString>
+
+struct FileChooserArgs {
+    QWidget* parent = nullptr;
+    QString title = {};
+    // A folder, or a file to propose when saving.
+    QString start = {};
+    QString filter = {};
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    // Added when the reader names a file to save without one.
+    QString defaultSuffix = {};
+};
+
+QFileDialog* fileChooser(const FileChooserArgs& args);
