@@ -237,7 +237,7 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
         std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isPrint() || c == u'\t'; }) &&
         !overwrites() && !cursor.hasSelection() &&
-        (breakBefore(cursor) || breakAfter(cursor) || outgrows(cursor, typed))) {
+        (breakBefore(cursor) || breakAfter(cursor) || outgrows(cursor, typed) || turnsDirection(cursor, typed))) {
         insert(typed, true);
         event->accept();
         return true;
@@ -332,6 +332,27 @@ bool SoftBreakKeeper::outgrows(const QTextCursor& cursor, const QString& typed) 
     QString grown = block.text();
     grown.insert(cursor.positionInBlock(), typed);
     return SoftBreaks::overlong(grown, Within::anywhere);
+}
+
+bool SoftBreakKeeper::turnsDirection(const QTextCursor& cursor, const QString& typed) const
+{
+    if (!SoftBreaks::strongDirection(typed))
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock start = block;
+    while (start.position() > 0 && SoftBreaks::isSoft(start.blockFormat()))
+        start = start.previous();
+    const QTextBlock next = block.next();
+    if (start == block && !(next.isValid() && SoftBreaks::isSoft(next.blockFormat())))
+        return false; // a paragraph held in one block
+    // A letter with a direction before the cursor decides it already.
+    for (QTextBlock k = start;; k = k.next()) {
+        const QString text = k.text();
+        if (SoftBreaks::strongDirection(k == block ? QStringView(text).left(cursor.positionInBlock()) : QStringView(text)))
+            return false;
+        if (k == block)
+            return true;
+    }
 }
 
 bool SoftBreakKeeper::overwrites() const

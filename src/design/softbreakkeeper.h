@@ -57,7 +57,8 @@ public:
     // paragraph (Return, Backspace, Delete and the arrows at a break between
     // two characters), and one after which the keeper would have to mend or
     // break the text (typing at a break or into a block that grows too long,
-    // Backspace or Delete beside a break or joining two blocks), so that it
+    // typing that turns a long paragraph's direction, Backspace or Delete
+    // beside a break or joining two blocks), so that it
     // is one step to undo;
     // true when the key is handled.
     bool keyPress(QKeyEvent* event);
@@ -114,6 +115,9 @@ private:
     bool breakAfter(const QTextCursor& cursor) const;
     // Whether `typed` put in at the cursor makes its block too long.
     bool outgrows(const QTextCursor& cursor, const QString& typed) const;
+    // Whether `typed` put in at the cursor is the first letter with a
+    // direction of a paragraph held in several blocks (its blocks then turn).
+    bool turnsDirection(const QTextCursor& cursor, const QString& typed) const;
     bool overwrites() const;
     // Gives the blocks after soft breaks in the paragraphs from `from` to
     // `to` the direction of their paragraph (of its first letter that has

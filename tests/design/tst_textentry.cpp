@@ -660,6 +660,39 @@ private slots:
         check(QStringLiteral("pasted"));
     }
 
+    void aLetterThatTurnsALongParagraphIsUndoneInOneStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+    void aLetterThatTurnsALongParagraphIsUndoneInOneStep()
+    {
+        // The first letter with a direction typed into a paragraph held in
+        // several blocks turns them all, in the key's own step: one Undo
+        // takes back the letter, the caret where it was (an Undo of the
+        // turning alone changed nothing to see and put the caret at the end).
+        QFETCH(QString, kind);
+        const QString text = QStringLiteral("123 ") + words(3 * SoftBreaks::longest, 5);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        QVERIFY(document->blockCount() >= 3);
+        type(widget, QStringLiteral("\u05d0"));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.text(), QStringLiteral("\u05d0") + text);
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            QCOMPARE(b.textDirection(), Qt::RightToLeft);
+        QTest::keySequence(widget, QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QCOMPARE(editor.cursor().position(), 0);
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            QCOMPARE(b.textDirection(), Qt::LeftToRight);
+    }
+
     void aDropGoesInAsDropped_data()
     {
         QTest::addColumn<QString>("kind");
