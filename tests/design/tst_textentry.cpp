@@ -2,7 +2,9 @@
 // script: blank lines typed with Return stay; a long paragraph held as several
 // blocks reads back, whatever the edits at and around its breaks, as the same
 // edits made to a plain string would leave it (a seeded random walk of typing,
-// Return, Backspace, Delete, pastes, cuts, input methods' commits and arrows,
+// Return, Backspace, Delete, pastes, drops from another program, cuts, text
+// composed over a selection and committed or given up, input methods'
+// commits and arrows,
 // over words and over runs without spaces of every kind of cluster, then
 // undone and redone whole); a run without spaces is held in short blocks
 // (a token, with nowhere to end a line, in shorter ones still), broken
