@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -103,12 +104,23 @@ QMimeData* SoftBreakKeeper::mimeData() const
 
 void SoftBreakKeeper::insert(const QString& text)
 {
+    insert(text, false);
+}
+
+void SoftBreakKeeper::insert(const QString& text, bool typed)
+{
     if (text.isEmpty() || isReadOnly())
         return;
     QTextCursor cursor = this->cursor();
     const int told = m_told;
     ++m_own;
-    cursor.beginEditBlock();
+    // Letters typed one after another go in one step to undo, as Qt joins
+    // typing: each after the last, nothing changed between.
+    if (typed && !cursor.hasSelection() && m_document->revision() == m_typedRevision &&
+        cursor.position() == m_typedEnd)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     removeSelection(cursor);
     // Broken as it goes in, with the text around it.
     const int from = cursor.position();
@@ -116,6 +128,8 @@ void SoftBreakKeeper::insert(const QString& text)
     mendEdges(from, cursor.position());
     cursor.endEditBlock();
     --m_own;
+    m_typedRevision = typed ? m_document->revision() : -1;
+    m_typedEnd = cursor.position();
     finishOwn(told, cursor);
 }
 
@@ -223,8 +237,8 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
         std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isPrint() || c == u'\t'; }) &&
         !overwrites() && !cursor.hasSelection() &&
-        (breakBefore(cursor) || breakAfter(cursor) || outgrows(cursor, typed))) {
-        insert(typed);
+        (breakBefore(cursor) || breakAfter(cursor) || outgrows(cursor, typed) || turnsDirection(cursor, typed))) {
+        insert(typed, true);
         event->accept();
         return true;
     }
@@ -318,6 +332,27 @@ bool SoftBreakKeeper::outgrows(const QTextCursor& cursor, const QString& typed) 
     QString grown = block.text();
     grown.insert(cursor.positionInBlock(), typed);
     return SoftBreaks::overlong(grown, Within::anywhere);
+}
+
+bool SoftBreakKeeper::turnsDirection(const QTextCursor& cursor, const QString& typed) const
+{
+    if (!SoftBreaks::strongDirection(typed))
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock start = block;
+    while (start.position() > 0 && SoftBreaks::isSoft(start.blockFormat()))
+        start = start.previous();
+    const QTextBlock next = block.next();
+    if (start == block && !(next.isValid() && SoftBreaks::isSoft(next.blockFormat())))
+        return false; // a paragraph held in one block
+    // A letter with a direction before the cursor decides it already.
+    for (QTextBlock k = start;; k = k.next()) {
+        const QString text = k.text();
+        if (SoftBreaks::strongDirection(k == block ? QStringView(text).left(cursor.positionInBlock()) : QStringView(text)))
+            return false;
+        if (k == block)
+            return true;
+    }
 }
 
 bool SoftBreakKeeper::overwrites() const
@@ -429,6 +464,8 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
             --m_own;
         }
     }
+    if (edited || m_own > 0)
+        alignDirections(position, position + added);
     if (edited && !splitClusters(first, last).isEmpty()) {
         breakLater(position, position + added);
         return;
@@ -442,6 +479,51 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
         if (b == last)
             break;
     }
+}
+
+void SoftBreakKeeper::alignDirections(int from, int to)
+{
+    QTextBlock b = m_document->findBlock(from);
+    while (b.isValid() && b.position() > 0 && SoftBreaks::isSoft(b.blockFormat()))
+        b = b.previous();
+    const int end = m_document->findBlock(to).position();
+    QList<std::pair<int, Qt::LayoutDirection>> wrong;
+    // Paragraph by paragraph, from the first touched to the last.
+    while (b.isValid() && b.position() <= end) {
+        std::optional<Qt::LayoutDirection> direction;
+        QTextBlock p = b;
+        do {
+            if (!direction)
+                direction = SoftBreaks::strongDirection(p.text());
+            p = p.next();
+        } while (p.isValid() && SoftBreaks::isSoft(p.blockFormat()));
+        const Qt::LayoutDirection wanted = direction.value_or(Qt::LayoutDirectionAuto);
+        for (QTextBlock k = b.next(); k != p; k = k.next()) {
+            const QTextBlockFormat format = k.blockFormat();
+            const Qt::LayoutDirection has = format.hasProperty(QTextFormat::LayoutDirection)
+                                                ? format.layoutDirection()
+                                                : Qt::LayoutDirectionAuto;
+            if (has != wanted)
+                wrong.append({k.position(), wanted});
+        }
+        b = p;
+    }
+    if (wrong.isEmpty())
+        return;
+    ++m_own;
+    QTextCursor cursor(m_document);
+    cursor.joinPreviousEditBlock();
+    for (const auto& [at, direction] : wrong) {
+        cursor.setPosition(at);
+        QTextBlockFormat format = cursor.blockFormat();
+        if (direction == Qt::LayoutDirectionAuto)
+            format.clearProperty(QTextFormat::LayoutDirection);
+        else
+            format.setLayoutDirection(direction);
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+    --m_own;
 }
 
 bool SoftBreakKeeper::splitsACluster(const QTextBlock& block) const

@@ -57,7 +57,8 @@ public:
     // paragraph (Return, Backspace, Delete and the arrows at a break between
     // two characters), and one after which the keeper would have to mend or
     // break the text (typing at a break or into a block that grows too long,
-    // Backspace or Delete beside a break or joining two blocks), so that it
+    // typing that turns a long paragraph's direction, Backspace or Delete
+    // beside a break or joining two blocks), so that it
     // is one step to undo;
     // true when the key is handled.
     bool keyPress(QKeyEvent* event);
@@ -80,6 +81,9 @@ public:
 
 private:
     SoftBreakKeeper(QObject* editor, QTextDocument* document);
+    // `typed`: a key's text, joined to the step of the key before it when
+    // that was typed here too, just before.
+    void insert(const QString& text, bool typed);
     void contentsChanged(int position, int removed, int added);
     // What the break at document position `at` stands for; none for a
     // paragraph break of the reader's own.
@@ -111,7 +115,14 @@ private:
     bool breakAfter(const QTextCursor& cursor) const;
     // Whether `typed` put in at the cursor makes its block too long.
     bool outgrows(const QTextCursor& cursor, const QString& typed) const;
+    // Whether `typed` put in at the cursor is the first letter with a
+    // direction of a paragraph held in several blocks (its blocks then turn).
+    bool turnsDirection(const QTextCursor& cursor, const QString& typed) const;
     bool overwrites() const;
+    // Gives the blocks after soft breaks in the paragraphs from `from` to
+    // `to` the direction of their paragraph (of its first letter that has
+    // one): Qt would find each block's own from its own first letter.
+    void alignDirections(int from, int to);
     void breakLater(int from, int to);
     void breakLong();
 
@@ -134,6 +145,9 @@ private:
     // edit of the keeper's own made inside another edit block.
     int m_told = 0;
     bool m_ownWithin = false;
+    // The revision after letters typed here, and where they ended.
+    int m_typedRevision = -1;
+    int m_typedEnd = -1;
     int m_breakFrom = -1;
     int m_breakTo = -1;
 };

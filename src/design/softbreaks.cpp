@@ -288,8 +288,31 @@ QTextBlockFormat soft(QTextBlockFormat format, const QString& replaced)
 
 QTextBlockFormat hard(QTextBlockFormat format)
 {
+    // A paragraph of the reader's finds its direction from its own text.
     format.clearProperty(replacedProperty);
+    format.clearProperty(QTextFormat::LayoutDirection);
     return format;
+}
+
+std::optional<Qt::LayoutDirection> strongDirection(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 bool any(const QTextDocument* document)

@@ -28,6 +28,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <utility>
 
 class QMimeData;
@@ -92,6 +93,10 @@ bool overlong(QStringView line, Within within);
 // Whether a paragraph break of the reader's own is read from `c` (it starts a
 // paragraph wherever it is inserted).
 bool isParagraphBreak(QChar c);
+
+// The direction of the first character of `text` that has one (a letter of
+// a script written left to right or right to left), if any.
+std::optional<Qt::LayoutDirection> strongDirection(QStringView text);
 
 // Whether a block begins after a soft break.
 bool isSoft(const QTextBlockFormat& format);

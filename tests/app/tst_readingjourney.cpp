@@ -28,6 +28,7 @@
 #include "reading/composerview.h"
 
 #include "reading/passagecompareview.h"
+#include "reading/passageeditorview.h"
 #include "reading/playermove.h"
 #include "reading/storysearchbar.h"
 #include "studio/draftstudioview.h"
@@ -51,6 +52,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListView>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -516,6 +519,100 @@ private slots:
         QTRY_VERIFY(words->height() >= int(words->document()->size().height()));
         QCOMPARE(words->verticalScrollBar()->maximum(), 0);
         QVERIFY(words->height() > 20 * QFontMetrics(words->document()->defaultFont()).lineSpacing());
+    }
+
+    // The reader rewrites the latest passage by hand: one long paragraph
+    // pasted in, then words dragged in from another program and dropped into
+    // its last lines. The editor shows them, and the host keeps them, as
+    // dropped: a drop came inside Qt's own edit block, where the text keeper
+    // crashed moving the cursor and took its own breaks for line breaks.
+    void aDropIntoThePassageEditorIsSavedAsDropped()
+    {
+        Journey j(2);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        PassageView* latest = nullptr;
+        QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_2"))) && latest->controls() &&
+                    latest->controls()->control(QStringLiteral("passage.edit")));
+        latest->controls()->control(QStringLiteral("passage.edit"))->click();
+        PassageEditorView* sheet = nullptr;
+        QTRY_VERIFY((sheet = j.window()->findChild<PassageEditorView*>()) && sheet->isVisible());
+        QPlainTextEdit* editor = sheet->editor();
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 8190; ++i)
+            paragraph += QStringLiteral("wave%1 ").arg(i % 97);
+        paragraph.truncate(8190);
+        QGuiApplication::clipboard()->setText(paragraph);
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keySequence(editor, QKeySequence::Paste);
+        QTRY_COMPARE(sheet->text(), paragraph);
+        QString dropped;
+        for (int i = 0; dropped.size() < 300; ++i)
+            dropped += QStringLiteral("gull%1 ").arg(i);
+        dropped.truncate(300);
+        // Into its last lines, as drawn now.
+        QTextCursor place(editor->document());
+        place.setPosition(8100);
+        editor->setTextCursor(place);
+        const QPoint point = editor->cursorRect(place).center();
+        const int at = editor->cursorForPosition(point).position();
+        QMimeData data;
+        data.setText(dropped);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        const QString expected = paragraph.left(at) + dropped + paragraph.mid(at);
+        QCOMPARE(sheet->text(), expected);
+        QCoreApplication::processEvents(); // any pass of the text keeper's after an edit
+        QCOMPARE(sheet->text(), expected);
+        QTRY_VERIFY(sheet->saveButton()->isEnabled());
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        const std::string route = "/v1/stories/:id/variants/:variantId";
+        QTRY_COMPARE(j.host->count("PATCH", route), 1);
+        const auto patches = j.host->requests("PATCH", route);
+        QCOMPARE(QString::fromStdString(patches.front().json().value("quillmere", std::string())), expected);
+    }
+
+    // A paragraph of ideographs pasted into the composer is held as two
+    // pieces; Return at the start of the second, taken back with Backspace,
+    // then undone: the line break is back on screen, and the host gets it.
+    void aLineBreakBroughtBackByUndoIsSent()
+    {
+        Journey j(2);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QString ideographs;
+        for (int i = 0; i < 3000; ++i)
+            ideographs += QChar(0x4e00 + (i * 37) % 5000);
+        QGuiApplication::clipboard()->setText(ideographs);
+        QTextEdit* field = j.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keySequence(field, QKeySequence::Paste);
+        QTRY_COMPARE(j.composer()->text(), ideographs);
+        QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 1537; ++i)
+            QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(j.composer()->text(), ideographs);
+        QTest::keySequence(field, QKeySequence::Undo);
+        const QString broken = ideographs.left(SoftBreaks::shortRun) + u'\n' + ideographs.mid(SoftBreaks::shortRun);
+        QCOMPARE(j.composer()->text(), broken);
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(j.host->count("POST", turnsRoute), 1);
+        const auto posts = j.host->requests("POST", turnsRoute);
+        QCOMPARE(QString::fromStdString(posts.front().json().value("text", std::string())), broken + u'x');
     }
 
     // Passages are read out as the reader sees them: no emphasis marks in

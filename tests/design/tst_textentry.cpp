@@ -2,7 +2,9 @@
 // script: blank lines typed with Return stay; a long paragraph held as several
 // blocks reads back, whatever the edits at and around its breaks, as the same
 // edits made to a plain string would leave it (a seeded random walk of typing,
-// Return, Backspace, Delete, pastes, cuts, input methods' commits and arrows,
+// Return, Backspace, Delete, pastes, drops from another program, cuts, text
+// composed over a selection and committed or given up, input methods'
+// commits and arrows,
 // over words and over runs without spaces of every kind of cluster, then
 // undone and redone whole); a run without spaces is held in short blocks
 // (a token, with nowhere to end a line, in shorter ones still), broken
@@ -574,6 +576,123 @@ private slots:
         QTest::keySequence(editor.widget(), QKeySequence::Redo);
         QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
         QVERIFY(document->blockCount() > 1);
+    }
+
+    void lettersTypedAtABreakAreUndoneTogether_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
+            QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
+        }
+    }
+    void lettersTypedAtABreakAreUndoneTogether()
+    {
+        // Typing just before a soft break goes in through the keeper, a key
+        // at a time: one Undo takes the word back, as Qt joins typing.
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        const int start = breaksOf(document).value(0);
+        QVERIFY(start > 0);
+        QTextCursor cursor(document);
+        cursor.setPosition(start - 1);
+        editor.setCursor(cursor);
+        const int at = SoftBreaks::textPosition(document, start - 1);
+        type(widget, QStringLiteral("word"));
+        const QString typed = text.left(at) + QStringLiteral("word") + text.mid(at);
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+        QTest::keySequence(widget, QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QCOMPARE(SoftBreaks::textPosition(document, editor.cursor().position()), at);
+        QTest::keySequence(widget, QKeySequence::Redo);
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+    }
+
+    void aParagraphKeepsItsDirectionAcrossBreaks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("hebrewFirst");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            QTest::addRow("%s, English then Hebrew", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, Hebrew then English", qPrintable(kind)) << kind << true;
+        }
+    }
+    void aParagraphKeepsItsDirectionAcrossBreaks()
+    {
+        // The piece after a soft break starts in the other script: it is
+        // drawn in the direction of its paragraph, not of its own first word.
+        QFETCH(QString, kind);
+        QFETCH(bool, hebrewFirst);
+        QString hebrew;
+        while (hebrew.size() < SoftBreaks::longest)
+            hebrew += QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ");
+        hebrew.truncate(SoftBreaks::longest);
+        hebrew.back() = QChar(0x05d0);
+        QString english = words(SoftBreaks::longest, 3);
+        english.back() = u'w';
+        const QString first = hebrewFirst ? hebrew : english;
+        const QString second = hebrewFirst ? english.left(400) : hebrew.left(400);
+        const QString text = first + u' ' + second;
+        const Qt::LayoutDirection wanted = hebrewFirst ? Qt::RightToLeft : Qt::LeftToRight;
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        const auto check = [&](const QString& what) {
+            QTextDocument* document = editor.document();
+            QVERIFY2(document->blockCount() >= 2, qPrintable(what));
+            for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+                QVERIFY2(b.textDirection() == wanted,
+                         qPrintable(QStringLiteral("%1: block at %2").arg(what).arg(b.position())));
+        };
+        editor.setText(text);
+        QCOMPARE(editor.text(), text);
+        check(QStringLiteral("set"));
+        editor.setText(QString());
+        setClipboard(text);
+        QTest::keySequence(editor.widget(), QKeySequence::Paste);
+        QCOMPARE(editor.text(), text);
+        QCoreApplication::processEvents();
+        check(QStringLiteral("pasted"));
+    }
+
+    void aLetterThatTurnsALongParagraphIsUndoneInOneStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+    void aLetterThatTurnsALongParagraphIsUndoneInOneStep()
+    {
+        // The first letter with a direction typed into a paragraph held in
+        // several blocks turns them all, in the key's own step: one Undo
+        // takes back the letter, the caret where it was (an Undo of the
+        // turning alone changed nothing to see and put the caret at the end).
+        QFETCH(QString, kind);
+        const QString text = QStringLiteral("123 ") + words(3 * SoftBreaks::longest, 5);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        QVERIFY(document->blockCount() >= 3);
+        type(widget, QStringLiteral("\u05d0"));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.text(), QStringLiteral("\u05d0") + text);
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            QCOMPARE(b.textDirection(), Qt::RightToLeft);
+        QTest::keySequence(widget, QKeySequence::Undo);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QCOMPARE(editor.cursor().position(), 0);
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            QCOMPARE(b.textDirection(), Qt::LeftToRight);
     }
 
     void aDropGoesInAsDropped_data()
