@@ -415,6 +415,9 @@ void TokenReader::skip(JsonToken first)
             const bool object = token == JsonToken::objectStart;
             JsonToken inside = next();
             if (inside != (object ? JsonToken::objectEnd : JsonToken::listEnd)) {
+                // Too deep a value is left to the parser, which refuses it.
+                if (open.size() >= maxDepth)
+                    throw NotStreamable{};
                 open.push_back(token);
                 if (object) {
                     if (inside != JsonToken::text)
@@ -576,9 +579,31 @@ namespace {
 // fails it keeps the byte offset and the kind of failure rather than an
 // exception that quotes the input. A number beyond the range of a double
 // fails here too, instead of escaping as an out-of-range error.
+// A document nested past maxDepth is refused where it passes that depth,
+// before more of it is read or built: no answer of the host's nests near it,
+// and millions of nested lists would take a gigabyte to build.
 class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     explicit DocumentBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+
+    bool start_object(std::size_t elements)
+    {
+        return deeper() && json_sax_dom_parser::start_object(elements);
+    }
+    bool end_object()
+    {
+        --depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t elements)
+    {
+        return deeper() && json_sax_dom_parser::start_array(elements);
+    }
+    bool end_array()
+    {
+        --depth;
+        return json_sax_dom_parser::end_array();
+    }
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
     {
@@ -589,6 +614,41 @@ public:
 
     std::size_t failedAt = 0;
     int failure = 0;
+    std::size_t depth = 0;
+    bool tooDeep = false;
+
+    // Where the document passed maxDepth: just after the bracket that did.
+    static qsizetype depthFailedAt(const QByteArray& bytes)
+    {
+        std::size_t open = 0;
+        bool inText = false;
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            const char c = bytes[at];
+            if (inText) {
+                if (c == '\\')
+                    ++at;
+                else if (c == '"')
+                    inText = false;
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == '[' || c == '{') {
+                if (++open > maxDepth)
+                    return at + 1;
+            } else if (c == ']' || c == '}') {
+                --open;
+            }
+        }
+        return bytes.size();
+    }
+
+private:
+    bool deeper()
+    {
+        if (++depth <= maxDepth)
+            return true;
+        tooDeep = true;
+        return false;
+    }
 };
 
 // nlohmann's id of "number overflow parsing".
@@ -609,6 +669,11 @@ Json parse(const QByteArray& bytes)
     }
     if (parsed)
         return document;
+    if (builder.tooDeep)
+        throw DecodeError(DecodeError::Kind::dataCorrupted,
+                          QStringLiteral("The data nests deeper than %1 levels (at byte %2).")
+                              .arg(qulonglong(maxDepth))
+                              .arg(qulonglong(DocumentBuilder::depthFailedAt(bytes))));
     const QString description = builder.failure == numberOverflow
         ? QStringLiteral("The data holds a number beyond the range of a double (at byte %1).")
         : QStringLiteral("The data is not valid JSON (at byte %1).");

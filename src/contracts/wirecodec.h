@@ -409,9 +409,11 @@ void writeField(JsonOut& object, const R& record, const Field<R, M>& field)
 }
 } // namespace detail
 
-// Parses bytes as one JSON document. Malformed JSON, and a number beyond the
-// range of a double, are a data-corrupted DecodeError that gives the byte
-// offset, never the input.
+// The deepest a document may nest its lists and objects.
+constexpr std::size_t maxDepth = 512;
+// Parses bytes as one JSON document. Malformed JSON, a number beyond the
+// range of a double, and nesting past maxDepth are a data-corrupted
+// DecodeError that gives the byte offset, never the input.
 Json parse(const QByteArray& bytes);
 // Compact text of a written value.
 QByteArray dump(const JsonOut& json);

@@ -90,6 +90,43 @@ qint64 jpegCoefficientBytes(const QByteArray& bytes)
     return blocks * 64 * 2;
 }
 
+quint32 littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// The real size of the picture an icon or cursor file (ICO, CUR) is read as:
+// its first entry's own PNG or bitmap header, for the directory's size is only
+// a claim. Nothing when the entry cannot be told.
+std::optional<QSize> iconPictureSize(const QByteArray& bytes)
+{
+    if (bytes.size() < 6 + 16 || littleEndian(bytes, 4, 2) == 0)
+        return std::nullopt;
+    const qsizetype at = qsizetype(littleEndian(bytes, 6 + 12, 4));
+    if (at < 6 + 16 || at > bytes.size() - 24)
+        return std::nullopt;
+    if (bytes.mid(at, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        if (bytes.mid(at + 12, 4) != "IHDR")
+            return std::nullopt;
+        const auto bigEndian32 = [&](qsizetype from) {
+            return (bigEndian16(bytes, from) << 16) | bigEndian16(bytes, from + 2);
+        };
+        const quint32 width = bigEndian32(at + 16), height = bigEndian32(at + 20);
+        if (width > 0x7fff || height > 0x7fff)
+            return QSize(0x7fff, 0x7fff); // past every bound
+        return QSize(int(width), int(height));
+    }
+    // A bitmap's height counts its colours and its mask: twice the picture's.
+    const qint32 width = qint32(littleEndian(bytes, at + 4, 4));
+    const qint32 height = qint32(littleEndian(bytes, at + 8, 4));
+    if (width <= 0 || height == 0 || width > 0x7fff || height > 0xfffe || height < -0xfffe)
+        return QSize(0x7fff, 0x7fff);
+    return QSize(int(width), int(std::abs(height) / 2));
+}
+
 // One worker; at the end of the process it finishes the picture it is on.
 struct Workers {
     QThreadPool pool;
@@ -154,7 +191,17 @@ std::optional<DecodedImage> decode(const QByteArray& bytes, const DecodeBound& b
         return std::nullopt;
     if (drawing && !SvgDrawing::fits(readable))
         return std::nullopt;
-    const QSize announced = reader.size();
+    QSize announced = reader.size();
+    // The icon reader names no format; its files are told by their header.
+    const bool icon = (format.isEmpty() || format == "ico" || format == "cur") && readable.size() >= 6 &&
+                      littleEndian(readable, 0, 2) == 0 &&
+                      (littleEndian(readable, 2, 2) == 1 || littleEndian(readable, 2, 2) == 2);
+    if (icon) {
+        const std::optional<QSize> real = iconPictureSize(readable);
+        if (!real)
+            return std::nullopt;
+        announced = *real;
+    }
     if (!announced.isValid() || announced.isEmpty())
         return std::nullopt;
     // The bound is of the picture as drawn; the reader scales before it turns.

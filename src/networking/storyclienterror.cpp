@@ -8,6 +8,25 @@ StoryClientError StoryClientError::unreachable(QString reason)
     return e;
 }
 
+StoryClientError StoryClientError::connectionLost(QString reason)
+{
+    StoryClientError e = unreachable(std::move(reason));
+    e.m_connectionLost = true;
+    return e;
+}
+
+StoryClientError StoryClientError::uploadCutOff(QString reason)
+{
+    StoryClientError e = connectionLost(std::move(reason));
+    e.m_upload = true;
+    return e;
+}
+
+StoryClientError StoryClientError::asUpload() const
+{
+    return m_connectionLost ? uploadCutOff(m_reason) : *this;
+}
+
 StoryClientError StoryClientError::host(int status, QString code, QString message)
 {
     StoryClientError e;
@@ -37,6 +56,8 @@ QString StoryClientError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::unreachable:
+        if (m_upload)
+            return QStringLiteral("The connection closed before the upload finished.");
         return QStringLiteral("Quillmere is not answering right now.");
     case Kind::host:
         if (m_status == 408 || m_status == 504 || m_status == 524)
@@ -88,7 +109,8 @@ const char* StoryClientError::what() const noexcept
 bool operator==(const StoryClientError& a, const StoryClientError& b)
 {
     return a.m_kind == b.m_kind && a.m_reason == b.m_reason && a.m_status == b.m_status && a.m_code == b.m_code &&
-           a.m_message == b.m_message && a.m_detail == b.m_detail;
+           a.m_message == b.m_message && a.m_detail == b.m_detail && a.m_connectionLost == b.m_connectionLost &&
+           a.m_upload == b.m_upload;
 }
 
 UrlLoadingError::UrlLoadingError(Code code, QString description) : code(code), description(std::move(description)) {}

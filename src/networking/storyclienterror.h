@@ -17,12 +17,17 @@ public:
     // The transfer failed below HTTP (no connection, timeout, host not found…);
     // `reason` is the network layer's own description and enters no user text.
     static StoryClientError unreachable(QString reason);
+    // An unreachable failure where the connection was made and then lost.
+    static StoryClientError connectionLost(QString reason);
     // The host answered with a status outside 200 to 299.
     static StoryClientError host(int status, QString code, QString message);
     // A reply arrived but cannot be read as what was expected.
     static StoryClientError unreadable(QString detail);
     // A streamed reply broke off before it finished.
     static StoryClientError interrupted();
+    // An upload whose connection closed before the host answered it: the
+    // host was reached, so it is not told as a host that does not answer.
+    static StoryClientError uploadCutOff(QString reason);
 
     Kind kind() const { return m_kind; }
     const QString& reason() const { return m_reason; }
@@ -32,6 +37,10 @@ public:
     const QString& detail() const { return m_detail; }
 
     bool isHost() const { return m_kind == Kind::host; }
+    // The connection was made and then lost before an answer (an unreachable failure).
+    bool isConnectionLost() const { return m_connectionLost; }
+    // That failure, as met by an upload.
+    StoryClientError asUpload() const;
     bool isHostCode(const QString& code) const { return m_kind == Kind::host && m_code == code; }
     // The host no longer takes the access key (401 or 403): the reader must sign in again.
     bool refusesAccess() const { return m_kind == Kind::host && (m_status == 401 || m_status == 403); }
@@ -54,6 +63,8 @@ private:
     QString m_code;
     QString m_message;
     QString m_detail;
+    bool m_connectionLost = false;
+    bool m_upload = false;
     mutable QByteArray m_what;
 };
 

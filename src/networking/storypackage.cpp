@@ -19,5 +19,11 @@ QCoro::Task<Domain::Story> StoryClient::importStoryTransfer(QByteArray archive, 
     built.timeoutMs = m_timing.streamIdleMs;  // a large upload may take a while to be taken in
     built.setHeader("Content-Type", StoryTransferDocument::mimeType);
     built.body = std::move(archive);
-    co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
+    std::optional<StoryClientError> failure;
+    try {
+        co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
+    } catch (const StoryClientError& error) {
+        failure = error.asUpload();
+    }
+    throw *failure;
 }

@@ -162,6 +162,8 @@ StoryClientError clientError(const UrlLoadingError& error)
     case UrlLoadingError::Code::cannotDecodeContentData:
         return StoryClientError::unreadable(
             QStringLiteral("The host's answer arrived incomplete."));
+    case UrlLoadingError::Code::networkConnectionLost:
+        return StoryClientError::connectionLost(error.description);
     default:
         return StoryClientError::unreachable(error.description);
     }

@@ -66,6 +66,10 @@ struct StoryStore::Fields {
     std::optional<StarterIdea> creationIdea;
     HostAPI::ImageCapabilitiesResponse imageCapabilities = HostAPI::ImageCapabilitiesResponse::empty();
     QList<Domain::ImageJob> imageJobs;
+    // Where each job id first stands in `imageJobs`, for the list as it was
+    // at `imageJobsIndexed` (its data and size): one assigned since is indexed anew.
+    QHash<QString, qsizetype> imageJobAt;
+    std::pair<const void*, qsizetype> imageJobsIndexed{nullptr, -1};
     std::optional<HostAPI::VisualDirectorResponse> lastDirectorResult;
     QMap<QString, Domain::VisualBible> visualBibles;
     QMap<QString, Domain::CharacterPortrait> portraits;

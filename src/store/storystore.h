@@ -266,6 +266,8 @@ public:
     const HostAPI::ImageCapabilitiesResponse& imageCapabilities() const;
     QCoro::Task<> loadImageCapabilities();
     const QList<Domain::ImageJob>& imageJobs() const;
+    // The most image jobs held: past it, a stream's new jobs are not taken.
+    static constexpr qsizetype maxHeldImageJobs = 500;
     const std::optional<HostAPI::VisualDirectorResponse>& lastDirectorResult() const;
     const QMap<QString, Domain::VisualBible>& visualBibles() const;
     const QMap<QString, Domain::CharacterPortrait>& portraits() const;
@@ -485,8 +487,11 @@ private:
     void setDraftingFields(QSet<QString> fields);
 
     // ---- Pictures and portraits (media/) ----
-    // Puts one job into `imageJobs` in place, or at the end.
+    // Puts one job into `imageJobs` in place, or at the end; a new job past
+    // maxHeldImageJobs is not taken (the host's own list is read whole).
     void merge(const Domain::ImageJob& job);
+    // Replaces `imageJobs`, and the index of their ids.
+    void setImageJobs(QList<Domain::ImageJob> jobs);
     enum class JobChange { cancel, retry };
     QCoro::Task<> changeImageJob(QString jobID, JobChange change);
     // The open story's image jobs, read while one is active, and its

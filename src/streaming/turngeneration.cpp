@@ -38,8 +38,18 @@ QString TurnGeneration::Origin::verb() const
 void TurnGeneration::observe(const GenerationPhase& next)
 {
     phase = next;
-    if (!next.raw.isEmpty() && (phaseHistory.isEmpty() || phaseHistory.last().raw != next.raw))
+    if (!next.raw.isEmpty() && (phaseHistory.isEmpty() || phaseHistory.last().raw != next.raw)) {
+        if (phaseHistory.size() >= maxHeldSteps)
+            phaseHistory.removeFirst();
         phaseHistory.append(next);
+    }
+}
+
+void TurnGeneration::noteAttempt(Domain::ModelAttempt attempt)
+{
+    if (attempts.size() >= maxHeldSteps)
+        attempts.removeFirst();
+    attempts.append(std::move(attempt));
 }
 
 bool operator==(const TurnGeneration& a, const TurnGeneration& b)

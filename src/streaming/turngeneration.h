@@ -70,9 +70,15 @@ struct TurnGeneration {
     bool failureNeedsPlan = false;
     bool waitingForConnection = false;
 
+    // What one passage holds at most of its phases and attempts: past it, the
+    // oldest go (a host sending them by the thousand must not fill memory).
+    static constexpr qsizetype maxHeldSteps = 256;
+
     // Makes `next` the current phase and adds it to the history when it has a
     // name that differs from the last one there.
     void observe(const GenerationPhase& next);
+    // Adds an attempt of the model, the newest last.
+    void noteAttempt(Domain::ModelAttempt attempt);
 
     friend bool operator==(const TurnGeneration& a, const TurnGeneration& b);
 };

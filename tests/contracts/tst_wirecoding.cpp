@@ -90,6 +90,8 @@ private slots:
     void malformedJsonIsADecodeErrorWithoutTheInput();
     void numbersBeyondADoubleAreADecodeError_data();
     void numbersBeyondADoubleAreADecodeError();
+    void deepNestingIsRefusedWhereItPassesTheDepth_data();
+    void deepNestingIsRefusedWhereItPassesTheDepth();
     void textEqualityIsCanonical();
     void enumRawValues_data();
     void enumRawValues();
@@ -340,6 +342,54 @@ void TestWireCoding::numbersBeyondADoubleAreADecodeError()
     }
     // A number that fits still reads.
     QCOMPARE(JsonDecoder::quorlin().decode<Probe>(withMust("\"ratio\":1e308")).ratio, 1e308);
+}
+
+void TestWireCoding::deepNestingIsRefusedWhereItPassesTheDepth_data()
+{
+    // Which record reads the document: 0 a story, 1 a stream frame, 2 an error body, 3 the probe.
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qulonglong>("offset"); // where reading stopped, as the message gives it
+
+    const qulonglong past = wire::maxDepth + 1;
+    // 20 MB of lists, under the answers' cap: built, they would take gigabytes.
+    QTest::newRow("an answer of 20 million nested lists")
+        << 0 << QByteArray(20'000'000, '[') << past;
+    const QByteArray unknown = "{\"unknown\":" + QByteArray(1'000'000, '[');
+    QTest::newRow("nested lists under an unknown key") << 0 << unknown << past + 10;
+    QByteArray objects;
+    for (int i = 0; i < 100'000; ++i)
+        objects += "{\"a\":";
+    QTest::newRow("nested objects") << 0 << objects << 5 * past - 4;
+    const QByteArray frame = R"({"type":"usage","usage":{"model":)" + QByteArray(1'000'000, '[');
+    QTest::newRow("stream frame") << 1 << frame << past - 2 + frame.indexOf("[[");
+    const QByteArray error = R"({"code":"plan","message":"[","details":)" + QByteArray(1'000'000, '[');
+    QTest::newRow("error body, a bracket in its text") << 2 << error << past - 1 + error.indexOf("[[");
+    QTest::newRow("the probe") << 3 << withMust("\"tags\":" + QByteArray(600, '[')) << past - 1 + 19;
+}
+
+void TestWireCoding::deepNestingIsRefusedWhereItPassesTheDepth()
+{
+    QFETCH(int, record);
+    QFETCH(QByteArray, json);
+    QFETCH(qulonglong, offset);
+    try {
+        switch (record) {
+        case 0: JsonDecoder::quorlin().decode<Domain::Story>(json); break;
+        case 1: JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(json); break;
+        case 2: JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(json); break;
+        default: JsonDecoder::quorlin().decode<Probe>(json); break;
+        }
+        QFAIL("expected a failure");
+    } catch (const wire::DecodeError& e) {
+        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.message(), QStringLiteral("The data nests deeper than %1 levels (at byte %2).")
+                                  .arg(wire::maxDepth)
+                                  .arg(offset));
+    }
+    // Nesting up to the depth still reads: the object around it is one level.
+    const QByteArray deepest = QByteArray(wire::maxDepth - 1, '[') + QByteArray(wire::maxDepth - 1, ']');
+    QCOMPARE(JsonDecoder::quorlin().decode<Probe>(withMust("\"unknown\":" + deepest)).must, QStringLiteral("m"));
 }
 
 void TestWireCoding::textEqualityIsCanonical()

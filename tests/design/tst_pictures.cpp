@@ -50,6 +50,8 @@ private slots:
     void bombsDecodeNoLargerThanShown_data();
     void bombsDecodeNoLargerThanShown();
     void picturesDecodeAtTheSizeShown();
+    void iconsAreReadAtTheirRealSize_data();
+    void iconsAreReadAtTheirRealSize();
     void jpegsInSeveralScansAreBoundedAtTheirWholeSize();
     void compressedDrawingsInflateUnderACap();
     void drawingsThatWouldDrawTooMuchAreRefused_data();
@@ -139,6 +141,40 @@ void TestPictures::picturesDecodeAtTheSizeShown()
     QCOMPARE(shown->aspect, 2.0);
     // Past what is read whole: refused before a pixel is made.
     QVERIFY(!ImageDecode::decode(png(4097, 4097), {.device = QSize(100, 100)}));
+}
+
+// An icon or cursor file's directory only claims a size; the picture it
+// holds is measured itself, and bounded as any other picture is.
+void TestPictures::iconsAreReadAtTheirRealSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("portrait"); // read for a 144 × 144 portrait; empty: refused
+    QTest::addColumn<bool>("whole");     // read with no bound
+    const QByteArray large = png(2000, 2000);
+    QTest::newRow("an ICO claiming 16 × 16 holding a 2000 × 2000 PNG")
+        << testsupport::iconHolding(large) << QSize(144, 144) << true;
+    QTest::newRow("a CUR claiming 16 × 16 holding a 2000 × 2000 PNG")
+        << testsupport::iconHolding(large, 2) << QSize(144, 144) << true;
+    QTest::newRow("an ICO claiming 16 × 16 holding an 8000 × 8000 PNG")
+        << testsupport::iconHolding(testsupport::pngHeaderOnly()) << QSize() << false;
+    QTest::newRow("an ICO holding a 4097 × 4097 PNG")
+        << testsupport::iconHolding(png(4097, 4097), 1, 0) << QSize() << false;
+    QTest::newRow("an honest 32 × 32 ICO")
+        << testsupport::iconHolding(png(32, 32), 1, 32) << QSize(32, 32) << true;
+}
+
+void TestPictures::iconsAreReadAtTheirRealSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, portrait);
+    QFETCH(bool, whole);
+    const auto shown = ImageDecode::decode(bytes, {.device = QSize(144, 144), .fills = true});
+    QCOMPARE(shown.has_value(), !portrait.isEmpty());
+    if (shown) {
+        QCOMPARE(shown->image.size(), portrait);
+        QCOMPARE(shown->aspect, 1.0);
+    }
+    QCOMPARE(ImageDecode::decode(bytes).has_value(), whole);
 }
 
 // A JPEG in several scans makes libjpeg hold every coefficient of the whole

@@ -17,6 +17,8 @@ private slots:
     void aDroppedDownloadIsReadOnceMore();
     void uploadSendsTheBytesUnchanged();
     void uploadFailuresAreNotRepeated();
+    void aCutOffUploadSaysSo_data();
+    void aCutOffUploadSaysSo();
 };
 
 void TestStoryPackage::downloadAsksForThePackageAndKeepsTheBytes()
@@ -110,6 +112,32 @@ void TestStoryPackage::uploadFailuresAreNotRepeated()
     QVERIFY(unreadable.waitUntilDone());
     QCOMPARE(unreadable.error<StoryClientError>()->kind(), StoryClientError::Kind::unreadable);
     QCOMPARE(host->count("POST", "/v1/stories/import"), 3);
+}
+
+// A host that closes the connection on an upload was reached: the reader is
+// told the upload was cut off, not that the host is not answering.
+void TestStoryPackage::aCutOffUploadSaysSo_data()
+{
+    QTest::addColumn<int>("fault"); // 0: closed once the package arrived; 1: closed after the answer's headers
+    QTest::newRow("closed once the package arrived") << 0;
+    QTest::newRow("closed after the answer's headers") << 1;
+}
+
+void TestStoryPackage::aCutOffUploadSaysSo()
+{
+    QFETCH(int, fault);
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    const auto client = clienttesting::clientFor(host, clock);
+    host->script("POST", "/v1/stories/import", fault == 0 ? faults::dropConnection() : faults::dropAfterHeaders());
+    Pending<Domain::Story> upload(client.importStoryTransfer(QByteArray("PK\x03\x04", 4) + QByteArray(1 << 20, 'z')));
+    QVERIFY(upload.waitUntilDone());
+    const auto error = upload.error<StoryClientError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), StoryClientError::Kind::unreachable);
+    QCOMPARE(error->errorDescription(), QStringLiteral("The connection closed before the upload finished."));
+    QCOMPARE(error->recoverySuggestion(), std::optional(QStringLiteral("Try again in a moment.")));
+    QCOMPARE(host->count("POST", "/v1/stories/import"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStoryPackage)

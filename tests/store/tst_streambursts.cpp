@@ -3,6 +3,7 @@
 // just under the line cap) is read whole, with constant stack depth, and
 // settles with exactly the text sent.
 
+#include "demoimages.h"
 #include "faults.h"
 #include "helper/storyhelper.h"
 #include "hoststate.h"
@@ -56,6 +57,8 @@ private slots:
     void aPassageSettlesWithItsText();
     void anAnswerIsReadWhole_data();
     void anAnswerIsReadWhole();
+    void aFloodChangesTheStoreOncePerRead_data();
+    void aFloodChangesTheStoreOncePerRead();
 };
 
 void TestStreamBursts::aPassageSettlesWithItsText_data()
@@ -143,6 +146,70 @@ void TestStreamBursts::anAnswerIsReadWhole()
     QCOMPARE(exchange.answer, QString::fromStdString(answer));
     // The conversation changes once per read of the answer, not once per piece.
     QVERIFY2(changes.count() <= deltas / 10 + 5, qPrintable(QString::number(changes.count())));
+}
+
+// A hostile host's passage: tens of thousands of frames in one write, each
+// of which would otherwise refresh whatever shows it. The store changes once
+// for each read of the body, however many frames the read held, and holds no
+// more image jobs than its bound.
+void TestStreamBursts::aFloodChangesTheStoreOncePerRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("frames");
+    // A fifth of the floods a hostile host was seen to send: the bound is per
+    // read, so the count of changes tells the same at any size.
+    QTest::newRow("20,000 notices") << "notice" << 20'000;
+    QTest::newRow("12,000 image jobs") << "imageJob" << 12'000;
+    QTest::newRow("100,000 one-character deltas") << "delta" << 100'000;
+}
+
+void TestStreamBursts::aFloodChangesTheStoreOncePerRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, frames);
+    Opened o;
+    std::string body = line(Json{{"type", "phase"}, {"phase", "writing"}});
+    std::string prose = kind == QLatin1String("delta") ? "" : "Fine.";
+    if (!prose.empty())
+        body += line(Json{{"type", "delta"}, {"delta", prose}});
+    for (int i = 0; i < frames; ++i) {
+        const std::string n = std::to_string(i);
+        if (kind == QLatin1String("notice")) {
+            body += R"({"type":"notice","message":"Notice )" + n + "\"}\n";
+        } else if (kind == QLatin1String("imageJob")) {
+            body += line(Json{{"type", "image_job"}, {"job", storyhost::imageJobFixture("j" + n, "s1", "queued", "scene")}});
+        } else {
+            body += R"({"type":"delta","delta":"w"})" "\n";
+            prose += "w";
+        }
+    }
+    body += line(Json{{"type", "done"}, {"revision", 7}});
+    {
+        auto guard = o.host().lock();
+        Json& story = *storyhost::findStory(o.host().state(), "s1");
+        story["turns"].push_back(storyhost::makeTurn(6, "act", "Open the gate.", prose));
+        story["revision"] = 7;
+    }
+    o.host().script("POST", turnsRoute, storyhost::faults::chunks({body}));
+    QSignalSpy notices(&o.store(), &StoryStore::hostNoticeChanged);
+    QSignalSpy jobs(&o.store(), &StoryStore::imageJobsChanged);
+    QSignalSpy generation(&o.store(), &StoryStore::generationChanged);
+    o.store().send(Mode::act, "Open the gate.");
+    QTRY_VERIFY_WITH_TIMEOUT(!o.store().generation(), 120'000);
+    QVERIFY(!o.store().lastFailure());
+    QTRY_COMPARE_WITH_TIMEOUT(o.store().story()->turns.size(), 6, 120'000);
+    QCOMPARE(o.store().story()->turns.last().selectedVariant()->quillmere, QString::fromStdString(prose));
+    // A read of the body holds many hundred of these frames.
+    const int perRead = frames / 10 + 5;
+    QVERIFY2(notices.count() <= perRead, qPrintable(QString::number(notices.count())));
+    QVERIFY2(jobs.count() <= perRead, qPrintable(QString::number(jobs.count())));
+    QVERIFY2(generation.count() <= perRead, qPrintable(QString::number(generation.count())));
+    if (kind == QLatin1String("notice"))
+        QCOMPARE(o.store().hostNotice()->message, QStringLiteral("Notice %1").arg(frames - 1));
+    if (kind == QLatin1String("imageJob")) {
+        QCOMPARE(o.store().imageJobs().size(), StoryStore::maxHeldImageJobs);
+        QCOMPARE(o.store().imageJobs().first().id, QStringLiteral("j0"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStreamBursts)

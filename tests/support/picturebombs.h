@@ -172,6 +172,26 @@ inline QByteArray useFanOutBomb()
     return svg + "</defs><use xlink:href='#g10'/></svg>";
 }
 
+// An icon (type 1) or cursor (type 2) file whose one directory entry claims
+// `claimed` pixels square but holds `picture` (a PNG or a bitmap) of its own size.
+inline QByteArray iconHolding(const QByteArray& picture, int type = 1, int claimed = 16)
+{
+    QByteArray icon = littleEndian(0, 2) + littleEndian(quint32(type), 2) + littleEndian(1, 2);
+    icon += char(claimed) + QByteArray(1, char(claimed)) + QByteArray(2, '\0');
+    icon += littleEndian(1, 2) + littleEndian(32, 2);
+    icon += littleEndian(quint32(picture.size()), 4) + littleEndian(6 + 16, 4);
+    return icon + picture;
+}
+
+// 70 bytes: the start of a PNG of 8000 × 8000.
+inline QByteArray pngHeaderOnly()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += QByteArray("\x00\x00\x00\x0dIHDR", 8);
+    png += QByteArray("\x00\x00\x1f\x40\x00\x00\x1f\x40\x08\x06\x00\x00\x00", 13);
+    return png + QByteArray(4, '\0') + QByteArray(37, '\0');
+}
+
 // Each with its name.
 inline QList<std::pair<QString, QByteArray>> pictureBombs()
 {

@@ -251,6 +251,42 @@ private slots:
         QTRY_COMPARE(sheet.accountReads(), 3);
     }
 
+    // Any local page can open return links by the hundred: while the account
+    // is read, every later link, whatever its result, joins that one read,
+    // and a success while the plan is awaited joins that wait.
+    void aFloodOfReturnLinksReadsTheAccountOnceAtATime_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::newRow("done") << "done";
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("portal") << "portal";
+        QTest::newRow("success") << "success";
+    }
+    void aFloodOfReturnLinksReadsTheAccountOnceAtATime()
+    {
+        QFETCH(QString, result);
+        Sheet sheet;
+        sheet.openLoaded();
+        sheet.backend().setBillingNote(Note::waitingForBrowser);
+        const int before = sheet.accountReads();
+        auto held = sheet.host().hold("GET", "/v1/account");
+        const QUrl link(QStringLiteral("quillmere://checkout?result=") + result);
+        QList<std::shared_ptr<Pending<void>>> receiving;
+        for (int i = 0; i < 256; ++i)
+            receiving << std::make_shared<Pending<void>>(sheet.harness.store().receive(link));
+        for (const auto& each : receiving)
+            QVERIFY(each->waitUntilDone());
+        QTRY_COMPARE(held->arrived(), 1);
+        held->release();
+        // The read has ended once the note follows it (a success confirms at
+        // once); every link had joined it before.
+        QTRY_VERIFY(sheet.backend().billingNote() != Note::waitingForBrowser &&
+                    sheet.backend().billingNote() != Note::confirming);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
+        QCOMPARE(sheet.accountReads() - before, 1);
+        QCOMPARE(sheet.clock.pauses, 0);
+    }
+
     // Coming back from the browser re-reads once, only while the note says so.
     void becomingActive()
     {

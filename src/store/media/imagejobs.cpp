@@ -32,15 +32,35 @@ QList<Domain::ImageJob> StoryStore::activeImageJobs() const
 
 void StoryStore::merge(const Domain::ImageJob& job)
 {
+    // Found by id, not by a walk of the list: a stream may bring thousands.
     auto& jobs = m_f->imageJobs;
-    const auto known = std::find_if(jobs.begin(), jobs.end(), [&](const Domain::ImageJob& held) {
-        return held.id == job.id;
-    });
-    if (known != jobs.end())
-        *known = job;
-    else
+    auto& at = m_f->imageJobAt;
+    jobs.detach();
+    if (m_f->imageJobsIndexed != std::pair<const void*, qsizetype>(jobs.constData(), jobs.size())) {
+        at.clear();
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            if (!at.contains(jobs[i].id))
+                at.insert(jobs[i].id, i);
+        }
+    }
+    const auto known = at.constFind(job.id);
+    if (known != at.cend()) {
+        jobs[*known] = job;
+    } else if (jobs.size() < maxHeldImageJobs) {
+        at.insert(job.id, jobs.size());
         jobs.append(job);
+    } else {
+        m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
+        return;
+    }
+    m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
     notify(&StoryStore::imageJobsChanged);
+}
+
+void StoryStore::setImageJobs(QList<Domain::ImageJob> jobs)
+{
+    m_f->imageJobsIndexed = {nullptr, -1};
+    assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
 }
 
 QCoro::Task<> StoryStore::refreshImageJobs()
@@ -50,7 +70,7 @@ QCoro::Task<> StoryStore::refreshImageJobs()
     // Without a ready image runner there is nothing to follow.
     const HostAPI::HealthResponse* health = m_f->connection.health();
     if (!health || !health->comfyReady) {
-        assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+        setImageJobs({});
         cancelTask(m_f->jobPollTask);
         co_return;
     }
@@ -60,7 +80,7 @@ QCoro::Task<> StoryStore::refreshImageJobs()
     });
     if (!jobs)
         co_return;
-    assign(m_f->imageJobs, std::move(*jobs), &StoryStore::imageJobsChanged);
+    setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty())
         cancelTask(m_f->jobPollTask);
     else
@@ -85,7 +105,7 @@ QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
         endOwnPoll(m_f->jobPollTask, handle);
         co_return false;
     }
-    assign(m_f->imageJobs, std::move(*read.answer), &StoryStore::imageJobsChanged);
+    setImageJobs(std::move(*read.answer));
     if (activeImageJobs().isEmpty()) {
         endOwnPoll(m_f->jobPollTask, handle);
         // The finished pictures arrive with the story.

@@ -77,7 +77,7 @@ QCoro::Task<> StoryStore::use(QString key)
         assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
         assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
                &StoryStore::imageCapabilitiesChanged);
-        assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+        setImageJobs({});
         assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
 
         setDraftIdentity(m_f->draftStore.identity(key));
@@ -149,7 +149,7 @@ void StoryStore::expireSession()
 
     assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
            &StoryStore::imageCapabilitiesChanged);
-    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    setImageJobs({});
     assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
 
     m_f->narrator.leaveSession();

@@ -113,7 +113,7 @@ QCoro::Task<> StoryStore::open(QString storyID)
 void StoryStore::resetStoryCompanions()
 {
     cancelTask(m_f->jobPollTask);
-    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    setImageJobs({});
     assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
     cancelTask(m_f->portraitPollTask);
     assign(m_f->portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
@@ -217,7 +217,7 @@ void StoryStore::closeVanishedStory()
     assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
-    assign(m_f->imageJobs, QList<Domain::ImageJob>(), &StoryStore::imageJobsChanged);
+    setImageJobs({});
     assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
     assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
            &StoryStore::lastDirectorResultChanged);

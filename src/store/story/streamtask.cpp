@@ -3,8 +3,8 @@
 #include "storyfields.h"
 
 // Following a passage stream frame by frame: each frame changes the live
-// passage in place (one change signal for each frame that changed it) or the
-// staged copy of the story that settling adopts.
+// passage in place or the staged copy of the story that settling adopts; the
+// change signals of the frames one read brought go out together after them.
 
 namespace {
 
@@ -33,25 +33,30 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
     // a burst of any size needs no deeper stack than one frame.
     auto batch = co_await frames.begin();
     while (batch != frames.end()) {
-        while (true) {
-            if (!isCurrent(self, task, stream))
-                co_return true;
-            const std::optional<HostAPI::StreamEvent> frame = (*batch).next();
-            if (!frame)
-                break;
-            const bool done = frame->kind() == HostAPI::StreamEvent::Kind::done;
-            consume(*frame);
-            // A slot of the frame's change may have stopped this passage.
-            if (!isCurrent(self, task, stream))
-                co_return true;
-            if (done) {
-                if (m_f->generation && m_f->generation->prose.isOpen) {
-                    m_f->generation->prose.isOpen = false;
-                    notify(&StoryStore::generationChanged);
-                }
-                commitSettledStream();
-                co_return true;
+        // The frames of one read change the store together: a flood of
+        // thousands of deltas, notices or image jobs in one read is one
+        // change signal of each kind, not one a frame.
+        bool done = false;
+        {
+            ChangeBatch changes(*this);
+            while (!done && isCurrent(self, task, stream)) {
+                const std::optional<HostAPI::StreamEvent> frame = (*batch).next();
+                if (!frame)
+                    break;
+                done = frame->kind() == HostAPI::StreamEvent::Kind::done;
+                consume(*frame);
             }
+        }
+        // A slot of the batch's changes may have stopped this passage.
+        if (!isCurrent(self, task, stream))
+            co_return true;
+        if (done) {
+            if (m_f->generation && m_f->generation->prose.isOpen) {
+                m_f->generation->prose.isOpen = false;
+                notify(&StoryStore::generationChanged);
+            }
+            commitSettledStream();
+            co_return true;
         }
         co_await ++batch;
     }
@@ -111,10 +116,12 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
     switch (*kind) {
     case Kind::phase: {
         const GenerationPhase next{frame.phase};
-        const qsizetype phases = generation.phaseHistory.size();
+        const std::optional<GenerationPhase> last =
+            generation.phaseHistory.isEmpty() ? std::nullopt : std::optional(generation.phaseHistory.last());
         changed = !(generation.phase == next);
         generation.observe(next);
-        changed = changed || generation.phaseHistory.size() != phases;
+        changed = changed || generation.phaseHistory.isEmpty() != !last ||
+                  (last && !(generation.phaseHistory.last() == *last));
         break;
     }
     case Kind::delta:
@@ -132,7 +139,7 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
         break;
     case Kind::modelAttempt:
         if (frame.attempt) {
-            generation.attempts.append(*frame.attempt);
+            generation.noteAttempt(*frame.attempt);
             changed = true;
         }
         break;

@@ -1,6 +1,7 @@
 #include "account/accountbackend.h"
 
 #include "clockpause.h"
+#include "signalwait.h"
 #include "common/activationwatch.h"
 #include "storystore.h"
 #include "trouble.h"
@@ -135,6 +136,14 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
         emit changed();
         co_return;
     }
+    const QString key = m_store.accessKey();
+    if (m_readingAccount == key) {
+        // The wait ends early only when the backend goes, which the caller checks.
+        co_await waitForSignal(this, &AccountBackend::accountReadEnded, m_services.timing.transferCeilingMs,
+                               *m_services.timing.clock);
+        co_return;
+    }
+    m_readingAccount = key;
     const StoryClient client = publicClient();
     try {
         auto status = co_await client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account")),
@@ -145,12 +154,26 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
         m_problem.reset();
     } catch (...) {
         const auto error = std::current_exception();
-        if (!self || isCancellation(error))
+        if (!self)
             co_return;
+        if (isCancellation(error)) {
+            endAccountRead(key);
+            co_return;
+        }
         m_account.reset();
         m_problem = Store::Trouble::fromError(error).message;
     }
+    endAccountRead(key);
     emit changed();
+}
+
+void AccountBackend::endAccountRead(const QString& key)
+{
+    // A read for an earlier key leaves the present key's read alone.
+    if (m_readingAccount != key)
+        return;
+    m_readingAccount.reset();
+    emit accountReadEnded();
 }
 
 QCoro::Task<> AccountBackend::openCheckout(AccountBilling::Plan plan)
@@ -230,8 +253,12 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
             setBillingNote(std::nullopt);
         co_return;
     }
+    // A success that comes while the plan is awaited joins that wait.
+    if (m_confirming)
+        co_return;
     // The host hears of the payment on its own: read until the plan shows, or give up.
     setBillingNote(BillingNote::confirming);
+    m_confirming = true;
     Clock& clock = *m_services.timing.clock;
     const CancelToken lifetime = m_lifetime;
     for (int attempt = 0;; ++attempt) {
@@ -239,11 +266,14 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
         if (!self)
             co_return;
         if (confirms(m_account)) {
+            m_confirming = false;
             setBillingNote(BillingNote::subscribed);
             co_return;
         }
-        if (attempt == kConfirmationReads - 1)
+        if (attempt == kConfirmationReads - 1) {
+            m_confirming = false;
             co_return;
+        }
         // A pause cut short (the sheet went) ends early; the check below stops the loop.
         co_await pauseFor(clock, kConfirmationPauseMs, lifetime);
         if (!self)

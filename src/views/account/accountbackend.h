@@ -72,6 +72,8 @@ public:
     QCoro::Task<> refresh(CancelToken cancel);
     // The opening refresh, stopped when the backend goes.
     QCoro::Task<> openingRefresh() { return refresh(m_lifetime); }
+    // One read of the account at a time: asked again while one is on its way
+    // (a flood of return links, say), it waits for that read and takes its answer.
     QCoro::Task<> refreshAccount() { return refreshAccount(m_lifetime); }
     QCoro::Task<> refreshAccount(CancelToken cancel);
     QCoro::Task<> openCheckout(AccountBilling::Plan plan);
@@ -102,6 +104,8 @@ signals:
     void changed();
     // A plan was chosen while signed out, or "Continue with email".
     void signInRequested();
+    // The account read in flight ended, however it ended.
+    void accountReadEnded();
 
 private:
     // Whether the backend still exists, checked by its tasks after each wait.
@@ -124,6 +128,7 @@ private:
     QCoro::Task<> openBillingPage(QString working,
                                   std::function<QCoro::Task<QUrl>(const StoryClient&)> destination);
     QCoro::Task<AppUpdate::State> checkUpdate() const;
+    void endAccountRead(const QString& key);
 
     StoryStore& m_store;
     AccountServices m_services;
@@ -138,6 +143,10 @@ private:
     AppUpdate::State m_updateState = AppUpdate::State::checking();
     std::optional<AccountBilling::Plan> m_pendingPlan;
     std::optional<BillingNote> m_note;
+    // The key whose account is being read, while a read is on its way.
+    std::optional<QString> m_readingAccount;
+    // A confirmation loop is reading until the plan shows.
+    bool m_confirming = false;
     std::optional<QUrl> m_unopened;
     std::optional<QString> m_refused;
 };
