@@ -136,16 +136,18 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
         co_return;
     }
     const StoryClient client = publicClient();
+    const quint64 session = m_session;
     try {
         auto status = co_await client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account")),
                                                                    std::move(cancel));
-        if (!self)
+        // An answer for the account signed in before is not this one's.
+        if (!self || session != m_session)
             co_return;
         m_account = std::move(status);
         m_problem.reset();
     } catch (...) {
         const auto error = std::current_exception();
-        if (!self || isCancellation(error))
+        if (!self || isCancellation(error) || session != m_session)
             co_return;
         m_account.reset();
         m_problem = Store::Trouble::fromError(error).message;
@@ -230,13 +232,16 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
             setBillingNote(std::nullopt);
         co_return;
     }
-    // The host hears of the payment on its own: read until the plan shows, or give up.
+    // The host hears of the payment on its own: read until the plan shows, or
+    // give up. The reads belong to the account signed in now: they end with
+    // its session.
     setBillingNote(BillingNote::confirming);
     Clock& clock = *m_services.timing.clock;
     const CancelToken lifetime = m_lifetime;
+    const quint64 session = m_session;
     for (int attempt = 0;; ++attempt) {
         co_await refreshAccount();
-        if (!self)
+        if (!self || session != m_session)
             co_return;
         if (confirms(m_account)) {
             setBillingNote(BillingNote::subscribed);
@@ -246,7 +251,7 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
             co_return;
         // A pause cut short (the sheet went) ends early; the check below stops the loop.
         co_await pauseFor(clock, kConfirmationPauseMs, lifetime);
-        if (!self)
+        if (!self || session != m_session)
             co_return;
     }
 }
@@ -274,7 +279,9 @@ QCoro::Task<> AccountBackend::keyChanged()
 {
     const Life self = life();
     // Another reader (or none) from now on: nothing said about the previous
-    // account stays on the sheet, neither its plan, its notes nor its links.
+    // account stays on the sheet, neither its plan, its notes nor its links,
+    // and nothing it started reads on.
+    ++m_session;
     m_account.reset();
     m_note.reset();
     m_unopened.reset();
@@ -302,9 +309,14 @@ QCoro::Task<> AccountBackend::recheckUpdate()
 QCoro::Task<> AccountBackend::signOut()
 {
     const Life self = life();
+    if (m_signingOut)
+        co_return;
+    m_signingOut = true;
+    emit changed();
     co_await m_store.signOut();
     if (!self)
         co_return;
+    m_signingOut = false;
     m_account.reset();
     emit changed();
 }
