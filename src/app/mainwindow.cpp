@@ -5,6 +5,7 @@
 #include "windowsize.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QWindow>
@@ -29,15 +30,30 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
     connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     file->addSeparator();
     m_quit = file->addAction(QStringLiteral("Quit"));
-    m_quit->setShortcuts(QKeySequence::Quit);
+    // Ctrl+Q where the platform names no key of its own for quitting.
+    const QList<QKeySequence> quitting = QKeySequence::keyBindings(QKeySequence::Quit);
+    m_quit->setShortcuts(quitting.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitting);
     m_quit->setMenuRole(QAction::QuitRole);
-    connect(m_quit, &QAction::triggered, this, &MainWindow::close);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quit);
 
     QMenu* story = menuBar()->addMenu(QStringLiteral("&Story"));
     commands.fillStoryMenu(story);
     // Shortcuts of the window itself, so they fire with every menu closed.
     addActions({commands.newStory(), commands.continueStory(), commands.rewrite(), commands.erase(),
                 commands.reconnect(), m_settings, m_quit});
+}
+
+void MainWindow::quit()
+{
+    // Innermost first; a sheet that stays (its own question about unsaved
+    // text, say) keeps the application running.
+    QWidget* closing = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == closing || !modal->close() || modal->isVisible())
+            return;
+        closing = modal;
+    }
+    close();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -21,6 +21,10 @@ public:
     RootView* root() const { return m_root; }
     QAction* settingsAction() const { return m_settings; }
     QAction* quitAction() const { return m_quit; }
+    // File › Quit from wherever the reader is: the sheets and questions in
+    // front close first, each by its own rule (one that keeps unsaved text
+    // open, or asks about it, stops the quit), then the window.
+    void quit();
 
     static constexpr QSize openingSize{1200, 820};
 

@@ -17,8 +17,10 @@
 #include "storystore.h"
 #include "windowfront.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileOpenEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <memory>
@@ -152,6 +154,18 @@ void QuillmereApp::openSettings()
 
 bool QuillmereApp::eventFilter(QObject* watched, QEvent* event)
 {
+    // File › Quit works with a sheet or another of the app's windows in
+    // front, where the main window's own shortcut does not reach.
+    if (event->type() == QEvent::KeyPress && m_window && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        const QAction* quitting = m_window->quitAction();
+        if (!key->isAutoRepeat() && window != m_window.get() && quitting->isEnabled() &&
+            quitting->shortcuts().contains(QKeySequence(key->keyCombination()))) {
+            m_window->quit();
+            return true;
+        }
+    }
     if (watched == qApp && event->type() == QEvent::FileOpen) {
         const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
         if (url.isValid() && !url.scheme().isEmpty())

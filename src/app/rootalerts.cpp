@@ -89,7 +89,16 @@ void RootAlerts::setSignInNotice(std::optional<SignInNotice> notice)
         return;
 
     QMessageBox* box;
-    if (m_notice->failure) {
+    if (m_notice->failure && m_store.signInLinkRefused()) {
+        // A refused link offers no retry of itself: its message says what to
+        // do (ask for a fresh link), once; the suggestion would say it again.
+        box = plainMessageBox(QMessageBox::Warning, QStringLiteral("Couldn’t sign in"), m_notice->failure->message,
+                              m_host);
+        QPushButton* done = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box->setDefaultButton(done);
+        box->setEscapeButton(done);
+        connect(box, &QMessageBox::buttonClicked, this, [this] { m_store.dismissSignInFeedback(); });
+    } else if (m_notice->failure) {
         box = plainMessageBox(QMessageBox::Warning, QStringLiteral("Couldn’t sign in"),
                               signInAlertText(*m_notice->failure), m_host);
         QPushButton* retry = box->addButton(QStringLiteral("Try again"), QMessageBox::AcceptRole);

@@ -1,5 +1,6 @@
 #include "storycommands.h"
 
+#include "clickguard.h"
 #include "storystore.h"
 #include "kit.h"
 
@@ -31,6 +32,10 @@ StoryCommands::StoryCommands(StoryStore& store, QObject* parent)
     m_rewrite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_erase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
     m_reconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+
+    // A double press of a shortcut starts its work once.
+    for (QAction* action : {m_newStory, m_continue, m_rewrite, m_erase, m_reconnect})
+        ClickGuard::guard(action);
 
     // A story is made with the reader's key: signed out there is nothing to make it with.
     connect(m_newStory, &QAction::triggered, this, [this] {

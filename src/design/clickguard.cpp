@@ -1,6 +1,7 @@
 #include "clickguard.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,6 +46,8 @@ public:
     }
     std::optional<quint64> lastMouse() const { return m_mouse; }
     std::optional<quint64> lastKey() const { return m_key; }
+    // The latest key of any kind, as a shortcut is matched against it.
+    std::optional<quint64> lastAnyKey() const { return m_anyKey; }
     bool latestKeyActivates() const { return m_keyActivates; }
 
 protected:
@@ -55,10 +58,16 @@ protected:
         case QEvent::MouseButtonDblClick:
             m_mouse = static_cast<QMouseEvent*>(event)->timestamp();
             break;
+        case QEvent::ShortcutOverride: {
+            // A key that fires a shortcut is never delivered as a key press.
+            noteAnyKey(static_cast<QKeyEvent*>(event));
+            break;
+        }
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->isAutoRepeat())
                 break;
+            noteAnyKey(key);
             m_keyActivates = activates(key);
             // A key made up without a stamp (a synthetic event) says nothing about time.
             if (m_keyActivates && key->timestamp() != 0)
@@ -73,6 +82,12 @@ protected:
 
 private:
     using QObject::QObject;
+    // A key made up without a stamp leaves no time to compare the next with.
+    void noteAnyKey(const QKeyEvent* key)
+    {
+        if (!key->isAutoRepeat())
+            m_anyKey = key->timestamp() != 0 ? std::optional(key->timestamp()) : std::nullopt;
+    }
     static QPointer<PressLog>& installed()
     {
         static QPointer<PressLog> log;
@@ -80,6 +95,7 @@ private:
     }
     std::optional<quint64> m_mouse;
     std::optional<quint64> m_key;
+    std::optional<quint64> m_anyKey;
     bool m_keyActivates = false;
 };
 
@@ -89,6 +105,11 @@ const char* const keyArmedProperty = "clickGuard.keyArmedAt";
 QVariant stampValue(std::optional<quint64> stamp)
 {
     return stamp ? QVariant::fromValue(*stamp) : QVariant();
+}
+
+quint64 doubleClickInterval()
+{
+    return quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
 }
 
 // Whether a press stamped `pressedAt` comes late enough after the one stored in `property`.
@@ -102,8 +123,7 @@ bool lateEnough(const QAbstractButton* button, const char* property, quint64 pre
     // events: it is not a second press.
     if (pressedAt <= armedAt)
         return pressedAt != armedAt;
-    const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    return pressedAt - armedAt >= interval;
+    return pressedAt - armedAt >= doubleClickInterval();
 }
 
 } // namespace
@@ -120,6 +140,10 @@ public:
     {
         arm();
         button->installEventFilter(this);
+        // The work a press started may end within the double-click interval
+        // (a quick refusal, a fast host): the press's second half must not
+        // start it again, busy or not.
+        connect(button, &QAbstractButton::clicked, this, &ClickGuardWatch::arm);
     }
 
     bool isBusy() const { return m_busy; }
@@ -244,6 +268,33 @@ private:
     bool m_focusLostToDisabling = false;
 };
 
+// Watches one action's keyboard shortcuts: a shortcut pressed within the
+// double-click interval of the key that last fired it starts nothing.
+class ShortcutGuardWatch final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ShortcutGuardWatch(QAction* action) : QObject(action) { action->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        const std::optional<quint64> pressedAt = PressLog::instance().lastAnyKey();
+        // A key that carries no time stamp cannot be placed in time.
+        if (!pressedAt)
+            return false;
+        if (m_firedAt && *pressedAt >= *m_firedAt && *pressedAt - *m_firedAt < doubleClickInterval())
+            return true;
+        m_firedAt = pressedAt;
+        return false;
+    }
+
+private:
+    std::optional<quint64> m_firedAt;
+};
+
 namespace {
 
 ClickGuardWatch* watchOf(const QAbstractButton* button)
@@ -258,6 +309,13 @@ void ClickGuard::guard(QAbstractButton* button)
     if (!button || watchOf(button))
         return;
     new ClickGuardWatch(button);
+}
+
+void ClickGuard::guard(QAction* action)
+{
+    if (!action || action->findChild<ShortcutGuardWatch*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new ShortcutGuardWatch(action);
 }
 
 void ClickGuard::logPresses(QApplication& app)

@@ -13,6 +13,13 @@
 // system stamps on them, never by the wall clock; mouse presses with mouse
 // presses, keys with keys.
 //
+// A guarded control is armed again each time it is activated: work that a
+// press started and that ended within the double-click interval (a quick
+// refusal, a fast host) is not started again by that press's second half.
+// Keyboard shortcuts of a guarded action keep the same window: a shortcut
+// pressed within the double-click interval of the key that last fired it
+// does nothing.
+//
 // The busy state. A control busy with what it started keeps its focus and
 // its place in the tab order but ignores every activation (mouse, keys,
 // mnemonic) until it is idle again. A disabled widget would hand the focus to
@@ -26,6 +33,7 @@
 #include <QtGlobal>
 
 class QAbstractButton;
+class QAction;
 
 class QApplication;
 
@@ -38,6 +46,8 @@ void logPresses(QApplication& app);
 // Guards `button` for as long as it lives; guarding twice changes nothing.
 void guard(QAbstractButton* button);
 bool isGuarded(const QAbstractButton* button);
+// Guards the keyboard shortcuts of `action` for as long as it lives.
+void guard(QAction* action);
 // Whether a mouse press stamped `pressedAt` would reach `button` now.
 bool accepts(const QAbstractButton* button, quint64 pressedAt);
 // Whether an activation key pressed at `pressedAt` would reach `button` now.

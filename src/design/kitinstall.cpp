@@ -1,6 +1,7 @@
 #include "kitinstall.h"
 
 #include "clickguard.h"
+#include "editingkeys.h"
 #include "focusedwheel.h"
 #include "focusring.h"
 #include "theme.h"
@@ -28,4 +29,5 @@ void Kit::install(QApplication& app)
     FocusRing::followFocus(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
+    EditingKeys::keepInTextFields(app);
 }

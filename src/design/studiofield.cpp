@@ -1,5 +1,6 @@
 #include "studiofield.h"
 
+#include "clickguard.h"
 #include "fieldbox.h"
 #include "kit.h"
 #include "smallcontrols.h"
@@ -56,6 +57,7 @@ SparkleButton::SparkleButton(SparkleButtonArgs args, QWidget* parent)
     const QString& subject = args.subject;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    ClickGuard::guard(this);
     setAccessibleName(QStringLiteral("Write ") + subject);
     setToolTip(Kit::plainToolTip(QStringLiteral("Write ") + subject));
     refresh();

@@ -41,6 +41,10 @@ constexpr Seconds backOffAfter(int missedBeats)
     return probeBackOff[size_t(beat - 1)];
 }
 
+// How long the start-up waits for a keyring that does not answer before it
+// goes on as without one (a key that comes later is still taken up).
+inline constexpr Seconds keyringPatience{3};
+
 // ---- Passages --------------------------------------------------------------
 
 // A rejoin first waits this long, doubling up to the cap, in slices that a

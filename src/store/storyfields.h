@@ -35,6 +35,10 @@ struct StoryStore::Fields {
     HostEndpoint endpoint;
     bool requiresSignIn = false;
     bool accessKeyKnown = false;
+    // The start-up stopped waiting for the keyring, which has not answered yet.
+    bool keyringGaveUp = false;
+    // A sign-out is on its way to the host: the local sign-in ends with it.
+    bool signingOut = false;
     BusySet busy;
     std::optional<Trouble> lastFailure;
     std::optional<TurnGeneration::Origin> lastFailedOrigin;
@@ -122,6 +126,8 @@ struct StoryStore::Fields {
     // Sign-in. Tokens stay here: never logged, shown or stored elsewhere.
     std::optional<Store::SignInRetry> signInRetry;
     std::optional<QString> redeemedToken;
+    // The last link redeemed was spent or no link: a retry would send it again for nothing.
+    bool signInLinkRefused = false;
     std::optional<QString> switchToken;
 
     // The passage road's failures and notices.

@@ -57,6 +57,8 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
         takeSavedKey(key.value_or(QString()), reach);
     });
+    if (!m_f->accessKeyKnown)
+        stopWaitingForKeyring();
 }
 
 StoryStore::~StoryStore()
@@ -167,6 +169,11 @@ void StoryStore::report(std::exception_ptr error)
         // already, keeps the notice that says why, and whatever the keyring
         // holds (a locked one may still hold their key) stays there.
         if (m_f->accessKey.isEmpty())
+            return;
+        // The reader is giving the key up: a request refused meanwhile (the
+        // host may have let the key go first) ends nothing the sign-out
+        // does not end itself, and says nothing of a sign-in that ended.
+        if (m_f->signingOut)
             return;
         expireSession();
         // The sign-in screen says why it is back.

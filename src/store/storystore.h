@@ -161,6 +161,9 @@ public:
     // The sign-in screen redeemed a code itself.
     QCoro::Task<> acceptSignInSession(QString accessKey, SignIn::Account account);
     QCoro::Task<> retrySignIn();
+    // Whether the failed sign-in was a link that is done with (spent, or no
+    // link at all): trying it again would only send it again.
+    bool signInLinkRefused() const;
     void dismissSignInFeedback();
 
     // ---- Opening and paging a story (story/openstory.cpp) --------------------
@@ -443,6 +446,8 @@ private:
     void takeSavedKey(QString key, SecretStore::Reach reach);
     // Resumes once the saved key is known; false when the store went meanwhile.
     QCoro::Task<bool> savedKeyRead();
+    // Goes on without the keyring when it has not answered after a while.
+    QCoro::Task<> stopWaitingForKeyring();
     void setSignedInAccount(std::optional<SignIn::Account> account);
     void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);

@@ -9,6 +9,10 @@
 #include "pendingtask.h"
 #include "powers/tabletoppage.h"
 #include "quillmereapp.h"
+#include "inkfield.h"
+#include "reading/composerview.h"
+#include "reading/readerview.h"
+#include "selectchip.h"
 #include "root/readerpowersholder.h"
 #include "rootview.h"
 #include "stampedkeys.h"
@@ -100,6 +104,28 @@ quint64 interval()
     return quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
+const std::string turnsRoute = "/v1/stories/:id/turns";
+
+// Story "s1" open, the composer in Continue mode with the keyboard in its field.
+ComposerView* continueIn(apptesting::RunningApp& a)
+{
+    ReaderView* reader = a.openStory();
+    ComposerView* composer = reader->composer();
+    QTest::mouseClick(composer->chip(Domain::ActionMode::continue_), Qt::LeftButton);
+    if (composer->mode() != Domain::ActionMode::continue_)
+        return nullptr;
+    QWidget* window = a.app->mainWindow();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    composer->field()->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == composer->field(); }))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return composer->findChild<QAbstractButton*>(QStringLiteral("composer.commit"))->isEnabled(); }))
+        return nullptr;
+    return composer;
+}
+
 } // namespace
 
 class TestKeyboard : public QObject
@@ -181,6 +207,80 @@ private slots:
         QCOMPARE(a.host->count("PATCH", settingsRoute), 0);
         QVERIFY(page->isActive());
         QCOMPARE(a.store().story()->settings.gameMode, QStringLiteral("tabletop"));
+    }
+
+    // In Continue mode, Ctrl+Return twice 250 ms apart, on a host that
+    // refuses the first at once: one request, and the refusal stays shown;
+    // a press of its own later sends again.
+    void aDoubleSendAfterAQuickRefusalSendsOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("conflict") << 409 << QStringLiteral("conflict");
+        QTest::newRow("plan") << 402 << QStringLiteral("plan");
+        QTest::newRow("refused") << 422 << QStringLiteral("refused");
+    }
+    void aDoubleSendAfterAQuickRefusalSendsOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        ComposerView* composer = continueIn(a);
+        QVERIFY(composer);
+        a.host->script("POST", turnsRoute, storyhost::Response::error(status, code.toStdString(), "Not now."));
+        const quint64 at = 3'000'000;
+        stampedKey(Qt::Key_Return, at, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailure());
+        stampedKey(Qt::Key_Return, at + 250, Qt::ControlModifier);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QVERIFY(a.store().lastFailure());
+
+        stampedKey(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", turnsRoute), 2);
+    }
+
+    // The same on a host that writes the passage before the second press:
+    // one passage.
+    void aDoubleSendOnAFastHostWritesOnce()
+    {
+        apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        ComposerView* composer = continueIn(a);
+        QVERIFY(composer);
+        const qsizetype turns = a.store().story()->turns.size();
+        const quint64 at = 4'000'000;
+        stampedKey(Qt::Key_Return, at, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == turns + 1);
+        stampedKey(Qt::Key_Return, at + 250, Qt::ControlModifier);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+    }
+
+    // Story › Continue by its shortcut, pressed twice 250 ms apart where no
+    // field takes the key, on a host that writes the passage in between: one passage.
+    void theContinueShortcutTwiceWritesOnce()
+    {
+        apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        ReaderView* reader = a.openStory();
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        reader->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == window);
+        QTRY_VERIFY(a.store().connection().isReady());
+        const qsizetype turns = a.store().story()->turns.size();
+        const quint64 at = 6'000'000;
+        testsupport::stampedShortcut(Qt::Key_Return, at, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == turns + 1);
+        testsupport::stampedShortcut(Qt::Key_Return, at + 250, Qt::ControlModifier);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        // A press of its own, later, continues again.
+        testsupport::stampedShortcut(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", turnsRoute), 2);
     }
 
     // Ctrl+N opens the studio with the focus in the story idea, ready to type.

@@ -6,12 +6,14 @@
 
 #include "apptesting.h"
 #include "demo.h"
+#include "durations.h"
 #include "drafting/bundledlibrary.h"
 #include "heldsecrets.h"
 #include "hoststate.h"
 #include "library/librarymodel.h"
 #include "library/libraryview.h"
 #include "mainwindow.h"
+#include "notice.h"
 #include "quillmereapp.h"
 #include "rootalerts.h"
 #include "rootview.h"
@@ -21,6 +23,9 @@
 #include "storystore.h"
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -142,6 +147,82 @@ private slots:
             QVERIFY(sidebar);
             QTRY_COMPARE(sidebar->model()->rowCount(), 1);
         }
+    }
+
+    // The app started by a sign-in link, signed out: the link is redeemed
+    // as the window comes up, whether the keyring answers at once or not at
+    // all (the start-up stops waiting for it after a short while).
+    void aSignInLinkAtLaunchSignsInAtOnce_data()
+    {
+        QTest::addColumn<bool>("keyringAnswers");
+        QTest::newRow("keyring answering") << true;
+        QTest::newRow("keyring silent") << false;
+    }
+    void aSignInLinkAtLaunchSignsInAtOnce()
+    {
+        QFETCH(bool, keyringAnswers);
+        Launch l(false);
+        std::string link;
+        {
+            auto guard = l.host->lock();
+            link = storyhost::issueSignInLink(l.host->state(), "reader@quillmere.test");
+        }
+        l.app->deliver({QUrl(QString::fromStdString(link))});
+        if (keyringAnswers)
+            l.keyring->answer();
+        l.app->show();
+        if (!keyringAnswers) {
+            QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
+            QTRY_COMPARE(l.host->count("GET", "/v1/health"), 1);
+            l.clock.advance(StoreTimes::ms(StoreTimes::keyringPatience));
+        }
+        QTRY_COMPARE(l.host->count("POST", "/v1/auth/redeem"), 1);
+        QTRY_VERIFY(!l.store().requiresSignIn());
+        QTRY_VERIFY(l.store().signedInAccount());
+        QCOMPARE(l.store().signedInAccount()->email, QStringLiteral("reader@quillmere.test"));
+    }
+
+    // A keyring that never answers: after a short wait the sign-in screen
+    // says the sign-in will not be kept; the key, arriving later, opens the library.
+    void aSilentKeyringLeadsToTheSignInScreen()
+    {
+        Launch l(true);
+        l.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
+        QTRY_COMPARE(l.host->count("GET", "/v1/health"), 1);
+        QCOMPARE(pageName(l.root()->content()), QStringLiteral("root.startingUp"));
+        l.clock.advance(StoreTimes::ms(StoreTimes::keyringPatience));
+        QTRY_VERIFY(l.root()->findChild<SignInView*>());
+        Notice* notice = nullptr;
+        QTRY_VERIFY((notice = l.root()->findChild<Notice*>(QStringLiteral("signin.sessionNotice"))) &&
+                    notice->isVisible());
+        QCOMPARE(notice->messageLabel()->text(), QStringLiteral("Your sign-in will not be kept after you quit."));
+
+        l.keyring->answer();
+        QTRY_VERIFY(!l.store().requiresSignIn());
+        QTRY_COMPARE(pageName(l.root()->content()), QStringLiteral("library"));
+        QTRY_COMPARE(l.store().library().size(), 1);
+    }
+
+    // The window has the keyboard before the keyring answers; the sign-in
+    // screen that follows takes what the reader types in its e-mail field.
+    void theSignInScreenTakesTheKeyboard()
+    {
+        Launch l(false);
+        l.app->show();
+        l.app->mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(l.app->mainWindow()));
+        l.keyring->answer();
+        SignInView* screen = nullptr;
+        QTRY_VERIFY((screen = l.root()->findChild<SignInView*>()) && screen->isVisible());
+        auto* email = screen->findChild<QWidget*>(QStringLiteral("signin.email"));
+        QVERIFY(email);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == email || email->isAncestorOf(QApplication::focusWidget())));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("reader@quillmere.test"));
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("reader@quillmere.test"));
     }
 };
 

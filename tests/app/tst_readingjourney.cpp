@@ -7,6 +7,7 @@
 #include "hoststate.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
+#include "stampedkeys.h"
 #include "quillmereapp.h"
 #include "rootview.h"
 #include "stories.h"
@@ -261,6 +262,71 @@ private slots:
         QCOMPARE(j.column()->window().drawn().count, 6);
     }
 
+    // Space on "Earlier passages" about once a second, down to the first
+    // passage: the pages fetched on the way never take the focus from it to
+    // a passage's control, so no Space opens "Edit by hand" or any other.
+    void spaceOnEarlierPassagesKeepsTheFocusThere()
+    {
+        Journey j(70, false);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        QAbstractButton* earlier = j.column()->earlierButton();
+        QTRY_VERIFY(earlier->isVisible());
+        earlier->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), earlier);
+        const int reads = j.host->count("GET", "/v1/stories/:id/turns");
+        quint64 at = 7'000'000;
+        for (int press = 0; press < 60 && earlier->isVisible(); ++press) {
+            testsupport::stampedKey(Qt::Key_Space, at += 1000);
+            QTRY_VERIFY(!j.store().isLoadingEarlierTurns());
+            QVERIFY(j.scrolled());
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused == earlier || (!earlier->isVisible() && focused == j.column()),
+                     qPrintable(Journey::focusName()));
+        }
+        QVERIFY(!earlier->isVisible());
+        QVERIFY(j.host->count("GET", "/v1/stories/:id/turns") > reads);
+        QVERIFY(!j.window()->findChild<PassageEditorView*>());
+        // The reader's next Space lands nowhere.
+        testsupport::stampedKey(Qt::Key_Space, at += 1000);
+        QVERIFY(!j.window()->findChild<PassageEditorView*>());
+        QCOMPARE(QApplication::focusWidget(), j.column());
+    }
+
+    // Ctrl+Backspace in a text field deletes the word before the cursor
+    // (the composer, the library's search) and asks to erase nothing; where
+    // no text field has the keyboard it is "Erase Last Passage…" again.
+    void ctrlBackspaceInATextFieldDeletesAWord()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QTextEdit* field = j.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("Knock on the door"));
+        QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the "));
+        QVERIFY(!j.store().isConfirmingErase());
+
+        auto* search = j.window()->findChild<QWidget*>(QStringLiteral("library.search"))->findChild<QLineEdit*>();
+        QVERIFY(search);
+        search->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(search, QStringLiteral("Lantern road"));
+        QTest::keyClick(search, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(search->text(), QStringLiteral("Lantern "));
+        QVERIFY(!j.store().isConfirmingErase());
+        QVERIFY(!j.question(QStringLiteral("Erase it")));
+
+        // Out of the fields, the shortcut asks about the last passage.
+        j.column()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), j.column());
+        QTest::keyClick(j.column(), Qt::Key_Backspace, Qt::ControlModifier);
+        QTRY_VERIFY(j.question(QStringLiteral("Erase it")));
+    }
+
     // The host refuses the move for want of a plan: the move is still in the
     // composer and in its recovery copy, and the notice offers the plans
     // and says nothing of a retry that is not offered.
@@ -294,6 +360,36 @@ private slots:
         QTest::mouseClick(plans->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(j.store().showsAccount());
         QCOMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+    }
+
+    // The host refuses the move's own request with 401: the reader is signed
+    // out, and the move waits in the story's recovery copy; signed in again
+    // and back in the story, it is in the composer, with its mode.
+    void aMoveRefusedFor401WaitsForTheSameReader()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        const QString identity = j.store().draftIdentity();
+        j.host->script("POST", turnsRoute, storyhost::Response::error(401, "unauthorized", "Sign in again."));
+        j.sendMove(QStringLiteral("Knock on the lighthouse door"));
+        QTRY_VERIFY(j.store().requiresSignIn());
+        QTRY_VERIFY(!j.reader());
+        const auto copied = [&j, &identity] {
+            return j.store().draftStore().read<ComposerDraft>(identity, QStringLiteral("s1"), DraftEditor::composer);
+        };
+        QVERIFY(copied());
+        QCOMPARE(copied()->text, QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+
+        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QCOMPARE(j.store().draftIdentity(), identity);
+        QVERIFY(j.openFromLibrary());
+        QTRY_COMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
+        QCOMPARE(j.composer()->mode(), Domain::ActionMode::act);
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
     }
 
     // After "Earlier passages" the passage that was first is at the top of

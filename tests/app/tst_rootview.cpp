@@ -340,14 +340,15 @@ private slots:
         QMessageBox* failure = alerts.signInBox();
         QVERIFY(failure);
         QCOMPARE(failure->text(), QStringLiteral("Couldn’t sign in"));
-        QCOMPARE(failure->informativeText(), RootAlerts::signInAlertText(*r.store().signInState().trouble()));
+        // The spent link's own words say to ask for a fresh link, once; it offers no retry of itself.
+        QCOMPARE(failure->informativeText(), r.store().signInState().trouble()->message);
         QCOMPARE(informativeLabel(failure)->textFormat(), Qt::PlainText);
-        QVERIFY(button(failure, QStringLiteral("Try again")));
+        QVERIFY(!button(failure, QStringLiteral("Try again")));
         for (QAbstractButton* b : failure->buttons())
             QVERIFY(b->objectName().isEmpty());
 
-        // "Not now" returns the store to idle; the notice goes with the box.
-        QTest::mouseClick(button(failure, QStringLiteral("Not now")), Qt::LeftButton);
+        // "OK" returns the store to idle; the notice goes with the box.
+        QTest::mouseClick(button(failure, QStringLiteral("OK")), Qt::LeftButton);
         QCOMPARE(r.store().signInState().state(), Store::SignInState::State::idle);
         QTRY_VERIFY(!alerts.signInBox());
         QVERIFY(!alerts.signInNotice());

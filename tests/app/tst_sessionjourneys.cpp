@@ -11,6 +11,7 @@
 #include "drafting/sparklibrary.h"
 #include "emberbutton.h"
 #include "demo.h"
+#include "faults.h"
 #include "hoststate.h"
 #include "jsonsettings.h"
 #include "keychain.h"
@@ -41,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -286,6 +288,139 @@ private slots:
         for (QLabel* label : sheet->findChildren<QLabel*>())
             QVERIFY2(label->text() != QStringLiteral("No payment was taken.") || !label->isVisible(),
                      "the previous account's note is still shown");
+    }
+
+    // "Sign out" on a slow host: busy at once, one request for three
+    // presses, and when the host answers the reader is signed out, not told
+    // that their sign-in ended (the host letting the key go first, and a read
+    // refused meanwhile, end nothing on their own).
+    void signingOutOnASlowHostSendsOnceAndSaysNothingOfAnEnding_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << true;
+        QTest::newRow("cut off") << false;
+    }
+    void signingOutOnASlowHostSendsOnceAndSaysNothingOfAnEnding()
+    {
+        QFETCH(bool, answered);
+        App a;
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        auto* signOut = a.find<EmberButton>(QStringLiteral("account.signOut"));
+        QTRY_VERIFY(signOut->isVisible() && signOut->height() > 0);
+        auto held = a.host->hold("POST", "/v1/auth/signout");
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        signOut = a.find<EmberButton>(QStringLiteral("account.signOut"));
+        QVERIFY(signOut->isBusy());
+        QCOMPARE(signOut->text(), QStringLiteral("Signing out…"));
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTest::mouseClick(a.find<EmberButton>(QStringLiteral("account.signOut")), Qt::LeftButton);
+        // The host has already let the key go: the connection watch's read is refused.
+        a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
+        QTRY_VERIFY((a.clock.advance(1'000), a.host->count("GET", "/v1/auth/me") >= 2));
+        QVERIFY(!a.store().requiresSignIn());
+        if (!answered)
+            a.host->script("POST", "/v1/auth/signout", storyhost::faults::dropConnection());
+        held->release();
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/auth/signout"), 1);
+        QVERIFY(!a.store().sessionNotice());
+        QVERIFY(!a.sessionNotice() || !a.sessionNotice()->isVisible());
+    }
+
+    // A checkout waits for the host's confirmation with the account sheet
+    // open when another account's link is followed: the repeated reads end
+    // with the first account's session, and the new account's sheet says
+    // nothing of the first one's payment.
+    void aCheckoutConfirmationEndsWithItsAccount()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "free";
+            a.host->state().account.status = "free";
+        }
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        const int before = a.host->count("GET", "/v1/account");
+        a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=success"))});
+        QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::confirming));
+        QTRY_VERIFY(a.host->count("GET", "/v1/account") > before);
+
+        a.switchTo("second@quillmere.test");
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        // The second account's plan is active: a read of the first's loop would call it a confirmed payment.
+        {
+            auto guard = a.host->lock();
+            a.host->state().account.plan = "quill";
+            a.host->state().account.status = "active";
+        }
+        QVERIFY(a.laterRequestAnswered());
+        const int settled = a.host->count("GET", "/v1/account");
+        for (int beat = 0; beat < 8; ++beat) {
+            a.clock.advance(2'000);
+            QVERIFY(a.laterRequestAnswered());
+        }
+        QCOMPARE(a.host->count("GET", "/v1/account"), settled);
+        QVERIFY(!sheet->backend().billingNote());
+        QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("account.subscribed")));
+    }
+
+    // A spent sign-in link: the alert offers no retry of the dead link and
+    // says once to ask for a fresh one; the host is asked once.
+    void aSpentLinkOffersNoRetryOfItself()
+    {
+        App a;
+        std::string link;
+        {
+            auto guard = a.host->lock();
+            link = storyhost::issueSignInLink(a.host->state(), "reader@quillmere.test");
+            a.host->state().spentLinks.insert(link.substr(link.find('=') + 1));
+        }
+        a.start(false);
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* told = nullptr;
+        QTRY_VERIFY((told = a.root()->alerts().signInBox()) != nullptr);
+        QVERIFY(!button(told, QStringLiteral("Try again")));
+        QCOMPARE(told->text().count(QStringLiteral("ask for a fresh link"), Qt::CaseInsensitive) +
+                     told->informativeText().count(QStringLiteral("ask for a fresh link"), Qt::CaseInsensitive),
+                 1);
+        QVERIFY(told->defaultButton());
+        QTest::mouseClick(told->defaultButton(), Qt::LeftButton);
+        QTRY_VERIFY(!a.root()->alerts().signInBox());
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/auth/redeem"), 1);
+        QVERIFY(a.store().requiresSignIn());
+    }
+
+    // Ctrl+Q with the account sheet in front quits: the sheet closes, then the window.
+    void quitWorksWithASheetInFront()
+    {
+        App a;
+        a.start();
+        a.readyAs(kReader);
+        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = a.find<AccountView>();
+        QWidget* sheetWindow = sheet->window();
+        QVERIFY(sheetWindow != a.app->mainWindow());
+        sheetWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheetWindow));
+        QSignalSpy quitting(a.app.get(), &QuillmereApp::quitRequested);
+        // The key goes where the window system sends it: the sheet's focus, or the sheet.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == sheetWindow ? focused : sheetWindow, Qt::Key_Q,
+                        Qt::ControlModifier);
+        QTRY_COMPARE(quitting.count(), 1);
+        QVERIFY(!a.app->mainWindow()->isVisible());
     }
 
     // Signed out, "New Story" is not offered and says why; nothing is sent.

@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -307,6 +309,42 @@ private slots:
         QTRY_COMPARE(w.host->count("POST", "/v1/drafts/generate"), 2);
         QTRY_VERIFY(whole->isEnabled());
         QCOMPARE(w.host->count("POST", "/v1/drafts/generate"), 2);
+    }
+
+    // A double click on a field's "Write" on a host that answers between the
+    // two clicks writes the field once: the second click is the first's echo.
+    void aDoubleClickOnWriteAsksOnce()
+    {
+        Instance w;
+        w.start();
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        QAbstractButton* write = w.button(studio, QStringLiteral("create.premise.write"));
+        QVERIFY(write && write->isEnabled());
+        const auto clickAt = [write](quint64 at) {
+            const QPointF middle = QRectF(write->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, middle, write->mapToGlobal(middle), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(at);
+            QApplication::sendEvent(write, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, middle, write->mapToGlobal(middle), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(at + 1);
+            QApplication::sendEvent(write, &release);
+        };
+        const quint64 at = 5'000'000;
+        clickAt(at);
+        QTRY_COMPARE(w.host->count("POST", "/v1/drafts/generate"), 1);
+        // Written before the second click of the double click comes.
+        QTRY_VERIFY(!studio->draft()->premise().isEmpty());
+        QTRY_VERIFY(write->isEnabled());
+        clickAt(at + 200);
+        QVERIFY(w.laterRequestAnswered());
+        QCOMPARE(w.host->count("POST", "/v1/drafts/generate"), 1);
+        // A click of its own, later, asks again.
+        clickAt(at + 200 + quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 500);
+        QTRY_COMPARE(w.host->count("POST", "/v1/drafts/generate"), 2);
     }
 };
 

@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QWidget>
 
+// How QTest offers a key to the shortcuts before delivering it (Qt GUI's own).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace testsupport {
 
 inline QString keyText(Qt::Key key)
@@ -43,6 +47,19 @@ inline void stampedKey(Qt::Key key, quint64 at, Qt::KeyboardModifiers modifiers 
     if (QWidget* now = QApplication::focusWidget())
         QApplication::sendEvent(now, &release);
     QCoreApplication::processEvents();
+}
+
+// A key that may be a window's shortcut, as the window system delivers it:
+// offered to the shortcuts first, then to the focused widget, stamped `at`.
+inline void stampedShortcut(Qt::Key key, quint64 at, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY2(target, "no widget has the focus");
+    if (qt_sendShortcutOverrideEvent(target, ulong(at), key, modifiers, keyText(key), false, 1)) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    stampedKey(key, at, modifiers);
 }
 
 } // namespace testsupport

@@ -1,4 +1,6 @@
 #include "changebatch.h"
+#include "clockpause.h"
+#include "durations.h"
 #include "signalwait.h"
 #include "storyfields.h"
 
@@ -13,9 +15,15 @@ bool StoryStore::accessKeyKnown() const
 
 void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
 {
-    // A key adopted, or a session ended, before the keyring answered has decided.
-    if (m_f->accessKeyKnown)
+    // A key adopted, or a session ended, before the keyring answered has
+    // decided; but a key that comes after the start-up stopped waiting for
+    // it, while nobody has signed in since, is the reader's and is taken up.
+    if (m_f->accessKeyKnown) {
+        if (std::exchange(m_f->keyringGaveUp, false) && !key.isEmpty() && m_f->accessKey.isEmpty() &&
+            !m_f->signInState.isSigningIn())
+            use(std::move(key));
         return;
+    }
     ChangeBatch batch(*this);
     assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
     setAccessKey(std::move(key));
@@ -24,6 +32,21 @@ void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
         setSessionNotice(Trouble::ofKeyring(reach));
     setDraftIdentity(m_f->draftStore.identity(m_f->accessKey));
     setCreationRecovery(readCreationRecovery());
+}
+
+QCoro::Task<> StoryStore::stopWaitingForKeyring()
+{
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        const QPointer<StoryStore> self(this);
+        const bool waited = co_await pauseFor(clock(), StoreTimes::ms(StoreTimes::keyringPatience), lifetime());
+        if (!waited || !alive(self) || m_f->accessKeyKnown)
+            co_return;
+        // A keyring that does not answer is one the sign-in cannot be kept in.
+        takeSavedKey(QString(), SecretStore::Reach::unavailable);
+        m_f->keyringGaveUp = true;
+    } catch (...) {
+    }
 }
 
 QCoro::Task<bool> StoryStore::savedKeyRead()
@@ -99,6 +122,10 @@ QCoro::Task<> StoryStore::use(QString key)
 QCoro::Task<> StoryStore::signOut()
 {
     const QPointer<StoryStore> self(this);
+    // One sign-out at a time: the key is given up once.
+    if (m_f->signingOut)
+        co_return;
+    m_f->signingOut = true;
     co_await flushPendingErase();
     if (!alive(self))
         co_return;
@@ -112,6 +139,7 @@ QCoro::Task<> StoryStore::signOut()
         if (!alive(self))
             co_return;
     }
+    m_f->signingOut = false;
     expireSession();
     co_await probe(true, false, true);
 }

@@ -33,7 +33,25 @@ bool namesItsResult(const QUrl& url)
     return false;
 }
 
+// Whether the link itself is done with (spent, or no link at all), as
+// opposed to a failure of the moment: its message asks for a fresh link.
+bool refusesLink(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SignIn::Failure& e) {
+        return e.kind() == SignIn::Failure::Kind::linkSpent || e.kind() == SignIn::Failure::Kind::noToken;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
+
+bool StoryStore::signInLinkRefused() const
+{
+    return m_f->signInLinkRefused;
+}
 
 QStringList StoryStore::signInWebHosts() const
 {
@@ -106,6 +124,7 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
         co_return;
     setSignInState(SignInState::signingIn());
     m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Redeem{token}};
+    m_f->signInLinkRefused = false;
 
     // Tokens are always redeemed by the production host, without a key.
     const auto api = clientFor(m_f->production, QString());
@@ -117,6 +136,8 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
     if (!failure && (!session->token || session->token->isEmpty()))
         failure = std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent));
     if (failure) {
+        // A link that is done with stays so: sending it again is no retry to offer.
+        m_f->signInLinkRefused = refusesLink(failure);
         // Nothing of the store was reset before the host took the token.
         setSignInState(SignInState::failed(signInTrouble(failure)));
         co_return;
@@ -145,6 +166,7 @@ QCoro::Task<> StoryStore::acceptSignInSession(QString key, SignIn::Account accou
     if (key.isEmpty())
         co_return;
     setSignInState(SignInState::signingIn());
+    m_f->signInLinkRefused = false;
     // Recovery copies follow the account from the start.
     setDraftIdentity(m_f->draftStore.identity(key, account.id));
     co_await use(key);

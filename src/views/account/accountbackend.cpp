@@ -145,18 +145,24 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
     }
     m_readingAccount = key;
     const StoryClient client = publicClient();
+    const quint64 session = m_session;
     try {
         auto status = co_await client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account")),
                                                                    std::move(cancel));
         if (!self)
             co_return;
+        // An answer for the account signed in before is not this one's.
+        if (session != m_session) {
+            endAccountRead(key);
+            co_return;
+        }
         m_account = std::move(status);
         m_problem.reset();
     } catch (...) {
         const auto error = std::current_exception();
         if (!self)
             co_return;
-        if (isCancellation(error)) {
+        if (isCancellation(error) || session != m_session) {
             endAccountRead(key);
             co_return;
         }
@@ -256,14 +262,17 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
     // A success that comes while the plan is awaited joins that wait.
     if (m_confirming)
         co_return;
-    // The host hears of the payment on its own: read until the plan shows, or give up.
+    // The host hears of the payment on its own: read until the plan shows, or
+    // give up. The reads belong to the account signed in now: they end with
+    // its session.
     setBillingNote(BillingNote::confirming);
     m_confirming = true;
     Clock& clock = *m_services.timing.clock;
     const CancelToken lifetime = m_lifetime;
+    const quint64 session = m_session;
     for (int attempt = 0;; ++attempt) {
         co_await refreshAccount();
-        if (!self)
+        if (!self || session != m_session)
             co_return;
         if (confirms(m_account)) {
             m_confirming = false;
@@ -276,7 +285,7 @@ QCoro::Task<> AccountBackend::settle(AccountBilling::Return result)
         }
         // A pause cut short (the sheet went) ends early; the check below stops the loop.
         co_await pauseFor(clock, kConfirmationPauseMs, lifetime);
-        if (!self)
+        if (!self || session != m_session)
             co_return;
     }
 }
@@ -304,7 +313,10 @@ QCoro::Task<> AccountBackend::keyChanged()
 {
     const Life self = life();
     // Another reader (or none) from now on: nothing said about the previous
-    // account stays on the sheet, neither its plan, its notes nor its links.
+    // account stays on the sheet, neither its plan, its notes nor its links,
+    // and nothing it started reads on.
+    ++m_session;
+    m_confirming = false;
     m_account.reset();
     m_note.reset();
     m_unopened.reset();
@@ -332,9 +344,14 @@ QCoro::Task<> AccountBackend::recheckUpdate()
 QCoro::Task<> AccountBackend::signOut()
 {
     const Life self = life();
+    if (m_signingOut)
+        co_return;
+    m_signingOut = true;
+    emit changed();
     co_await m_store.signOut();
     if (!self)
         co_return;
+    m_signingOut = false;
     m_account.reset();
     emit changed();
 }

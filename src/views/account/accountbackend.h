@@ -85,7 +85,9 @@ public:
     QCoro::Task<> choose(AccountBilling::Plan plan);
     // The update section's own check, which shows `checking` first.
     QCoro::Task<> recheckUpdate();
+    // Signs out once: presses while it runs start nothing.
     QCoro::Task<> signOut();
+    bool isSigningOut() const { return m_signingOut; }
     // The release offered, opened when it has a usable link.
     QCoro::Task<> downloadUpdate(AppUpdate::Release release);
 
@@ -138,6 +140,9 @@ private:
     std::optional<AccountBilling::Status> m_account;
     QList<AccountBilling::Plan> m_plans;
     bool m_loading = true;
+    bool m_signingOut = false;
+    // Counts the keys the sheet has served; a task of an earlier one stops.
+    quint64 m_session = 0;
     std::optional<QString> m_workingPlan;
     std::optional<QString> m_problem;
     AppUpdate::State m_updateState = AppUpdate::State::checking();

@@ -18,6 +18,7 @@
 #include "tint.h"
 #include "sheetbar.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -91,6 +92,12 @@ void AccountView::paintEvent(QPaintEvent*)
 
 void AccountView::rebuild()
 {
+    // The control that had the keyboard is found again in the new rows (a
+    // busy "Sign out" keeps it), rather than Qt handing it on to whatever
+    // follows, where the reader's next key would land.
+    QString focusedName;
+    if (QWidget* focused = QApplication::focusWidget(); m_body && focused && m_body->isAncestorOf(focused))
+        focusedName = focused->objectName();
     // The old rows may be inside the click that changed the state: they go later.
     if (m_body) {
         m_body->hide();
@@ -174,6 +181,9 @@ void AccountView::rebuild()
     // Shown now, not on the layout's next turn: the new state is on screen at once.
     body->show();
     m_body = body;
+    if (!focusedName.isEmpty())
+        if (auto* again = body->findChild<QWidget*>(focusedName); again && again->isVisibleTo(body) && again->isEnabled())
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* AccountView::header(QWidget* parent) const
@@ -238,8 +248,13 @@ void AccountView::addSignedInBody(QVBoxLayout* column, QWidget* parent)
             connect(manage, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->openPortal(); });
             column->addWidget(manage, 0, Qt::AlignLeft);
         }
-        auto* signOut = new EmberButton(QStringLiteral("Sign out"), {.tint = Tint::danger, .filled = false}, parent);
+        // Busy from the press until the store has let the sign-in go, however
+        // long the host takes to answer.
+        const bool leaving = b.isSigningOut();
+        auto* signOut = new EmberButton(leaving ? QStringLiteral("Signing out…") : QStringLiteral("Sign out"),
+                                        {.tint = Tint::danger, .filled = false}, parent);
         signOut->setObjectName(QStringLiteral("account.signOut"));
+        signOut->setBusy(leaving);
         connect(signOut, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->signOut(); });
         column->addWidget(signOut, 0, Qt::AlignLeft);
     } else {

@@ -1,5 +1,7 @@
 #include "composerview.h"
 
+#include "clickguard.h"
+
 #include "activitystrip.h"
 #include "choicegroup.h"
 #include "composerdraft.h"
@@ -201,6 +203,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::storyChanged, this, &ComposerView::storyChanged);
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
+    connect(&store, &StoryStore::sessionEnding, this, &ComposerView::keepRefusedMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -305,6 +308,24 @@ void ComposerView::followSentMove()
     QTextCursor end(m_field->document());
     end.movePosition(QTextCursor::End);
     m_field->setTextCursor(end);
+}
+
+void ComposerView::keepRefusedMove()
+{
+    // The session ends with the move's own request refused (its passage is
+    // no longer waited for, so the host wrote nothing): the move goes back
+    // into an empty field and into the story's recovery copy, still under
+    // the identity that wrote it, and waits there for the same reader.
+    if (!m_sent || m_store.generation() || !text().isEmpty() || m_storyID.isEmpty())
+        return;
+    const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
+    setMode(sent.mode);
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setText(sent.text);
+    }
+    m_prompt->setEmpty(sent.text.isEmpty());
+    m_copy->writeNow();
 }
 
 void ComposerView::loadDraft()
@@ -419,7 +440,12 @@ bool ComposerView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (event->type() == QEvent::KeyPress && isSendKey(static_cast<QKeyEvent*>(event))) {
-            commit();
+            // The send key presses the send button, under its double-press
+            // guard: a second press within the double-click interval sends
+            // nothing, even when the host refused the first at once.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && ClickGuard::acceptsKey(m_commit, key->timestamp()))
+                m_commit->click();
             return true;
         }
         if (event->type() == QEvent::FocusOut && m_copy)

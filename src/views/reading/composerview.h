@@ -72,6 +72,7 @@ private:
     void stopWaiting();
     // A move refused for want of a plan comes back into the field.
     void followSentMove();
+    void keepRefusedMove();
 
     StoryStore& m_store;
     Announcer& m_announcer;

@@ -1,5 +1,7 @@
 #include "readingcolumn.h"
 
+#include "clickguard.h"
+
 #include "passageactions.h"
 
 #include "fonts.h"
@@ -377,9 +379,18 @@ void ReadingColumn::refreshControls()
 {
     const PassageWindow::Range drawn = m_window.drawn();
     const bool loading = m_store.isLoadingEarlierTurns();
-    m_earlier->setVisible((!drawn.isEmpty() && drawn.first > 0) || m_store.nextTurnPageBefore().has_value());
+    const bool earlier = (!drawn.isEmpty() && drawn.first > 0) || m_store.nextTurnPageBefore().has_value();
+    // The first passage reached, the control goes; a focus it held would pass
+    // to the next control in the chain, a passage's own (out of view, and
+    // maybe "Edit by hand"), where the reader's next Space would land. The
+    // column keeps it instead.
+    if (!earlier && m_earlier->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_earlier->setVisible(earlier);
     m_earlier->setText(loading ? QStringLiteral("Loading earlier passages\u2026") : QStringLiteral("Earlier passages"));
-    m_earlier->setEnabled(!loading);
+    // Busy, not disabled, while the page comes: it keeps the focus and lets
+    // the reader's next Space do nothing.
+    ClickGuard::setBusy(m_earlier, loading);
     m_later->setVisible(!m_window.drawsLatest());
 }
 

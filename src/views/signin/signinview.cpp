@@ -225,6 +225,12 @@ void SignInView::paintEvent(QPaintEvent*)
 void SignInView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Whenever the screen shows (the first launch, after a notice that the
+    // reader was signed out), what the reader types goes into its field, not
+    // nowhere: the window may have taken the keyboard before the screen was
+    // there to hold it.
+    if (QWidget* focused = window()->focusWidget(); !focused || !isAncestorOf(focused) || !focused->isVisible())
+        focusStep();
     // Shown while the store is already signed in: nothing left to do here.
     if (m_store.signInState().state() == Store::SignInState::State::signedIn && !m_dismissedForSignIn) {
         m_dismissedForSignIn = true;
@@ -328,10 +334,13 @@ void SignInView::followStore()
         layout->addWidget(m_progressRow);
     } else if (const Store::Trouble* trouble = state.trouble()) {
         QPointer<StoryStore> store(&m_store);
+        // A link the host refused has no retry of itself, and its message
+        // already says what to do.
+        const bool retries = !m_store.signInLinkRefused();
         m_handoffNotice = new Notice({.kind = Notice::Kind::trouble,
                                       .message = trouble->message,
-                                      .detail = trouble->suggestion,
-                                      .actionTitle = QStringLiteral("Try again"),
+                                      .detail = retries ? trouble->suggestion : std::nullopt,
+                                      .actionTitle = retries ? std::optional(QStringLiteral("Try again")) : std::nullopt,
                                       .action = [store] {
                                           if (store)
                                               store->retrySignIn();
