@@ -1,8 +1,10 @@
 #include "kitinstall.h"
 
+#include "buttonaccessible.h"
 #include "clickguard.h"
 #include "focusedwheel.h"
 #include "focusring.h"
+#include "softbreakaccessible.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -28,4 +30,6 @@ void Kit::install(QApplication& app)
     FocusRing::followFocus(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
+    ButtonAccessible::install();
+    SoftBreakAccessible::install();
 }
