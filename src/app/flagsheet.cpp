@@ -19,6 +19,7 @@ void FlagSheet::follow()
 void FlagSheet::present()
 {
     auto* dialog = new Sheet({.identifier = m_args.objectName,
+                              .title = m_args.title,
                               .frame = m_args.frame ? m_args.frame() : std::nullopt,
                               .keyless = m_args.keyless},
                              m_host);

@@ -22,6 +22,8 @@ class FlagSheet final : public QObject {
 public:
     struct Args {
         QString objectName = {};
+        // Its window title, the name assistive technology reads for it.
+        QString title = {};
         std::function<bool()> isShown = {};
         std::function<void(bool)> setShown = {};
         // The sheet's content, made with the dialog as its parent.

@@ -360,6 +360,7 @@ void RootView::makeSheets()
 {
     auto* studio = new FlagSheet(
         this, {.objectName = QStringLiteral("sheet.studio"),
+               .title = QStringLiteral("New story"),
                .isShown = [this] { return m_store.isCreatingStory(); },
                .setShown = [this](bool shown) { m_store.setCreatingStory(shown); },
                .content = [this](QWidget* dialog) {
@@ -386,6 +387,7 @@ void RootView::makeSheets()
 
     auto* account = new FlagSheet(
         this, {.objectName = QStringLiteral("sheet.account"),
+               .title = QStringLiteral("Account"),
                .isShown = [this] { return m_store.showsAccount(); },
                .setShown = [this](bool shown) { m_store.setShowsAccount(shown); },
                .content =
@@ -406,6 +408,7 @@ void RootView::makeSheets()
 
     auto* paths = new FlagSheet(
         this, {.objectName = QStringLiteral("sheet.paths"),
+               .title = QStringLiteral("Paths"),
                .isShown = [this] { return m_store.showsPaths(); },
                .setShown = [this](bool shown) { m_store.setShowsPaths(shown); },
                .content =

@@ -1,19 +1,66 @@
 #include "announcer.h"
 
 #include <QAccessible>
-#include <QLabel>
+#include <QAccessibleWidget>
+#include <QWidget>
 
-StatusAnnouncer::StatusAnnouncer(QWidget* host) : m_label(new QLabel(host))
+namespace {
+
+const char* const announcedKey = "announcedText";
+
+// The status element: no pixels, no room in any layout, out of the pointer's
+// and the keyboard's way, but shown, so assistive technology reads it.
+class LiveStatus final : public QWidget {
+public:
+    explicit LiveStatus(QWidget* host) : QWidget(host)
+    {
+        setObjectName(QStringLiteral("announcer.status"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        show();
+    }
+};
+
+class LiveStatusAccessible final : public QAccessibleWidget {
+public:
+    explicit LiveStatusAccessible(QWidget* status) : QAccessibleWidget(status, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return widget()->property(announcedKey).toString();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+void installAccessibility()
 {
-    m_label->setObjectName(QStringLiteral("announcer.status"));
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFixedSize(1, 1);
-    m_label->hide();
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (object && object->isWidgetType() && object->objectName() == QLatin1String("announcer.status") &&
+                dynamic_cast<LiveStatus*>(object))
+                return new LiveStatusAccessible(static_cast<QWidget*>(object));
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+StatusAnnouncer::StatusAnnouncer(QWidget* host)
+{
+    installAccessibility();
+    m_status = new LiveStatus(host);
 }
 
 void StatusAnnouncer::announce(const QString& text)
 {
-    m_label->setAccessibleName(text);
-    QAccessibleEvent event(m_label, QAccessible::NameChanged);
+    // Told each time: the same words again are still news (a second passage
+    // being written).
+    m_status->setProperty(announcedKey, text);
+    QAccessibleEvent event(m_status, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // Spoken announcements for assistive technologies. Qt 6.4 has no announcement
-// event, so the production form names a hidden status label with the text and
-// tells the accessibility layer that its name changed; tests record the texts.
+// event, so the production form keeps a status element that assistive
+// technology sees (a status bar, shown, though it draws nothing and takes no
+// room, pointer or focus): each announcement becomes its text, and the
+// accessibility layer is told that its name changed, as screen readers
+// follow a status line. Tests record the texts.
 
 #include <QString>
 #include <QStringList>
 
-class QLabel;
 class QWidget;
 
 class Announcer {
@@ -18,13 +20,13 @@ public:
 
 class StatusAnnouncer final : public Announcer {
 public:
-    // The hidden label lives in `host` and goes with it.
+    // The status element lives in `host` and goes with it.
     explicit StatusAnnouncer(QWidget* host);
     void announce(const QString& text) override;
-    QLabel* label() const { return m_label; }
+    QWidget* status() const { return m_status; }
 
 private:
-    QLabel* m_label;
+    QWidget* m_status;
 };
 
 class RecordingAnnouncer final : public Announcer {

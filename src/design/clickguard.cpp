@@ -200,6 +200,8 @@ protected:
             return m_swallowingMouse;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (pressesAsSpace(key))
+                return pressAsSpace(key);
             if (!activates(key))
                 break;
             if (!key->isAutoRepeat())
@@ -208,6 +210,8 @@ protected:
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (pressesAsSpace(key))
+                return pressAsSpace(key);
             if (!activates(key) || !(m_swallowingKey || m_busy))
                 break;
             if (!key->isAutoRepeat())
@@ -223,6 +227,21 @@ protected:
     }
 
 private:
+    // Return and Enter on the focused control press it as Space does, through
+    // the control's own handling of Space and this guard's.
+    static bool pressesAsSpace(const QKeyEvent* key)
+    {
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    bool pressAsSpace(const QKeyEvent* key)
+    {
+        QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+        space.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(m_button, &space);
+        return true;
+    }
+
     void arm()
     {
         const PressLog& log = PressLog::instance();
@@ -230,24 +249,33 @@ private:
         m_button->setProperty(keyArmedProperty, stampValue(log.lastKey()));
     }
 
-    // Qt gave the focus to the next control in the chain, where the reader's
-    // next key would press whatever lies there; the closest enabled widget
-    // around this one holds it instead, and Tab goes on from there.
+    // Qt gave the focus to the next control in the chain (or, inside a
+    // ScrollPane, to none), where the reader's next key would press whatever
+    // lies there; the closest enabled widget around this one holds it
+    // instead, and Tab goes on from there. Assistive technology announces
+    // where the focus lands, so it is the closest that has a name, when one
+    // has; a nameless box is said as nothing.
     void keepFocusNear()
     {
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus->window() != m_button->window())
             return;
-        for (QWidget* around = m_button->parentWidget(); around; around = around->parentWidget()) {
-            if (around->isEnabled()) {
-                if (around->isVisible()) {
-                    around->setFocus(Qt::OtherFocusReason);
-                    m_keeper = around;
-                }
-                return;
-            }
+        QWidget* nearest = nullptr;
+        QWidget* named = nullptr;
+        for (QWidget* around = m_button->parentWidget(); around && !named; around = around->parentWidget()) {
+            if (!around->isEnabled())
+                break;
+            if (!nearest)
+                nearest = around;
+            if (!around->accessibleName().isEmpty() || (around->isWindow() && !around->windowTitle().isEmpty()))
+                named = around;
             if (around->isWindow())
-                return;
+                break;
+        }
+        QWidget* keeper = named ? named : nearest;
+        if (keeper && keeper->isVisible()) {
+            keeper->setFocus(Qt::OtherFocusReason);
+            m_keeper = keeper;
         }
     }
 

@@ -27,6 +27,9 @@
 // that is disabled while it has the focus leaves it with the nearest enabled
 // widget around it instead, where an activation key does nothing.
 //
+// Return and Enter. A guarded control that has the focus takes Return and
+// Enter (without a modifier) as Space: they press it, under the same guard.
+//
 // Every action of the kit (EmberButton, GlyphButton, SelectChip,
 // ToggleSwitch) is guarded from birth.
 

@@ -203,3 +203,20 @@ void Kit::orderTabsByLayout(QWidget* root)
     for (int i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
+
+void Kit::orderChildrenByLayout(QLayout* layout)
+{
+    QWidget* parent = layout ? layout->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    QList<QWidget*> laidOut;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget(); w && w->parentWidget() == parent)
+            laidOut << w;
+    // From the last one up: each goes just before the one after it when it
+    // stands later, so widgets already in order stay where they are.
+    const QObjectList& children = parent->children();
+    for (qsizetype i = laidOut.size() - 2; i >= 0; --i)
+        if (children.indexOf(laidOut[i]) > children.indexOf(laidOut[i + 1]))
+            laidOut[i]->stackUnder(laidOut[i + 1]);
+}

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QPainter;
+class QLayout;
 class QTimer;
 class QWidget;
 
@@ -46,6 +47,11 @@ void shareOneWidth(const QList<QWidget*>& group);
 // order the widgets were made in (rows made later would come last). A
 // scrolling pane comes before the controls it holds.
 void orderTabsByLayout(QWidget* root);
+// Puts the widgets `layout` holds (those of its own parent widget) in its
+// order among that widget's children, which is the order assistive
+// technology reads them in: a row made later but laid out before others
+// would otherwise be read after them. Only widgets out of place move.
+void orderChildrenByLayout(QLayout* layout);
 
 } // namespace Kit
 

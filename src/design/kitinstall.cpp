@@ -1,9 +1,11 @@
 #include "kitinstall.h"
 
+#include "buttonaccessible.h"
 #include "clickguard.h"
 #include "editingkeys.h"
 #include "focusedwheel.h"
 #include "focusring.h"
+#include "softbreakaccessible.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -30,4 +32,6 @@ void Kit::install(QApplication& app)
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
     EditingKeys::keepInTextFields(app);
+    ButtonAccessible::install();
+    SoftBreakAccessible::install();
 }

@@ -7,6 +7,8 @@
 #include "theme.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QtMath>
@@ -37,10 +39,71 @@ protected:
         return true; // the stock frame is not drawn
     }
 };
+
+// What assistive technology reads: a combo box named by its label (the
+// accessible name its screen gives it), its value the chosen option. Qt's
+// own reading on Linux names it by the chosen option, so "Kind" would be
+// heard as "Note".
+class PickerAccessible final : public QAccessibleWidget {
+public:
+    explicit PickerAccessible(QComboBox* picker) : QAccessibleWidget(picker, QAccessible::ComboBox) {}
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(picker()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == picker()->view() ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return picker()->currentText();
+        if (t == QAccessible::Name && picker()->accessibleName().isEmpty())
+            return picker()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        const bool open = picker()->view()->isVisible();
+        s.expanded = open;
+        s.collapsed = !open;
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if ((name == showMenuAction() || name == pressAction()) && picker()->isEnabled())
+            picker()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox* picker() const { return static_cast<QComboBox*>(widget()); }
+};
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* picker = qobject_cast<Picker*>(object))
+                return new PickerAccessible(picker);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 } // namespace
 
 Picker::Picker(QWidget* parent) : QComboBox(parent)
 {
+    installAccessibility();
     setFont(Fonts::ui(13));
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -1,8 +1,10 @@
 #include "scrollpane.h"
 
+#include "clickguard.h"
 #include "kit.h"
 #include "theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QEnterEvent>
@@ -239,8 +241,14 @@ int ScrollPane::wholeHeight(int width) const
 bool ScrollPane::focusNextPrevChild(bool next)
 {
     const QWidget* leaving = window()->focusWidget();
-    if (leaving && !leaving->isEnabled() && isAncestorOf(leaving))
+    if (leaving && !leaving->isEnabled() && isAncestorOf(leaving)) {
+        // A guarded button keeps the focus near by itself (ClickGuard): the
+        // next control never holds it, not even for a moment a screen
+        // reader would announce.
+        if (ClickGuard::isGuarded(qobject_cast<const QAbstractButton*>(leaving)))
+            return false;
         return QWidget::focusNextPrevChild(next);
+    }
     return QScrollArea::focusNextPrevChild(next);
 }
 

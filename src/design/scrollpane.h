@@ -87,7 +87,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Tab brings the next control into view; but when focus only leaves a
     // control that was just disabled (a button busy after its own press),
-    // the next control takes it where it is, so nothing moves under the pointer.
+    // the next control takes it where it is, so nothing moves under the
+    // pointer, and a guarded button's focus goes to none (its guard keeps it near).
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -37,7 +37,8 @@ public:
     QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
     void doAction(const QString& name) override
     {
-        if ((name == pressAction() || name == toggleAction()) && chip()->isEnabled())
+        if ((name == pressAction() || name == toggleAction()) && chip()->isEnabled() &&
+            !ClickGuard::isBusy(chip()))
             chip()->click();
     }
 

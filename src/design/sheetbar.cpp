@@ -52,6 +52,10 @@ SheetBar::SheetBar(SheetBarArgs args, QWidget* parent)
         m_primary =
             new EmberButton(*args.primary, {.tint = std::nullopt, .filled = true}, m_trailingSide);
         m_trailingRow->addWidget(m_primary);
+        // Return on the leaving button is the sheet's default, never a
+        // Cancel that drops the reader's changes.
+        if (m_leading)
+            m_leading->installEventFilter(this);
     }
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     balance();
@@ -112,17 +116,23 @@ void SheetBar::watchWindow()
 
 bool SheetBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_watched || event->type() != QEvent::KeyPress)
+    const bool leading = watched == m_leading && m_leading;
+    if (!leading && watched != m_watched)
+        return false;
+    if (event->type() != QEvent::KeyPress && !(leading && event->type() == QEvent::KeyRelease))
         return false;
     // Only what the focused control and everything around it left unhandled
-    // arrives here.
+    // arrives from the window; the leaving button hands it on before it
+    // would press itself.
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
         return false;
+    if (event->type() == QEvent::KeyRelease)
+        return true;
     if (!m_primary || !m_primary->isVisible() || !m_primary->isEnabled() || m_primary->isBusy() ||
         !ClickGuard::acceptsKey(m_primary, key->timestamp()))
-        return false;
+        return leading;
     m_primary->click();
     return true;
 }

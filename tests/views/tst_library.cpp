@@ -356,15 +356,23 @@ private slots:
 
         s.clickRow("s2");
         QCOMPARE(s.selection.id(), std::optional<QString>("s2"));
-        // The root sets the selection: the list follows.
+        // The root sets the selection: the list follows (its current row
+        // too, only while it has the keyboard focus).
+        const auto chosenRow = [&s] {
+            const QModelIndexList chosen = s.view->list()->selectionModel()->selectedIndexes();
+            const QModelIndex current = s.view->list()->currentIndex();
+            if (chosen.size() != 1 || current != (s.view->list()->hasFocus() ? chosen.first() : QModelIndex()))
+                return QStringLiteral("(no one row)");
+            return chosen.first().data(LibraryModel::IdRole).toString();
+        };
         s.selection.set(QStringLiteral("s1"));
-        QCOMPARE(s.view->list()->currentIndex().data(LibraryModel::IdRole).toString(), QString("s1"));
-        // After a library change the current row follows the selection by id.
+        QCOMPARE(chosenRow(), QString("s1"));
+        // After a library change the chosen row follows the selection by id.
         seedListed(h.host(), "s0", Json{{"title", "Aardvark"}});
         Pending<void> refreshing(h.store().refreshLibrary());
         QVERIFY(refreshing.waitUntilDone());
         QCOMPARE(s.view->model()->rowCount(), 3);
-        QCOMPARE(s.view->list()->currentIndex().data(LibraryModel::IdRole).toString(), QString("s1"));
+        QCOMPARE(chosenRow(), QString("s1"));
 
         s.find<SearchField>("library.search")->setText(" harbour ");
         QCOMPARE(s.view->model()->rowCount(), 1);

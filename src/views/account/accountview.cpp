@@ -69,6 +69,9 @@ AccountView::AccountView(StoryStore& store, Args args, QWidget* parent)
     m_column->setSpacing(0);
     m_column->addStretch(1);
     m_scroll = new ScrollPane(content, *m_args.services.timing.clock, this);
+    // Not a stop of its own: Tab goes from "Done" to the account's controls,
+    // and the keys that scroll reach it from them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);

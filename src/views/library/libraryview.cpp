@@ -58,16 +58,46 @@ protected:
 // current when the list takes the focus by the keyboard, and the first arrow
 // key would then skip it; here the list stays without a current row until
 // the reader moves, so Down or Space chooses the first row.
+//
+// Only while the list has the keyboard focus has it a current row: a current
+// row reports itself focused to assistive technology (and Qt tells it so as
+// it becomes current), which would take a screen reader away from the field
+// the reader types in. The chosen story stays selected; the list takes it
+// up as its current row when the focus comes.
 class StoryList final : public QListView {
 public:
     using QListView::QListView;
 
+    // Selects the row of `index` (none when invalid), current only while focused.
+    void choose(const QModelIndex& index)
+    {
+        if (!index.isValid()) {
+            selectionModel()->clear();
+        } else if (hasFocus()) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        } else {
+            selectionModel()->clearCurrentIndex();
+            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+
 protected:
     void focusInEvent(QFocusEvent* event) override
     {
+        const QModelIndexList chosen = selectionModel()->selectedIndexes();
+        if (!currentIndex().isValid() && !chosen.isEmpty())
+            selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
         const bool hadCurrent = currentIndex().isValid();
         QListView::focusInEvent(event);
         if (!hadCurrent && currentIndex().isValid() && !selectionModel()->hasSelection())
+            selectionModel()->clearCurrentIndex();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListView::focusOutEvent(event);
+        // A menu or a window over it keeps the place; the focus gone elsewhere in the window does not.
+        if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+            !hasFocus())
             selectionModel()->clearCurrentIndex();
     }
 };
@@ -461,12 +491,7 @@ void LibraryView::followSelection()
     const std::optional<QString> id = m_selection ? m_selection->id() : std::nullopt;
     const int row = id ? m_model->rowOf(*id) : -1;
     m_syncing = true;
-    if (row < 0) {
-        m_list->selectionModel()->clear();
-    } else {
-        const QModelIndex index = m_model->index(row);
-        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
+    static_cast<StoryList*>(m_list)->choose(row < 0 ? QModelIndex() : m_model->index(row));
     m_syncing = false;
 }
 

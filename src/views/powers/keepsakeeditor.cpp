@@ -149,6 +149,8 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
                            QStringLiteral("keepsake.title"));
     m_title->setText(m_draft.title);
     page->add(m_title);
+    // The sheet opens with the keyboard in its first field, not on "Cancel".
+    m_title->entry()->setFocus(Qt::OtherFocusReason);
     m_text = new InkField(QStringLiteral("Text"), QString(), LineRange{5, 14},
                           QStringLiteral("keepsake.text"));
     m_text->setText(m_draft.text);

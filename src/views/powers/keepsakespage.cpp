@@ -82,6 +82,7 @@ KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
     auto* actions = new WrapRow(10, 8);
     auto* newItem = EmberButton::primary(QStringLiteral("New item"));
     newItem->setObjectName(QStringLiteral("keepsakes.new"));
+    m_newItem = newItem;
     m_fromPassage = EmberButton::quiet(QStringLiteral("Save excerpt"), nullptr,
                                        QStringLiteral("keepsakes.fromPassage"));
     m_export =
@@ -157,15 +158,50 @@ void KeepsakesPage::refresh()
     m_fromPassage->setVisible(m_context.targetTurn().has_value());
     m_export->setVisible(!list.isEmpty());
     m_empty->setVisible(list.isEmpty());
+    // The focus on a card's button goes to the same button of the new card,
+    // or of the card now in its place (the next one after a removal), or to
+    // "New item" when none is left: never to whatever follows in the window.
+    QWidget* focus = QApplication::focusWidget();
+    QString focusName;
+    int focusAt = -1;
+    QList<QWidget*> old;
     while (QLayoutItem* item = m_cards->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            if (focus && w->isAncestorOf(focus)) {
+                focusAt = int(old.size());
+                focusName = focus->objectName();
+            }
+            old << w;
         }
         delete item;
     }
-    for (const Domain::Keepsake& item : list)
-        m_cards->addWidget(card(item));
+    QList<QWidget*> cards;
+    for (const Domain::Keepsake& item : list) {
+        cards << card(item);
+        m_cards->addWidget(cards.last());
+        // Shown now, to take the focus before the old ones go.
+        if (m_cards->parentWidget() && m_cards->parentWidget()->isVisible())
+            cards.last()->show();
+    }
+    if (focusAt >= 0) {
+        QWidget* next = nullptr;
+        for (QWidget* c : std::as_const(cards))
+            if (!next && !focusName.isEmpty())
+                next = c->findChild<QWidget*>(focusName);
+        if (!next && !cards.isEmpty()) {
+            const QString kind = focusName.left(focusName.lastIndexOf(QLatin1Char('.')) + 1);
+            for (QWidget* w : cards.at(std::min(focusAt, int(cards.size()) - 1))->findChildren<QWidget*>())
+                if (!next && !kind.isEmpty() && w->objectName().startsWith(kind))
+                    next = w;
+        }
+        if (!next)
+            next = m_newItem;
+        next->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* w : std::as_const(old)) {
+        w->hide();
+        w->deleteLater();
+    }
 }
 
 QWidget* KeepsakesPage::card(const Domain::Keepsake& item)

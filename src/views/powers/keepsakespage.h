@@ -43,6 +43,7 @@ private:
     PowerTask itemTask(const QString& itemID);
 
     PowersContext m_context;
+    EmberButton* m_newItem;
     EmberButton* m_fromPassage;
     EmberButton* m_export;
     QLabel* m_empty;

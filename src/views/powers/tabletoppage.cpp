@@ -60,6 +60,9 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     add(m_heading);
 
     m_activeBox = new QWidget;
+    // Named, as the focus may rest on it when a button it holds is disabled
+    // under the reader's key ("Save sheets" once saved).
+    m_activeBox->setAccessibleName(QStringLiteral("Character sheets & dice"));
     auto* active = new QVBoxLayout(m_activeBox);
     active->setContentsMargins(0, 0, 0, 0);
     active->setSpacing(22);

@@ -124,6 +124,9 @@ struct PassageCompareView::Column {
         stack->addWidget(choose);
         stack->addStretch(1);
         pane = new ScrollPane(content, Clock::system(), parent);
+        // Not a stop of its own: Tab goes to the column's controls, and the
+        // keys that scroll reach it from them.
+        pane->setFocusPolicy(Qt::NoFocus);
         pane->setFrameShape(QFrame::NoFrame);
         pane->viewport()->setAutoFillBackground(false);
     }
@@ -360,6 +363,8 @@ void PassageCompareView::refresh()
     };
     present(*m_left, left, true);
     present(*m_right, right, false);
+    // Chips are made as the versions come: Tab goes down one column, then the other.
+    Kit::orderTabsByLayout(this);
 }
 
 void PassageCompareView::use(const QString& variantID)

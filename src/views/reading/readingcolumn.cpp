@@ -5,6 +5,7 @@
 #include "passageactions.h"
 
 #include "fonts.h"
+#include "kit.h"
 #include "motionpreference.h"
 #include "passageview.h"
 #include "readerfoot.h"
@@ -347,6 +348,8 @@ void ReadingColumn::reconcile()
         for (int i = 0; i < order.size(); ++i)
             m_stack->insertWidget(1 + i, m_rows.value(order[i]));
         m_order = std::move(order);
+        // Read in the order they stand, rows made later included.
+        Kit::orderChildrenByLayout(m_stack);
     }
     for (PassageView* row : std::as_const(m_rows))
         row->show();

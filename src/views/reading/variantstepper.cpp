@@ -1,10 +1,12 @@
 #include "variantstepper.h"
 
+#include "clickguard.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "storystore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 
 namespace {
@@ -86,7 +88,27 @@ void VariantStepper::refresh()
     m_counter->setText(QString::number(i) + QLatin1Char('/') + QString::number(n));
     m_counter->setAccessibleName(QStringLiteral("Version %1 of %2").arg(i).arg(n));
     const bool branching = m_store.isBusy(Store::Busy::branching);
-    m_previous->setEnabled(i >= 2 && !branching);
-    m_next->setEnabled(i < n && !branching);
-    m_compare->setEnabled(!branching);
+    const bool canPrevious = i >= 2;
+    const bool canNext = i < n;
+    // The focus stays on a named control: an arrow that has reached the end
+    // hands it to the other arrow (or to Compare) before it is disabled, and
+    // the arrow in focus while its switch runs is busy, not disabled.
+    QWidget* focused = QApplication::focusWidget();
+    GlyphButton* heir = nullptr;
+    if (focused == m_next && !canNext)
+        heir = canPrevious ? m_previous : m_compare;
+    else if (focused == m_previous && !canPrevious)
+        heir = canNext ? m_next : m_compare;
+    if (heir) {
+        heir->setEnabled(true);
+        heir->setFocus(Qt::OtherFocusReason);
+        focused = heir;
+    }
+    for (auto [arrow, can] : {std::pair{m_previous, canPrevious}, std::pair{m_next, canNext}}) {
+        const bool holdsFocus = arrow == focused;
+        arrow->setBusy(branching && holdsFocus);
+        arrow->setEnabled(can && (!branching || holdsFocus));
+    }
+    ClickGuard::setBusy(m_compare, branching && m_compare == focused);
+    m_compare->setEnabled(!branching || m_compare == focused);
 }

@@ -78,6 +78,9 @@ StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* develope
     m_sections = new StorySettingsSections(store, developer, std::move(story), content);
     margins->addWidget(m_sections);
     m_pane = new ScrollPane(content, m_store.clock(), this);
+    // Not a stop of its own: Tab goes to the settings, and the keys that
+    // scroll reach it from them.
+    m_pane->setFocusPolicy(Qt::NoFocus);
     page->addWidget(m_pane, 1);
 
     m_toast = new ToastLabel(this);

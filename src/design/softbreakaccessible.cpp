@@ -1,0 +1,182 @@
+#include "softbreakaccessible.h"
+
+#include "softbreaks.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+class SoftBreakTextAccessible final : public QAccessibleWidget,
+                                      public QAccessibleTextInterface,
+                                      public QAccessibleEditableTextInterface {
+public:
+    explicit SoftBreakTextAccessible(QWidget* editor) : QAccessibleWidget(editor, QAccessible::EditableText)
+    {
+        m_text = qobject_cast<QTextEdit*>(editor);
+        m_plain = qobject_cast<QPlainTextEdit*>(editor);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface && !readOnly())
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return SoftBreaks::text(document());
+        return QAccessibleWidget::text(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.selectableText = true;
+        s.readOnly = readOnly();
+        s.editable = !readOnly();
+        return s;
+    }
+
+    // Text.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor c = cursor();
+        if (selectionIndex != 0 || !c.hasSelection())
+            return;
+        *startOffset = toText(c.selectionStart());
+        *endOffset = toText(c.selectionEnd());
+    }
+    int selectionCount() const override { return cursor().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor c = cursor();
+        c.clearSelection();
+        setCursor(c);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        setCursor(span(startOffset, endOffset));
+    }
+    int cursorPosition() const override { return toText(cursor().position()); }
+    void setCursorPosition(int position) override { setCursor(span(position, position)); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const int from = toDocument(clamped(startOffset));
+        const int to = toDocument(clamped(endOffset));
+        return from < to ? SoftBreaks::text(document(), from, to) : QString();
+    }
+    int characterCount() const override
+    {
+        const QTextDocument* doc = document();
+        return SoftBreaks::textPosition(doc, doc->characterCount() - 1);
+    }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor c(const_cast<QTextDocument*>(document()));
+        c.setPosition(toDocument(clamped(offset)));
+        QRect r = m_text ? m_text->cursorRect(c) : m_plain->cursorRect(c);
+        const QString one = text(offset, offset + 1);
+        r.setWidth(std::max(1, widget()->fontMetrics().horizontalAdvance(one)));
+        return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint local = viewport()->mapFromGlobal(point);
+        if (!viewport()->rect().contains(local))
+            return -1;
+        const QTextCursor c = m_text ? m_text->cursorForPosition(local) : m_plain->cursorForPosition(local);
+        return toText(c.position());
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        setCursor(span(startIndex, endIndex));
+        if (m_text)
+            m_text->ensureCursorVisible();
+        else
+            m_plain->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+    // Editing, through the editor and its keeper.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (readOnly())
+            return;
+        setCursor(span(startOffset, endOffset));
+        if (m_text)
+            m_text->insertPlainText(text);
+        else
+            m_plain->insertPlainText(text);
+    }
+
+private:
+    const QTextDocument* document() const { return m_text ? m_text->document() : m_plain->document(); }
+    QWidget* viewport() const { return m_text ? m_text->viewport() : m_plain->viewport(); }
+    bool readOnly() const { return m_text ? m_text->isReadOnly() : m_plain->isReadOnly(); }
+    QTextCursor cursor() const { return m_text ? m_text->textCursor() : m_plain->textCursor(); }
+    void setCursor(const QTextCursor& c)
+    {
+        if (m_text)
+            m_text->setTextCursor(c);
+        else
+            m_plain->setTextCursor(c);
+    }
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    int toText(int position) const { return SoftBreaks::textPosition(document(), position); }
+    int toDocument(int offset) const { return SoftBreaks::documentPosition(document(), offset); }
+    QTextCursor span(int startOffset, int endOffset) const
+    {
+        QTextCursor c(const_cast<QTextDocument*>(document()));
+        c.setPosition(toDocument(clamped(startOffset)));
+        c.setPosition(toDocument(clamped(endOffset)), QTextCursor::KeepAnchor);
+        return c;
+    }
+
+    QTextEdit* m_text = nullptr;
+    QPlainTextEdit* m_plain = nullptr;
+};
+
+} // namespace
+
+void SoftBreakAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (!object || !object->isWidgetType())
+                return nullptr;
+            if (className != QLatin1String("GrowingTextEdit") && className != QLatin1String("PlainTextEditor") &&
+                className != QLatin1String("LongText"))
+                return nullptr;
+            if (!qobject_cast<QTextEdit*>(object) && !qobject_cast<QPlainTextEdit*>(object))
+                return nullptr;
+            return new SoftBreakTextAccessible(static_cast<QWidget*>(object));
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}

@@ -1,0 +1,547 @@
+// What a screen reader hears over the whole application, read back through
+// the accessibility interface (names, roles, states, the order of children,
+// the events told): sheets named by their titles, focus told only for the
+// widget that has it and never left on a nameless box, the column read in
+// reading order, pickers named by their labels, the writing phases
+// announced, a very long move read with its spaces, the comparison sheet's
+// Tab order as it shows, and assistive actions and Return doing what a
+// click does (counted in what the stand-in host received).
+
+#include "apptesting.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "inkfield.h"
+#include "inklabel.h"
+#include "sheetbar.h"
+#include "stampedkeys.h"
+
+#include "powers/keepsakeeditor.h"
+#include "powers/keepsakespage.h"
+#include "powers/tabletoppage.h"
+#include "reading/composerview.h"
+#include "reading/readerfoot.h"
+#include "reading/readerview.h"
+#include "reading/passageview.h"
+#include "reading/readingcolumn.h"
+#include "reading/variantstepper.h"
+#include "root/libraryselection.h"
+#include "root/readerpowersholder.h"
+#include "studio/draftstudioview.h"
+#include "studio/premiseblock.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QListView>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using storyhost::Json;
+using testsupport::finish;
+using testsupport::stampedKey;
+
+namespace {
+
+const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string settingsRoute = "/v1/stories/:id/settings";
+const std::string gameRoute = "/v1/stories/:id/game";
+
+// Every widget the keyboard focus went to while it lives, in order (Qt
+// tells assistive technology of each). The offscreen platform has no
+// accessibility bridge, so the focus changes are watched where Qt makes them.
+struct FocusTrail {
+    QList<QPointer<QWidget>> reached;
+    QMetaObject::Connection watch;
+    FocusTrail()
+    {
+        watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
+            if (now)
+                reached << now;
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(watch); }
+    QList<QWidget*> widgets() const
+    {
+        QList<QWidget*> list;
+        for (const QPointer<QWidget>& w : reached)
+            if (w)
+                list << w.data();
+        return list;
+    }
+};
+
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+QDialog* shownSheet(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == name && top->isVisible())
+            return qobject_cast<QDialog*>(top);
+    return nullptr;
+}
+
+// A story of `turns` passages, its second-to-last with `versions` versions.
+Json& seedVersions(storyhost::HostState& state, int turns, int versions)
+{
+    Json& story = storyhost::seedStory(state, "s1", turns);
+    Json& turn = story["turns"][turns - 2];
+    for (int v = 2; v <= versions; ++v)
+        turn["variants"].push_back(storyhost::makeVariant("variant_" + std::to_string(turns - 1) + "_" +
+                                                              std::to_string(v),
+                                                          "Version " + std::to_string(v) + ": the road forks."));
+    return story;
+}
+
+struct App : apptesting::RunningApp {
+    explicit App(const std::function<void(Json&, storyhost::HostState&)>& seed = {})
+        : RunningApp(seed,
+                     // The newest build: no update notice takes the keyboard.
+                     [](AppServices& services) { services.runningBuild = 1'000'000; })
+    {
+    }
+    QWidget* window() { return app->mainWindow(); }
+    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
+    void focus(QWidget* control)
+    {
+        QVERIFY(control);
+        QWidget* top = control->window();
+        top->raise();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+    // The story chosen in the library, as the reader opens it.
+    ReaderView* openFromLibrary()
+    {
+        root()->selection().set(QStringLiteral("s1"));
+        ReaderView* reader = nullptr;
+        [&] {
+            QTRY_VERIFY((reader = window()->findChild<ReaderView*>()) != nullptr);
+            QTRY_VERIFY(store().story() && store().story()->id == QStringLiteral("s1"));
+        }();
+        return reader;
+    }
+    QDialog* openSheetFrom(const QString& button, const QString& sheet)
+    {
+        auto* control = find<QAbstractButton>(button);
+        QDialog* dialog = nullptr;
+        [&] {
+            QVERIFY(control);
+            QTRY_VERIFY(control->isVisible() && control->isEnabled());
+            QTest::mouseClick(control, Qt::LeftButton);
+            QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+        }();
+        return dialog;
+    }
+    QDialog* openPowers(ReaderPowerScreen screen)
+    {
+        finish(store().open(QStringLiteral("s1")));
+        root()->powers().setTarget(ReaderPowersTarget{.screen = screen});
+        QDialog* dialog = nullptr;
+        [&] {
+            QTRY_VERIFY((dialog = shownSheet(QStringLiteral("sheet.powers"))) != nullptr);
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+        }();
+        return dialog;
+    }
+};
+
+void seedTabletop(Json& story, storyhost::HostState&)
+{
+    story["settings"]["gameMode"] = "tabletop";
+    story["reader"] = Json{{"keepsakes", Json::array()},
+                           {"rolls", Json::array()},
+                           {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
+                                                                      {"name", "Ada"},
+                                                                      {"description", ""},
+                                                                      {"attributes", Json::array()},
+                                                                      {"resources", Json::array()},
+                                                                      {"inventory", Json::array()}}})}}}};
+}
+
+void seedKeepsakes(Json& story, storyhost::HostState&)
+{
+    Json items = Json::array();
+    for (const char* id : {"k1", "k2"})
+        items.push_back(Json{{"id", id},
+                             {"kind", "note"},
+                             {"title", std::string("Item ") + id},
+                             {"text", "A brass key."},
+                             {"note", ""},
+                             {"pinned", false},
+                             {"turnId", nullptr},
+                             {"variantId", nullptr},
+                             {"createdAt", "2026-01-01T00:00:00Z"}});
+    story["reader"] = Json{{"keepsakes", items}, {"rolls", Json::array()}};
+}
+
+} // namespace
+
+class TestScreenReaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The account sheet and the paths sheet are named by their titles, and
+    // the account's first Tab stop after "Done" is one of its controls.
+    void sheetsAreNamedByTheirTitles()
+    {
+        App a;
+        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
+        QVERIFY(account);
+        QCOMPARE(nameOf(account), QStringLiteral("Account"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(account)->role(), QAccessible::Dialog);
+        EmberButton* done = account->findChild<SheetBar*>()->leadingButton();
+        QWidget* signOut = nullptr;
+        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
+                    signOut->isVisible());
+        a.focus(done);
+        QTest::keyClick(done, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != done);
+        QVERIFY2(!qobject_cast<QAbstractScrollArea*>(next), next->metaObject()->className());
+        QVERIFY(!nameOf(next).isEmpty());
+        account->reject();
+        QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.account")));
+
+        QDialog* paths = a.openSheetFrom(QStringLiteral("library.paths"), QStringLiteral("sheet.paths"));
+        QVERIFY(paths);
+        QCOMPARE(nameOf(paths), QStringLiteral("Paths"));
+    }
+
+    // After a passage, the library's row of the open story tells no focus
+    // and reports none: only the composer's field, which has the keyboard.
+    void onlyTheFocusedWidgetReportsFocus()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        auto* list = a.find<QListView>(QStringLiteral("library.list"));
+        QVERIFY(list);
+        QTRY_VERIFY(!list->selectionModel()->selectedIndexes().isEmpty());
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        FocusTrail trail;
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(a.store().story()->turns.size() == 3 && !a.store().isGenerating());
+        // The library read again after the passage has chosen its row again.
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QVERIFY(!trail.widgets().contains(list));
+        // No row is current, so none is told as focused when it is chosen again.
+        QVERIFY(!list->currentIndex().isValid());
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; i < rows->childCount(); ++i)
+            QVERIFY2(!rows->child(i)->state().focused, qPrintable(rows->child(i)->text(QAccessible::Name)));
+        QVERIFY(QAccessible::queryAccessibleInterface(field)->state().focused);
+        // The story is still the chosen one, and the list takes it up when the focus comes.
+        QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
+        a.focus(list);
+        QCOMPARE(list->currentIndex(), list->selectionModel()->selectedIndexes().first());
+    }
+
+    // The column's children are read as the passages read: rows brought by
+    // "Earlier passages" before those already there, the foot last.
+    void theColumnReadsInReadingOrder()
+    {
+        App a([](Json& story, storyhost::HostState& state) {
+            story = storyhost::seedStory(state, "s1", 10);
+        });
+        ReaderView* reader = a.openFromLibrary();
+        ReadingColumn* column = reader->column();
+        QTRY_VERIFY(column->row(QStringLiteral("turn_8")));
+        const auto readOrder = [&] {
+            QWidget* inner = column->row(QStringLiteral("turn_8"))->parentWidget();
+            QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(inner);
+            QStringList read;
+            for (int i = 0; i < a11y->childCount(); ++i) {
+                QObject* child = a11y->child(i)->object();
+                if (qobject_cast<ReaderFoot*>(child))
+                    read << QStringLiteral("foot");
+                else if (child->objectName().startsWith(QLatin1String("reader.passage.")))
+                    read << child->objectName().mid(15);
+            }
+            return read;
+        };
+        QCOMPARE(readOrder(), (QStringList{"turn_8", "turn_9", "foot"}));
+        QTest::mouseClick(column->earlierButton(), Qt::LeftButton);
+        QTRY_VERIFY(column->row(QStringLiteral("turn_5")));
+        QCOMPARE(readOrder(), (QStringList{"turn_5", "turn_6", "turn_7", "turn_8", "turn_9", "foot"}));
+    }
+
+    // Stepping to the last version with the keyboard: the focus moves to the
+    // other arrow, never to the nameless stepper, and no focus is told on
+    // a nameless box on the way.
+    void steppingVersionsKeepsTheFocusOnANamedControl()
+    {
+        App a([](Json&, storyhost::HostState& state) { seedVersions(state, 3, 2); });
+        ReaderView* reader = a.openFromLibrary();
+        PassageView* row = nullptr;
+        QTRY_VERIFY((row = reader->column()->row(QStringLiteral("turn_2"))) != nullptr);
+        VariantStepper* stepper = nullptr;
+        QTRY_VERIFY((stepper = row->findChild<VariantStepper*>()) && stepper->isVisible());
+        QTRY_VERIFY(stepper->nextButton()->isEnabled());
+        a.focus(stepper->nextButton());
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 1'000'000);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/variants/select"), 1);
+        QTRY_VERIFY(!a.store().isBusy(Store::Busy::branching));
+        QTRY_COMPARE(stepper->counter()->text(), QStringLiteral("2/2"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(stepper->previousButton()));
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(!nameOf(reached).isEmpty(), reached->metaObject()->className());
+    }
+
+    // "Save sheets" done: the focus rests on a named place, never passing
+    // through "Remove character" nor resting on its nameless row.
+    void savedSheetsLeaveTheFocusNamed()
+    {
+        App a(seedTabletop);
+        QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
+        auto* page = sheet->findChild<TabletopPage*>();
+        QTRY_VERIFY(page && page->isVisible());
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("sheet.name"));
+        a.focus(name);
+        QTest::keyClicks(name, QStringLiteral("a"));
+        auto* save = sheet->findChild<EmberButton*>(QStringLiteral("game.save"));
+        a.focus(save);
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 2'000'000);
+        QTRY_COMPARE(a.host->count("PATCH", gameRoute), 1);
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(!save->isEnabled());
+        QWidget* rest = QApplication::focusWidget();
+        QVERIFY(rest);
+        QVERIFY(!nameOf(rest).isEmpty());
+        auto* remove = sheet->findChild<QWidget*>(QStringLiteral("game.removeCharacter"));
+        QVERIFY(!trail.widgets().contains(remove));
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(!nameOf(reached).isEmpty(), reached->metaObject()->className());
+    }
+
+    // A saved item removed: the focus goes to the next item's "Remove", not
+    // to the bar's "Back"; a new item opens with the keyboard in its name.
+    void savedItemsKeepTheFocusInTheList()
+    {
+        App a(seedKeepsakes);
+        QDialog* sheet = a.openPowers(ReaderPowerScreen::keepsakes);
+        QWidget* remove = nullptr;
+        QTRY_VERIFY((remove = sheet->findChild<QWidget*>(QStringLiteral("keepsake.remove.k1"))) &&
+                    remove->isVisible());
+        a.focus(remove);
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 3'000'000);
+        QTRY_VERIFY(!sheet->findChild<QWidget*>(QStringLiteral("keepsake.remove.k1")));
+        QTRY_VERIFY(a.store().story()->reader->keepsakes.size() == 1);
+        QWidget* next = sheet->findChild<QWidget*>(QStringLiteral("keepsake.remove.k2"));
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+        for (QWidget* w : trail.widgets())
+            QVERIFY2(w == next, qPrintable(w->objectName() + QLatin1Char(' ') + nameOf(w)));
+
+        auto* newItem = sheet->findChild<QAbstractButton*>(QStringLiteral("keepsakes.new"));
+        a.focus(newItem);
+        stampedKey(Qt::Key_Space, 4'000'000);
+        NativeKeepsakeEditor* editor = nullptr;
+        QTRY_VERIFY((editor = sheet->findChild<KeepsakesPage*>()->editor()) && editor->isVisible());
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QWidget* title = editor->findChild<QWidget*>(QStringLiteral("keepsake.title"));
+        QVERIFY(title);
+        QTRY_COMPARE(QApplication::focusWidget(), title);
+        QCOMPARE(nameOf(editor->findChild<QComboBox*>(QStringLiteral("keepsake.kind"))), QStringLiteral("Kind"));
+    }
+
+    // Pickers are named by their labels, not their values; the story
+    // settings' pane is no Tab stop of its own.
+    void pickersAreNamedByTheirLabels()
+    {
+        App a(seedTabletop);
+        QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
+        auto* character = sheet->findChild<QComboBox*>(QStringLiteral("game.character"));
+        QTRY_VERIFY(character && character->isVisible());
+        QCOMPARE(nameOf(character), QStringLiteral("Character"));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(character);
+        QCOMPARE(read->role(), QAccessible::ComboBox);
+        QCOMPARE(read->text(QAccessible::Value), QStringLiteral("Ada"));
+        auto* modifier = sheet->findChild<QComboBox*>(QStringLiteral("game.attribute"));
+        QCOMPARE(nameOf(modifier), QStringLiteral("Use a saved modifier"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(modifier)->text(QAccessible::Value), QStringLiteral("Dice only"));
+        sheet->reject();
+        QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
+
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.settings")));
+        stampedKey(Qt::Key_Space, 5'000'000);
+        QDialog* settings = nullptr;
+        QTRY_VERIFY((settings = shownSheet(QStringLiteral("sheet.settings"))) != nullptr);
+        QCOMPARE(nameOf(settings), QStringLiteral("Story settings"));
+        settings->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        a.focus(settings->findChild<SheetBar*>()->leadingButton());
+        for (int i = 0; i < 40; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(!qobject_cast<QAbstractScrollArea*>(now) || !nameOf(now).isEmpty(),
+                     qPrintable(now->objectName()));
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+    }
+
+    // The writing phases reach a status element a screen reader follows:
+    // shown to it, its name changed and told.
+    void writingPhasesAreAnnounced()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(read->role(), QAccessible::StatusBar);
+        QVERIFY(!read->state().invisible);
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QVERIFY(read->text(QAccessible::Name).isEmpty());
+        // Each phase the strip shows is announced as it comes.
+        QStringList heard;
+        QTimer listener;
+        QObject::connect(&listener, &QTimer::timeout, [&] {
+            const QString now = read->text(QAccessible::Name);
+            if (!now.isEmpty() && (heard.isEmpty() || heard.last() != now))
+                heard << now;
+        });
+        listener.start(0);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(a.store().story()->turns.size() == 3 && !a.store().isGenerating());
+        listener.stop();
+        QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(heard.join(QStringLiteral(" | "))));
+        QVERIFY(!heard.isEmpty());
+        QVERIFY(!read->state().invisible);
+    }
+
+    // A move of over 8,192 characters is read as the reader wrote it: a
+    // space where it has a space, never a line break.
+    void aLongMoveIsReadWithItsSpaces()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QString move;
+        while (move.size() < 9000)
+            move += QStringLiteral("I walk to the stones ");
+        QApplication::clipboard()->setText(move);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(field->text(), move);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(read && read->textInterface());
+        QCOMPARE(read->text(QAccessible::Value), move);
+        QCOMPARE(read->textInterface()->characterCount(), int(move.size()));
+        QCOMPARE(read->textInterface()->text(8180, 8210), move.mid(8180, 30));
+    }
+
+    // The comparison sheet: Tab goes down the left column, then the right,
+    // and its panes are no stops of their own.
+    void theComparisonTabsAsItShows()
+    {
+        App a([](Json&, storyhost::HostState& state) { seedVersions(state, 3, 3); });
+        ReaderView* reader = a.openFromLibrary();
+        PassageView* row = nullptr;
+        QTRY_VERIFY((row = reader->column()->row(QStringLiteral("turn_2"))) != nullptr);
+        QWidget* compare = nullptr;
+        QTRY_VERIFY((compare = row->findChild<QWidget*>(QStringLiteral("passage.compare"))) && compare->isVisible());
+        a.focus(compare);
+        stampedKey(Qt::Key_Space, 6'000'000);
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = shownSheet(QStringLiteral("compare"))) != nullptr);
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QVERIFY(!nameOf(sheet).isEmpty());
+        QWidget* done = sheet->findChild<QWidget*>(QStringLiteral("compare.done"));
+        QWidget* leading = sheet->findChild<QWidget*>(QStringLiteral("compare.leading"));
+        QWidget* trailing = sheet->findChild<QWidget*>(QStringLiteral("compare.trailing"));
+        a.focus(done);
+        // Each stop by the part of the sheet it stands in: the bar, the left
+        // column, the right column.
+        QList<int> parts;
+        QStringList round;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            if (!round.isEmpty() && now == done)
+                break;
+            round << now->objectName() + QLatin1Char('(') + now->metaObject()->className() + QLatin1Char(')');
+            QVERIFY2(!qobject_cast<QAbstractScrollArea*>(now), qPrintable(round.join(QLatin1Char(' '))));
+            parts << (leading->isAncestorOf(now) ? 1 : trailing->isAncestorOf(now) ? 2 : 0);
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        const QString said = round.join(QLatin1Char(' '));
+        QVERIFY2(round.size() >= 4, qPrintable(said));
+        QVERIFY2(round.at(0).startsWith(QLatin1String("compare.done")), qPrintable(said));
+        QVERIFY2(round.at(1).startsWith(QLatin1String("compare.changes")), qPrintable(said));
+        QVERIFY2(std::is_sorted(parts.begin(), parts.end()), qPrintable(said));
+        QVERIFY2(parts.contains(1) && parts.contains(2), qPrintable(said));
+    }
+
+    // The assistive "Toggle" on Tabletop sends what a click sends, and the
+    // switch follows the host's answer.
+    void theToggleActionSendsWhatAClickSends()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.settings")));
+        stampedKey(Qt::Key_Space, 7'000'000);
+        QDialog* settings = nullptr;
+        QTRY_VERIFY((settings = shownSheet(QStringLiteral("sheet.settings"))) != nullptr);
+        a.host->clearRequests();
+        auto* tabletop = settings->findChild<QAbstractButton*>(QStringLiteral("settings.tabletop"));
+        QVERIFY(tabletop && !tabletop->isChecked());
+        QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(tabletop);
+        QVERIFY(toggle->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(a.host->count("PATCH", settingsRoute), 1);
+        QTRY_COMPARE(a.store().story()->settings.gameMode, QStringLiteral("tabletop"));
+        QTRY_VERIFY(toggle->state().checked);
+        {
+            auto guard = a.host->lock();
+            QVERIFY(storyhost::findStory(a.host->state(), "s1")->at("settings").at("gameMode") == Json("tabletop"));
+        }
+    }
+
+    // Return on a focused "Begin" begins, as Space does.
+    void returnOnBeginBegins()
+    {
+        App a;
+        a.store().setCreatingStory(true);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = a.window()->findChild<DraftStudioView*>()) && !studio->isPreparing() &&
+                    studio->isVisible());
+        QWidget* premise = studio->premiseBlock()->focusTarget();
+        a.focus(premise);
+        QTest::keyClicks(premise, QStringLiteral("A lighthouse that keeps the wrong hours."));
+        auto* pronouns = studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her"));
+        QTest::mouseClick(pronouns, Qt::LeftButton);
+        auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
+        QTRY_VERIFY(begin->isEnabled());
+        a.focus(begin);
+        stampedKey(Qt::Key_Return, 10'000'000);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories"), 1);
+    }
+};
+
+QTEST_MAIN(TestScreenReaders)
+#include "tst_screenreaders.moc"

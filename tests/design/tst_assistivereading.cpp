@@ -1,0 +1,312 @@
+// What assistive technology reads of the kit and what its actions do, read
+// back through the accessibility interface: every action of a kit button
+// runs the button's own click, Return presses a focused button as Space
+// does, a picker is named by its label, the status element announces, the
+// long-text editors read a very long paragraph with its own spaces, a
+// column's children come in the order they stand, and the focus a disabled
+// button leaves goes to a named place, never through the next control.
+
+#include "announcer.h"
+#include "clickguard.h"
+#include "disclosure.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
+#include "inkfield.h"
+#include "kit.h"
+#include "longtext.h"
+#include "pastedtext.h"
+#include "picker.h"
+#include "scrollpane.h"
+#include "selectchip.h"
+#include "stampedkeys.h"
+#include "toggleswitch.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+using testsupport::stampedKey;
+
+namespace {
+
+using Maker = std::function<QAbstractButton*()>;
+
+// Every widget the keyboard focus went to while it lives, in order (Qt
+// tells assistive technology of each). The offscreen platform has no
+// accessibility bridge, so the focus changes are watched where Qt makes them.
+struct FocusTrail {
+    QList<QPointer<QWidget>> reached;
+    QMetaObject::Connection watch;
+    FocusTrail()
+    {
+        watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
+            if (now)
+                reached << now;
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(watch); }
+    QList<QWidget*> widgets() const
+    {
+        QList<QWidget*> list;
+        for (const QPointer<QWidget>& w : reached)
+            if (w)
+                list << w.data();
+        return list;
+    }
+};
+
+QString longParagraph()
+{
+    QString text;
+    while (text.size() < 20000)
+        text += QStringLiteral("The tide comes in over the stones and goes out again ");
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Maker)
+
+class TestAssistiveReading : public QObject {
+    Q_OBJECT
+
+private slots:
+    // "Toggle" on a switch asks as a click does and changes nothing by itself.
+    void toggleOnASwitchAsksAsAClickDoes()
+    {
+        ToggleSwitch toggle;
+        toggle.show();
+        QSignalSpy asked(&toggle, &ToggleSwitch::toggleRequested);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&toggle);
+        QVERIFY(a && a->actionInterface());
+        QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toBool(), true);
+        QVERIFY(!a->state().checked); // the owner has not said so yet
+        toggle.setOn(true);
+        QVERIFY(a->state().checked);
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1).at(0).toBool(), false);
+        toggle.setEnabled(false);
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // "Toggle" on a disclosure opens and closes it as a click does.
+    void toggleOnADisclosureOpensIt()
+    {
+        Disclosure section(QStringLiteral("Story focus"), std::nullopt, false, new QLabel(QStringLiteral("x")));
+        section.show();
+        QSignalSpy changed(&section, &Disclosure::openChanged);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(section.header());
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(section.isOpen());
+        QVERIFY(section.content()->isVisible());
+        QVERIFY(a->state().checked);
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!section.isOpen());
+        QVERIFY(!a->state().checked);
+    }
+
+    void pressIsAClick_data()
+    {
+        QTest::addColumn<Maker>("make");
+        QTest::newRow("button") << Maker([] { return new EmberButton(QStringLiteral("Begin")); });
+        QTest::newRow("glyph") << Maker([] {
+            return new GlyphButton(QStringLiteral("plus"), QStringLiteral("Add"), std::nullopt, Ink::muted);
+        });
+        QTest::newRow("chip") << Maker([] { return new SelectChip({.title = QStringLiteral("Gentle")}); });
+        QTest::newRow("switch") << Maker([] { return new ToggleSwitch; });
+    }
+
+    // Every action a kit button offers clicks it; while busy none does.
+    void pressIsAClick()
+    {
+        QFETCH(Maker, make);
+        std::unique_ptr<QAbstractButton> button(make());
+        button->show();
+        QSignalSpy clicked(button.get(), &QAbstractButton::clicked);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button.get());
+        QVERIFY(a && a->actionInterface());
+        const QStringList actions = a->actionInterface()->actionNames();
+        QVERIFY(actions.contains(QAccessibleActionInterface::pressAction()));
+        for (const QString& action : actions)
+            a->actionInterface()->doAction(action);
+        QCOMPARE(clicked.size(), actions.size());
+        QVERIFY(!button->isChecked() || qobject_cast<SelectChip*>(button.get()));
+        ClickGuard::setBusy(button.get(), true);
+        for (const QString& action : actions)
+            a->actionInterface()->doAction(action);
+        QCOMPARE(clicked.size(), actions.size());
+    }
+
+    void returnPressesTheFocusedButton_data() { pressIsAClick_data(); }
+
+    // Return and Enter on a focused kit button press it, as Space does,
+    // under the same double-press guard.
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(Maker, make);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        QAbstractButton* button = make();
+        column->addWidget(button);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        stampedKey(Qt::Key_Return, 1'000'000);
+        QCOMPARE(clicked.size(), 1);
+        stampedKey(Qt::Key_Enter, 2'000'000, Qt::KeypadModifier);
+        QCOMPARE(clicked.size(), 2);
+        // A modifier makes it another key.
+        stampedKey(Qt::Key_Return, 3'000'000, Qt::ShiftModifier);
+        QCOMPARE(clicked.size(), 2);
+        ClickGuard::setBusy(button, true);
+        stampedKey(Qt::Key_Return, 4'000'000);
+        QCOMPARE(clicked.size(), 2);
+    }
+
+    // A picker is named by its label; its value is the chosen option.
+    void aPickerIsNamedByItsLabel()
+    {
+        Picker picker;
+        picker.addItems({QStringLiteral("Note"), QStringLiteral("Excerpt")});
+        picker.setAccessibleName(QStringLiteral("Kind"));
+        picker.show();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&picker);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::ComboBox);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Kind"));
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("Note"));
+        picker.setCurrentIndex(1);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Kind"));
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("Excerpt"));
+        QCOMPARE(a->childCount(), 1);
+    }
+
+    // The status element is shown to assistive technology, and each
+    // announcement becomes its name.
+    void announcementsChangeAShownStatus()
+    {
+        QWidget host;
+        host.resize(200, 100);
+        StatusAnnouncer announcer(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(announcer.status());
+        QVERIFY(status);
+        QCOMPARE(status->role(), QAccessible::StatusBar);
+        QVERIFY(!status->state().invisible);
+        announcer.announce(QStringLiteral("Writing the passage…"));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Writing the passage…"));
+        announcer.announce(QStringLiteral("Passage written."));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Passage written."));
+        QVERIFY(!status->state().invisible);
+        // Found among the host's children, as a screen reader walks the window.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host);
+        bool found = false;
+        for (int i = 0; i < window->childCount(); ++i)
+            found |= window->child(i)->object() == announcer.status();
+        QVERIFY(found);
+        // It draws nothing, takes no pointer and no focus.
+        QVERIFY(announcer.status()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(announcer.status()->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The long-text editors read a paragraph held as several blocks with its
+    // own spaces, in their value and their text.
+    void longTextIsReadWithItsSpaces()
+    {
+        const QString text = longParagraph();
+        GrowingTextEdit growing({2, 6}, 1.2);
+        growing.setText(text);
+        PlainTextEditor plain;
+        plain.setText(text);
+        LongText shown(text, QFont(), Ink::prose);
+        for (QWidget* editor : std::initializer_list<QWidget*>{&growing, &plain, &shown}) {
+            editor->resize(400, 200);
+            editor->show();
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor);
+            QVERIFY(a && a->textInterface());
+            QCOMPARE(a->textInterface()->characterCount(), int(text.size()));
+            QCOMPARE(a->text(QAccessible::Value), text);
+            QCOMPARE(a->textInterface()->text(8180, 8210), text.mid(8180, 30));
+            QVERIFY(!a->textInterface()->text(0, a->textInterface()->characterCount()).contains(QLatin1Char('\n')));
+        }
+        // An edit through it goes through the editor.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&growing);
+        QVERIFY(a->editableTextInterface());
+        a->editableTextInterface()->insertText(0, QStringLiteral("Then "));
+        QCOMPARE(growing.text(), QStringLiteral("Then ") + text);
+    }
+
+    // A row made later but laid out first is read first.
+    void childrenFollowTheLayout()
+    {
+        QWidget column;
+        auto* stack = new QVBoxLayout(&column);
+        auto* foot = new QLabel(QStringLiteral("foot"), &column);
+        stack->addWidget(foot);
+        auto* second = new QLabel(QStringLiteral("second"), &column);
+        stack->insertWidget(0, second);
+        auto* first = new QLabel(QStringLiteral("first"), &column);
+        stack->insertWidget(0, first);
+        Kit::orderChildrenByLayout(stack);
+        column.show();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&column);
+        QList<QObject*> read;
+        for (int i = 0; i < a->childCount(); ++i)
+            read << a->child(i)->object();
+        QCOMPARE(read, (QList<QObject*>{first, second, foot}));
+    }
+
+    // A focused button disabled in a pane (done with what it was for) leaves
+    // the focus with the closest named box around it, and no focus is told
+    // on the control after it on the way.
+    void aDisabledButtonLeavesTheFocusSomewhereNamed()
+    {
+        QWidget window;
+        auto* outer = new QVBoxLayout(&window);
+        auto* content = new QWidget;
+        content->setAccessibleName(QStringLiteral("Character sheets & dice"));
+        auto* column = new QVBoxLayout(content);
+        auto* row = new QWidget(content);
+        auto* buttons = new QHBoxLayout(row);
+        auto* save = new EmberButton(QStringLiteral("Save sheets"), {}, row);
+        auto* remove = new EmberButton(QStringLiteral("Remove character"), {}, row);
+        save->setFocusPolicy(Qt::StrongFocus);
+        remove->setFocusPolicy(Qt::StrongFocus);
+        buttons->addWidget(save);
+        buttons->addWidget(remove);
+        column->addWidget(row);
+        auto* pane = new ScrollPane(content);
+        outer->addWidget(pane);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        save->setFocus(Qt::TabFocusReason);
+        FocusTrail trail;
+        save->setEnabled(false);
+        QCOMPARE(QApplication::focusWidget(), content);
+        QCOMPARE(trail.widgets(), QList<QWidget*>{content});
+        // Enabled again, it takes the focus back.
+        save->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), save);
+    }
+};
+
+QTEST_MAIN(TestAssistiveReading)
+#include "tst_assistivereading.moc"
