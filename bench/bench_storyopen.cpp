@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,17 +31,32 @@
 
 namespace {
 
+// Runs the event loop itself (not bare processEvents) until `done`, looking
+// every millisecond: screens let go meanwhile are deleted as in the app, and
+// none pile up to charge the next case.
 template <class Done>
 bool runUntil(Done done, int timeoutMs = 60'000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Notes the first paint of passage text on a reading screen, and the longest
@@ -140,10 +156,15 @@ void openStory(benchmark::State& state, const QString& id)
     App& a = app();
     qint64 longest = 0;
     double mainCpu = 0;
+    qsizetype screens = 0;
     for (auto _ : state) {
         // Away first, so that every click opens the story afresh.
         if (!a.open(QStringLiteral("other")))
             state.SkipWithError("The other story did not open.");
+        // The screen left behind goes, and the one shown settles, before the click.
+        runFor(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screens = std::max(screens, qsizetype(a.app->mainWindow()->findChildren<ReaderView*>().size()));
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = threadCpuMs();
@@ -154,6 +175,8 @@ void openStory(benchmark::State& state, const QString& id)
         longest = std::max(longest, a.watch->longest());
     }
     state.counters["longestStallMs"] = double(longest);
+    // Reading screens alive before a click: one (the other story's), none piling up.
+    state.counters["readerScreens"] = double(screens);
     // The main thread's share: what the window spends, not the host.
     state.counters["mainCpuMs"] = mainCpu / double(state.iterations());
 }

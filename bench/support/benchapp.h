@@ -2,7 +2,7 @@
 
 // What the whole-app benchmarks share: the services of an app signed in to
 // the stand-in host at `baseUrl`, keeping its settings and drafts in
-// `sandbox`.
+// `sandbox`, running a build newer than any the host offers.
 
 #include "appservices.h"
 #include "common/linkopener.h"
@@ -29,6 +29,9 @@ inline AppServices signedInServices(const QDir& sandbox, const std::string& base
     services.production = HostEndpoint::make(QUrl(QString::fromStdString(baseUrl)));
     services.openUrl = immediateOpener([](const QUrl&) { return true; });
     services.draftFolder = sandbox.filePath(QStringLiteral("drafts"));
+    // The newest build: the host offers no update, so no alert takes the
+    // keyboard or draws over what is measured.
+    services.runningBuild = 1'000'000;
     return services;
 }
 

@@ -171,6 +171,8 @@ private slots:
         QCOMPARE(segments(*s.view), (QStringList{"Memory", "Cast", "Threads"}));
         QCOMPARE(picker->accessibleName(), QStringLiteral("Memory, Cast, and Threads"));
         QVERIFY(s.view->findChild<ScrollPane*>("inspector.column"));
+        // Clear without a style sheet, which would restyle every row below it.
+        QVERIFY(s.view->findChild<ScrollPane*>("inspector.column")->styleSheet().isEmpty());
         QTest::mouseClick(s.view->findChild<QAbstractButton*>("inspector.pane.threads"),
                           Qt::LeftButton);
         QCOMPARE(s.view->activePane(), Inspector::Pane::threads);

@@ -11,6 +11,7 @@
 #include "sheetbar.h"
 #include "storystore.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,54 @@ private slots:
         QFETCH(bool, editing);
         QFETCH(bool, can);
         QCOMPARE(PassageEditorView::canSave(text, original, editing), can);
+    }
+
+    // The sheet asks the same question of its document, read block by block:
+    // a long passage is held as several blocks, and each break between them
+    // stands for what it replaced (a space, or nothing).
+    void theSheetOffersSaveByTheRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("original");
+        QString longText;
+        for (int i = 0; longText.size() < 9000; ++i)
+            longText += QStringLiteral("word%1 ").arg(i % 10);
+        longText += QStringLiteral("\nlast line");
+        QTest::newRow("changed") << "New words." << "Old words.";
+        QTest::newRow("unchanged") << "Old words." << "Old words.";
+        QTest::newRow("blank ends only") << "  Old words.\n\n" << "Old words.";
+        QTest::newRow("original with blank ends") << "Old words." << "\n Old words. ";
+        QTest::newRow("empty") << "" << "Old words.";
+        QTest::newRow("blanks and breaks") << " \n\t \n" << "Old words.";
+        QTest::newRow("inner change") << "Old  words." << "Old words.";
+        QTest::newRow("longer") << "Old words. More" << "Old words.";
+        QTest::newRow("shorter") << "Old word" << "Old words.";
+        QTest::newRow("long unchanged") << longText << longText;
+        QTest::newRow("long with blank end") << longText + QStringLiteral(" \n") << longText;
+        QTest::newRow("long, a space taken") << QString(longText).remove(5000, 1) << longText;
+        QTest::newRow("long, one letter changed") << QString(longText).replace(4500, 1, u'X') << longText;
+        QTest::newRow("long, cut short") << longText.left(8000) << longText;
+    }
+    void theSheetOffersSaveByTheRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, original);
+        Editing e;
+        PassageEdit edit = e.edit();
+        edit.quillmere = original;
+        auto sheet = e.open(edit);
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        sheet->editor()->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
+        } else {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(sheet->editor(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(sheet->text(), text);
+        if (text.size() > 9000) // a long paragraph held as two blocks, then the last line
+            QVERIFY(sheet->editor()->document()->blockCount() >= 3);
+        QCOMPARE(sheet->saveButton()->isEnabled(), PassageEditorView::canSave(text, original, false));
     }
 
     void characterCount_data()

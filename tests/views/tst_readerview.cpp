@@ -4,6 +4,7 @@
 #include "readingtesting.h"
 
 #include "glyphbutton.h"
+#include "inspector/storyinspectorview.h"
 #include "laterrequest.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
@@ -161,10 +162,13 @@ private slots:
         QVERIFY(done && done->objectName().isEmpty());
         QTest::mouseClick(done, Qt::LeftButton);
         QTRY_VERIFY(!f.view->showsHelper());
-        // The inspector is a side column, never a dialog.
+        // The inspector is a side column, never a dialog, made as it is
+        // first opened: a closed column costs opening a story nothing.
+        QVERIFY(!f.view->findChild<StoryInspectorView*>());
         QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
         QVERIFY(f.view->showsInspector());
         QVERIFY(f.view->inspector()->isVisible());
+        QVERIFY(f.view->findChild<StoryInspectorView*>()->isVisible());
         QVERIFY(qobject_cast<QSplitter*>(f.view->inspector()->parentWidget()));
         QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
         QVERIFY(!f.view->inspector()->isVisible());

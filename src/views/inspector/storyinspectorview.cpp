@@ -209,7 +209,9 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     m_scroll = new ScrollPane(content, m_clock, surface);
     m_scroll->setObjectName(QStringLiteral("inspector.column"));
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Neither the pane nor its viewport fills: the surface shows through. No
+    // style sheet says so, which would restyle every row below on each build.
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);

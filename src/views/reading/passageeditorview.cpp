@@ -137,6 +137,69 @@ int countedClusters(const QTextDocument* document)
     return count;
 }
 
+// The document's text as the reader wrote it (as SoftBreaks::text reads it),
+// one character at a time and a block at a time: never the whole text copied.
+class HeldText
+{
+public:
+    explicit HeldText(const QTextDocument* document) : m_block(document->begin())
+    {
+        if (m_block.isValid())
+            m_piece = m_block.text();
+    }
+    // Whether a character is left, the next block read in when one is due.
+    bool more()
+    {
+        while (m_at >= m_piece.size()) {
+            m_block = m_block.next();
+            if (!m_block.isValid())
+                return false;
+            const QTextBlockFormat format = m_block.blockFormat();
+            m_piece = SoftBreaks::isSoft(format) ? SoftBreaks::replaced(format) : QStringLiteral("\n");
+            m_piece += m_block.text();
+            m_at = 0;
+        }
+        return true;
+    }
+    QChar peek() const { return m_piece[m_at]; }
+    void skip() { ++m_at; }
+
+private:
+    QTextBlock m_block;
+    QString m_piece;
+    qsizetype m_at = 0;
+};
+
+// canSave for the document's text, asked on every change: its text trimmed
+// is not empty and is not `original` trimmed. Read from the start and
+// stopped at the first difference.
+bool savable(const QTextDocument* document, const QString& original, bool editing)
+{
+    if (editing)
+        return false;
+    HeldText held(document);
+    while (held.more() && held.peek().isSpace())
+        held.skip();
+    if (!held.more())
+        return false; // nothing but spaces
+    const QStringView was = QStringView(original).trimmed();
+    qsizetype at = 0;
+    while (held.more() && at < was.size() && held.peek() == was[at]) {
+        held.skip();
+        ++at;
+    }
+    // Past what both share, only spaces may be left of either for the two to trim alike.
+    while (held.more()) {
+        if (!held.peek().isSpace())
+            return true;
+        held.skip();
+    }
+    for (; at < was.size(); ++at)
+        if (!was[at].isSpace())
+            return true;
+    return false;
+}
+
 } // namespace
 
 PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidget* parent)
@@ -270,9 +333,8 @@ void PassageEditorView::textChanged()
 
 void PassageEditorView::refresh()
 {
-    const QString current = text();
-    m_save->setEnabled(
-        canSave(current, m_edit.quillmere, m_store.isBusy(StoryStore::Busy::editing)));
+    m_save->setEnabled(savable(m_editor->document(), m_edit.quillmere,
+                               m_store.isBusy(StoryStore::Busy::editing)));
     const QString count = QString::number(countedClusters(m_editor->document()));
     m_count->setText(count);
     m_count->setAccessibleName(count + QStringLiteral(" characters"));

@@ -202,10 +202,6 @@ ReaderView::ReaderView(Args args)
     m_inspector->setMaximumWidth(420);
     auto* inspectorColumn = new QVBoxLayout(m_inspector);
     inspectorColumn->setContentsMargins(0, 0, 0, 0);
-    // It takes the story when first shown: rebuilding its rows for every
-    // change while the column is closed is most of the cost of opening a story.
-    m_storyInspector = new StoryInspectorView(m_store, StoryInspectorView::Placement::column, m_inspector);
-    inspectorColumn->addWidget(m_storyInspector);
     m_splitter->addWidget(m_inspector);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -247,6 +243,18 @@ ReaderView::ReaderView(Args args)
 }
 
 ReaderView::~ReaderView() = default;
+
+StoryInspectorView* ReaderView::storyInspector() const
+{
+    // It takes the story when first shown: building it, or rebuilding its rows
+    // for every change, while the column is closed would be most of the cost
+    // of opening a story.
+    if (!m_storyInspector) {
+        m_storyInspector = new StoryInspectorView(m_store, StoryInspectorView::Placement::column, m_inspector);
+        m_inspector->layout()->addWidget(m_storyInspector);
+    }
+    return m_storyInspector;
+}
 
 QString ReaderView::navigationTitle() const
 {
@@ -349,7 +357,7 @@ void ReaderView::rebuildToolbar()
         QStringLiteral("reader.inspector"), [this] {
             m_showsInspector = !m_showsInspector;
             if (m_showsInspector) {
-                m_storyInspector->setStory(m_column->story());
+                storyInspector()->setStory(m_column->story());
                 m_inspector->show();
                 m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
             } else {

@@ -83,7 +83,8 @@ public:
     ReadingColumn* column() const { return m_column; }
     ComposerView* composer() const { return m_composer; }
     QWidget* inspector() const { return m_inspector; }
-    StoryInspectorView* storyInspector() const { return m_storyInspector; }
+    // The column's inspector, built on first use: closed, it costs a story's opening nothing.
+    StoryInspectorView* storyInspector() const;
     GlyphButton* toolbarButton(const QString& identifier) const;
     // The toolbar's buttons in order, by identifier.
     QStringList toolbarIdentifiers() const;
@@ -154,7 +155,7 @@ private:
     QWidget* m_fade = nullptr;
     QWidget* m_toolbar = nullptr;
     QWidget* m_inspector = nullptr;
-    StoryInspectorView* m_storyInspector = nullptr;
+    mutable StoryInspectorView* m_storyInspector = nullptr;
     QSplitter* m_splitter = nullptr;
     QList<GlyphButton*> m_buttons;
     bool m_showsInspector = false;
