@@ -315,7 +315,7 @@ void TestSession::oldSessionAnswersLandNowhere()
     else if (read == "capabilities")
         old.emplace(store.loadImageCapabilities());
     else
-        old.emplace([&]() -> QCoro::Task<> { co_await store.probe(false, false, false); }());
+        old.emplace([&]() -> QCoro::Task<> { co_await store.probe({}); }());
     QTRY_COMPARE(held->arrived(), 1);
 
     // The new session's own reads answer differently, so a landing old answer shows.

@@ -54,7 +54,7 @@ struct Screen {
             storyhost::seedStory(h.host().state(), id, turns, title);
             storyhost::seedStory(h.host().state(), "other", 2, "Another Story");
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QString::fromStdString(id)));
         if (!store().story())
             qFatal("The story did not open.");

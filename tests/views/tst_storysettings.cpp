@@ -862,7 +862,7 @@ void TestStorySettings::demoStoryShowsEverySetting()
         h.host().state().comfyReady = true;
         storyhost::seedSettingsDemo(h.host().state());
     }
-    finish(h.store().probe(true, false, true));
+    finish(h.store().probe({.announced = true, .catchUp = true}));
     finish(h.store().open(QString::fromLatin1(storyhost::kSettingsDemoID)));
     QVERIFY(h.store().story());
     for (int i = 0; i < 5; ++i)

@@ -93,7 +93,7 @@ QCoro::Task<> StoryStore::use(QString key)
     }
     if (!alive(self))
         co_return;
-    co_await probe(true, false, true);
+    co_await probe({.announced = true, .catchUp = true});
 }
 
 QCoro::Task<> StoryStore::signOut()
@@ -113,7 +113,7 @@ QCoro::Task<> StoryStore::signOut()
             co_return;
     }
     expireSession();
-    co_await probe(true, false, true);
+    co_await probe({.announced = true, .catchUp = true});
 }
 
 void StoryStore::expireSession()
