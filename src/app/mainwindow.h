@@ -19,7 +19,6 @@ public:
 
     RootView* root() const { return m_root; }
     QAction* settingsAction() const { return m_settings; }
-    QAction* quitAction() const { return m_quit; }
 
 signals:
     void shown();

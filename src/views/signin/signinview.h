@@ -54,7 +54,6 @@ public:
     Step step() const { return m_step; }
     bool isWorking() const { return m_working; }
     const std::optional<QString>& problem() const { return m_problem; }
-    const QString& sentAddress() const { return m_sentAddress; }
 
     QCoro::Task<> sendCode();
     QCoro::Task<> redeemCode();
