@@ -47,8 +47,7 @@ public:
     };
     SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent = nullptr);
 
-    // The decimal digits (of any script, as typed) of `code`, the first six:
-    // the characters the client turns into the code it sends.
+    // The first six digits of `code` (SignIn::codeDigits): the code the client sends.
     static QString codeDigits(const QString& code);
 
     Step step() const { return m_step; }
