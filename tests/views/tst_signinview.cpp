@@ -233,7 +233,9 @@ private slots:
         for (const QChar digit : code)
             typed.append(QChar(u'\u0660' + digit.digitValue()));
         auto held = s.host().hold("POST", kCode);
-        s.typeInto(s.code(), typed);  // the sixth digit submits
+        s.code()->setFocus();
+        for (const QChar digit : typed)  // the sixth digit submits
+            QTest::sendKeyEvent(QTest::Click, s.code(), Qt::Key_unknown, QString(digit), Qt::NoModifier);
         QTRY_COMPARE(held->arrived(), 1);
         QCOMPARE(s.code()->text(), typed);
         QCOMPARE(s.lastCodeBody(), typed.toStdString());
