@@ -201,7 +201,7 @@ struct Reader {
                                                                      .draftFolder = sandbox.filePath(QStringLiteral("drafts")),
                                                                      .production = endpoint,
                                                                      .endpoint = endpoint});
-        QCoro::waitFor(store->probe(true, false, true));
+        QCoro::waitFor(store->probe({.announced = true, .catchUp = true}));
         QCoro::waitFor(store->open(QStringLiteral("s1")));
         if (!store->story())
             qFatal("The story did not open.");

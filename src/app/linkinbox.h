@@ -20,7 +20,6 @@ public:
     void installHandler(Handler handler);
 
     const QList<QUrl>& pending() const { return m_pending; }
-    bool hasHandler() const { return bool(m_handler); }
 
 private:
     Handler m_handler;

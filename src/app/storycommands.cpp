@@ -46,7 +46,8 @@ StoryCommands::StoryCommands(StoryStore& store, QObject* parent)
     connect(m_rewrite, &QAction::triggered, this, [this] { m_store.retryLatest(); });
     connect(m_erase, &QAction::triggered, this, [this] { m_store.setConfirmingErase(true); });
     // The announced, patient probe with catch-up, as at start-up.
-    connect(m_reconnect, &QAction::triggered, this, [this] { m_store.probe(true, true, true); });
+    connect(m_reconnect, &QAction::triggered, this,
+            [this] { m_store.probe({.announced = true, .patiently = true, .catchUp = true}); });
 
     connect(&store, &StoryStore::connectionChanged, this, &StoryCommands::follow);
     connect(&store, &StoryStore::requiresSignInChanged, this, &StoryCommands::follow);

@@ -94,3 +94,14 @@ int VirtualClock::pending() const
     }
     return count;
 }
+
+bool VirtualClock::hasCallDueWithin(qint64 ms) const
+{
+    for (const auto& [due, entry] : m_queue) {
+        if (due > m_elapsed + ms)
+            return false;
+        if (!entry.state->cancelled && !entry.state->fired && entry.context)
+            return true;
+    }
+    return false;
+}

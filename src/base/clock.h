@@ -65,6 +65,8 @@ public:
     void advance(qint64 ms);
     // Calls scheduled and not yet run or cancelled.
     int pending() const;
+    // Whether such a call falls due within `ms` from now.
+    bool hasCallDueWithin(qint64 ms) const;
 
 private:
     struct Entry {

@@ -2,11 +2,9 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "spokenslider.h"
 #include "theme.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,53 +12,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-// The slider as assistive technology sees it: its value is spoken as words
-// ("25 toward Fantastic", "balanced") rather than as the track's step number.
-class SpokenSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit SpokenSliderAccessible(QSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
-    {
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return widget()->property("spokenValue").toString();
-        return QAccessibleWidget::text(t);
-    }
-    QVariant currentValue() const override { return slider()->value() * 5; }
-    void setCurrentValue(const QVariant& value) override { slider()->setValue(qRound(value.toDouble() / 5)); }
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return -100; }
-    QVariant minimumStepSize() const override { return 5; }
-
-private:
-    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
-};
-
-void installSpokenSliderFactory()
-{
-    static const bool done = [] {
-        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
-            if (className == QLatin1String("QSlider") && object && object->property("spokenValue").isValid())
-                return new SpokenSliderAccessible(static_cast<QSlider*>(object));
-            return nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
-} // namespace
 
 std::optional<std::pair<QString, QString>> BipolarSlider::poles(const QString& controlRawValue)
 {
@@ -125,8 +76,12 @@ BipolarSlider::BipolarSlider(const QString& leftPole, const QString& rightPole, 
     column->addWidget(m_slider);
     setFixedHeight(46);
 
-    installSpokenSliderFactory();
-    m_slider->setProperty("spokenValue", spoken(value, leftPole, rightPole));
+    speakSliderValue(m_slider, {.spoken = [this] { return spokenText(); },
+                                .fromStep = [](int step) { return QVariant(step * 5); },
+                                .toStep = [](double value) { return qRound(value / 5); },
+                                .minimum = -100,
+                                .maximum = 100,
+                                .stepSize = 5});
     // The slider works in steps of 5 over -100…100.
     m_slider->setRange(-20, 20);
     m_slider->setSingleStep(1);
@@ -174,7 +129,6 @@ void BipolarSlider::restyle()
     QPalette p = m_readingLabel->palette();
     p.setColor(QPalette::WindowText, Ink::faint.resolve(dark));
     m_readingLabel->setPalette(p);
-    m_slider->setProperty("spokenValue", spokenText());
     QPalette sp = m_slider->palette();
     sp.setColor(QPalette::Highlight, Theme::instance().palette().base.resolve(dark));
     m_slider->setPalette(sp);

@@ -280,6 +280,13 @@ int cachedCount()
     return int(c.entries.count());
 }
 
+bool isCached(const QString& text)
+{
+    Cache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    return c.entries.contains(text);
+}
+
 qsizetype unsettledFrom(QStringView text, qsizetype from)
 {
     // A line feed after a carriage return is one character with it, not a line feed of its own.

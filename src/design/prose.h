@@ -32,8 +32,10 @@ Runs streaming(const QString& text);
 // The styling itself; `live` also styles a span still being written.
 Runs parse(const QString& text, bool live);
 
-// How many finished texts the cache holds now (for tests and diagnostics).
+// How many finished texts the cache holds now, and whether it holds `text`
+// (for tests and diagnostics).
 int cachedCount();
+bool isCached(const QString& text);
 // The bounded cache keeps at most this many characters of finished text.
 constexpr int cacheCharacterBudget = 4 * 1024 * 1024;
 

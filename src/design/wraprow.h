@@ -27,8 +27,6 @@ public:
     WrapRow(qreal spacing, qreal rowSpacing, QWidget* parent = nullptr);
     ~WrapRow() override;
 
-    qreal horizontalGap() const { return m_spacing; }
-    qreal rowGap() const { return m_rowSpacing; }
     // How many times items were measured (for tests of the cache).
     int measureCount() const { return m_measures; }
     // The arrangement for a width, from the cache when it was solved for that width.

@@ -162,11 +162,38 @@ QByteArray allValues(const HeaderList& headers, const QByteArray& name)
 
 } // namespace
 
+namespace {
+
+struct Tally {
+    int begun = 0;
+    int unfinished = 0;
+};
+
+Tally& tally()
+{
+    thread_local Tally t;
+    return t;
+}
+
+} // namespace
+
+int HttpExchange::begunOnThisThread()
+{
+    return tally().begun;
+}
+
+int HttpExchange::unfinishedOnThisThread()
+{
+    return tally().unfinished;
+}
+
 HttpExchange::HttpExchange(const HostRequest& request, QObject* parent) : HttpExchange(request, Options{}, parent) {}
 
 HttpExchange::HttpExchange(const HostRequest& request, const Options& options, QObject* parent)
     : QObject(parent), m_request(request), m_options(options), m_url(request.url)
 {
+    ++tally().begun;
+    ++tally().unfinished;
     // A change is never sent over a kept connection: if that connection
     // turned out closed, libcurl would send the change again on a new one.
     if (m_request.method != "GET")
@@ -178,6 +205,8 @@ HttpExchange::HttpExchange(const HostRequest& request, const Options& options, Q
 
 HttpExchange::~HttpExchange()
 {
+    if (!m_finished)
+        --tally().unfinished;
     m_finished = true;
     release();
 }
@@ -654,6 +683,7 @@ void HttpExchange::finish()
     if (m_finished)
         return;
     m_finished = true;
+    --tally().unfinished;
     release();
     emit finished();
 }

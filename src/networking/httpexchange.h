@@ -86,6 +86,11 @@ public:
     // How often the current request has gone out (libcurl's second try included).
     int sends() const { return m_sends; }
 
+    // This thread's exchanges made so far, and those of them not yet
+    // finished: what a test waits on before claiming that nothing more was sent.
+    static int begunOnThisThread();
+    static int unfinishedOnThisThread();
+
     Failure failure() const { return m_failure; }
     QString errorString() const { return m_errorString; }
 

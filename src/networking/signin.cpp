@@ -99,12 +99,10 @@ std::optional<QString> usableAddress(const QString& typed)
     return address;
 }
 
-std::optional<QString> sixDigitCode(const QString& typed)
+QString codeDigits(const QString& typed, int most)
 {
-    // Only decimal digits count, of whatever script; each becomes its ASCII
-    // digit, so the host always receives six ASCII digits. Other numeric
-    // characters (fractions, roman numerals, superscripts) are no digits.
     QString digits;
+    int count = 0;
     for (const uint point : typed.toUcs4()) {
         const char32_t c = point;
         if (QChar::category(c) != QChar::Number_DecimalDigit)
@@ -112,11 +110,18 @@ std::optional<QString> sixDigitCode(const QString& typed)
         const int value = QChar::digitValue(c);
         if (value < 0 || value > 9)
             continue;
-        digits.append(QChar(u'0' + value));
-        if (digits.size() > 6)
-            return std::nullopt;
+        if (count == most)
+            break;
+        digits.append(QString::fromUcs4(&c, 1));
+        ++count;
     }
-    if (digits.size() != 6)
+    return digits;
+}
+
+std::optional<QString> sixDigitCode(const QString& typed)
+{
+    const QString digits = codeDigits(typed, 7);
+    if (digits.toUcs4().size() != 6)
         return std::nullopt;
     return digits;
 }

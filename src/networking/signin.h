@@ -96,8 +96,12 @@ QString genericMessage();
 // The address trimmed of surrounding whitespace when it has an "@" that neither
 // begins nor ends it; none otherwise.
 std::optional<QString> usableAddress(const QString& typed);
-// The typed code's decimal digits (of any script, each as its ASCII digit) when
-// there are exactly six of them; none otherwise.
+// The decimal digits of any script in a typed code, as typed and in order, at
+// most `most` of them (-1: all). Other number characters (fractions, roman
+// numerals, superscripts) are no digits. A code in another script's digits is
+// shown and sent in those digits: the host decides what it accepts.
+QString codeDigits(const QString& typed, int most = -1);
+// codeDigits(typed) when there are exactly six of them; none otherwise.
 std::optional<QString> sixDigitCode(const QString& typed);
 
 // ---- Tokens and links ----------------------------------------------------

@@ -138,8 +138,17 @@ public:
     bool watchesLink() const;
     // The application switches the watch on at start-up, before its first probe.
     void setWatchesLink(bool on);
+    // How a health probe runs: `announced` shows a connection that is not
+    // ready as probing meanwhile; `patiently` waits for a host that is still
+    // starting; `catchUp` reads the library again even when the connection
+    // was ready.
+    struct ProbeOptions {
+        bool announced = false;
+        bool patiently = false;
+        bool catchUp = false;
+    };
     // True when the host answered and the answer was applied.
-    QCoro::Task<bool> probe(bool announced, bool patiently, bool catchUp);
+    QCoro::Task<bool> probe(ProbeOptions options);
     // The application became active again: nudges a waiting rejoin, probes and re-reads the story.
     QCoro::Task<> reconnect();
     QCoro::Task<> refreshLibrary();

@@ -122,7 +122,7 @@ private slots:
             QVERIFY(action->objectName().isEmpty());
         // Nothing open: only Reconnect (and New Story once ready).
         QCOMPARE(w.enabledNow(), StoryCommands::Enabled{});
-        Pending<bool> probe(w.h.store().probe(false, false, false));
+        Pending<bool> probe(w.h.store().probe({}));
         QVERIFY(probe.waitUntilDone());
         QCOMPARE(w.enabledNow(), StoryCommands::Enabled{.newStory = true});
         QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);

@@ -37,7 +37,7 @@ private slots:
         RootView root(h.store(), RootView::Args{.screens = appScreens(appearance)});
         root.resize(1300, 900);
         root.show();
-        Pending<bool> probe(h.store().probe(true, false, true));
+        Pending<bool> probe(h.store().probe({.announced = true, .catchUp = true}));
         QVERIFY(probe.waitUntilDone());
 
         auto* button = root.findChild<QAbstractButton*>("library.paths");

@@ -146,6 +146,27 @@ private slots:
         QCOMPARE(int(RootView::detailChoice(opening, story, busy)), detail);
     }
 
+    // The rule above as the reader sees it: while the store still reads what
+    // belongs to the story it has just read (its portraits), the opening view
+    // stays; a reading screen comes only once the opening has ended.
+    void openingWinsOverTheStoryItReads()
+    {
+        Root r;
+        QCOMPARE(r.root->detailKind(), std::optional(RootView::Detail::welcome));
+        auto portraits = r.h.host().hold("GET", "/v1/stories/:id/portraits");
+        r.root->selection().set(QStringLiteral("s1"));
+        QCOMPARE(r.root->detailKind(), std::optional(RootView::Detail::opening));
+        QTRY_COMPARE(portraits->arrived(), 1);
+        QVERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s1"));
+        QVERIFY(r.store().openingStoryID());
+        QCOMPARE(r.root->detailKind(), std::optional(RootView::Detail::opening));
+        QVERIFY(qobject_cast<OpeningStoryView*>(r.root->detail()));
+        QVERIFY(r.fakes.readers.isEmpty());
+        portraits->release();
+        QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
+        QCOMPARE(r.fakes.readers, QStringList{"s1"});
+    }
+
     void splashWithoutAKey()
     {
         Root r({.savedKey = std::nullopt});

@@ -178,7 +178,11 @@ private slots:
         QFETCH(Runs, expected);
         const Runs got = Prose::attributed(text);
         QVERIFY2(got == expected, qPrintable(describe(got)));
-        QVERIFY(Prose::attributed(text) == got); // from the cache, identical
+        // Kept, and served from the cache as parsed.
+        QVERIFY(Prose::isCached(text));
+        const Runs again = Prose::attributed(text);
+        QVERIFY2(again == expected, qPrintable(describe(again)));
+        QVERIFY(again == got);
     }
 
     void streaming_data()

@@ -234,13 +234,16 @@ void TestSignInRules::code_data()
     QTest::newRow("five") << "12345" << "";
     QTest::newRow("seven") << "1234567" << "";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("arabic-indic") << "\u0661\u0662\u0663\u0664\u0665\u0666" << "123456";
-    QTest::newRow("full-width") << "\uff11\uff12\uff13 \uff14\uff15\uff16" << "123456";
-    QTest::newRow("devanagari") << "\u0967\u0968\u0969\u096a\u096b\u096c" << "123456";
+    // Other scripts' digits are kept as typed.
+    QTest::newRow("arabic-indic") << "\u0661\u0662\u0663\u0664\u0665\u0666"
+                                  << "\u0661\u0662\u0663\u0664\u0665\u0666";
+    QTest::newRow("full-width") << "\uff11\uff12\uff13 \uff14\uff15\uff16" << "\uff11\uff12\uff13\uff14\uff15\uff16";
+    QTest::newRow("devanagari") << "\u0967\u0968\u0969\u096a\u096b\u096c"
+                                << "\u0967\u0968\u0969\u096a\u096b\u096c";
     QTest::newRow("mathematical bold") << "\U0001d7cf\U0001d7d0\U0001d7d1\U0001d7d2\U0001d7d3\U0001d7d4"
-                                       << "123456";
+                                       << "\U0001d7cf\U0001d7d0\U0001d7d1\U0001d7d2\U0001d7d3\U0001d7d4";
     QTest::newRow("mixed scripts") << "1\u06622\uff133" << "";
-    QTest::newRow("mixed scripts, six") << "1\u0662\uff133\u0664\u0665" << "123345";
+    QTest::newRow("mixed scripts, six") << "1\u0662\uff133\u0664\u0665" << "1\u0662\uff133\u0664\u0665";
     QTest::newRow("vulgar fraction is no digit") << "12345\u00bd" << "";
     QTest::newRow("roman numeral is no digit") << "12345\u216b" << "";
     QTest::newRow("superscript is no digit") << "12345\u00b2" << "";

@@ -50,7 +50,7 @@ void TestConnectionWatch::backOffTableThenResetBySuccess()
     Watched w;
     w.fake->fail("health", down, 7);
     QSignalSpy changes(&w.store(), &StoryStore::connectionChanged);
-    QVERIFY(!finish(w.store().probe(true, false, true)));
+    QVERIFY(!finish(w.store().probe({.announced = true, .catchUp = true})));
     // Announced: probing first, then unreachable at once.
     QCOMPARE(changes.count(), 2);
     QCOMPARE(w.store().connection().state(), State::unreachable);
@@ -77,17 +77,17 @@ void TestConnectionWatch::readyGraceOnBothSidesOf15Seconds()
 {
     FakeStore f;  // the watch is off: each probe here is one the test makes
     StoryStore& store = f.store();
-    QVERIFY(finish(store.probe(true, false, true)));
+    QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QCOMPARE(store.connection().state(), State::ready);
 
     f.fake->fail("health", down, 3);
-    QVERIFY(!finish(store.probe(false, false, false)));
+    QVERIFY(!finish(store.probe({})));
     QCOMPARE(store.connection().state(), State::ready);
     f.clock().advance(14'999);
-    QVERIFY(!finish(store.probe(false, false, false)));
+    QVERIFY(!finish(store.probe({})));
     QCOMPARE(store.connection().state(), State::ready);
     f.clock().advance(1);
-    QVERIFY(!finish(store.probe(false, false, false)));
+    QVERIFY(!finish(store.probe({})));
     QCOMPARE(store.connection().state(), State::unreachable);
     QCOMPARE(f.fields().missedBeats, 3);
 }
@@ -96,14 +96,14 @@ void TestConnectionWatch::olderFailingProbeChangesNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    QVERIFY(finish(store.probe(false, false, false)));
+    QVERIFY(finish(store.probe({})));
     auto older = f.fake->holdFailure("health", down);
-    testsupport::Pending<bool> first(store.probe(false, false, false));
+    testsupport::Pending<bool> first(store.probe({}));
     QVERIFY(older->isWaiting());
 
     // The newer probe fails too: it alone counts.
     f.fake->fail("health", down);
-    QVERIFY(!finish(store.probe(false, false, false)));
+    QVERIFY(!finish(store.probe({})));
     QCOMPARE(f.fields().missedBeats, 1);
     const auto missStart = f.fields().missStartedAt;
 
@@ -129,7 +129,7 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     QFETCH(QString, activity);
     Watched w;
     StoryStore& store = w.store();
-    QVERIFY(finish(store.probe(true, false, true)));
+    QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QCOMPARE(w.probes(), 1);
 
     std::shared_ptr<FakeStoryClients::Held> page;
@@ -168,7 +168,7 @@ void TestConnectionWatch::oneTimerPendingAtATime()
         StoreInternals::scheduleLinkWatch(w.store(), ms);
     QCOMPARE(w.clock().pending(), 1);
     w.fake->fail("health", down, 3);
-    finish(w.store().probe(true, false, true));
+    finish(w.store().probe({.announced = true, .catchUp = true}));
     QCOMPARE(w.clock().pending(), 1);
     w.clock().advance(400);
     w.clock().advance(800);
@@ -187,20 +187,20 @@ void TestConnectionWatch::catchUpOrderAndWhen()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    QVERIFY(finish(store.probe(true, true, true)));
+    QVERIFY(finish(store.probe({.announced = true, .patiently = true, .catchUp = true})));
     QCOMPARE(f.fake->operations(),
              QStringList({"awaitHealth", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
     QCOMPARE(f.fake->callsOf("awaitHealth").front().arguments, QStringList({"10000"}));
 
     // Ready before and no catch-up asked: the health and the account only.
     f.fake->clearCalls();
-    QVERIFY(finish(store.probe(false, false, false)));
+    QVERIFY(finish(store.probe({})));
     QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount"}));
 
     // Asked for: the library first, then themes and capabilities, each to its end.
     f.fake->clearCalls();
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});
-    testsupport::Pending<bool> catchingUp(store.probe(false, false, true));
+    testsupport::Pending<bool> catchingUp(store.probe({.catchUp = true}));
     QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount", "stories"}));
     library->release();
     QVERIFY(catchingUp.waitUntilDone());
@@ -209,18 +209,18 @@ void TestConnectionWatch::catchUpOrderAndWhen()
 
     // Not ready before: the same probe catches up anyway.
     f.fake->fail("health", down, 2);
-    finish(store.probe(false, false, false));
+    finish(store.probe({}));
     f.clock().advance(20'000);
-    finish(store.probe(false, false, false));
+    finish(store.probe({}));
     QCOMPARE(store.connection().state(), State::unreachable);
     f.fake->clearCalls();
-    QVERIFY(finish(store.probe(false, false, false)));
+    QVERIFY(finish(store.probe({})));
     QCOMPARE(f.fake->operations(),
              QStringList({"health", "currentAccount", "stories", "worldThemes", "imageCapabilities"}));
 
     // Without a key no account is asked for.
     FakeStore signedOut({.savedKey = std::nullopt});
-    QVERIFY(finish(signedOut.store().probe(false, false, false)));
+    QVERIFY(finish(signedOut.store().probe({})));
     QVERIFY(!signedOut.fake->operations().contains("currentAccount"));
 }
 
@@ -228,10 +228,10 @@ void TestConnectionWatch::readyConnectionNeverShowsProbing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    QVERIFY(finish(store.probe(true, false, true)));
+    QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QSignalSpy changes(&store, &StoryStore::connectionChanged);
     auto held = f.fake->hold("health", FakeStoryClients::healthy());
-    testsupport::Pending<bool> announced(store.probe(true, false, true));
+    testsupport::Pending<bool> announced(store.probe({.announced = true, .catchUp = true}));
     QCOMPARE(store.connection().state(), State::ready);
     held->release();
     QVERIFY(announced.waitUntilDone());
@@ -244,7 +244,7 @@ void TestConnectionWatch::reconnect()
     StoryStore& store = f.store();
     // While a probe shows itself, reconnect only nudges a waiting rejoin.
     auto held = f.fake->hold("health", FakeStoryClients::healthy());
-    testsupport::Pending<bool> first(store.probe(true, false, false));
+    testsupport::Pending<bool> first(store.probe({.announced = true}));
     QVERIFY(store.connection().isProbing());
     finish(store.reconnect());
     QVERIFY(f.fields().rejoinNudged);

@@ -37,7 +37,7 @@ struct Helping {
             storyhost::seedStory(h.host().state(), "s1", 3);
             storyhost::seedStory(h.host().state(), "s2", 1);
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         if (open)
             finish(store().open(QStringLiteral("s1")));
         h.host().clearRequests();

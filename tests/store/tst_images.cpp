@@ -248,7 +248,7 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
         storyhost::seedStory(state, "b", 2);
     }
     StoryStore& store = harness.store();
-    QVERIFY(finish(store.probe(true, false, false)));
+    QVERIFY(finish(store.probe({.announced = true})));
     finish(store.open("a"));
     finish(store.illustrate("turn_1"));
     QVERIFY(StoreInternals::fields(store).jobPollTask);
@@ -612,7 +612,7 @@ void TestImages::jobsMoveOnOverHttp()
         storyhost::seedStory(harness.host().state(), "lantern", 3);
     }
     StoryStore& store = harness.store();
-    QVERIFY(finish(store.probe(true, false, false)));
+    QVERIFY(finish(store.probe({.announced = true})));
     finish(store.open("lantern"));
     QVERIFY(store.imageJobs().isEmpty());
 

@@ -63,7 +63,7 @@ void TestSavedKey::aLateKeyHoldsTheProbeAndTheLinks()
     QVERIFY(!store->sessionNotice());
 
     // Asked for meanwhile: the probe shows at once; it and the link wait.
-    testsupport::Pending<bool> probing(store->probe(true, true, true));
+    testsupport::Pending<bool> probing(store->probe({.announced = true, .patiently = true, .catchUp = true}));
     QCOMPARE(store->connection().state(), State::probing);
     testsupport::Pending<void> receiving(
         store->receive(QUrl(QStringLiteral("quillmere://sign-in?token=") + QString::fromStdString(token))));

@@ -184,10 +184,13 @@ void TestSession::emptyKeyEndsWithoutKey()
 {
     FakeStore f;
     StoryStore& store = f.store();
+    // Signed in as a reader is, by the store's own operation.
+    finish(store.acceptSignInSession(otherKey, account("acct_1")));
+    QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
+    f.fake->clearCalls();
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     // A failed move that can be sent again keeps its trouble through the library refresh.
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().signInState = StoryStore::SignInState::signedIn(account("acct_1"));
     finish(store.use(QString()));
     QVERIFY(store.accessKey().isEmpty());
     QVERIFY(store.requiresSignIn());
@@ -315,7 +318,7 @@ void TestSession::oldSessionAnswersLandNowhere()
     else if (read == "capabilities")
         old.emplace(store.loadImageCapabilities());
     else
-        old.emplace([&]() -> QCoro::Task<> { co_await store.probe(false, false, false); }());
+        old.emplace([&]() -> QCoro::Task<> { co_await store.probe({}); }());
     QTRY_COMPARE(held->arrived(), 1);
 
     // The new session's own reads answer differently, so a landing old answer shows.

@@ -223,7 +223,7 @@ void TestStoryStore::aStoreThatGoesLeavesItsTasksHarmless()
     FakeStore f;
     StoryStore& store = f.store();
     store.setWatchesLink(true);
-    QVERIFY(finish(store.probe(true, false, true)));
+    QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QCOMPARE(f.clock().pending(), 1);
     auto page = f.fake->hold("storyPage", storytesting::page(story("s1", 2, 1, 1)));
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});

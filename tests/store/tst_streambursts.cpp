@@ -37,7 +37,7 @@ struct Opened {
             auto guard = h.host().lock();
             storyhost::seedStory(h.host().state(), "s1", 5);
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open("s1"));
         if (!store().story())
             qFatal("The story did not open.");

@@ -62,7 +62,7 @@ struct Opened {
             h.host().state().comfyReady = comfyReady;
         }
         if (probe)
-            finish(store().probe(true, false, true));
+            finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");

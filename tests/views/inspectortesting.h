@@ -38,7 +38,7 @@ struct Opened {
                 id = "s1";
             }
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QString::fromStdString(id)));
         if (!store().story())
             qFatal("The story did not open.");

@@ -65,7 +65,7 @@ struct Reading {
                 h.host().state().stories["s1"] = storyhost::makeStory("s1", "The Empty Road");
             }
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");

@@ -35,7 +35,7 @@ struct Opened {
             if (shape)
                 shape(h.host().state(), story);
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");

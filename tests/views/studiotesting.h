@@ -53,7 +53,7 @@ struct Studio {
     explicit Studio(bool reach = true) : sparks(std::make_unique<SparkLibrary>(h.settings()))
     {
         if (reach)
-            finish(store().probe(true, false, true));
+            finish(store().probe({.announced = true, .catchUp = true}));
         store().setCreatingStory(true);
     }
     ~Studio() { view.reset(); }

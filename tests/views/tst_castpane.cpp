@@ -54,7 +54,7 @@ struct CastScreen {
             if (prepare)
                 prepare(h.host().state());
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QString::fromStdString(storyhost::kInspectorDemoID)));
         if (!store().story())
             qFatal("The story did not open.");

@@ -3,6 +3,7 @@
 #include "bipolarslider.h"
 #include "disclosure.h"
 #include "inklabel.h"
+#include "laterrequest.h"
 #include "notice.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
@@ -667,7 +668,7 @@ private slots:
         const QByteArray before = bytesAt();
         held->release();
         QTRY_VERIFY(!s.store().isBusy(StoryStore::Busy::drafting));
-        QTest::qWait(50);
+        QVERIFY(testsupport::hostIdle(s.store(), &s.h.clock()));
         QCOMPARE(s.count("POST", generateRoute), 1);
         QCOMPARE(bytesAt(), before);
         QVERIFY(!bytesAt().contains("Late title"));

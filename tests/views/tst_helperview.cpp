@@ -74,7 +74,7 @@ struct Sheet {
             storyhost::seedStory(h.host().state(), "s1", 3);
             storyhost::seedStory(h.host().state(), "s2", 1);
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         h.host().clearRequests();
         view = std::make_unique<HelperView>(store(), *store().story());
@@ -712,7 +712,7 @@ private slots:
                 auto guard = s.h.host().lock();
                 s.h.host().state().helperAvailable = false;
             }
-            finish(s.store().probe(false, false, false));
+            finish(s.store().probe({}));
             QTRY_VERIFY(s.view->helperUnavailable());
         }
         s.type(typed);
@@ -761,7 +761,7 @@ private slots:
             auto guard = s.h.host().lock();
             s.h.host().state().helperAvailable = false;
         }
-        finish(s.store().probe(false, false, false));
+        finish(s.store().probe({}));
         QWidget* unavailable = s.find("helper.unavailable");
         QTRY_VERIFY(unavailable = s.find("helper.unavailable"));
         Notice* problem = nullptr;

@@ -78,7 +78,7 @@ struct Sidebar {
     explicit Sidebar(StoreHarness& h, bool probe = true, bool realDialog = false) : harness(h)
     {
         if (probe) {
-            Pending<bool> probing(h.store().probe(true, false, true));
+            Pending<bool> probing(h.store().probe({.announced = true, .catchUp = true}));
             probing.waitUntilDone();
         }
         LibraryView::FileChooser chooser;
@@ -295,7 +295,7 @@ private slots:
 
         // Unreachable: only the notice, then the notice above the rows.
         h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
-        Pending<bool> probing(h.store().probe(true, false, false));
+        Pending<bool> probing(h.store().probe({.announced = true}));
         while (!probing.isDone()) {
             h.clock().advance(1000);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -434,7 +434,7 @@ private slots:
         StoreHarness h;
         Sidebar s(h, false);
         h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
-        Pending<bool> probing(h.store().probe(true, false, false));
+        Pending<bool> probing(h.store().probe({.announced = true}));
         while (!probing.isDone()) {
             h.clock().advance(1000);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

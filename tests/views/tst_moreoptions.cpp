@@ -306,7 +306,7 @@ private slots:
                 {themeJson("sea", Json::array({"Wistful", "Grim"}), Json::array({"Smuggler", "Keeper"})),
                  themeJson("plain", Json::array(), Json::array())});
         }
-        finish(s.store().probe(true, false, true));
+        finish(s.store().probe({.announced = true, .catchUp = true}));
         s.open();
         StoryBlock* story = s.view->moreOptions()->storyBlock();
         CharacterDetailsBlock* character = s.view->moreOptions()->characterDetails();

@@ -51,7 +51,7 @@ struct Open {
                 shape(story, h.host().state());
         }
         if (probe)
-            finish(store().probe(true, false, true));
+            finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(row.control("passage.illustrate") != nullptr, shown);
         if (!reachable) {
             // Once the host answers ready, the control comes.
-            finish(o.store().probe(true, false, false));
+            finish(o.store().probe({.announced = true}));
             QVERIFY(row.control("passage.illustrate"));
         }
     }

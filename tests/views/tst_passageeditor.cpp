@@ -38,7 +38,7 @@ struct Editing {
             auto guard = h.host().lock();
             storyhost::seedStory(h.host().state(), "s1", 3);
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");

@@ -51,7 +51,7 @@ struct Versions {
             if (shape)
                 shape(story, h.host().state());
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QStringLiteral("s1")));
         if (!store().story())
             qFatal("The story did not open.");
@@ -343,7 +343,7 @@ private slots:
     {
         testsupport::StoreHarness h;
         storyhost::seedDemo(h.host());
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         finish(h.store().open(QStringLiteral("demo-harbour")));
         const Domain::Story& story = *h.store().story();
         QVERIFY(story.settings.visualsEnabled);

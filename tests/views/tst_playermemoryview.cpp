@@ -381,7 +381,7 @@ void TestPlayerMemoryView::closingCancelsTheLoadQuietly()
     QTRY_VERIFY(e.view->isBusy());
     delete e.dialog;
     held->release();
-    QTest::qWait(50);
+    QVERIFY(testsupport::hostIdle(*HostEndpoint::make(e.host.baseUrl()), &e.clock));
     QVERIFY(!e.dialog);
 }
 

@@ -3,6 +3,7 @@
 
 #include "disclosure.h"
 #include "glyphbutton.h"
+#include "laterrequest.h"
 #include "motionpreference.h"
 #include "reading/filesaver.h"
 #include "reading/passagewindow.h"
@@ -54,7 +55,7 @@ struct Screen {
             storyhost::seedStory(h.host().state(), id, turns, title);
             storyhost::seedStory(h.host().state(), "other", 2, "Another Story");
         }
-        finish(store().probe(true, false, true));
+        finish(store().probe({.announced = true, .catchUp = true}));
         finish(store().open(QString::fromStdString(id)));
         if (!store().story())
             qFatal("The story did not open.");
@@ -301,7 +302,7 @@ private slots:
         s.view->setPendingSearchMatch(HostAPI::StorySearchMatch{.turnID = early, .sequence = 3});
         held->release();
         QTRY_VERIFY(!s.view->pendingSearchMatch());
-        QTest::qWait(100);
+        QVERIFY(testsupport::hostIdle(s.store(), &s.h.clock()));
         // The first never reports its hit missing; the second is shown.
         QVERIFY(!s.view->searchAlert());
         QCOMPARE(s.view->column()->window().firstDrawnID(), std::optional<QString>(early));
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(s.store().story()->id, QStringLiteral("other"));
         s.host().clearRequests();
         held->release();
-        QTest::qWait(200);
+        QVERIFY(testsupport::hostIdle(s.store(), &s.h.clock()));
         // Nothing of the new story was paged, and no alert came.
         QCOMPARE(s.host().count("GET", "/v1/stories/:id/turns"), 0);
         QVERIFY(!s.view->searchAlert());
@@ -332,7 +333,7 @@ private slots:
         t.view.reset();
         t.host().clearRequests();
         held2->release();
-        QTest::qWait(200);
+        QVERIFY(testsupport::hostIdle(t.store(), &t.h.clock()));
         QCOMPARE(t.host().count("GET", "/v1/stories/:id/turns"), 0);
     }
 };

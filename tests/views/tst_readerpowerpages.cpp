@@ -80,7 +80,7 @@ struct Page {
             if (shape)
                 shape(story);
         }
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         if (openStory)
             finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();

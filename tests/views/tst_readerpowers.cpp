@@ -58,7 +58,7 @@ struct Sheet {
             storyhost::seedStory(h.host().state(), "s1", turns);
             storyhost::seedStory(h.host().state(), "s2", 2, "The Other Road");
         }
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         if (openStory)
             finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();

@@ -46,7 +46,7 @@ struct Frame {
             if (shape)
                 shape(story);
         }
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         finish(h.store().open(QStringLiteral("s1")));
         if (openingPath)
             powers.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s1")});
@@ -121,7 +121,7 @@ private slots:
             f.h.host().state().comfyReady = true; // a host that makes pictures
             f.h.host().state().imageJobs["s1"] = Json::array({activeJob(1), activeJob(2), activeJob(3)});
         }
-        finish(f.h.store().probe(false, false, false));
+        finish(f.h.store().probe({}));
         finish(f.h.store().refreshImageJobs());
         QTRY_COMPARE(images->accessibleName(), QStringLiteral("Images, 3 shots running"));
         QVERIFY(images->isBusy());

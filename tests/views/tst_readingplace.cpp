@@ -134,7 +134,7 @@ private slots:
                                     ReadingPlace{QStringLiteral("turn_4"), QStringLiteral("turn_6")});
         r.screen.reset();
         StoryStore& store = r.h.restart();
-        finish(store.probe(true, false, true));
+        finish(store.probe({.announced = true, .catchUp = true}));
         finish(store.open(QStringLiteral("s1")));
         QWidget screen;
         auto* layout = new QVBoxLayout(&screen);

@@ -164,7 +164,7 @@ private slots:
         h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
         ShelfWelcomeView view(h.store());
         view.show();
-        Pending<bool> first(h.store().probe(true, false, false));
+        Pending<bool> first(h.store().probe({.announced = true}));
         // The failed read is tried once more after a pause on the clock.
         for (int i = 0; i < 100 && !first.isDone(); ++i) {
             testsupport::settle(20);

@@ -222,6 +222,30 @@ private slots:
         QCOMPARE(s.dismissals, 1);
     }
 
+    // A code in another script's digits stays in them on screen and on the
+    // wire; the stand-in host, which mails ASCII digits, refuses it.
+    void codeInAnotherScriptIsShownAndSentAsTyped()
+    {
+        Screen s;
+        s.reachCodeStep();
+        const QString code = s.mailedCode();
+        QString typed;
+        for (const QChar digit : code)
+            typed.append(QChar(u'\u0660' + digit.digitValue()));
+        auto held = s.host().hold("POST", kCode);
+        s.code()->setFocus();
+        for (const QChar digit : typed)  // the sixth digit submits
+            QTest::sendKeyEvent(QTest::Click, s.code(), Qt::Key_unknown, QString(digit), Qt::NoModifier);
+        QTRY_COMPARE(held->arrived(), 1);
+        QCOMPARE(s.code()->text(), typed);
+        QCOMPARE(s.lastCodeBody(), typed.toStdString());
+        held->release();
+        QTRY_VERIFY(!s.view->isWorking());
+        QCOMPARE(s.host().count("POST", kCode), 1);
+        QVERIFY(s.signedIn.isEmpty());
+        QVERIFY(!s.problem()->isHidden());
+    }
+
     void returnClickAndAutoSubmitSendOneRequest()
     {
         Screen s;

@@ -140,7 +140,7 @@ private slots:
             Json& story = storyhost::seedStory(h.host().state(), "s1", 2, "The Lantern Road");
             storyhost::giveFullSeed(story);
         }
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         finish(h.store().open(QStringLiteral("s1")));
         ReadingColumn column(h.store(), *h.store().story());
         column.resize(700, 600);

@@ -103,7 +103,7 @@ struct OtherWindow {
                                                                      .production = first.production,
                                                                      .endpoint = first.endpoint,
                                                                      .timing = first.timing});
-        finish(store->probe(true, false, true));
+        finish(store->probe({.announced = true, .catchUp = true}));
         finish(store->open(QString::fromStdString(o.id)));
     }
 };

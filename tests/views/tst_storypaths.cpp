@@ -2,6 +2,7 @@
 #include "faults.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
+#include "laterrequest.h"
 #include "paths/pathpreviewpage.h"
 #include "paths/pathssheet.h"
 #include "paths/pathtreemodel.h"
@@ -662,7 +663,7 @@ private slots:
         gone.brokenLink = true;
         {
             PathPreviewPage page({.store = &h.store(), .node = gone, .family = family});
-            QTest::qWait(50);
+            QVERIFY(testsupport::hostIdle(h.store(), &h.clock()));
             QCOMPARE(h.host().count("GET", "/v1/stories/:id/path-preview"), 0);
             QVERIFY(!find<QWidget>(&page, "paths.preview.loading"));
             QVERIFY(!find<QWidget>(&page, "paths.open"));

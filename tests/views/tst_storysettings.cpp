@@ -554,7 +554,7 @@ void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
     testsupport::turnWheel(slider, -2);
     QCOMPARE(slider->value(), 650);
     QVERIFY2(bar->value() > before, "the page scrolls instead");
-    QCoreApplication::processEvents();
+    QVERIFY(testsupport::hostIdle(o.store(), &o.h.clock()));
     QCOMPARE(o.h.host().count("PATCH", settingsRoute), 0);
     // Once the reader gives it the focus, the wheel is the slider's.
     slider->setFocus();
@@ -862,7 +862,7 @@ void TestStorySettings::demoStoryShowsEverySetting()
         h.host().state().comfyReady = true;
         storyhost::seedSettingsDemo(h.host().state());
     }
-    finish(h.store().probe(true, false, true));
+    finish(h.store().probe({.announced = true, .catchUp = true}));
     finish(h.store().open(QString::fromLatin1(storyhost::kSettingsDemoID)));
     QVERIFY(h.store().story());
     for (int i = 0; i < 5; ++i)

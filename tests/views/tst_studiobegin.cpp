@@ -136,7 +136,7 @@ private slots:
         s.view.reset();
         s.h.restart();
         s.sparks = std::make_unique<SparkLibrary>(s.h.settings());
-        finish(s.store().probe(true, false, true));
+        finish(s.store().probe({.announced = true, .catchUp = true}));
         s.store().setCreatingStory(true);
         s.open();
         QCOMPARE(s.draft().protagonist()->pronouns(), QStringLiteral("they/them"));

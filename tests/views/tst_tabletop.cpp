@@ -101,7 +101,7 @@ struct Page {
                 shape(story);
         }
         if (probe)
-            finish(h.store().probe(true, false, true));
+            finish(h.store().probe({.announced = true, .catchUp = true}));
         if (openStory)
             finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();
@@ -178,7 +178,7 @@ struct Sheet {
             roll["expression"] = "d20";
             readerOf(story)["rolls"].push_back(roll);
         }
-        finish(h.store().probe(true, false, true));
+        finish(h.store().probe({.announced = true, .catchUp = true}));
         finish(h.store().open(QStringLiteral("s1")));
         h.host().clearRequests();
         window = std::make_unique<QWidget>();

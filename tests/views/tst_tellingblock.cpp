@@ -57,10 +57,10 @@ struct Telling {
             h.host().state().imageCapabilities = capabilities;
         }
         if (host == Host::ready || host == Host::readyToDraw)
-            finish(h.store().probe(true, false, true));
+            finish(h.store().probe({.announced = true, .catchUp = true}));
         if (host == Host::unreachable) {
             h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
-            testsupport::Pending<bool> probing(h.store().probe(true, false, false));
+            testsupport::Pending<bool> probing(h.store().probe({.announced = true}));
             while (!probing.isDone()) {
                 h.clock().advance(1000);
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -456,7 +456,7 @@ private slots:
         }
         h->host().script("GET", capabilitiesRoute, storyhost::Response::json(200, Json{{"providers", Json::array()},
                                                                                        {"workflows", Json::array()}}));
-        finish(h->store().probe(true, false, true));
+        finish(h->store().probe({.announced = true, .catchUp = true}));
         t.settle();
         QVERIFY(h->store().imageCapabilities().providers.isEmpty());
         t.draft.setVisualsEnabled(true);

@@ -264,8 +264,13 @@ void TestTellingControls::oneClickOnTheTrackStepsOnce()
     picker->show();
     QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
     PassageLengthSlider* slider = picker->slider();
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
     QCOMPARE(reported, QList<int>{1940});
+    // While the button is held nothing is set to step again: the slider's own
+    // repeat would step on after its first pause, however long the host takes.
+    QVERIFY(slider->isPressed());
+    QVERIFY(!slider->isStepping());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
     // The release reached the slider and nothing keeps stepping.
     QVERIFY(!slider->isPressed());
     QVERIFY(!slider->isStepping());

@@ -2,6 +2,7 @@
 #include "disclosure.h"
 #include "hoststate.h"
 #include "inklabel.h"
+#include "laterrequest.h"
 #include "media/narrator.h"
 #include "pendingtask.h"
 #include "storeharness.h"
@@ -370,7 +371,7 @@ private slots:
         // A second press while loading stops without another request.
         button->click();
         QCOMPARE(v.narrator().audition(QStringLiteral("aria")), AuditionState::idle);
-        QTest::qWait(50);
+        QVERIFY(testsupport::hostIdle(v.h.store(), &v.h.clock()));
         QCOMPARE(v.previews(), 1);
 
         picker.shelves()->rows().at(3)->pickButton()->click();

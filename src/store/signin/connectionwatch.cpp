@@ -8,7 +8,7 @@
 // 20 s, sooner after failures), the grace before a ready connection is given
 // up, and the reconnect when the application becomes active again.
 
-QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp)
+QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 {
     const QPointer<StoryStore> self(this);
     const HostEndpoint startEndpoint = m_f->endpoint;
@@ -16,7 +16,7 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     const Connection startConnection = m_f->connection;
     const bool wasReady = startConnection.isReady();
     // A ready connection is never shown as probing.
-    if (announced && !wasReady)
+    if (options.announced && !wasReady)
         setConnection(Connection::probing());
 
     // The health probe presents no key: it goes out at once, while the
@@ -25,7 +25,7 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     std::optional<HostAPI::HealthResponse> health;
     std::exception_ptr failure;
     try {
-        if (patiently)
+        if (options.patiently)
             health = co_await api->awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), lifetime());
         else
             health = co_await api->health(lifetime());
@@ -98,7 +98,7 @@ QCoro::Task<bool> StoryStore::probe(bool announced, bool patiently, bool catchUp
     setConnection(Connection::ready(*health));
     scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
 
-    if (catchUp || !wasReady) {
+    if (options.catchUp || !wasReady) {
         co_await refreshLibrary();
         if (!alive(self))
             co_return true;
@@ -156,7 +156,7 @@ QCoro::Task<> StoryStore::watchLink()
         co_return;
     }
     const bool wasReady = m_f->connection.isReady();
-    const bool answered = co_await probe(false, false, !wasReady);
+    const bool answered = co_await probe({.catchUp = !wasReady});
     if (!alive(self))
         co_return;
     if (answered && !wasReady)
@@ -170,7 +170,7 @@ QCoro::Task<> StoryStore::reconnect()
     if (!m_f->accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->generation ||
         m_f->signInState.isSigningIn() || m_f->connection.isProbing())
         co_return;
-    const bool answered = co_await probe(false, false, true);
+    const bool answered = co_await probe({.catchUp = true});
     if (!alive(self))
         co_return;
     if (answered)

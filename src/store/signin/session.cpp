@@ -116,7 +116,7 @@ QCoro::Task<> StoryStore::use(QString key)
     }
     if (!alive(self))
         co_return;
-    co_await probe(true, false, true);
+    co_await probe({.announced = true, .catchUp = true});
 }
 
 QCoro::Task<> StoryStore::signOut()
@@ -141,7 +141,7 @@ QCoro::Task<> StoryStore::signOut()
     }
     m_f->signingOut = false;
     expireSession();
-    co_await probe(true, false, true);
+    co_await probe({.announced = true, .catchUp = true});
 }
 
 void StoryStore::expireSession()

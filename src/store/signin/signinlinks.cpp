@@ -189,7 +189,7 @@ QCoro::Task<> StoryStore::retrySignIn()
     if (m_f->signInState.isSigningIn())
         co_return;
     setSignInState(SignInState::signingIn());
-    co_await probe(true, false, true);
+    co_await probe({.announced = true, .catchUp = true});
     if (!alive(self))
         co_return;
     finishSignIn(account);

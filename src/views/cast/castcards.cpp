@@ -96,8 +96,7 @@ GlyphButton* visualBibleButton(const QString& name, std::function<CastAction()> 
 EmberButton* actionButton(const QString& text, const QString& identifier, const QString& name,
                           std::function<CastAction()> current, QWidget* parent)
 {
-    auto* button = EmberButton::quiet(text, parent);
-    button->setObjectName(identifier);
+    auto* button = EmberButton::quiet(text, parent, identifier);
     button->setAccessibleName(text + u' ' + name);
     QObject::connect(button, &QAbstractButton::clicked, parent, [current = std::move(current)] { runCurrent(current); });
     return button;

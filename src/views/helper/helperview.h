@@ -42,7 +42,6 @@ public:
     HelperExchangeView* exchangeView(const QUuid& id) const { return m_views.value(id); }
     QList<HelperExchangeView*> exchangeViews() const;
     QWidget* removalCard() const { return m_card; }
-    QWidget* bottomMarker() const { return m_bottom; }
     GrowingTextEdit* field() const { return m_field; }
     QMessageBox* startOverBox() const;
     const QString& startOverProblem() const { return m_startOverProblem; }

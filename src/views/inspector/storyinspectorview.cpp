@@ -22,7 +22,6 @@
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
-#include "sheetbar.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -105,53 +104,22 @@ void clear(QLayout* layout)
     }
 }
 
-// A titled page with "Done", until the real content of a sheet arrives.
-QWidget* placeholder(const QString& title, const QString& line, QDialog* sheet)
+// The visual bible sheet's content: the bible of `character`, whose "Done" closes the sheet.
+QWidget* bibleSheetContent(StoryStore& store, const Domain::Character& character, QDialog* sheet)
 {
-    auto* page = new QWidget(sheet);
-    auto* whole = new QVBoxLayout(page);
-    whole->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new SheetBar({.title = title, .leading = QStringLiteral("Done")}, page);
-    EmberButton* done = bar->leadingButton();
-    done->setObjectName(sheet->objectName() + QStringLiteral(".done"));
-    QObject::connect(done, &QAbstractButton::clicked, sheet,
-                     [sheet] { sheet->done(QDialog::Accepted); });
-    whole->addWidget(bar);
-    auto* column = new QVBoxLayout;
-    column->setContentsMargins(20, 16, 20, 20);
-    whole->addLayout(column, 1);
-    auto* words = new InkLabel(line, Fonts::ui(12.5), Ink::muted, page);
-    words->setWordWrap(true);
-    column->addWidget(words);
-    column->addStretch(1);
-    return page;
+    auto* bible = new VisualBibleView(store, character, sheet);
+    bible->doneButton()->setObjectName(sheet->objectName() + QStringLiteral(".done"));
+    QObject::connect(bible, &VisualBibleView::doneRequested, sheet, [sheet] { sheet->done(QDialog::Accepted); });
+    return bible;
 }
 
 } // namespace
 
-StoryInspectorView::SheetFactories StoryInspectorView::placeholderSheets()
-{
-    return {
-        .castEditor = [](StoryStore&, const CastEditing& editing, QDialog* sheet) -> QWidget* {
-            const QString name = editing.dossier.name.trimmed();
-            return placeholder(name.isEmpty() ? QStringLiteral("Character") : name,
-                               QStringLiteral("The cast editor opens here."), sheet);
-        },
-        .visualBible = [](StoryStore& store, const Domain::Character& character,
-                          QDialog* sheet) -> QWidget* {
-            auto* bible = new VisualBibleView(store, character, sheet);
-            bible->doneButton()->setObjectName(sheet->objectName() + QStringLiteral(".done"));
-            QObject::connect(bible, &VisualBibleView::doneRequested, sheet,
-                             [sheet] { sheet->done(QDialog::Accepted); });
-            return bible;
-        },
-    };
-}
-
 StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, QWidget* parent,
                                        Clock* clock)
     : QWidget(parent), m_store(store), m_placement(placement),
-      m_clock(clock ? *clock : Clock::system()), m_factories(placeholderSheets())
+      m_clock(clock ? *clock : Clock::system()),
+      m_factories{.castEditor = CastEditorView::sheetFactory(), .visualBible = bibleSheetContent}
 {
     setObjectName(QStringLiteral("inspector"));
     setWindowTitle(Inspector::surfaceName);
@@ -199,7 +167,6 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     m_castPane = new QWidget(content);
     m_castPane->setObjectName(QStringLiteral("inspector.castPane"));
     stack(m_castPane)->addWidget(new CastPane(*this, m_store, m_castPane));
-    m_factories.castEditor = CastEditorView::sheetFactory();
     panes->addWidget(m_castPane);
     m_threadsPane = new QWidget(content);
     m_threadsPane->setObjectName(QStringLiteral("inspector.threadsPane"));
@@ -230,11 +197,6 @@ StoryInspectorView::~StoryInspectorView()
                            m_visualBibleSheet.data(), static_cast<QDialog*>(m_removalBox.data())})
         if (sheet)
             sheet->disconnect(this);
-}
-
-void StoryInspectorView::setSheetFactories(SheetFactories factories)
-{
-    m_factories = std::move(factories);
 }
 
 void StoryInspectorView::setStory(const Domain::Story& story)

@@ -47,8 +47,6 @@ public:
         std::function<QWidget*(StoryStore&, const CastEditing&, QDialog*)> castEditor;
         std::function<QWidget*(StoryStore&, const Domain::Character&, QDialog*)> visualBible;
     };
-    // The defaults: a placeholder page for the cast editor, and the visual bible sheet.
-    static SheetFactories placeholderSheets();
 
     StoryInspectorView(StoryStore& store, Placement placement, QWidget* parent = nullptr,
                        Clock* clock = nullptr);
@@ -57,7 +55,6 @@ public:
     void setStory(const Domain::Story& story);
     const Domain::Story& story() const { return m_story; }
     Placement placement() const { return m_placement; }
-    void setSheetFactories(SheetFactories factories);
 
     const QList<Pane>& panes() const { return m_panes; }
     Pane pane() const { return m_pane; }

@@ -44,7 +44,6 @@ public:
     QString notes() const;
     bool isLoaded() const { return m_loaded; }
     bool wasRecovered() const { return m_recovered; }
-    const QString& saveProblem() const { return m_saveProblem; }
     bool canSave() const;
     // Whether the trimmed notes can be saved over the trimmed current ones.
     static bool canSave(bool loaded, const QString& notes, const QString& current,
@@ -57,7 +56,6 @@ public:
     // this sheet started from; none while hidden.
     std::optional<QString> theirs() const;
     EmberButton* useTheirsButton() const { return m_useTheirs; }
-    bool isChecking() const { return m_checking; }
 
 protected:
     void showEvent(QShowEvent* event) override;

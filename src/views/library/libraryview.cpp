@@ -462,7 +462,7 @@ void LibraryView::followConnection()
                                .actionTitle = QStringLiteral("Try again"),
                                .action = [store] {
                                    if (store)
-                                       store->probe(true, true, true);
+                                       store->probe({.announced = true, .patiently = true, .catchUp = true});
                                }},
                               m_noticeHost);
         m_notice->setObjectName(QStringLiteral("library.unreachable"));

@@ -57,7 +57,6 @@ public:
     EmberButton* doneButton() const { return m_done; }
     InkLabel* notice() const { return m_notice; }
     ImageFrequencyPicker* frequencyPicker() const { return m_frequency; }
-    ImageStyleField* styleField() const { return m_style; }
     ToggleSwitch* autoSwitch() const { return m_autoSwitch; }
     SettingRow* autoRow() const { return m_autoRow; }
     ImageRunnerPicker* runnerPicker() const { return m_runner; }

@@ -46,7 +46,6 @@ public:
     Body body() const { return m_body; }
     const Domain::Character& character() const { return m_character; }
     const QString& canonical() const { return m_canonical; }
-    bool loadedCanonical() const { return m_loadedCanonical; }
     const QSet<Domain::ShotKind>& queuedNothing() const { return m_queuedNothing; }
 
     // ---- For tests ----

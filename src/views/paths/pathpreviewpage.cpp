@@ -63,13 +63,6 @@ QString takesTitle(qsizetype count)
 
 namespace {
 
-QLabel* wrapped(const QString& text, AdaptiveColor color, const QFont& font, QWidget* parent)
-{
-    QLabel* label = new InkLabel(text, font, color, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A symbol and a text as one line.
 QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QWidget* parent)
 {
@@ -149,7 +142,7 @@ void PathPreviewPage::build()
     auto* section = new SectionLabel(label, Ink::muted, header);
     section->setObjectName(QStringLiteral("paths.preview.label"));
     headerLayout->addWidget(section);
-    m_title = wrapped(node.title, Ink::prose, Fonts::prose(28), header);
+    m_title = wrapped(new InkLabel(node.title, Fonts::prose(28), Ink::prose, header));
     m_title->setObjectName(QStringLiteral("paths.preview.title"));
     headerLayout->addWidget(m_title);
     if (const Domain::StoryPath* parent = parentNode()) {
@@ -171,7 +164,7 @@ void PathPreviewPage::build()
             headerLayout->addWidget(ancestor, 0, Qt::AlignLeft);
         } else {
             QLabel* from =
-                wrapped(QStringLiteral("From ") + parent->title, Ink::muted, Fonts::ui(12), header);
+                wrapped(new InkLabel(QStringLiteral("From ") + parent->title, Fonts::ui(12), Ink::muted, header));
             from->setObjectName(QStringLiteral("paths.preview.ancestor"));
             headerLayout->addWidget(
                 symbolLine(QStringLiteral("arrow.turn.up.left"), from, Ink::muted, header));
@@ -228,10 +221,10 @@ void PathPreviewPage::render()
     auto add = [this](QWidget* widget) { m_bodyLayout->addWidget(widget); };
 
     if (!node.available) {
-        QLabel* note = wrapped(
+        QLabel* note = wrapped(new InkLabel(
             QStringLiteral("This earlier path isn’t in your library anymore. Paths that branched "
                            "from it are still here."),
-            Ink::muted, Fonts::prose(18), body);
+            Fonts::prose(18), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.unavailable"));
         add(note);
     }
@@ -252,22 +245,22 @@ void PathPreviewPage::render()
             node.origin->excerpt.isEmpty()
                 ? QStringLiteral("The original split-point text is no longer available.")
                 : node.origin->excerpt;
-        QLabel* text = wrapped(excerpt, Ink::proseDim, Fonts::prose(16), split);
+        QLabel* text = wrapped(new InkLabel(excerpt, Fonts::prose(16), Ink::proseDim, split));
         text->setObjectName(QStringLiteral("paths.preview.splitText"));
         stack->addWidget(text);
         layout->addLayout(stack, 1);
         add(split);
     }
     if (node.brokenLink) {
-        QLabel* note = wrapped(
+        QLabel* note = wrapped(new InkLabel(
             QStringLiteral(
                 "An earlier connection could not be followed. This path is still available."),
-            Ink::muted, Fonts::ui(13), body);
+            Fonts::ui(13), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.broken"));
         add(note);
     }
     if (!m_trouble.isEmpty()) {
-        QLabel* trouble = wrapped(m_trouble, Tint::danger, Fonts::ui(13), body);
+        QLabel* trouble = wrapped(new InkLabel(m_trouble, Fonts::ui(13), Tint::danger, body));
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
         auto* retry = EmberButton::quiet(QStringLiteral("Try again"), body);
@@ -307,7 +300,7 @@ void PathPreviewPage::render()
             auto* rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(4);
-            rowLayout->addWidget(wrapped(point.label, Ink::prose, Fonts::prose(18), row));
+            rowLayout->addWidget(wrapped(new InkLabel(point.label, Fonts::prose(18), Ink::prose, row)));
             rowLayout->addWidget(new InkLabel(point.turnCount > 0
                                                   ? QStringLiteral("Through passage ") +
                                                         QString::number(point.turnCount)
@@ -320,9 +313,9 @@ void PathPreviewPage::render()
                                                  Fonts::ui(12), Ink::muted, places));
         if (preview.recoverableChanges > 0)
             placesLayout->addWidget(
-                wrapped(QString::number(preview.recoverableChanges) +
-                            QStringLiteral(" other changes can be restored from Saved points."),
-                        Ink::muted, Fonts::ui(11), places));
+                wrapped(new InkLabel(QString::number(preview.recoverableChanges) +
+                                         QStringLiteral(" other changes can be restored from Saved points."),
+                                     Fonts::ui(11), Ink::muted, places)));
         auto* placesSection =
             new Disclosure(PathPreviewText::placesTitle(preview.savedPlaces.size()), std::nullopt,
                            false, places, body);
@@ -349,8 +342,8 @@ void PathPreviewPage::render()
         }
         if (preview.versions.isEmpty())
             takesLayout->addWidget(
-                wrapped(QStringLiteral("Another version of a passage doesn’t make a new path."),
-                        Ink::muted, Fonts::ui(12), takes));
+                wrapped(new InkLabel(QStringLiteral("Another version of a passage doesn’t make a new path."),
+                                     Fonts::ui(12), Ink::muted, takes)));
         auto* takesSection = new Disclosure(PathPreviewText::takesTitle(preview.versions.size()),
                                             std::nullopt, false, takes, body);
         takesSection->setObjectName(QStringLiteral("paths.preview.versions"));

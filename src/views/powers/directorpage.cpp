@@ -111,19 +111,6 @@ private:
     QLabel* m_detail;
 };
 
-EmberButton* linkButton(const QString& title, const QString& symbol, const QString& identifier,
-                        QWidget* parent)
-{
-    auto* link = EmberButton::quiet(title, parent);
-    link->setLeadingSymbol(symbol);
-    link->setContentAlignment(Qt::AlignLeft);
-    link->setMinimumHeight(44);
-    link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    link->setObjectName(identifier);
-    link->setAccessibleName(title);
-    return link;
-}
-
 } // namespace
 
 bool DirectorPage::rowEnabled(Domain::DirectorIntent intent, const RowState& state)
@@ -180,7 +167,11 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     links->setSpacing(12);
     auto addLink = [&](const QString& title, const QString& symbol, const QString& id,
                        std::optional<ReaderPowerScreen> screen) {
-        EmberButton* link = linkButton(title, symbol, id, nullptr);
+        EmberButton* link = EmberButton::quiet(title, nullptr, id);
+        link->setLeadingSymbol(symbol);
+        link->setContentAlignment(Qt::AlignLeft);
+        link->setMinimumHeight(44);
+        link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (screen) {
             const ReaderPowerScreen target = *screen;
             connect(link, &QAbstractButton::clicked, this, [this, target] {

@@ -44,8 +44,6 @@ public:
     InkField* focusField() const { return m_current; }
     Disclosure* focusSection() const { return m_focus; }
     TroubleLine* troubleLine() const { return m_trouble; }
-    // Why the story focus was not saved, next to its field.
-    TroubleLine* focusTroubleLine() const { return m_focusTrouble; }
 
 protected:
     void showEvent(QShowEvent* event) override;

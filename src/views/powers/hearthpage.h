@@ -31,7 +31,6 @@ public:
     InkField* noteField() const { return m_note; }
     QAbstractButton* saveNoteButton() const;
     QAbstractButton* keepEndingButton() const;
-    ProseView* endingView() const { return m_ending; }
     TroubleLine* troubleLine() const { return m_trouble; }
     NativeKeepsakeEditor* editor() const { return m_editor; }
 

@@ -32,7 +32,6 @@ public:
 
     TroubleLine* troubleLine() const { return m_trouble; }
     NativeKeepsakeEditor* editor() const { return m_editor; }
-    EmberButton* exportButton() const { return m_export; }
 
 private:
     void refresh();

@@ -67,7 +67,6 @@ public:
     // The identifiers (or accessible names, for controls without one) in row order.
     QStringList shownControls() const;
     bool showsStudioReadout() const;
-    UsageReadout* usageReadout() const { return m_usage; }
 
     static QString editName(bool isLatest);
     static QString notesName(bool showsNotes, int count);

@@ -57,7 +57,6 @@ public:
     const PassageEdit& edit() const { return m_edit; }
     QString text() const;
     bool isRecovered() const { return m_recovered; }
-    const QString& saveProblem() const { return m_saveProblem; }
     QPlainTextEdit* editor() const { return m_editor; }
     EmberButton* saveButton() const { return m_save; }
     EmberButton* cancelButton() const { return m_cancel; }

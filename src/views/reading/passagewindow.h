@@ -41,7 +41,6 @@ public:
     // Position of an id among the visible turns.
     std::optional<int> position(const QString& id) const;
 
-    const std::optional<QString>& windowStart() const { return m_start; }
     const std::optional<QString>& windowEnd() const { return m_end; }
 
     Range drawn() const;

@@ -429,7 +429,6 @@ QCoro::Task<> ReadingColumn::showEarlier(QPointer<ReadingColumn> self, QPointer<
 
 void ReadingColumn::navigateTo(const QString& turnID)
 {
-    m_navigating = true;
     navigate(QPointer<ReadingColumn>(this), QPointer<StoryStore>(&m_store), turnID, m_story.id, ++m_searchEpoch);
 }
 
@@ -473,7 +472,6 @@ QCoro::Task<> ReadingColumn::navigate(QPointer<ReadingColumn> self, QPointer<Sto
             break;
         first = now;
     }
-    self->m_navigating = false;
     if (loaded()) {
         self->setReadingAnchor(turnID);
         self->m_window.showPassage(turnID, true);

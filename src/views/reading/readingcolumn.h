@@ -75,7 +75,6 @@ public:
     // `searchNavigationFinished` unless superseded, the column gone or
     // another story opened.
     void navigateTo(const QString& turnID);
-    bool isNavigating() const { return m_navigating; }
 
 signals:
     void atFootChanged(bool atFoot);
@@ -163,6 +162,5 @@ private:
     PassageActions* m_actions;
     StoryHead* m_head;
     quint64 m_searchEpoch = 0;
-    bool m_navigating = false;
     ChangeWatch<bool> m_footInViewWatch;
 };

@@ -43,22 +43,7 @@ QLineEdit* lineOf(InkField* field)
 
 QString SignInView::codeDigits(const QString& code)
 {
-    // The client's own rule: decimal digits of any script count; other number
-    // characters (fractions, roman numerals, superscripts) never do.
-    QString digits;
-    int count = 0;
-    for (const uint point : code.toUcs4()) {
-        const char32_t c = point;
-        if (QChar::category(c) != QChar::Number_DecimalDigit)
-            continue;
-        const int value = QChar::digitValue(c);
-        if (value < 0 || value > 9)
-            continue;
-        digits.append(QString::fromUcs4(&c, 1));
-        if (++count == 6)
-            break;
-    }
-    return digits;
+    return SignIn::codeDigits(code, 6);
 }
 
 SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent)
@@ -289,7 +274,7 @@ void SignInView::refresh()
     while (!typed.isEmpty() && (typed.back() == u' ' || typed.back() == u'\t'))
         typed.chop(1);
     m_send->setEnabled(!busy && !typed.isEmpty());
-    m_redeem->setEnabled(!busy && codeDigits(m_code->text()).size() == 6);
+    m_redeem->setEnabled(!busy && SignIn::sixDigitCode(codeDigits(m_code->text())));
     m_again->setEnabled(!busy);
     if (m_cancel)
         m_cancel->setEnabled(!busy);
@@ -298,7 +283,7 @@ void SignInView::refresh()
 void SignInView::codeEdited(const QString& text)
 {
     refresh();
-    if (codeDigits(text).size() == 6 && !m_working && !m_store.signInState().isSigningIn())
+    if (SignIn::sixDigitCode(codeDigits(text)) && !m_working && !m_store.signInState().isSigningIn())
         redeemCode();
 }
 
@@ -395,7 +380,7 @@ QCoro::Task<> SignInView::redeemCode()
     if (m_working || m_store.signInState().isSigningIn())
         co_return;
     const QString digits = codeDigits(m_code->text());
-    if (digits.size() != 6)
+    if (!SignIn::sixDigitCode(digits))
         co_return;
     setProblem(std::nullopt);
     setWorking(true);

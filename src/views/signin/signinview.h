@@ -47,14 +47,12 @@ public:
     };
     SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent = nullptr);
 
-    // The decimal digits (of any script, as typed) of `code`, the first six:
-    // the characters the client turns into the code it sends.
+    // The first six digits of `code` (SignIn::codeDigits): the code the client sends.
     static QString codeDigits(const QString& code);
 
     Step step() const { return m_step; }
     bool isWorking() const { return m_working; }
     const std::optional<QString>& problem() const { return m_problem; }
-    const QString& sentAddress() const { return m_sentAddress; }
 
     QCoro::Task<> sendCode();
     QCoro::Task<> redeemCode();

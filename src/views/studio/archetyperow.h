@@ -36,7 +36,6 @@ public:
     ArchetypeChoiceButton(const VoiceArchetype& archetype, QWidget* parent = nullptr);
     void setOn(bool on);
     InkLabel* nameLabel() const { return m_name; }
-    InkLabel* traditionLabel() const { return m_tradition; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -23,7 +23,6 @@ public:
     // The text field of `which` (title, world, tone, opening image); none for others.
     StudioField* field(HostAPI::DraftField which) const;
     StudioTokens* themes() const { return m_themes; }
-    SettingPicker* settingPicker() const { return m_setting; }
     WorldSuggestions* toneSuggestions() const { return m_tones; }
 
 private:

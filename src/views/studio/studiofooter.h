@@ -21,8 +21,6 @@ public:
     EmberButton* beginButton() const { return m_begin; }
     QPushButton* messageButton() const { return m_message; }
     InkLabel* modelLabel() const { return m_model; }
-    // The room between the buttons where the message or the model shows.
-    QWidget* messageSlot() const { return m_slot; }
 
 signals:
     void cancelRequested();

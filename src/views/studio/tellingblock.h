@@ -48,11 +48,8 @@ public:
 
     CharacterControlPicker* controlPicker() const { return m_control; }
     WriterPicker* writerPicker() const { return m_writers; }
-    SelectChip* fictionChip() const { return m_fiction; }
-    SelectChip* tabletopChip() const { return m_tabletop; }
     ChoicesSwitch* choicesSwitch() const { return m_choices; }
     const QList<SelectChip*>& ruleChips() const { return m_rules; }
-    const QList<SelectChip*>& expressionChips() const { return m_expressions; }
     PassageLengthPicker* lengthPicker() const { return m_length; }
     SettingRow* visualsRow() const { return m_visualsRow; }
     ToggleSwitch* visualsSwitch() const { return m_visuals; }

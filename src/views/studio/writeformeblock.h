@@ -30,11 +30,8 @@ public:
 
     EmberButton* writeButton() const { return m_write; }
     QWidget* heldRow() const { return m_heldRow; }
-    StatusPill* heldPill() const { return m_pill; }
     QPushButton* releaseButton() const { return m_release; }
     const QList<BipolarSlider*>& sliders() const { return m_sliders; }
-    const QList<SelectChip*>& flavourChips() const { return m_flavourChips; }
-    const QList<SelectChip*>& romanceChips() const { return m_romanceChips; }
 
 private:
     void rebuildFlavours();

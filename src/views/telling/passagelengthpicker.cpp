@@ -6,11 +6,9 @@
 #include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spokenslider.h"
 #include "wraprow.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -18,54 +16,15 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Speaks the slider's value as "<n> words" rather than as its step number.
-class LengthSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit LengthSliderAccessible(PassageLengthSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
-    {
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return slider()->spokenValue();
-        return QAccessibleWidget::text(t);
-    }
-    QVariant currentValue() const override { return PassageLengthSlider::words(slider()->value()); }
-    void setCurrentValue(const QVariant& value) override
-    {
-        slider()->setValue(PassageLengthSlider::step(value.toDouble()));
-    }
-    QVariant maximumValue() const override { return PassageLengthPicker::maximumWords; }
-    QVariant minimumValue() const override { return PassageLengthPicker::minimumWords; }
-    QVariant minimumStepSize() const override { return PassageLengthPicker::stepWords; }
-
-private:
-    PassageLengthSlider* slider() const { return static_cast<PassageLengthSlider*>(widget()); }
-};
-
-} // namespace
-
 PassageLengthSlider::PassageLengthSlider(QWidget* parent)
     : QSlider(Qt::Horizontal, parent)
 {
-    static const bool factory = [] {
-        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
-            if (className == QLatin1String("PassageLengthSlider") && object && object->isWidgetType())
-                return new LengthSliderAccessible(static_cast<PassageLengthSlider*>(object));
-            return nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(factory);
+    speakSliderValue(this, {.spoken = [this] { return spokenValue(); },
+                            .fromStep = [](int step) { return QVariant(words(step)); },
+                            .toStep = [](double value) { return step(value); },
+                            .minimum = PassageLengthPicker::minimumWords,
+                            .maximum = PassageLengthPicker::maximumWords,
+                            .stepSize = PassageLengthPicker::stepWords});
     setRange(PassageLengthPicker::minimumWords, PassageLengthPicker::maximumWords);
     setSingleStep(PassageLengthPicker::stepWords);
     setPageStep(5 * PassageLengthPicker::stepWords);

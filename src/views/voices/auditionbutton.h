@@ -38,7 +38,6 @@ public:
     double progress() const { return m_progress; }
     // The timer that redraws the ring; it runs only while playing.
     const QTimer* ringTimer() const { return m_timer; }
-    bool isHovered() const { return m_hovered; }
 
     QSize sizeHint() const override { return {32, 32}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -58,7 +58,6 @@ public:
     VoicePickButton* pickButton() const { return m_pick; }
     // None for the narrator option.
     AuditionButton* auditionButton() const { return m_audition; }
-    bool isHovered() const { return m_hovered; }
     // Whether the audition mark at the leading edge is drawn.
     bool showsMark() const { return m_args.audition != AuditionState::idle; }
 

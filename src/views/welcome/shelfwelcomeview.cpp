@@ -93,5 +93,5 @@ void ShelfWelcomeView::act()
     }
     // The probe runs to its end and reports through the store; nothing here
     // touches the view after it.
-    m_store.probe(true, true, true);
+    m_store.probe({.announced = true, .patiently = true, .catchUp = true});
 }

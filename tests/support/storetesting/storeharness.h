@@ -7,7 +7,7 @@
 //
 //     testsupport::StoreHarness harness;                 // signed in with the host's test key
 //     testsupport::StoreHarness signedOut({.savedKey = std::nullopt});
-//     Pending<bool> probe(harness.store().probe(true, false, true));
+//     Pending<bool> probe(harness.store().probe({.announced = true, .catchUp = true}));
 //
 // Store and view tests share it; a test may hand in its own client factory.
 

@@ -76,7 +76,7 @@ QStringList render(const QString& folder, const QString& scratch)
     BundledLibrary content;
     const LoopbackHost host(tellingRoutes());
     ShotStore shot(scratch, QStringLiteral("companions"), host.endpoint());
-    await(shot.store.probe(false, false, false));
+    await(shot.store.probe({}));
     shot.store.clearLastFailure();
 
     std::unique_ptr<StoryDraft> draft;
