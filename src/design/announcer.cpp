@@ -34,7 +34,7 @@ public:
     }
 };
 
-void installAccessibility()
+void installStatusAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
@@ -52,7 +52,7 @@ void installAccessibility()
 
 StatusAnnouncer::StatusAnnouncer(QWidget* host)
 {
-    installAccessibility();
+    installStatusAccessibility();
     m_status = new LiveStatus(host);
 }
 

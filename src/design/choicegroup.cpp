@@ -51,7 +51,7 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-void installAccessibility()
+void installGroupAccessibility()
 {
     static const bool factory = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
@@ -91,7 +91,7 @@ void ChoiceGroup::add(QAbstractButton* button)
     if (chip) {
         chip->setMark(m_args.pick == Pick::one ? SelectChip::Mark::radio : SelectChip::Mark::check);
     } else {
-        installAccessibility();
+        installGroupAccessibility();
         button->setProperty(memberPick, int(m_args.pick));
         // Qt makes a button's interface as it is built (its text, its
         // checkable state), before it joined: that stock one goes.

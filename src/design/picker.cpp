@@ -87,7 +87,7 @@ private:
     QComboBox* picker() const { return static_cast<QComboBox*>(widget()); }
 };
 
-void installAccessibility()
+void installPickerAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
@@ -103,7 +103,7 @@ void installAccessibility()
 
 Picker::Picker(QWidget* parent) : QComboBox(parent)
 {
-    installAccessibility();
+    installPickerAccessibility();
     setFont(Fonts::ui(13));
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -46,7 +46,7 @@ private:
     SelectChip* chip() const { return static_cast<SelectChip*>(widget()); }
 };
 
-void installAccessibility()
+void installChipAccessibility()
 {
     static const bool factory = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
@@ -64,7 +64,7 @@ SelectChip::SelectChip(SelectChipArgs args, QWidget* parent)
     : QAbstractButton(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail)),
       m_on(args.on), m_busy(args.busy), m_stacked(args.stacked), m_ticker(new SpinTicker(this))
 {
-    installAccessibility();
+    installChipAccessibility();
     setCheckable(true);
     setChecked(m_on);
     setCursor(Qt::PointingHandCursor);
