@@ -1,8 +1,15 @@
 // Editors and sheets over the reading screen in the whole application: a
-// saved item left unsaved when the session ends, and the Images sheet whose
-// requests get answers this version cannot read.
+// saved item left unsaved when the session ends, the Images sheet whose
+// requests get answers this version cannot read, and editors of the same
+// story open in two copies of the app on one host.
 
 #include "apptesting.h"
+#include "cast/casteditorview.h"
+#include "common/changedelsewhere.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
+#include "inspector/storyinspectorview.h"
+#include "reading/passageeditorview.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "faults.h"
@@ -29,6 +36,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QDialog>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -86,6 +98,122 @@ struct App : apptesting::RunningApp {
         return sheet ? sheet->findChild<ImageStudioView*>() : nullptr;
     }
 };
+
+// A second copy of the app, as another profile of the same reader: its own
+// settings and recovery copies, signed in to the same account on the same host.
+struct OtherProfile {
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit OtherProfile(apptesting::RunningApp& first)
+    {
+        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(first.host, first.clock, sandbox));
+        app->show();
+        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
+    }
+    ~OtherProfile()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    ReaderView* openStory()
+    {
+        finish(app->store().open(QStringLiteral("s1")));
+        ReaderView* reader = nullptr;
+        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
+        return reader;
+    }
+};
+
+// The cast editor of the reader's own character, from the inspector's cast pane.
+CastEditorView* editProtagonist(ReaderView* reader)
+{
+    if (!reader->storyInspector() || !reader->storyInspector()->isVisible())
+        QTest::mouseClick(reader->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
+    StoryInspectorView* inspector = nullptr;
+    [&] { QTRY_VERIFY((inspector = reader->storyInspector()) != nullptr && inspector->isVisible()); }();
+    if (!inspector)
+        return nullptr;
+    inspector->setPane(Inspector::Pane::cast);
+    QAbstractButton* edit = nullptr;
+    [&] {
+        QTRY_VERIFY((edit = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.protagonist.edit"))) != nullptr
+                    && edit->isVisible());
+    }();
+    if (!edit)
+        return nullptr;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    CastEditorView* editor = nullptr;
+    [&] {
+        QTRY_VERIFY(inspector->castSheet() && (editor = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr
+                    && editor->isLoaded());
+    }();
+    return editor;
+}
+
+QLineEdit* castField(CastEditorView* editor, const QString& key)
+{
+    return editor->findChild<QLineEdit*>(QStringLiteral("cast.field.") + key);
+}
+
+std::string hostProtagonistRole(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    return storyhost::findStory(a.host->state(), "s1")->at("seed").at("protagonist").value("role", std::string());
+}
+
+// The sheet of the latest passage's "Edit by hand".
+PassageEditorView* editLatestPassage(ReaderView* reader)
+{
+    QAbstractButton* edit = nullptr;
+    [&] {
+        QTRY_VERIFY([&] {
+            for (QAbstractButton* button : reader->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
+                if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
+                    edit = button;
+            return edit != nullptr;
+        }());
+    }();
+    if (!edit)
+        return nullptr;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    PassageEditorView* sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = reader->passageEditor()) != nullptr && sheet->isVisible()); }();
+    return sheet;
+}
+
+void retype(QPlainTextEdit* field, const QString& text)
+{
+    field->selectAll();
+    field->insertPlainText(text);
+}
+
+std::string hostLatestPassage(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    const storyhost::Json& turn = storyhost::findStory(a.host->state(), "s1")->at("turns").back();
+    return turn.at("variants").back().value("quillmere", std::string());
+}
+
+// The saved-item editor of kept item "k1", from the reader-power sheet of
+// one copy of the app.
+NativeKeepsakeEditor* editSavedItem(RootView* root)
+{
+    root->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::keepsakes});
+    QAbstractButton* edit = nullptr;
+    [&] {
+        QTRY_VERIFY((edit = root->window()->findChild<QAbstractButton*>(QStringLiteral("keepsake.edit.k1"))) != nullptr
+                    && edit->isVisible());
+    }();
+    if (!edit)
+        return nullptr;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    NativeKeepsakeEditor* editor = nullptr;
+    [&] {
+        QTRY_VERIFY((editor = root->window()->findChild<NativeKeepsakeEditor*>()) != nullptr && editor->isVisible());
+    }();
+    return editor;
+}
 
 // A job the host describes without the time it was made: unreadable.
 const std::string kUnreadableJob = R"({"id":"job_1","storyId":"s1","turnId":"t1","status":"queued","attempt":1})";
@@ -158,6 +286,201 @@ private slots:
         QVERIFY(!images->resultLine()->isVisible());
         QVERIFY(!a.store().lastFailure());
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/visual-director"), 2);
+    }
+
+    // The reader's character edited in two copies of the app: the later Save
+    // reads the story first, saves nothing over the other window's change,
+    // shows it beside the reader's edits and neither window shows trouble;
+    // Cancel asks; the reader then keeps their own (a second Save) or takes
+    // the other.
+    void theCastEditorNeverSavesOverAnotherWindowsChangeUnseen_data()
+    {
+        QTest::addColumn<bool>("keepsOwn");
+        QTest::newRow("keep my edits") << true;
+        QTest::newRow("use the other version") << false;
+    }
+    void theCastEditorNeverSavesOverAnotherWindowsChangeUnseen()
+    {
+        QFETCH(bool, keepsOwn);
+        App a;
+        CastEditorView* mine = editProtagonist(a.openStory());
+        OtherProfile b(a);
+        CastEditorView* theirs = editProtagonist(b.openStory());
+        QVERIFY(mine && theirs);
+
+        castField(theirs, QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
+        QSignalSpy theirsClosed(b.app->mainWindow()->findChild<ReaderView*>()->storyInspector()->castSheet(),
+                                &QDialog::finished);
+        QTest::mouseClick(theirs->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsClosed.size(), 1);
+        QCOMPARE(hostProtagonistRole(a), std::string("ferryman"));
+
+        castField(mine, QStringLiteral("role"))->setText(QStringLiteral("cartographer"));
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine->changedElsewhere()->other().has_value());
+        QVERIFY(mine->changedElsewhere()->other()->contains(QStringLiteral("Role: ferryman")));
+        QVERIFY(mine->changedElsewhere()->isVisible());
+        QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("cartographer"));
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/cast"), 1);
+        QVERIFY(!a.store().lastFailure());
+        QVERIFY(!mine->findChild<QWidget*>(QStringLiteral("cast.error"))->isVisible());
+
+        // Cancel asks while the edits are unsaved; keeping on changes nothing.
+        QTest::mouseClick(mine->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine->closeQuestion() && mine->closeQuestion()->isVisible());
+        QTest::mouseClick(mine->closeQuestion()->findChild<QPushButton*>(QStringLiteral("cast.close.keep")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!mine->closeQuestion());
+        QVERIFY(mine->isVisible());
+
+        if (!keepsOwn) {
+            QTest::mouseClick(mine->changedElsewhere()->takeButton(), Qt::LeftButton);
+            QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("ferryman"));
+            QVERIFY(!mine->isChanged());
+        }
+        QSignalSpy mineClosed(a.root()->findChild<ReaderView*>()->storyInspector()->castSheet(), &QDialog::finished);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineClosed.size(), 1);
+        QCOMPARE(hostProtagonistRole(a), keepsOwn ? std::string("cartographer") : std::string("ferryman"));
+        QVERIFY(!a.store().lastFailure());
+    }
+
+    // The latest passage rewritten by hand in two copies of the app: the
+    // later Save reads the version first and saves nothing over the other
+    // window's text, which shows beside the reader's; a second Save, seen,
+    // saves the reader's own.
+    void thePassageEditorNeverSavesOverAnotherWindowsTextUnseen()
+    {
+        App a;
+        PassageEditorView* mine = editLatestPassage(a.openStory());
+        OtherProfile b(a);
+        PassageEditorView* theirs = editLatestPassage(b.openStory());
+        QVERIFY(mine && theirs);
+        const char* route = "/v1/stories/:id/variants/:variantId";
+
+        retype(theirs->editor(), QStringLiteral("The road ends at the sea."));
+        QSignalSpy theirsClosed(theirs, &QDialog::finished);
+        QTest::mouseClick(theirs->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsClosed.size(), 1);
+        QCOMPARE(hostLatestPassage(a), std::string("The road ends at the sea."));
+
+        retype(mine->editor(), QStringLiteral("The road ends in snow."));
+        QSignalSpy mineClosed(mine, &QDialog::finished);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine->changedElsewhere()->other().has_value());
+        QCOMPARE(*mine->changedElsewhere()->other(), QStringLiteral("The road ends at the sea."));
+        QCOMPARE(mine->text(), QStringLiteral("The road ends in snow."));
+        QCOMPARE(a.host->count("PATCH", route), 1);
+        QCOMPARE(mineClosed.size(), 0);
+        QCOMPARE(hostLatestPassage(a), std::string("The road ends at the sea."));
+
+        QTRY_VERIFY(mine->saveButton()->isEnabled());
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineClosed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), 2);
+        QCOMPARE(hostLatestPassage(a), std::string("The road ends in snow."));
+    }
+
+    // A rewrite the host took whose answer was cut off: Save again reads the
+    // version, finds the reader's own text and closes as saved, sending
+    // nothing more.
+    void aPassageSaveWhoseAnswerWasCutOffIsRecognisedAsSaved()
+    {
+        App a;
+        PassageEditorView* sheet = editLatestPassage(a.openStory());
+        QVERIFY(sheet);
+        const char* route = "/v1/stories/:id/variants/:variantId";
+        retype(sheet->editor(), QStringLiteral("The road ends in snow."));
+        a.host->script("PATCH", route, storyhost::faults::dropConnection());
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(sheet->saveProblem(), QString::fromUtf8(PassageEditorView::saveFailure));
+        QCOMPARE(a.host->count("PATCH", route), 1);
+        {
+            // What the host did before the answer was lost.
+            auto guard = a.host->lock();
+            storyhost::findStory(a.host->state(), "s1")->at("turns").back().at("variants").back()["quillmere"] =
+                "The road ends in snow.";
+        }
+        QSignalSpy closed(sheet, &QDialog::finished);
+        QTRY_VERIFY(sheet->saveButton()->isEnabled());
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), 1);
+    }
+
+    // A kept item edited in two copies of the app: the later save is
+    // refused; "Refresh story, keep my draft" keeps the reader's text and
+    // shows the other window's beside it; the next Save, seen, saves it.
+    void aSavedItemRefreshedAfterARefusalShowsTheOtherWindowsText()
+    {
+        App a;
+        {
+            auto guard = a.host->lock();
+            (*storyhost::findStory(a.host->state(), "s1"))["reader"] = storyhost::Json{
+                {"keepsakes",
+                 storyhost::Json::array({storyhost::Json{{"id", "k1"},
+                                                         {"kind", "object"},
+                                                         {"title", "A brass key"},
+                                                         {"text", "It hung by the door."},
+                                                         {"note", ""},
+                                                         {"pinned", false}}})},
+                {"rolls", storyhost::Json::array()}};
+        }
+        a.openStory();
+        OtherProfile b(a);
+        b.openStory();
+        NativeKeepsakeEditor* mine = editSavedItem(a.root());
+        NativeKeepsakeEditor* theirs = editSavedItem(b.app->mainWindow()->findChild<RootView*>());
+        QVERIFY(mine && theirs);
+        const char* route = "/v1/stories/:id/keepsakes/:keepsakeId";
+
+        theirs->titleField()->setText(QStringLiteral("A silver key"));
+        QSignalSpy theirsClosed(theirs, &QDialog::finished);
+        QTest::mouseClick(theirs->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsClosed.size(), 1);
+
+        mine->titleField()->setText(QStringLiteral("A copper key"));
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine->refreshButton()->isVisible());
+        QCOMPARE(a.host->count("PATCH", route), 2);
+        QTest::mouseClick(mine->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(mine->changedElsewhere()->other().has_value());
+        QVERIFY(mine->changedElsewhere()->other()->contains(QStringLiteral("A silver key")));
+        QCOMPARE(mine->titleField()->text(), QStringLiteral("A copper key"));
+
+        QSignalSpy mineClosed(mine, &QDialog::finished);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineClosed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), 3);
+        auto guard = a.host->lock();
+        QCOMPARE(storyhost::findStory(a.host->state(), "s1")->at("reader").at("keepsakes").at(0).value("title", std::string()),
+                 std::string("A copper key"));
+    }
+
+    // Typing in the cast editor reaches the disk after a pause, editor still
+    // open, so a process killed outright loses nothing: the next launch
+    // gives the edits back in the same editor.
+    void theCastEditorKeepsARecoveryCopyAgainstAKill()
+    {
+        App a;
+        CastEditorView* editor = editProtagonist(a.openStory());
+        QVERIFY(editor);
+        castField(editor, QStringLiteral("role"))->setText(QStringLiteral("cartographer"));
+        a.clock.advance(RecoveryCopy::longestWaitMs);
+        const auto copy = [&a] {
+            return a.store().draftStore().read<CastEditorView::CastDraft>(
+                a.store().draftIdentity(), QStringLiteral("s1"), DraftEditor::castMember(QStringLiteral("protagonist")));
+        };
+        QTRY_VERIFY(copy() && copy()->dossier.role == QStringLiteral("cartographer"));
+
+        a.relaunch();
+        QTRY_VERIFY(a.store().connection().isReady());
+        editor = editProtagonist(a.openStory());
+        QVERIFY(editor);
+        QVERIFY(editor->wasRecovered());
+        QCOMPARE(castField(editor, QStringLiteral("role"))->text(), QStringLiteral("cartographer"));
+        QVERIFY(editor->findChild<QWidget*>(QStringLiteral("cast.recovered"))->isVisible());
+        QVERIFY(!editor->changedElsewhere()->other());
     }
 
     // "Read aloud" on a machine with no audio output: the button pressed says

@@ -5,6 +5,7 @@
 #include "cast/autoportraitsrow.h"
 #include "cast/castcards.h"
 #include "cast/casteditorview.h"
+#include "common/changedelsewhere.h"
 #include "cast/castpane.h"
 #include "cast/castportraitheader.h"
 #include "democast.h"
@@ -636,16 +637,16 @@ void TestCastPane::editorKeepsEditsOnRefusal()
     auto* editor = sheet->findChild<CastEditorView*>();
     QTRY_VERIFY(editor->isLoaded());
     sheet->findChild<QLineEdit*>("cast.field.role")->setText(QStringLiteral("clerk"));
-    // The host moved on: the change is refused.
-    {
-        auto guard = s.h.host().lock();
-        Json& story = *storyhost::findStory(s.h.host().state(), storyhost::kInspectorDemoID);
-        story["revision"] = story.value("revision", 0LL) + 5;
-    }
+    // The host refuses the change.
+    s.h.host().script("PATCH", castRoute,
+                      storyhost::Response::error(409, "revision_conflict", "The story has changed since you last saw it."));
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
     auto* error = sheet->findChild<QLabel*>("cast.error");
     QTRY_VERIFY(error->isVisibleTo(sheet));
     QCOMPARE(error->text(), QStringLiteral("The change could not be saved. Your edits are still here."));
+    // Told once, here: the host's words under "Details", no banner behind.
+    QVERIFY(!s.store().lastFailure());
+    QVERIFY(!sheet->findChild<QLabel*>("cast.error.detail")->text().isEmpty());
     // The problem is scrolled to, wherever the reader was in the form.
     QTRY_VERIFY(testsupport::inSight(error));
     QVERIFY(s.view->castSheet());
@@ -653,9 +654,11 @@ void TestCastPane::editorKeepsEditsOnRefusal()
     QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.role")->text(), QStringLiteral("clerk"));
     QVERIFY(sheet->findChild<QAbstractButton*>("cast.save")->isEnabled());
 
-    // Cancel sends nothing more.
+    // Cancel asks first over unsaved edits, and sends nothing more.
     const int sent = s.h.host().count("PATCH", castRoute);
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.cancel"), Qt::LeftButton);
+    QTRY_VERIFY(editor->closeQuestion() && editor->closeQuestion()->isVisible());
+    QTest::mouseClick(editor->closeQuestion()->findChild<QAbstractButton*>("cast.close.confirm"), Qt::LeftButton);
     QTRY_VERIFY(!s.view->castSheet());
     QCOMPARE(s.h.host().count("PATCH", castRoute), sent);
 }
@@ -687,6 +690,11 @@ void TestCastPane::editorVoiceAndSecondShowing()
     QCOMPARE(editor->dossier().name, QStringLiteral("Inkwell"));
     QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.name")->text(), QStringLiteral("Inkwell"));
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    // The story's companion is not the one this editor was given: shown, then saved over.
+    QTRY_VERIFY(editor->changedElsewhere()->other().has_value());
+    QCOMPARE(s.h.host().count("PATCH", castRoute), 0);
+    QCOMPARE(editor->dossier().name, QStringLiteral("Inkwell"));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
     QTRY_VERIFY(!s.view->castSheet());
     const Json body = s.lastBody("PATCH", "/v1/stories/demo-inspector/cast");
     QCOMPARE(body["character"]["voice"]["avoid"], Json::parse(R"(["slang"])"));
@@ -711,6 +719,9 @@ void TestCastPane::protagonistPronounsAreNeeded()
     QTest::mouseClick(they, Qt::LeftButton);
     QTest::mouseClick(they, Qt::LeftButton);
     QVERIFY(they->isOn());
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    // The story's protagonist is not the one this editor was given: shown, then saved over.
+    QTRY_VERIFY(editor->changedElsewhere()->other().has_value());
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
     QTRY_VERIFY(!s.view->castSheet());
     QCOMPARE(s.lastBody("PATCH", "/v1/stories/demo-inspector/cast")["target"].get<std::string>(),

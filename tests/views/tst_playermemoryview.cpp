@@ -3,6 +3,8 @@
 // on closing, and the fixed texts it shows.
 
 #include "account/playermemoryview.h"
+#include "common/changedelsewhere.h"
+#include "emberbutton.h"
 #include "faults.h"
 #include "hoststate.h"
 #include "inklabel.h"
@@ -109,6 +111,8 @@ private slots:
     void closeAndEscapeAreRefusedWhileDirty();
     void aSecondPressWhileBusyDoesNothing();
     void closingCancelsTheLoadQuietly();
+    void memorySavedInAnotherWindowIsNotSavedOverUnseen_data();
+    void memorySavedInAnotherWindowIsNotSavedOverUnseen();
 };
 
 void TestPlayerMemoryView::loadsAndShowsTheRecord()
@@ -289,7 +293,8 @@ void TestPlayerMemoryView::typingRemovesSavedButNotAProblem()
 void TestPlayerMemoryView::aRefusedSaveKeepsTheDraft()
 {
     Editor e;
-    storeRecord(*e.host, record(false, "elsewhere", 9));
+    // Refused for a change the read before the save did not see yet.
+    e.host->script("PUT", kRoute, Response::error(409, "revision_conflict", "Changed elsewhere."), 1);
     e.type("preferences", QStringLiteral("mine"));
     e.click("playerMemory.save");
     e.settle();
@@ -383,6 +388,57 @@ void TestPlayerMemoryView::closingCancelsTheLoadQuietly()
     held->release();
     QVERIFY(testsupport::hostIdle(*HostEndpoint::make(e.host.baseUrl()), &e.clock));
     QVERIFY(!e.dialog);
+}
+
+void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen_data()
+{
+    QTest::addColumn<bool>("keepsDraft");
+    QTest::newRow("keep my draft") << true;
+    QTest::newRow("use the other memory") << false;
+}
+
+// The same memory open in two windows: the later Save reads the memory
+// first, saves nothing over the other window's text and shows it beside the
+// draft; the reader keeps their draft (a second Save) or takes the other.
+void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen()
+{
+    QFETCH(bool, keepsDraft);
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
+    StoryClient::Timing timing;
+    timing.clock = &e.clock;
+    QDialog otherDialog;
+    auto* layout = new QVBoxLayout(&otherDialog);
+    auto* theirs = new PlayerMemoryView(
+        StoryClient(*HostEndpoint::make(e.host.baseUrl()), QString::fromLatin1(kTestAccessKey), timing), &otherDialog);
+    layout->addWidget(theirs);
+    otherDialog.show();
+    QTRY_VERIFY(theirs->isLoaded() && !theirs->isBusy());
+    otherDialog.findChild<QPlainTextEdit*>(QStringLiteral("playerMemory.preferences"))->setPlainText(QStringLiteral("Short chapters"));
+    QTest::mouseClick(otherDialog.findChild<QAbstractButton*>(QStringLiteral("playerMemory.save")), Qt::LeftButton);
+    QTRY_VERIFY(!theirs->isBusy() && !theirs->isDirty());
+    QCOMPARE(e.sent("PUT").size(), size_t(1));
+
+    e.type("preferences", QStringLiteral("Long letters"));
+    e.click("playerMemory.save");
+    e.settle();
+    QVERIFY(e.view->changedElsewhere()->other().has_value());
+    QVERIFY(e.view->changedElsewhere()->other()->contains(QStringLiteral("Short chapters")));
+    QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("Long letters"));
+    QCOMPARE(e.sent("PUT").size(), size_t(1));
+    QVERIFY(e.view->isDirty());
+
+    if (!keepsDraft) {
+        QTest::mouseClick(e.view->changedElsewhere()->takeButton(), Qt::LeftButton);
+        QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("Short chapters"));
+        QVERIFY(!e.view->isDirty());
+        return;
+    }
+    e.click("playerMemory.save");
+    e.settle();
+    QTRY_COMPARE(e.sent("PUT").size(), size_t(2));
+    QCOMPARE(e.lastBody("PUT")["preferences"].get<std::string>(), std::string("Long letters"));
+    QVERIFY(!e.view->isDirty());
+    QVERIFY(!e.view->changedElsewhere()->other());
 }
 
 QTEST_MAIN(TestPlayerMemoryView)

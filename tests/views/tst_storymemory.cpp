@@ -437,6 +437,33 @@ private slots:
                  QStringLiteral("Intro line\n# Cast\nAna\nBen\n## Places\nDock\nHarbour\nPier\n# Cast\nCara\n"));
     }
 
+    // A save the host took whose answer was cut off: the editor reads the
+    // memory again, finds the reader's text there and closes as saved, with
+    // no refusal and no second save.
+    void aSaveWhoseAnswerWasCutOffIsRecognisedAsSaved()
+    {
+        MemoryScreen s;
+        storyhost::StoryHost& host = s.o.h.host();
+        const std::string id = s.o.id;
+        host.route("PATCH", memoryRoute, [&host, id](const storyhost::Request& request) {
+            {
+                auto guard = host.lock();
+                host.state().memories[id] = storyhost::Json::parse(request.body)["memory"].get<std::string>();
+            }
+            return storyhost::faults::dropConnection();
+        });
+        MemoryDocumentEditor* editor = s.openSection(2);
+        QVERIFY(editor);
+        type(editor->field(), QStringLiteral("\nPier"));
+        QSignalSpy done(editor, &QDialog::finished);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(host.count("PATCH", memoryRoute), 1);
+        auto guard = host.lock();
+        QVERIFY(QString::fromStdString(host.state().memories[id]).contains(QStringLiteral("Dock\nPier")));
+    }
+
     void anUnwritableFolderWarnsUntilAWriteSucceeds()
     {
         MemoryScreen s;
@@ -748,6 +775,9 @@ private slots:
             QTRY_VERIFY(shows(&editor, "notes.save.error"));
             QCOMPARE(child<QLabel>(&editor, "notes.save.error")->text(),
                      QStringLiteral("Your notes could not be saved. Your edits are still here."));
+            // Told once, here: the host's words under "Details", no banner behind.
+            QVERIFY(!o.store().lastFailure());
+            QVERIFY(!child<QLabel>(&editor, "notes.save.error.detail")->text().isEmpty());
             QCOMPARE(editor.notes(), QStringLiteral("Lamps at noon."));
             QTest::mouseClick(editor.doneButton(), Qt::LeftButton);
         }

@@ -70,6 +70,11 @@ QString DraftEditor::memorySection(const QString& title)
     return QStringLiteral("memory:section:") + title;
 }
 
+QString DraftEditor::castMember(const QString& id)
+{
+    return QStringLiteral("cast:") + id;
+}
+
 DraftStore::DraftStore(QSettings& defaults, const QString& directory, qint64 maxCopyBytes)
     : m_defaults(defaults), m_maxCopyBytes(maxCopyBytes)
 {

@@ -31,6 +31,8 @@ inline const QString readingAnchor = QStringLiteral("reading-anchor");
 inline const QString memoryWhole = QStringLiteral("memory:whole");
 // The copy of one story-memory section being edited.
 QString memorySection(const QString& title);
+// The copy of one cast member being edited, by the editor's id of it.
+QString castMember(const QString& id);
 } // namespace DraftEditor
 
 class DraftStore final {

@@ -1,4 +1,5 @@
 #include "account/playermemoryview.h"
+#include "common/changedelsewhere.h"
 
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
@@ -94,6 +95,21 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     reload->setObjectName(QStringLiteral("playerMemory.reload"));
     problemColumn->addWidget(reload, 0, Qt::AlignLeft);
     column->addWidget(m_problemBlock);
+    m_theirs = new ChangedElsewhere(
+        {.identifier = QStringLiteral("playerMemory.theirs"),
+         .line = QStringLiteral("Your memory was changed elsewhere since you opened it. It now reads:"),
+         .textName = QStringLiteral("The memory now"),
+         .take = QStringLiteral("Use this memory"),
+         .keep = QStringLiteral("or save yours over it.")},
+        m_content);
+    column->addWidget(m_theirs);
+    connect(m_theirs, &ChangedElsewhere::taken, this, [this] {
+        for (auto [edit, text] : {std::pair{m_preferences, &m_saved.preferences}, std::pair{m_about, &m_saved.about},
+                                  std::pair{m_learned, &m_saved.learned}})
+            edit->setText(*text);
+        m_theirs->setOther(std::nullopt);
+        refresh();
+    });
 
     m_loadedBlock = new QWidget(m_content);
     auto* loaded = new QVBoxLayout(m_loadedBlock);
@@ -303,13 +319,52 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     m_problem.reset();
     m_message.clear();
     setBusy(true);
-    const HostAPI::PlayerMemoryRecord draft = m_memory;
+    HostAPI::PlayerMemoryRecord draft = m_memory;
     const StoryClient client = m_client;
+    if (!clear) {
+        // The memory as the host holds it now: another window may have saved
+        // it since this one read it, and that is never saved over unseen.
+        std::optional<HostAPI::PlayerMemoryRecord> now;
+        try {
+            now = co_await client.playerMemory();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (now) {
+            const auto same = [](const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b) {
+                return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
+            };
+            const HostCopy::Now found = HostCopy::compare(m_saved, *now, draft, same);
+            if (found == HostCopy::Now::changedElsewhere) {
+                // Seen now: a second Save saves the draft over it.
+                m_saved = *now;
+                m_memory.revision = now->revision;
+                QStringList parts;
+                for (const QString& part : {now->preferences, now->about, now->learned})
+                    if (!part.isEmpty())
+                        parts << part;
+                m_theirs->setOther(parts.join(QStringLiteral("\n\n")));
+                setBusy(false);
+                co_return;
+            }
+            if (found == HostCopy::Now::readersOwn) {
+                // A save whose answer was lost: the host holds the draft already.
+                adopt(*now);
+                m_theirs->setOther(std::nullopt);
+                m_message = QStringLiteral("Saved.");
+                setBusy(false);
+                co_return;
+            }
+            draft.revision = now->revision;
+        }
+    }
     try {
         const HostAPI::PlayerMemoryRecord answer = co_await client.savePlayerMemory(draft, clear);
         if (!self)
             co_return;
         self->adopt(answer);
+        self->m_theirs->setOther(std::nullopt);
         self->m_message = clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved.");
     } catch (...) {
         if (self)

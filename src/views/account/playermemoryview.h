@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <optional>
 
+class ChangedElsewhere;
 class EmberButton;
 class InkLabel;
 class ToggleSwitch;
@@ -47,6 +48,8 @@ public:
     const std::optional<QString>& problem() const { return m_problem; }
     const QString& message() const { return m_message; }
     QMessageBox* confirmation() const { return m_confirmation; }
+    // The memory as changed elsewhere, shown beside the draft after a Save found it.
+    ChangedElsewhere* changedElsewhere() const { return m_theirs; }
 
     QCoro::Task<> load();
     QCoro::Task<> switchTo(bool enabled);
@@ -93,4 +96,5 @@ private:
     PlainTextEditor* m_preferences;
     PlainTextEditor* m_about;
     PlainTextEditor* m_learned;
+    ChangedElsewhere* m_theirs;
 };

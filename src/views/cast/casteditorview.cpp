@@ -3,6 +3,11 @@
 
 #include "surfacefill.h"
 #include "cast/castrules.h"
+#include "common/changedelsewhere.h"
+#include "common/plainmessagebox.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
+#include "storyclient.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -20,6 +25,8 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -66,6 +73,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
         m_fields.append({entry, member});
         connect(entry, &InkField::textChanged, this, [this, member](const QString& text) {
             m_dossier.*member = text;
+            edited();
         });
         return entry;
     };
@@ -88,6 +96,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
         chip->setObjectName(QStringLiteral("cast.pronouns.") + option);
         connect(chip, &QAbstractButton::clicked, this, [this, option] {
             m_dossier.pronouns = Cast::tappedPronouns(m_dossier.pronouns, option, m_editing.target);
+            edited();
             refresh();
         });
         chips->addWidget(chip);
@@ -118,6 +127,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_secrets = new TokenEditor(QStringLiteral("Secrets"), QStringLiteral("Add a secret"), true, {}, form);
     connect(m_secrets, &TokenEditor::tokensChanged, this, [this](const QStringList& tokens) {
         m_dossier.secrets = tokens;
+        edited();
     });
     column->addWidget(m_secrets);
 
@@ -138,6 +148,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
         m_voiceFields.append({entry, member});
         connect(entry, &InkField::textChanged, this, [this, member](const QString& text) {
             m_dossier.voice.*member = text;
+            edited();
             refresh();
         });
         voiceStack->addWidget(entry);
@@ -151,16 +162,84 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_error->setObjectName(QStringLiteral("cast.error"));
     m_error->hide();
     column->addWidget(m_error);
+    // The host's own words of a failed save, folded under the reader's.
+    m_errorDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_errorDetail->setObjectName(QStringLiteral("cast.error.detail"));
+    m_errorDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_errorDetail, form);
+    m_errorDetailBox->hide();
+    column->addWidget(m_errorDetailBox);
+    m_recoveredLine = wrapped(new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
+                                           Fonts::ui(12.5), Tint::success, form));
+    m_recoveredLine->setObjectName(QStringLiteral("cast.recovered"));
+    m_recoveredLine->hide();
+    column->addWidget(m_recoveredLine);
+    m_theirs = new ChangedElsewhere(
+        {.identifier = QStringLiteral("cast.theirs"),
+         .line = QStringLiteral("This character was changed elsewhere since you opened it. It now reads:"),
+         .textName = QStringLiteral("The character now"),
+         .take = QStringLiteral("Use this version"),
+         .keep = QStringLiteral("or save yours over it.")},
+        form);
+    column->addWidget(m_theirs);
+    connect(m_theirs, &ChangedElsewhere::taken, this, [this] {
+        if (m_elsewhere)
+            showDossier(*m_elsewhere);
+        m_copy->changed();
+        refresh();
+    });
     column->addStretch(1);
     whole->addWidget(new ScrollPane(form, Clock::system(), this), 1);
 
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_checking || m_store.isBusy(StoryStore::Busy::cast))
+            return;
+        if (isChanged()) {
+            askBeforeClosing();
+            return;
+        }
         if (m_sheet)
             m_sheet->done(QDialog::Rejected);
     });
     connect(m_save, &QAbstractButton::clicked, this, &CastEditorView::save);
     connect(&store, &StoryStore::busyChanged, this, &CastEditorView::refresh);
+
+    if (m_store.story())
+        m_storyID = m_store.story()->id;
+    m_copy = new RecoveryCopy(
+        m_store.clock(),
+        [this] {
+            if (m_storyID.isEmpty())
+                return false;
+            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID,
+                                             DraftEditor::castMember(m_editing.id()),
+                                             CastDraft{.dossier = m_dossier, .opened = m_opened});
+        },
+        this);
+    // Going off screen without a successful save keeps the edits as they stand.
+    if (sheet)
+        connect(sheet, &QDialog::finished, this, [this] {
+            if (!m_savedOK)
+                m_copy->flush();
+        });
     refresh();
+}
+
+// An editor taken down without closing (its window went) keeps what was typed last.
+CastEditorView::~CastEditorView()
+{
+    if (!m_savedOK)
+        m_copy->flush();
+}
+
+bool CastEditorView::isChanged() const
+{
+    return m_loaded && !Cast::sameDossier(m_dossier, m_opened);
+}
+
+void CastEditorView::edited()
+{
+    if (m_loaded && !m_showing)
+        m_copy->changed();
 }
 
 QString CastEditorView::title() const
@@ -179,14 +258,40 @@ void CastEditorView::load()
     // Only the first showing copies the dossier; later ones keep the edits.
     if (m_loaded)
         return;
+    m_opened = m_editing.dossier;
+    Domain::CharacterSeed dossier = m_editing.dossier;
+    std::optional<CastDraft> copy;
+    if (!m_storyID.isEmpty())
+        copy = m_store.draftStore().read<CastDraft>(m_store.draftIdentity(), m_storyID,
+                                                    DraftEditor::castMember(m_editing.id()));
+    if (copy && !Cast::sameDossier(copy->dossier, m_opened)) {
+        dossier = copy->dossier;
+        m_recovered = true;
+        // Edited from an older version of the member: that one is not saved
+        // over unseen either.
+        if (!Cast::sameDossier(copy->opened, m_opened)) {
+            m_elsewhere = m_opened;
+            m_theirs->setOther(Cast::dossierText(m_opened));
+        }
+    }
+    showDossier(dossier);
     m_loaded = true;
-    const Domain::CharacterSeed dossier = m_editing.dossier;
+    m_recoveredLine->setVisible(m_recovered);
+    // The copy exists from the first showing on.
+    m_copy->writeNow();
+    refresh();
+}
+
+void CastEditorView::showDossier(const Domain::CharacterSeed& dossier)
+{
+    m_showing = true;
     for (const auto& [entry, member] : m_fields)
         entry->setText(dossier.*member);
     for (const auto& [entry, member] : m_voiceFields)
         entry->setText(dossier.voice.*member);
     m_secrets->setTokens(dossier.secrets);
     m_dossier = dossier;
+    m_showing = false;
     refresh();
 }
 
@@ -195,23 +300,25 @@ void CastEditorView::refresh()
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setOn(m_dossier.pronouns == Cast::pronounOptions[i]);
     m_voice->setSummary(Cast::voiceWritten(m_dossier.voice) ? QStringLiteral("written") : QString());
-    const bool saving = m_store.isBusy(StoryStore::Busy::cast);
+    const bool saving = m_checking || m_store.isBusy(StoryStore::Busy::cast);
     m_save->setText(saving ? QStringLiteral("Saving") : QStringLiteral("Save"));
     m_save->setEnabled(!saving);
 }
 
-void CastEditorView::setProblem(QString problem)
+void CastEditorView::setProblem(QString problem, QString detail)
 {
     m_problem = std::move(problem);
     m_error->setText(m_problem);
     m_error->setVisible(!m_problem.isEmpty());
+    m_errorDetail->setText(detail);
+    m_errorDetailBox->setVisible(!m_problem.isEmpty() && !detail.isEmpty());
     if (!m_problem.isEmpty())
         revealInScroll(m_error);
 }
 
 void CastEditorView::save()
 {
-    if (m_store.isBusy(StoryStore::Busy::cast))
+    if (m_checking || m_store.isBusy(StoryStore::Busy::cast))
         return;
     std::optional<qint64> revision;
     if (m_store.story())
@@ -222,20 +329,104 @@ void CastEditorView::save()
         return;
     }
     setProblem(QString());
-    send(std::move(*outcome.request));
+    send();
 }
 
-QCoro::Task<> CastEditorView::send(HostAPI::UpdateCastRequest request)
+void CastEditorView::askBeforeClosing()
+{
+    if (m_closeQuestion)
+        return;
+    auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Close without saving?"),
+                                QStringLiteral("Your text stays on this device and comes back when you edit this again."),
+                                this);
+    box->setObjectName(QStringLiteral("cast.close.question"));
+    box->setWindowTitle(title());
+    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
+    close->setObjectName(QStringLiteral("cast.close.confirm"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("cast.close.keep"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    keepPlain(box);
+    m_closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, close] {
+        box->deleteLater();
+        if (box->clickedButton() == close && m_sheet)
+            m_sheet->done(QDialog::Rejected);
+    });
+    box->open();
+}
+
+QCoro::Task<> CastEditorView::send()
 {
     QPointer<CastEditorView> self(this);
     QPointer<StoryStore> store(&m_store);
-    const bool saved = co_await store->updateCast(std::move(request));
+    const QString failed = QStringLiteral("The change could not be saved. Your edits are still here.");
+    m_checking = true;
+    refresh();
+    // The story as the host holds it now: the member may have been changed
+    // in another window since this editor opened.
+    std::optional<Domain::Story> now;
+    try {
+        const StoryClient client(store->endpoint(), store->accessKey());
+        const HostAPI::TurnPageResponse page = co_await client.storyPage(m_storyID);
+        now = page.story;
+    } catch (...) {
+    }
+    if (!self || !store)
+        co_return;
+    m_checking = false;
+    if (!now) {
+        setProblem(failed);
+        refresh();
+        co_return;
+    }
+    const std::optional<Domain::CharacterSeed> theirs = Cast::dossierNow(*now, m_editing.target);
+    const HostCopy::Now found =
+        theirs ? HostCopy::compare(m_opened, *theirs, m_dossier, Cast::sameDossier) : HostCopy::Now::unchanged;
+    if (found == HostCopy::Now::changedElsewhere) {
+        // Seen now: a second Save saves over it, as the reader chooses.
+        m_opened = *theirs;
+        m_elsewhere = theirs;
+        m_theirs->setOther(Cast::dossierText(*theirs));
+        m_copy->writeNow();
+        refresh();
+        revealInScroll(m_theirs);
+        co_return;
+    }
+    bool saved = true;
+    if (found == HostCopy::Now::readersOwn) {
+        // A save the host took whose answer never came: nothing left to send.
+        co_await store->refreshStory();
+    } else {
+        Cast::EditorSave outcome = Cast::editorSave(m_editing.target, m_dossier, now->revision);
+        if (!outcome.request) {
+            setProblem(outcome.problem);
+            refresh();
+            co_return;
+        }
+        const std::optional<Store::Trouble> before = store->lastFailure();
+        saved = co_await store->updateCast(std::move(*outcome.request));
+        // Told here, once: the reader behind the sheet shows no banner of it.
+        if (!saved && self && store && store->lastFailure()
+            && (!before || before->id() != store->lastFailure()->id())) {
+            const QString detail = store->lastFailure()->message;
+            store->clearLastFailure();
+            setProblem(failed, detail);
+            co_return;
+        }
+    }
     if (!self)
         co_return;
     if (saved) {
-        if (self->m_sheet)
-            self->m_sheet->done(QDialog::Accepted);
+        // No copy written after this one goes: a pending one would bring the edits back.
+        m_savedOK = true;
+        m_copy->drop();
+        if (store)
+            store->draftStore().remove(store->draftIdentity(), m_storyID, DraftEditor::castMember(m_editing.id()));
+        if (m_sheet)
+            m_sheet->done(QDialog::Accepted);
         co_return;
     }
-    self->setProblem(QStringLiteral("The change could not be saved. Your edits are still here."));
+    setProblem(failed);
 }

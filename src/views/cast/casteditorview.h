@@ -5,18 +5,28 @@
 // being added, another seeded character, or someone the writer brought in).
 // It edits a copy of the dossier, taken when it is first shown, and sends the
 // whole character as one cast change; the store's answer closes the sheet or
-// shows the refusal line, with every edit kept. Nothing is kept on disk.
+// shows the refusal line, with every edit kept. The edits are kept as a
+// recovery copy (after a pause in typing and when the sheet goes), given
+// back when the same member is edited again. Before a save it reads the
+// story again: a member changed elsewhere since the editor opened is not
+// saved over unseen (ChangedElsewhere). Cancel asks before closing over
+// unsaved edits.
 
 #include "characterseed.h"
 #include "inspector/castediting.h"
 #include "settingscontracts.h"
+
+#include "wirefields.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
+class ChangedElsewhere;
 class Disclosure;
+class QMessageBox;
+class RecoveryCopy;
 class EmberButton;
 class InkField;
 class InkLabel;
@@ -29,7 +39,19 @@ class CastEditorView : public QWidget
 {
     Q_OBJECT
 public:
+    // The recovery copy: the reader's dossier and the one it was edited from.
+    struct CastDraft {
+        Domain::CharacterSeed dossier;
+        Domain::CharacterSeed opened;
+        static constexpr auto wireFields()
+        {
+            using T = CastDraft;
+            return wire::fields(wire::required("dossier", &T::dossier), wire::required("opened", &T::opened));
+        }
+    };
+
     CastEditorView(StoryStore& store, CastEditing editing, QDialog* sheet, QWidget* parent = nullptr);
+    ~CastEditorView() override;
 
     // The inspector's factory for its cast sheet.
     static std::function<QWidget*(StoryStore&, const CastEditing&, QDialog*)> sheetFactory();
@@ -41,6 +63,16 @@ public:
     QString title() const;
     Disclosure* voice() const { return m_voice; }
     TokenEditor* secrets() const { return m_secrets; }
+    bool wasRecovered() const { return m_recovered; }
+    bool isChecking() const { return m_checking; }
+    // Edits not saved yet.
+    bool isChanged() const;
+    // The member as changed elsewhere, while shown beside the reader's edits.
+    ChangedElsewhere* changedElsewhere() const { return m_theirs; }
+    EmberButton* saveButton() const { return m_save; }
+    EmberButton* cancelButton() const { return m_cancel; }
+    // "Close without saving?" while it is asked.
+    QMessageBox* closeQuestion() const { return m_closeQuestion; }
 
     void save();
 
@@ -49,16 +81,31 @@ protected:
 
 private:
     void load();
+    void showDossier(const Domain::CharacterSeed& dossier);
+    void edited();
     void refresh();
-    void setProblem(QString problem);
-    QCoro::Task<> send(HostAPI::UpdateCastRequest request);
+    void setProblem(QString problem, QString detail = {});
+    void askBeforeClosing();
+    QCoro::Task<> send();
 
     StoryStore& m_store;
+    QString m_storyID;
     CastEditing m_editing;
     QPointer<QDialog> m_sheet;
     Domain::CharacterSeed m_dossier;
+    // The member as the host held it when last seen: what a save may replace.
+    Domain::CharacterSeed m_opened;
+    std::optional<Domain::CharacterSeed> m_elsewhere;
     bool m_loaded = false;
+    bool m_showing = false;
+    bool m_checking = false;
+    bool m_recovered = false;
+    bool m_savedOK = false;
     QString m_problem;
+    RecoveryCopy* m_copy;
+    ChangedElsewhere* m_theirs;
+    InkLabel* m_recoveredLine;
+    QPointer<QMessageBox> m_closeQuestion;
 
     EmberButton* m_cancel;
     EmberButton* m_save;
@@ -69,4 +116,6 @@ private:
     TokenEditor* m_secrets;
     Disclosure* m_voice;
     InkLabel* m_error;
+    InkLabel* m_errorDetail;
+    Disclosure* m_errorDetailBox;
 };

@@ -238,4 +238,66 @@ EditorSave editorSave(const CastEditing::Target& target, const Domain::Character
     return {request, {}};
 }
 
+std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, const CastEditing::Target& target)
+{
+    if (std::holds_alternative<CastEditing::Protagonist>(target))
+        return story.seed.protagonist;
+    if (const auto* companion = std::get_if<CastEditing::Companion>(&target)) {
+        if (companion->position && *companion->position >= 0 && *companion->position < story.seed.companions.size())
+            return story.seed.companions[*companion->position];
+        return std::nullopt;
+    }
+    if (const auto* other = std::get_if<CastEditing::Other>(&target)) {
+        if (other->position >= 0 && other->position < story.seed.others.size())
+            return story.seed.others[other->position];
+        return std::nullopt;
+    }
+    const QString id = std::get<CastEditing::Storyteller>(target).characterID;
+    for (const Domain::CharacterSeed& other : story.seed.others)
+        if (other.storytellerID == id)
+            return other;
+    for (const Domain::Character& character : storytellerPeople(story))
+        if (character.id == id)
+            return character.dossier();
+    return std::nullopt;
+}
+
+bool sameDossier(const Domain::CharacterSeed& a, const Domain::CharacterSeed& b)
+{
+    return a.name == b.name && a.pronouns == b.pronouns && a.age == b.age && a.role == b.role
+           && a.appearance == b.appearance && a.nature == b.nature && a.history == b.history
+           && a.desire == b.desire && a.fear == b.fear && cleanedSecrets(a.secrets) == cleanedSecrets(b.secrets)
+           && a.voice == b.voice;
+}
+
+QString dossierText(const Domain::CharacterSeed& seed)
+{
+    using Seed = Domain::CharacterSeed;
+    using Voice = Domain::VoiceProfile;
+    const std::pair<QString, QString Seed::*> fields[] = {
+        {QStringLiteral("Name"), &Seed::name},           {QStringLiteral("Pronouns"), &Seed::pronouns},
+        {QStringLiteral("Age"), &Seed::age},             {QStringLiteral("Role"), &Seed::role},
+        {QStringLiteral("Appearance"), &Seed::appearance}, {QStringLiteral("Nature"), &Seed::nature},
+        {QStringLiteral("History"), &Seed::history},     {QStringLiteral("Wants"), &Seed::desire},
+        {QStringLiteral("Fears"), &Seed::fear}};
+    const std::pair<QString, QString Voice::*> voiceFields[] = {
+        {QStringLiteral("Cadence"), &Voice::cadence},
+        {QStringLiteral("Diction"), &Voice::diction},
+        {QStringLiteral("Figures"), &Voice::figurativeLanguage},
+        {QStringLiteral("Humour"), &Voice::humor},
+        {QStringLiteral("Gives away"), &Voice::emotionalLeakage},
+        {QStringLiteral("In a fight"), &Voice::conflictStyle}};
+    QStringList lines;
+    for (const auto& [label, member] : fields)
+        if (!(seed.*member).trimmed().isEmpty())
+            lines << label + QStringLiteral(": ") + seed.*member;
+    const QStringList secrets = cleanedSecrets(seed.secrets);
+    if (!secrets.isEmpty())
+        lines << QStringLiteral("Secrets: ") + secrets.join(QStringLiteral("; "));
+    for (const auto& [label, member] : voiceFields)
+        if (!(seed.voice.*member).trimmed().isEmpty())
+            lines << label + QStringLiteral(": ") + seed.voice.*member;
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace Cast

@@ -108,6 +108,14 @@ QString tappedPronouns(const QString& current, const QString& option, const Cast
 bool voiceWritten(const Domain::VoiceProfile& voice);
 // Each trimmed, blanks dropped, order and repeats kept.
 QStringList cleanedSecrets(const QStringList& secrets);
+// The member as the story holds it now; none for a companion being added or
+// someone no longer there.
+std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, const CastEditing::Target& target);
+// Whether two dossiers say the same in every field the editor shows (secrets
+// as they are sent).
+bool sameDossier(const Domain::CharacterSeed& a, const Domain::CharacterSeed& b);
+// A dossier as lines of "Field: text", blanks left out, to read beside the reader's.
+QString dossierText(const Domain::CharacterSeed& seed);
 // The cast change Save sends; `problem` set instead when the protagonist has no pronouns.
 struct EditorSave {
     std::optional<HostAPI::UpdateCastRequest> request;

@@ -404,6 +404,20 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     if (!self)
         co_return;
     if (!answer) {
+        // The host may have taken the save and lost its answer (a refusal
+        // then follows a second try, the change being the reader's own): the
+        // memory read again tells, and holding the reader's text, it is saved.
+        std::optional<HostAPI::StoryMemoryResponse> now;
+        try {
+            now = co_await client.memory(storyID);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (now && now->memory == document)
+            answer = std::move(now);
+    }
+    if (!answer) {
         self->m_saving = false;
         self->m_conflict = conflict;
         self->setTrouble(failure, true);

@@ -1,5 +1,7 @@
 #include "inspector/storynoteseditor.h"
 
+#include "common/changedelsewhere.h"
+#include "disclosure.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
@@ -54,41 +56,27 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
     // The notes as they stand now, when someone changed them since this sheet opened.
-    m_theirsBlock = new QWidget(this);
-    m_theirsBlock->setObjectName(QStringLiteral("notes.theirs"));
-    auto* theirsColumn = new QVBoxLayout(m_theirsBlock);
-    theirsColumn->setContentsMargins(0, 0, 0, 0);
-    theirsColumn->setSpacing(6);
-    auto* theirsLine = new InkLabel(
-        QStringLiteral("These notes were changed elsewhere since you opened them. They now read:"),
-        Fonts::ui(12.5), Tint::danger, m_theirsBlock);
-    theirsLine->setWordWrap(true);
-    theirsColumn->addWidget(theirsLine);
-    m_theirs = new QPlainTextEdit(m_theirsBlock);
-    m_theirs->setObjectName(QStringLiteral("notes.theirs.text"));
-    m_theirs->setReadOnly(true);
-    m_theirs->setTabChangesFocus(true);
-    m_theirs->setFont(Fonts::prose(13));
-    m_theirs->setFrameShape(QFrame::NoFrame);
-    m_theirs->setMaximumHeight(140);
-    m_theirs->setAccessibleName(QStringLiteral("The notes now"));
-    outlineField(m_theirs);
-    theirsColumn->addWidget(m_theirs);
-    auto* theirsChoices = new QHBoxLayout;
-    m_useTheirs = EmberButton::quiet(QStringLiteral("Use these notes"), m_theirsBlock);
+    m_theirsBlock = new ChangedElsewhere(
+        {.identifier = QStringLiteral("notes.theirs"),
+         .line = QStringLiteral("These notes were changed elsewhere since you opened them. They now read:"),
+         .textName = QStringLiteral("The notes now"),
+         .take = QStringLiteral("Use these notes")},
+        this);
+    m_useTheirs = m_theirsBlock->takeButton();
     m_useTheirs->setObjectName(QStringLiteral("notes.useTheirs"));
-    theirsChoices->addWidget(m_useTheirs);
-    theirsChoices->addWidget(new InkLabel(QStringLiteral("or save yours over them."), Fonts::ui(12), Ink::muted,
-                                          m_theirsBlock));
-    theirsChoices->addStretch(1);
-    theirsColumn->addLayout(theirsChoices);
-    m_theirsBlock->hide();
     column->addWidget(m_theirsBlock);
-    connect(m_useTheirs, &QAbstractButton::clicked, this, [this] { m_field->setPlainText(m_theirs->toPlainText()); });
+    connect(m_theirsBlock, &ChangedElsewhere::taken, this,
+            [this] { m_field->setPlainText(*m_theirsBlock->other()); });
     m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, this);
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);
+    // The host's own words of a failed save, folded under the reader's.
+    m_problemDetail = new InkLabel(QString(), Fonts::ui(12), Ink::muted);
+    m_problemDetail->setObjectName(QStringLiteral("notes.save.error.detail"));
+    m_problemDetail->setWordWrap(true);
+    m_problemDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_problemDetail, this);
+    column->addWidget(m_problemDetailBox);
     m_done = bar->leadingButton();
     connect(m_done, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
     m_save = bar->primaryButton();
@@ -143,9 +131,7 @@ bool StoryNotesEditorView::canSave() const
 
 std::optional<QString> StoryNotesEditorView::theirs() const
 {
-    if (m_theirsBlock->isHidden())
-        return std::nullopt;
-    return m_theirs->toPlainText();
+    return m_theirsBlock->other();
 }
 
 void StoryNotesEditorView::showEvent(QShowEvent* event)
@@ -183,6 +169,8 @@ void StoryNotesEditorView::refresh()
     m_recoveredLine->setVisible(m_recovered);
     m_problemLine->setVisible(!m_saveProblem.isEmpty());
     m_problemLine->setText(m_saveProblem);
+    m_problemDetail->setText(m_saveDetail);
+    m_problemDetailBox->setVisible(!m_saveProblem.isEmpty() && !m_saveDetail.isEmpty());
 }
 
 QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
@@ -191,6 +179,7 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     const QString storyID = self->m_storyID;
     const QString identity = store->draftIdentity();
     self->m_saveProblem.clear();
+    self->m_saveDetail.clear();
     self->m_checking = true;
     self->refresh();
     // The notes the story holds now: another window may have changed them
@@ -211,17 +200,27 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         self->refresh();
         co_return;
     }
-    if (now->trimmed() != self->m_current.trimmed() && now->trimmed() != self->notes().trimmed()) {
+    const auto trimmed = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
+    const HostCopy::Now found = HostCopy::compare(self->m_current, *now, self->notes(), trimmed);
+    if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over them, as the reader chooses.
         self->m_current = *now;
-        self->m_theirs->setPlainText(*now);
-        self->m_theirsBlock->show();
+        self->m_theirsBlock->setOther(*now);
         self->refresh();
         co_return;
     }
+    // Notes the story holds already (a save whose answer was lost) are sent
+    // again all the same: the change is the same, and its answer brings the
+    // story up to date here.
     HostAPI::UpdateSettingsRequest request;
     request.storyNotes = self->notes().trimmed();
+    const std::optional<Store::Trouble> before = store->lastFailure();
     const bool saved = co_await store->apply(std::move(request));
+    // Told here, once: the reader behind the sheet shows no banner of it.
+    if (!saved && self && store->lastFailure() && (!before || before->id() != store->lastFailure()->id())) {
+        self->m_saveDetail = store->lastFailure()->message;
+        store->clearLastFailure();
+    }
     if (saved) {
         // No copy written after this one goes: a pending one would bring the notes back.
         if (self)

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+class ChangedElsewhere;
+class Disclosure;
 class EmberButton;
 class InkLabel;
 class QPlainTextEdit;
@@ -73,13 +75,15 @@ private:
     bool m_savedOK = false;
     bool m_checking = false;
     QString m_saveProblem;
+    QString m_saveDetail;
     PlainTextEditor* m_field;
     InkLabel* m_recoveredLine;
     InkLabel* m_problemLine;
+    InkLabel* m_problemDetail;
+    Disclosure* m_problemDetailBox;
     EmberButton* m_save;
     EmberButton* m_done;
-    QWidget* m_theirsBlock;
-    QPlainTextEdit* m_theirs;
+    ChangedElsewhere* m_theirsBlock;
     EmberButton* m_useTheirs;
     RecoveryCopy* m_copy;
 };

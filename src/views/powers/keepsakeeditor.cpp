@@ -1,5 +1,7 @@
 #include "powers/keepsakeeditor.h"
 
+#include "common/changedelsewhere.h"
+
 #include "inklabel.h"
 #include "common/plainbutton.h"
 #include "drafting/draftstore.h"
@@ -183,6 +185,23 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     troubleColumn->addWidget(m_refresh, 0, Qt::AlignLeft);
     m_troubleBlock->hide();
     page->add(m_troubleBlock);
+    m_theirs = new ChangedElsewhere(
+        {.identifier = QStringLiteral("keepsake.theirs"),
+         .line = QStringLiteral("This item was changed elsewhere since you opened it. It now reads:"),
+         .textName = QStringLiteral("The item now"),
+         .take = QStringLiteral("Use this version"),
+         .keep = QStringLiteral("or save yours over it.")});
+    page->add(m_theirs);
+    connect(m_theirs, &ChangedElsewhere::taken, this, [this] {
+        if (!m_elsewhere)
+            return;
+        m_draft.kind = m_elsewhere->kind;
+        m_draft.title = m_elsewhere->title;
+        m_draft.text = m_elsewhere->text;
+        m_draft.note = m_elsewhere->note;
+        m_draft.pinned = m_elsewhere->pinned;
+        showDraft();
+    });
     m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved changes from before you "
                                                   "were signed out. They are not saved yet."),
                                    Fonts::ui(12.5), Tint::success, nullptr);
@@ -281,16 +300,24 @@ void NativeKeepsakeEditor::restoreKept()
     m_draft.text = kept->text;
     m_draft.note = kept->note;
     m_draft.pinned = kept->pinned;
-    {
-        const QSignalBlocker quiet(this);
-        m_kind->setCurrentIndex(m_kind->findData(m_draft.kind));
-        m_title->setText(m_draft.title);
-        m_text->setText(m_draft.text);
-        m_note->setText(m_draft.note);
-        m_pinned->setChecked(m_draft.pinned);
-    }
+    showDraft();
     m_wasRecovered = isChanged();
     m_recoveredLine->setVisible(m_wasRecovered);
+    refresh();
+}
+
+void NativeKeepsakeEditor::showDraft()
+{
+    const NativeKeepDraft draft = m_draft;
+    {
+        const QSignalBlocker quiet(this);
+        m_kind->setCurrentIndex(m_kind->findData(draft.kind));
+        m_title->setText(draft.title);
+        m_text->setText(draft.text);
+        m_note->setText(draft.note);
+        m_pinned->setChecked(draft.pinned);
+    }
+    m_draft = draft;
     refresh();
 }
 
@@ -382,8 +409,31 @@ QCoro::Task<> NativeKeepsakeEditor::refreshStory()
 {
     QPointer<NativeKeepsakeEditor> self(this);
     co_await m_store.refreshStory();
-    if (self)
-        self->setTrouble(QString());
+    if (!self)
+        co_return;
+    setTrouble(QString());
+    // The item as the story holds it now, beside the reader's draft when
+    // someone else changed it: a Save from here saves over it, seen.
+    if (!m_draft.savedID || !m_store.story() || !m_store.story()->reader)
+        co_return;
+    for (const Domain::Keepsake& item : m_store.story()->reader->keepsakes) {
+        if (item.id != *m_draft.savedID)
+            continue;
+        const NativeKeepDraft now = NativeKeepDraft::of(item);
+        const auto same = [](const NativeKeepDraft& a, const NativeKeepDraft& b) {
+            return a.kind == b.kind && a.title == b.title && a.text == b.text && a.note == b.note
+                   && a.pinned == b.pinned;
+        };
+        if (HostCopy::compare(m_original, now, m_draft, same) != HostCopy::Now::changedElsewhere)
+            co_return;
+        m_elsewhere = now;
+        QStringList lines{now.title, now.text};
+        if (!now.note.isEmpty())
+            lines << now.note;
+        lines.removeAll(QString());
+        m_theirs->setOther(lines.join(QStringLiteral("\n\n")));
+        revealInScroll(m_theirs);
+    }
 }
 
 NativeKeepsakeEditor* presentKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,

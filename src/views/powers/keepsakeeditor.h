@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QDialog>
 
+class ChangedElsewhere;
 class EmberButton;
 class InkField;
 class QAbstractButton;
@@ -50,6 +51,8 @@ public:
     QWidget* discardPanel() const { return m_discardPanel; }
     TroubleLine* troubleLine() const { return m_trouble; }
     QAbstractButton* refreshButton() const;
+    // The item as changed elsewhere, shown after a refresh beside the draft.
+    ChangedElsewhere* changedElsewhere() const { return m_theirs; }
 
     void reject() override;
 
@@ -61,6 +64,8 @@ private:
     void setTrouble(const QString& text);
     // The kept changes of an ended session, taken into the fields.
     void restoreKept();
+    // The draft's values into the fields.
+    void showDraft();
     void keepChanges();
     void dropKept();
 
@@ -85,6 +90,8 @@ private:
     TroubleLine* m_trouble;
     QWidget* m_troubleBlock;
     EmberButton* m_refresh;
+    ChangedElsewhere* m_theirs;
+    std::optional<NativeKeepDraft> m_elsewhere;
 };
 
 // Shows the editor for `draft` over `parent`, replacing an editor of another

@@ -1,5 +1,6 @@
 #include "passageeditorview.h"
 
+#include "common/changedelsewhere.h"
 #include "common/plainbutton.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
@@ -9,6 +10,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "storyclient.h"
 #include "storystore.h"
 #include "surfacefill.h"
 #include "symbols.h"
@@ -252,6 +254,16 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     m_recoveredLabel =
         note(QString::fromUtf8(savedNote), Tint::success, QStringLiteral("passage.save.recovered"));
     m_problemLabel = note(QString(), Tint::danger, QStringLiteral("passage.save.error"));
+    m_theirs = new ChangedElsewhere(
+        {.identifier = QStringLiteral("passage.theirs"),
+         .line = QStringLiteral("This passage was changed elsewhere since you opened it. It now reads:"),
+         .textName = QStringLiteral("The passage now"),
+         .take = QStringLiteral("Use this text"),
+         .keep = QStringLiteral("or save yours over it.")},
+        ground);
+    m_theirs->setContentsMargins(16, 0, 16, 12);
+    column->addWidget(m_theirs);
+    connect(m_theirs, &ChangedElsewhere::taken, this, [this] { m_editor->setText(*m_theirs->other()); });
     column->addWidget(new Rule(0, ground));
 
     auto* footer = new QHBoxLayout;
@@ -333,8 +345,8 @@ void PassageEditorView::textChanged()
 
 void PassageEditorView::refresh()
 {
-    m_save->setEnabled(savable(m_editor->document(), m_edit.quillmere,
-                               m_store.isBusy(StoryStore::Busy::editing)));
+    m_save->setEnabled(!m_checking && savable(m_editor->document(), m_edit.quillmere,
+                                              m_store.isBusy(StoryStore::Busy::editing)));
     const QString count = QString::number(countedClusters(m_editor->document()));
     m_count->setText(count);
     m_count->setAccessibleName(count + QStringLiteral(" characters"));
@@ -356,14 +368,68 @@ void PassageEditorView::save()
             text());
 }
 
+// The version's text as the host holds it now, looked for page by page from
+// the newest; none when it is no longer there.
+static QCoro::Task<std::optional<QString>> versionNow(StoryClient client, QString storyID, QString variantID)
+{
+    std::optional<qint64> before;
+    for (bool first = true; first || before; first = false) {
+        HostAPI::TurnPageResponse page;
+        if (first)
+            page = co_await client.storyPage(storyID);
+        else
+            page = co_await client.olderTurns(storyID, *before);
+        for (const Domain::Turn& turn : page.turns)
+            for (const Domain::QuillmereVariant& variant : turn.variants)
+                if (variant.id == variantID)
+                    co_return variant.quillmere;
+        before = page.nextBefore;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
                                          QPointer<StoryStore> store, QString variantID,
                                          QString text)
 {
+    if (!store || !store->story())
+        co_return;
+    // The host's text first: another window may have saved this version
+    // since this sheet opened, and its text is never saved over unseen.
+    self->m_checking = true;
+    self->refresh();
+    std::optional<QString> now;
+    bool read = true;
+    try {
+        now = co_await versionNow(StoryClient(store->endpoint(), store->accessKey()), store->story()->id, variantID);
+    } catch (...) {
+        read = false;
+    }
+    if (!self || !store)
+        co_return;
+    self->m_checking = false;
+    self->refresh();
+    if (!read) {
+        self->setSaveProblem(QString::fromUtf8(saveFailure));
+        co_return;
+    }
+    const auto trimmed = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
+    const HostCopy::Now found =
+        now ? HostCopy::compare(self->m_edit.quillmere, *now, text, trimmed) : HostCopy::Now::unchanged;
+    if (found == HostCopy::Now::changedElsewhere) {
+        // Seen now: a second Save saves over it, as the reader chooses.
+        self->m_edit.quillmere = *now;
+        self->m_theirs->setOther(*now);
+        self->refresh();
+        co_return;
+    }
+    bool saved = true;
+    if (found == HostCopy::Now::readersOwn)
+        co_await store->refreshStory(); // a save whose answer was lost: the host holds it already
+    else
+        saved = co_await store->rewrite(variantID, std::move(text));
     if (!store)
         co_return;
-    QCoro::Task<bool> rewriting = store->rewrite(variantID, std::move(text));
-    const bool saved = co_await rewriting;
     if (saved) {
         // Nothing pending may write the copy back once it is gone.
         if (self)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sheet in which the reader rewrites one written version of a passage by
-// hand. The text is kept as a recovery copy under the version's id when the
+// hand. Before a save it reads the version again: one changed elsewhere
+// since the sheet opened is not saved over unseen (ChangedElsewhere). The text is kept as a recovery copy under the version's id when the
 // sheet opens, after each pause in typing and when it closes (RecoveryCopy),
 // so an unsaved edit survives a closed sheet, a quit or a crash and comes
 // back (with a note) the next time that version is opened. Save hands the text to the store, which
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class ChangedElsewhere;
 class InkLabel;
 class QPlainTextEdit;
 class EmberButton;
@@ -61,6 +63,9 @@ public:
     EmberButton* saveButton() const { return m_save; }
     EmberButton* cancelButton() const { return m_cancel; }
     InkLabel* countLabel() const { return m_count; }
+    // The version as changed elsewhere, while shown beside the reader's text.
+    ChangedElsewhere* changedElsewhere() const { return m_theirs; }
+    bool isChecking() const { return m_checking; }
 
     void save();
 
@@ -79,6 +84,7 @@ private:
     PassageEdit m_edit;
     bool m_loaded = false;
     bool m_recovered = false;
+    bool m_checking = false;
     QString m_saveProblem;
     PlainTextEditor* m_editor;
     InkLabel* m_recoveredLabel;
@@ -87,4 +93,5 @@ private:
     EmberButton* m_cancel;
     EmberButton* m_save;
     RecoveryCopy* m_copy;
+    ChangedElsewhere* m_theirs;
 };
