@@ -393,7 +393,9 @@ private slots:
         retype(sheet->editor(), QStringLiteral("The road ends in snow."));
         a.host->script("PATCH", route, storyhost::faults::dropConnection());
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(sheet->saveProblem(), QString::fromUtf8(PassageEditorView::saveFailure));
+        const auto* problem = sheet->findChild<InkLabel*>(QStringLiteral("passage.save.error"));
+        QVERIFY(problem);
+        QTRY_COMPARE(problem->text(), QString::fromUtf8(PassageEditorView::saveFailure));
         QCOMPARE(a.host->count("PATCH", route), 1);
         {
             // What the host did before the answer was lost.
