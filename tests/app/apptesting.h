@@ -159,5 +159,26 @@ private:
     Adjust m_adjust;
 };
 
-} // namespace apptesting
+// The app as a keyboard reader meets it: the newest build, so no update notice
+// takes the keyboard, with the main window's controls found by name and the
+// keyboard handed to one of them as a Tab would.
+struct KeyboardApp : RunningApp {
+    explicit KeyboardApp(const std::function<void(storyhost::Json&, storyhost::HostState&)>& seed = {})
+        : RunningApp(seed, [](AppServices& services) { services.runningBuild = 1'000'000; })
+    {
+    }
+    QWidget* window() { return app->mainWindow(); }
+    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
+    void focus(QWidget* control)
+    {
+        QVERIFY(control);
+        QWidget* top = control->window();
+        top->raise();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+};
 
+} // namespace apptesting

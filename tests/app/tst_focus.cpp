@@ -105,26 +105,7 @@ void verifyPartsInOrder(const QList<QWidget*>& round, const QList<QWidget*>& par
     QCOMPARE(seen.size(), parts.size());
 }
 
-struct App : apptesting::RunningApp {
-    explicit App(const std::function<void(Json&, storyhost::HostState&)>& seed = {})
-        : RunningApp(seed,
-                     // The newest build: no update notice takes the keyboard.
-                     [](AppServices& services) { services.runningBuild = 1'000'000; })
-    {
-    }
-    QWidget* window() { return app->mainWindow(); }
-    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
-    void focus(QWidget* control)
-    {
-        QVERIFY(control);
-        QWidget* top = control->window();
-        top->raise();
-        top->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(top));
-        control->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), control);
-    }
-};
+using App = apptesting::KeyboardApp;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 // click does (counted in what the stand-in host received).
 
 #include "apptesting.h"
+#include "focustrail.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
@@ -45,6 +46,7 @@
 
 using storyhost::Json;
 using testsupport::finish;
+using testsupport::FocusTrail;
 using testsupport::stampedKey;
 
 namespace {
@@ -52,30 +54,6 @@ namespace {
 const std::string turnsRoute = "/v1/stories/:id/turns";
 const std::string settingsRoute = "/v1/stories/:id/settings";
 const std::string gameRoute = "/v1/stories/:id/game";
-
-// Every widget the keyboard focus went to while it lives, in order (Qt
-// tells assistive technology of each). The offscreen platform has no
-// accessibility bridge, so the focus changes are watched where Qt makes them.
-struct FocusTrail {
-    QList<QPointer<QWidget>> reached;
-    QMetaObject::Connection watch;
-    FocusTrail()
-    {
-        watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
-            if (now)
-                reached << now;
-        });
-    }
-    ~FocusTrail() { QObject::disconnect(watch); }
-    QList<QWidget*> widgets() const
-    {
-        QList<QWidget*> list;
-        for (const QPointer<QWidget>& w : reached)
-            if (w)
-                list << w.data();
-        return list;
-    }
-};
 
 QString nameOf(QWidget* widget)
 {
@@ -103,25 +81,8 @@ Json& seedVersions(storyhost::HostState& state, int turns, int versions)
     return story;
 }
 
-struct App : apptesting::RunningApp {
-    explicit App(const std::function<void(Json&, storyhost::HostState&)>& seed = {})
-        : RunningApp(seed,
-                     // The newest build: no update notice takes the keyboard.
-                     [](AppServices& services) { services.runningBuild = 1'000'000; })
-    {
-    }
-    QWidget* window() { return app->mainWindow(); }
-    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
-    void focus(QWidget* control)
-    {
-        QVERIFY(control);
-        QWidget* top = control->window();
-        top->raise();
-        top->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(top));
-        control->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), control);
-    }
+struct App : apptesting::KeyboardApp {
+    using KeyboardApp::KeyboardApp;
     // The story chosen in the library, as the reader opens it.
     ReaderView* openFromLibrary()
     {

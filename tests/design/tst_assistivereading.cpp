@@ -10,6 +10,7 @@
 #include "clickguard.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "focustrail.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "kit.h"
@@ -32,35 +33,12 @@
 #include <functional>
 #include <memory>
 
+using testsupport::FocusTrail;
 using testsupport::stampedKey;
 
 namespace {
 
 using Maker = std::function<QAbstractButton*()>;
-
-// Every widget the keyboard focus went to while it lives, in order (Qt
-// tells assistive technology of each). The offscreen platform has no
-// accessibility bridge, so the focus changes are watched where Qt makes them.
-struct FocusTrail {
-    QList<QPointer<QWidget>> reached;
-    QMetaObject::Connection watch;
-    FocusTrail()
-    {
-        watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
-            if (now)
-                reached << now;
-        });
-    }
-    ~FocusTrail() { QObject::disconnect(watch); }
-    QList<QWidget*> widgets() const
-    {
-        QList<QWidget*> list;
-        for (const QPointer<QWidget>& w : reached)
-            if (w)
-                list << w.data();
-        return list;
-    }
-};
 
 QString longParagraph()
 {
