@@ -336,25 +336,10 @@ void CastEditorView::askBeforeClosing()
 {
     if (m_closeQuestion)
         return;
-    auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Close without saving?"),
-                                QStringLiteral("Your text stays on this device and comes back when you edit this again."),
-                                this);
-    box->setObjectName(QStringLiteral("cast.close.question"));
-    box->setWindowTitle(title());
-    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
-    close->setObjectName(QStringLiteral("cast.close.confirm"));
-    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("cast.close.keep"));
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
-    keepPlain(box);
-    m_closeQuestion = box;
-    connect(box, &QMessageBox::finished, this, [this, box, close] {
-        box->deleteLater();
-        if (box->clickedButton() == close && m_sheet)
+    m_closeQuestion = askCloseWithoutSaving(this, QStringLiteral("cast.close"), title(), [this] {
+        if (m_sheet)
             m_sheet->done(QDialog::Rejected);
     });
-    box->open();
 }
 
 QCoro::Task<> CastEditorView::send()

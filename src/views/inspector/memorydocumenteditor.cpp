@@ -275,25 +275,10 @@ void MemoryDocumentEditor::askBeforeClosing()
 {
     if (m_closeQuestion)
         return;
-    auto* box = plainMessageBox(QMessageBox::Question, QStringLiteral("Close without saving?"),
-                                QStringLiteral("Your text stays on this device and comes back when you edit this again."),
-                                this);
-    box->setObjectName(QStringLiteral("memory.close.question"));
-    box->setWindowTitle(QStringLiteral("Unsaved memory"));
-    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
-    close->setObjectName(QStringLiteral("memory.close.confirm"));
-    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("memory.close.keep"));
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
-    keepPlain(box);
-    m_closeQuestion = box;
-    connect(box, &QMessageBox::finished, this, [this, box, close] {
-        box->deleteLater();
-        if (box->clickedButton() == close && !m_saving)
+    m_closeQuestion = askCloseWithoutSaving(this, QStringLiteral("memory.close"), QStringLiteral("Unsaved memory"), [this] {
+        if (!m_saving)
             done(QDialog::Rejected);
     });
-    box->open();
 }
 
 void MemoryDocumentEditor::setTrouble(std::optional<QString> text, bool failure)
