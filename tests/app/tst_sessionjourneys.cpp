@@ -105,6 +105,26 @@ struct App : apptesting::RunningApp {
         QTRY_VERIFY(store().connection().isReady());
         QTRY_VERIFY(store().signedInAccount() && store().signedInAccount()->email == email);
     }
+    // Signed in as the test reader, whose account is on the free plan.
+    void startOnAFreePlan()
+    {
+        {
+            auto guard = host->lock();
+            host->state().account.plan = "free";
+            host->state().account.status = "free";
+        }
+        start();
+        readyAs(kReader);
+    }
+    // The account sheet, opened with the library's own button and loaded.
+    AccountView* openAccountSheet()
+    {
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
+        AccountView* sheet = find<AccountView>();
+        if (!sheet || !QTest::qWaitFor([&] { return !sheet->backend().isLoading(); }))
+            return nullptr;
+        return sheet;
+    }
     // The studio, opened with the library's own button.
     DraftStudioView* openStudio()
     {
@@ -244,16 +264,9 @@ private slots:
     void theAccountSheetStartsCleanForANewIdentity()
     {
         App a;
-        {
-            auto guard = a.host->lock();
-            a.host->state().account.plan = "free";
-            a.host->state().account.status = "free";
-        }
-        a.start();
-        a.readyAs(kReader);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        a.startOnAFreePlan();
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         // A checkout the browser does not take, then a cancelled return.
         a.browserTakesLinks = false;
         auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
@@ -306,9 +319,8 @@ private slots:
         App a;
         a.start();
         a.readyAs(kReader);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         auto* signOut = a.find<EmberButton>(QStringLiteral("account.signOut"));
         QTRY_VERIFY(signOut->isVisible() && signOut->height() > 0);
         auto held = a.host->hold("POST", "/v1/auth/signout");
@@ -340,16 +352,9 @@ private slots:
     void aCheckoutConfirmationEndsWithItsAccount()
     {
         App a;
-        {
-            auto guard = a.host->lock();
-            a.host->state().account.plan = "free";
-            a.host->state().account.status = "free";
-        }
-        a.start();
-        a.readyAs(kReader);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        a.startOnAFreePlan();
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         const int before = a.host->count("GET", "/v1/account");
         a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=success"))});
         QTRY_COMPARE(sheet->backend().billingNote(), std::optional(AccountBackend::BillingNote::confirming));
@@ -512,9 +517,8 @@ private slots:
         QVERIFY(a.opened.isEmpty());
 
         // The account sheet says the same.
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         auto* download = a.find<EmberButton>(QStringLiteral("account.installUpdate"));
         QTRY_VERIFY(download->isVisible() && download->height() > 0);
         QTest::mouseClick(download, Qt::LeftButton);
@@ -530,16 +534,9 @@ private slots:
     void theBrowserNoteIsBroughtIntoView()
     {
         App a;
-        {
-            auto guard = a.host->lock();
-            a.host->state().account.plan = "free";
-            a.host->state().account.status = "free";
-        }
-        a.start();
-        a.readyAs(kReader);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        a.startOnAFreePlan();
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         // A short sheet, scrolled to its foot.
         sheet->window()->resize(620, 340);
         auto* pane = sheet->findChild<QScrollArea*>();
@@ -584,16 +581,9 @@ private slots:
     void aFreePlanRenewsNothing()
     {
         App a;
-        {
-            auto guard = a.host->lock();
-            a.host->state().account.plan = "free";
-            a.host->state().account.status = "free";
-        }
-        a.start();
-        a.readyAs(kReader);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
-        QTRY_VERIFY(!sheet->backend().isLoading());
+        a.startOnAFreePlan();
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
         QVERIFY(sheet->backend().account());
         QVERIFY(sheet->backend().account()->renewalText());  // the host sends a date all the same
         for (QLabel* label : sheet->findChildren<QLabel*>())
