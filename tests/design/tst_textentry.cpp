@@ -240,6 +240,18 @@ int longestBlock(const QTextDocument* document)
     return longest;
 }
 
+// Rows of one long paragraph held in pieces, in each multi-line editor: words,
+// and ideographs with nowhere to end a line.
+void paragraphsHeldInPieces()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+        QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
+        QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
+    }
+}
+
 } // namespace
 
 class TestTextEntry : public QObject {
@@ -580,12 +592,7 @@ private slots:
 
     void lettersTypedAtABreakAreUndoneTogether_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("text");
-        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
-            QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
-        }
+        paragraphsHeldInPieces();
     }
     void lettersTypedAtABreakAreUndoneTogether()
     {
@@ -815,12 +822,7 @@ private slots:
 
     void composingOverASelectionAcrossABreak_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("text");
-        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
-            QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
-        }
+        paragraphsHeldInPieces();
     }
     void composingOverASelectionAcrossABreak()
     {
