@@ -154,12 +154,15 @@ private slots:
     void aDraftCutOffWhileCreatingComesBackMarked_data()
     {
         QTest::addColumn<bool>("opensTheMadeStory");
-        QTest::newRow("open the made story") << true;
-        QTest::newRow("begin again after asking") << false;
+        QTest::addColumn<bool>("editsTheIdea");
+        QTest::newRow("open the made story") << true << false;
+        QTest::newRow("begin again after asking") << false << false;
+        QTest::newRow("edit the idea, then begin") << false << true;
     }
     void aDraftCutOffWhileCreatingComesBackMarked()
     {
         QFETCH(bool, opensTheMadeStory);
+        QFETCH(bool, editsTheIdea);
         Instance w;
         w.start();
         QTRY_VERIFY(w.store().connection().isReady());
@@ -211,6 +214,22 @@ private slots:
             QVERIFY(studio);
             QCOMPARE(studio->draft()->premise(), QString());
             QCOMPARE(w.host->count("POST", "/v1/stories"), 1);
+            return;
+        }
+
+        if (editsTheIdea) {
+            // Another idea is not the one sent: the line goes, and Begin sends it without asking.
+            QWidget* premise = studio->premiseBlock()->focusTarget();
+            premise->setFocus();
+            QTest::keyClick(premise, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(premise, QStringLiteral(" At dusk."));
+            QCOMPARE(studio->draft()->premise(), kPremise + QStringLiteral(" At dusk."));
+            QVERIFY(!studio->sentNotice());
+            QVERIFY(!studio->sentMark());
+            QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
+            QVERIFY(!studio->resendQuestion());
+            QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_2")));
+            QCOMPARE(w.host->count("POST", "/v1/stories"), 2);
             return;
         }
 

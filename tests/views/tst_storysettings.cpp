@@ -23,6 +23,7 @@
 #include "wheeltesting.h"
 #include "emberbutton.h"
 #include "laterrequest.h"
+#include "httpexchange.h"
 #include "voices.h"
 #include "demosettings.h"
 #include "disclosure.h"
@@ -158,6 +159,7 @@ private slots:
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
     void readerPresentsTheSheet();
+    void closingCancelsASampleStillLoading();
     void stackedSheetsScrollWithinTheirEdges();
     void choiceGroupsAreOneTabStopEach();
     void demoStoryShowsEverySetting();
@@ -804,6 +806,53 @@ void TestStorySettings::readerPresentsTheSheet()
     QTRY_VERIFY(choices->isOn());
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     QTRY_VERIFY(!reader->showsSettings());
+}
+
+// A sample still loading when the sheet closes is cancelled with it: nothing
+// stays open towards the host, and the reopened sheet's sample is the one
+// request in flight.
+void TestStorySettings::closingCancelsASampleStillLoading()
+{
+    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    ReaderPowersHolder powers;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* reader = new ReaderView(
+        {.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers, .developer = &o.developer, .parent = &window});
+    layout->addWidget(reader);
+    window.resize(900, 700);
+    window.show();
+    QString settingsButton;
+    for (const QString& id : reader->toolbarIdentifiers())
+        if (id.endsWith(QStringLiteral("settings")))
+            settingsButton = id;
+    QVERIFY(!settingsButton.isEmpty());
+    auto held = o.h.host().hold("GET", "/v1/voices/:voiceId/preview", 2);
+
+    QTest::mouseClick(reader->toolbarButton(settingsButton), Qt::LeftButton);
+    QTRY_VERIFY(reader->showsSettings());
+    waitForVoices(o);
+    auto* sheet = qobject_cast<StorySettingsView*>(reader->sheet(ReaderSurface::settings));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->findChild<QAbstractButton*>(QStringLiteral("settings.voice.sample.narrator")));
+    QTest::mouseClick(find<QAbstractButton>(sheet, QStringLiteral("settings.voice.sample.narrator")), Qt::LeftButton);
+    QTRY_COMPARE(held->arrived(), 1);
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!reader->showsSettings());
+    QVERIFY(o.store().narrator().speech().isSilent());
+    // The held sample is no longer open: the app is idle towards the host.
+    QVERIFY(testsupport::hostIdle(o.store(), &o.h.clock()));
+
+    QTest::mouseClick(reader->toolbarButton(settingsButton), Qt::LeftButton);
+    QTRY_VERIFY(reader->showsSettings());
+    sheet = qobject_cast<StorySettingsView*>(reader->sheet(ReaderSurface::settings));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->findChild<QAbstractButton*>(QStringLiteral("settings.voice.sample.narrator")));
+    QTest::mouseClick(find<QAbstractButton>(sheet, QStringLiteral("settings.voice.sample.narrator")), Qt::LeftButton);
+    QTRY_COMPARE(held->arrived(), 2);
+    QCOMPARE(HttpExchange::unfinishedOnThisThread(), 1);
+    held->release();
+    QTRY_COMPARE(HttpExchange::unfinishedOnThisThread(), 0);
 }
 
 // Story settings over the reader in a small window, and the voice picker over

@@ -233,6 +233,12 @@ void Narrator::stop()
     setSpeech(Speech::silent());
 }
 
+void Narrator::stopSample()
+{
+    if (m_speech.subject && m_speech.subject->kind == Subject::Kind::preview)
+        stop();
+}
+
 QCoro::Task<> Narrator::runReading(Guard guard, Subject subject, QStringList pieces, QString voiceID, Client client,
                                    CancelToken task, quint64 epoch)
 {

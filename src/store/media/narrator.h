@@ -64,6 +64,8 @@ public:
     void preview(QString voiceID, QString text, Client client);
     // Stops whatever runs; `speech` becomes silent and `trouble` stays.
     void stop();
+    // Stops a voice sample, its fetch included; a passage being read goes on.
+    void stopSample();
     // Fetching or speaking that subject.
     bool isBusy(const Subject& subject) const;
     // How far the sample of that voice has played, 0 to 1.

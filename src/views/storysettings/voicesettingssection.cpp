@@ -270,6 +270,9 @@ void VoiceSettingsSection::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     ++m_showing;  // the load of the last showing no longer concerns the section
+    // A sample asked for here ends with the sheet; its fetch is cancelled, so
+    // a reopened sheet starts from nothing in flight.
+    m_store.narrator().stopSample();
 }
 
 QCoro::Task<> VoiceSettingsSection::loadVoices(QPointer<VoiceSettingsSection> self, quint64 showing)

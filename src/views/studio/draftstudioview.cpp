@@ -181,6 +181,8 @@ void DraftStudioView::showStudio()
     // creation has ended: the mark is read again after that.
     connect(&m_store, &StoryStore::busyChanged, this, &DraftStudioView::refreshSent, Qt::QueuedConnection);
     connect(&m_store, &StoryStore::libraryChanged, this, &DraftStudioView::refreshSent);
+    // The mark speaks of the idea that was sent: an edited idea takes its line away.
+    connect(draft, &StoryDraft::premiseChanged, this, &DraftStudioView::refreshSent);
     connect(draft, &StoryDraft::worldThemeChanged, this, &DraftStudioView::offerIdeas);
     connect(draft, &StoryDraft::worldSettingChanged, this, &DraftStudioView::offerIdeas);
 
