@@ -85,6 +85,18 @@ QString keptKey(const NativeKeepDraft& draft)
     return QStringLiteral("keepsake:new:") + draft.turnID.value_or(QString());
 }
 
+// What the reader edits of an item, from another copy of it (the host's
+// newer one, or the copy kept on this device).
+template <class Draft, class Item>
+void takeContent(Draft& draft, const Item& item)
+{
+    draft.kind = item.kind;
+    draft.title = item.title;
+    draft.text = item.text;
+    draft.note = item.note;
+    draft.pinned = item.pinned;
+}
+
 } // namespace
 
 NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft,
@@ -195,11 +207,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     connect(m_theirs, &ChangedElsewhere::taken, this, [this] {
         if (!m_elsewhere)
             return;
-        m_draft.kind = m_elsewhere->kind;
-        m_draft.title = m_elsewhere->title;
-        m_draft.text = m_elsewhere->text;
-        m_draft.note = m_elsewhere->note;
-        m_draft.pinned = m_elsewhere->pinned;
+        takeContent(m_draft, *m_elsewhere);
         showDraft();
     });
     m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved changes from before you "
@@ -295,11 +303,7 @@ void NativeKeepsakeEditor::restoreKept()
         m_store.draftStore().read<KeptItem>(m_store.draftIdentity(), m_storyID, m_keptKey);
     if (!kept)
         return;
-    m_draft.kind = kept->kind;
-    m_draft.title = kept->title;
-    m_draft.text = kept->text;
-    m_draft.note = kept->note;
-    m_draft.pinned = kept->pinned;
+    takeContent(m_draft, *kept);
     showDraft();
     m_wasRecovered = isChanged();
     m_recoveredLine->setVisible(m_wasRecovered);
