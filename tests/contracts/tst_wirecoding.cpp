@@ -298,6 +298,22 @@ void TestWireCoding::malformedJsonIsADecodeErrorWithoutTheInput()
     }
 }
 
+namespace {
+
+// Decodes `json` as the record the table's row names: a story, a stream
+// frame, an error body, or the probe record.
+void decodeAs(int record, const QByteArray& json)
+{
+    switch (record) {
+    case 0: JsonDecoder::quorlin().decode<Domain::Story>(json); break;
+    case 1: JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(json); break;
+    case 2: JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(json); break;
+    default: JsonDecoder::quorlin().decode<Probe>(json); break;
+    }
+}
+
+} // namespace
+
 void TestWireCoding::numbersBeyondADoubleAreADecodeError_data()
 {
     // Which record reads the document: 0 a story, 1 a stream frame, 2 an error body, 3 the probe.
@@ -325,12 +341,7 @@ void TestWireCoding::numbersBeyondADoubleAreADecodeError()
     QFETCH(QByteArray, json);
     QFETCH(qulonglong, offset);
     try {
-        switch (record) {
-        case 0: JsonDecoder::quorlin().decode<Domain::Story>(json); break;
-        case 1: JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(json); break;
-        case 2: JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(json); break;
-        default: JsonDecoder::quorlin().decode<Probe>(json); break;
-        }
+        decodeAs(record, json);
         QFAIL("expected a failure");
     } catch (const wire::DecodeError& e) {
         QCOMPARE(e.kind, Kind::dataCorrupted);
@@ -374,12 +385,7 @@ void TestWireCoding::deepNestingIsRefusedWhereItPassesTheDepth()
     QFETCH(QByteArray, json);
     QFETCH(qulonglong, offset);
     try {
-        switch (record) {
-        case 0: JsonDecoder::quorlin().decode<Domain::Story>(json); break;
-        case 1: JsonDecoder::quorlin().decode<HostAPI::StreamEvent>(json); break;
-        case 2: JsonDecoder::quorlin().decode<HostAPI::ErrorResponse>(json); break;
-        default: JsonDecoder::quorlin().decode<Probe>(json); break;
-        }
+        decodeAs(record, json);
         QFAIL("expected a failure");
     } catch (const wire::DecodeError& e) {
         QCOMPARE(e.kind, Kind::dataCorrupted);
