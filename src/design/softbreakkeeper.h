@@ -113,6 +113,9 @@ private:
     // or just before one (at its block's end).
     bool breakBefore(const QTextCursor& cursor) const;
     bool breakAfter(const QTextCursor& cursor) const;
+    // Where the cluster before the cursor begins (`back`), or the one after
+    // it ends, within its block.
+    int clusterEdge(const QTextCursor& cursor, bool back) const;
     // Whether `typed` put in at the cursor makes its block too long.
     bool outgrows(const QTextCursor& cursor, const QString& typed) const;
     // Whether `typed` put in at the cursor is the first letter with a
