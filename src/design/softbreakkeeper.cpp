@@ -503,46 +503,9 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
 
 void SoftBreakKeeper::alignDirections(int from, int to)
 {
-    QTextBlock b = m_document->findBlock(from);
-    while (b.isValid() && b.position() > 0 && SoftBreaks::isSoft(b.blockFormat()))
-        b = b.previous();
-    const int end = m_document->findBlock(to).position();
-    QList<std::pair<int, Qt::LayoutDirection>> wrong;
-    // Paragraph by paragraph, from the first touched to the last.
-    while (b.isValid() && b.position() <= end) {
-        std::optional<Qt::LayoutDirection> direction;
-        QTextBlock p = b;
-        do {
-            if (!direction)
-                direction = SoftBreaks::strongDirection(p.text());
-            p = p.next();
-        } while (p.isValid() && SoftBreaks::isSoft(p.blockFormat()));
-        const Qt::LayoutDirection wanted = direction.value_or(Qt::LayoutDirectionAuto);
-        for (QTextBlock k = b.next(); k != p; k = k.next()) {
-            const QTextBlockFormat format = k.blockFormat();
-            const Qt::LayoutDirection has = format.hasProperty(QTextFormat::LayoutDirection)
-                                                ? format.layoutDirection()
-                                                : Qt::LayoutDirectionAuto;
-            if (has != wanted)
-                wrong.append({k.position(), wanted});
-        }
-        b = p;
-    }
-    if (wrong.isEmpty())
-        return;
     ++m_own;
     QTextCursor cursor(m_document);
-    cursor.joinPreviousEditBlock();
-    for (const auto& [at, direction] : wrong) {
-        cursor.setPosition(at);
-        QTextBlockFormat format = cursor.blockFormat();
-        if (direction == Qt::LayoutDirectionAuto)
-            format.clearProperty(QTextFormat::LayoutDirection);
-        else
-            format.setLayoutDirection(direction);
-        cursor.setBlockFormat(format);
-    }
-    cursor.endEditBlock();
+    SoftBreaks::alignDirections(cursor, from, to, SoftBreaks::Join::previousStep);
     --m_own;
 }
 

@@ -57,8 +57,8 @@ public:
     // paragraph (Return, Backspace, Delete and the arrows at a break between
     // two characters), and one after which the keeper would have to mend or
     // break the text (typing at a break or into a block that grows too long,
-    // typing that turns a long paragraph's direction, Backspace or Delete
-    // beside a break or joining two blocks), so that it
+    // typing that turns a long paragraph's direction), and Backspace and
+    // Delete with nothing selected (a whole cluster each), so that it
     // is one step to undo;
     // true when the key is handled.
     bool keyPress(QKeyEvent* event);

@@ -20,6 +20,7 @@
 #include "inkfield.h"
 #include "longtext.h"
 #include "pastedtext.h"
+#include "prose.h"
 #include "softbreaks.h"
 #include "theme.h"
 #include "wraplabel.h"
@@ -795,6 +796,46 @@ private slots:
         QCOMPARE(editor.text(), text);
         QCoreApplication::processEvents();
         check(QStringLiteral("pasted"));
+    }
+
+    void aShownParagraphKeepsItsDirectionAcrossBreaks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("hebrewFirst");
+        for (const QString& kind : {QStringLiteral("long text"), QStringLiteral("prose")}) {
+            QTest::addRow("%s, English then Hebrew", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, Hebrew then English", qPrintable(kind)) << kind << true;
+        }
+    }
+    void aShownParagraphKeepsItsDirectionAcrossBreaks()
+    {
+        // Read-only long text and passage prose hold a long paragraph in
+        // pieces too: each piece is drawn in its paragraph's direction.
+        QFETCH(QString, kind);
+        QFETCH(bool, hebrewFirst);
+        const QString text = inTwoScripts(hebrewFirst) + QStringLiteral("\n") + inTwoScripts(!hebrewFirst);
+        std::unique_ptr<QWidget> widget;
+        QTextDocument* document = nullptr;
+        if (kind == QStringLiteral("long text")) {
+            auto* shown = new LongText(text, Fonts::ui(14), Ink::proseDim);
+            widget.reset(shown);
+            document = shown->document();
+        } else {
+            auto* shown = new QTextEdit;
+            shown->setReadOnly(true);
+            widget.reset(shown);
+            document = shown->document();
+            Prose::fill(document, Prose::attributed(text));
+        }
+        widget->resize(480, 300);
+        widget->show();
+        QVERIFY(document->blockCount() >= 4);
+        Qt::LayoutDirection wanted = hebrewFirst ? Qt::RightToLeft : Qt::LeftToRight;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            if (b.position() > 0 && !SoftBreaks::isSoft(b.blockFormat()))
+                wanted = wanted == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft; // the second paragraph
+            QVERIFY2(b.textDirection() == wanted, qPrintable(QStringLiteral("block at %1").arg(b.position())));
+        }
     }
 
     void aLetterThatTurnsALongParagraphIsUndoneInOneStep_data()
