@@ -281,28 +281,34 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
             m_plain->setTextCursor(cursor);
     }
     // A character taken from beside a soft break may leave the characters
-    // on its two sides one cluster, which the break must not split: taken
-    // here, the break mended with it in one step to undo. (The break itself
-    // is never what goes: see above.)
-    const bool beforeBreak = back && !cursor.atBlockStart() && breakAfter(cursor);
-    const bool afterBreak = forward && !cursor.atBlockEnd() && breakBefore(cursor);
+    // on its two sides one cluster, which the break must not split: the
+    // break is mended with it in one step to undo. (The break itself is
+    // never what goes: see above.)
     // A key that joins two blocks is taken here too: Qt would join them in
     // a step of its own, to which the marks put right after it could not be
     // joined, and an Undo would take back only the marks (a soft break then
     // read as the reader's line break while the keeper knew it as soft).
     const bool joins = (back && cursor.atBlockStart() && cursor.position() > 0) ||
                        (forward && cursor.atBlockEnd() && cursor.block().next().isValid());
-    if (cursor.hasSelection() || !(beforeBreak || afterBreak || joins))
+    // Any other Backspace or Delete is taken here too, for two faults of
+    // Qt's own. Qt joins a key's removal to the last key's step to undo
+    // when the two are side by side in its store of text, even when the key
+    // took a cluster whose characters lie in two places there (a mark typed
+    // later): one Undo then brings back only part of what the last key took.
+    // In an edit block of its own each key is one step. And Qt's Backspace
+    // takes one character of a cluster, its Delete half a run of flags when
+    // its layout pairs them stale: here each takes the whole cluster.
+    if (cursor.hasSelection() || !(back || forward) ||
+        (back && cursor.position() == 0) || (forward && cursor.atEnd()))
         return false; // the editor goes on from there
     ++m_own;
     cursor.beginEditBlock();
     if (joins) {
         cursor.setPosition(back ? cursor.position() - 1 : cursor.position() + 1, QTextCursor::KeepAnchor);
         removeSelection(cursor);
-    } else if (beforeBreak) {
-        cursor.deletePreviousChar();
     } else {
-        cursor.deleteChar();
+        cursor.setPosition(clusterEdge(cursor, back), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
     mendEdges(cursor.position(), cursor.position());
     cursor.endEditBlock();
@@ -310,6 +316,20 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     setCursor(cursor);
     event->accept();
     return true;
+}
+
+int SoftBreakKeeper::clusterEdge(const QTextCursor& cursor, bool back) const
+{
+    // A cluster never reaches across a block's edge: a soft break is made
+    // only between two clusters, and one that an edit puts inside a cluster
+    // is taken out.
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.setPosition(cursor.positionInBlock());
+    const qsizetype edge = back ? clusters.toPreviousBoundary() : clusters.toNextBoundary();
+    const qsizetype inBlock = edge < 0 ? (back ? 0 : text.size()) : edge;
+    return block.position() + int(inBlock);
 }
 
 bool SoftBreakKeeper::breakBefore(const QTextCursor& cursor) const
@@ -483,46 +503,9 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
 
 void SoftBreakKeeper::alignDirections(int from, int to)
 {
-    QTextBlock b = m_document->findBlock(from);
-    while (b.isValid() && b.position() > 0 && SoftBreaks::isSoft(b.blockFormat()))
-        b = b.previous();
-    const int end = m_document->findBlock(to).position();
-    QList<std::pair<int, Qt::LayoutDirection>> wrong;
-    // Paragraph by paragraph, from the first touched to the last.
-    while (b.isValid() && b.position() <= end) {
-        std::optional<Qt::LayoutDirection> direction;
-        QTextBlock p = b;
-        do {
-            if (!direction)
-                direction = SoftBreaks::strongDirection(p.text());
-            p = p.next();
-        } while (p.isValid() && SoftBreaks::isSoft(p.blockFormat()));
-        const Qt::LayoutDirection wanted = direction.value_or(Qt::LayoutDirectionAuto);
-        for (QTextBlock k = b.next(); k != p; k = k.next()) {
-            const QTextBlockFormat format = k.blockFormat();
-            const Qt::LayoutDirection has = format.hasProperty(QTextFormat::LayoutDirection)
-                                                ? format.layoutDirection()
-                                                : Qt::LayoutDirectionAuto;
-            if (has != wanted)
-                wrong.append({k.position(), wanted});
-        }
-        b = p;
-    }
-    if (wrong.isEmpty())
-        return;
     ++m_own;
     QTextCursor cursor(m_document);
-    cursor.joinPreviousEditBlock();
-    for (const auto& [at, direction] : wrong) {
-        cursor.setPosition(at);
-        QTextBlockFormat format = cursor.blockFormat();
-        if (direction == Qt::LayoutDirectionAuto)
-            format.clearProperty(QTextFormat::LayoutDirection);
-        else
-            format.setLayoutDirection(direction);
-        cursor.setBlockFormat(format);
-    }
-    cursor.endEditBlock();
+    SoftBreaks::alignDirections(cursor, from, to, SoftBreaks::Join::previousStep);
     --m_own;
 }
 

@@ -57,8 +57,8 @@ public:
     // paragraph (Return, Backspace, Delete and the arrows at a break between
     // two characters), and one after which the keeper would have to mend or
     // break the text (typing at a break or into a block that grows too long,
-    // typing that turns a long paragraph's direction, Backspace or Delete
-    // beside a break or joining two blocks), so that it
+    // typing that turns a long paragraph's direction), and Backspace and
+    // Delete with nothing selected (a whole cluster each), so that it
     // is one step to undo;
     // true when the key is handled.
     bool keyPress(QKeyEvent* event);
@@ -113,6 +113,9 @@ private:
     // or just before one (at its block's end).
     bool breakBefore(const QTextCursor& cursor) const;
     bool breakAfter(const QTextCursor& cursor) const;
+    // Where the cluster before the cursor begins (`back`), or the one after
+    // it ends, within its block.
+    int clusterEdge(const QTextCursor& cursor, bool back) const;
     // Whether `typed` put in at the cursor makes its block too long.
     bool outgrows(const QTextCursor& cursor, const QString& typed) const;
     // Whether `typed` put in at the cursor is the first letter with a

@@ -418,6 +418,7 @@ void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& for
         const QList<int> between = breakLong(cursor, from, to, within);
         cursor.setPosition(to + int(std::count_if(between.cbegin(), between.cend(), [to](int at) { return at < to; })));
     }
+    alignDirections(cursor, from, cursor.position());
 }
 
 Broken broken(const QString& text, Within within)
@@ -447,7 +448,58 @@ void mark(QTextDocument* document, const Broken& broken)
         cursor.setPosition(at + 1);
         cursor.setBlockFormat(soft(hard(cursor.blockFormat()), stands));
     }
+    if (!broken.soft.isEmpty())
+        alignDirections(cursor, 0, document->characterCount() - 1);
     cursor.endEditBlock();
+}
+
+void alignDirections(QTextCursor& cursor, int from, int to, Join join)
+{
+    QTextDocument* document = cursor.document();
+    QTextBlock b = document->findBlock(from);
+    while (b.isValid() && b.position() > 0 && isSoft(b.blockFormat()))
+        b = b.previous();
+    const int end = document->findBlock(to).position();
+    QList<std::pair<int, Qt::LayoutDirection>> wrong;
+    // Paragraph by paragraph, from the first touched to the last.
+    while (b.isValid() && b.position() <= end) {
+        std::optional<Qt::LayoutDirection> direction;
+        QTextBlock p = b;
+        do {
+            if (!direction)
+                direction = strongDirection(p.text());
+            p = p.next();
+        } while (p.isValid() && isSoft(p.blockFormat()));
+        const Qt::LayoutDirection wanted = direction.value_or(Qt::LayoutDirectionAuto);
+        for (QTextBlock k = b.next(); k != p; k = k.next()) {
+            const QTextBlockFormat format = k.blockFormat();
+            const Qt::LayoutDirection has = format.hasProperty(QTextFormat::LayoutDirection)
+                                                ? format.layoutDirection()
+                                                : Qt::LayoutDirectionAuto;
+            if (has != wanted)
+                wrong.append({k.position(), wanted});
+        }
+        b = p;
+    }
+    if (wrong.isEmpty())
+        return;
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    if (join == Join::previousStep)
+        cursor.joinPreviousEditBlock();
+    for (const auto& [at, direction] : wrong) {
+        cursor.setPosition(at);
+        QTextBlockFormat format = cursor.blockFormat();
+        if (direction == Qt::LayoutDirectionAuto)
+            format.clearProperty(QTextFormat::LayoutDirection);
+        else
+            format.setLayoutDirection(direction);
+        cursor.setBlockFormat(format);
+    }
+    if (join == Join::previousStep)
+        cursor.endEditBlock();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
 }
 
 void insert(QTextCursor& cursor, const QString& text, Within within)

@@ -98,6 +98,17 @@ bool isParagraphBreak(QChar c);
 // a script written left to right or right to left), if any.
 std::optional<Qt::LayoutDirection> strongDirection(QStringView text);
 
+// Gives the blocks after soft breaks in the paragraphs from `from` to `to`
+// the direction of their paragraph (of its first letter that has one): Qt
+// would find each block's own from its own first letter, and an English
+// paragraph whose later piece began in Hebrew would be drawn in two
+// directions. Edits with `cursor` (left where it was), so the change joins
+// whatever edit block it is in, or with `Join::previousStep` the step to
+// undo made last (only when there is something to change). `insert` and
+// `mark` do it for what they put in.
+enum class Join { none, previousStep };
+void alignDirections(QTextCursor& cursor, int from, int to, Join join = Join::none);
+
 // Whether a block begins after a soft break.
 bool isSoft(const QTextBlockFormat& format);
 // What the soft break before a block stands for: a character, or empty for

@@ -23,7 +23,10 @@
 #include "toggleswitch.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -229,6 +232,54 @@ private slots:
         QVERIFY(a->editableTextInterface());
         a->editableTextInterface()->insertText(0, QStringLiteral("Then "));
         QCOMPARE(growing.text(), QStringLiteral("Then ") + text);
+    }
+
+    // Runs without spaces held in blocks that end between two characters
+    // (ideographs, a long token) are read with nothing added where a block
+    // ends, in the composer's field as typed into, the plain editor and the
+    // long text: every character and its offset as the reader's text has it.
+    void runsWithoutSpacesAreReadExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString ideographs;
+        for (int i = 0; ideographs.size() < 7000; ++i)
+            ideographs += QChar(0x4e00 + (i * 37) % 5000);
+        QString token;
+        for (int i = 0; token.size() < 3000; ++i)
+            token += QChar(u'a' + i % 26);
+        QTest::newRow("ideographs") << ideographs;
+        QTest::newRow("a token") << token;
+        // 16,215 characters: words, a run of Chinese, a token, a line break.
+        QTest::newRow("mixed") << (longParagraph().left(6000) + ideographs + token + QStringLiteral("\n") +
+                                   longParagraph().left(215));
+    }
+    void runsWithoutSpacesAreReadExactly()
+    {
+        QFETCH(QString, text);
+        GrowingTextEdit growing({2, 6}, 1.2);
+        growing.resize(400, 200);
+        growing.show();
+        growing.setFocus();
+        // Typed in, as a reader's paste comes: the keeper breaks it as it goes in.
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&growing, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(growing.text(), text);
+        PlainTextEditor plain;
+        plain.setText(text);
+        LongText shown(text, QFont(), Ink::prose);
+        for (QWidget* editor : std::initializer_list<QWidget*>{&growing, &plain, &shown}) {
+            editor->resize(400, 200);
+            editor->show();
+            auto* rich = qobject_cast<QTextEdit*>(editor);
+            const QTextDocument* document = rich ? rich->document() : qobject_cast<QPlainTextEdit*>(editor)->document();
+            QVERIFY2(document->blockCount() > 2, "held in pieces");
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor);
+            QVERIFY(a && a->textInterface());
+            QCOMPARE(a->textInterface()->characterCount(), int(text.size()));
+            QCOMPARE(a->text(QAccessible::Value), text);
+            QCOMPARE(a->textInterface()->text(0, int(text.size())), text);
+            QCOMPARE(a->textInterface()->text(1530, 1545), text.mid(1530, 15));
+        }
     }
 
     // A row made later but laid out first is read first.

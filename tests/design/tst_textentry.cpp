@@ -20,6 +20,7 @@
 #include "inkfield.h"
 #include "longtext.h"
 #include "pastedtext.h"
+#include "prose.h"
 #include "softbreaks.h"
 #include "theme.h"
 #include "wraplabel.h"
@@ -41,44 +42,64 @@
 
 namespace {
 
-// One of the kit's multi-line editors, used the same way whatever its kind.
+// One of the kit's multi-line editors, used the same way whatever its kind;
+// "bare field" and "bare plain" are Qt's own editors beside them, for tests
+// that show a fault of Qt's that the kit's editors mend.
 class Editor {
 public:
     explicit Editor(const QString& kind)
     {
         if (kind == QStringLiteral("field")) {
             m_field = new GrowingTextEdit({1, 6}, 3);
-            m_widget.reset(m_field);
-        } else {
+            m_rich = m_field;
+        } else if (kind == QStringLiteral("plain")) {
             m_plain = new PlainTextEditor;
-            m_widget.reset(m_plain);
+            m_bare = m_plain;
+        } else if (kind == QStringLiteral("bare field")) {
+            m_rich = new QTextEdit;
+        } else {
+            m_bare = new QPlainTextEdit;
         }
+        m_widget.reset(m_rich ? static_cast<QWidget*>(m_rich) : m_bare);
         m_widget->resize(480, 160);
     }
 
     QWidget* widget() const { return m_widget.get(); }
-    QTextDocument* document() const { return m_field ? m_field->document() : m_plain->document(); }
-    QString text() const { return m_field ? m_field->text() : m_plain->text(); }
-    void setText(const QString& text) { m_field ? m_field->setText(text) : m_plain->setText(text); }
-    QTextCursor cursor() const { return m_field ? m_field->textCursor() : m_plain->textCursor(); }
+    QTextDocument* document() const { return m_rich ? m_rich->document() : m_bare->document(); }
+    QString text() const
+    {
+        return m_field ? m_field->text() : m_plain ? m_plain->text() : m_rich ? m_rich->toPlainText() : m_bare->toPlainText();
+    }
+    void setText(const QString& text)
+    {
+        if (m_field)
+            m_field->setText(text);
+        else if (m_plain)
+            m_plain->setText(text);
+        else
+            m_rich ? m_rich->setPlainText(text) : m_bare->setPlainText(text);
+    }
+    QTextCursor cursor() const { return m_rich ? m_rich->textCursor() : m_bare->textCursor(); }
     void setCursor(const QTextCursor& cursor)
     {
-        m_field ? m_field->setTextCursor(cursor) : m_plain->setTextCursor(cursor);
+        m_rich ? m_rich->setTextCursor(cursor) : m_bare->setTextCursor(cursor);
     }
-    void undo() { m_field ? m_field->undo() : m_plain->undo(); }
-    void redo() { m_field ? m_field->redo() : m_plain->redo(); }
-    QWidget* viewport() const { return m_field ? m_field->viewport() : m_plain->viewport(); }
+    void undo() { m_rich ? m_rich->undo() : m_bare->undo(); }
+    void redo() { m_rich ? m_rich->redo() : m_bare->redo(); }
+    QWidget* viewport() const { return m_rich ? m_rich->viewport() : m_bare->viewport(); }
     QRect cursorRect(const QTextCursor& cursor) const
     {
-        return m_field ? m_field->cursorRect(cursor) : m_plain->cursorRect(cursor);
+        return m_rich ? m_rich->cursorRect(cursor) : m_bare->cursorRect(cursor);
     }
     QTextCursor cursorForPosition(const QPoint& point) const
     {
-        return m_field ? m_field->cursorForPosition(point) : m_plain->cursorForPosition(point);
+        return m_rich ? m_rich->cursorForPosition(point) : m_bare->cursorForPosition(point);
     }
 
 private:
     std::unique_ptr<QWidget> m_widget;
+    QTextEdit* m_rich = nullptr;
+    QPlainTextEdit* m_bare = nullptr;
     GrowingTextEdit* m_field = nullptr;
     PlainTextEditor* m_plain = nullptr;
 };
@@ -238,6 +259,22 @@ int longestBlock(const QTextDocument* document)
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
         longest = qMax(longest, b.length() - 1);
     return longest;
+}
+
+// One paragraph longer than a block holds, English then Hebrew (or the
+// reverse): its piece after the first soft break starts in the other script.
+QString inTwoScripts(bool hebrewFirst)
+{
+    QString hebrew;
+    while (hebrew.size() < SoftBreaks::longest)
+        hebrew += QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ");
+    hebrew.truncate(SoftBreaks::longest);
+    hebrew.back() = QChar(0x05d0);
+    QString english = words(SoftBreaks::longest, 3);
+    english.back() = u'w';
+    const QString first = hebrewFirst ? hebrew : english;
+    const QString second = hebrewFirst ? english.left(400) : hebrew.left(400);
+    return first + u' ' + second;
 }
 
 // Rows of one long paragraph held in pieces, in each multi-line editor: words,
@@ -478,7 +515,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("edit");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            QTest::addRow("%s, the end of a family taken back before a break", qPrintable(kind))
+            QTest::addRow("%s, the end of a family selected and taken back before a break", qPrintable(kind))
                 << kind << QStringLiteral("backspace");
             for (const QString& edit : {QStringLiteral("type"), QStringLiteral("paste"), QStringLiteral("compose")})
                 QTest::addRow("%s, a mark put after a break (%s)", qPrintable(kind), qPrintable(edit)) << kind << edit;
@@ -486,9 +523,10 @@ private slots:
     }
     void anEditJoiningClustersAcrossABreakTakesItOut()
     {
-        // The random walk's find: Backspace after a family's last emoji
-        // leaves its joiner before the break, which joins it to the next
-        // family; a mark typed, pasted or composed after a break belongs to
+        // The random walk's find: Backspace over a family's last emoji
+        // selected (Backspace alone takes the whole family) leaves its
+        // joiner before the break, which joins it to the next family; a
+        // mark typed, pasted or composed after a break belongs to
         // the emoji before it. Either way the break would show one cluster
         // in two pieces.
         QFETCH(QString, kind);
@@ -507,7 +545,12 @@ private slots:
         QVERIFY(SoftBreaks::replaced(document->findBlock(start).blockFormat()).isEmpty());
         const int at = SoftBreaks::textPosition(document, start);
         QTextCursor cursor(document);
-        cursor.setPosition(backspace ? start - 1 : start);
+        if (backspace) {
+            cursor.setPosition(start - 3);
+            cursor.setPosition(start - 1, QTextCursor::KeepAnchor);
+        } else {
+            cursor.setPosition(start);
+        }
         editor.setCursor(cursor);
         QString expected;
         if (backspace) {
@@ -590,6 +633,101 @@ private slots:
         QVERIFY(document->blockCount() > 1);
     }
 
+    void eachDeleteIsAStepOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("bare field"),
+                                    QStringLiteral("bare plain")})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void eachDeleteIsAStepOfItsOwn()
+    {
+        // An accent typed after a letter lies apart from it in Qt's store of
+        // text. Qt joins a Delete's removal to the last Delete's step when
+        // the two lie side by side there: the letter joined the step before
+        // and the accent made one of its own, so one Undo brought back only
+        // the accent, the letter lost with the earlier key's step. In the
+        // kit's editors each key is one step, undone whole, the caret where
+        // the key left it.
+        QFETCH(QString, kind);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(QStringLiteral("xe!"));
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(2);
+        editor.setCursor(cursor);
+        type(widget, QStringLiteral("\u0301"));
+        const QString accented = QStringLiteral("xe\u0301!");
+        QCOMPARE(editor.text(), accented);
+        QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(widget, Qt::Key_Delete);
+        QTest::keyClick(widget, Qt::Key_Delete);
+        QCOMPARE(editor.text(), QStringLiteral("!"));
+        if (kind.startsWith(QStringLiteral("bare")))
+            QEXPECT_FAIL("", "Qt 6.4 joins part of the second Delete's removal to the first's step", Abort);
+        editor.undo();
+        // The caret after what came back, as after any Undo of Qt's.
+        QCOMPARE(editor.text(), QStringLiteral("e\u0301!"));
+        QCOMPARE(editor.cursor().position(), 2);
+        editor.undo();
+        QCOMPARE(editor.text(), accented);
+        QCOMPARE(editor.cursor().position(), 1);
+        editor.redo();
+        editor.redo();
+        QCOMPARE(editor.text(), QStringLiteral("!"));
+    }
+
+    void backspaceAndDeleteTakeWholeClusters_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cluster");
+        QTest::addColumn<bool>("forward");
+        const QList<std::pair<const char*, QString>> clusters{
+            {"flags", QStringLiteral("\U0001F1EF\U0001F1F5")},
+            {"a thumb with a skin tone", QStringLiteral("\U0001F44D\U0001F3FD")},
+            {"a family", QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467")},
+            {"a letter with two marks", QStringLiteral("a\u0323\u0302")},
+            {"an ideograph beyond the first plane", QStringLiteral("\U00020000")}};
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            for (const auto& [name, cluster] : clusters) {
+                QTest::addRow("%s, %s, Backspace", qPrintable(kind), name) << kind << cluster << false;
+                QTest::addRow("%s, %s, Delete", qPrintable(kind), name) << kind << cluster << true;
+            }
+        }
+    }
+    void backspaceAndDeleteTakeWholeClusters()
+    {
+        // Twice in a run of one kind of cluster, from its middle: two whole
+        // clusters go, never a part of one (half a flag, a lone surrogate, a
+        // letter without its marks); each comes back with an Undo.
+        QFETCH(QString, kind);
+        QFETCH(QString, cluster);
+        QFETCH(bool, forward);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        const QString text = u'a' + cluster.repeated(4) + u'b';
+        editor.setText(text);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(1 + 2 * int(cluster.size()));
+        editor.setCursor(cursor);
+        QTest::keyClick(widget, forward ? Qt::Key_Delete : Qt::Key_Backspace);
+        const QString once = u'a' + cluster.repeated(3) + u'b';
+        QVERIFY2(editor.text() == once, qPrintable(firstDifference(editor.text(), once)));
+        QTest::keyClick(widget, forward ? Qt::Key_Delete : Qt::Key_Backspace);
+        const QString twice = u'a' + cluster.repeated(2) + u'b';
+        QVERIFY2(editor.text() == twice, qPrintable(firstDifference(editor.text(), twice)));
+        QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()),
+                 forward ? 1 + 2 * int(cluster.size()) : 1);
+        editor.undo();
+        QVERIFY2(editor.text() == once, qPrintable(firstDifference(editor.text(), once)));
+        editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+    }
+
     void lettersTypedAtABreakAreUndoneTogether_data()
     {
         paragraphsHeldInPieces();
@@ -637,16 +775,7 @@ private slots:
         // drawn in the direction of its paragraph, not of its own first word.
         QFETCH(QString, kind);
         QFETCH(bool, hebrewFirst);
-        QString hebrew;
-        while (hebrew.size() < SoftBreaks::longest)
-            hebrew += QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ");
-        hebrew.truncate(SoftBreaks::longest);
-        hebrew.back() = QChar(0x05d0);
-        QString english = words(SoftBreaks::longest, 3);
-        english.back() = u'w';
-        const QString first = hebrewFirst ? hebrew : english;
-        const QString second = hebrewFirst ? english.left(400) : hebrew.left(400);
-        const QString text = first + u' ' + second;
+        const QString text = inTwoScripts(hebrewFirst);
         const Qt::LayoutDirection wanted = hebrewFirst ? Qt::RightToLeft : Qt::LeftToRight;
         Editor editor(kind);
         editor.widget()->show();
@@ -667,6 +796,46 @@ private slots:
         QCOMPARE(editor.text(), text);
         QCoreApplication::processEvents();
         check(QStringLiteral("pasted"));
+    }
+
+    void aShownParagraphKeepsItsDirectionAcrossBreaks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("hebrewFirst");
+        for (const QString& kind : {QStringLiteral("long text"), QStringLiteral("prose")}) {
+            QTest::addRow("%s, English then Hebrew", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, Hebrew then English", qPrintable(kind)) << kind << true;
+        }
+    }
+    void aShownParagraphKeepsItsDirectionAcrossBreaks()
+    {
+        // Read-only long text and passage prose hold a long paragraph in
+        // pieces too: each piece is drawn in its paragraph's direction.
+        QFETCH(QString, kind);
+        QFETCH(bool, hebrewFirst);
+        const QString text = inTwoScripts(hebrewFirst) + QStringLiteral("\n") + inTwoScripts(!hebrewFirst);
+        std::unique_ptr<QWidget> widget;
+        QTextDocument* document = nullptr;
+        if (kind == QStringLiteral("long text")) {
+            auto* shown = new LongText(text, Fonts::ui(14), Ink::proseDim);
+            widget.reset(shown);
+            document = shown->document();
+        } else {
+            auto* shown = new QTextEdit;
+            shown->setReadOnly(true);
+            widget.reset(shown);
+            document = shown->document();
+            Prose::fill(document, Prose::attributed(text));
+        }
+        widget->resize(480, 300);
+        widget->show();
+        QVERIFY(document->blockCount() >= 4);
+        Qt::LayoutDirection wanted = hebrewFirst ? Qt::RightToLeft : Qt::LeftToRight;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            if (b.position() > 0 && !SoftBreaks::isSoft(b.blockFormat()))
+                wanted = wanted == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft; // the second paragraph
+            QVERIFY2(b.textDirection() == wanted, qPrintable(QStringLiteral("block at %1").arg(b.position())));
+        }
     }
 
     void aLetterThatTurnsALongParagraphIsUndoneInOneStep_data()
@@ -970,13 +1139,10 @@ private slots:
                 if (selection) {
                     model.replace(QString());
                 } else if (model.position > 0) {
-                    // One character, a surrogate pair whole.
-                    const int n = model.position > 1 && model.text[model.position - 1].isLowSurrogate() &&
-                                          model.text[model.position - 2].isHighSurrogate()
-                                      ? 2
-                                      : 1;
-                    model.text.remove(model.position - n, n);
-                    model.anchor = model.position -= n;
+                    // The cluster before, as Delete takes the one after.
+                    const int from = clusterBefore(model.text, model.position);
+                    model.text.remove(from, model.position - from);
+                    model.anchor = model.position = from;
                 }
                 break;
             case 5:
