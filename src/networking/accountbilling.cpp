@@ -175,6 +175,18 @@ QCoro::Task<QUrl> StoryClient::checkout(QString planID, CancelToken cancel) cons
     co_return link.trustedURL();
 }
 
+QCoro::Task<AccountBilling::Status> StoryClient::account(CancelToken cancel) const
+{
+    HostRequest built = sessionRequest("GET", QStringLiteral("account"));
+    co_return co_await send<AccountBilling::Status>(std::move(built), std::move(cancel));
+}
+
+QCoro::Task<AccountBilling::Plans> StoryClient::plans(CancelToken cancel) const
+{
+    HostRequest built = sessionRequest("GET", QStringLiteral("plans"));
+    co_return co_await send<AccountBilling::Plans>(std::move(built), std::move(cancel));
+}
+
 QCoro::Task<QUrl> StoryClient::billingPortal(CancelToken cancel) const
 {
     HostRequest built = sessionRequest("POST", QStringLiteral("billing/portal"), PortalBody{QStringLiteral("app")});

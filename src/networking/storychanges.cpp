@@ -120,6 +120,40 @@ QCoro::Task<Domain::Story> StoryClient::roll(QString storyID, HostAPI::RollReque
     co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
 }
 
+QCoro::Task<Domain::Story> StoryClient::removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                                       CancelToken cancel) const
+{
+    // A DELETE that carries its JSON body.
+    HostRequest built = request("DELETE", {QStringLiteral("stories"), storyID, QStringLiteral("keepsakes"), keepsakeID},
+                                HostAPI::RevisionRequest{.revision = revision});
+    co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
+}
+
+QCoro::Task<Domain::Savepoint> StoryClient::makeSavepoint(QString storyID, qint64 revision, QString label,
+                                                          CancelToken cancel) const
+{
+    HostRequest built = request("POST", {QStringLiteral("stories"), storyID, QStringLiteral("savepoints")},
+                                HostAPI::SavepointRequest{revision, std::move(label)});
+    co_return co_await send<Domain::Savepoint>(std::move(built), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClient::restoreSavepoint(QString storyID, QString savepointID, qint64 revision,
+                                                         CancelToken cancel) const
+{
+    HostRequest built = request(
+        "POST", {QStringLiteral("stories"), storyID, QStringLiteral("savepoints"), savepointID, QStringLiteral("restore")},
+        HostAPI::RevisionRequest{.revision = revision});
+    co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClient::saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                                 CancelToken cancel) const
+{
+    HostRequest built = patch({QStringLiteral("stories"), storyID, QStringLiteral("game")},
+                              HostAPI::GameRequest{.revision = revision, .game = std::move(game)});
+    co_return co_await send<Domain::Story>(std::move(built), std::move(cancel));
+}
+
 QCoro::Task<> StoryClient::clearHelper(QString storyID, CancelToken cancel) const
 {
     HostRequest built = deleteRequest({QStringLiteral("stories"), storyID, QStringLiteral("helper")});

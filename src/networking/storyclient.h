@@ -56,7 +56,13 @@ struct SavedPlacesResponse;
 struct HelperRecord;
 struct HealthResponse;
 struct PlayerMemoryRecord;
+struct PathCatalog;
 } // namespace HostAPI
+
+namespace AccountBilling {
+struct Status;
+struct Plans;
+} // namespace AccountBilling
 
 namespace Domain {
 struct Story;
@@ -89,6 +95,8 @@ struct Story;
 struct ImageJob;
 struct VisualBible;
 struct CharacterPortrait;
+struct GameState;
+struct Savepoint;
 } // namespace Domain
 
 // Every wait of the transport, and the most a reply may grow to, from one
@@ -258,8 +266,7 @@ public:
     // Pages hold at most 24 turns. The first page carries the story record;
     // `story` is that record with the page's own turns and revision, and
     // fails as unreadable when the host left the record out. The library
-    // ("stories") and the path catalogue ("paths") are plain `get`s of their
-    // callers.
+    // ("stories") is a plain `get` of its caller.
 
     QCoro::Task<Domain::Story> story(QString id, CancelToken cancel = {}) const;
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel = {}) const;
@@ -270,6 +277,8 @@ public:
     QCoro::Task<HostAPI::SavedPlacesResponse> savepoints(QString storyID, CancelToken cancel = {}) const;
     // The stored helper conversation, in the host's order.
     QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel = {}) const;
+    // GET "paths": every family of stories with its paths.
+    QCoro::Task<HostAPI::PathCatalog> pathCatalog(CancelToken cancel = {}) const;
 
     // ---- Story changes -------------------------------------------------------
 
@@ -303,9 +312,21 @@ public:
     QCoro::Task<Domain::Story> keep(QString storyID, HostAPI::KeepsakeRequest request,
                                     std::optional<QString> keepsakeID, CancelToken cancel = {}) const;
     QCoro::Task<Domain::Story> roll(QString storyID, HostAPI::RollRequest request, CancelToken cancel = {}) const;
+    // DELETE stories/<id>/keepsakes/<keepsake> carrying {"revision"} as its JSON body.
+    QCoro::Task<Domain::Story> removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                              CancelToken cancel = {}) const;
+    // POST stories/<id>/savepoints with {"revision", "label"}: the saved place.
+    QCoro::Task<Domain::Savepoint> makeSavepoint(QString storyID, qint64 revision, QString label,
+                                                 CancelToken cancel = {}) const;
+    // POST stories/<id>/savepoints/<point>/restore with {"revision"}.
+    QCoro::Task<Domain::Story> restoreSavepoint(QString storyID, QString savepointID, qint64 revision,
+                                                CancelToken cancel = {}) const;
+    // PATCH stories/<id>/game with {"revision", "game"} and no query: the tabletop state.
+    QCoro::Task<Domain::Story> saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                        CancelToken cancel = {}) const;
     QCoro::Task<> clearHelper(QString storyID, CancelToken cancel = {}) const;
-    // R2 "PATCH" with any body and no query (the tabletop state). Throws the
-    // encoder's error before anything exists.
+    // R2 "PATCH" with any body and no query. Throws the encoder's error
+    // before anything exists.
     template <class Body>
     HostRequest patch(const QStringList& components, const Body& body) const
     {
@@ -401,6 +422,10 @@ public:
     // each only when trusted (AccountBilling::Link::trustedURL).
     QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel = {}) const;
     QCoro::Task<QUrl> billingPortal(CancelToken cancel = {}) const;
+    // GET "account": the signed-in reader's plan and usage.
+    QCoro::Task<AccountBilling::Status> account(CancelToken cancel = {}) const;
+    // GET "plans": the plans on offer.
+    QCoro::Task<AccountBilling::Plans> plans(CancelToken cancel = {}) const;
 
     // ---- Player memory --------------------------------------------------------
 

@@ -74,3 +74,10 @@ QCoro::Task<QList<HostAPI::HelperRecord>> StoryClient::helperThread(QString stor
     HostAPI::HelperThread thread = co_await self.send<HostAPI::HelperThread>(std::move(request), std::move(cancel));
     co_return std::move(thread.exchanges);
 }
+
+QCoro::Task<HostAPI::PathCatalog> StoryClient::pathCatalog(CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest request = self.get({QStringLiteral("paths")});
+    co_return co_await self.send<HostAPI::PathCatalog>(std::move(request), std::move(cancel));
+}

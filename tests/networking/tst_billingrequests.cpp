@@ -84,18 +84,20 @@ void TestBillingRequests::accountAndPlansReads()
     testsupport::RunningHost host;
     VirtualClock clock;
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<AccountBilling::Status> account(client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account"))));
+    Pending<AccountBilling::Status> account(client.account());
     QVERIFY(account.waitUntilDone());
     QCOMPARE(account.result().planName, QStringLiteral("Quill"));
     QCOMPARE(account.result().turnsIncluded, 2000);
 
-    Pending<AccountBilling::Plans> plans(client.send<AccountBilling::Plans>(client.sessionRequest("GET", QStringLiteral("plans"))));
+    Pending<AccountBilling::Plans> plans(client.plans());
     QVERIFY(plans.waitUntilDone());
     QCOMPARE(plans.result().plans.size(), 3);
     QVERIFY(plans.result().plans.at(1).highlight);
+    QCOMPARE(host->count("GET", "/v1/account"), 1);
+    QCOMPARE(host->count("GET", "/v1/plans"), 1);
 
     host->script("GET", "/v1/plans", Response::json(200, Json{{"plans", Json::array({Json{{"id", "x"}}})}}));
-    Pending<AccountBilling::Plans> broken(client.send<AccountBilling::Plans>(client.sessionRequest("GET", QStringLiteral("plans"))));
+    Pending<AccountBilling::Plans> broken(client.plans());
     QVERIFY(broken.waitUntilDone());
     QCOMPARE(broken.error<StoryClientError>()->kind(), StoryClientError::Kind::unreadable);
 }

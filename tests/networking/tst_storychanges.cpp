@@ -72,7 +72,7 @@ private slots:
     void keepChoosesOnTheIdAlone();
     void keepRefusesIdsThatAddressTheCollection_data();
     void keepRefusesIdsThatAddressTheCollection();
-    void callerBuiltChanges();
+    void keepsakeSavedPlaceAndTabletopChanges();
     void clearingTheHelperNeedsAThreadBack();
     void aChangeThatFailsInTransitIsNotRepeated();
     void withoutAKeyNoAuthorizationIsSent();
@@ -368,25 +368,25 @@ void TestStoryChanges::keepRefusesIdsThatAddressTheCollection()
     QVERIFY(host->requests().empty());
 }
 
-void TestStoryChanges::callerBuiltChanges()
+void TestStoryChanges::keepsakeSavedPlaceAndTabletopChanges()
 {
     testsupport::RunningHost host;
     VirtualClock clock;
     clienttesting::seed(host, "story_1", 2);
     const auto client = clienttesting::clientFor(host, clock);
 
-    Pending<Domain::Savepoint> saved(client.send<Domain::Savepoint>(
-        client.request("POST", {QStringLiteral("stories"), kStory, QStringLiteral("savepoints")},
-                       HostAPI::SavepointRequest{3, QStringLiteral("Before the gate")})));
+    Pending<Domain::Savepoint> saved(client.makeSavepoint(kStory, 3, QStringLiteral("Before the gate")));
     QVERIFY(saved.waitUntilDone());
     const auto savepoint = saved.result();
     QCOMPARE(savepoint.label, QStringLiteral("Before the gate"));
+    QCOMPARE(bodyKeys(host->requests("POST", "/v1/stories/:id/savepoints").front()), (QStringList{"revision", "label"}));
 
-    Pending<Domain::Story> restored(client.send<Domain::Story>(client.request(
-        "POST", {QStringLiteral("stories"), kStory, QStringLiteral("savepoints"), savepoint.id, QStringLiteral("restore")},
-        HostAPI::RevisionRequest{3})));
+    Pending<Domain::Story> restored(client.restoreSavepoint(kStory, savepoint.id, 3));
     QVERIFY(restored.waitUntilDone());
     QCOMPARE(restored.result().revision, 4);
+    QCOMPARE(host->count("POST", "/v1/stories/story_1/savepoints/" + savepoint.id.toStdString() + "/restore"), 1);
+    QCOMPARE(bodyKeys(host->requests("POST", "/v1/stories/:id/savepoints/:savepointId/restore").front()),
+             QStringList{"revision"});
 
     HostAPI::KeepsakeRequest keepsake;
     keepsake.revision = 4;
@@ -396,9 +396,8 @@ void TestStoryChanges::callerBuiltChanges()
     const auto withKeepsake = kept.result();
 
     // Removing a keepsake is a DELETE that carries its JSON body.
-    Pending<Domain::Story> removed(client.send<Domain::Story>(client.request(
-        "DELETE", {QStringLiteral("stories"), kStory, QStringLiteral("keepsakes"), withKeepsake.reader->keepsakes.first().id},
-        HostAPI::RevisionRequest{withKeepsake.revision})));
+    Pending<Domain::Story> removed(
+        client.removeKeepsake(kStory, withKeepsake.reader->keepsakes.first().id, withKeepsake.revision));
     QVERIFY(removed.waitUntilDone());
     QVERIFY(removed.result().reader->keepsakes.isEmpty());
     const auto deletes = host->requests("DELETE", "/v1/stories/:id/keepsakes/:keepsakeId");
@@ -406,11 +405,7 @@ void TestStoryChanges::callerBuiltChanges()
     QCOMPARE(deletes.front().header("Content-Type"), std::string("application/json"));
     QCOMPARE(bodyKeys(deletes.front()), QStringList{"revision"});
 
-    HostAPI::GameRequest game;
-    game.revision = removed.result().revision;
-    game.game = Domain::GameState{};
-    Pending<Domain::Story> played(client.send<Domain::Story>(
-        client.patch({QStringLiteral("stories"), kStory, QStringLiteral("game")}, game)));
+    Pending<Domain::Story> played(client.saveGame(kStory, removed.result().revision, Domain::GameState{}));
     QVERIFY(played.waitUntilDone());
     QVERIFY(played.result().reader->game.has_value());
     const auto patches = host->requests("PATCH", "/v1/stories/:id/game");

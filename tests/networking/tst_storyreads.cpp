@@ -238,6 +238,10 @@ void TestStoryReads::otherReads()
     const auto thread = await(client.helperThread(QStringLiteral("s1")));
     QVERIFY(thread.isEmpty());
     QCOMPARE(host->count("GET", "/v1/stories/s1/helper"), 1);
+
+    const auto catalog = await(client.pathCatalog());
+    QCOMPARE(catalog.families.size(), 1);
+    QCOMPARE(host->count("GET", "/v1/paths"), 1);
     for (const auto& request : host->requests())
         QVERIFY(request.query.empty());
 }

@@ -5,6 +5,7 @@
 // hand, and a clock counts the confirmation's 2-second pauses.
 
 #include "account/accountview.h"
+#include "windowtesting.h"
 #include "common/activationwatch.h"
 #include "emberbutton.h"
 #include "hoststate.h"
@@ -98,7 +99,7 @@ struct Sheet {
     template <class T = QWidget>
     T* find(const QString& name) const
     {
-        return view->findChild<T*>(name);
+        return testsupport::control<T>(view.get(), name);
     }
 
     testsupport::StoreHarness harness;

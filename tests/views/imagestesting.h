@@ -9,6 +9,7 @@
 #include "hoststate.h"
 #include "laterrequest.h"
 #include "pendingtask.h"
+#include "openedstory.h"
 #include "storeharness.h"
 #include "stories.h"
 #include "storyhost.h"
@@ -48,28 +49,19 @@ inline Json lastBody(storyhost::StoryHost& host, const std::string& method, cons
     return Json::parse(sent.back().body, nullptr, false);
 }
 
-struct Opened {
-    testsupport::StoreHarness h;
+struct Opened : testsupport::OpenedStory {
     DeveloperTools developer{h.settings()};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
     // "s1" with `turns` turns; the connection probed (ready) unless `probe` is false.
     explicit Opened(bool comfyReady = true, bool probe = true, int turns = 2)
+        : OpenedStory({.turns = turns,
+                       .shape = [comfyReady](storyhost::HostState& state,
+                                             storyhost::Json&) { state.comfyReady = comfyReady; },
+                       .probed = probe})
     {
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", turns);
-            h.host().state().comfyReady = comfyReady;
-        }
-        if (probe)
-            finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        if (!store().story())
-            qFatal("The story did not open.");
         window->resize(640, 900);
-        h.host().clearRequests();
     }
-    StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
     // Runs `change` on the host's state under its lock.
     template <class F> void onHost(F&& change)

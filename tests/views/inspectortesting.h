@@ -6,6 +6,7 @@
 #include "demoinspector.h"
 #include "hoststate.h"
 #include "pendingtask.h"
+#include "openedstory.h"
 #include "storeharness.h"
 #include "stories.h"
 
@@ -20,31 +21,18 @@ inline const std::string castRoute = "/v1/stories/:id/cast";
 
 using testsupport::finish;
 
-struct Opened {
-    testsupport::StoreHarness h;
-    std::string id;
-
+struct Opened : testsupport::OpenedStory {
     // "s1" holding `memory`, or the inspector's demo story when `demo`.
     explicit Opened(const QString& memory = QString(), bool demo = false)
+        : OpenedStory(demo ? Options{.seed = [](storyhost::HostState& state) {
+                                 storyhost::seedInspectorDemo(state);
+                                 return std::string(storyhost::kInspectorDemoID);
+                             }}
+                           : Options{.shape = [memory](storyhost::HostState& state, storyhost::Json&) {
+                                 state.memories["s1"] = memory.toStdString();
+                             }})
     {
-        {
-            auto guard = h.host().lock();
-            if (demo) {
-                storyhost::seedInspectorDemo(h.host().state());
-                id = storyhost::kInspectorDemoID;
-            } else {
-                storyhost::seedStory(h.host().state(), "s1", 2);
-                h.host().state().memories["s1"] = memory.toStdString();
-                id = "s1";
-            }
-        }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QString::fromStdString(id)));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
     }
-    StoryStore& store() { return h.store(); }
     void setHostMemory(const QString& memory)
     {
         auto guard = h.host().lock();

@@ -7,6 +7,7 @@
 #include "developertools.h"
 #include "hoststate.h"
 #include "pendingtask.h"
+#include "openedstory.h"
 #include "storeharness.h"
 #include "stories.h"
 
@@ -21,28 +22,17 @@ inline const std::string settingsRoute = "/v1/stories/:id/settings";
 
 using testsupport::finish;
 
-using Shape = std::function<void(storyhost::HostState&, storyhost::Json& story)>;
+using Shape = testsupport::OpenedStory::Shape;
 
-struct Opened {
-    testsupport::StoreHarness h;
+struct Opened : testsupport::OpenedStory {
     DeveloperTools developer{h.settings()};
 
-    explicit Opened(const Shape& shape = {})
+    // `probed`: the connection is probed first, as the app does at start;
+    // without, it stays idle while the story opens.
+    explicit Opened(const Shape& shape = {}, bool probed = true)
+        : OpenedStory({.shape = shape, .probed = probed})
     {
-        {
-            auto guard = h.host().lock();
-            storyhost::Json& story = storyhost::seedStory(h.host().state(), "s1", 2);
-            if (shape)
-                shape(h.host().state(), story);
-        }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
     }
-    StoryStore& store() { return h.store(); }
-    const Domain::Story& story() { return *store().story(); }
     // The bodies of the settings changes the host received, in order.
     QList<storyhost::Json> sent()
     {

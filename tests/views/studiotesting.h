@@ -5,6 +5,7 @@
 // the test fills, and the studio sheet once prepared.
 
 #include "drafting/bundledlibrary.h"
+#include "windowtesting.h"
 #include "drafting/draftstore.h"
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
@@ -102,7 +103,7 @@ struct Studio {
     template <class T = QWidget> T* find(const QString& name) const
     {
         makeMoreOptions();
-        return view->findChild<T*>(name);
+        return testsupport::control<T>(view.get(), name);
     }
     EmberButton* button(const QString& name) const { return find<EmberButton>(name); }
     SelectChip* chip(const QString& name) const { return find<SelectChip>(name); }

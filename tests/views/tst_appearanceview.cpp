@@ -1,4 +1,5 @@
 #include "settings/appearanceview.h"
+#include "windowtesting.h"
 #include "jsonsettings.h"
 #include "theme.h"
 
@@ -36,7 +37,7 @@ class TestAppearanceView : public QObject {
     template <typename T>
     static T* find(QWidget* root, const QString& id)
     {
-        return root->findChild<T*>(id);
+        return testsupport::control<T>(root, id);
     }
     static QWidget* lastDot(QWidget* root)
     {

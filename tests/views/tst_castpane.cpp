@@ -3,6 +3,7 @@
 // removed, the automatic-portraits switch and the cast editor.
 
 #include "cast/autoportraitsrow.h"
+#include "windowtesting.h"
 #include "cast/castcards.h"
 #include "cast/casteditorview.h"
 #include "common/changedelsewhere.h"
@@ -68,7 +69,7 @@ struct CastScreen {
     }
     StoryStore& store() { return h.store(); }
     CastPane* pane() { return view->findChild<CastPane*>(); }
-    template <class T = QWidget> T* find(const QString& name) { return view->findChild<T*>(name); }
+    template <class T = QWidget> T* find(const QString& name) { return testsupport::control<T>(view.get(), name); }
     void adopt()
     {
         view->setStory(*store().story());

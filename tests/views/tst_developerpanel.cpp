@@ -4,7 +4,6 @@
 // the stand-in host: newest turn first, an open turn that stays open, the
 // quality chips, the in-flight section and the notices.
 
-#include "../store/storeinternals.h"
 #include "disclosure.h"
 #include "inklabel.h"
 #include "selectchip.h"
@@ -255,7 +254,10 @@ void TestDeveloperPanel::inFlightPairs()
 
 void TestDeveloperPanel::panelOnTheHost()
 {
-    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["quality"] = "immersive"; });
+    Opened o([](storyhost::HostState& state, Json& story) {
+        story["settings"]["quality"] = "immersive";
+        state.extraFrameKinds = {"sparkle"};
+    });
     bool hidden = false;
     DeveloperSection panel(o.store(), o.story(), [&hidden] { hidden = true; });
     panel.show();
@@ -282,16 +284,16 @@ void TestDeveloperPanel::panelOnTheHost()
     QVERIFY(latest->disclosure()->summary()->startsWith(QStringLiteral("10,000 out")));
     QVERIFY(latest->findChild<QWidget*>(QStringLiteral("developer.variant.variant_2_2")));
 
-    // The in-flight section comes and goes with the passage being written.
+    // The in-flight section comes and goes with the passage being written,
+    // whose stream brings a frame of a kind this version does not read.
     QVERIFY(!panel.inFlight()->isVisibleTo(&panel));
-    StoreInternals::setGeneration(
-        o.store(), TurnGeneration(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go.")), 3));
+    auto passage = o.h.host().hold("POST", "/v1/stories/:id/turns");
+    o.store().send(Domain::ActionMode::act, QStringLiteral("Go."));
+    QTRY_COMPARE(passage->arrived(), 1);
     QVERIFY(panel.inFlight()->isVisibleTo(&panel));
-    HostAPI::StreamEvent unknown;
-    unknown.type = QStringLiteral("sparkle");
-    StoreInternals::consume(o.store(), unknown);
-    QVERIFY(!panel.findChild<InkLabel*>(QStringLiteral("developer.notices.empty"))->isVisibleTo(&panel));
-    StoreInternals::setGeneration(o.store(), std::nullopt);
+    passage->release();
+    QTRY_VERIFY(!panel.findChild<InkLabel*>(QStringLiteral("developer.notices.empty"))->isVisibleTo(&panel));
+    QTRY_VERIFY(!o.store().generation());
     QVERIFY(!panel.inFlight()->isVisibleTo(&panel));
 
     // The quality chips send only the quality, the one on too, and wait while busy.

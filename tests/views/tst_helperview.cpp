@@ -1,4 +1,6 @@
 #include "disclosure.h"
+#include "openedstory.h"
+#include "windowtesting.h"
 #include "emberbutton.h"
 #include "faults.h"
 #include "helper/helperexchangeview.h"
@@ -63,20 +65,14 @@ HelperExchange exchange(QStringList steps, Activity activity, QString answer, Ou
 }
 
 // Story "s1" of three passages open on the stand-in host, and the helper sheet for it.
-struct Sheet {
-    testsupport::StoreHarness h;
+struct Sheet : testsupport::OpenedStory {
     std::unique_ptr<HelperView> view;
 
     explicit Sheet(bool show = true)
+        : OpenedStory({.turns = 3, .shape = [](storyhost::HostState& state, storyhost::Json&) {
+                           storyhost::seedStory(state, "s2", 1);
+                       }})
     {
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", 3);
-            storyhost::seedStory(h.host().state(), "s2", 1);
-        }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        h.host().clearRequests();
         view = std::make_unique<HelperView>(store(), *store().story());
         view->resize(520, 420);
         if (show) {
@@ -84,11 +80,10 @@ struct Sheet {
             QTRY_VERIFY(!helper().isLoading());
         }
     }
-    StoryStore& store() { return h.store(); }
     StoryHelper& helper() { return h.store().helper(); }
     template <class T = QWidget> T* find(const QString& name) const
     {
-        return view->findChild<T*>(name);
+        return testsupport::control<T>(view.get(), name);
     }
     EmberButton* button(const QString& name) const { return find<EmberButton>(name); }
     int count(const char* method, const std::string& pattern)

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "windowtesting.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "faults.h"
@@ -101,7 +102,7 @@ struct Sidebar {
     template <class T>
     T* find(const QString& name) const
     {
-        return view->findChild<T*>(name);
+        return testsupport::control<T>(view.get(), name);
     }
 
     QModelIndex indexOf(const QString& id) const

@@ -3,6 +3,7 @@
 // on closing, and the fixed texts it shows.
 
 #include "account/playermemoryview.h"
+#include "windowtesting.h"
 #include "common/changedelsewhere.h"
 #include "emberbutton.h"
 #include "faults.h"
@@ -51,7 +52,7 @@ struct Editor {
         }
     }
     ~Editor() { delete dialog; }
-    template <class T = QWidget> T* find(const QString& name) { return dialog->findChild<T*>(name); }
+    template <class T = QWidget> T* find(const QString& name) { return testsupport::control<T>(dialog.data(), name); }
     bool shows(const QString& name) { return find(name) && find(name)->isVisibleTo(dialog); }
     void click(const QString& name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
     void type(const QString& field, const QString& text)

@@ -1,4 +1,5 @@
 #include "emberbutton.h"
+#include "windowtesting.h"
 #include "faults.h"
 #include "hoststate.h"
 #include "inkfield.h"
@@ -49,7 +50,7 @@ struct Screen {
     template <class T>
     T* find(const QString& name) const
     {
-        return view->findChild<T*>(name);
+        return testsupport::control<T>(view.get(), name);
     }
     // The fields' entries carry their identifiers.
     QLineEdit* email() const { return find<QLineEdit>("signin.email"); }

@@ -1,4 +1,5 @@
 #include "disclosure.h"
+#include "windowtesting.h"
 #include "faults.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
@@ -91,7 +92,7 @@ void serve(StoreHarness& h, Json catalog)
 
 template <class W> W* find(QWidget* root, const QString& name)
 {
-    return root->findChild<W*>(name);
+    return testsupport::control<W>(root, name);
 }
 
 // A page of the harness's store, shown at a width, its first load done.

@@ -4,7 +4,8 @@
 // what a change in flight disables, the colophon and its toast on virtual
 // time, the coalesced passage length, and the voices section.
 
-#include "../store/storeinternals.h"
+#include "faults.h"
+#include "windowtesting.h"
 #include "inklabel.h"
 #include "media/narrator.h"
 #include "notice.h"
@@ -49,22 +50,36 @@ HostAPI::WriterProfile writer(const QString& id)
     return {.id = id, .name = id.toUpper(), .style = QStringLiteral("Plain"), .description = QStringLiteral("Plainly.")};
 }
 
-Store::Connection readyWith(int writers, bool comfy)
+// The stand-in host's health: `writers` writers and the picture service as `comfy` says.
+void offerWriters(storyhost::HostState& state, int writers, bool comfy)
 {
-    HostAPI::HealthResponse health;
-    health.status = QStringLiteral("ok");
-    health.comfyReady = comfy;
-    for (int i = 0; i < writers; ++i)
-        health.writers.append(writer(i == 0 ? QStringLiteral("current") : QStringLiteral("quill")));
-    return Store::Connection::ready(health);
+    state.comfyReady = comfy;
+    state.writers = storyhost::Json::array();
+    for (int i = 0; i < writers; ++i) {
+        const HostAPI::WriterProfile profile = writer(i == 0 ? QStringLiteral("current") : QStringLiteral("quill"));
+        state.writers.push_back(Json{{"id", profile.id.toStdString()},
+                                     {"name", profile.name.toStdString()},
+                                     {"style", profile.style.toStdString()},
+                                     {"description", profile.description.toStdString()}});
+    }
+}
+
+// Probes until the stand-in host, which no longer answers, is given up.
+void loseHost(Opened& o)
+{
+    o.h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
+    while (o.store().connection().state() != Store::Connection::State::unreachable) {
+        testsupport::Pending<bool> probing(o.store().probe({.announced = true}));
+        while (!probing.isDone()) {
+            o.h.clock().advance(1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
 }
 
 template <class W = QWidget> W* find(QWidget* root, const QString& name)
 {
-    W* found = root->findChild<W*>(name);
-    if (!found)
-        qFatal("No %s", qPrintable(name));
-    return found;
+    return testsupport::need<W>(root, name);
 }
 
 SelectChip* chipTitled(QWidget* root, const QString& title)
@@ -186,15 +201,22 @@ void TestStorySettings::sectionsFollowHostAndSwitch()
     QFETCH(int, writers);
     QFETCH(bool, comfy);
     QFETCH(bool, revealed);
-    Opened o;
+    // The connection reaches its state as in the app: through probes of the host.
+    const bool probed = Store::Connection::State(state) != Store::Connection::State::idle;
+    Opened o([&](storyhost::HostState& host, Json&) { offerWriters(host, writers, comfy); }, probed);
+    std::shared_ptr<storyhost::HeldAnswer> probe;
     switch (Store::Connection::State(state)) {
-    case Store::Connection::State::idle: StoreInternals::setConnection(o.store(), Store::Connection::idle()); break;
-    case Store::Connection::State::probing: StoreInternals::setConnection(o.store(), Store::Connection::probing()); break;
-    case Store::Connection::State::ready: StoreInternals::setConnection(o.store(), readyWith(writers, comfy)); break;
-    case Store::Connection::State::unreachable:
-        StoreInternals::setConnection(o.store(), Store::Connection::unreachable(Store::Trouble{QStringLiteral("Away"), {}}));
+    case Store::Connection::State::idle:
+    case Store::Connection::State::ready: break;
+    case Store::Connection::State::probing:
+        loseHost(o);
+        o.h.host().clearScripts();
+        probe = o.h.host().hold("GET", "/v1/health");
+        o.store().probe({.announced = true});
         break;
+    case Store::Connection::State::unreachable: loseHost(o); break;
     }
+    QCOMPARE(int(o.store().connection().state()), state);
     StorySettingsSections sections(o.store(), &o.developer, o.story());
     sections.show();
     if (revealed)
@@ -213,6 +235,8 @@ void TestStorySettings::sectionsFollowHostAndSwitch()
     expected << "colophon";
     QCOMPARE(sections.shownItems(), expected);
     QCOMPARE(sections.developerSection() != nullptr, revealed);
+    if (probe)
+        probe->release();
 }
 
 void TestStorySettings::oneFieldSends_data()

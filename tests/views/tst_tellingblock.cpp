@@ -1,4 +1,5 @@
 #include "demosettings.h"
+#include "windowtesting.h"
 #include "developertools.h"
 #include "disclosure.h"
 #include "drafting/bundledlibrary.h"
@@ -81,7 +82,7 @@ struct Telling {
         for (int i = 0; i < 5; ++i)
             developer.registerTap(h.clock().now());
     }
-    template <class T = QWidget> T* find(const QString& name) const { return block->findChild<T*>(name); }
+    template <class T = QWidget> T* find(const QString& name) const { return testsupport::control<T>(block.get(), name); }
     int asked() { return h.host().count("GET", capabilitiesRoute); }
     // Lets the block act on what just happened and any ask it made end.
     void settle()

@@ -3,6 +3,7 @@
 #include "clockpause.h"
 #include "signalwait.h"
 #include "common/activationwatch.h"
+#include "common/hostcall.h"
 #include "storystore.h"
 #include "trouble.h"
 
@@ -17,13 +18,10 @@ constexpr qint64 kConfirmationPauseMs = 2000;
 // The plans on offer; any failure is no plans, and nothing is said.
 QCoro::Task<QList<AccountBilling::Plan>> loadPlans(StoryClient client, CancelToken cancel)
 {
-    try {
-        auto answer = co_await client.send<AccountBilling::Plans>(client.sessionRequest("GET", QStringLiteral("plans")),
-                                                                  std::move(cancel));
-        co_return std::move(answer.plans);
-    } catch (...) {
-        co_return QList<AccountBilling::Plan>{};
-    }
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<AccountBilling::Plans>> answerCall = runHostCall(HostCall::Ticket(), client.plans(std::move(cancel)));
+    std::optional<AccountBilling::Plans> answer = co_await std::move(answerCall);
+    co_return answer ? std::move(answer->plans) : QList<AccountBilling::Plan>{};
 }
 
 QCoro::Task<AppUpdate::State> runCheck(AppUpdate::Fetch fetch, qint64 build, QUrl site)
@@ -36,17 +34,6 @@ QCoro::Task<> adopt(QPointer<StoryStore> store, QString key)
 {
     if (store)
         co_await store->use(std::move(key));
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RequestCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -146,28 +133,25 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
     m_readingAccount = key;
     const StoryClient client = publicClient();
     const quint64 session = m_session;
-    try {
-        auto status = co_await client.send<AccountBilling::Status>(client.sessionRequest("GET", QStringLiteral("account")),
-                                                                   std::move(cancel));
-        if (!self)
-            co_return;
-        // An answer for the account signed in before is not this one's.
-        if (session != m_session) {
-            endAccountRead(key);
-            co_return;
-        }
+    std::exception_ptr failure;
+    QCoro::Task<std::optional<AccountBilling::Status>> reading =
+        runHostCall(HostCall::Ticket(), client.account(std::move(cancel)),
+                    {.tell = [&failure](const std::exception_ptr& error) { failure = error; }});
+    std::optional<AccountBilling::Status> status = co_await std::move(reading);
+    if (!self)
+        co_return;
+    // A cancelled read says nothing, and an answer for the account signed in
+    // before is not this one's.
+    if (session != m_session || (!status && !failure)) {
+        endAccountRead(key);
+        co_return;
+    }
+    if (status) {
         m_account = std::move(status);
         m_problem.reset();
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self)
-            co_return;
-        if (isCancellation(error) || session != m_session) {
-            endAccountRead(key);
-            co_return;
-        }
+    } else {
         m_account.reset();
-        m_problem = Store::Trouble::fromError(error).message;
+        m_problem = troubleText(failure);
     }
     endAccountRead(key);
     emit changed();
@@ -212,32 +196,32 @@ QCoro::Task<> AccountBackend::openBillingPage(QString working,
     emit changed();
     const StoryClient client = publicClient();
     const LinkOpener open = m_services.openUrl;
-    try {
-        // Only a destination the client trusted comes back from here.
-        QCoro::Task<QUrl> asked = destination(client);
-        const QUrl url = co_await std::move(asked);
-        bool opened = false;
-        if (open) {
-            QCoro::Task<bool> opening = open(url);
-            opened = co_await std::move(opening);
-        }
-        if (!self)
-            co_return;
+    std::exception_ptr failure;
+    const auto keep = [&failure](const std::exception_ptr& error) { failure = error; };
+    // Only a destination the client trusted comes back from here.
+    QCoro::Task<std::optional<QUrl>> asking = runHostCall(HostCall::Ticket(), destination(client), {.tell = keep});
+    const std::optional<QUrl> url = co_await std::move(asking);
+    std::optional<bool> opened;
+    if (url && open) {
+        QCoro::Task<std::optional<bool>> opening = runHostCall(HostCall::Ticket(), open(*url), {.tell = keep});
+        opened = co_await std::move(opening);
+    } else if (url) {
+        opened = false;
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_problem = troubleText(failure);
+    } else if (opened) {
         // Only a browser that took the page has the reader's attention.
-        if (opened) {
+        if (*opened) {
             m_note = BillingNote::waitingForBrowser;
         } else {
-            m_unopened = url;
+            m_unopened = *url;
             // An earlier page the browser did take is not what the reader waits on now.
             if (m_note == BillingNote::waitingForBrowser)
                 m_note.reset();
         }
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self)
-            co_return;
-        if (!isCancellation(error))
-            m_problem = Store::Trouble::fromError(error).message;
     }
     m_workingPlan.reset();
     emit changed();

@@ -1,5 +1,6 @@
 #include "account/playermemoryview.h"
 #include "common/changedelsewhere.h"
+#include "common/hostcall.h"
 
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
@@ -259,22 +260,18 @@ QCoro::Task<> PlayerMemoryView::load()
     setBusy(true);
     const StoryClient client = m_client;
     const CancelToken cancel = m_appearing;
-    try {
-        HostAPI::PlayerMemoryRecord record = co_await client.playerMemory(cancel);
-        if (!self)
-            co_return;
-        if (cancel.isCancelled())
-            throw RequestCancelled();
-        self->adopt(record);
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> recordCall = runHostCall(HostCall::Ticket::of(self), client.playerMemory(cancel),
+                             {.tell = [self](const std::exception_ptr&) { self->m_problem = kLoadFailed; }});
+    const std::optional<HostAPI::PlayerMemoryRecord> record = co_await std::move(recordCall);
+    if (!self)
+        co_return;
+    // Closing the editor cancels its read; that shows nothing.
+    if (record && !cancel.isCancelled()) {
+        self->adopt(*record);
         self->m_loaded = true;
-    } catch (const RequestCancelled&) {
-        // Closing the editor cancels its read; that shows nothing.
-    } catch (...) {
-        if (self)
-            self->m_problem = kLoadFailed;
     }
-    if (self)
-        self->setBusy(false);
+    self->setBusy(false);
 }
 
 QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
@@ -288,22 +285,23 @@ QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
     HostAPI::PlayerMemoryRecord body = m_saved;
     body.enabled = enabled;
     const StoryClient client = m_client;
-    try {
-        const HostAPI::PlayerMemoryRecord answer = co_await client.savePlayerMemory(body, false);
-        if (!self)
-            co_return;
-        self->m_saved = answer;
-        self->m_memory.enabled = answer.enabled;
-        self->m_memory.revision = answer.revision;
-        self->m_message = enabled ? QStringLiteral("Preference memory is on.") : QStringLiteral("Preference memory is off.");
-    } catch (...) {
-        if (self)
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(
+        HostCall::Ticket::of(self), client.savePlayerMemory(body, false), {.tell = [self](const std::exception_ptr&) {
             self->m_problem = QStringLiteral("Could not change the switch. Preference memory is still ")
                               + (self->m_saved.enabled ? QStringLiteral("on") : QStringLiteral("off"))
                               + QStringLiteral(". Reload and try again.");
+        }});
+    const std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
+    if (!self)
+        co_return;
+    if (answer) {
+        self->m_saved = *answer;
+        self->m_memory.enabled = answer->enabled;
+        self->m_memory.revision = answer->revision;
+        self->m_message = enabled ? QStringLiteral("Preference memory is on.") : QStringLiteral("Preference memory is off.");
     }
-    if (self)
-        self->setBusy(false);
+    self->setBusy(false);
 }
 
 QCoro::Task<> PlayerMemoryView::save(bool clear)
@@ -324,11 +322,9 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     if (!clear) {
         // The memory as the host holds it now: another window may have saved
         // it since this one read it, and that is never saved over unseen.
-        std::optional<HostAPI::PlayerMemoryRecord> now;
-        try {
-            now = co_await client.playerMemory();
-        } catch (...) {
-        }
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall = runHostCall(HostCall::Ticket(), client.playerMemory());
+        const std::optional<HostAPI::PlayerMemoryRecord> now = co_await std::move(nowCall);
         if (!self)
             co_return;
         if (now) {
@@ -359,19 +355,18 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
             draft.revision = now->revision;
         }
     }
-    try {
-        const HostAPI::PlayerMemoryRecord answer = co_await client.savePlayerMemory(draft, clear);
-        if (!self)
-            co_return;
-        self->adopt(answer);
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(HostCall::Ticket::of(self), client.savePlayerMemory(draft, clear),
+                             {.tell = [self](const std::exception_ptr&) { self->m_problem = kSaveFailed; }});
+    const std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
+    if (!self)
+        co_return;
+    if (answer) {
+        self->adopt(*answer);
         self->m_theirs->setOther(std::nullopt);
         self->m_message = clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved.");
-    } catch (...) {
-        if (self)
-            self->m_problem = kSaveFailed;
     }
-    if (self)
-        self->setBusy(false);
+    self->setBusy(false);
 }
 
 void PlayerMemoryView::setBusy(bool busy)

@@ -4,6 +4,7 @@
 #include "surfacefill.h"
 #include "cast/castrules.h"
 #include "common/changedelsewhere.h"
+#include "common/hostcall.h"
 #include "common/plainmessagebox.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
@@ -352,12 +353,13 @@ QCoro::Task<> CastEditorView::send()
     // The story as the host holds it now: the member may have been changed
     // in another window since this editor opened.
     std::optional<Domain::Story> now;
-    try {
-        const StoryClient client(store->endpoint(), store->accessKey());
-        const HostAPI::TurnPageResponse page = co_await client.storyPage(m_storyID);
-        now = page.story;
-    } catch (...) {
-    }
+    const StoryClient client(store->endpoint(), store->accessKey());
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
+        runHostCall(HostCall::Ticket(), client.storyPage(m_storyID));
+    const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
+    if (page)
+        now = page->story;
     if (!self || !store)
         co_return;
     m_checking = false;

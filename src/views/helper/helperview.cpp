@@ -2,6 +2,7 @@
 
 #include "changenotreread.h"
 #include "clockpause.h"
+#include "common/hostcall.h"
 #include "common/plainmessagebox.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -378,14 +379,12 @@ QCoro::Task<> HelperView::startOver(QPointer<HelperView> self, QPointer<StorySto
     }
     if (!store)
         co_return;
-    try {
-        co_await store->startHelperOver();
-    } catch (...) {
-        if (self) {
-            self->m_startOverProblem = clearFailed;
-            self->syncComposer();
-        }
-    }
+    QCoro::Task<bool> clearing =
+        runHostCall(HostCall::Ticket::of(self), store->startHelperOver(), {.tell = [self](const std::exception_ptr&) {
+                        self->m_startOverProblem = clearFailed;
+                        self->syncComposer();
+                    }});
+    co_await std::move(clearing);
 }
 
 QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<StoryStore> store,
@@ -397,22 +396,21 @@ QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<Sto
     }
     if (!store)
         co_return;
-    bool erased = false;
-    bool reread = true;
     std::exception_ptr failure;
-    try {
-        // Named first: GCC mishandles a temporary function object inside a co_await.
-        StoryStore::ReaderChange change = [proposal](StoryClient client, Domain::Story open) {
-            return eraseProposed(std::move(client), std::move(open), proposal);
-        };
-        co_await store->changeReader(std::move(change));
-        erased = true;
-    } catch (const ChangeNotReread&) {
+    // Named first: GCC mishandles a temporary function object inside a co_await.
+    StoryStore::ReaderChange change = [proposal](StoryClient client, Domain::Story open) {
+        return eraseProposed(std::move(client), std::move(open), proposal);
+    };
+    // Refused access is reported last, once the card has been told.
+    QCoro::Task<bool> changing = runHostCall(HostCall::Ticket(), store->changeReader(std::move(change)),
+                                             {.tell = [&failure](const std::exception_ptr& error) { failure = error; }});
+    bool erased = co_await std::move(changing);
+    bool reread = true;
+    if (failure && holds<ChangeNotReread>(failure)) {
         // The host removed the passage; only reading the story back failed.
         erased = true;
         reread = false;
-    } catch (...) {
-        failure = std::current_exception();
+        failure = nullptr;
     }
     if (erased && store)
         store->helper().removalCompleted();

@@ -1,5 +1,6 @@
 #include "inspector/memorydocumenteditor.h"
 
+#include "common/hostcall.h"
 #include "common/plainmessagebox.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
@@ -341,22 +342,18 @@ QCoro::Task<> MemoryDocumentEditor::refreshMemory(QPointer<MemoryDocumentEditor>
     self->refresh();
     const StoryClient client(self->m_store.endpoint(), self->m_store.accessKey());
     const QString storyID = self->m_storyID;
-    std::optional<HostAPI::StoryMemoryResponse> answer;
-    QString failure;
-    try {
-        answer = co_await client.memory(storyID);
-    } catch (const StoryClientError& error) {
-        failure = error.errorDescription();
-    } catch (const std::exception&) {
-        failure = QStringLiteral("The memory could not be read. Your edits are still here.");
-    }
-    if (!self)
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
+        HostCall::Ticket::of(self), client.memory(storyID), {.tell = [self](const std::exception_ptr& error) {
+            self->m_refreshing = false;
+            self->setTrouble(
+                clientErrorText(error, QStringLiteral("The memory could not be read. Your edits are still here.")),
+                true);
+        }});
+    std::optional<HostAPI::StoryMemoryResponse> answer = co_await std::move(answerCall);
+    if (!answer)
         co_return;
     self->m_refreshing = false;
-    if (!answer) {
-        self->setTrouble(failure, true);
-        co_return;
-    }
     self->m_edit = rebased(self->m_edit, std::move(*answer));
     self->m_conflict = false;
     // The copy goes with the memory the text will now be saved over.
@@ -374,29 +371,27 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     const QString document = MemoryDocumentEditor::document(edit, self->draft());
     StoryStore* store = &self->m_store;
     const StoryClient client(store->endpoint(), store->accessKey());
-    std::optional<HostAPI::StoryMemoryResponse> answer;
+    const HostCall::Ticket ticket = HostCall::Ticket::of(self);
     QString failure;
     bool conflict = false;
-    try {
-        answer = co_await client.updateMemory(storyID, document, edit.snapshot.revision);
-    } catch (const StoryClientError& error) {
-        failure = error.errorDescription();
-        // The memory changed since it was read: saving over it would lose what changed.
-        conflict = error.isHost() && error.status() == 409;
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Your memory could not be saved. Your edits are still here.");
-    }
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
+        ticket, client.updateMemory(storyID, document, edit.snapshot.revision),
+        {.tell = [&failure, &conflict](const std::exception_ptr& error) {
+            failure = clientErrorText(error, QStringLiteral("Your memory could not be saved. Your edits are still here."));
+            // The memory changed since it was read: saving over it would lose what changed.
+            conflict = hostStatus(error) == 409;
+        }});
+    std::optional<HostAPI::StoryMemoryResponse> answer = co_await std::move(answerCall);
     if (!self)
         co_return;
     if (!answer) {
         // The host may have taken the save and lost its answer (a refusal
         // then follows a second try, the change being the reader's own): the
         // memory read again tells, and holding the reader's text, it is saved.
-        std::optional<HostAPI::StoryMemoryResponse> now;
-        try {
-            now = co_await client.memory(storyID);
-        } catch (...) {
-        }
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> nowCall = runHostCall(ticket, client.memory(storyID));
+        std::optional<HostAPI::StoryMemoryResponse> now = co_await std::move(nowCall);
         if (!self)
             co_return;
         if (now && now->memory == document)

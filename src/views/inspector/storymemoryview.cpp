@@ -61,10 +61,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     redraw();
 }
 
-StoryMemoryView::~StoryMemoryView()
-{
-    m_keyedRead.cancel();
-}
+StoryMemoryView::~StoryMemoryView() = default;
 
 void StoryMemoryView::showEvent(QShowEvent* event)
 {
@@ -94,41 +91,27 @@ void StoryMemoryView::reload()
 
 void StoryMemoryView::startRead(bool keyed)
 {
-    const quint64 epoch = ++m_epoch;
-    CancelToken cancel;
-    if (keyed) {
-        m_keyedRead.cancel();
-        m_keyedRead = cancel;
-    }
-    read(QPointer<StoryMemoryView>(this), StoryClient(m_store.endpoint(), m_store.accessKey()),
-         m_story.id, epoch, cancel);
+    read(keyed ? m_read.restart() : m_read.restartUncancelled());
 }
 
-QCoro::Task<> StoryMemoryView::read(QPointer<StoryMemoryView> self, StoryClient client,
-                                    QString storyID, quint64 epoch, CancelToken cancel)
+QCoro::Task<> StoryMemoryView::read(HostCall::Ticket ticket)
 {
-    std::optional<HostAPI::StoryMemoryResponse> answer;
-    std::optional<QString> trouble;
-    try {
-        answer = co_await client.memory(storyID, cancel);
-    } catch (const RequestCancelled&) {
+    const StoryClient client(m_store.endpoint(), m_store.accessKey());
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
+        ticket, client.memory(m_story.id, ticket.cancel()), {.tell = [this](const std::exception_ptr& error) {
+            m_trouble = clientErrorText(
+                error, QStringLiteral("The memory could not be read. Your story is as you left it."));
+            redraw();
+            emit shownChanged();
+        }});
+    std::optional<HostAPI::StoryMemoryResponse> answer = co_await std::move(answerCall);
+    if (!answer)
         co_return;
-    } catch (const StoryClientError& error) {
-        trouble = error.errorDescription();
-    } catch (const std::exception&) {
-        trouble = QStringLiteral("The memory could not be read. Your story is as you left it.");
-    }
-    // Only the newest read started may change what is shown.
-    if (!self || self->m_epoch != epoch)
-        co_return;
-    if (answer) {
-        self->m_memory = std::move(answer);
-        self->m_trouble.reset();
-    } else {
-        self->m_trouble = std::move(trouble);
-    }
-    self->redraw();
-    emit self->shownChanged();
+    m_memory = std::move(answer);
+    m_trouble.reset();
+    redraw();
+    emit shownChanged();
 }
 
 void StoryMemoryView::adopt(HostAPI::StoryMemoryResponse memory)

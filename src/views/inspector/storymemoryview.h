@@ -8,7 +8,7 @@
 // newest read started may change what is shown, so an older read finishing
 // late never wins.
 
-#include "canceltoken.h"
+#include "common/hostcall.h"
 #include "helperthread.h"
 #include "inspector/memoryedit.h"
 #include "story.h"
@@ -62,8 +62,7 @@ protected:
 
 private:
     void startRead(bool keyed);
-    static QCoro::Task<> read(QPointer<StoryMemoryView> self, StoryClient client, QString storyID,
-                              quint64 epoch, CancelToken cancel);
+    QCoro::Task<> read(HostCall::Ticket ticket);
     void redraw();
     // `saved`: the editor saved, and its answer was adopted.
     void editorClosed(bool saved);
@@ -75,8 +74,10 @@ private:
     QPointer<MemoryDocumentEditor> m_editor;
     bool m_started = false;
     QString m_readKey;
-    quint64 m_epoch = 0;
-    CancelToken m_keyedRead;
+    // Only the newest read started may change what is shown. A read for a
+    // new story or revision cancels the one of that kind before; a reload
+    // runs to its end.
+    HostCall m_read;
     EmberButton* m_editAll = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyColumn = nullptr;

@@ -1,6 +1,7 @@
 #include "inspector/storynoteseditor.h"
 
 #include "common/changedelsewhere.h"
+#include "common/hostcall.h"
 #include "disclosure.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
@@ -185,13 +186,13 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     // The notes the story holds now: another window may have changed them
     // since this sheet opened, and its text is never saved over unseen.
     std::optional<QString> now;
-    try {
-        const StoryClient client(store->endpoint(), store->accessKey());
-        const HostAPI::TurnPageResponse page = co_await client.storyPage(storyID);
-        if (page.story)
-            now = page.story->seed.direction;
-    } catch (...) {
-    }
+    const StoryClient client(store->endpoint(), store->accessKey());
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
+        runHostCall(HostCall::Ticket(), client.storyPage(storyID));
+    const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
+    if (page && page->story)
+        now = page->story->seed.direction;
     if (!self)
         co_return;
     self->m_checking = false;

@@ -92,7 +92,7 @@ PathPreviewPage::PathPreviewPage(Args args, QWidget* parent)
 
 PathPreviewPage::~PathPreviewPage()
 {
-    m_cancel.cancel();
+    m_load.cancel();
 }
 
 QString PathPreviewPage::navigationTitle() const
@@ -371,29 +371,21 @@ QCoro::Task<> PathPreviewPage::load()
 {
     if (!m_args.node.available)
         co_return;
-    QPointer<PathPreviewPage> self(this);
-    m_cancel.cancel();
-    m_cancel = CancelToken();
-    const CancelToken token = m_cancel;
-    const int run = ++m_runs;
+    const HostCall::Ticket ticket = m_load.restart();
     m_trouble.clear();
     render();
     StoryStore& store = *m_args.store;
     const StoryClient client(store.endpoint(), store.accessKey(), store.timing());
-    try {
-        HostAPI::PathPreview answer = co_await client.pathPreview(m_args.node.id, token);
-        // Only the newest run of a page that is still there writes anything.
-        if (!self || run != m_runs || token.isCancelled())
-            co_return;
-        m_preview = std::move(answer);
-        render();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self || run != m_runs || token.isCancelled())
-            co_return;
-        m_trouble = PathPreviewText::loadTrouble();
-        render();
-        if (refusesAccess(error))
-            store.report(error); // may end the session and close the sheet: nothing after it
-    }
+    // Only the newest run of a page that is still there writes anything.
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::PathPreview>> answerCall = runHostCall(ticket, client.pathPreview(m_args.node.id, ticket.cancel()),
+                             {.store = &store, .tell = [this](const std::exception_ptr&) {
+                                  m_trouble = PathPreviewText::loadTrouble();
+                                  render();
+                              }});
+    std::optional<HostAPI::PathPreview> answer = co_await std::move(answerCall);
+    if (!answer)
+        co_return;
+    m_preview = std::move(*answer);
+    render();
 }

@@ -7,7 +7,7 @@
 // loads one preview from the host and hands opening, closing and choosing an
 // ancestor back to its presenter.
 
-#include "canceltoken.h"
+#include "common/hostcall.h"
 #include "pathcontracts.h"
 
 #include <QCoroTask>
@@ -62,8 +62,8 @@ private:
     Args m_args;
     std::optional<HostAPI::PathPreview> m_preview;
     QString m_trouble;
-    int m_runs = 0;
-    CancelToken m_cancel;
+    // The preview read in flight.
+    HostCall m_load;
     QLabel* m_title = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;

@@ -38,11 +38,6 @@ QString loadTrouble()
     return QStringLiteral("Paths couldn’t be loaded. Nothing has changed.");
 }
 
-QStringList catalogPath()
-{
-    return {QStringLiteral("paths")};
-}
-
 QString familyLabel(const Domain::PathFamily& family)
 {
     // An untitled story reads as it does in every other list.
@@ -79,7 +74,7 @@ StoryPathsPage::StoryPathsPage(StoryStore& store, std::optional<QString> focusSt
 
 StoryPathsPage::~StoryPathsPage()
 {
-    m_cancel.cancel();
+    m_load.cancel();
 }
 
 std::optional<QString> StoryPathsPage::openID() const
@@ -316,42 +311,32 @@ void StoryPathsPage::reload()
 
 QCoro::Task<> StoryPathsPage::load()
 {
-    QPointer<StoryPathsPage> self(this);
-    m_cancel.cancel();
-    m_cancel = CancelToken();
-    const CancelToken token = m_cancel;
-    const int run = ++m_runs;
+    const HostCall::Ticket ticket = m_load.restart();
     m_state.loading = true;
     m_state.trouble.clear();
     refresh();
     StoryStore& store = m_store;
     const StoryClient client(store.endpoint(), store.accessKey(), store.timing());
-    try {
-        HostAPI::PathCatalog catalog =
-            co_await client.send<HostAPI::PathCatalog>(client.get(catalogPath()), token);
-        // Only the newest run of a page still there writes anything, `loading` included.
-        if (!self || run != m_runs || token.isCancelled())
-            co_return;
-        m_state.catalog = std::move(catalog);
-        m_state.initializeFamily(focusID());
-        m_state.loading = false;
-        refresh();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self || run != m_runs || token.isCancelled())
-            co_return;
-        m_state.trouble = loadTrouble();
-        m_state.loading = false;
-        refresh();
-        if (refusesAccess(error))
-            store.report(error); // ending the session closes the sheet: touch nothing after
-    }
+    // Only the newest run of a page still there writes anything, `loading` included.
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::PathCatalog>> catalogCall = runHostCall(ticket, client.pathCatalog(ticket.cancel()),
+                             {.store = &store, .tell = [this](const std::exception_ptr&) {
+                                  m_state.trouble = loadTrouble();
+                                  m_state.loading = false;
+                                  refresh();
+                              }});
+    std::optional<HostAPI::PathCatalog> catalog = co_await std::move(catalogCall);
+    if (!catalog)
+        co_return;
+    m_state.catalog = std::move(*catalog);
+    m_state.initializeFamily(focusID());
+    m_state.loading = false;
+    refresh();
 }
 
 void StoryPathsPage::adopt(HostAPI::PathCatalog catalog)
 {
-    m_cancel.cancel();
-    ++m_runs;
+    m_load.cancel();
     m_state.catalog = std::move(catalog);
     m_state.initializeFamily(focusID());
     m_state.loading = false;

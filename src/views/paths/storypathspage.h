@@ -7,7 +7,7 @@
 // narrow (tree alone, rows push a preview page) below. Its state is a plain
 // PathsPageState; the widgets follow it through one refresh.
 
-#include "canceltoken.h"
+#include "common/hostcall.h"
 #include "pathspagestate.h"
 
 #include <QCoroTask>
@@ -75,8 +75,8 @@ private:
     std::function<void()> m_close;
     PathsPageState m_state;
     bool m_wide = false;
-    int m_runs = 0;
-    CancelToken m_cancel;
+    // The catalogue read in flight.
+    HostCall m_load;
     int m_seenLocate = 0;
     std::optional<QString> m_seenFocus;
     std::optional<QString> m_treeFamily;

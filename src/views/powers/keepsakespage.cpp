@@ -281,11 +281,7 @@ QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
     QCoro::Task<bool> running = runPowerTask(itemTask(itemID), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-            HostRequest request = client.request(
-                "DELETE",
-                {QStringLiteral("stories"), story.id, QStringLiteral("keepsakes"), itemID},
-                HostAPI::RevisionRequest{.revision = story.revision});
-            co_return co_await client.send<Domain::Story>(std::move(request));
+            co_return co_await client.removeKeepsake(story.id, itemID, story.revision);
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);

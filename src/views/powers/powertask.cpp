@@ -1,5 +1,7 @@
 #include "powers/powertask.h"
 
+#include "common/hostcall.h"
+
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
 
@@ -7,21 +9,18 @@ QCoro::Task<bool> runPowerTask(PowerTask task, std::function<QCoro::Task<>()> wo
 {
     if (task.busy)
         task.busy(true);
-    bool succeeded = false;
-    try {
-        // Named, so no temporary of the call lives across the wait.
-        QCoro::Task<> working = work();
-        co_await std::move(working);
-        succeeded = true;
-    } catch (...) {
-        if (task.page) {
-            const QString text = userText(std::current_exception());
-            if (task.tell)
-                task.tell(text);
-            else if (task.line)
-                task.line->setTrouble(text);
-        }
-    }
+    const auto tell = [task](const std::exception_ptr& error) {
+        if (!task.page)
+            return;
+        const QString text = userText(error);
+        if (task.tell)
+            task.tell(text);
+        else if (task.line)
+            task.line->setTrouble(text);
+    };
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<bool> working = runHostCall(HostCall::Ticket(), work(), {.tell = tell, .quietWhenCancelled = false});
+    const bool succeeded = co_await std::move(working);
     if (task.page && task.busy)
         task.busy(false);
     co_return succeeded;

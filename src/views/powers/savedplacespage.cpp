@@ -243,12 +243,7 @@ QCoro::Task<> SavedPlacesPage::restore(Domain::Savepoint point)
     return act([pointID](PowersContext context) -> QCoro::Task<> {
         StoryStore::ReaderChange change =
             [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-            HostRequest request =
-                client.request("POST",
-                               {QStringLiteral("stories"), story.id, QStringLiteral("savepoints"),
-                                pointID, QStringLiteral("restore")},
-                               HostAPI::RevisionRequest{.revision = story.revision});
-            co_return co_await client.send<Domain::Story>(std::move(request));
+            co_return co_await client.restoreSavepoint(story.id, pointID, story.revision);
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = context.store->changeReader(change);

@@ -360,10 +360,7 @@ QCoro::Task<> TabletopPage::save()
                                                       Domain::Story story) -> QCoro::Task<Domain::Story> {
             if (self)
                 *sent = self->m_game;
-            HostRequest request =
-                client.patch({QStringLiteral("stories"), story.id, QStringLiteral("game")},
-                             HostAPI::GameRequest{.revision = story.revision, .game = *sent});
-            co_return co_await client.send<Domain::Story>(std::move(request));
+            co_return co_await client.saveGame(story.id, story.revision, *sent);
         };
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);

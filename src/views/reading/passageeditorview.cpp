@@ -1,5 +1,6 @@
 #include "passageeditorview.h"
 
+#include "common/hostcall.h"
 #include "common/changedelsewhere.h"
 #include "common/plainbutton.h"
 #include "drafting/recoverycopy.h"
@@ -398,17 +399,16 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     // since this sheet opened, and its text is never saved over unseen.
     self->m_checking = true;
     self->refresh();
-    std::optional<QString> now;
-    bool read = true;
-    try {
-        now = co_await versionNow(StoryClient(store->endpoint(), store->accessKey()), store->story()->id, variantID);
-    } catch (...) {
-        read = false;
-    }
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<std::optional<QString>>> hostTextCall = runHostCall(
+        HostCall::Ticket(), versionNow(StoryClient(store->endpoint(), store->accessKey()), store->story()->id, variantID));
+    const std::optional<std::optional<QString>> hostText = co_await std::move(hostTextCall);
     if (!self || !store)
         co_return;
     self->m_checking = false;
     self->refresh();
+    const bool read = hostText.has_value();
+    const std::optional<QString> now = hostText.value_or(std::nullopt);
     if (!read) {
         self->setSaveProblem(QString::fromUtf8(saveFailure));
         co_return;

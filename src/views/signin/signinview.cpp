@@ -1,6 +1,7 @@
 #include "signin/signinview.h"
 
 #include "inklabel.h"
+#include "common/hostcall.h"
 #include "common/plainbutton.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
@@ -356,17 +357,14 @@ QCoro::Task<> SignInView::sendCode()
     const StoryClient client = m_client;
     // "Send again" in the code step sends to the address the code went to.
     const QString email = m_step == Step::code ? m_sentAddress : m_email->text();
-    std::exception_ptr failure;
-    try {
-        co_await client.requestSignInLink(email);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<SignIn::Sent>> sentCall = runHostCall(
+        HostCall::Ticket::of(self), client.requestSignInLink(email),
+        {.tell = [self](const std::exception_ptr& failure) { self->setProblem(SignIn::message(failure)); }});
+    const std::optional<SignIn::Sent> sent = co_await std::move(sentCall);
     if (!self)
         co_return;
-    if (failure) {
-        setProblem(SignIn::message(failure));
-    } else {
+    if (sent) {
         m_sentAddress = email;
         m_code->setText(QString());
         setStep(Step::code);
@@ -388,21 +386,17 @@ QCoro::Task<> SignInView::redeemCode()
     const StoryClient client = m_client;
     // The code belongs to the address it was sent to, whatever the hidden field holds.
     const QString email = m_sentAddress;
-    std::optional<SignIn::Session> session;
-    std::exception_ptr failure;
-    try {
-        session = co_await client.redeemSignInCode(email, digits);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<SignIn::Session>> sessionCall = runHostCall(
+        HostCall::Ticket::of(self), client.redeemSignInCode(email, digits),
+        {.tell = [self](const std::exception_ptr& failure) {
+            self->setWorking(false);
+            self->m_code->setText(QString());
+            self->setProblem(SignIn::message(failure));
+        }});
+    const std::optional<SignIn::Session> session = co_await std::move(sessionCall);
+    if (!self || !session)
         co_return;
-    if (failure) {
-        setWorking(false);
-        m_code->setText(QString());
-        setProblem(SignIn::message(failure));
-        co_return;
-    }
     setWorking(false);
     if (session->token && !session->token->isEmpty()) {
         const auto onSignedIn = m_args.onSignedIn;

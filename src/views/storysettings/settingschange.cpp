@@ -1,5 +1,6 @@
 #include "storysettings/settingschange.h"
 
+#include "common/hostcall.h"
 #include "storystore.h"
 
 #include <QCoroTask>
@@ -8,11 +9,9 @@ namespace {
 
 QCoro::Task<> applyDetached(StoryStore* store, HostAPI::UpdateSettingsRequest request)
 {
-    try {
-        co_await store->apply(std::move(request));
-    } catch (...) {
-        // Reported by the store; nothing more to say here.
-    }
+    // Reported by the store; nothing more to say here.
+    QCoro::Task<std::optional<bool>> applying = runHostCall(HostCall::Ticket(), store->apply(std::move(request)));
+    co_await std::move(applying);
 }
 
 } // namespace

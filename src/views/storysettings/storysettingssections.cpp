@@ -1,6 +1,7 @@
 #include "storysettings/storysettingssections.h"
 
 #include "choicegroup.h"
+#include "common/hostcall.h"
 #include "developertools.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -386,11 +387,10 @@ QCoro::Task<> sendLengths(StoryStore* store, std::shared_ptr<StorySettingsSectio
     while (next) {
         queue->lastSent = *next;
         queue->waiting.reset();
-        try {
-            co_await store->apply(one(&HostAPI::UpdateSettingsRequest::responseWords, qint64(*next)));
-        } catch (...) {
-            // Reported by the store.
-        }
+        // Reported by the store.
+        QCoro::Task<std::optional<bool>> applying =
+            runHostCall(HostCall::Ticket(), store->apply(one(&HostAPI::UpdateSettingsRequest::responseWords, qint64(*next))));
+        co_await std::move(applying);
         next.reset();
         if (queue->waiting && queue->waiting != queue->lastSent)
             next = queue->waiting;

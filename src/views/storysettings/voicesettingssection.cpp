@@ -1,5 +1,6 @@
 #include "storysettings/voicesettingssection.h"
 
+#include "common/hostcall.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "media/narration.h"
@@ -278,11 +279,9 @@ void VoiceSettingsSection::hideEvent(QHideEvent* event)
 QCoro::Task<> VoiceSettingsSection::loadVoices(QPointer<VoiceSettingsSection> self, quint64 showing)
 {
     StoryStore* store = &self->m_store;
-    try {
-        co_await store->loadVoices();
-    } catch (...) {
-        // The narrator words any failure as its trouble.
-    }
+    // The narrator words any failure as its trouble.
+    QCoro::Task<bool> loading = runHostCall(HostCall::Ticket(), store->loadVoices());
+    co_await std::move(loading);
     if (!self || self->m_showing != showing)
         co_return;
     self->refresh();
