@@ -16,7 +16,13 @@
 // own, a private D-Bus session with an unlocked keyring holding the stand-in
 // host's test key (the program reads it as it would the reader's), and the
 // stand-in host, with a library of stories, on the port this build's program
-// talks to. Run it under an X server (DISPLAY) for a real window system.
+// talks to. The programs draw on an X server of the run's own (Xvfb, on a
+// display number it picks itself), where no other run's programs come and go;
+// QUILLMERE_STARTUP_DISPLAY=shared keeps the DISPLAY the run was given (a real
+// window system). Under load a program now and then could not open its
+// window ("could not connect to display") and ended before drawing, which
+// ended the whole run: such a launch is tried again, twice at most, and
+// counted ("relaunches").
 // QUILLMERE_STARTUP_APP names another quillmere program to measure (one of an
 // earlier build of the same host address, say); QUILLMERE_STARTUP_BASELINE
 // names one launched in each round beside it, for before-and-after figures
@@ -42,6 +48,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +70,10 @@ qint64 monotonicNs()
 }
 
 // Launches `program` with the probe and waits for its report (at most 30 s).
-std::optional<Moments> launch(const std::string& program, bool waitsForRows)
+// `ended` tells whether the program ended on its own before reporting.
+std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows, bool& ended)
 {
+    ended = false;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -111,8 +120,11 @@ std::optional<Moments> launch(const std::string& program, bool waitsForRows)
             break;
         char buffer[256];
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            // The program closed its end: it ended.
+            ended = n == 0;
             break;
+        }
         text.append(buffer, size_t(n));
         size_t end;
         while ((end = text.find('\n')) != std::string::npos) {
@@ -137,6 +149,22 @@ std::optional<Moments> launch(const std::string& program, bool waitsForRows)
     if (!painted || !rows)
         return std::nullopt;
     return moments;
+}
+
+// Launches beside the measurements that ended on their own before they drew
+// (a program that could not open its window aborts at once): counted, and
+// each such launch tried again, twice at most.
+int relaunches = 0;
+
+std::optional<Moments> launch(const std::string& program, bool waitsForRows)
+{
+    for (int attempt = 0;; ++attempt) {
+        bool ended = false;
+        std::optional<Moments> moments = launchOnce(program, waitsForRows, ended);
+        if (moments || !ended || attempt == 2)
+            return moments;
+        ++relaunches;
+    }
 }
 
 double median(std::vector<double> values)
@@ -173,6 +201,7 @@ void startUp(benchmark::State& state)
         if (!baseline.empty())
             launch(baseline, true);
     }
+    relaunches = 0;
     std::vector<double> baselinePaintRatio, baselineRowsRatio;
     std::vector<double> bare, text, linked, paint, rows, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
         rowsRatio;
@@ -209,6 +238,8 @@ void startUp(benchmark::State& state)
         rowsRatio.push_back(*measured->rowsMs / bareWindow->paintMs);
         state.SetIterationTime(measured->paintMs / 1e3);
     }
+    // Launches tried again after a program ended without drawing.
+    state.counters["relaunches"] = relaunches;
     state.counters["bareMs"] = median(bare);
     state.counters["textMs"] = median(text);
     state.counters["linkedMs"] = median(linked);
@@ -261,6 +292,57 @@ int prepare(QTemporaryDir& home)
     return 0;
 }
 
+// Starts an Xvfb of the run's own, which picks a free display number and
+// names it (-displayfd), and points DISPLAY at it. Its pid, or 0 when none
+// could be started (DISPLAY is then left as it was).
+pid_t startOwnDisplay()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t server = 0;
+    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    if (spawned == 0) {
+        // The number, then a line break, once the server takes connections.
+        const qint64 deadline = monotonicNs() + 30'000'000'000;
+        while (number.find('\n') == std::string::npos) {
+            const int left = int(std::max<qint64>(0, (deadline - monotonicNs()) / 1'000'000));
+            pollfd fd{fds[0], POLLIN, 0};
+            char buffer[32];
+            ssize_t n = 0;
+            if (left == 0 || poll(&fd, 1, left) <= 0 || (n = read(fds[0], buffer, sizeof buffer)) <= 0)
+                break;
+            number.append(buffer, size_t(n));
+        }
+    }
+    close(fds[0]);
+    const size_t end = number.find('\n');
+    if (spawned != 0 || end == std::string::npos || end == 0) {
+        if (spawned == 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        return 0;
+    }
+    number.resize(end);
+    number.insert(number.begin(), ':');
+    setenv("DISPLAY", number.c_str(), 1);
+    return server;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,10 +358,24 @@ int main(int argc, char** argv)
         perror("bench_startup: dbus-run-session");
         return 1;
     }
+    pid_t display = 0;
+    if (qEnvironmentVariable("QUILLMERE_STARTUP_DISPLAY") != QStringLiteral("shared")) {
+        display = startOwnDisplay();
+        if (!display)
+            qWarning("bench_startup: no Xvfb of its own could be started; the programs use DISPLAY as given.");
+    }
+    const auto stopDisplay = [display] {
+        if (display) {
+            kill(display, SIGTERM);
+            waitpid(display, nullptr, 0);
+        }
+    };
     QCoreApplication application(argc, argv);
     QTemporaryDir home;
-    if (const int failed = prepare(home))
+    if (const int failed = prepare(home)) {
+        stopDisplay();
         return failed;
+    }
     storyhost::StoryHost host;
     {
         auto guard = host.lock();
@@ -288,10 +384,12 @@ int main(int argc, char** argv)
     }
     if (!host.start(QUrl(QStringLiteral(QUILLMERE_STARTUP_HOST_URL)).port())) {
         qWarning("bench_startup: the stand-in host could not take its port.");
+        stopDisplay();
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stopDisplay();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -163,20 +166,31 @@ struct Shown {
 };
 
 // Arguments: the editor's kind, the text's shape, and where the caret is
-// (0: at the end, 1: in the middle). One iteration is one keystroke.
+// (0: at the end, 1: in the middle). One iteration is one keystroke; a fixed
+// count of them, so each case makes and settles its editor once (left to
+// find its own count, Google Benchmark ran a case three or four times over,
+// each time making a megabyte's editor and waiting for it to settle, and the
+// forty cases did not end in one process). Beside the mean: the slowest key
+// and the yardstick, a frame.
 void keystroke(benchmark::State& state)
 {
     Shown shown(Kind(state.range(0)), textOf(Shape(state.range(1))));
     shown.moveTo(state.range(2) == 0 ? 1.0 : 0.5);
     Shown::settle();
     bool typed = false;
+    qint64 slowest = 0;
     for (auto _ : state) {
+        QElapsedTimer key;
+        key.start();
         if (!typed)
             shown.key(Qt::Key_A, QStringLiteral("a"));
         else
             shown.key(Qt::Key_Backspace, QString());
+        slowest = std::max(slowest, key.nsecsElapsed());
         typed = !typed;
     }
+    state.counters["slowestMs"] = double(slowest) / 1e6;
+    state.counters["frameMs"] = 16;
 }
 
 // Arguments: the editor's kind and the text's shape. One iteration pastes the
@@ -255,7 +269,7 @@ BENCHMARK(keystroke)
     ->Apply([](benchmark::internal::Benchmark* b) { kinds(b, true); })
     ->ArgNames({"kind", "shape", "middle"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.3);
+    ->Iterations(40);
 BENCHMARK(pasteFloor)
     ->ArgsProduct({{0, 1, 2}, {oneParagraph, paragraphs, ideographs, token}})
     ->ArgNames({"editor", "shape"})

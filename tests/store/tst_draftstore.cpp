@@ -105,6 +105,7 @@ private slots:
     void emptyScopeSharesTheCreationFolder();
     void copiesAreCompactJsonAndReadBackAfterARestart();
     void newestCopyIsAnsweredFromMemory();
+    void theSameCopySavedAgainLeavesTheFileInPlace();
     void failedDiskWriteStillReadsBackInTheRun_data();
     void failedDiskWriteStillReadsBackInTheRun();
     void encodingFailureKeepsTheEarlierCopy();
@@ -255,6 +256,33 @@ void TestDraftStore::newestCopyIsAnsweredFromMemory()
     // ...and a copy of an earlier run is read from disk every time.
     auto other = makeStore();
     QCOMPARE(other->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes), copy("outside"));
+}
+
+void TestDraftStore::theSameCopySavedAgainLeavesTheFileInPlace()
+{
+    const QString id = QStringLiteral("ID-1");
+    const QString story = QStringLiteral("s");
+    const QString path = makeStore()->copyPath(id, story, DraftEditor::composer);
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    QVERIFY(makeStore()->save(id, story, DraftEditor::composer, copy("kept")));
+    const ino_t first = inode();
+    QVERIFY(first != 0);
+    // Another run (a story opened again) saves the copy it has just read: the
+    // file is not written again, so not replaced.
+    auto store = makeStore();
+    QCOMPARE(store->read<TextCopy>(id, story, DraftEditor::composer), copy("kept"));
+    QVERIFY(store->save(id, story, DraftEditor::composer, copy("kept")));
+    QCOMPARE(inode(), first);
+    // Bytes of the same length written by someone else are no such copy: it is written.
+    writeFile(path, R"({"text":"kapt","revision":1})");
+    QVERIFY(store->save(id, story, DraftEditor::composer, copy("kept")));
+    QCOMPARE(fileBytes(path), QByteArray(R"({"text":"kept","revision":1})"));
+    // A new text is written as ever.
+    QVERIFY(store->save(id, story, DraftEditor::composer, copy("newer")));
+    QCOMPARE(makeStore()->read<TextCopy>(id, story, DraftEditor::composer), copy("newer"));
 }
 
 void TestDraftStore::failedDiskWriteStillReadsBackInTheRun_data()

@@ -225,6 +225,11 @@ bool DraftStore::saveEncoded(const QString& path, const QByteArray& bytes)
         return false;
     if (QFileInfo(path).isSymLink() && !QFile::remove(path))
         return false;
+    // The file holds these very bytes already (an editor shown again saves
+    // what it has just read): reading them costs far less than a synced
+    // write, which held the window up as a story opened.
+    if (RegularFile::read(path, {.maxBytes = bytes.size(), .followLinks = false, .exactSize = true}).bytes == bytes)
+        return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

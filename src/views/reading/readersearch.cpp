@@ -9,21 +9,45 @@
 #include "storystore.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 
 #include <QPushButton>
 
+StorySearchBar* ReaderView::searchBar() const
+{
+    // Made when first asked for: most stories are opened and read without a
+    // search, and a hidden bar would cost each opening its making.
+    if (!m_searchBar) {
+        auto* self = const_cast<ReaderView*>(this);
+        m_searchBar = new StorySearchBar(m_main);
+        m_searchBar->hide();
+        static_cast<QBoxLayout*>(m_main->layout())->insertWidget(0, m_searchBar);
+        connect(m_searchBar, &StorySearchBar::chosen, self, [self](const HostAPI::StorySearchMatch& match) {
+            self->setShowsSearch(false);
+            self->setPendingSearchMatch(match);
+        });
+        connect(m_searchBar, &StorySearchBar::closeRequested, self, [self] { self->setShowsSearch(false); });
+    }
+    return m_searchBar;
+}
+
 void ReaderView::setShowsSearch(bool shows)
 {
+    if (!shows && !m_searchBar) {
+        m_showsSearch = false;
+        return;
+    }
+    StorySearchBar* bar = searchBar();
     // Closing with the focus in the bar (a hit chosen, Escape) leaves it in
     // the reading column, not on whatever the window offers next.
-    if (!shows && m_searchBar->isAncestorOf(QApplication::focusWidget()))
+    if (!shows && bar->isAncestorOf(QApplication::focusWidget()))
         m_column->pane()->setFocus(Qt::OtherFocusReason);
     m_showsSearch = shows;
     if (shows)
-        m_searchBar->setTurns(m_column->story().turns);
-    m_searchBar->setVisible(shows);
+        bar->setTurns(m_column->story().turns);
+    bar->setVisible(shows);
     if (shows)
-        m_searchBar->begin();
+        bar->begin();
 }
 
 void ReaderView::setPendingSearchMatch(std::optional<HostAPI::StorySearchMatch> match)

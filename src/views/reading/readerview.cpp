@@ -172,9 +172,7 @@ ReaderView::ReaderView(Args args)
     auto* mainColumn = new QVBoxLayout(m_main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
-    m_searchBar = new StorySearchBar(m_main);
-    m_searchBar->hide();
-    mainColumn->addWidget(m_searchBar);
+    // The search bar stands above the column, made when the reader first searches.
     m_column = new ReadingColumn(m_store, std::move(story), m_main);
     mainColumn->addWidget(m_column, 1);
     m_dock = new QWidget(m_main);
@@ -214,11 +212,6 @@ ReaderView::ReaderView(Args args)
     connect(m_column->actions(), &PassageActions::editRequested, this,
             [this](const PassageEdit& edit) { setEditing(edit); });
     connect(m_column, &ReadingColumn::searchNavigationFinished, this, &ReaderView::searchNavigationFinished);
-    connect(m_searchBar, &StorySearchBar::chosen, this, [this](const HostAPI::StorySearchMatch& match) {
-        setShowsSearch(false);
-        setPendingSearchMatch(match);
-    });
-    connect(m_searchBar, &StorySearchBar::closeRequested, this, [this] { setShowsSearch(false); });
     connect(&m_store, &StoryStore::pendingEraseChanged, this, &ReaderView::followPendingErase);
     connect(&m_store, &StoryStore::storyChanged, this, &ReaderView::storyChanged);
     connect(&m_store, &StoryStore::imageJobsChanged, this, &ReaderView::refreshToolbar);

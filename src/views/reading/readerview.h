@@ -115,7 +115,8 @@ public:
     // Search (readersearch.cpp): the bar over the column, the hit waiting to
     // be brought into view and the alert "Passage unavailable".
     void setShowsSearch(bool shows);
-    StorySearchBar* searchBar() const { return m_searchBar; }
+    // The bar, made on first use.
+    StorySearchBar* searchBar() const;
     const std::optional<HostAPI::StorySearchMatch>& pendingSearchMatch() const { return m_pendingSearchMatch; }
     void setPendingSearchMatch(std::optional<HostAPI::StorySearchMatch> match);
     const QString& searchNavigationError() const { return m_searchNavigationError; }
@@ -175,7 +176,7 @@ private:
     std::optional<StoryTransferDocument> m_transferDocument;
     QString m_transferSaveError;
     QPointer<QMessageBox> m_transferAlert;
-    StorySearchBar* m_searchBar = nullptr;
+    mutable StorySearchBar* m_searchBar = nullptr;
     std::optional<HostAPI::StorySearchMatch> m_pendingSearchMatch;
     QString m_searchNavigationError;
     QPointer<QMessageBox> m_searchAlert;
