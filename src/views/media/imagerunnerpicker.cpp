@@ -228,7 +228,7 @@ void ImageRunnerPicker::rebuild()
             m_args.onWorkflow(QStringLiteral("auto"));
     });
     chips->addWidget(m_autoChip);
-    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_chipArea);
+    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, m_chipArea);
     workflows->add(m_autoChip);
     const QList<HostAPI::ImageWorkflowInfo> offered = m_args.capabilities.workflowsFor(m_args.provider);
     bool known = m_args.workflow == QStringLiteral("auto");
