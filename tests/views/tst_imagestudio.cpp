@@ -2,6 +2,7 @@
 // workflows; one image job row; the frequency, runner and style controls; and
 // the studio against the stand-in host.
 
+#include "emptystate.h"
 #include "imagestesting.h"
 
 #include "disclosure.h"
@@ -580,6 +581,8 @@ void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()
     QTRY_COMPARE(o.count("GET", jobsRoute), 1);
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::imageJobs));
     QVERIFY(studio->emptyState()->isVisible());
+    QCOMPARE(qobject_cast<EmptyState*>(studio->emptyState())->accessibleName(),
+             QStringLiteral("Nothing queued. Shots appear when the director asks."));
     QVERIFY(!studio->runningPill()->isVisible());
 
     o.onHost([](storyhost::HostState& state) {
