@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "kit.h"
 #include "rootview.h"
 #include "storycommands.h"
 #include "windowsize.h"
@@ -18,6 +19,8 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
     resize(openingSize);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menu.file"));
+    Kit::dressMenu(file);
     file->addAction(commands.newStory());
     // A command that cannot be chosen says why when pointed at.
     file->setToolTipsVisible(true);
@@ -37,6 +40,8 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
     connect(m_quit, &QAction::triggered, this, &MainWindow::quit);
 
     QMenu* story = menuBar()->addMenu(QStringLiteral("&Story"));
+    story->setObjectName(QStringLiteral("menu.story"));
+    Kit::dressMenu(story);
     commands.fillStoryMenu(story);
     // Shortcuts of the window itself, so they fire with every menu closed.
     addActions({commands.newStory(), commands.continueStory(), commands.rewrite(), commands.erase(),

@@ -176,11 +176,16 @@ void ChoiceGroup::refreshWidth()
     if (!m_args.oneWidth)
         return;
     int widest = 0;
+    int tallest = 0;
     const QList<SelectChip*> list = chips();
-    for (const SelectChip* chip : list)
+    for (const SelectChip* chip : list) {
         widest = qMax(widest, chip->naturalWidth());
-    for (SelectChip* chip : list)
+        tallest = qMax(tallest, chip->naturalHeight());
+    }
+    for (SelectChip* chip : list) {
         chip->setLeastWidth(widest);
+        chip->setLeastHeight(tallest);
+    }
 }
 
 void ChoiceGroup::move(QAbstractButton* from, int key)

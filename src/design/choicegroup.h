@@ -7,7 +7,8 @@
 // write to the host, so it is made only by the key or click that asks for
 // it. Each chip reads as a radio button, or as a toggle button in a group
 // where several may be on, and wears the matching mark. A group may give
-// its chips one width, its widest one's, so the set reads as one.
+// its chips one size, its widest one's width and its tallest one's height,
+// so the set reads as one.
 //
 //     auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, this);
 //     group->add(chip);
@@ -30,7 +31,7 @@ public:
     enum class Pick { one, several };
     struct Args {
         Pick pick = Pick::one;
-        bool oneWidth = false;
+        bool oneWidth = false; // one size: the widest width, the tallest height
     };
 
     explicit ChoiceGroup(Args args, QObject* parent = nullptr);

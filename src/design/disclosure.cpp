@@ -207,7 +207,7 @@ SearchField::SearchField(const QString& name, const QString& prompt, QWidget* pa
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new FieldBox(this);
-    box->setFixedHeight(32);
+    box->holdOneLine();
     outer->addWidget(box);
     auto* magnifier = new Magnifier(box);
     box->row()->addWidget(magnifier);

@@ -14,10 +14,16 @@
 FieldBox::FieldBox(QWidget* parent)
     : QWidget(parent), m_row(new QHBoxLayout(this))
 {
-    m_row->setContentsMargins(12, 0, 12, 0);
+    m_row->setContentsMargins(sideInset, 0, sideInset, 0);
     m_row->setSpacing(8);
     FocusRing::setFramesFocusWithin(this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void FieldBox::holdOneLine()
+{
+    m_row->setContentsMargins(sideInset, 0, sideInset, 0);
+    setFixedHeight(singleLineHeight);
 }
 
 void FieldBox::setOutline(AdaptiveColor outline)

@@ -11,10 +11,20 @@
 
 class QHBoxLayout;
 
+// Every field of the kit is this one box: the same edge, the same inset of
+// 12 at the sides and, holding one line, the same height as a picker.
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int singleLineHeight = 32;
+    static constexpr int sideInset = 12;
+    // Where a field's text starts: the box's inset and a line edit's own
+    // margin of 2. An editor of its own in the box keeps the same distance.
+    static constexpr int textInset = sideInset + 2;
+
     explicit FieldBox(QWidget* parent = nullptr);
+    // Holds one line: the box's one height, the line centred in it.
+    void holdOneLine();
     QHBoxLayout* row() const { return m_row; }
     void setOutline(AdaptiveColor outline);
     AdaptiveColor outline() const { return m_outline; }
@@ -24,7 +34,7 @@ protected:
 
 private:
     QHBoxLayout* m_row;
-    AdaptiveColor m_outline = Ink::hairline;
+    AdaptiveColor m_outline = Ink::hairlineLit;
 };
 
 // The placeholder over an empty text entry: the prompt in the muted colour, at

@@ -200,8 +200,7 @@ BoxedEntry::BoxedEntry(FieldBox* box, const QString& prompt, std::optional<LineR
     } else {
         m_line = new PlainLineEdit(box);
         m_entry = m_line;
-        box->row()->setContentsMargins(12, 10, 12, 10);
-        box->setMinimumHeight(32);
+        box->holdOneLine();
         connect(m_line, &QLineEdit::textChanged, this, &BoxedEntry::entryChanged);
     }
     dressEntry(m_entry, font);

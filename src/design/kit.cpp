@@ -1,10 +1,13 @@
 #include "kit.h"
 
+#include "theme.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QSet>
 #include <QTextDocument>
@@ -128,6 +131,27 @@ void identified(QWidget* widget, const std::optional<QString>& identifier)
 {
     if (identifier && !identifier->isEmpty())
         widget->setObjectName(*identifier);
+}
+
+void paintPopupSurface(QPainter& painter, const QRect& rect)
+{
+    const bool dark = Theme::instance().isDark();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fillRounded(painter, QRectF(rect), popupRadius, Ink::raised.resolve(dark));
+    strokeRounded(painter, QRectF(rect), popupRadius, Ink::hairlineLit.resolve(dark));
+    painter.restore();
+}
+
+void dressMenu(QMenu* menu)
+{
+    // The style draws a clear menu's ground rounded (KitStyle); the rows keep
+    // clear of the corners.
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setAutoFillBackground(false);
+    menu->setContentsMargins(4, 4, 4, 4);
 }
 
 } // namespace Kit

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -17,6 +18,7 @@
 
 class QPainter;
 class QLayout;
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -52,6 +54,16 @@ void orderTabsByLayout(QWidget* root);
 // technology reads them in: a row made later but laid out before others
 // would otherwise be read after them. Only widgets out of place move.
 void orderChildrenByLayout(QLayout* layout);
+// Dresses a menu as the picker's open list is dressed: the kit's raised
+// surface, rounded, with its lit hairline, the rows inside the rounding.
+// Called before the menu is first shown (its window is made clear outside
+// the corners then).
+void dressMenu(QMenu* menu);
+// The corner radius of every pop-up the kit dresses.
+inline constexpr qreal popupRadius = 8;
+// A dressed pop-up's ground (a picker's open list, a menu): clear outside
+// the rounding, the raised surface inside, a crisp lit hairline on its edge.
+void paintPopupSurface(QPainter& painter, const QRect& rect);
 
 } // namespace Kit
 

@@ -30,12 +30,7 @@ protected:
             return QObject::eventFilter(watched, event);
         auto* popup = static_cast<QWidget*>(watched);
         QPainter p(popup);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(popup->rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        const QRectF box = QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        Kit::fillRounded(p, box, 8, Ink::raised.resolve());
-        Kit::strokeRounded(p, box, 8, Ink::hairlineLit.resolve());
+        Kit::paintPopupSurface(p, popup->rect());
         return true; // the stock frame is not drawn
     }
 };

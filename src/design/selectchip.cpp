@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 QFont detailFont() { return Fonts::ui(11); }
-constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14, markSize = 14;
+constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14, markSize = SelectChip::markSize;
 
 // What assistive technology reads: a radio button, or a toggle button where
 // several chips may be on, checked while on. Its actions press the chip as a
@@ -164,20 +166,33 @@ int SelectChip::naturalWidth() const
     return hPad + markSize + gap + textWidth + (m_busy ? gap + spinnerWidth : 0) + hPad;
 }
 
-QSize SelectChip::sizeHint() const
+int SelectChip::naturalHeight() const
 {
     const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
     int textHeight = qCeil(title.height());
     if (hasDetail())
         textHeight += 2 + qCeil(QFontMetricsF(detailFont()).height());
-    return {qMax(naturalWidth(), m_leastWidth), qMax(32, textHeight + 2 * vPad)};
+    return qMax(32, textHeight + 2 * vPad);
+}
+
+void SelectChip::setLeastHeight(int height)
+{
+    if (height == m_leastHeight)
+        return;
+    m_leastHeight = height;
+    updateGeometry();
+}
+
+QSize SelectChip::sizeHint() const
+{
+    return {qMax(naturalWidth(), m_leastWidth), qMax(naturalHeight(), m_leastHeight)};
 }
 
 QSize SelectChip::minimumSizeHint() const
 {
     if (!m_stacked)
         return sizeHint();
-    return {hPad * 2 + markSize + gap + 40, 32};
+    return {hPad * 2 + markSize + gap + 40, qMax(32, m_leastHeight)};
 }
 
 int SelectChip::textWidthFor(int width) const
@@ -194,27 +209,40 @@ int SelectChip::heightForWidth(int width) const
                                                                   Qt::TextWordWrap | Qt::AlignLeft, *m_detail);
         textHeight += 2 + r.height();
     }
-    return qMax(32, textHeight + 2 * vPad);
+    return std::max({32, textHeight + 2 * vPad, m_leastHeight});
 }
 
-void SelectChip::paintMark(QPainter& p, const QRectF& box, const Look& l) const
+void SelectChip::paintGround(QPainter& painter, const QWidget* tile, const QRectF& rect, bool on, bool hovered)
+{
+    const bool dark = Theme::instance().isDark();
+    Kit::fillRounded(painter, rect, 8, (on ? Tint::selectedFill(tile) : Ink::raised).resolve(dark));
+    const AdaptiveColor edge = on ? Tint::selectedOutline(tile) : hovered ? Ink::hairlineLit : Ink::hairline;
+    Kit::strokeRounded(painter, rect, 8, edge.resolve(dark), on ? Tint::selectedOutlineWidth : 1.0);
+}
+
+void SelectChip::paintMark(QPainter& painter, const QWidget* tile, const QRectF& box, Mark mark, bool on)
+{
+    paintMark(painter, box, mark, on, (on ? Tint::selectedMark(tile) : Ink::muted).resolve(Theme::instance().isDark()));
+}
+
+void SelectChip::paintMark(QPainter& p, const QRectF& box, Mark mark, bool filled, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = box.adjusted(0.75, 0.75, -0.75, -0.75);
-    if (l.mark == Mark::radio) {
-        p.setPen(QPen(l.markColor, 1.5));
+    if (mark == Mark::radio) {
+        p.setPen(QPen(color, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(ring);
-        if (l.markFilled) {
+        if (filled) {
             p.setPen(Qt::NoPen);
-            p.setBrush(l.markColor);
+            p.setBrush(color);
             p.drawEllipse(box.center(), 3.5, 3.5);
         }
-    } else if (l.markFilled) {
+    } else if (filled) {
         // A filled box with the check cut out in the page colour.
         p.setPen(Qt::NoPen);
-        p.setBrush(l.markColor);
+        p.setBrush(color);
         p.drawRoundedRect(box, 3.5, 3.5);
         QPainterPath check;
         check.moveTo(box.left() + 3.5, box.center().y() + 0.5);
@@ -225,7 +253,7 @@ void SelectChip::paintMark(QPainter& p, const QRectF& box, const Look& l) const
         p.setBrush(Qt::NoBrush);
         p.drawPath(check);
     } else {
-        p.setPen(QPen(l.markColor, 1.5));
+        p.setPen(QPen(color, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(ring, 3, 3);
     }
@@ -255,7 +283,8 @@ void SelectChip::paintEvent(QPaintEvent*)
     }
     const int top = (height() - textHeight) / 2;
     // The mark stands beside the title line.
-    paintMark(p, QRectF(hPad, top + (title.height() - markSize) / 2.0, markSize, markSize), l);
+    paintMark(p, QRectF(hPad, top + (title.height() - markSize) / 2.0, markSize, markSize), l.mark, l.markFilled,
+              l.markColor);
     p.setFont(titleFont());
     p.setPen(l.title);
     p.drawText(QRect(textLeft, top, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

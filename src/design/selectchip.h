@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class QPainter;
 class SpinTicker;
 
 struct SelectChipArgs {
@@ -47,6 +48,19 @@ public:
     void setLeastWidth(int width);
     // The width the chip asks for by itself.
     int naturalWidth() const;
+    // The least height the chip takes: its group's tallest, so a chip without
+    // a detail line stands as tall as its neighbours that have one.
+    void setLeastHeight(int height);
+    // The height the chip asks for by itself.
+    int naturalHeight() const;
+
+    // The chip's ground and edge, and its mark, for any tile that stands for
+    // one choice of a list (a voice of the voice picker), so a chosen tile
+    // looks the same wherever it is. `hovered` firms the edge of a tile that
+    // is not chosen, never as far as a chosen one's.
+    static void paintGround(QPainter& painter, const QWidget* tile, const QRectF& rect, bool on, bool hovered = false);
+    static void paintMark(QPainter& painter, const QWidget* tile, const QRectF& box, Mark mark, bool on);
+    static constexpr int markSize = 14;
 
     struct Look {
         QColor title;
@@ -80,7 +94,7 @@ private:
     void refreshAccessibility();
     QFont titleFont() const;
     int textWidthFor(int width) const;
-    void paintMark(QPainter& painter, const QRectF& box, const Look& look) const;
+    static void paintMark(QPainter& painter, const QRectF& box, Mark mark, bool filled, const QColor& color);
 
     QString m_title;
     std::optional<QString> m_detail;
@@ -89,5 +103,6 @@ private:
     bool m_stacked;
     Mark m_mark = Mark::radio;
     int m_leastWidth = 0;
+    int m_leastHeight = 0;
     SpinTicker* m_ticker;
 };

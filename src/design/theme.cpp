@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -121,6 +122,13 @@ public:
             return; // the kit's focus ring marks focus
         case PE_FrameMenu:
         case PE_PanelMenu: {
+            if (widget && widget->testAttribute(Qt::WA_TranslucentBackground) && qobject_cast<const QMenu*>(widget)) {
+                // A dressed menu (Kit::dressMenu): the picker list's rounded, raised ground and lit edge.
+                if (element == PE_FrameMenu)
+                    return; // its edge is drawn with the ground
+                Kit::paintPopupSurface(*painter, option->rect);
+                return;
+            }
             painter->save();
             painter->fillRect(option->rect, Ink::raised.resolve(dark));
             painter->setPen(QPen(Ink::hairlineLit.resolve(dark), 1));

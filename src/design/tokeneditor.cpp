@@ -106,7 +106,7 @@ TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool shows
     auto* entryRow = new QHBoxLayout;
     entryRow->setSpacing(8);
     auto* box = new FieldBox(this);
-    box->setFixedHeight(32);
+    box->holdOneLine();
     m_entry->setParent(box);
     const QFont font = Fonts::ui(13.5);
     // The entry inherits its text colour; no colour of its own.

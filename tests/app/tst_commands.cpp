@@ -1,13 +1,18 @@
+#include "contrast.h"
+#include "ink.h"
 #include "mainwindow.h"
 #include "laterrequest.h"
 #include "pendingtask.h"
 #include "rootview.h"
 #include "storeharness.h"
 #include "storycommands.h"
+#include "theme.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -127,6 +132,46 @@ private slots:
         QCOMPARE(w.enabledNow(), StoryCommands::Enabled{.newStory = true});
         QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
         QVERIFY(w.h.store().isCreatingStory());
+    }
+
+    // The File and Story menus wear the picker list's dress: the raised
+    // surface rounded at the corners with the lit edge, in both schemes;
+    // their wording stays.
+    void theMenusAreDressedAsThePickersList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dark");
+        for (const char* name : {"menu.file", "menu.story"}) {
+            QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
+            QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
+        }
+    }
+    void theMenusAreDressedAsThePickersList()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        Window w;
+        auto* menu = w.window.findChild<QMenu*>(name);
+        QVERIFY(menu);
+        QVERIFY(menu->testAttribute(Qt::WA_TranslucentBackground));
+        menu->popup(w.window.mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(menu->isVisible());
+        QImage image(menu->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        menu->render(&image, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // Clear outside the rounded corner, the raised surface inside, the lit hairline on the edge.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+        const QColor edge = image.pixelColor(image.width() / 2, 0);
+        const QColor expectedEdge = Contrast::over(Ink::hairlineLit.resolve(dark), Ink::raised.resolve(dark));
+        QVERIFY2(qAbs(edge.red() - expectedEdge.red()) <= 24 && edge.alpha() > 200, qPrintable(edge.name()));
+        QCOMPARE(image.pixelColor(2, image.height() / 2).rgb(), Ink::raised.resolve(dark).rgb());
+        // The rows stand inside the rounding.
+        const QRect first = menu->actionGeometry(menu->actions().first());
+        QVERIFY(first.top() >= 4 && first.left() >= 4);
+        menu->close();
+        Theme::instance().setPreferredDark(true);
     }
 
     void continueOncePerPress_data()

@@ -257,6 +257,28 @@ private slots:
         QCOMPARE(narrate->sizeHint().width(), act->naturalWidth());
         QCOMPARE(act->sizeHint().width(), act->naturalWidth());
     }
+
+    // One size within a group: a chip without a detail line ("Custom", "Auto")
+    // stands as tall as its neighbours that have one, laid out as well.
+    void aGroupSharesOneHeight()
+    {
+        QWidget holder;
+        auto* row = new QHBoxLayout(&holder);
+        ChoiceGroup group({.pick = ChoiceGroup::Pick::one, .oneWidth = true});
+        auto* preset = new SelectChip({.title = QStringLiteral("250"), .detail = QStringLiteral("Short")}, &holder);
+        auto* custom = new SelectChip({.title = QStringLiteral("Custom")}, &holder);
+        for (SelectChip* chip : {preset, custom}) {
+            row->addWidget(chip);
+            group.add(chip);
+        }
+        QVERIFY(custom->naturalHeight() < preset->naturalHeight());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(custom->size(), preset->size());
+        // The detail going leaves the group at the height of what remains.
+        preset->setDetail(std::nullopt);
+        QCOMPARE(preset->sizeHint().height(), custom->naturalHeight());
+    }
 };
 
 QTEST_MAIN(TestChoiceGroup)

@@ -5,6 +5,7 @@
 #include "fieldbox.h"
 #include "fonts.h"
 #include "inkfield.h"
+#include "picker.h"
 #include "smallcontrols.h"
 #include "studiofield.h"
 #include "theme.h"
@@ -18,6 +19,7 @@
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 // Text entries and the studio's field controls, the bipolar slider, the
 // disclosure, the search field and the token editor.
@@ -55,6 +57,56 @@ private slots:
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(overlay);
         QVERIFY(a && a->state().invisible);
         QCOMPARE(overlay->textFormat(), Qt::PlainText);
+    }
+
+    // One field box everywhere: every single-line entry of the kit stands in a
+    // box of the one height (a picker's), with the one edge colour and its text
+    // the same distance from the edge.
+    void oneFieldBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ink field") << "ink";
+        QTest::newRow("studio field") << "studio";
+        QTest::newRow("search field") << "search";
+        QTest::newRow("token editor") << "token";
+    }
+    void oneFieldBox()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        if (kind == "ink")
+            column->addWidget(new InkField(QStringLiteral("Dice"), QStringLiteral("d20")));
+        else if (kind == "studio")
+            column->addWidget(new StudioField({.rawValue = QStringLiteral("title"), .label = QStringLiteral("Title"), .face = Fonts::ui(14)}));
+        else if (kind == "search")
+            column->addWidget(new SearchField(QStringLiteral("Search"), QStringLiteral("Name")));
+        else
+            column->addWidget(new TokenEditor(QStringLiteral("Themes"), QStringLiteral("Add"), true, {}));
+        auto* picker = new Picker;
+        picker->addItem(QStringLiteral("One"));
+        column->addWidget(picker);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* box = window.findChild<FieldBox*>();
+        QVERIFY(box);
+        QCOMPARE(box->height(), FieldBox::singleLineHeight);
+        QCOMPARE(picker->height(), FieldBox::singleLineHeight);
+        if (kind != "studio")
+            QCOMPARE(box->outline(), Ink::hairlineLit);
+        auto* line = box->findChild<QLineEdit*>();
+        QVERIFY(line);
+        // The caret starts where every field's text starts, clear of the edge.
+        const QRect cursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint caret = line->mapTo(box, cursor.topLeft());
+        if (kind != "search") // the search field's text follows its magnifier
+            QVERIFY2(qAbs(caret.x() + cursor.width() / 2 - FieldBox::textInset) <= 2,
+                     qPrintable(QString::number(caret.x())));
+        // The line stands in the middle of the box.
+        const int above = line->y();
+        const int below = box->height() - line->geometry().bottom() - 1;
+        QVERIFY(qAbs(above - below) <= 1);
     }
 
     void inkFieldWithoutPromptOrIdentifier()

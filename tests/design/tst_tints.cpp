@@ -1,7 +1,11 @@
 #include "contrast.h"
 #include "ink.h"
+#include "selectchip.h"
+#include "theme.h"
 #include "tint.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 // The tint roles and the contrast rule: every text colour of the kit reads on
@@ -87,6 +91,52 @@ private slots:
                  {Tint::danger, Tint::info, Tint::success, Tint::heading, Tint::current})
                 QVERIFY(Tint::focus.resolve(dark) != role.resolve(dark));
         }
+    }
+
+    // A tile that stands for one choice of a list (a chip, a voice of the voice
+    // picker) is drawn by one painter: measured on what it paints, the chosen
+    // tile's edge stands 3:1 from the ground and from an unchosen tile's fill,
+    // its mark 3:1 from its own fill, and hovering another tile firms its edge
+    // without reaching the chosen one's.
+    void aChosenTileStandsOut_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void aChosenTileStandsOut()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        const QColor ground = Ink::surface.resolve(dark);
+        QWidget tile;
+        auto paint = [&](bool on, bool hovered) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(ground);
+            QPainter p(&image);
+            SelectChip::paintGround(p, &tile, QRectF(0, 0, 60, 40), on, hovered);
+            SelectChip::paintMark(p, &tile, QRectF(10, 13, SelectChip::markSize, SelectChip::markSize),
+                                  SelectChip::Mark::radio, on);
+            return image;
+        };
+        const QImage chosen = paint(true, false);
+        const QImage other = paint(false, false);
+        const QImage hovered = paint(false, true);
+        // The edge: the middle of the bottom side; the fill: the middle of the tile, clear of the mark.
+        const QColor chosenEdge = chosen.pixelColor(30, 39);
+        const QColor chosenFill = chosen.pixelColor(40, 20);
+        const QColor otherFill = other.pixelColor(40, 20);
+        const QColor chosenMark = chosen.pixelColor(17, 20);
+        const auto atLeast = [](const QColor& a, const QColor& b, double least) {
+            const double r = Contrast::ratio(a, b);
+            return std::pair{r >= least, QStringLiteral("%1:1").arg(r, 0, 'f', 2)};
+        };
+        for (const auto& [ok, figure] : {atLeast(chosenEdge, ground, Contrast::nonText),
+                                          atLeast(chosenEdge, otherFill, Contrast::nonText),
+                                          atLeast(chosenMark, chosenFill, Contrast::nonText)})
+            QVERIFY2(ok, qPrintable(figure));
+        QVERIFY(Contrast::ratio(hovered.pixelColor(30, 39), ground) > Contrast::ratio(other.pixelColor(30, 39), ground));
+        QVERIFY(Contrast::ratio(hovered.pixelColor(30, 39), ground) < Contrast::ratio(chosenEdge, ground));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "archetypetesting.h"
+#include "emptystate.h"
 #include "studiotesting.h"
 
 #include "drafting/characterdraft.h"
@@ -268,7 +269,7 @@ private slots:
         QFETCH(QString, read);
         Picker p({herald}, emptyLibrary ? QList<Entry>{} : standardEntries());
         p.type(query);
-        QWidget* empty = p.view->emptyState();
+        auto* empty = qobject_cast<EmptyState*>(p.view->emptyState());
         QVERIFY(empty);
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->accessibleName(), read);

@@ -2,6 +2,7 @@
 // workflows; one image job row; the frequency, runner and style controls; and
 // the studio against the stand-in host.
 
+#include "emptystate.h"
 #include "imagestesting.h"
 
 #include "disclosure.h"
@@ -15,14 +16,17 @@
 #include "media/imagestudioview.h"
 #include "media/imagestylefield.h"
 #include "bipolarslider.h"
+#include "contrast.h"
 #include "selectchip.h"
 #include "settingrow.h"
+#include "theme.h"
 #include "toggleswitch.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 #include "tint.h"
 
 #include <QDialog>
+#include <QImage>
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -71,6 +75,8 @@ private slots:
     void providerRowTable_data();
     void providerRowTable();
     void runnerPickerOffersWorkflows();
+    void theChosenRunnerWearsTheChipsLook_data();
+    void theChosenRunnerWearsTheChipsLook();
     void runnerPickerReportsEveryClickAndIsInertWhileBusy();
     void frequencyPickerResendsAndIsInertWhileBusy();
     void styleFieldIsSeededOnceAndSendsTheTrimmedLook();
@@ -580,6 +586,8 @@ void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()
     QTRY_COMPARE(o.count("GET", jobsRoute), 1);
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::imageJobs));
     QVERIFY(studio->emptyState()->isVisible());
+    QCOMPARE(qobject_cast<EmptyState*>(studio->emptyState())->accessibleName(),
+             QStringLiteral("Nothing queued. Shots appear when the director asks."));
     QVERIFY(!studio->runningPill()->isVisible());
 
     o.onHost([](storyhost::HostState& state) {
@@ -692,4 +700,39 @@ void TestImageStudio::theReadingScreenOpensTheStudio()
 }
 
 QTEST_MAIN(TestImageStudio)
+// The chosen runner wears a chip's ground, edge and mark, as every choice of
+// one in a list does: its edge 3:1 from the ground and from a row not chosen.
+void TestImageStudio::theChosenRunnerWearsTheChipsLook_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void TestImageStudio::theChosenRunnerWearsTheChipsLook()
+{
+    QFETCH(bool, dark);
+    const std::optional<bool> was = Theme::instance().preferredDark();
+    Theme::instance().setPreferredDark(dark);
+    auto render = [](bool on) {
+        ProviderRow row({.provider = Domain::ImageProvider::auto_, .isOn = on});
+        row.resize(300, row.sizeHint().height());
+        QImage image(row.size(), QImage::Format_RGB32);
+        image.fill(Ink::surface.resolve());
+        row.render(&image, {}, {}, QWidget::RenderFlags());
+        return image;
+    };
+    const QImage chosen = render(true);
+    const QImage other = render(false);
+    const QColor ground = Ink::surface.resolve(dark);
+    const QColor edge = chosen.pixelColor(150, chosen.height() - 1);
+    const QColor otherFill = other.pixelColor(150, other.height() / 2);
+    QVERIFY2(Contrast::ratio(edge, ground) >= Contrast::nonText, qPrintable(QString::number(Contrast::ratio(edge, ground))));
+    QVERIFY2(Contrast::ratio(edge, otherFill) >= Contrast::nonText,
+             qPrintable(QString::number(Contrast::ratio(edge, otherFill))));
+    // A row not chosen has the chip's raised ground, not the page's.
+    QCOMPARE(otherFill.rgb(), Ink::raised.resolve(dark).rgb());
+    Theme::instance().setPreferredDark(was);
+}
+
 #include "tst_imagestudio.moc"

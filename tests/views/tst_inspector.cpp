@@ -4,6 +4,7 @@
 
 #include "announcer.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "laterrequest.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
@@ -262,7 +263,8 @@ private slots:
         s.view->setStory(blank);
         QCOMPARE(s.view->findChild<EmberButton*>("inspector.notes.edit")->text(),
                  QStringLiteral("Write them"));
-        QVERIFY(s.view->findChild<QWidget*>("notes.empty")->isVisibleTo(s.view.get()));
+        QVERIFY(s.view->findChild<EmptyState*>("notes.empty")->isVisibleTo(s.view.get()));
+        QCOMPARE(s.view->findChild<EmptyState*>("notes.empty")->title(), QStringLiteral("No notes yet."));
         QVERIFY(!s.view->findChild<QWidget*>("inspector.history")->isVisibleTo(s.view.get()));
     }
 

@@ -2,6 +2,7 @@
 #include "windowtesting.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "faults.h"
 #include "glyphbutton.h"
 #include "laterrequest.h"
@@ -337,11 +338,13 @@ private slots:
         // Searching an empty library: the no-match face, the query shown plainly.
         s.find<SearchField>("library.search")->setText("  <b>owl</b> ");
         QCOMPARE(s.view->emptyShelf()->shownFace(), EmptyShelf::Face::noMatch);
-        bool echoed = false;
+        // The empty state draws its words itself, never as markup.
+        auto* noMatch = s.view->emptyShelf()->findChild<EmptyState*>(QStringLiteral("library.noMatch"));
+        QVERIFY(noMatch && noMatch->isVisible());
+        QCOMPARE(noMatch->title(), QString("No story matches “<b>owl</b>”."));
+        QCOMPARE(noMatch->detail(), QString("Try fewer words."));
         for (QLabel* label : s.view->emptyShelf()->findChildren<QLabel*>())
-            echoed |= label->text() == QString("No story matches “<b>owl</b>”.") && label->textFormat() == Qt::PlainText &&
-                      label->isVisible();
-        QVERIFY(echoed);
+            QVERIFY(!label->isVisible() || label->textFormat() == Qt::PlainText);
         s.find<SearchField>("library.search")->setText("   ");
         QCOMPARE(s.view->emptyShelf()->shownFace(), EmptyShelf::Face::welcome);
     }

@@ -3,6 +3,7 @@
 
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
+#include "fieldbox.h"
 #include "inklabel.h"
 #include "reading/passageeditorview.h"
 #include "reading/readerview.h"
@@ -205,6 +206,24 @@ private slots:
         QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(text) + 3));
         QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
         QCOMPARE(sheet->countLabel()->text(), QString::number(PassageEditorView::characterCount(sheet->text())));
+    }
+
+    // The editor stands in the kit's field box, its text and caret as far
+    // from the edge as every field's, never against the border.
+    void theTextKeepsTheFieldsInset()
+    {
+        Editing e;
+        auto sheet = e.open(e.edit());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+        auto* box = sheet->findChild<FieldBox*>(QStringLiteral("passage.editor.box"));
+        QVERIFY(box);
+        QCOMPARE(box->outline(), Ink::hairlineLit);
+        QPlainTextEdit* editor = sheet->editor();
+        QCOMPARE(editor->parentWidget(), box);
+        editor->moveCursor(QTextCursor::Start);
+        const QPoint caret = editor->viewport()->mapTo(box, editor->cursorRect().topLeft());
+        QVERIFY2(qAbs(caret.x() - FieldBox::textInset) <= 1, qPrintable(QString::number(caret.x())));
+        QVERIFY(caret.y() >= FieldBox::sideInset);
     }
 
     void firstOpeningWritesTheText()

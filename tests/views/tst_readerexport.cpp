@@ -4,6 +4,7 @@
 #include "disclosure.h"
 #include "glyphbutton.h"
 #include "laterrequest.h"
+#include "markedtext.h"
 #include "motionpreference.h"
 #include "reading/filesaver.h"
 #include "reading/passagewindow.h"
@@ -242,6 +243,33 @@ private slots:
         QVERIFY(!bar->isVisible());
         QTRY_VERIFY(!s.view->pendingSearchMatch());
         QVERIFY(s.view->column()->row(s.loaded()[1].id));
+    }
+
+    // A hit's excerpt marks the words searched for, wherever they stand in
+    // it and in any case, drawn as marks over plain text.
+    void aHitMarksTheWordsSearchedFor()
+    {
+        Screen s(5);
+        s.view->toolbarButton(QStringLiteral("reader.search"))->click();
+        StorySearchBar* bar = s.view->searchBar();
+        QTest::keyClicks(bar->field()->entry(), QStringLiteral("passage 2"));
+        QCOMPARE(bar->hits().size(), 1);
+        auto* row = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.") + s.loaded()[1].id);
+        QVERIFY(row);
+        auto* excerpt = row->findChild<MarkedText*>(QStringLiteral("reader.search.excerpt"));
+        QVERIFY(excerpt);
+        QCOMPARE(excerpt->text(), bar->hits().first().excerpt);
+        QVERIFY(!excerpt->marks().isEmpty());
+        for (const MarkedText::Span& mark : excerpt->marks())
+            QCOMPARE(excerpt->text().mid(mark.start, mark.length).toLower(), QStringLiteral("passage 2"));
+        QTRY_VERIFY(excerpt->isVisible() && excerpt->width() > 0);
+        QCOMPARE(excerpt->markRects().size(), excerpt->marks().size());
+        // A new query marks anew.
+        bar->field()->entry()->clear();
+        QTest::keyClicks(bar->field()->entry(), QStringLiteral("2"));
+        row = bar->findChild<QAbstractButton*>(QStringLiteral("reader.search.hit.") + s.loaded()[1].id);
+        excerpt = row->findChild<MarkedText*>(QStringLiteral("reader.search.excerpt"));
+        QCOMPARE(excerpt->marks(), MarkedText::occurrences(excerpt->text(), QStringLiteral("2")));
     }
 
     void anOlderHitIsPagedIn()

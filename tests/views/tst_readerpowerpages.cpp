@@ -4,6 +4,7 @@
 
 #include "toggleswitch.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "laterrequest.h"
 #include "inkfield.h"
 #include "powers/hearthpage.h"
@@ -456,6 +457,19 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("Straße — ✓"));
         QVERIFY(KeepsakesPage::writeExport(dir.filePath(QStringLiteral("missing/items.txt")),
                                            QStringLiteral("x")));
+    }
+
+    // No saved items: the kit's empty state with the page's own words, gone once an item is held.
+    void savedItemsEmptyState()
+    {
+        Page p;
+        p.show(new KeepsakesPage(p.context()));
+        auto* empty = p.find<EmptyState>(QStringLiteral("keepsakes.empty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Save an excerpt or add an item to get started."));
+        Page held([](Json& story) { readerOf(story)["keepsakes"] = Json::array({keepsake("k1", "note", false)}); });
+        held.show(new KeepsakesPage(held.context()));
+        QVERIFY(!held.find<EmptyState>(QStringLiteral("keepsakes.empty"))->isVisible());
     }
 
     void savedItemCards()

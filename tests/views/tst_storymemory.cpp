@@ -4,6 +4,7 @@
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "laterrequest.h"
 #include "faults.h"
 #include "inspector/memorydocumenteditor.h"
@@ -154,6 +155,8 @@ private slots:
     {
         MemoryScreen empty{QString()};
         QVERIFY(shows(empty.view.get(), "memory.empty"));
+        QCOMPARE(empty.view->findChild<EmptyState*>("memory.empty")->accessibleName(),
+                 QStringLiteral("No memory saved. Add details or write another passage."));
         QVERIFY(shows(empty.view.get(), "memory.edit.all"));
         MemoryDocumentEditor* editor = empty.openAll();
         QVERIFY(editor);

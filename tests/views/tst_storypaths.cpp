@@ -1,8 +1,10 @@
 #include "disclosure.h"
+#include "emptystate.h"
 #include "windowtesting.h"
 #include "faults.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
+#include "ink.h"
 #include "laterrequest.h"
 #include "paths/pathpreviewpage.h"
 #include "paths/pathssheet.h"
@@ -15,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -194,20 +197,19 @@ private slots:
         StoreHarness h;
         serve(h, Json{{"families", Json::array()}});
         Page p(h, 700);
-        QWidget* empty = find<QWidget>(&p.page, "paths.empty");
+        auto* empty = find<EmptyState>(&p.page, "paths.empty");
         QTRY_VERIFY(empty->isVisible());
-        QLabel* explain = nullptr;
-        for (QLabel* label : empty->findChildren<QLabel*>())
-            if (label->text().startsWith(QStringLiteral("Your stories will appear here.")))
-                explain = label;
-        QVERIFY(explain);
+        QCOMPARE(empty->title(), QStringLiteral("No stories yet"));
+        QVERIFY(empty->detail().startsWith(QStringLiteral("Your stories will appear here.")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCOMPARE(explain->width(), 380);
-        QVERIFY(explain->height() >= explain->heightForWidth(explain->width()));
-        QVERIFY(explain->height() > QFontMetrics(explain->font()).lineSpacing());
+        QCOMPARE(empty->width(), 380);
+        QVERIFY(empty->height() >= empty->heightForWidth(empty->width()));
+        // The detail takes more than one line at this measure.
+        QVERIFY(empty->height() > QFontMetrics(EmptyState::titleFont()).height() + EmptyState::gap +
+                                      QFontMetrics(EmptyState::detailFont()).lineSpacing());
         // Centred in the page.
-        const int left = explain->mapTo(&p.page, QPoint(0, 0)).x();
-        const int right = p.page.width() - (left + explain->width());
+        const int left = empty->mapTo(&p.page, QPoint(0, 0)).x();
+        const int right = p.page.width() - (left + empty->width());
         QVERIFY(std::abs(left - right) <= 2);
     }
 
@@ -510,6 +512,35 @@ private slots:
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l2", "l3", "l4"}));
     }
 
+    // The preview's foot stays inside its pane: the pane's border runs whole
+    // round the lower corners, and the foot reaches the border at the sides.
+    void theFootStaysInsideThePane()
+    {
+        StoreHarness h;
+        serve(h, twoFamilies());
+        Page p(h, 1000);
+        QTRY_VERIFY(p.page.previewPane());
+        QWidget* holder = p.page.previewPane()->parentWidget();
+        auto* foot = find<QWidget>(p.page.previewPane(), "paths.preview.foot");
+        QTRY_VERIFY(foot->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect footInHolder(foot->mapTo(holder, QPoint(0, 0)), foot->size());
+        QCOMPARE(footInHolder.left(), 1);
+        QCOMPARE(footInHolder.right(), holder->width() - 2);
+        QCOMPARE(footInHolder.bottom(), holder->height() - 2);
+        QImage image(holder->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        holder->render(&image);
+        const QColor surface = Ink::surface.resolve();
+        // On the border's arc at the lower corners, where a square foot would cover it.
+        const int h1 = holder->height();
+        const int w1 = holder->width();
+        for (const QPoint corner : {QPoint(4, h1 - 5), QPoint(w1 - 5, h1 - 5)})
+            QVERIFY2(image.pixelColor(corner) != surface, qPrintable(image.pixelColor(corner).name()));
+        // Inside the foot the surface shows.
+        QCOMPARE(image.pixelColor(w1 / 2, h1 - 6), surface);
+    }
+
     void wideClickPreviews()
     {
         StoreHarness h;
@@ -808,6 +839,28 @@ private slots:
                      ->findChildren<QWidget*>(QRegularExpression("^paths\\.preview\\.take\\."))
                      .size(),
                  1);
+    }
+
+    // No saved points and no alternate takes: each list shows the kit's empty state with its own words.
+    void emptyPlacesAndTakes()
+    {
+        StoreHarness h;
+        {
+            auto guard = h.host().lock();
+            storyhost::seedStory(h.host().state(), "s1", 1, "S");
+        }
+        Domain::StoryPath node;
+        node.id = "s1";
+        node.title = "S";
+        node.available = true;
+        PathPreviewPage page({.store = &h.store(), .node = node, .family = {}});
+        QTRY_VERIFY(page.preview().has_value());
+        auto* places = find<Disclosure>(&page, "paths.preview.places");
+        auto* takes = find<Disclosure>(&page, "paths.preview.versions");
+        QCOMPARE(find<EmptyState>(places->content(), "paths.preview.places.empty")->title(),
+                 QStringLiteral("No saved points yet."));
+        QCOMPARE(find<EmptyState>(takes->content(), "paths.preview.versions.empty")->title(),
+                 QStringLiteral("Another version of a passage doesn’t make a new path."));
     }
 
     void aSwitchedNodeNeverGetsTheOldAnswer()

@@ -4,6 +4,7 @@
 // against the stand-in host.
 
 #include "emberbutton.h"
+#include "fieldbox.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "laterrequest.h"
@@ -589,6 +590,29 @@ private slots:
         QCOMPARE(p.page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
         QCOMPARE(p.host().count("PATCH", "/v1/stories/:id/settings"), 0);
         QCOMPARE(p.page->troubleLine()->label()->objectName(), QStringLiteral("game.error"));
+    }
+
+    // Every one-line field of the page, the sheet's rows and the dice alike,
+    // stands in the kit's one box: one height (a picker's), one edge.
+    void oneFieldBoxOnThePage()
+    {
+        Page p;
+        QVERIFY(p.line(QStringLiteral("sheet.name")));
+        QVERIFY(p.line(QStringLiteral("sheet.attribute.name.0")));
+        int lines = 0;
+        for (QLineEdit* line : p.page->findChildren<QLineEdit*>()) {
+            if (!line->isVisible())
+                continue;
+            auto* box = qobject_cast<FieldBox*>(line->parentWidget());
+            QVERIFY2(box, qPrintable(line->objectName()));
+            QCOMPARE(box->height(), FieldBox::singleLineHeight);
+            QCOMPARE(box->outline(), Ink::hairlineLit);
+            ++lines;
+        }
+        QVERIFY(lines >= 4);
+        for (QComboBox* picker : p.page->findChildren<QComboBox*>())
+            if (picker->isVisible())
+                QCOMPARE(picker->height(), FieldBox::singleLineHeight);
     }
 
     void addingCharacters()

@@ -140,6 +140,9 @@ void TestTellingControls::customChipCallsNothing()
     PassageLengthPicker picker(900, false, picked.callback());
     picker.show();
     QCOMPARE(picker.customChip()->accessibleName(), QStringLiteral("Custom passage length"));
+    // "Custom" stands in its group at the group's one size, as tall as the presets with their names.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(picker.customChip()->size(), picker.presetChip(500)->size());
     QTest::mouseClick(picker.customChip(), Qt::LeftButton);
     QVERIFY(picked.values.isEmpty());
     QCOMPARE(onChips(picker), QStringList{"custom"});

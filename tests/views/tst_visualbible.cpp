@@ -420,6 +420,10 @@ void TestVisualBible::workflowChipsAndReferences()
     QVERIFY(view->autoWorkflowChip()->isOn());
     QCOMPARE(view->autoWorkflowChip()->accessibleName(), QStringLiteral("Workflow chosen by the host"));
     QVERIFY(view->workflowChips()[1]->accessibleName().startsWith("wide-scenes, scene, low light"));
+    // One group, one size: "Auto" without a detail as wide and tall as the workflows with one.
+    for (SelectChip* chip : view->workflowChips())
+        QCOMPARE(chip->sizeHint(), view->autoWorkflowChip()->sizeHint());
+    QVERIFY(view->autoWorkflowChip()->sizeHint().height() > view->autoWorkflowChip()->naturalHeight());
     QCOMPARE(view->referencePill()->accessibleName(), QStringLiteral("2 references"));
     click(view->workflowChips()[2]);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 1);

@@ -1,10 +1,13 @@
 #include "../store/fakeaudiopieces.h"
+#include "contrast.h"
 #include "disclosure.h"
+#include "emptystate.h"
 #include "hoststate.h"
 #include "inklabel.h"
 #include "laterrequest.h"
 #include "media/narrator.h"
 #include "pendingtask.h"
+#include "selectchip.h"
 #include "storeharness.h"
 #include "storyhost.h"
 #include "theme.h"
@@ -15,6 +18,7 @@
 #include "voices/voicerow.h"
 #include "voices/voiceshelves.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
@@ -205,6 +209,50 @@ private slots:
         QCOMPARE(row.auditionButton()->state(), AuditionState::loading);
     }
 
+    // The chosen voice wears a chip's look, as every choice of one in a list
+    // does: the selected edge, 3:1 from the ground and from a row not chosen,
+    // and the chip's radio dot; a row not chosen has the chip's hairline edge.
+    void theChosenVoiceWearsTheChipsLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void theChosenVoiceWearsTheChipsLook()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        auto render = [](bool chosen) {
+            QWidget holder;
+            holder.setAutoFillBackground(true);
+            QPalette palette = holder.palette();
+            palette.setColor(QPalette::Window, Ink::surface.resolve());
+            holder.setPalette(palette);
+            auto* row = new VoiceRow({.name = QStringLiteral("Aria"), .voiceID = QStringLiteral("aria"), .chosen = chosen},
+                                     &holder);
+            holder.resize(300, row->height());
+            row->resize(300, row->height());
+            QImage image(holder.size(), QImage::Format_RGB32);
+            holder.render(&image);
+            return std::pair{image, row->pickButton()->geometry()};
+        };
+        const auto [chosen, pick] = render(true);
+        const auto [other, otherPick] = render(false);
+        const QColor ground = Ink::surface.resolve(dark);
+        const int mid = chosen.height() / 2;
+        const QColor chosenEdge = chosen.pixelColor(150, chosen.height() - 1);
+        const QColor otherFill = other.pixelColor(150, mid);
+        QVERIFY2(Contrast::ratio(chosenEdge, ground) >= Contrast::nonText,
+                 qPrintable(QString::number(Contrast::ratio(chosenEdge, ground))));
+        QVERIFY2(Contrast::ratio(chosenEdge, otherFill) >= Contrast::nonText,
+                 qPrintable(QString::number(Contrast::ratio(chosenEdge, otherFill))));
+        // The radio dot in the middle of the mark: the accent on the chosen row only.
+        const QPoint dot(pick.left() + SelectChip::markSize / 2, mid);
+        QVERIFY(Contrast::ratio(chosen.pixelColor(dot), chosen.pixelColor(pick.left() + 40, 4)) >= Contrast::nonText);
+        QVERIFY(Contrast::ratio(other.pixelColor(dot), other.pixelColor(pick.left() + 40, 4)) < Contrast::nonText);
+        Theme::instance().setPreferredDark(true);
+    }
+
     void nameSplitAndBlurb_data()
     {
         QTest::addColumn<QString>("name");
@@ -275,8 +323,9 @@ private slots:
             shelves.narratorRow()->pickButton()->click();
             QCOMPARE(picked, QStringList{QString()});
         }
-        QCOMPARE(shelves.findChild<QWidget*>(QStringLiteral("voices.none")) != nullptr, notice == "voices.none");
-        QCOMPARE(shelves.findChild<QWidget*>(QStringLiteral("voices.noMatch")) != nullptr, notice == "voices.noMatch");
+        // The kit's empty state, drawn as every empty list draws it.
+        QCOMPARE(shelves.findChild<EmptyState*>(QStringLiteral("voices.none")) != nullptr, notice == "voices.none");
+        QCOMPARE(shelves.findChild<EmptyState*>(QStringLiteral("voices.noMatch")) != nullptr, notice == "voices.noMatch");
         if (notice == "voices.none")
             QCOMPARE(shelves.findChild<QWidget*>(notice)->accessibleName(),
                      QStringLiteral("This host published no voices. Nothing to cast yet."));

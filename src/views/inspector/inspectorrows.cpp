@@ -1,5 +1,6 @@
 #include "inspector/inspectorrows.h"
 
+#include "emptystate.h"
 #include "fonts.h"
 #include "hairlinebox.h"
 #include "inklabel.h"
@@ -124,7 +125,7 @@ InspectorEmpty::InspectorEmpty(const QString& value, QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("inspector.empty"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
-    column->addWidget(text(value, Fonts::ui(12.5), Ink::muted, this));
+    column->addWidget(new EmptyState({.title = value}, this));
 }
 
 UrgencyPips::UrgencyPips(qint64 level, QWidget* parent) : QWidget(parent), m_level(level)

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "common/plainmessagebox.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "inspector/inspectorrows.h"
@@ -290,9 +291,8 @@ void StoryInspectorView::rebuildRows()
     line->setWordWrap(true);
     notesColumn->addWidget(line);
     if (trimmed.isEmpty()) {
-        auto* none = new InkLabel(QStringLiteral("No notes yet."), Fonts::ui(12.5), Ink::muted,
-                                  m_notesBlock);
-        none->setObjectName(QStringLiteral("notes.empty"));
+        auto* none = new EmptyState(
+            {.title = QStringLiteral("No notes yet."), .identifier = QStringLiteral("notes.empty")}, m_notesBlock);
         notesColumn->addWidget(none);
     } else {
         auto* text = new ProseView(14, Ink::prose, m_notesBlock);

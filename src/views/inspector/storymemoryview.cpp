@@ -2,6 +2,7 @@
 
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "inspector/memorydocumenteditor.h"
@@ -235,11 +236,11 @@ void StoryMemoryView::redraw()
         return;
     }
     if (m_memory->memory.isEmpty()) {
-        auto* empty =
-            new InkLabel(QStringLiteral("No memory saved. Add details or write another passage."),
-                         Fonts::prose(14), Ink::muted, m_body);
-        empty->setObjectName(QStringLiteral("memory.empty"));
-        empty->setWordWrap(true);
+        // One sentence of what is missing, one of what to do: read as the one text.
+        auto* empty = new EmptyState({.title = QStringLiteral("No memory saved."),
+                                      .detail = QStringLiteral("Add details or write another passage."),
+                                      .identifier = QStringLiteral("memory.empty")},
+                                     m_body);
         m_bodyColumn->addWidget(empty);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "inklabel.h"
 #include "common/plainbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "kit.h"
 #include "storystore.h"
@@ -79,15 +80,9 @@ EmptyShelf::EmptyShelf(StoryStore& store, QWidget* parent) : QWidget(parent), m_
     outer->setContentsMargins(0, 6, 0, 6);
     outer->setSpacing(0);
 
-    m_noMatch = new QWidget(this);
-    auto* noMatch = new QVBoxLayout(m_noMatch);
-    noMatch->setContentsMargins(0, 0, 0, 0);
-    noMatch->setSpacing(5);
-    m_noMatchLine = wrapped(new InkLabel(QString(), Fonts::prose(14, Fonts::Weight::semibold),
-                                         Ink::proseDim, m_noMatch));
-    noMatch->addWidget(m_noMatchLine);
-    noMatch->addWidget(
-        new InkLabel(QStringLiteral("Try fewer words."), Fonts::ui(11.5), Ink::muted, m_noMatch));
+    m_noMatch = new EmptyState({.detail = QStringLiteral("Try fewer words."),
+                                .identifier = QStringLiteral("library.noMatch")},
+                               this);
     outer->addWidget(m_noMatch);
 
     m_welcome = new QWidget(this);
@@ -143,8 +138,7 @@ void EmptyShelf::showEvent(QShowEvent* event)
 void EmptyShelf::showFace()
 {
     m_face = face(m_query);
-    m_noMatchLine->setText(noMatchText(m_query));
-    m_noMatch->setAccessibleName(noMatchText(m_query) + QStringLiteral(" Try fewer words."));
+    m_noMatch->setTexts(noMatchText(m_query), QStringLiteral("Try fewer words."));
     m_noMatch->setVisible(m_face == Face::noMatch);
     m_welcome->setVisible(m_face == Face::welcome);
 }

@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class EmptyState;
 class QVBoxLayout;
 class StoryStore;
 
@@ -38,8 +38,7 @@ private:
     StoryStore& m_store;
     QString m_query;
     Face m_face = Face::welcome;
-    QWidget* m_noMatch;
-    QLabel* m_noMatchLine;
+    EmptyState* m_noMatch;
     QWidget* m_welcome;
     QVBoxLayout* m_cards;
 };

@@ -22,7 +22,8 @@ using Status = std::optional<HostAPI::ImageProviderStatus>;
 
 namespace {
 
-// The radio mark in front of a runner's name.
+// The radio mark in front of a runner's name: a chip's, as every choice of
+// one in a list wears.
 class RadioMark : public QWidget {
 public:
     RadioMark(bool on, QWidget* parent)
@@ -36,11 +37,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = Theme::instance().isDark();
-        const QColor color = m_on ? Theme::paletteFor(this).base.resolve(dark) : Ink::muted.resolve(dark);
-        Symbols::paint(&p, QRectF(2.5, 2.5, 13, 13),
-                       m_on ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), color);
+        const int size = SelectChip::markSize;
+        SelectChip::paintMark(p, this, QRectF((width() - size) / 2.0, (height() - size) / 2.0, size, size),
+                              SelectChip::Mark::radio, m_on);
     }
 
 private:
@@ -102,6 +101,7 @@ ProviderRow::ProviderRow(Args args, QWidget* parent)
     setChecked(m_args.isOn);
     setAccessibleName(spoken(m_args.provider, m_args.status));
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover); // the edge firms under the pointer
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
@@ -138,18 +138,10 @@ QString ProviderRow::shownName() const
 void ProviderRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::instance().isDark();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (!isEnabled())
         p.setOpacity(0.55);
-    // The chosen row wears the selected tint every chosen tile wears.
-    if (m_args.isOn) {
-        Kit::fillRounded(p, box, 8, Tint::selectedFill(this).resolve(dark));
-        Kit::strokeRounded(p, QRectF(rect()), 8, Tint::selectedOutline(this).resolve(dark), Tint::selectedOutlineWidth);
-    } else {
-        Kit::strokeRounded(p, box, 8, Ink::hairlineLit.resolve(dark));
-    }
+    // The chip's ground and edge, as every choice of one in a list wears.
+    SelectChip::paintGround(p, this, QRectF(rect()), m_args.isOn, underMouse() && isEnabled());
 }
 
 ImageRunnerPicker::ImageRunnerPicker(Args args, QWidget* parent)
@@ -228,7 +220,7 @@ void ImageRunnerPicker::rebuild()
             m_args.onWorkflow(QStringLiteral("auto"));
     });
     chips->addWidget(m_autoChip);
-    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_chipArea);
+    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, m_chipArea);
     workflows->add(m_autoChip);
     const QList<HostAPI::ImageWorkflowInfo> offered = m_args.capabilities.workflowsFor(m_args.provider);
     bool known = m_args.workflow == QStringLiteral("auto");

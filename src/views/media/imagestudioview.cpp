@@ -4,6 +4,7 @@
 #include "disclosure.h"
 #include "developertools.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "imagefrequencypicker.h"
@@ -200,15 +201,9 @@ void ImageStudioView::buildQueue(QVBoxLayout* column)
     row->addWidget(m_refresh);
     m_queue->addWidget(header);
 
-    m_empty = new QWidget(section);
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->setContentsMargins(0, 0, 0, 0);
-    empty->setSpacing(5);
-    const QString first = QStringLiteral("Nothing queued.");
-    const QString second = QStringLiteral("Shots appear when the director asks.");
-    empty->addWidget(wrapped(new InkLabel(first, Fonts::ui(15), Ink::proseDim, m_empty)));
-    empty->addWidget(wrapped(new InkLabel(second, Fonts::ui(11.5), Ink::muted, m_empty)));
-    m_empty->setAccessibleName(first + QLatin1Char(' ') + second);
+    m_empty = new EmptyState({.title = QStringLiteral("Nothing queued."),
+                              .detail = QStringLiteral("Shots appear when the director asks.")},
+                             section);
     m_queue->addWidget(m_empty);
     column->addWidget(section);
 }

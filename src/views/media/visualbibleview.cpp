@@ -343,7 +343,7 @@ void VisualBibleView::rebuildWorkflows(const Domain::VisualBible& held)
     m_autoChip->setAccessibleName(QStringLiteral("Workflow chosen by the host"));
     connect(m_autoChip, &QAbstractButton::clicked, this, [this] { save(QString()); });
     chips->addWidget(m_autoChip);
-    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, m_chipArea);
+    auto* workflows = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, m_chipArea);
     workflows->add(m_autoChip);
     for (const HostAPI::ImageWorkflowInfo& info : m_store.imageCapabilities().workflows) {
         auto* chip = new SelectChip({.title = info.name.isEmpty() ? info.id : info.name,

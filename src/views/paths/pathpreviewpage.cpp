@@ -4,7 +4,9 @@
 #include "common/smallspinner.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
+#include "kit.h"
 #include "pathspieces.h"
 #include "prose.h"
 #include "proseview.h"
@@ -75,6 +77,34 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
     layout->addWidget(text, 1);
     return row;
 }
+
+// The foot under the preview's divider: the surface colour, its lower
+// corners rounded as the pane around it is (inside its 1-pixel edge), so
+// the pane's border and corners stay whole below the foot. A pushed page
+// has no pane and keeps square corners.
+class PreviewFoot final : public QWidget {
+public:
+    PreviewFoot(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius)
+    {
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (m_radius <= 0) {
+            painter.fillRect(rect(), Ink::surface.resolve());
+            return;
+        }
+        // Only the lower corners are round: the shape reaches above the top.
+        Kit::fillRounded(painter, QRectF(0, -2 * m_radius, width(), height() + 2 * m_radius), m_radius,
+                         Ink::surface.resolve());
+    }
+
+private:
+    qreal m_radius;
+};
 
 } // namespace
 
@@ -186,7 +216,8 @@ void PathPreviewPage::build()
 
     if (node.available) {
         column->addWidget(new Rule(0, this));
-        auto* foot = new FilledPanel(Ink::surface, 0, std::nullopt, this);
+        auto* foot = new PreviewFoot(m_args.inNavigation ? 0 : PathPreviewPage::paneRadius - 0.5, this);
+        foot->setObjectName(QStringLiteral("paths.preview.foot"));
         auto* footLayout = new QVBoxLayout(foot);
         footLayout->setContentsMargins(16, 16, 16, 16);
         footLayout->setSpacing(9);
@@ -309,8 +340,9 @@ void PathPreviewPage::render()
             placesLayout->addWidget(row);
         }
         if (preview.savedPlaces.isEmpty())
-            placesLayout->addWidget(new InkLabel(QStringLiteral("No saved points yet."),
-                                                 Fonts::ui(12), Ink::muted, places));
+            placesLayout->addWidget(new EmptyState({.title = QStringLiteral("No saved points yet."),
+                                                    .identifier = QStringLiteral("paths.preview.places.empty")},
+                                                   places));
         if (preview.recoverableChanges > 0)
             placesLayout->addWidget(
                 wrapped(new InkLabel(QString::number(preview.recoverableChanges) +
@@ -342,8 +374,9 @@ void PathPreviewPage::render()
         }
         if (preview.versions.isEmpty())
             takesLayout->addWidget(
-                wrapped(new InkLabel(QStringLiteral("Another version of a passage doesn’t make a new path."),
-                                     Fonts::ui(12), Ink::muted, takes)));
+                new EmptyState({.title = QStringLiteral("Another version of a passage doesn’t make a new path."),
+                                .identifier = QStringLiteral("paths.preview.versions.empty")},
+                               takes));
         auto* takesSection = new Disclosure(PathPreviewText::takesTitle(preview.versions.size()),
                                             std::nullopt, false, takes, body);
         takesSection->setObjectName(QStringLiteral("paths.preview.versions"));

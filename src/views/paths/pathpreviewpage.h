@@ -24,6 +24,9 @@ class PathPreviewPage final : public QWidget
 {
     Q_OBJECT
 public:
+    // The corner radius of the pane the page stands in beside the tree.
+    static constexpr int paneRadius = 12;
+
     struct Args {
         StoryStore* store = nullptr;
         Domain::StoryPath node;

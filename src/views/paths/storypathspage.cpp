@@ -5,6 +5,7 @@
 #include "common/smallspinner.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "pathmaplayout.h"
@@ -168,30 +169,22 @@ void StoryPathsPage::build()
 
     // Empty catalogue.
     m_emptyPage = new QWidget(m_body);
-    m_emptyPage->setObjectName(QStringLiteral("paths.empty"));
     auto* empty = new QVBoxLayout(m_emptyPage);
-    empty->setSpacing(18);
     empty->addStretch(1);
-    empty->addWidget(
-        symbolLabel(QStringLiteral("arrow.triangle.branch"), 38, Ink::ember, m_emptyPage), 0,
-        Qt::AlignHCenter);
-    QLabel* none =
-        new InkLabel(QStringLiteral("No stories yet"), Fonts::prose(28), Ink::prose, m_emptyPage);
-    empty->addWidget(none, 0, Qt::AlignHCenter);
-    QLabel* explain = new InkLabel(
-        QStringLiteral("Your stories will appear here. New paths show where you tried a "
-                       "different direction."),
-        Fonts::prose(17), Ink::muted, m_emptyPage);
-    explain->setWordWrap(true);
-    explain->setAlignment(Qt::AlignHCenter);
-    explain->setMaximumWidth(380);
+    auto* emptyState = new EmptyState(
+        {.title = QStringLiteral("No stories yet"),
+         .detail = QStringLiteral("Your stories will appear here. New paths show where you tried a "
+                                  "different direction."),
+         .identifier = QStringLiteral("paths.empty")},
+        m_emptyPage);
+    emptyState->setMaximumWidth(380);
     // Centred by the spaces beside it, not by the layout's alignment: an
-    // aligned label gets its one-line width and loses what does not fit.
-    auto* explainRow = new QHBoxLayout;
-    explainRow->addStretch(1);
-    explainRow->addWidget(explain, 100);
-    explainRow->addStretch(1);
-    empty->addLayout(explainRow);
+    // aligned widget gets its preferred width and loses what does not fit.
+    auto* emptyRow = new QHBoxLayout;
+    emptyRow->addStretch(1);
+    emptyRow->addWidget(emptyState, 100);
+    emptyRow->addStretch(1);
+    empty->addLayout(emptyRow);
     empty->addStretch(1);
     m_body->addWidget(m_emptyPage);
 
@@ -295,7 +288,7 @@ void StoryPathsPage::build()
     m_hint->setWordWrap(true);
     tree->addWidget(m_hint);
     map->addWidget(treeColumn, 1);
-    m_paneHolder = new FilledPanel(Ink::sunken, 12, Ink::hairline, m_map);
+    m_paneHolder = new FilledPanel(Ink::sunken, PathPreviewPage::paneRadius, Ink::hairline, m_map);
     auto* holder = new QVBoxLayout(m_paneHolder);
     holder->setContentsMargins(1, 1, 1, 1);
     map->addWidget(m_paneHolder, 1);

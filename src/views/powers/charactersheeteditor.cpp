@@ -51,9 +51,7 @@ QWidget* rowWidget(QWidget* parent)
 QWidget* boxed(QLineEdit* field)
 {
     auto* box = new FieldBox;
-    box->row()->setContentsMargins(12, 7, 12, 7);
-    box->setMinimumHeight(32);
-    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    box->holdOneLine();
     const QFont font = Fonts::ui(14);
     dressEntry(field, font);
     const QString prompt = field->placeholderText();

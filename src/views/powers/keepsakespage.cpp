@@ -1,4 +1,5 @@
 #include "powers/keepsakespage.h"
+#include "emptystate.h"
 
 #include "common/filechooser.h"
 #include "inklabel.h"
@@ -92,10 +93,12 @@ KeepsakesPage::KeepsakesPage(PowersContext context, QWidget* parent)
     actions->addWidget(m_export);
     add(actions);
 
-    m_empty = new InkLabel(QStringLiteral("Save an excerpt or add an item to get started."),
-                           Fonts::prose(17), Ink::muted, nullptr);
-    m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(0, 24, 0, 24);
+    m_empty = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 24, 0, 24);
+    emptyColumn->addWidget(new EmptyState({.title = QStringLiteral("Save an excerpt or add an item to get started."),
+                                           .identifier = QStringLiteral("keepsakes.empty")},
+                                          m_empty));
     add(m_empty);
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(22);

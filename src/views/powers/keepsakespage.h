@@ -45,7 +45,7 @@ private:
     EmberButton* m_newItem;
     EmberButton* m_fromPassage;
     EmberButton* m_export;
-    QLabel* m_empty;
+    QWidget* m_empty;
     QVBoxLayout* m_cards;
     TroubleLine* m_trouble;
     QPointer<NativeKeepsakeEditor> m_editor;

@@ -5,6 +5,7 @@
 #include "common/plainbutton.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
+#include "fieldbox.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
@@ -30,28 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The sunken, outlined ground behind the editor.
-class EditorGround : public QWidget
-{
-public:
-    explicit EditorGround(QWidget* parent) : QWidget(parent)
-    {
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, Ink::sunken.resolve());
-        painter.setPen(QPen(Ink::hairlineLit.resolve(), 1));
-        painter.drawPath(shape);
-    }
-};
 
 // A symbol drawn in a colour token, hidden from accessibility.
 class SymbolMark : public QWidget
@@ -228,10 +207,12 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
 
     auto* editorRoom = new QVBoxLayout;
     editorRoom->setContentsMargins(14, 12, 14, 12);
-    auto* box = new EditorGround(ground);
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(4, 6, 4, 6);
+    // The kit's field box, its text as far from the edge as a one-line field's.
+    auto* box = new FieldBox(ground);
+    box->setObjectName(QStringLiteral("passage.editor.box"));
+    box->row()->setContentsMargins(FieldBox::sideInset, 10, FieldBox::sideInset, 10);
     m_editor = new PlainTextEditor(box);
+    m_editor->document()->setDocumentMargin(FieldBox::textInset - FieldBox::sideInset);
     m_editor->setTabChangesFocus(true);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Fonts::prose(18));
@@ -240,7 +221,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     restyleEditor(m_editor);
     connect(&Theme::instance(), &Theme::changed, m_editor,
             [editor = m_editor] { restyleEditor(editor); });
-    boxLayout->addWidget(m_editor);
+    box->row()->addWidget(m_editor);
     editorRoom->addWidget(box);
     column->addLayout(editorRoom, 1);
 

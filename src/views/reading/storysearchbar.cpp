@@ -3,6 +3,7 @@
 #include "disclosure.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "markedtext.h"
 #include "prose.h"
 #include "scrollpane.h"
 #include "theme.h"
@@ -25,11 +26,12 @@ QString plainText(const QString& marked)
     return plain;
 }
 
-// One hit: its passage number over the excerpt; the whole row is the button.
+// One hit: its passage number over the excerpt, the words searched for
+// marked in it; the whole row is the button.
 class HitRow : public QAbstractButton
 {
 public:
-    HitRow(const HostAPI::StorySearchMatch& match, QWidget* parent) : QAbstractButton(parent)
+    HitRow(const HostAPI::StorySearchMatch& match, const QString& needle, QWidget* parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("reader.search.hit.") + match.turnID);
         setCursor(Qt::PointingHandCursor);
@@ -42,13 +44,15 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        for (InkLabel* label :
-             {new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this),
-              wrapped(new InkLabel(match.excerpt, Fonts::prose(13.5), Ink::prose, this))}) {
-            label->setTextFormat(Qt::PlainText);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column->addWidget(label);
-        }
+        auto* label = new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(label);
+        auto* excerpt = new MarkedText(match.excerpt, Fonts::prose(13.5), Ink::prose, this);
+        excerpt->setObjectName(QStringLiteral("reader.search.excerpt"));
+        excerpt->setMarks(MarkedText::occurrences(match.excerpt, needle));
+        excerpt->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(excerpt);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -226,7 +230,7 @@ void StorySearchBar::search()
     const int count = int(std::min<qsizetype>(m_hits.size(), shownHits));
     for (int i = 0; i < count; ++i) {
         const HostAPI::StorySearchMatch match = m_hits[i];
-        auto* row = new HitRow(match, m_list);
+        auto* row = new HitRow(match, query().trimmed(), m_list);
         row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, this, [this, match] { emit chosen(match); });
         m_rows->addWidget(row);

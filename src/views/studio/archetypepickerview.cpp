@@ -4,6 +4,7 @@
 #include "drafting/bundledlibrary.h"
 #include "drafting/characterdraft.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
@@ -127,55 +128,6 @@ protected:
         Symbols::paint(&p, QRectF(width() - 11 - 9, (height() - 9) / 2.0, 9, 9), QStringLiteral("xmark"),
                        accent.base.resolve());
     }
-};
-
-// Two lines, the second quieter, each free to wrap; read as one element.
-class EmptyState final : public QWidget {
-public:
-    EmptyState(QString first, QString second, QWidget* parent)
-        : QWidget(parent), m_first(std::move(first)), m_second(std::move(second))
-    {
-        setAccessibleName(m_first + u' ' + m_second);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    const QString& first() const { return m_first; }
-    const QString& second() const { return m_second; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return lineHeight(firstFont(), m_first, width) + gap + lineHeight(secondFont(), m_second, width);
-    }
-    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-    QSize minimumSizeHint() const override { return {80, heightForWidth(80)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const bool dark = Theme::instance().isDark();
-        const int top = lineHeight(firstFont(), m_first, width());
-        p.setFont(firstFont());
-        p.setPen(Ink::proseDim.resolve(dark));
-        p.drawText(QRect(0, 0, width(), top), Qt::AlignLeft | Qt::TextWordWrap, m_first);
-        p.setFont(secondFont());
-        p.setPen(Ink::muted.resolve(dark));
-        p.drawText(QRect(0, top + gap, width(), height() - top - gap), Qt::AlignLeft | Qt::TextWordWrap, m_second);
-    }
-
-private:
-    static constexpr int gap = 5;
-    static QFont firstFont() { return Fonts::prose(15, Fonts::Weight::semibold); }
-    static QFont secondFont() { return Fonts::ui(12); }
-    static int lineHeight(const QFont& font, const QString& text, int width)
-    {
-        return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(width, 1), 100000), Qt::TextWordWrap, text).height();
-    }
-
-    QString m_first;
-    QString m_second;
 };
 
 } // namespace
@@ -303,10 +255,12 @@ void ArchetypePickerView::rebuildList()
     if (groups.isEmpty()) {
         const bool emptyLibrary = m_content.archetypes().isEmpty();
         const QString trimmed = m_search->text().trimmed();
-        m_empty = emptyLibrary ? new EmptyState(tr("No voice library in this build."),
-                                                tr("Write the character yourself."), content)
-                               : new EmptyState(tr("No voice matches “") + trimmed + tr("”."),
-                                                tr("Try a tradition — Gothic, Epic, Detective."), content);
+        m_empty = emptyLibrary ? new EmptyState({.title = tr("No voice library in this build."),
+                                                 .detail = tr("Write the character yourself.")},
+                                                content)
+                               : new EmptyState({.title = tr("No voice matches “") + trimmed + tr("”."),
+                                                 .detail = tr("Try a tradition — Gothic, Epic, Detective.")},
+                                                content);
         auto* padding = new QVBoxLayout;
         padding->setContentsMargins(sidePadding, 18, sidePadding, 0);
         padding->addWidget(m_empty);

@@ -2,13 +2,12 @@
 
 #include "fonts.h"
 #include "inklabel.h"
-#include "symbols.h"
+#include "selectchip.h"
 #include "theme.h"
 #include "voices/auditionbutton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 // ---- The choose button -----------------------------------------------------------
@@ -37,7 +36,7 @@ VoicePickButton::VoicePickButton(const VoiceRowArgs& args, QWidget* parent)
         texts->addWidget(m_detail);
     }
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(21, 0, 0, 0);  // the radio mark is painted in the margin
+    row->setContentsMargins(SelectChip::markSize + 8, 0, 0, 0);  // the radio mark is painted in the margin
     row->setSpacing(8);
     row->addLayout(texts, 1);
     setAudition(args.audition);
@@ -52,11 +51,10 @@ void VoicePickButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF mark(0, (height() - 13) / 2.0, 13, 13);
-    if (m_chosen)
-        Symbols::paint(&p, mark, QStringLiteral("largecircle.fill.circle"), Theme::paletteFor(this).base.resolve());
-    else
-        Symbols::paint(&p, mark, QStringLiteral("circle"), Ink::faint.resolve());
+    // A chip's radio mark, as every choice of one in a list wears.
+    const int size = SelectChip::markSize;
+    SelectChip::paintMark(p, this, QRectF(0, (height() - size) / 2.0, size, size), SelectChip::Mark::radio,
+                          m_chosen);
 }
 
 // ---- The row ----------------------------------------------------------------------
@@ -120,11 +118,9 @@ void VoiceRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_args.chosen || m_hovered) {
-        QPainterPath back;
-        back.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(back, (m_args.chosen ? Ink::sunken : Ink::hairline).resolve());
-    }
+    // A chip's ground and edge: the chosen voice in the selected tint with the
+    // accent's edge; hovering only firms another row's hairline.
+    SelectChip::paintGround(p, this, QRectF(rect()), m_args.chosen, m_hovered);
     if (showsMark())
         p.fillRect(QRectF(6, 5, 2, height() - 10), Theme::paletteFor(this).base.resolve());
 }

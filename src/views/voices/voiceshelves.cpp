@@ -1,5 +1,6 @@
 #include "voices/voiceshelves.h"
 
+#include "emptystate.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "media/narrator.h"
@@ -16,18 +17,15 @@
 namespace {
 QWidget* emptyNotice(bool searching, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    const QString first = searching ? QObject::tr("No matching voices.") : QObject::tr("This host published no voices.");
-    const QString second =
-        searching ? QObject::tr("Try a name, an accent, or “menacing”.") : QObject::tr("Nothing to cast yet.");
-    box->setObjectName(searching ? QStringLiteral("voices.noMatch") : QStringLiteral("voices.none"));
-    box->setAccessibleName(first + u' ' + second);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    column->addWidget(wrapped(new InkLabel(first, Fonts::ui(13, Fonts::Weight::semibold), Ink::proseDim, box)));
-    column->addWidget(wrapped(new InkLabel(second, Fonts::ui(12), Ink::muted, box)));
-    return box;
+    if (searching)
+        return new EmptyState({.title = QObject::tr("No matching voices."),
+                               .detail = QObject::tr("Try a name, an accent, or “menacing”."),
+                               .identifier = QStringLiteral("voices.noMatch")},
+                              parent);
+    return new EmptyState({.title = QObject::tr("This host published no voices."),
+                           .detail = QObject::tr("Nothing to cast yet."),
+                           .identifier = QStringLiteral("voices.none")},
+                          parent);
 }
 } // namespace
 

@@ -1,13 +1,16 @@
 #include "gallery.h"
 
 #include "bipolarslider.h"
+#include "choicegroup.h"
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fieldbox.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "kit.h"
+#include "markedtext.h"
 #include "notice.h"
 #include "picker.h"
 #include "sheetbar.h"
@@ -152,6 +155,20 @@ Sheet* chips()
     s->addRow(QStringLiteral("with detail · on"),
               {new SelectChip({.title = QStringLiteral("Second person"), .detail = QStringLiteral("You walk into the rain")}),
                new SelectChip({.title = QStringLiteral("Strict"), .detail = QStringLiteral("Rules are enforced"), .on = true})});
+    {
+        // One size within a group: "Custom" stands as tall as its neighbours with a detail.
+        auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true});
+        QList<QWidget*> sized;
+        for (auto [title, detail] : {std::pair{"250", "Short"}, std::pair{"500", "Medium"}, std::pair{"Custom", ""}}) {
+            auto* chip = new SelectChip({.title = QString::fromLatin1(title),
+                                         .detail = *detail ? std::optional<QString>(QString::fromLatin1(detail)) : std::nullopt,
+                                         .on = QLatin1String(title) == QLatin1String("Custom")});
+            group->add(chip);
+            sized.append(chip);
+        }
+        group->setParent(sized.first());
+        s->addRow(QStringLiteral("one group, one size"), sized);
+    }
     s->add(QStringLiteral("stacked, long detail wraps"),
            new SelectChip({.title = QStringLiteral("The lighthouse keeper"),
                            .detail = QStringLiteral("A slow, atmospheric story about a keeper who starts receiving letters from a ship that sank forty years ago."),
@@ -169,6 +186,17 @@ Sheet* chips()
                                      new StatusPill(QStringLiteral("2 running"), Tint::info, true),
                                      new StatusPill(QStringLiteral("4 references"), Ink::muted, false)};
     s->addRow(QStringLiteral("status pills"), statuses);
+    s->add(QStringLiteral("empty state · title and detail"),
+           new EmptyState({.title = QStringLiteral("No matching voices."),
+                           .detail = QStringLiteral("Try a name, an accent, or “menacing”.")}),
+           true);
+    s->add(QStringLiteral("empty state · title alone"), new EmptyState({.title = QStringLiteral("No notes yet.")}), true);
+    {
+        const QString excerpt = QStringLiteral("…the lantern swung once, and the keeper set the lantern <b>down</b> by the door…");
+        auto* marked = new MarkedText(excerpt, Fonts::prose(13.5), Ink::prose);
+        marked->setMarks(MarkedText::occurrences(excerpt, QStringLiteral("lantern")));
+        s->add(QStringLiteral("marked words (a search hit)"), marked, true);
+    }
     return s;
 }
 
@@ -391,6 +419,7 @@ QString saveDialog(const QDir& dir, const QString& name)
 QString saveMenu(const QDir& dir, const QString& name)
 {
     QMenu menu;
+    Kit::dressMenu(&menu);
     menu.addAction(QStringLiteral("New story"));
     menu.addAction(QStringLiteral("Import a story…"));
     menu.addSeparator();
