@@ -1,5 +1,6 @@
 #include "storystore.h"
 
+#include "attempt.h"
 #include "changebatch.h"
 #include "media/mediaaudiopiece.h"
 #include "storyclientforwarder.h"
@@ -14,18 +15,6 @@ StoryClientFactory factoryOf(const Store::Environment& environment)
 {
     return environment.clientFactory ? environment.clientFactory
                                      : StoryClientForwarder::factory(environment.timing);
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RequestCancelled&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 AudioPieceFactory audioPiecesOf(const Store::Environment& environment)

@@ -2,10 +2,35 @@
 #include "changebatch.h"
 #include "changenotreread.h"
 #include "drafting/storydraft.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Making a new story: starter ideas from the world themes, draft fields the
 // host fills, creating the story, and asking for its opening passage.
+
+namespace {
+
+// What creating a story left: the story as read back, or only the id of one
+// the host made whose reading back failed.
+struct MadeStory {
+    std::optional<Domain::Story> created;
+    QString savedID;
+};
+
+QCoro::Task<MadeStory> createdOrSaved(StoryClientApi& api, HostAPI::CreateStoryRequest request, CancelToken cancel)
+{
+    try {
+        Domain::Story created = co_await api.createStory(std::move(request), std::move(cancel));
+        co_return MadeStory{std::move(created), QString()};
+    } catch (const ChangeNotReread& e) {
+        // The host made the story; only reading it back failed.
+        if (e.accepted.storyID.isEmpty())
+            throw;
+        co_return MadeStory{std::nullopt, e.accepted.storyID};
+    }
+}
+
+} // namespace
 
 const QSet<QString>& StoryStore::draftingFields() const { return m_f->draftingFields; }
 
@@ -47,7 +72,6 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     HostAPI::DraftGenerateRequest request)
 {
     const QPointer<StoryStore> self(this);
-    const quint64 session = m_f->sessionEpoch;
     // The studio shows progress on exactly the fields asked for; a request
     // naming none marks the whole draft busy. Overlapping requests share both
     // marks, and the first to end removes its own.
@@ -58,27 +82,24 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     else
         setDraftingFields(m_f->draftingFields | fields);
 
-    const auto api = client();
-    std::optional<HostAPI::DraftGenerateResponse> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->generateDraft(std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // An answer of an ended session fills no draft: the draft's copy would be
+    // saved under the identity of whoever is signed in now. The failure is
+    // reported with the marks cleared, in one batch.
+    StoreCall call(*this, {.scope = StoreCall::Scope::session, .reports = false});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.generateDraft(std::move(request), std::move(cancel));
+    });
     if (!alive(self))
-        co_return answer;
+        co_return std::nullopt;
 
     ChangeBatch batch(*this);
     if (!fields.isEmpty())
         setDraftingFields(m_f->draftingFields - fields);
     busy.reset();
-    // An answer of an ended session fills no draft: the draft's copy would be
-    // saved under the identity of whoever is signed in now.
-    if (m_f->sessionEpoch != session)
+    if (!call.isCurrent())
         co_return std::nullopt;
-    if (failure) {
-        report(failure);
+    if (call.failure()) {
+        report(call.failure());
         co_return std::nullopt;
     }
     setLastFailure(std::nullopt);
@@ -101,27 +122,16 @@ QCoro::Task<std::optional<QString>> StoryStore::createStory(HostAPI::CreateStory
     if (!alive(self))
         co_return std::nullopt;
 
-    const auto api = client();
-    std::optional<Domain::Story> created;
-    QString savedID;
-    std::exception_ptr failure;
-    try {
-        created = co_await api->createStory(std::move(request), lifetime());
-    } catch (const ChangeNotReread& e) {
-        // The host made the story; only reading it back failed.
-        savedID = e.accepted.storyID;
-        if (savedID.isEmpty())
-            failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self))
+    // A story the host made but could not read back is opened by its id.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store});
+    auto made = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return createdOrSaved(api, std::move(request), std::move(cancel));
+    });
+    if (!made)
         co_return std::nullopt;
-    if (failure) {
-        report(failure);
-        co_return std::nullopt;
-    }
 
+    std::optional<Domain::Story> created = std::move(made->created);
+    QString savedID = made->savedID;
     if (created) {
         savedID = created->id;
         ChangeBatch batch(*this);

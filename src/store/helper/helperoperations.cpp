@@ -1,8 +1,28 @@
 #include "helper/storyhelper.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The store's side of the helper chat: the only place where the helper's
 // requests are made. The helper decides what its results still apply to.
+
+namespace {
+
+// A helper call as the helper needs it: its failure comes back to the helper,
+// which shows it in the chat; only a refused key is also reported to the
+// store, as it ends the session.
+template <class T, class ReportRefusal>
+QCoro::Task<T> refusalReported(QCoro::Task<T> call, ReportRefusal reportRefusal)
+{
+    auto result = co_await attempt([&call] { return std::move(call); });
+    if (result.failure) {
+        reportRefusal(result.failure);
+        std::rethrow_exception(result.failure);
+    }
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result.answer);
+}
+
+} // namespace
 
 Clock& StoryStore::clock() const
 {
@@ -48,13 +68,12 @@ QCoro::Task<StoryClient::HelperStream> StoryStore::openAssist(QPointer<StoryStor
                                                               QString storyID, QString question,
                                                               CancelToken cancel)
 {
-    try {
-        co_return co_await api->streamAssist(std::move(storyID), std::move(question),
-                                             std::move(cancel));
-    } catch (...) {
-        reportRefusedSignIn(self, std::current_exception());
-        throw;
-    }
+    // Awaited here, so the client lives as long as the call; named, so no
+    // temporary lives across the wait.
+    const auto reportRefusal = [self](const std::exception_ptr& e) { reportRefusedSignIn(self, e); };
+    auto opening = refusalReported(api->streamAssist(std::move(storyID), std::move(question), std::move(cancel)),
+                                   reportRefusal);
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<> StoryStore::loadHelperConversation()
@@ -66,17 +85,9 @@ QCoro::Task<> StoryStore::loadHelperConversation()
     std::shared_ptr<StoryClientApi> api = client();
     const CancelToken cancel = lifetime();
     // Held by the helper's load while it waits, so no capture dangles.
-    StoryHelper::Fetch fetch = [self, api, storyID,
-                                cancel]() -> QCoro::Task<QList<HostAPI::HelperRecord>> {
-        return [](QPointer<StoryStore> self, std::shared_ptr<StoryClientApi> api, QString storyID,
-                  CancelToken cancel) -> QCoro::Task<QList<HostAPI::HelperRecord>> {
-            try {
-                co_return co_await api->helperThread(std::move(storyID), std::move(cancel));
-            } catch (...) {
-                reportRefusedSignIn(self, std::current_exception());
-                throw;
-            }
-        }(self, api, storyID, cancel);
+    StoryHelper::Fetch fetch = [self, api, storyID, cancel]() -> QCoro::Task<QList<HostAPI::HelperRecord>> {
+        return refusalReported(api->helperThread(storyID, cancel),
+                               [self](const std::exception_ptr& e) { reportRefusedSignIn(self, e); });
     };
     co_await m_f->helper.load(storyID, std::move(fetch));
 }
@@ -88,12 +99,9 @@ QCoro::Task<> StoryStore::startHelperOver()
     const QPointer<StoryStore> self(this);
     const QString storyID = m_f->story->id;
     const std::shared_ptr<StoryClientApi> api = client();
-    try {
-        co_await api->clearHelper(storyID, lifetime());
-    } catch (...) {
-        reportRefusedSignIn(self, std::current_exception());
-        throw;
-    }
+    const auto reportRefusal = [self](const std::exception_ptr& e) { reportRefusedSignIn(self, e); };
+    auto clearing = refusalReported(api->clearHelper(storyID, lifetime()), reportRefusal);
+    co_await std::move(clearing);
     if (!alive(self))
         co_return;
     // Only the conversation of the story still open is the one cleared.

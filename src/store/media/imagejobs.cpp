@@ -94,18 +94,18 @@ QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
         endOwnPoll(m_f->jobPollTask, handle);
         co_return false;
     }
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    auto reading = attempt([&] { return api->imageJobs(m_f->story->id, handle.token()); });
-    auto read = co_await std::move(reading);
+    // The poll never reports: a failed read or another story ends it.
+    StoreCall call(*this, {.reports = false, .task = handle});
+    auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.imageJobs(m_f->story->id, std::move(cancel));
+    });
     if (!alive(self) || handle.isCancelled())
         co_return false;
-    // The poll never reports: a failed read or another story ends it.
-    if (!read.answer || m_f->storyEpoch != epoch) {
+    if (!jobs) {
         endOwnPoll(m_f->jobPollTask, handle);
         co_return false;
     }
-    setImageJobs(std::move(*read.answer));
+    setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty()) {
         endOwnPoll(m_f->jobPollTask, handle);
         // The finished pictures arrive with the story.
@@ -203,25 +203,21 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString reference)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story || reference.isEmpty())
         co_return std::nullopt;
     // A hit leaves the order alone: pictures leave in the order they came.
     if (const auto cached = m_f->imageBytes.constFind(reference); cached != m_f->imageBytes.cend())
         co_return *cached;
-    const auto api = client();
-    QByteArray bytes;
-    try {
-        bytes = co_await api->imageData(m_f->story->id, reference, lifetime());
-    } catch (...) {
-        // Not remembered: the next call asks again.
+    // A failed read is not remembered (the next call asks again) nor reported.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+    auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.imageData(m_f->story->id, reference, std::move(cancel));
+    });
+    if (!bytes)
         co_return std::nullopt;
-    }
-    if (!alive(self))
-        co_return bytes;
-    m_f->imageBytes.insert(reference, bytes);
+    m_f->imageBytes.insert(reference, *bytes);
     m_f->imageOrder.append(reference);
     while (m_f->imageOrder.size() > imageCacheSize)
         m_f->imageBytes.remove(m_f->imageOrder.takeFirst());
-    co_return bytes;
+    co_return *bytes;
 }

@@ -21,21 +21,17 @@ bool StoryStore::portraitsAvailable() const { return m_f->portraitsAvailable; }
 
 QCoro::Task<> StoryStore::refreshPortraits()
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    HostAPI::PortraitsResponse answer;
-    try {
-        answer = co_await api->portraits(m_f->story->id, lifetime());
-    } catch (...) {
-        // A background read: the reader keeps the last known state, and a
-        // running poll goes on.
+    // A background read: on a failure the reader keeps the last known state,
+    // and a running poll goes on.
+    StoreCall call(*this, {.reports = false});
+    auto read = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.portraits(m_f->story->id, std::move(cancel));
+    });
+    if (!read)
         co_return;
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
-        co_return;
+    HostAPI::PortraitsResponse& answer = *read;
 
     ChangeBatch batch(*this);
     QMap<QString, Domain::CharacterPortrait> portraits;
@@ -107,20 +103,17 @@ QCoro::Task<> StoryStore::removePortrait(QString characterID)
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::CharacterPortrait portrait)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return std::nullopt;
     const QString key = portraitKey(portrait);
     if (const auto cached = m_f->portraitBytes.constFind(key); cached != m_f->portraitBytes.cend())
         co_return *cached;
-    const auto api = client();
-    QByteArray bytes;
-    try {
-        bytes = co_await api->portraitData(m_f->story->id, std::move(portrait), lifetime());
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (alive(self))
-        m_f->portraitBytes.insert(key, bytes);
+    // A failed read is neither remembered nor reported.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+    auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.portraitData(m_f->story->id, std::move(portrait), std::move(cancel));
+    });
+    if (bytes)
+        m_f->portraitBytes.insert(key, *bytes);
     co_return bytes;
 }

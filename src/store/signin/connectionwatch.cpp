@@ -1,6 +1,7 @@
 #include "changebatch.h"
 #include "clockpause.h"
 #include "durations.h"
+#include "storecall.h"
 #include "storyclienterror.h"
 #include "storyfields.h"
 
@@ -21,21 +22,18 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 
     // The health probe presents no key: it goes out at once, while the
     // keyring may still be answering for the saved key.
+    // Its failure is shown as the connection's trouble, never reported.
     auto api = client();
-    std::optional<HostAPI::HealthResponse> health;
-    std::exception_ptr failure;
-    try {
-        if (options.patiently)
-            health = co_await api->awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), lifetime());
-        else
-            health = co_await api->health(lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    StoreCall probing(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
+    const auto health = co_await probing.run([&](StoryClientApi& client, CancelToken cancel) {
+        return options.patiently ? client.awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), std::move(cancel))
+                                 : client.health(std::move(cancel));
+    });
     if (!alive(self))
         co_return false;
 
     if (!health) {
+        const std::exception_ptr& failure = probing.failure();
         // Only the newest probe's failure counts, and only for this host.
         if (m_f->probeEpoch != epoch || !(m_f->endpoint == startEndpoint))
             co_return false;
@@ -70,17 +68,15 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     // only while that key is still the one in use.
     const QString key = api->accessKey();
     if (!key.isEmpty() && key == m_f->accessKey) {
-        std::optional<SignIn::Account> account;
-        std::exception_ptr refused;
-        try {
-            account = co_await api->currentAccount(lifetime());
-        } catch (...) {
-            // Only a refused key matters here; any other failure leaves the identity as it is.
-            if (refusesAccess(std::current_exception()))
-                refused = std::current_exception();
-        }
+        // Only a refused key matters here; any other failure leaves the identity as it is.
+        StoreCall asking(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
+        const auto asked = co_await asking.run([](StoryClientApi& client, CancelToken cancel) {
+            return client.currentAccount(std::move(cancel));
+        });
+        const std::optional<SignIn::Account> account = asked.value_or(std::nullopt);
         if (!alive(self))
             co_return false;
+        const std::exception_ptr refused = refusesAccess(asking.failure()) ? asking.failure() : nullptr;
         if (refused && key == m_f->accessKey && endsSession(refused)) {
             // The host no longer knows this key: the session ends as after any
             // other refusal, and there is nothing left to read for it.

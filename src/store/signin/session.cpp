@@ -2,6 +2,7 @@
 #include "clockpause.h"
 #include "durations.h"
 #include "signalwait.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The access key and the session it opens: the saved key as the keyring
@@ -130,12 +131,9 @@ QCoro::Task<> StoryStore::signOut()
     if (!alive(self))
         co_return;
     if (!m_f->accessKey.isEmpty()) {
-        // The local session ends whatever the host answers.
-        const auto api = client();
-        try {
-            co_await api->signOut(lifetime());
-        } catch (...) {
-        }
+        // The local session ends whatever the host answers: a failure is not reported.
+        StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+        co_await call.run([](StoryClientApi& api, CancelToken cancel) { return api.signOut(std::move(cancel)); });
         if (!alive(self))
             co_return;
     }

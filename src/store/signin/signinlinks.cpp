@@ -126,13 +126,16 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
     m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Redeem{token}};
     m_f->signInLinkRefused = false;
 
-    // Tokens are always redeemed by the production host, without a key.
-    const auto api = clientFor(m_f->production, QString());
-    auto redeemed = co_await attempt([&] { return api->redeemSignInLink(token, lifetime()); });
-    const std::optional<SignIn::Session>& session = redeemed.answer;
-    std::exception_ptr failure = redeemed.failure;
+    // Tokens are always redeemed by the production host, without a key. A
+    // failure is the sign-in's own trouble, not the store's.
+    StoreCall call(*this,
+                   {.scope = StoreCall::Scope::store, .reports = false, .client = clientFor(m_f->production, QString())});
+    const auto session = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.redeemSignInLink(token, std::move(cancel));
+    });
     if (!alive(self))
         co_return;
+    std::exception_ptr failure = call.failure();
     if (!failure && (!session->token || session->token->isEmpty()))
         failure = std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent));
     if (failure) {

@@ -1,4 +1,3 @@
-#include "busyscope.h"
 #include "changebatch.h"
 #include "changenotreread.h"
 #include "clockpause.h"
@@ -93,23 +92,17 @@ QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
     const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return false;  // dropped unsent
-    const quint64 storyEpoch = m_f->storyEpoch;
     const quint64 session = m_f->sessionEpoch;
-    BusyScope busy(*this, Busy::erasing);
-    const auto api = client();
-    auto erased = co_await attempt([&] { return api->erase(erase.storyID, erase.revision, erase.turnID, lifetime()); });
-    std::optional<Domain::Story>& answer = erased.answer;
-    const std::exception_ptr& failure = erased.failure;
+    // Not retried: on a failure the passage shows again with the trouble.
+    StoreCall call(*this, {.busy = Busy::erasing});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.erase(erase.storyID, erase.revision, erase.turnID, std::move(cancel));
+    });
     if (!alive(self))
         co_return false;
-    const bool accepted = wasAccepted(failure);
-    if (m_f->storyEpoch != storyEpoch)
-        co_return accepted && m_f->sessionEpoch == session;
-    if (failure) {
-        // Not retried: the passage shows again with the trouble.
-        report(failure);
-        co_return accepted && alive(self) && m_f->sessionEpoch == session;
-    }
+    // Whether what waits for the erase may go on: it was saved, in this session.
+    if (!answer)
+        co_return wasAccepted(call.failure()) && alive(self) && m_f->sessionEpoch == session;
     // Adopted only into the story it was made in.
     if (m_f->story && m_f->story->id == erase.storyID) {
         ChangeBatch batch(*this);

@@ -1,4 +1,3 @@
-#include "busyscope.h"
 #include "changebatch.h"
 #include "storecall.h"
 #include "story/storymerge.h"
@@ -23,13 +22,8 @@ Domain::Story incomingStory(const HostAPI::TurnPageResponse& page)
 
 bool isNotFound(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e.isHost() && e.status() == 404;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<StoryClientError> e = clientErrorOf(error);
+    return e && e->isHost() && e->status() == 404;
 }
 
 } // namespace
@@ -54,37 +48,28 @@ QCoro::Task<> StoryStore::open(QString storyID)
     if (!alive(self) || m_f->storyEpoch != epoch)
         co_return;
 
-    std::optional<BusyScope> busy;
+    // Made inside the batch, so the busy mark joins the resets.
+    std::optional<StoreCall> call;
     {
         ChangeBatch batch(*this);
         cancelGeneration(switching);
         resetStoryCompanions();
         setStory(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
-        busy.emplace(*this, Busy::story);
+        call.emplace(*this, StoreCall::Args{.busy = Busy::story, .epoch = epoch});
     }
 
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
+    const auto page = co_await call->run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
     if (!alive(self))
         co_return;
 
-    bool adopted = false;
-    if (m_f->storyEpoch == epoch) {
-        std::exception_ptr failure = read.failure;
-        if (!failure) {
-            try {
-                ChangeBatch batch(*this);
-                adoptTailPage(*read.answer);
-                setLastFailure(std::nullopt);
-                adopted = true;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure)
-            report(failure);
-    }
+    const bool adopted = page && call->take([&] {
+        ChangeBatch batch(*this);
+        adoptTailPage(*page);
+        setLastFailure(std::nullopt);
+    });
 
     if (adopted) {
         co_await refreshImageJobs();
@@ -105,7 +90,7 @@ QCoro::Task<> StoryStore::open(QString storyID)
     }
 
     ChangeBatch batch(*this);
-    busy->release();
+    call.reset();
     if (m_f->storyEpoch == epoch && m_f->openingStoryID == storyID)
         assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
 }
@@ -136,29 +121,23 @@ void StoryStore::adoptTailPage(const HostAPI::TurnPageResponse& page)
 
 QCoro::Task<> StoryStore::refreshStory()
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return;
     const QString storyID = m_f->story->id;
-    const quint64 storyEpoch = m_f->storyEpoch;
-    const quint64 streamEpoch = m_f->streamEpoch;
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-    if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != streamEpoch)
+    // A stream begun or ended meanwhile brings its own newer copy.
+    StoreCall call(*this, {.reports = false, .stream = m_f->streamEpoch});
+    const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
+    if (!call.isCurrent())
         co_return;
-    std::exception_ptr failure = read.failure;
-    if (!failure) {
-        try {
-            mergeRefreshedPage(*read.answer);
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (isNotFound(failure))
+    if (page && call.take([&] { mergeRefreshedPage(*page); }))
+        co_return;
+    // A story gone from the host closes rather than showing a trouble.
+    if (isNotFound(call.failure()))
         closeVanishedStory();
     else
-        report(failure);
+        report(call.failure());
 }
 
 void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides)

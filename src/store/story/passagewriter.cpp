@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The passage being written: the reader's move stored before it is sent, the
@@ -103,14 +104,8 @@ bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& t
 
 bool StoryStore::endsSession(const std::exception_ptr& error) const
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e.isHost() && (e.status() == 401 || e.status() == 403) && m_f->endpoint == m_f->production;
-    } catch (...) {
-    }
-    return false;
+    const std::optional<StoryClientError> e = clientErrorOf(error);
+    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->endpoint == m_f->production;
 }
 
 void StoryStore::endSessionDuringPassage(const std::exception_ptr& error)
@@ -155,32 +150,23 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
                                              .revision = revision});
         }
 
-        std::optional<FrameStream> frames;
-        std::exception_ptr failure;
-        bool settled = false;
-        try {
-            frames.emplace(co_await open(*api, revision, task.token()));
+        StoreCall call(*this, StoreCall::inStream(stream, task, api));
+        const auto settled = co_await call.run([&](StoryClientApi& client, CancelToken cancel) -> QCoro::Task<bool> {
+            FrameStream frames = co_await open(client, revision, std::move(cancel));
             if (!isCurrent(self, task, stream))
-                co_return;
-            settled = co_await follow(*frames, stream, task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!isCurrent(self, task, stream))
+                co_return false;
+            co_return co_await follow(frames, stream, task);
+        });
+        if (!call.isCurrent())
             co_return;
+        const std::exception_ptr failure = call.failure();
         if (!failure) {
-            if (!settled)
+            if (!*settled)
                 co_await rejoinPassage(storyID, stream, api, false, task);
             co_return;
         }
 
-        std::optional<StoryClientError> error;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const StoryClientError& e) {
-            error = e;
-        } catch (...) {
-        }
+        const std::optional<StoryClientError> error = clientErrorOf(failure);
         if (error && isTransient(*error)) {
             co_await rejoinPassage(storyID, stream, api, false, task);
         } else if (error && error->isHostCode(QStringLiteral("generation_in_progress"))) {

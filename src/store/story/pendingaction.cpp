@@ -222,32 +222,27 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
 {
     // Nobody awaits this task: nothing may escape it.
     try {
-        const QPointer<StoryStore> self(this);
         const Trouble uncheckable{QStringLiteral("Could not check your saved story."),
                                   QStringLiteral("Reconnect and try again. Your move has not been sent again."), false,
                                   false};
-        const auto api = client();
-        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-        std::exception_ptr& failure = read.failure;
-        if (!alive(self))
+        // A refused key ends the session rather than asking to reconnect; any
+        // other failure only says the story could not be checked.
+        StoreCall call(*this, {.reports = false, .epoch = epoch});
+        const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+            return api.storyPage(storyID, std::move(cancel));
+        });
+        if (!call.isCurrent())
             co_return;
-        if (failure) {
-            if (m_f->storyEpoch != epoch)
-                co_return;
-            // A refused key ends the session rather than asking to reconnect.
-            if (endsSession(failure))
-                report(failure);
+        if (call.failure()) {
+            if (endsSession(call.failure()))
+                report(call.failure());
             else
                 setLastFailure(uncheckable);
             co_return;
         }
-        if (m_f->storyEpoch != epoch || !m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) ||
-            m_f->generation)
+        if (!m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) || m_f->generation)
             co_return;
-        try {
-            mergeRefreshedPage(*page, true);
-        } catch (...) {
+        if (!call.take([&] { mergeRefreshedPage(*page, true); })) {
             setLastFailure(uncheckable);
             co_return;
         }

@@ -65,22 +65,18 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
 {
     // Nobody awaits this task: nothing may escape it.
     try {
-        const QPointer<StoryStore> self(this);
-        const auto api = client();
-        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-        std::exception_ptr& failure = read.failure;
-        if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != stream)
+        // A refused key ends the session; any other failure leaves it unknown
+        // whether the passage was saved.
+        StoreCall call(*this, {.reports = false, .epoch = storyEpoch, .stream = stream});
+        const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+            return api.storyPage(storyID, std::move(cancel));
+        });
+        if (!call.isCurrent())
             co_return;
-        if (!failure) {
-            try {
-                mergeRefreshedPage(*page, true);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
+        if (page)
+            call.take([&] { mergeRefreshedPage(*page, true); });
         ChangeBatch batch(*this);
-        if (failure) {
+        if (const std::exception_ptr& failure = call.failure()) {
             if (endsSession(failure)) {
                 endSessionDuringPassage(failure);
                 co_return;
@@ -124,30 +120,27 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
 
 QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
 {
-    const QPointer<StoryStore> self(this);
     if (!m_f->generation)
         co_return;
     const TurnGeneration::Origin origin = m_f->generation->origin;
     const qint64 baseRevision = m_f->generation->baseRevision;
     const bool adopted = m_f->generation->adopted;
 
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-    std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-    std::exception_ptr& failure = read.failure;
-    if (!alive(self) || m_f->streamEpoch != stream)
+    // A refused key ends the session; otherwise the saved story as read (or
+    // as held, when it could not be read) decides how the passage ended.
+    StoreCall call(*this, {.scope = StoreCall::Scope::stream, .reports = false, .epoch = stream});
+    const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
+    if (!call.isCurrent())
         co_return;
-    if (failure && endsSession(failure)) {
-        endSessionDuringPassage(failure);
+    if (call.failure() && endsSession(call.failure())) {
+        endSessionDuringPassage(call.failure());
         co_return;
     }
     ChangeBatch batch(*this);
-    if (page) {
-        try {
-            mergeRefreshedPage(*page);
-        } catch (...) {
-        }
-    }
+    if (page)
+        call.take([&] { mergeRefreshedPage(*page); });
     assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
     m_f->settledStory.reset();
     if (m_f->story && m_f->story->revision != baseRevision) {
