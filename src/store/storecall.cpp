@@ -15,7 +15,7 @@ StoreCall::StoreCall(StoryStore& store, Args args)
     case Scope::store:
         break;
     case Scope::session:
-        m_epoch = store.m_f->sessionEpoch;
+        m_epoch = store.m_f->session.epoch;
         break;
     case Scope::story:
         m_epoch = args.epoch.value_or(store.m_f->storyEpoch);
@@ -38,7 +38,7 @@ bool StoreCall::isCurrent() const
         return true;
     case Scope::session:
         // An answer for another host or an ended session lands nowhere.
-        return fields.endpoint == m_endpoint && fields.sessionEpoch == m_epoch;
+        return fields.endpoint == m_endpoint && fields.session.epoch == m_epoch;
     case Scope::story:
         return fields.storyEpoch == m_epoch && (!m_stream || fields.streamEpoch == *m_stream);
     case Scope::stream:

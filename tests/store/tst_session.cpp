@@ -31,19 +31,19 @@ void fillSession(StoryStore& store)
     StoreInternals::setStory(store, story("s1", 3, 1, 2));
     f.openingStoryID = QStringLiteral("s2");
     f.nextTurnPageBefore = 1;
-    f.library = {summary("s1")};
+    f.library.stories = {summary("s1")};
     HostAPI::WorldTheme theme;
     theme.id = QStringLiteral("coastal");
     f.worldThemes = {theme};
-    f.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
-    f.imageJobs.append(Domain::ImageJob{});
-    f.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
+    f.media.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
+    f.media.imageJobs.append(Domain::ImageJob{});
+    f.media.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
     f.readerGameDrafts.insert(QStringLiteral("s1"), Domain::GameState{});
     f.readerCarryDrafts.insert(QStringLiteral("s1"), QStringLiteral("half a thought"));
     f.showsPaths = true;
     f.pathsFocusID = QStringLiteral("s1");
     f.hostNotice = StoryStore::Trouble{"The host says hello.", std::nullopt, false, false};
-    f.lastDirectorResult = HostAPI::VisualDirectorResponse{};
+    f.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
 }
 
 // An account for a key of the stand-in host.
@@ -107,7 +107,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     const TaskHandle stream = StoreInternals::startFakeStream(store);
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
+    f.fields().session.signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
     const auto failure = store.lastFailure();
     const auto signIn = store.signInState();
     const quint64 storyEpoch = f.fields().storyEpoch;
@@ -252,7 +252,7 @@ void TestSession::signOutWithTheHostDown()
     FakeStore f;
     StoryStore& store = f.store();
     fillSession(store);
-    f.fields().signInState = StoryStore::SignInState::signedIn(account("acct_1"));
+    f.fields().session.signInState = StoryStore::SignInState::signedIn(account("acct_1"));
     const auto down = StoryClientError::unreachable(QStringLiteral("refused"));
     f.fake->fail("signOut", down);
     f.fake->fail("health", down);

@@ -212,7 +212,7 @@ void TestStoryCreation::generateDraft()
     FakeStore f;
     StoryStore& store = f.store();
     // Another generation's field is left alone.
-    f.fields().draftingFields = {"premise"};
+    f.fields().drafting.draftingFields = {"premise"};
     if (!fails)
         store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
 
@@ -271,17 +271,17 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     auto& fields = f.fields();
     const TaskHandle stream = StoreInternals::startFakeStream(store);
     f.harness.settings().setValue(pendingActionKey, QByteArray(R"({"storyID":"old"})"));
-    fields.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
-    fields.jobPollTask = TaskHandle();
-    const TaskHandle jobPoll = *fields.jobPollTask;
-    fields.portraitPollTask = TaskHandle();
-    const TaskHandle portraitPoll = *fields.portraitPollTask;
-    fields.visualBibles.insert("c1", Domain::VisualBible{});
-    fields.portraits.insert("c1", Domain::CharacterPortrait{"c1", 1, "v1"});
-    fields.portraitBytes.insert("key", "bytes");
-    fields.portraitsPending = {"c2"};
-    fields.drawingPortrait = "c3";
-    fields.lastDirectorResult = HostAPI::VisualDirectorResponse{};
+    fields.media.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
+    fields.media.jobPollTask = TaskHandle();
+    const TaskHandle jobPoll = *fields.media.jobPollTask;
+    fields.media.portraitPollTask = TaskHandle();
+    const TaskHandle portraitPoll = *fields.media.portraitPollTask;
+    fields.media.visualBibles.insert("c1", Domain::VisualBible{});
+    fields.media.portraits.insert("c1", Domain::CharacterPortrait{"c1", 1, "v1"});
+    fields.media.portraitBytes.insert("key", "bytes");
+    fields.media.portraitsPending = {"c2"};
+    fields.media.drawingPortrait = "c3";
+    fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
     fields.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     const quint64 epoch = fields.storyEpoch;
@@ -299,10 +299,10 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QCOMPARE(fields.storyEpoch, epoch + 1);
     QVERIFY(stream.isCancelled() && !store.generation());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QVERIFY(jobPoll.isCancelled() && !fields.jobPollTask);
-    QVERIFY(portraitPoll.isCancelled() && !fields.portraitPollTask);
+    QVERIFY(jobPoll.isCancelled() && !fields.media.jobPollTask);
+    QVERIFY(portraitPoll.isCancelled() && !fields.media.portraitPollTask);
     QVERIFY(store.imageJobs().isEmpty() && store.visualBibles().isEmpty() && store.portraits().isEmpty());
-    QVERIFY(fields.portraitBytes.isEmpty() && store.portraitsPending().isEmpty() && !store.drawingPortrait());
+    QVERIFY(fields.media.portraitBytes.isEmpty() && store.portraitsPending().isEmpty() && !store.drawingPortrait());
     QVERIFY(!store.lastDirectorResult() && !store.hostNotice() && !store.lastFailure());
     QVERIFY(store.helper().epoch() > helperEpoch);
     // `creating` stays until the library lists the new story.

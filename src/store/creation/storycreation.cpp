@@ -32,11 +32,11 @@ QCoro::Task<MadeStory> createdOrSaved(StoryClientApi& api, HostAPI::CreateStoryR
 
 } // namespace
 
-const QSet<QString>& StoryStore::draftingFields() const { return m_f->draftingFields; }
+const QSet<QString>& StoryStore::draftingFields() const { return m_f->drafting.draftingFields; }
 
 void StoryStore::setDraftingFields(QSet<QString> fields)
 {
-    assign(m_f->draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
+    assign(m_f->drafting.draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
 }
 
 QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     if (fields.isEmpty())
         busy.emplace(*this, Busy::drafting);
     else
-        setDraftingFields(m_f->draftingFields | fields);
+        setDraftingFields(m_f->drafting.draftingFields | fields);
 
     // An answer of an ended session fills no draft: the draft's copy would be
     // saved under the identity of whoever is signed in now. The failure is
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
 
     ChangeBatch batch(*this);
     if (!fields.isEmpty())
-        setDraftingFields(m_f->draftingFields - fields);
+        setDraftingFields(m_f->drafting.draftingFields - fields);
     busy.reset();
     if (!call.isCurrent())
         co_return std::nullopt;

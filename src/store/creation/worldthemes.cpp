@@ -27,7 +27,7 @@ QCoro::Task<> StoryStore::loadWorldThemes()
     if (!m_f->worldThemes.isEmpty())
         co_return;
     const HostEndpoint startEndpoint = m_f->endpoint;
-    const quint64 session = m_f->sessionEpoch;
+    const quint64 session = m_f->session.epoch;
     const auto isThisSessions = [this, session, startEndpoint] {
         const auto& request = m_f->worldThemesRequest;
         return request && request->session == session && request->endpoint == startEndpoint;

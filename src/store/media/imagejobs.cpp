@@ -23,7 +23,7 @@ bool isActive(const Domain::ImageJob& job)
 QList<Domain::ImageJob> StoryStore::activeImageJobs() const
 {
     QList<Domain::ImageJob> active;
-    for (const Domain::ImageJob& job : m_f->imageJobs) {
+    for (const Domain::ImageJob& job : m_f->media.imageJobs) {
         if (isActive(job))
             active.append(job);
     }
@@ -33,10 +33,10 @@ QList<Domain::ImageJob> StoryStore::activeImageJobs() const
 void StoryStore::merge(const Domain::ImageJob& job)
 {
     // Found by id, not by a walk of the list: a stream may bring thousands.
-    auto& jobs = m_f->imageJobs;
-    auto& at = m_f->imageJobAt;
+    auto& jobs = m_f->media.imageJobs;
+    auto& at = m_f->media.imageJobAt;
     jobs.detach();
-    if (m_f->imageJobsIndexed != std::pair<const void*, qsizetype>(jobs.constData(), jobs.size())) {
+    if (m_f->media.imageJobsIndexed != std::pair<const void*, qsizetype>(jobs.constData(), jobs.size())) {
         at.clear();
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             if (!at.contains(jobs[i].id))
@@ -50,17 +50,17 @@ void StoryStore::merge(const Domain::ImageJob& job)
         at.insert(job.id, jobs.size());
         jobs.append(job);
     } else {
-        m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
+        m_f->media.imageJobsIndexed = {jobs.constData(), jobs.size()};
         return;
     }
-    m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
+    m_f->media.imageJobsIndexed = {jobs.constData(), jobs.size()};
     notify(&StoryStore::imageJobsChanged);
 }
 
 void StoryStore::setImageJobs(QList<Domain::ImageJob> jobs)
 {
-    m_f->imageJobsIndexed = {nullptr, -1};
-    assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+    m_f->media.imageJobsIndexed = {nullptr, -1};
+    assign(m_f->media.imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
 }
 
 QCoro::Task<> StoryStore::refreshImageJobs()
@@ -68,10 +68,10 @@ QCoro::Task<> StoryStore::refreshImageJobs()
     if (!m_f->story)
         co_return;
     // Without a ready image runner there is nothing to follow.
-    const HostAPI::HealthResponse* health = m_f->connection.health();
+    const HostAPI::HealthResponse* health = m_f->session.connection.health();
     if (!health || !health->comfyReady) {
         setImageJobs({});
-        cancelTask(m_f->jobPollTask);
+        cancelTask(m_f->media.jobPollTask);
         co_return;
     }
     StoreCall call(*this, {.busy = Busy::imageJobs});
@@ -82,7 +82,7 @@ QCoro::Task<> StoryStore::refreshImageJobs()
         co_return;
     setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty())
-        cancelTask(m_f->jobPollTask);
+        cancelTask(m_f->media.jobPollTask);
     else
         startPolling(Poll::jobs);
 }
@@ -91,7 +91,7 @@ QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
 {
     const QPointer<StoryStore> self(this);
     if (!m_f->story) {
-        endOwnPoll(m_f->jobPollTask, handle);
+        endOwnPoll(m_f->media.jobPollTask, handle);
         co_return false;
     }
     // The poll never reports: a failed read or another story ends it.
@@ -102,12 +102,12 @@ QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
     if (!alive(self) || handle.isCancelled())
         co_return false;
     if (!jobs) {
-        endOwnPoll(m_f->jobPollTask, handle);
+        endOwnPoll(m_f->media.jobPollTask, handle);
         co_return false;
     }
     setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty()) {
-        endOwnPoll(m_f->jobPollTask, handle);
+        endOwnPoll(m_f->media.jobPollTask, handle);
         // The finished pictures arrive with the story.
         co_await refreshStory();
         co_return false;
@@ -156,7 +156,7 @@ QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest reque
     if (!answer)
         co_return false;
     ChangeBatch batch(*this);
-    assign(m_f->lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
+    assign(m_f->media.lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
     for (const Domain::ImageJob& job : answer->jobs)
         merge(job);
     setLastFailure(std::nullopt);
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString refere
     if (!m_f->story || reference.isEmpty())
         co_return std::nullopt;
     // A hit leaves the order alone: pictures leave in the order they came.
-    if (const auto cached = m_f->imageBytes.constFind(reference); cached != m_f->imageBytes.cend())
+    if (const auto cached = m_f->media.imageBytes.constFind(reference); cached != m_f->media.imageBytes.cend())
         co_return *cached;
     // A failed read is not remembered (the next call asks again) nor reported.
     StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
@@ -215,9 +215,9 @@ QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString refere
     });
     if (!bytes)
         co_return std::nullopt;
-    m_f->imageBytes.insert(reference, *bytes);
-    m_f->imageOrder.append(reference);
-    while (m_f->imageOrder.size() > imageCacheSize)
-        m_f->imageBytes.remove(m_f->imageOrder.takeFirst());
+    m_f->media.imageBytes.insert(reference, *bytes);
+    m_f->media.imageOrder.append(reference);
+    while (m_f->media.imageOrder.size() > imageCacheSize)
+        m_f->media.imageBytes.remove(m_f->media.imageOrder.takeFirst());
     co_return *bytes;
 }

@@ -7,8 +7,8 @@
 
 std::optional<Domain::VisualBible> StoryStore::visualBible(const QString& characterID) const
 {
-    const auto found = m_f->visualBibles.constFind(characterID);
-    if (found == m_f->visualBibles.cend())
+    const auto found = m_f->media.visualBibles.constFind(characterID);
+    if (found == m_f->media.visualBibles.cend())
         return std::nullopt;
     return *found;
 }
@@ -39,7 +39,7 @@ QCoro::Task<> StoryStore::exchangeVisualBible(QString characterID,
     if (!bible)
         co_return;
     ChangeBatch batch(*this);
-    m_f->visualBibles.insert(characterID, std::move(*bible));
+    m_f->media.visualBibles.insert(characterID, std::move(*bible));
     notify(&StoryStore::visualBiblesChanged);
     setLastFailure(std::nullopt);
 }

@@ -92,7 +92,7 @@ QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
     const QPointer<StoryStore> self(this);
     if (!m_f->story)
         co_return false;  // dropped unsent
-    const quint64 session = m_f->sessionEpoch;
+    const quint64 session = m_f->session.epoch;
     // Not retried: on a failure the passage shows again with the trouble.
     StoreCall call(*this, {.busy = Busy::erasing});
     auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
@@ -102,7 +102,7 @@ QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
         co_return false;
     // Whether what waits for the erase may go on: it was saved, in this session.
     if (!answer)
-        co_return wasAccepted(call.failure()) && alive(self) && m_f->sessionEpoch == session;
+        co_return wasAccepted(call.failure()) && alive(self) && m_f->session.epoch == session;
     // Adopted only into the story it was made in.
     if (m_f->story && m_f->story->id == erase.storyID) {
         ChangeBatch batch(*this);

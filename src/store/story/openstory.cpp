@@ -97,15 +97,15 @@ QCoro::Task<> StoryStore::open(QString storyID)
 
 void StoryStore::resetStoryCompanions()
 {
-    cancelTask(m_f->jobPollTask);
+    cancelTask(m_f->media.jobPollTask);
     setImageJobs({});
-    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
-    cancelTask(m_f->portraitPollTask);
-    assign(m_f->portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
-    m_f->portraitBytes.clear();
-    assign(m_f->portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
-    assign(m_f->drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
-    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    cancelTask(m_f->media.portraitPollTask);
+    assign(m_f->media.portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
+    m_f->media.portraitBytes.clear();
+    assign(m_f->media.portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
            &StoryStore::lastDirectorResultChanged);
     m_f->helper.reset();
     setHostNotice(std::nullopt);
@@ -191,14 +191,14 @@ void StoryStore::closeVanishedStory()
     ++m_f->storyEpoch;
     assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     cancelGeneration(true);
-    cancelTask(m_f->jobPollTask);
+    cancelTask(m_f->media.jobPollTask);
     cancelTask(m_f->eraseTask);
     assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     setImageJobs({});
-    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
-    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
            &StoryStore::lastDirectorResultChanged);
     m_f->helper.reset();
     setLastFailure(std::nullopt);
