@@ -18,10 +18,10 @@ StoreCall::StoreCall(StoryStore& store, Args args)
         m_epoch = store.m_f->session.epoch;
         break;
     case Scope::story:
-        m_epoch = args.epoch.value_or(store.m_f->storyEpoch);
+        m_epoch = args.epoch.value_or(store.m_f->openStory.epoch);
         break;
     case Scope::stream:
-        m_epoch = args.epoch.value_or(store.m_f->streamEpoch);
+        m_epoch = args.epoch.value_or(store.m_f->passage.epoch);
         break;
     }
     if (args.busy)
@@ -40,9 +40,9 @@ bool StoreCall::isCurrent() const
         // An answer for another host or an ended session lands nowhere.
         return fields.endpoint == m_endpoint && fields.session.epoch == m_epoch;
     case Scope::story:
-        return fields.storyEpoch == m_epoch && (!m_stream || fields.streamEpoch == *m_stream);
+        return fields.openStory.epoch == m_epoch && (!m_stream || fields.passage.epoch == *m_stream);
     case Scope::stream:
-        return fields.streamEpoch == m_epoch;
+        return fields.passage.epoch == m_epoch;
     }
     return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The store's stored fields, kept out of storystore.h so that the façade reads
-// as an index. Only the store's own files (and its tests, through
-// StoreInternals) include this.
+// as an index: one object per concern (the session, the library, drafting,
+// media, the open story, the passage road), each declared in its folder, and
+// what the whole store shares. Only the store's own files (and its tests,
+// through StoreInternals) include this.
 
 #include "drafting/draftingstate.h"
 #include "drafting/draftstore.h"
@@ -12,6 +14,8 @@
 #include "media/mediastate.h"
 #include "media/narrator.h"
 #include "signin/sessionstate.h"
+#include "story/openstorystate.h"
+#include "story/passagestate.h"
 #include "storystore.h"
 #include "taskhandle.h"
 
@@ -39,6 +43,8 @@ struct StoryStore::Fields {
     Store::LibraryState library;
     Store::DraftingState drafting;
     Store::MediaState media;
+    Store::OpenStoryState openStory;
+    Store::PassageState passage;
 
     // ---- Observed ----
     HostEndpoint endpoint;
@@ -47,13 +53,6 @@ struct StoryStore::Fields {
     std::optional<TurnGeneration::Origin> lastFailedOrigin;
     std::optional<Trouble> hostNotice;
     bool showsAccount = false;
-    std::optional<Domain::Story> story;
-    std::optional<QString> openingStoryID;
-    std::optional<qint64> nextTurnPageBefore;
-    bool isLoadingEarlierTurns = false;
-    std::optional<TurnGeneration> generation;
-    std::optional<PendingErase> pendingErase;
-    bool isConfirmingErase = false;
     QList<HostAPI::WorldTheme> worldThemes;
     QMap<QString, Domain::GameState> readerGameDrafts;
     QMap<QString, QString> readerCarryDrafts;
@@ -61,10 +60,6 @@ struct StoryStore::Fields {
     std::optional<QString> pathsFocusID;
 
     // ---- Plain ----
-    // Epochs: a task remembers them at its start and drops its result when
-    // one has moved on (the session's lives with the session).
-    quint64 storyEpoch = 0;
-    quint64 streamEpoch = 0;
     // The world-theme request under way, shared by every caller of the same
     // session and host; a request of an ended session is shared by no one.
     struct WorldThemesRequest {
@@ -72,21 +67,6 @@ struct StoryStore::Fields {
         HostEndpoint endpoint;
     };
     std::optional<WorldThemesRequest> worldThemesRequest;
-
-    // The long-lived tasks, one field each.
-    std::optional<TaskHandle> streamTask;
-    std::optional<TaskHandle> eraseTask;
-
-    // The passage road.
-    std::optional<Domain::Story> settledStory;
-    bool rejoinNudged = false;
-
-    // The passage road's failures and notices.
-    std::optional<qint64> failedRevision;          // observed
-    std::optional<Trouble> protocolNotice;         // observed
-    QList<Trouble> protocolNoticeLog;              // observed
-    // Frame kinds already noticed this run (at most 100: later kinds are not noticed).
-    QSet<QString> seenUnknownFrames;
 
     // Change batching.
     int batchDepth = 0;

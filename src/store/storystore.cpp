@@ -54,7 +54,7 @@ StoryStore::~StoryStore()
 {
     // Tasks resumed by these cancellations find the store closing and stop.
     m_closing = true;
-    for (auto* task : {&m_f->streamTask, &m_f->media.jobPollTask, &m_f->media.portraitPollTask, &m_f->eraseTask,
+    for (auto* task : {&m_f->passage.streamTask, &m_f->media.jobPollTask, &m_f->media.portraitPollTask, &m_f->openStory.eraseTask,
                        &m_f->session.linkWatch})
         cancelTask(*task);
     m_f->helper.reset();
@@ -253,23 +253,23 @@ void StoryStore::setCreatingStory(bool shown)
 
 // ---- The open story ---------------------------------------------------------------------
 
-const std::optional<Domain::Story>& StoryStore::story() const { return m_f->story; }
-const std::optional<QString>& StoryStore::openingStoryID() const { return m_f->openingStoryID; }
-std::optional<qint64> StoryStore::nextTurnPageBefore() const { return m_f->nextTurnPageBefore; }
-bool StoryStore::isLoadingEarlierTurns() const { return m_f->isLoadingEarlierTurns; }
-const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->generation; }
-bool StoryStore::isGenerating() const { return m_f->generation.has_value(); }
-const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->pendingErase; }
-bool StoryStore::isConfirmingErase() const { return m_f->isConfirmingErase; }
+const std::optional<Domain::Story>& StoryStore::story() const { return m_f->openStory.story; }
+const std::optional<QString>& StoryStore::openingStoryID() const { return m_f->openStory.openingStoryID; }
+std::optional<qint64> StoryStore::nextTurnPageBefore() const { return m_f->openStory.nextTurnPageBefore; }
+bool StoryStore::isLoadingEarlierTurns() const { return m_f->openStory.isLoadingEarlierTurns; }
+const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->passage.generation; }
+bool StoryStore::isGenerating() const { return m_f->passage.generation.has_value(); }
+const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->openStory.pendingErase; }
+bool StoryStore::isConfirmingErase() const { return m_f->openStory.isConfirmingErase; }
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
-    assign(m_f->story, std::move(story), &StoryStore::storyChanged);
+    assign(m_f->openStory.story, std::move(story), &StoryStore::storyChanged);
 }
 
 void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
 {
-    assign(m_f->nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
+    assign(m_f->openStory.nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
 }
 
 // ---- New stories ----------------------------------------------------------------------------
@@ -329,7 +329,7 @@ void StoryStore::setShowsPaths(bool shown)
 
 void StoryStore::setConfirmingErase(bool shown)
 {
-    assign(m_f->isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
+    assign(m_f->openStory.isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
 }
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)

@@ -247,7 +247,7 @@ void TestConnectionWatch::reconnect()
     testsupport::Pending<bool> first(store.probe({.announced = true}));
     QVERIFY(store.connection().isProbing());
     finish(store.reconnect());
-    QVERIFY(f.fields().rejoinNudged);
+    QVERIFY(f.fields().passage.rejoinNudged);
     QCOMPARE(f.fake->count("health"), 1);
     held->release();
     QVERIFY(first.waitUntilDone());

@@ -182,7 +182,7 @@ void TestImages::pollEndsQuietly()
         held = f.fake->hold("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete)});
     f.clock().advance(pollMs);
     if (held) {
-        ++f.fields().storyEpoch;
+        ++f.fields().openStory.epoch;
         held->release();
     }
     QVERIFY(!f.fields().media.jobPollTask);

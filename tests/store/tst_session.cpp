@@ -29,8 +29,8 @@ void fillSession(StoryStore& store)
 {
     auto& f = StoreInternals::fields(store);
     StoreInternals::setStory(store, story("s1", 3, 1, 2));
-    f.openingStoryID = QStringLiteral("s2");
-    f.nextTurnPageBefore = 1;
+    f.openStory.openingStoryID = QStringLiteral("s2");
+    f.openStory.nextTurnPageBefore = 1;
     f.library.stories = {summary("s1")};
     HostAPI::WorldTheme theme;
     theme.id = QStringLiteral("coastal");
@@ -91,11 +91,11 @@ void TestSession::theKeyInUseSendsNothing()
 {
     FakeStore f;
     QSignalSpy keys(&f.store(), &StoryStore::accessKeyChanged);
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     finish(f.store().use(testKey));
     QCOMPARE(f.fake->calls().size(), 0);
     QCOMPARE(keys.count(), 0);
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
 }
 
 void TestSession::newKeyResetsInOneBatchThenProbes()
@@ -110,7 +110,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     f.fields().session.signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
     const auto failure = store.lastFailure();
     const auto signIn = store.signInState();
-    const quint64 storyEpoch = f.fields().storyEpoch;
+    const quint64 storyEpoch = f.fields().openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();
     const QString newIdentity = DraftStore(f.harness.settings(), f.harness.draftFolder()).identity(otherKey);
 
@@ -142,7 +142,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     QCOMPARE(seen, 8);
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(stream.isCancelled());
-    QCOMPARE(f.fields().storyEpoch, storyEpoch + 1);
+    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(store.helper().epoch(), helperEpoch + 1);
     QCOMPARE(f.harness.secrets().string(Keychain::accessKeyAccount()), std::optional<QString>(otherKey));
     // Untouched by a new key.
@@ -212,7 +212,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     StoryDraft draft(voices);
     store.setCreationDraft(&draft);
     const quint64 helperEpoch = store.helper().epoch();
-    const quint64 storyEpoch = f.fields().storyEpoch;
+    const quint64 storyEpoch = f.fields().openStory.epoch;
 
     store.expireSession();
     QVERIFY(store.accessKey().isEmpty());
@@ -227,7 +227,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     QCOMPARE(store.helper().epoch(), helperEpoch);
     QVERIFY(store.lastDirectorResult());
     // A late page of the closed story cannot bring it back.
-    QCOMPARE(f.fields().storyEpoch, storyEpoch + 1);
+    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(f.fake->calls().size(), 0);
 }
 

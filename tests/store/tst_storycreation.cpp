@@ -284,7 +284,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
     fields.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    const quint64 epoch = fields.storyEpoch;
+    const quint64 epoch = fields.openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();
 
     f.fake->answer("createStory", story("new", 1, 1, 0));
@@ -296,7 +296,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QCOMPARE(store.story()->id, QString("new"));
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.nextTurnPageBefore());
-    QCOMPARE(fields.storyEpoch, epoch + 1);
+    QCOMPARE(fields.openStory.epoch, epoch + 1);
     QVERIFY(stream.isCancelled() && !store.generation());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(jobPoll.isCancelled() && !fields.media.jobPollTask);
@@ -325,12 +325,12 @@ void TestStoryCreation::failedCreationReturnsNone()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("old", 5, 1, 4)));
     finish(store.open("old"));
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     f.fake->fail("createStory", StoryClientError::host(422, QString(), QStringLiteral("A story needs a title.")));
     const auto made = draft(QString());
     QCOMPARE(finish(store.create(*made)), std::optional<QString>());
     QCOMPARE(store.story()->id, QString("old"));
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
     QCOMPARE(store.lastFailure()->message, QString("A story needs a title."));
     QVERIFY(!store.isBusy(Busy::creating));
     QCOMPARE(f.fake->count("stories"), 0);

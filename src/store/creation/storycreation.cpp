@@ -154,8 +154,8 @@ void StoryStore::leaveForCreatedStory()
 {
     ChangeBatch batch(*this);
     // Late answers about the previous story, an open under way included, land nowhere.
-    ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     // The previous story's passage must never reach the new one.
     cancelGeneration(true);
     resetStoryCompanions();
@@ -163,7 +163,7 @@ void StoryStore::leaveForCreatedStory()
 
 void StoryStore::beginOpening()
 {
-    if (!m_f->story || !m_f->story->turns.isEmpty() || m_f->generation)
+    if (!m_f->openStory.story || !m_f->openStory.story->turns.isEmpty() || m_f->passage.generation)
         return;
     // A continue is the one move sent with empty text: the host writes the opening.
     send(Domain::ActionMode::continue_, QString());

@@ -38,9 +38,9 @@ void StoryStore::reportRefusedSignIn(const QPointer<StoryStore>& self,
 
 void StoryStore::askHelper(QString question)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         return;
-    const Domain::Story story = *m_f->story;
+    const Domain::Story story = *m_f->openStory.story;
     const QPointer<StoryStore> self(this);
     std::shared_ptr<StoryClientApi> api = client();
     const QString storyID = story.id;
@@ -59,7 +59,7 @@ QCoro::Task<std::optional<Domain::Story>> StoryStore::reloadForHelper(QPointer<S
     if (!alive(self))
         co_return std::nullopt;
     // A copy: co_return may move from what it is given, and this is the store's own.
-    std::optional<Domain::Story> current = self->m_f->story;
+    std::optional<Domain::Story> current = self->m_f->openStory.story;
     co_return current;
 }
 
@@ -78,10 +78,10 @@ QCoro::Task<StoryClient::HelperStream> StoryStore::openAssist(QPointer<StoryStor
 
 QCoro::Task<> StoryStore::loadHelperConversation()
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     const QPointer<StoryStore> self(this);
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     std::shared_ptr<StoryClientApi> api = client();
     const CancelToken cancel = lifetime();
     // Held by the helper's load while it waits, so no capture dangles.
@@ -94,10 +94,10 @@ QCoro::Task<> StoryStore::loadHelperConversation()
 
 QCoro::Task<> StoryStore::startHelperOver()
 {
-    if (!m_f->story || m_f->helper.isRunning())
+    if (!m_f->openStory.story || m_f->helper.isRunning())
         co_return;
     const QPointer<StoryStore> self(this);
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     const std::shared_ptr<StoryClientApi> api = client();
     const auto reportRefusal = [self](const std::exception_ptr& e) { reportRefusedSignIn(self, e); };
     auto clearing = refusalReported(api->clearHelper(storyID, lifetime()), reportRefusal);
@@ -105,7 +105,7 @@ QCoro::Task<> StoryStore::startHelperOver()
     if (!alive(self))
         co_return;
     // Only the conversation of the story still open is the one cleared.
-    if (!m_f->story || m_f->story->id != storyID)
+    if (!m_f->openStory.story || m_f->openStory.story->id != storyID)
         co_return;
     m_f->helper.reset();
     m_f->helper.setLoadedStoryID(storyID);

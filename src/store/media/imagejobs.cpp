@@ -65,7 +65,7 @@ void StoryStore::setImageJobs(QList<Domain::ImageJob> jobs)
 
 QCoro::Task<> StoryStore::refreshImageJobs()
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     // Without a ready image runner there is nothing to follow.
     const HostAPI::HealthResponse* health = m_f->session.connection.health();
@@ -76,7 +76,7 @@ QCoro::Task<> StoryStore::refreshImageJobs()
     }
     StoreCall call(*this, {.busy = Busy::imageJobs});
     auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.imageJobs(m_f->story->id, std::move(cancel));
+        return api.imageJobs(m_f->openStory.story->id, std::move(cancel));
     });
     if (!jobs)
         co_return;
@@ -90,14 +90,14 @@ QCoro::Task<> StoryStore::refreshImageJobs()
 QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story) {
+    if (!m_f->openStory.story) {
         endOwnPoll(m_f->media.jobPollTask, handle);
         co_return false;
     }
     // The poll never reports: a failed read or another story ends it.
     StoreCall call(*this, {.reports = false, .task = handle});
     auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.imageJobs(m_f->story->id, std::move(cancel));
+        return api.imageJobs(m_f->openStory.story->id, std::move(cancel));
     });
     if (!alive(self) || handle.isCancelled())
         co_return false;
@@ -127,13 +127,13 @@ QCoro::Task<> StoryStore::retryImageJob(QString jobID)
 
 QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {});
     const auto job = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         if (change == JobChange::cancel)
-            return api.cancelImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
-        return api.retryImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
+            return api.cancelImageJob(m_f->openStory.story->id, std::move(jobID), std::move(cancel));
+        return api.retryImageJob(m_f->openStory.story->id, std::move(jobID), std::move(cancel));
     });
     if (!job)
         co_return;
@@ -147,11 +147,11 @@ QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 
 QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest request)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return false;
     StoreCall call(*this, {.busy = Busy::directing});
     const auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.directVisuals(m_f->story->id, std::move(request), std::move(cancel));
+        return api.directVisuals(m_f->openStory.story->id, std::move(request), std::move(cancel));
     });
     if (!answer)
         co_return false;
@@ -167,7 +167,7 @@ QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest reque
 
 QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prompt, std::optional<QString> style)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {.busy = Busy::illustrating});
     HostAPI::GenerateImageRequest request;
@@ -175,7 +175,7 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
     request.prompt = std::move(prompt);
     request.style = std::move(style);
     auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.generateImage(m_f->story->id, std::move(request), std::move(cancel));
+        return api.generateImage(m_f->openStory.story->id, std::move(request), std::move(cancel));
     });
     if (!answer)
         co_return;
@@ -203,7 +203,7 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString reference)
 {
-    if (!m_f->story || reference.isEmpty())
+    if (!m_f->openStory.story || reference.isEmpty())
         co_return std::nullopt;
     // A hit leaves the order alone: pictures leave in the order they came.
     if (const auto cached = m_f->media.imageBytes.constFind(reference); cached != m_f->media.imageBytes.cend())
@@ -211,7 +211,7 @@ QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString refere
     // A failed read is not remembered (the next call asks again) nor reported.
     StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
     auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.imageData(m_f->story->id, reference, std::move(cancel));
+        return api.imageData(m_f->openStory.story->id, reference, std::move(cancel));
     });
     if (!bytes)
         co_return std::nullopt;

@@ -21,13 +21,13 @@ bool StoryStore::portraitsAvailable() const { return m_f->media.portraitsAvailab
 
 QCoro::Task<> StoryStore::refreshPortraits()
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     // A background read: on a failure the reader keeps the last known state,
     // and a running poll goes on.
     StoreCall call(*this, {.reports = false});
     auto read = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.portraits(m_f->story->id, std::move(cancel));
+        return api.portraits(m_f->openStory.story->id, std::move(cancel));
     });
     if (!read)
         co_return;
@@ -64,13 +64,13 @@ QCoro::Task<bool> StoryStore::pollPortraitsOnce(TaskHandle handle)
 QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
 {
     // One portrait at a time; a second ask is dropped, not queued.
-    if (!m_f->story || m_f->media.drawingPortrait)
+    if (!m_f->openStory.story || m_f->media.drawingPortrait)
         co_return;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
     assign(m_f->media.drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
     auto portrait = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.makePortrait(m_f->story->id, characterID, redraw, std::move(cancel));
+        return api.makePortrait(m_f->openStory.story->id, characterID, redraw, std::move(cancel));
     });
     // After another story came, opening it has set `drawingPortrait` itself.
     if (!call.isCurrent())
@@ -88,11 +88,11 @@ QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
 
 QCoro::Task<> StoryStore::removePortrait(QString characterID)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {});
     const auto removed = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.removePortrait(m_f->story->id, characterID, std::move(cancel));
+        return api.removePortrait(m_f->openStory.story->id, characterID, std::move(cancel));
     });
     if (!removed)
         co_return;
@@ -103,7 +103,7 @@ QCoro::Task<> StoryStore::removePortrait(QString characterID)
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::CharacterPortrait portrait)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return std::nullopt;
     const QString key = portraitKey(portrait);
     if (const auto cached = m_f->media.portraitBytes.constFind(key); cached != m_f->media.portraitBytes.cend())
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::Characte
     // A failed read is neither remembered nor reported.
     StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
     auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.portraitData(m_f->story->id, std::move(portrait), std::move(cancel));
+        return api.portraitData(m_f->openStory.story->id, std::move(portrait), std::move(cancel));
     });
     if (bytes)
         m_f->media.portraitBytes.insert(key, *bytes);

@@ -147,7 +147,7 @@ QCoro::Task<> StoryStore::watchLink()
         co_return;
     }
     // No probe competes with an opening story, a passage or a sign-in.
-    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->session.signInState.isSigningIn()) {
+    if (m_f->busy.contains(Busy::story) || m_f->passage.generation || m_f->session.signInState.isSigningIn()) {
         scheduleLinkWatch(interval);
         co_return;
     }
@@ -162,8 +162,8 @@ QCoro::Task<> StoryStore::watchLink()
 QCoro::Task<> StoryStore::reconnect()
 {
     const QPointer<StoryStore> self(this);
-    m_f->rejoinNudged = true;
-    if (!m_f->session.accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->generation ||
+    m_f->passage.rejoinNudged = true;
+    if (!m_f->session.accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->passage.generation ||
         m_f->session.signInState.isSigningIn() || m_f->session.connection.isProbing())
         co_return;
     const bool answered = co_await probe({.catchUp = true});

@@ -74,9 +74,9 @@ QCoro::Task<> StoryStore::use(QString key)
         ChangeBatch batch(*this);
         cancelGeneration(true);
         cancelTask(m_f->media.jobPollTask);
-        ++m_f->storyEpoch;
+        ++m_f->openStory.epoch;
         ++m_f->session.epoch;
-        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
         setCreationDraft(nullptr);
         setCreationRecovery(std::nullopt);
 
@@ -149,7 +149,7 @@ void StoryStore::expireSession()
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;
-    ++m_f->storyEpoch;
+    ++m_f->openStory.epoch;
     if (m_f->endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
     assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
@@ -159,7 +159,7 @@ void StoryStore::expireSession()
     assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
     assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
     assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     setStory(std::nullopt);
     setReaderGameDrafts({});
     setReaderCarryDrafts({});

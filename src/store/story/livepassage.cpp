@@ -50,7 +50,7 @@ TurnGeneration::Origin adoptedContinue()
 
 QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoch)
 {
-    if (m_f->generation)
+    if (m_f->passage.generation)
         co_return false;
     // A refused key ends the session; any other failure only means the
     // story opens without joining.
@@ -66,7 +66,7 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
         co_return false;
     }
     std::optional<StoryClient::LivePassage>& live = *joining;
-    if (!live || m_f->generation || !m_f->story || m_f->story->id != story.id)
+    if (!live || m_f->passage.generation || !m_f->openStory.story || m_f->openStory.story->id != story.id)
         co_return false;
 
     std::optional<TurnGeneration> generation;
@@ -83,12 +83,12 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
     quint64 stream = 0;
     {
         ChangeBatch batch(*this);
-        assign(m_f->generation, std::move(generation), &StoryStore::generationChanged);
+        assign(m_f->passage.generation, std::move(generation), &StoryStore::generationChanged);
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
-        stream = m_f->streamEpoch;
-        cancelTask(m_f->streamTask);
-        m_f->streamTask = task;
+        stream = m_f->passage.epoch;
+        cancelTask(m_f->passage.streamTask);
+        m_f->passage.streamTask = task;
     }
     followLivePassage(std::move(*live), story.id, client(), stream, task);
     co_return true;
@@ -125,17 +125,17 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                                         bool refused, TaskHandle task)
 {
     const QPointer<StoryStore> self(this);
-    if (refused && m_f->generation) {
+    if (refused && m_f->passage.generation) {
         // The passage under way is not the reader's move.
-        assign(m_f->generation,
-               std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->generation->baseRevision)),
+        assign(m_f->passage.generation,
+               std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->passage.generation->baseRevision)),
                &StoryStore::generationChanged);
     }
     qint64 delay = StoreTimes::ms(StoreTimes::rejoinFirstWait);
     int failedAttempts = 0;
     Clock& clock = *m_f->timing.clock;
 
-    while (isCurrent(self, task, stream) && m_f->generation) {
+    while (isCurrent(self, task, stream) && m_f->passage.generation) {
         StoreCall call(*this, StoreCall::inStream(stream, task, api));
         auto live = co_await call.run([&](StoryClientApi& client, CancelToken cancel) {
             return client.liveStream(storyID, std::nullopt, std::move(cancel));
@@ -148,13 +148,13 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
             co_return;
         }
         if (live) {
-            if (refused && (*live)->isRetry && m_f->generation) {
-                assign(m_f->generation,
+            if (refused && (*live)->isRetry && m_f->passage.generation) {
+                assign(m_f->passage.generation,
                        std::optional<TurnGeneration>(
-                           adoptedGeneration(TurnGeneration::Origin::retry(), m_f->generation->baseRevision)),
+                           adoptedGeneration(TurnGeneration::Origin::retry(), m_f->passage.generation->baseRevision)),
                        &StoryStore::generationChanged);
             }
-            if (auto& generation = m_f->generation) {
+            if (auto& generation = m_f->passage.generation) {
                 // The host sends the passage again from its start: what is on
                 // screen stays until the replay goes further.
                 generation->phaseHistory.clear();
@@ -177,8 +177,8 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                 // settled, the saved story tells whether the move was written.
                 if (refused) {
                     co_await refreshStory();
-                    if (isCurrent(self, task, stream) && m_f->story)
-                        recoverPendingAction(*m_f->story);
+                    if (isCurrent(self, task, stream) && m_f->openStory.story)
+                        recoverPendingAction(*m_f->openStory.story);
                 }
                 co_return;
             }
@@ -195,13 +195,13 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
         }
 
         ++failedAttempts;
-        if (failedAttempts >= 2 && m_f->generation && !m_f->generation->waitingForConnection) {
-            m_f->generation->waitingForConnection = true;
+        if (failedAttempts >= 2 && m_f->passage.generation && !m_f->passage.generation->waitingForConnection) {
+            m_f->passage.generation->waitingForConnection = true;
             notify(&StoryStore::generationChanged);
         }
-        m_f->rejoinNudged = false;
+        m_f->passage.rejoinNudged = false;
         const qint64 deadline = clock.elapsedMs() + delay;
-        while (alive(self) && clock.elapsedMs() < deadline && !m_f->rejoinNudged && !task.isCancelled())
+        while (alive(self) && clock.elapsedMs() < deadline && !m_f->passage.rejoinNudged && !task.isCancelled())
             co_await pauseFor(clock, StoreTimes::ms(StoreTimes::rejoinSlice), task.token());
         delay = std::min(delay * 2, StoreTimes::ms(StoreTimes::rejoinLongestWait));
         if (task.isCancelled())

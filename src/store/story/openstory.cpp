@@ -5,7 +5,7 @@
 
 // Opening a story on its newest page, paging older turns in, re-reading, and
 // adopting every newer copy through the one merge rule. A task remembers
-// `storyEpoch` (and for re-reads `streamEpoch`) and drops a late result.
+// the open story's epoch (and for re-reads the passage's) and drops a late result.
 
 namespace {
 
@@ -36,16 +36,16 @@ Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, std::optiona
 QCoro::Task<> StoryStore::open(QString storyID)
 {
     const QPointer<StoryStore> self(this);
-    if ((m_f->story && m_f->story->id == storyID) || m_f->openingStoryID == storyID)
+    if ((m_f->openStory.story && m_f->openStory.story->id == storyID) || m_f->openStory.openingStoryID == storyID)
         co_return;
-    const bool switching = m_f->story || m_f->openingStoryID;
-    const quint64 epoch = ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
+    const bool switching = m_f->openStory.story || m_f->openStory.openingStoryID;
+    const quint64 epoch = ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
 
     co_await flushPendingErase();
     // A later open that started while the erase was sent has done this
     // open's resets for itself; doing them again would close its story.
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    if (!alive(self) || m_f->openStory.epoch != epoch)
         co_return;
 
     // Made inside the batch, so the busy mark joins the resets.
@@ -78,21 +78,21 @@ QCoro::Task<> StoryStore::open(QString storyID)
         co_await refreshPortraits();
         if (!alive(self))
             co_return;
-        if (m_f->storyEpoch == epoch && m_f->story) {
-            const Domain::Story opened = *m_f->story;
+        if (m_f->openStory.epoch == epoch && m_f->openStory.story) {
+            const Domain::Story opened = *m_f->openStory.story;
             const bool joined = co_await adoptLivePassage(opened, epoch);
             if (!alive(self))
                 co_return;
             // A session that ended while the live request ran has no move to settle here.
-            if (!joined && m_f->storyEpoch == epoch)
+            if (!joined && m_f->openStory.epoch == epoch)
                 recoverPendingAction(opened);
         }
     }
 
     ChangeBatch batch(*this);
     call.reset();
-    if (m_f->storyEpoch == epoch && m_f->openingStoryID == storyID)
-        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    if (m_f->openStory.epoch == epoch && m_f->openStory.openingStoryID == storyID)
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
 }
 
 void StoryStore::resetStoryCompanions()
@@ -121,11 +121,11 @@ void StoryStore::adoptTailPage(const HostAPI::TurnPageResponse& page)
 
 QCoro::Task<> StoryStore::refreshStory()
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     // A stream begun or ended meanwhile brings its own newer copy.
-    StoreCall call(*this, {.reports = false, .stream = m_f->streamEpoch});
+    StoreCall call(*this, {.reports = false, .stream = m_f->passage.epoch});
     const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.storyPage(storyID, std::move(cancel));
     });
@@ -143,7 +143,7 @@ QCoro::Task<> StoryStore::refreshStory()
 void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides)
 {
     Domain::Story incoming = incomingStory(page);
-    const auto& held = m_f->story;
+    const auto& held = m_f->openStory.story;
     const bool older = held && held->id == incoming.id && held->revision > incoming.revision;
     if (older && !hostDecides)
         return;
@@ -164,7 +164,7 @@ void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool 
 
 void StoryStore::adoptTailStory(Domain::Story incoming)
 {
-    const auto& held = m_f->story;
+    const auto& held = m_f->openStory.story;
     if (held && held->id == incoming.id && held->revision > incoming.revision)
         return;
     const bool furtherBack = StoryMerge::reachesFurtherBack(held, incoming);
@@ -181,19 +181,19 @@ void StoryStore::adoptTailStory(Domain::Story incoming)
 void StoryStore::stageSettledStory(Domain::Story incoming)
 {
     // The staged copy is the store's alone and replaced here: its turns move.
-    std::optional<Domain::Story> base = m_f->settledStory ? std::move(m_f->settledStory) : m_f->story;
-    m_f->settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
+    std::optional<Domain::Story> base = m_f->passage.settledStory ? std::move(m_f->passage.settledStory) : m_f->openStory.story;
+    m_f->passage.settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
 }
 
 void StoryStore::closeVanishedStory()
 {
     ChangeBatch batch(*this);
-    ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     cancelGeneration(true);
     cancelTask(m_f->media.jobPollTask);
-    cancelTask(m_f->eraseTask);
-    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    cancelTask(m_f->openStory.eraseTask);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     setImageJobs({});
@@ -209,13 +209,13 @@ void StoryStore::closeVanishedStory()
 QCoro::Task<> StoryStore::loadEarlierTurns()
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story || !m_f->nextTurnPageBefore || m_f->isLoadingEarlierTurns)
+    if (!m_f->openStory.story || !m_f->openStory.nextTurnPageBefore || m_f->openStory.isLoadingEarlierTurns)
         co_return;
-    const QString storyID = m_f->story->id;
-    const qint64 cursor = *m_f->nextTurnPageBefore;
+    const QString storyID = m_f->openStory.story->id;
+    const qint64 cursor = *m_f->openStory.nextTurnPageBefore;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
-    assign(m_f->isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
 
     const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.olderTurns(storyID, cursor, std::move(cancel));
@@ -228,8 +228,8 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
     if (call.failure()) {
         if (call.isCurrent())
             report(call.failure());
-    } else if (page && m_f->story && m_f->story->id == storyID) {
-        Domain::Story story = *m_f->story;
+    } else if (page && m_f->openStory.story && m_f->openStory.story->id == storyID) {
+        Domain::Story story = *m_f->openStory.story;
         QSet<QString> held;
         held.reserve(story.turns.size());
         for (const Domain::Turn& turn : story.turns)
@@ -247,5 +247,5 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
         setNextTurnPageBefore(page->nextBefore);
         setLastFailure(std::nullopt);
     }
-    assign(m_f->isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
 }

@@ -25,21 +25,21 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
     ChangeBatch batch(*this);
     if (clearPendingAction)
         removePendingAction();
-    ++m_f->streamEpoch;
-    cancelTask(m_f->streamTask);
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
+    ++m_f->passage.epoch;
+    cancelTask(m_f->passage.streamTask);
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
 }
 
 void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
                       std::optional<QString> rollID)
 {
-    if (!m_f->story || m_f->generation)
+    if (!m_f->openStory.story || m_f->passage.generation)
         return;
     const QString trimmed = text.trimmed();
     if (mode != Domain::ActionMode::continue_ && trimmed.isEmpty())
         return;
-    const Domain::Story& story = *m_f->story;
+    const Domain::Story& story = *m_f->openStory.story;
     writePendingAction(PendingAction{.storyID = story.id,
                                      .mode = mode,
                                      .text = trimmed,
@@ -64,12 +64,12 @@ void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domai
 
 void StoryStore::retryLatest(std::optional<Domain::DirectorIntent> director, std::optional<QString> text)
 {
-    if (!m_f->story || m_f->story->turns.isEmpty() || m_f->generation)
+    if (!m_f->openStory.story || m_f->openStory.story->turns.isEmpty() || m_f->passage.generation)
         return;
     HostAPI::RetryRequest request;
     request.director = director;
     request.text = text;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     beginStream(TurnGeneration::Origin::retry(director, std::move(text)),
                 [storyID, request](StoryClientApi& client, qint64 revision, CancelToken cancel) {
                     HostAPI::RetryRequest expecting = request;
@@ -88,10 +88,10 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
         cancelGeneration(origin.isRetry());
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
-        assign(m_f->generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->story ? m_f->story->revision : 0),
+        assign(m_f->passage.generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->openStory.story ? m_f->openStory.story->revision : 0),
                &StoryStore::generationChanged);
-        stream = m_f->streamEpoch;
-        m_f->streamTask = task;
+        stream = m_f->passage.epoch;
+        m_f->passage.streamTask = task;
     }
     // The task runs at once up to its first wait; its handle is in place first.
     runStream(std::move(origin), std::move(open), client(), stream, task);
@@ -99,7 +99,7 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
 
 bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& task, quint64 stream)
 {
-    return alive(self) && !task.isCancelled() && self->m_f->streamEpoch == stream;
+    return alive(self) && !task.isCancelled() && self->m_f->passage.epoch == stream;
 }
 
 bool StoryStore::endsSession(const std::exception_ptr& error) const
@@ -126,25 +126,25 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
         co_await flushPendingErase();
         if (!isCurrent(self, task, stream))
             co_return;
-        if (!m_f->story) {
+        if (!m_f->openStory.story) {
             // Nothing to write into (the erase ended the session, say): the
             // composer must not stay blocked.
             ChangeBatch batch(*this);
-            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-            m_f->settledStory.reset();
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            m_f->passage.settledStory.reset();
             co_return;
         }
-        const QString storyID = m_f->story->id;
-        const qint64 revision = m_f->story->revision;
-        if (m_f->generation && m_f->generation->baseRevision != revision) {
-            m_f->generation->baseRevision = revision;
+        const QString storyID = m_f->openStory.story->id;
+        const qint64 revision = m_f->openStory.story->revision;
+        if (m_f->passage.generation && m_f->passage.generation->baseRevision != revision) {
+            m_f->passage.generation->baseRevision = revision;
             notify(&StoryStore::generationChanged);
         }
         if (const auto* move = origin.asAction()) {
             writePendingAction(PendingAction{.storyID = storyID,
                                              .mode = move->mode,
                                              .text = move->text,
-                                             .turnCount = lastSequence(*m_f->story),
+                                             .turnCount = lastSequence(*m_f->openStory.story),
                                              .director = move->director,
                                              .rollID = move->rollID,
                                              .revision = revision});

@@ -212,9 +212,9 @@ void StoryStore::recoverPendingAction(const Domain::Story& story)
 
 void StoryStore::retryFailed(TurnGeneration::Origin origin)
 {
-    if (!m_f->story || m_f->generation)
+    if (!m_f->openStory.story || m_f->passage.generation)
         return;
-    checkThenResend(std::move(origin), m_f->failedRevision, m_f->storyEpoch, m_f->story->id);
+    checkThenResend(std::move(origin), m_f->passage.failedRevision, m_f->openStory.epoch, m_f->openStory.story->id);
 }
 
 QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision,
@@ -240,21 +240,21 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
                 setLastFailure(uncheckable);
             co_return;
         }
-        if (!m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) || m_f->generation)
+        if (!m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) || m_f->passage.generation)
             co_return;
         if (!call.take([&] { mergeRefreshedPage(*page, true); })) {
             setLastFailure(uncheckable);
             co_return;
         }
-        if (!m_f->story)
+        if (!m_f->openStory.story)
             co_return;
-        if (!failedRevision || m_f->story->revision != *failedRevision) {
+        if (!failedRevision || m_f->openStory.story->revision != *failedRevision) {
             ChangeBatch batch(*this);
             setLastFailedOrigin(std::nullopt);
             setFailedRevision(std::nullopt);
             setLastFailure(Trouble{QStringLiteral("Your story has changed. Read the latest passage before writing again."),
                                    std::nullopt, false, false});
-            recoverPendingAction(*m_f->story);
+            recoverPendingAction(*m_f->openStory.story);
             co_return;
         }
         setLastFailure(std::nullopt);

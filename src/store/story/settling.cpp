@@ -20,22 +20,22 @@ QString selectedVariantOfLastTurn(const std::optional<Domain::Story>& story)
 
 void StoryStore::commitSettledStream()
 {
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         return;
-    const TurnGeneration ended = *m_f->generation;
+    const TurnGeneration ended = *m_f->passage.generation;
 
     if (!ended.failure) {
-        const QString previousVariantID = selectedVariantOfLastTurn(m_f->story);
+        const QString previousVariantID = selectedVariantOfLastTurn(m_f->openStory.story);
         {
             ChangeBatch batch(*this);
             // Only into the story it was written for (a sign-out may have closed it).
-            auto& settled = m_f->settledStory;
-            if (settled && m_f->story && m_f->story->id == settled->id)
-                setStory(mergeTailSnapshot(std::move(*settled), m_f->story));
+            auto& settled = m_f->passage.settledStory;
+            if (settled && m_f->openStory.story && m_f->openStory.story->id == settled->id)
+                setStory(mergeTailSnapshot(std::move(*settled), m_f->openStory.story));
             if (ended.origin.asAction() && !ended.adopted)
                 removePendingAction();
-            m_f->settledStory.reset();
-            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            m_f->passage.settledStory.reset();
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
         }
         narrateIfAsked(previousVariantID);
         // From the event loop: both begin after this commit and the narration.
@@ -49,13 +49,13 @@ void StoryStore::commitSettledStream()
                            ended.failureIsCalm});
     setLastFailedOrigin(std::nullopt);
     setFailedRevision(ended.baseRevision);
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
-    if (!m_f->story)
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
+    if (!m_f->openStory.story)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, storyID = m_f->story->id, storyEpoch = m_f->storyEpoch, stream = m_f->streamEpoch, ended] {
+        [this, storyID = m_f->openStory.story->id, storyEpoch = m_f->openStory.epoch, stream = m_f->passage.epoch, ended] {
             checkSavedStory(storyID, storyEpoch, stream, ended);
         },
         Qt::QueuedConnection);
@@ -87,7 +87,7 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
             setLastFailedOrigin(ended.origin);
             co_return;
         }
-        if (m_f->story && m_f->story->revision == ended.baseRevision) {
+        if (m_f->openStory.story && m_f->openStory.story->revision == ended.baseRevision) {
             // The host wrote nothing.
             if (ended.failureNeedsPlan) {
                 // Refused for want of a plan: only the plans are offered, never
@@ -112,19 +112,19 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         setFailedRevision(std::nullopt);
-        if (m_f->story)
-            recoverPendingAction(*m_f->story);
+        if (m_f->openStory.story)
+            recoverPendingAction(*m_f->openStory.story);
     } catch (...) {
     }
 }
 
 QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
 {
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         co_return;
-    const TurnGeneration::Origin origin = m_f->generation->origin;
-    const qint64 baseRevision = m_f->generation->baseRevision;
-    const bool adopted = m_f->generation->adopted;
+    const TurnGeneration::Origin origin = m_f->passage.generation->origin;
+    const qint64 baseRevision = m_f->passage.generation->baseRevision;
+    const bool adopted = m_f->passage.generation->adopted;
 
     // A refused key ends the session; otherwise the saved story as read (or
     // as held, when it could not be read) decides how the passage ended.
@@ -141,15 +141,15 @@ QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
     ChangeBatch batch(*this);
     if (page)
         call.take([&] { mergeRefreshedPage(*page); });
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
-    if (m_f->story && m_f->story->revision != baseRevision) {
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
+    if (m_f->openStory.story && m_f->openStory.story->revision != baseRevision) {
         // The host wrote something: the stored move decides what it was.
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         setFailedRevision(std::nullopt);
         if (origin.asAction())
-            recoverPendingAction(*m_f->story);
+            recoverPendingAction(*m_f->openStory.story);
         co_return;
     }
     setLastFailure(Trouble::fromError(std::make_exception_ptr(StoryClientError::interrupted())));
