@@ -2,19 +2,20 @@
 
 // One host call of a store task, written once.
 //
-// A catch block cannot co_await, so a task that still has to wait after a
-// call failed takes the failure as a value: `attempt` runs a call and hands
-// back its answer or its error. `StoreCall` adds what nearly every store
-// operation does around its call: a busy mark held for the operation's
-// length, the session or open story it started in, an answer dropped when
-// the store or that scope moved on meanwhile, and a failure reported through
-// the store's one way in (`StoryStore::report`).
+// `attempt` (attempt.h) runs a call and hands back its answer or its error.
+// `StoreCall` adds what every store operation does around its call: a busy
+// mark held for the operation's length, the session, open story or passage
+// stream it started in, an answer dropped when the store or that scope moved
+// on meanwhile, and a failure reported through the store's one way in
+// (`StoryStore::report`).
 
+#include "attempt.h"
 #include "busy.h"
 #include "busyscope.h"
 #include "canceltoken.h"
 #include "hostendpoint.h"
 #include "storyclientapi.h"
+#include "taskhandle.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,61 +23,16 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 class StoryStore;
-
-namespace StoreCalls {
-
-template <class Task>
-struct TaskValue;
-template <class T>
-struct TaskValue<QCoro::Task<T>> {
-    using type = T;
-};
-
-// What a call that answers nothing hands back when it succeeded.
-template <class T>
-using Answer = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
-template <class Call, class... Args>
-using AnswerOf = Answer<typename TaskValue<std::invoke_result_t<Call&, Args...>>::type>;
-
-} // namespace StoreCalls
-
-// How a call ended: its answer, or the error it failed with.
-template <class T>
-struct Attempt {
-    std::optional<T> answer;
-    std::exception_ptr failure;
-};
-
-// Runs `call()` (a QCoro task) and waits for it; nothing it throws escapes.
-template <class Call>
-QCoro::Task<Attempt<StoreCalls::AnswerOf<Call>>> attempt(Call call)
-{
-    Attempt<StoreCalls::AnswerOf<Call>> result;
-    try {
-        auto calling = call();
-        if constexpr (std::is_same_v<StoreCalls::AnswerOf<Call>, std::monostate>) {
-            co_await std::move(calling);
-            result.answer.emplace();
-        } else {
-            result.answer.emplace(co_await std::move(calling));
-        }
-    } catch (...) {
-        result.failure = std::current_exception();
-    }
-    co_return result;
-}
 
 class StoreCall {
 public:
     // What must still be as it was for an answer to be taken: the store
-    // alone, the session (its host and key), or the open story.
-    enum class Scope { store, session, story };
+    // alone, the session (its host and key), the open story, or one passage
+    // stream (no newer stream began, and its task was not cancelled).
+    enum class Scope { store, session, story, stream };
 
     struct Args {
         Scope scope = Scope::story;
@@ -84,9 +40,32 @@ public:
         std::optional<Store::Busy> busy = std::nullopt;
         // False: the caller reports `failure()` itself (inside its own batch).
         bool reports = true;
+        // The epoch the operation began in, when that was before the call
+        // object (the story's for `story`, the stream's for `stream`); the
+        // one of the moment otherwise.
+        std::optional<quint64> epoch = std::nullopt;
+        // `story` only: the passage stream it began in; a stream beginning or
+        // ending since also drops the answer.
+        std::optional<quint64> stream = std::nullopt;
+        // The task the call belongs to (a stream, a poll): its token cancels
+        // the call and its cancellation ends the scope.
+        std::optional<TaskHandle> task = std::nullopt;
+        // The client the operation began with; the store's of the moment otherwise.
+        std::shared_ptr<StoryClientApi> client = nullptr;
     };
 
     StoreCall(StoryStore& store, Args args);
+    // A call of one passage stream, on its task's token and the client it
+    // began with. It reports nothing: a stream ends its failures its own way
+    // (rejoining, ending the session, or ending the stream).
+    static Args inStream(quint64 stream, TaskHandle task, std::shared_ptr<StoryClientApi> client)
+    {
+        return {.scope = Scope::stream,
+                .reports = false,
+                .epoch = stream,
+                .task = std::move(task),
+                .client = std::move(client)};
+    }
     StoreCall(const StoreCall&) = delete;
     StoreCall& operator=(const StoreCall&) = delete;
 
@@ -113,13 +92,38 @@ public:
         co_return std::move(result.answer);
     }
 
+    // Runs `take()`, the step that takes a current answer in; what it throws
+    // (an answer it cannot read) counts as the call's failure and is reported
+    // like one. False when it threw.
+    template <class Take>
+    bool take(Take&& taking)
+    {
+        m_failure = attemptNow(std::forward<Take>(taking));
+        if (!m_failure)
+            return true;
+        if (m_reports && isCurrent())
+            report();
+        return false;
+    }
+
     // The store is still there and the scope has not moved on since the
     // call object was made.
     bool isCurrent() const;
-    // Why the last run failed; none when it did not.
+    // Why the last run (or take) failed; none when it did not.
     const std::exception_ptr& failure() const { return m_failure; }
 
 private:
+    template <class Take>
+    static std::exception_ptr attemptNow(Take&& taking)
+    {
+        try {
+            std::forward<Take>(taking)();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
     std::shared_ptr<StoryClientApi> client() const;
     CancelToken lifetime() const;
     void report();
@@ -128,6 +132,9 @@ private:
     Scope m_scope;
     bool m_reports;
     quint64 m_epoch = 0;
+    std::optional<quint64> m_stream;
+    std::optional<TaskHandle> m_task;
+    std::shared_ptr<StoryClientApi> m_client;
     HostEndpoint m_endpoint;
     std::optional<BusyScope> m_busy;
     std::exception_ptr m_failure;

@@ -1,5 +1,6 @@
 #include "storystore.h"
 
+#include "attempt.h"
 #include "changebatch.h"
 #include "media/mediaaudiopiece.h"
 #include "storyclientforwarder.h"
@@ -14,18 +15,6 @@ StoryClientFactory factoryOf(const Store::Environment& environment)
 {
     return environment.clientFactory ? environment.clientFactory
                                      : StoryClientForwarder::factory(environment.timing);
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RequestCancelled&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 AudioPieceFactory audioPiecesOf(const Store::Environment& environment)
@@ -53,11 +42,11 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent. The keyring is not waited
     // for: its answer may come later, from the event loop (takeSavedKey).
-    m_f->requiresSignIn = m_f->endpoint == m_f->production;
+    m_f->session.requiresSignIn = m_f->endpoint == m_f->production;
     m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
         takeSavedKey(key.value_or(QString()), reach);
     });
-    if (!m_f->accessKeyKnown)
+    if (!m_f->session.accessKeyKnown)
         stopWaitingForKeyring();
 }
 
@@ -65,8 +54,8 @@ StoryStore::~StoryStore()
 {
     // Tasks resumed by these cancellations find the store closing and stop.
     m_closing = true;
-    for (auto* task : {&m_f->streamTask, &m_f->jobPollTask, &m_f->portraitPollTask, &m_f->eraseTask,
-                       &m_f->linkWatch})
+    for (auto* task : {&m_f->passage.streamTask, &m_f->media.jobPollTask, &m_f->media.portraitPollTask, &m_f->openStory.eraseTask,
+                       &m_f->session.linkWatch})
         cancelTask(*task);
     m_f->helper.reset();
     m_f->lifetime.cancel();
@@ -85,7 +74,7 @@ bool StoryStore::alive(const QPointer<StoryStore>& store)
 
 std::shared_ptr<StoryClientApi> StoryStore::client() const
 {
-    return clientFor(m_f->endpoint, m_f->accessKey);
+    return clientFor(m_f->endpoint, m_f->session.accessKey);
 }
 
 std::shared_ptr<StoryClientApi> StoryStore::clientFor(const HostEndpoint& endpoint, const QString& accessKey) const
@@ -127,7 +116,7 @@ void StoryStore::removeBusy(Busy member)
 
 const HostEndpoint& StoryStore::endpoint() const { return m_f->endpoint; }
 const StoryClient::Timing& StoryStore::timing() const { return m_f->timing; }
-bool StoryStore::requiresSignIn() const { return m_f->requiresSignIn; }
+bool StoryStore::requiresSignIn() const { return m_f->session.requiresSignIn; }
 StoryStore::BusySet StoryStore::busy() const { return m_f->busy; }
 bool StoryStore::isBusy(Busy member) const { return m_f->busy.contains(member); }
 const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->lastFailure; }
@@ -168,12 +157,12 @@ void StoryStore::report(std::exception_ptr error)
         // Without a key there is no session to end: the reader is signed out
         // already, keeps the notice that says why, and whatever the keyring
         // holds (a locked one may still hold their key) stays there.
-        if (m_f->accessKey.isEmpty())
+        if (m_f->session.accessKey.isEmpty())
             return;
         // The reader is giving the key up: a request refused meanwhile (the
         // host may have let the key go first) ends nothing the sign-out
         // does not end itself, and says nothing of a sign-in that ended.
-        if (m_f->signingOut)
+        if (m_f->session.signingOut)
             return;
         expireSession();
         // The sign-in screen says why it is back.
@@ -184,72 +173,72 @@ void StoryStore::report(std::exception_ptr error)
     setLastFailure(Trouble::fromError(error));
     setLastFailedOrigin(std::nullopt);
     // Only the connection watch turns a ready connection unreachable.
-    if (!m_f->connection.isReady() && failure && failure->kind() == StoryClientError::Kind::unreachable)
+    if (!m_f->session.connection.isReady() && failure && failure->kind() == StoryClientError::Kind::unreachable)
         setConnection(Connection::unreachable(Trouble::fromError(error)));
 }
 
 // ---- Session fields ---------------------------------------------------------------
 
-const QString& StoryStore::accessKey() const { return m_f->accessKey; }
-const QString& StoryStore::draftIdentity() const { return m_f->draftIdentity; }
+const QString& StoryStore::accessKey() const { return m_f->session.accessKey; }
+const QString& StoryStore::draftIdentity() const { return m_f->drafting.draftIdentity; }
 
 void StoryStore::setAccessKey(QString key)
 {
     ChangeBatch batch(*this);
-    assign(m_f->accessKey, std::move(key), &StoryStore::accessKeyChanged);
-    assign(m_f->requiresSignIn, m_f->accessKey.isEmpty() && m_f->endpoint == m_f->production,
+    assign(m_f->session.accessKey, std::move(key), &StoryStore::accessKeyChanged);
+    assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->endpoint == m_f->production,
            &StoryStore::requiresSignInChanged);
 }
 
-const std::optional<SignIn::Account>& StoryStore::signedInAccount() const { return m_f->signedInAccount; }
-const std::optional<Store::Trouble>& StoryStore::sessionNotice() const { return m_f->sessionNotice; }
+const std::optional<SignIn::Account>& StoryStore::signedInAccount() const { return m_f->session.signedInAccount; }
+const std::optional<Store::Trouble>& StoryStore::sessionNotice() const { return m_f->session.sessionNotice; }
 
 void StoryStore::setSignedInAccount(std::optional<SignIn::Account> account)
 {
-    assign(m_f->signedInAccount, std::move(account), &StoryStore::signedInAccountChanged);
+    assign(m_f->session.signedInAccount, std::move(account), &StoryStore::signedInAccountChanged);
 }
 
 void StoryStore::setSessionNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->sessionNotice, std::move(notice), &StoryStore::sessionNoticeChanged);
+    assign(m_f->session.sessionNotice, std::move(notice), &StoryStore::sessionNoticeChanged);
 }
 
 void StoryStore::setDraftIdentity(QString identity)
 {
-    assign(m_f->draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
+    assign(m_f->drafting.draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
 }
 
 std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
 {
-    return m_f->draftStore.read<StoryDraftRecovery>(m_f->draftIdentity, QString(), DraftEditor::creation);
+    return m_f->draftStore.read<StoryDraftRecovery>(m_f->drafting.draftIdentity, QString(), DraftEditor::creation);
 }
 
 void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
 {
-    assign(m_f->creationRecovery, std::move(recovery), &StoryStore::creationRecoveryChanged);
+    assign(m_f->drafting.creationRecovery, std::move(recovery), &StoryStore::creationRecoveryChanged);
 }
 
 // ---- Connection, library, sign-in, links ---------------------------------------------
 
-const StoryStore::Connection& StoryStore::connection() const { return m_f->connection; }
-const QList<HostAPI::StorySummary>& StoryStore::library() const { return m_f->library; }
-bool StoryStore::libraryLoaded() const { return m_f->libraryLoaded; }
-const std::optional<Store::Trouble>& StoryStore::libraryTrouble() const { return m_f->libraryTrouble; }
-bool StoryStore::watchesLink() const { return m_f->watchesLink; }
-const StoryStore::SignInState& StoryStore::signInState() const { return m_f->signInState; }
-bool StoryStore::signInSwitchPending() const { return m_f->signInSwitchPending; }
-const std::optional<StoryStore::BillingReturnEvent>& StoryStore::billingReturn() const { return m_f->billingReturn; }
+const StoryStore::Connection& StoryStore::connection() const { return m_f->session.connection; }
+const QList<HostAPI::StorySummary>& StoryStore::library() const { return m_f->library.stories; }
+bool StoryStore::libraryLoaded() const { return m_f->library.loaded; }
+const std::optional<Store::Trouble>& StoryStore::libraryTrouble() const { return m_f->library.trouble; }
+bool StoryStore::watchesLink() const { return m_f->session.watchesLink; }
+const StoryStore::SignInState& StoryStore::signInState() const { return m_f->session.signInState; }
+bool StoryStore::signInSwitchPending() const { return m_f->session.signInSwitchPending; }
+const std::optional<StoryStore::BillingReturnEvent>& StoryStore::billingReturn() const { return m_f->session.billingReturn; }
 bool StoryStore::showsAccount() const { return m_f->showsAccount; }
-bool StoryStore::isCreatingStory() const { return m_f->isCreatingStory; }
+bool StoryStore::isCreatingStory() const { return m_f->drafting.isCreatingStory; }
 
 void StoryStore::setConnection(Connection connection)
 {
-    assign(m_f->connection, std::move(connection), &StoryStore::connectionChanged);
+    assign(m_f->session.connection, std::move(connection), &StoryStore::connectionChanged);
 }
 
 void StoryStore::setSignInState(SignInState state)
 {
-    assign(m_f->signInState, std::move(state), &StoryStore::signInStateChanged);
+    assign(m_f->session.signInState, std::move(state), &StoryStore::signInStateChanged);
 }
 
 void StoryStore::setShowsAccount(bool shown)
@@ -259,62 +248,62 @@ void StoryStore::setShowsAccount(bool shown)
 
 void StoryStore::setCreatingStory(bool shown)
 {
-    assign(m_f->isCreatingStory, shown, &StoryStore::isCreatingStoryChanged);
+    assign(m_f->drafting.isCreatingStory, shown, &StoryStore::isCreatingStoryChanged);
 }
 
 // ---- The open story ---------------------------------------------------------------------
 
-const std::optional<Domain::Story>& StoryStore::story() const { return m_f->story; }
-const std::optional<QString>& StoryStore::openingStoryID() const { return m_f->openingStoryID; }
-std::optional<qint64> StoryStore::nextTurnPageBefore() const { return m_f->nextTurnPageBefore; }
-bool StoryStore::isLoadingEarlierTurns() const { return m_f->isLoadingEarlierTurns; }
-const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->generation; }
-bool StoryStore::isGenerating() const { return m_f->generation.has_value(); }
-const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->pendingErase; }
-bool StoryStore::isConfirmingErase() const { return m_f->isConfirmingErase; }
+const std::optional<Domain::Story>& StoryStore::story() const { return m_f->openStory.story; }
+const std::optional<QString>& StoryStore::openingStoryID() const { return m_f->openStory.openingStoryID; }
+std::optional<qint64> StoryStore::nextTurnPageBefore() const { return m_f->openStory.nextTurnPageBefore; }
+bool StoryStore::isLoadingEarlierTurns() const { return m_f->openStory.isLoadingEarlierTurns; }
+const std::optional<TurnGeneration>& StoryStore::generation() const { return m_f->passage.generation; }
+bool StoryStore::isGenerating() const { return m_f->passage.generation.has_value(); }
+const std::optional<StoryStore::PendingErase>& StoryStore::pendingErase() const { return m_f->openStory.pendingErase; }
+bool StoryStore::isConfirmingErase() const { return m_f->openStory.isConfirmingErase; }
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
-    assign(m_f->story, std::move(story), &StoryStore::storyChanged);
+    assign(m_f->openStory.story, std::move(story), &StoryStore::storyChanged);
 }
 
 void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
 {
-    assign(m_f->nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
+    assign(m_f->openStory.nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
 }
 
 // ---- New stories ----------------------------------------------------------------------------
 
 const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->worldThemes; }
-StoryDraft* StoryStore::creationDraft() const { return m_f->creationDraft; }
-const std::optional<StoryDraftRecovery>& StoryStore::creationRecovery() const { return m_f->creationRecovery; }
-const std::optional<StoryStore::StarterIdea>& StoryStore::creationIdea() const { return m_f->creationIdea; }
+StoryDraft* StoryStore::creationDraft() const { return m_f->drafting.creationDraft; }
+const std::optional<StoryDraftRecovery>& StoryStore::creationRecovery() const { return m_f->drafting.creationRecovery; }
+const std::optional<StoryStore::StarterIdea>& StoryStore::creationIdea() const { return m_f->drafting.creationIdea; }
 
 void StoryStore::setCreationDraft(StoryDraft* draft)
 {
-    if (m_f->creationDraft == draft)
+    if (m_f->drafting.creationDraft == draft)
         return;
-    m_f->creationDraft = draft;
+    m_f->drafting.creationDraft = draft;
     notify(&StoryStore::creationDraftChanged);
 }
 
 void StoryStore::setCreationIdea(std::optional<StarterIdea> idea)
 {
-    assign(m_f->creationIdea, std::move(idea), &StoryStore::creationIdeaChanged);
+    assign(m_f->drafting.creationIdea, std::move(idea), &StoryStore::creationIdeaChanged);
 }
 
 // ---- Images, portraits, visual bibles ----------------------------------------------------------
 
-const HostAPI::ImageCapabilitiesResponse& StoryStore::imageCapabilities() const { return m_f->imageCapabilities; }
-const QList<Domain::ImageJob>& StoryStore::imageJobs() const { return m_f->imageJobs; }
+const HostAPI::ImageCapabilitiesResponse& StoryStore::imageCapabilities() const { return m_f->media.imageCapabilities; }
+const QList<Domain::ImageJob>& StoryStore::imageJobs() const { return m_f->media.imageJobs; }
 const std::optional<HostAPI::VisualDirectorResponse>& StoryStore::lastDirectorResult() const
 {
-    return m_f->lastDirectorResult;
+    return m_f->media.lastDirectorResult;
 }
-const QMap<QString, Domain::VisualBible>& StoryStore::visualBibles() const { return m_f->visualBibles; }
-const QMap<QString, Domain::CharacterPortrait>& StoryStore::portraits() const { return m_f->portraits; }
-const QSet<QString>& StoryStore::portraitsPending() const { return m_f->portraitsPending; }
-const std::optional<QString>& StoryStore::drawingPortrait() const { return m_f->drawingPortrait; }
+const QMap<QString, Domain::VisualBible>& StoryStore::visualBibles() const { return m_f->media.visualBibles; }
+const QMap<QString, Domain::CharacterPortrait>& StoryStore::portraits() const { return m_f->media.portraits; }
+const QSet<QString>& StoryStore::portraitsPending() const { return m_f->media.portraitsPending; }
+const std::optional<QString>& StoryStore::drawingPortrait() const { return m_f->media.drawingPortrait; }
 
 // ---- Reader pages and the paths view -------------------------------------------------------------
 
@@ -340,7 +329,7 @@ void StoryStore::setShowsPaths(bool shown)
 
 void StoryStore::setConfirmingErase(bool shown)
 {
-    assign(m_f->isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
+    assign(m_f->openStory.isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
 }
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)

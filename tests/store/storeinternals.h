@@ -22,10 +22,10 @@ struct StoreInternals {
     static TaskHandle startFakeStream(StoryStore& store)
     {
         auto& f = *store.m_f;
-        f.generation.emplace(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go on.")),
-                             f.story ? f.story->revision : 0);
+        f.passage.generation.emplace(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go on.")),
+                             f.openStory.story ? f.openStory.story->revision : 0);
         const TaskHandle handle;
-        f.streamTask = handle;
+        f.passage.streamTask = handle;
         return handle;
     }
     static void setLastFailedOrigin(StoryStore& store, std::optional<TurnGeneration::Origin> origin)
@@ -67,6 +67,6 @@ struct StoreInternals {
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
     {
-        store.assign(store.m_f->generation, std::move(generation), &StoryStore::generationChanged);
+        store.assign(store.m_f->passage.generation, std::move(generation), &StoryStore::generationChanged);
     }
 };

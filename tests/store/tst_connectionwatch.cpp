@@ -54,17 +54,17 @@ void TestConnectionWatch::backOffTableThenResetBySuccess()
     // Announced: probing first, then unreachable at once.
     QCOMPARE(changes.count(), 2);
     QCOMPARE(w.store().connection().state(), State::unreachable);
-    QCOMPARE(w.fields().missedBeats, 1);
+    QCOMPARE(w.fields().session.missedBeats, 1);
 
     for (qint64 delay : {400, 800, 1600, 3200, 8000, 8000})
         QVERIFY2(w.beatAfter(delay), qPrintable(QString::number(delay)));
-    QCOMPARE(w.fields().missedBeats, 7);
+    QCOMPARE(w.fields().session.missedBeats, 7);
 
     // The host is back: the next beat (8 s) finds it, and the watch returns to 20 s.
     QVERIFY(w.beatAfter(8000));
     QCOMPARE(w.store().connection().state(), State::ready);
-    QCOMPARE(w.fields().missedBeats, 0);
-    QVERIFY(!w.fields().missStartedAt);
+    QCOMPARE(w.fields().session.missedBeats, 0);
+    QVERIFY(!w.fields().session.missStartedAt);
     QVERIFY(w.beatAfter(20000));
     // A new failure starts the table again.
     w.fake->fail("health", down);
@@ -89,7 +89,7 @@ void TestConnectionWatch::readyGraceOnBothSidesOf15Seconds()
     f.clock().advance(1);
     QVERIFY(!finish(store.probe({})));
     QCOMPARE(store.connection().state(), State::unreachable);
-    QCOMPARE(f.fields().missedBeats, 3);
+    QCOMPARE(f.fields().session.missedBeats, 3);
 }
 
 void TestConnectionWatch::olderFailingProbeChangesNothing()
@@ -104,15 +104,15 @@ void TestConnectionWatch::olderFailingProbeChangesNothing()
     // The newer probe fails too: it alone counts.
     f.fake->fail("health", down);
     QVERIFY(!finish(store.probe({})));
-    QCOMPARE(f.fields().missedBeats, 1);
-    const auto missStart = f.fields().missStartedAt;
+    QCOMPARE(f.fields().session.missedBeats, 1);
+    const auto missStart = f.fields().session.missStartedAt;
 
     f.clock().advance(20'000);
     older->release();
     QVERIFY(first.waitUntilDone());
     QVERIFY(!first.result());
-    QCOMPARE(f.fields().missedBeats, 1);
-    QCOMPARE(f.fields().missStartedAt, missStart);
+    QCOMPARE(f.fields().session.missedBeats, 1);
+    QCOMPARE(f.fields().session.missStartedAt, missStart);
     QCOMPARE(store.connection().state(), State::ready);
 }
 
@@ -141,13 +141,13 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     } else if (activity == "writing") {
         StoreInternals::startFakeStream(store);
     } else {
-        w.fields().signInState = StoryStore::SignInState::signingIn();
+        w.fields().session.signInState = StoryStore::SignInState::signingIn();
     }
 
     w.clock().advance(20'000);
     w.clock().advance(20'000);
     QCOMPARE(w.probes(), 1);
-    QVERIFY(w.fields().linkWatch);
+    QVERIFY(w.fields().session.linkWatch);
     QCOMPARE(w.clock().pending(), 1);
 
     if (page) {
@@ -156,7 +156,7 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     } else if (activity == "writing") {
         store.cancelGeneration(false);
     } else {
-        w.fields().signInState = StoryStore::SignInState::idle();
+        w.fields().session.signInState = StoryStore::SignInState::idle();
     }
     QVERIFY(w.beatAfter(20'000));
 }
@@ -247,7 +247,7 @@ void TestConnectionWatch::reconnect()
     testsupport::Pending<bool> first(store.probe({.announced = true}));
     QVERIFY(store.connection().isProbing());
     finish(store.reconnect());
-    QVERIFY(f.fields().rejoinNudged);
+    QVERIFY(f.fields().passage.rejoinNudged);
     QCOMPARE(f.fake->count("health"), 1);
     held->release();
     QVERIFY(first.waitUntilDone());

@@ -103,13 +103,13 @@ void TestImages::withoutAReadyRunnerTheListEmpties()
     StoryStore& store = f.store();
     StoreInternals::setConnection(store, ready ? StoryStore::Connection::ready(imageHealth(false))
                                                : StoryStore::Connection::idle());
-    f.fields().imageJobs = {job("j1", Status::running)};
+    f.fields().media.imageJobs = {job("j1", Status::running)};
     StoreInternals::startPollingJobs(store);
-    const TaskHandle poll = *f.fields().jobPollTask;
+    const TaskHandle poll = *f.fields().media.jobPollTask;
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     finish(store.refreshImageJobs());
     QVERIFY(store.imageJobs().isEmpty());
-    QVERIFY(poll.isCancelled() && !f.fields().jobPollTask);
+    QVERIFY(poll.isCancelled() && !f.fields().media.jobPollTask);
     QVERIFY(f.fake->calls().isEmpty());
     QCOMPARE(busy.count(), 0);
 }
@@ -125,7 +125,7 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
     QVERIFY(refreshing.waitUntilDone());
     QVERIFY(!store.isBusy(Busy::imageJobs));
     QCOMPARE(idsOf(store.activeImageJobs()), QStringList({"j2"}));
-    QVERIFY(f.fields().jobPollTask);
+    QVERIFY(f.fields().media.jobPollTask);
 
     // A status this version cannot read counts as active: the poll goes on.
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete), job("j2", std::nullopt)});
@@ -137,14 +137,14 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("imageJobs"), 3);
     QCOMPARE(idsOf(store.activeImageJobs()), QStringList({"j2"}));
-    QVERIFY(f.fields().jobPollTask);
+    QVERIFY(f.fields().media.jobPollTask);
 
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete), job("j2", Status::failed)});
     f.fake->answer("storyPage", page(story("a", 4, 1, 2)));
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("imageJobs"), 4);
     QVERIFY(store.activeImageJobs().isEmpty());
-    QVERIFY(!f.fields().jobPollTask);
+    QVERIFY(!f.fields().media.jobPollTask);
     QCOMPARE(f.fake->count("storyPage"), 1);
     QCOMPARE(store.story()->revision, 4);
     QCOMPARE(busy.count(), 0);
@@ -154,7 +154,7 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
 
     // A later start makes a fresh poll.
     StoreInternals::startPollingJobs(store);
-    QVERIFY(f.fields().jobPollTask);
+    QVERIFY(f.fields().media.jobPollTask);
 }
 
 void TestImages::pollEndsQuietly_data()
@@ -171,7 +171,7 @@ void TestImages::pollEndsQuietly()
     ImageStore f;
     StoryStore& store = f.store();
     const QList<Domain::ImageJob> jobs{job("j1", Status::running)};
-    f.fields().imageJobs = jobs;
+    f.fields().media.imageJobs = jobs;
     StoreInternals::startPollingJobs(store);
     std::shared_ptr<FakeStoryClients::Held> held;
     if (how == "fails")
@@ -182,10 +182,10 @@ void TestImages::pollEndsQuietly()
         held = f.fake->hold("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete)});
     f.clock().advance(pollMs);
     if (held) {
-        ++f.fields().storyEpoch;
+        ++f.fields().openStory.epoch;
         held->release();
     }
-    QVERIFY(!f.fields().jobPollTask);
+    QVERIFY(!f.fields().media.jobPollTask);
     QCOMPARE(store.imageJobs(), jobs);
     QVERIFY(!store.lastFailure());
     const int reads = f.fake->count("imageJobs");
@@ -207,9 +207,9 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     QFETCH(bool, answered);
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().imageJobs = {job("a1", Status::running)};
+    f.fields().media.imageJobs = {job("a1", Status::running)};
     StoreInternals::startPollingJobs(store);
-    const TaskHandle first = *f.fields().jobPollTask;
+    const TaskHandle first = *f.fields().media.jobPollTask;
     auto late = f.fake->holdPastCancel("imageJobs", QList<Domain::ImageJob>{job("a1", Status::complete)}, answered);
     f.clock().advance(pollMs);
     QVERIFY(late->isWaiting());
@@ -219,11 +219,11 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("b1", Status::running)});
     finish(store.open("b"));
     QVERIFY(first.isCancelled());
-    QVERIFY(f.fields().jobPollTask);
-    const TaskHandle next = *f.fields().jobPollTask;
+    QVERIFY(f.fields().media.jobPollTask);
+    const TaskHandle next = *f.fields().media.jobPollTask;
 
     late->release();
-    QVERIFY(holdsTask(f.fields().jobPollTask, next));
+    QVERIFY(holdsTask(f.fields().media.jobPollTask, next));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"b1"}));
     QCOMPARE(f.fake->count("storyPage"), 1);
 
@@ -232,7 +232,7 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     const int before = f.fake->count("imageJobs");
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("imageJobs"), before + 1);
-    QVERIFY(holdsTask(f.fields().jobPollTask, next));
+    QVERIFY(holdsTask(f.fields().media.jobPollTask, next));
 }
 
 void TestImages::outsideCancelAndRestartLeaveOnePoll()
@@ -251,7 +251,7 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     QVERIFY(finish(store.probe({.announced = true})));
     finish(store.open("a"));
     finish(store.illustrate("turn_1"));
-    QVERIFY(StoreInternals::fields(store).jobPollTask);
+    QVERIFY(StoreInternals::fields(store).media.jobPollTask);
     {
         // Story b has a picture under way too.
         auto guard = harness.host().lock();
@@ -268,8 +268,8 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     // Another story: the poll is cancelled and the next one starts.
     finish(store.open("b"));
     auto& fields = StoreInternals::fields(store);
-    QVERIFY(fields.jobPollTask);
-    const TaskHandle current = *fields.jobPollTask;
+    QVERIFY(fields.media.jobPollTask);
+    const TaskHandle current = *fields.media.jobPollTask;
     held->release();
 
     // A start while it runs keeps it; exactly one read per interval follows.
@@ -277,7 +277,7 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     // once it is, the cancelled poll's late end has come and left the next
     // poll and story b's list alone.
     finish(store.refreshImageJobs());
-    QVERIFY(holdsTask(fields.jobPollTask, current));
+    QVERIFY(holdsTask(fields.media.jobPollTask, current));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"job_b"}));
 
     // The interval counts from when the store read the last answer, which on
@@ -299,7 +299,7 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
         // later read, answered before the count: exactly the one poll and it.
         finish(store.refreshImageJobs());
         QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 2);
-        QVERIFY(holdsTask(fields.jobPollTask, current));
+        QVERIFY(holdsTask(fields.media.jobPollTask, current));
     }
 }
 
@@ -307,7 +307,7 @@ void TestImages::mergeReplacesInPlaceOrAppends()
 {
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().imageJobs = {job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)};
+    f.fields().media.imageJobs = {job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)};
     QSignalSpy jobs(&store, &StoryStore::imageJobsChanged);
     StoreInternals::merge(store, job("b", Status::running));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b", "c"}));
@@ -323,7 +323,7 @@ void TestImages::cancelAndRetry()
 {
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().imageJobs = {job("a", Status::running), job("b", Status::failed)};
+    f.fields().media.imageJobs = {job("a", Status::running), job("b", Status::failed)};
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     QSignalSpy busy(&store, &StoryStore::busyChanged);
 
@@ -331,13 +331,13 @@ void TestImages::cancelAndRetry()
     finish(store.cancelImageJob("a"));
     QCOMPARE(store.imageJobs().front().status, std::optional(Status::cancelled));
     QVERIFY(!store.lastFailure());
-    QVERIFY(!f.fields().jobPollTask);
+    QVERIFY(!f.fields().media.jobPollTask);
 
     f.fake->answer("retryImageJob", job("b", Status::queued));
     finish(store.retryImageJob("b"));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b"}));
     QCOMPARE(store.imageJobs().back().status, std::optional(Status::queued));
-    QVERIFY(f.fields().jobPollTask);
+    QVERIFY(f.fields().media.jobPollTask);
     QCOMPARE(f.fake->callsOf("retryImageJob").front().arguments, QStringList({"a", "b"}));
 
     f.fake->fail("cancelImageJob", StoryClientError::host(404, QString(), QStringLiteral("Not being made.")));
@@ -371,7 +371,7 @@ void TestImages::directVisuals()
     QFETCH(bool, polls);
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().imageJobs = {job("old", Status::complete)};
+    f.fields().media.imageJobs = {job("old", Status::complete)};
     if (how == "none")
         StoreInternals::setStory(store, std::nullopt);
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
@@ -399,7 +399,7 @@ void TestImages::directVisuals()
     QCOMPARE(directing.result(), result);
     QVERIFY(!store.isBusy(Busy::directing));
     QCOMPARE(busy.count() > 0, how != "none");
-    QCOMPARE(f.fields().jobPollTask.has_value(), polls);
+    QCOMPARE(f.fields().media.jobPollTask.has_value(), polls);
     if (result) {
         QCOMPARE(store.lastDirectorResult(), std::optional(answer));
         QCOMPARE(idsOf(store.imageJobs()), polls ? QStringList({"old", "new"}) : QStringList({"old"}));
@@ -456,12 +456,12 @@ void TestImages::illustrate()
     if (answered == "error") {
         QCOMPARE(store.lastFailure()->message, QString("No runner is free."));
         QVERIFY(store.imageJobs().isEmpty());
-        QVERIFY(!f.fields().jobPollTask);
+        QVERIFY(!f.fields().media.jobPollTask);
         return;
     }
     QVERIFY(!store.lastFailure());
     QCOMPARE(idsOf(store.imageJobs()), answered == "job" ? QStringList({"j1"}) : QStringList());
-    QCOMPARE(f.fields().jobPollTask.has_value(), answered == "job");
+    QCOMPARE(f.fields().media.jobPollTask.has_value(), answered == "job");
     QCOMPARE(store.story()->revision, answered == "story" ? 4 : answered == "neither" ? 5 : 3);
     QCOMPARE(f.fake->count("storyPage"), answered == "neither" ? 1 : 0);
 }
@@ -476,12 +476,12 @@ void TestImages::sceneCacheDropsInInsertionOrder()
     QCOMPARE(finish(store.sceneImageData("image_1")), std::optional<QByteArray>("picture image_1"));
     QCOMPARE(f.fake->count("imageData"), 24);
     fillCache(store, 25, 25);
-    QCOMPARE(f.fields().imageOrder.size(), 24);
-    QCOMPARE(f.fields().imageOrder.front(), QString("image_2"));
+    QCOMPARE(f.fields().media.imageOrder.size(), 24);
+    QCOMPARE(f.fields().media.imageOrder.front(), QString("image_2"));
     // The first picture left: asked for, it is fetched again.
     QVERIFY(finish(store.sceneImageData("image_1")));
     QCOMPARE(f.fake->count("imageData"), 26);
-    QCOMPARE(f.fields().imageOrder.front(), QString("image_3"));
+    QCOMPARE(f.fields().media.imageOrder.front(), QString("image_3"));
 
     // The cache outlives a sign-out and an opening.
     store.expireSession();
@@ -504,17 +504,17 @@ void TestImages::overlappingFetchesOfOnePicture()
     QVERIFY(a.waitUntilDone() && b.waitUntilDone());
     QCOMPARE(a.result(), std::optional<QByteArray>("first"));
     QCOMPARE(b.result(), std::optional<QByteArray>("second"));
-    QCOMPARE(f.fields().imageOrder, QStringList({"x", "x"}));
+    QCOMPARE(f.fields().media.imageOrder, QStringList({"x", "x"}));
     QCOMPARE(finish(store.sceneImageData("x")), std::optional<QByteArray>("second"));
 
     // The older entry leaves with the bytes; the younger stays listed.
     fillCache(store, 1, 23);
-    QCOMPARE(f.fields().imageOrder.size(), 24);
-    QCOMPARE(f.fields().imageOrder.front(), QString("x"));
+    QCOMPARE(f.fields().media.imageOrder.size(), 24);
+    QCOMPARE(f.fields().media.imageOrder.front(), QString("x"));
     // Its bytes left: asked for, they are fetched again.
     QCOMPARE(finish(store.sceneImageData("x")), std::optional<QByteArray>("picture x"));
-    QCOMPARE(f.fields().imageOrder.count("x"), 1);
-    QCOMPARE(f.fields().imageOrder.back(), QString("x"));
+    QCOMPARE(f.fields().media.imageOrder.count("x"), 1);
+    QCOMPARE(f.fields().media.imageOrder.back(), QString("x"));
 }
 
 void TestImages::noStoryOrEmptyReferenceGivesNone()
@@ -533,7 +533,7 @@ void TestImages::noStoryOrEmptyReferenceGivesNone()
     f.fake->fail("imageData", StoryClientError::unreachable("down"));
     QCOMPARE(finish(store.sceneImageData("y")), std::optional<QByteArray>());
     QVERIFY(!store.lastFailure());
-    QVERIFY(!f.fields().imageOrder.contains("y"));
+    QVERIFY(!f.fields().media.imageOrder.contains("y"));
     QVERIFY(finish(store.sceneImageData("y")));
     QCOMPARE(f.fake->count("imageData"), 2);
 }
@@ -628,7 +628,7 @@ void TestImages::jobsMoveOnOverHttp()
     QTRY_COMPARE(store.imageJobs().front().status, std::optional(Status::complete));
     // The finished picture comes with the story read once more.
     QTRY_COMPARE(store.story()->images.size(), 1);
-    QVERIFY(!StoreInternals::fields(store).jobPollTask);
+    QVERIFY(!StoreInternals::fields(store).media.jobPollTask);
     const QString imageID = store.story()->images.front().id;
     const auto bytes = finish(store.sceneImageData(imageID));
     QVERIFY(bytes && bytes->startsWith("\x89PNG"));
@@ -636,7 +636,7 @@ void TestImages::jobsMoveOnOverHttp()
     QVERIFY(finish(store.directVisuals(HostAPI::VisualDirectorRequest{})));
     QCOMPARE(store.lastDirectorResult()->route, QString("director/standard"));
     QCOMPARE(store.imageJobs().size(), 2);
-    QVERIFY(StoreInternals::fields(store).jobPollTask);
+    QVERIFY(StoreInternals::fields(store).media.jobPollTask);
 
     finish(store.updateVisualBible("character_ada", lookChange("Tall, in a grey coat.")));
     QCOMPARE(store.visualBible("character_ada")->canonicalAppearance, QString("Tall, in a grey coat."));

@@ -55,10 +55,10 @@ void TestOpenStory::openingTheOpenOrOpeningStorySendsNothing()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("a", 3, 1, 2)));
     finish(store.open(QStringLiteral("a")));
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     finish(store.open(QStringLiteral("a")));
     QCOMPARE(f.fake->count("storyPage"), 1);
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
 
     auto held = f.fake->hold("storyPage", page(story("b", 3, 1, 2)));
     testsupport::Pending<void> opening(store.open(QStringLiteral("b")));
@@ -138,12 +138,12 @@ void TestOpenStory::storedMoveSurvivesTheFirstOpenOnly()
 
     // Opening another story forgets it, and stops the passage of the first.
     const TaskHandle stream = StoreInternals::startFakeStream(store);
-    const quint64 streamEpoch = f.fields().streamEpoch;
+    const quint64 streamEpoch = f.fields().passage.epoch;
     finish(store.open(QStringLiteral("b")));
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(stream.isCancelled());
     QVERIFY(!store.generation());
-    QCOMPARE(f.fields().streamEpoch, streamEpoch + 1);
+    QCOMPARE(f.fields().passage.epoch, streamEpoch + 1);
 }
 
 void TestOpenStory::rereadAnswered404ClosesQuietly()
@@ -154,10 +154,10 @@ void TestOpenStory::rereadAnswered404ClosesQuietly()
     finish(store.open(QStringLiteral("a")));
     storeMove(f.harness.settings());
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    f.fields().pendingErase = StoryStore::PendingErase{QStringLiteral("turn_2"), 2, 3};
-    f.fields().eraseTask = TaskHandle();
-    const TaskHandle eraseTimer = *f.fields().eraseTask;
-    const quint64 epoch = f.fields().storyEpoch;
+    f.fields().openStory.pendingErase = StoryStore::PendingErase{QStringLiteral("turn_2"), 2, 3};
+    f.fields().openStory.eraseTask = TaskHandle();
+    const TaskHandle eraseTimer = *f.fields().openStory.eraseTask;
+    const quint64 epoch = f.fields().openStory.epoch;
 
     f.fake->fail("storyPage", StoryClientError::host(404, QString(), QStringLiteral("Gone.")));
     finish(store.refreshStory());
@@ -166,7 +166,7 @@ void TestOpenStory::rereadAnswered404ClosesQuietly()
     QVERIFY(!store.pendingErase());
     QVERIFY(eraseTimer.isCancelled());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QCOMPARE(f.fields().storyEpoch, epoch + 1);
+    QCOMPARE(f.fields().openStory.epoch, epoch + 1);
 }
 
 void TestOpenStory::rereadDropsLateAndReportsOther()
@@ -219,7 +219,7 @@ void TestOpenStory::loadEarlierTurns()
 
     // With no older page left, nothing is sent.
     older.nextBefore.reset();
-    f.fields().nextTurnPageBefore.reset();
+    f.fields().openStory.nextTurnPageBefore.reset();
     finish(store.loadEarlierTurns());
     QCOMPARE(f.fake->count("olderTurns"), 1);
 }

@@ -96,7 +96,7 @@ void TestPassageEdits::undoInsideTheWindowSendsNothing()
     e.f.clock().advance(7999);
     e.store().undoErase();
     QVERIFY(!e.store().pendingErase());
-    QVERIFY(!e.f.fields().eraseTask);
+    QVERIFY(!e.f.fields().openStory.eraseTask);
     e.f.clock().advance(60'000);
     testsupport::settle();
     QCOMPARE(e.f.fake->calls().size(), 0);
@@ -115,7 +115,7 @@ void TestPassageEdits::theWindowClosesAfterEightSeconds()
     QCOMPARE(e.f.fake->callsOf("erase").value(0).arguments, QStringList({"s1", "7", "turn_5"}));
     // Sending: no longer hidden as pending, and marked busy.
     QVERIFY(!e.store().pendingErase());
-    QVERIFY(!e.f.fields().eraseTask);
+    QVERIFY(!e.f.fields().openStory.eraseTask);
     QVERIFY(e.store().isBusy(Busy::erasing));
     held->release();
     QCOMPARE(e.f.fake->operations(), QStringList({"erase", "stories"}));
@@ -246,10 +246,10 @@ void TestPassageEdits::theTimerLeavesANewerHandle()
 {
     Erasing e;
     const TaskHandle newer;
-    e.f.fields().eraseTask = newer;
+    e.f.fields().openStory.eraseTask = newer;
     e.f.clock().advance(8000);
     QCOMPARE(e.f.fake->count("erase"), 1);
-    QVERIFY(e.f.fields().eraseTask && *e.f.fields().eraseTask == newer);
+    QVERIFY(e.f.fields().openStory.eraseTask && *e.f.fields().openStory.eraseTask == newer);
 }
 
 void TestPassageEdits::anOpenSupersededDuringTheFlushStopsThere()

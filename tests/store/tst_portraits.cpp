@@ -129,7 +129,7 @@ void TestPortraits::refreshKeepsTheLaterPortraitOfACharacter()
     QVERIFY(store.portraitsAvailable());
     QCOMPARE(available.count(), 1);
     QVERIFY(store.portraitsPending().isEmpty());
-    QVERIFY(!f.fields().portraitPollTask);
+    QVERIFY(!f.fields().media.portraitPollTask);
 
     // The same answer again notifies nobody.
     f.fake->answer("portraits",
@@ -148,13 +148,13 @@ void TestPortraits::pollFollowsPendingPortraits()
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
     finish(store.refreshPortraits());
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
-    QVERIFY(f.fields().portraitPollTask);
-    const TaskHandle poll = *f.fields().portraitPollTask;
+    QVERIFY(f.fields().media.portraitPollTask);
+    const TaskHandle poll = *f.fields().media.portraitPollTask;
 
     // Another refresh with pending ids keeps the running poll.
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
     finish(store.refreshPortraits());
-    QVERIFY(holdsTask(f.fields().portraitPollTask, poll));
+    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
     QCOMPARE(f.fake->count("portraits"), 2);
 
     f.fake->setDefault("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
@@ -166,7 +166,7 @@ void TestPortraits::pollFollowsPendingPortraits()
     StoreInternals::setStory(store, std::nullopt);
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 3);
-    QVERIFY(holdsTask(f.fields().portraitPollTask, poll));
+    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
     StoreInternals::setStory(store, story("a", 3, 1, 2));
 
     f.fake->setDefault("portraits", portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1")}));
@@ -174,7 +174,7 @@ void TestPortraits::pollFollowsPendingPortraits()
     QCOMPARE(f.fake->count("portraits"), 4);
     QVERIFY(store.portraitsPending().isEmpty());
     QCOMPARE(store.portraits().size(), 2);
-    QVERIFY(!f.fields().portraitPollTask);
+    QVERIFY(!f.fields().media.portraitPollTask);
     QVERIFY(poll.isCancelled());
     f.clock().advance(10 * pollMs);
     QCOMPARE(f.fake->count("portraits"), 4);
@@ -187,7 +187,7 @@ void TestPortraits::failingRefreshChangesNothing()
     StoreInternals::setStory(store, story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}, true));
     finish(store.refreshPortraits());
-    const TaskHandle poll = *f.fields().portraitPollTask;
+    const TaskHandle poll = *f.fields().media.portraitPollTask;
 
     f.fake->setDefault("portraits", portraitsAnswer({}, {}, false));
     f.fake->fail("portraits", StoryClientError::unreachable("down"), 2);
@@ -201,12 +201,12 @@ void TestPortraits::failingRefreshChangesNothing()
     QVERIFY(store.portraitsAvailable());
     QVERIFY(!store.lastFailure());
     QVERIFY(store.connection().state() != StoryStore::Connection::State::unreachable);
-    QVERIFY(holdsTask(f.fields().portraitPollTask, poll));
+    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
 
     // The poll went on and now learns that nothing is pending.
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 4);
-    QVERIFY(!f.fields().portraitPollTask);
+    QVERIFY(!f.fields().media.portraitPollTask);
     QVERIFY(!store.portraitsAvailable());
 }
 
@@ -290,7 +290,7 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
     StoreInternals::setStory(store, story("a", 3, 1, 2));
     f.fake->setDefault("portraits", portraitsAnswer({}, {"c1"}));
     finish(store.refreshPortraits());
-    const TaskHandle first = *f.fields().portraitPollTask;
+    const TaskHandle first = *f.fields().media.portraitPollTask;
 
     // The first poll's refresh is in flight when another story opens and its
     // own refresh starts the next poll.
@@ -300,17 +300,17 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
     QVERIFY(first.isCancelled());
-    QVERIFY(f.fields().portraitPollTask);
-    const TaskHandle second = *f.fields().portraitPollTask;
+    QVERIFY(f.fields().media.portraitPollTask);
+    const TaskHandle second = *f.fields().media.portraitPollTask;
     late->release();
-    QVERIFY(holdsTask(f.fields().portraitPollTask, second));
+    QVERIFY(holdsTask(f.fields().media.portraitPollTask, second));
 
     const int before = f.fake->count("portraits");
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), before + 1);
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), before + 2);
-    QVERIFY(holdsTask(f.fields().portraitPollTask, second));
+    QVERIFY(holdsTask(f.fields().media.portraitPollTask, second));
 }
 
 void TestPortraits::pendingThenReadyOverHttp()
@@ -325,11 +325,11 @@ void TestPortraits::pendingThenReadyOverHttp()
     finish(store.open("lantern"));
     QCOMPARE(store.portraitsPending(), QSet<QString>({"character_ada"}));
     QVERIFY(store.portraits().isEmpty());
-    QVERIFY(StoreInternals::fields(store).portraitPollTask);
+    QVERIFY(StoreInternals::fields(store).media.portraitPollTask);
 
     harness.clock().advance(pollMs);
     QTRY_VERIFY(store.portraitsPending().isEmpty());
-    QVERIFY(!StoreInternals::fields(store).portraitPollTask);
+    QVERIFY(!StoreInternals::fields(store).media.portraitPollTask);
     QCOMPARE(store.portraits().value("character_ada").version, QString("v1"));
     QCOMPARE(harness.host().count("GET", "/v1/stories/:id/portraits"), 2);
 

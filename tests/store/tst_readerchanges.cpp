@@ -153,7 +153,7 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     StoryStore& store = f.store();
     StoreInternals::setStory(store, story("a", 4, 1, 3));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("a")});
     ChangeProbe probe;
     Pending<void> changing(store.changeReader(waitingChange(f.clock(), 0, story("a", answeredRevision, 1, 4), probe)));
@@ -164,7 +164,7 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     QCOMPARE(probe.endpoint, std::optional<QString>(store.endpoint().baseURL().toString()));
     QCOMPARE(store.story()->revision, heldRevision);
     QVERIFY(!store.lastFailure());
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
     // `branching` holds through the library refresh.
     QVERIFY(store.isBusy(Busy::branching));
     library->release();

@@ -29,21 +29,21 @@ void fillSession(StoryStore& store)
 {
     auto& f = StoreInternals::fields(store);
     StoreInternals::setStory(store, story("s1", 3, 1, 2));
-    f.openingStoryID = QStringLiteral("s2");
-    f.nextTurnPageBefore = 1;
-    f.library = {summary("s1")};
+    f.openStory.openingStoryID = QStringLiteral("s2");
+    f.openStory.nextTurnPageBefore = 1;
+    f.library.stories = {summary("s1")};
     HostAPI::WorldTheme theme;
     theme.id = QStringLiteral("coastal");
     f.worldThemes = {theme};
-    f.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
-    f.imageJobs.append(Domain::ImageJob{});
-    f.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
+    f.media.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
+    f.media.imageJobs.append(Domain::ImageJob{});
+    f.media.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
     f.readerGameDrafts.insert(QStringLiteral("s1"), Domain::GameState{});
     f.readerCarryDrafts.insert(QStringLiteral("s1"), QStringLiteral("half a thought"));
     f.showsPaths = true;
     f.pathsFocusID = QStringLiteral("s1");
     f.hostNotice = StoryStore::Trouble{"The host says hello.", std::nullopt, false, false};
-    f.lastDirectorResult = HostAPI::VisualDirectorResponse{};
+    f.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
 }
 
 // An account for a key of the stand-in host.
@@ -91,11 +91,11 @@ void TestSession::theKeyInUseSendsNothing()
 {
     FakeStore f;
     QSignalSpy keys(&f.store(), &StoryStore::accessKeyChanged);
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     finish(f.store().use(testKey));
     QCOMPARE(f.fake->calls().size(), 0);
     QCOMPARE(keys.count(), 0);
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
 }
 
 void TestSession::newKeyResetsInOneBatchThenProbes()
@@ -107,10 +107,10 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     const TaskHandle stream = StoreInternals::startFakeStream(store);
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
+    f.fields().session.signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
     const auto failure = store.lastFailure();
     const auto signIn = store.signInState();
-    const quint64 storyEpoch = f.fields().storyEpoch;
+    const quint64 storyEpoch = f.fields().openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();
     const QString newIdentity = DraftStore(f.harness.settings(), f.harness.draftFolder()).identity(otherKey);
 
@@ -142,7 +142,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     QCOMPARE(seen, 8);
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(stream.isCancelled());
-    QCOMPARE(f.fields().storyEpoch, storyEpoch + 1);
+    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(store.helper().epoch(), helperEpoch + 1);
     QCOMPARE(f.harness.secrets().string(Keychain::accessKeyAccount()), std::optional<QString>(otherKey));
     // Untouched by a new key.
@@ -212,7 +212,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     StoryDraft draft(voices);
     store.setCreationDraft(&draft);
     const quint64 helperEpoch = store.helper().epoch();
-    const quint64 storyEpoch = f.fields().storyEpoch;
+    const quint64 storyEpoch = f.fields().openStory.epoch;
 
     store.expireSession();
     QVERIFY(store.accessKey().isEmpty());
@@ -227,7 +227,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     QCOMPARE(store.helper().epoch(), helperEpoch);
     QVERIFY(store.lastDirectorResult());
     // A late page of the closed story cannot bring it back.
-    QCOMPARE(f.fields().storyEpoch, storyEpoch + 1);
+    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(f.fake->calls().size(), 0);
 }
 
@@ -252,7 +252,7 @@ void TestSession::signOutWithTheHostDown()
     FakeStore f;
     StoryStore& store = f.store();
     fillSession(store);
-    f.fields().signInState = StoryStore::SignInState::signedIn(account("acct_1"));
+    f.fields().session.signInState = StoryStore::SignInState::signedIn(account("acct_1"));
     const auto down = StoryClientError::unreachable(QStringLiteral("refused"));
     f.fake->fail("signOut", down);
     f.fake->fail("health", down);

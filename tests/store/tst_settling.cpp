@@ -79,7 +79,7 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     QCOMPARE(sequences(store.story()->turns), range(1, 41));
     QCOMPARE(store.story()->revision, 11);
     QVERIFY(!storedMove(f.harness.settings()));
-    QVERIFY(!f.fields().settledStory);
+    QVERIFY(!f.fields().passage.settledStory);
     QTRY_COMPARE(f.fake->count("stories"), 1);
     QCOMPARE(f.fake->count("storyPage"), 1);
     QCOMPARE(f.fake->count("streamTurn"), 1);
@@ -273,7 +273,7 @@ void TestSettling::tryAgain()
     StoryStore& store = f.store();
     openOn(f, story("s1", 7, 1, 5));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
-    f.fields().failedRevision = failedAt;
+    f.fields().passage.failedRevision = failedAt;
     f.fields().lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
                                      false, false};
     StoreInternals::setLastFailedOrigin(store, origin);
@@ -304,7 +304,7 @@ void TestSettling::tryAgainTwiceQuicklySendsOnce()
     StoryStore& store = f.store();
     openOn(f, story("s1", 7, 1, 5));
     const Origin move = Origin::action(Mode::act, "Go.");
-    f.fields().failedRevision = 7;
+    f.fields().passage.failedRevision = 7;
     StoreInternals::setLastFailedOrigin(store, move);
     auto first = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
     auto second = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));

@@ -212,7 +212,7 @@ void TestStoryCreation::generateDraft()
     FakeStore f;
     StoryStore& store = f.store();
     // Another generation's field is left alone.
-    f.fields().draftingFields = {"premise"};
+    f.fields().drafting.draftingFields = {"premise"};
     if (!fails)
         store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
 
@@ -271,20 +271,20 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     auto& fields = f.fields();
     const TaskHandle stream = StoreInternals::startFakeStream(store);
     f.harness.settings().setValue(pendingActionKey, QByteArray(R"({"storyID":"old"})"));
-    fields.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
-    fields.jobPollTask = TaskHandle();
-    const TaskHandle jobPoll = *fields.jobPollTask;
-    fields.portraitPollTask = TaskHandle();
-    const TaskHandle portraitPoll = *fields.portraitPollTask;
-    fields.visualBibles.insert("c1", Domain::VisualBible{});
-    fields.portraits.insert("c1", Domain::CharacterPortrait{"c1", 1, "v1"});
-    fields.portraitBytes.insert("key", "bytes");
-    fields.portraitsPending = {"c2"};
-    fields.drawingPortrait = "c3";
-    fields.lastDirectorResult = HostAPI::VisualDirectorResponse{};
+    fields.media.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
+    fields.media.jobPollTask = TaskHandle();
+    const TaskHandle jobPoll = *fields.media.jobPollTask;
+    fields.media.portraitPollTask = TaskHandle();
+    const TaskHandle portraitPoll = *fields.media.portraitPollTask;
+    fields.media.visualBibles.insert("c1", Domain::VisualBible{});
+    fields.media.portraits.insert("c1", Domain::CharacterPortrait{"c1", 1, "v1"});
+    fields.media.portraitBytes.insert("key", "bytes");
+    fields.media.portraitsPending = {"c2"};
+    fields.media.drawingPortrait = "c3";
+    fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
     fields.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    const quint64 epoch = fields.storyEpoch;
+    const quint64 epoch = fields.openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();
 
     f.fake->answer("createStory", story("new", 1, 1, 0));
@@ -296,13 +296,13 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QCOMPARE(store.story()->id, QString("new"));
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.nextTurnPageBefore());
-    QCOMPARE(fields.storyEpoch, epoch + 1);
+    QCOMPARE(fields.openStory.epoch, epoch + 1);
     QVERIFY(stream.isCancelled() && !store.generation());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QVERIFY(jobPoll.isCancelled() && !fields.jobPollTask);
-    QVERIFY(portraitPoll.isCancelled() && !fields.portraitPollTask);
+    QVERIFY(jobPoll.isCancelled() && !fields.media.jobPollTask);
+    QVERIFY(portraitPoll.isCancelled() && !fields.media.portraitPollTask);
     QVERIFY(store.imageJobs().isEmpty() && store.visualBibles().isEmpty() && store.portraits().isEmpty());
-    QVERIFY(fields.portraitBytes.isEmpty() && store.portraitsPending().isEmpty() && !store.drawingPortrait());
+    QVERIFY(fields.media.portraitBytes.isEmpty() && store.portraitsPending().isEmpty() && !store.drawingPortrait());
     QVERIFY(!store.lastDirectorResult() && !store.hostNotice() && !store.lastFailure());
     QVERIFY(store.helper().epoch() > helperEpoch);
     // `creating` stays until the library lists the new story.
@@ -325,12 +325,12 @@ void TestStoryCreation::failedCreationReturnsNone()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("old", 5, 1, 4)));
     finish(store.open("old"));
-    const quint64 epoch = f.fields().storyEpoch;
+    const quint64 epoch = f.fields().openStory.epoch;
     f.fake->fail("createStory", StoryClientError::host(422, QString(), QStringLiteral("A story needs a title.")));
     const auto made = draft(QString());
     QCOMPARE(finish(store.create(*made)), std::optional<QString>());
     QCOMPARE(store.story()->id, QString("old"));
-    QCOMPARE(f.fields().storyEpoch, epoch);
+    QCOMPARE(f.fields().openStory.epoch, epoch);
     QCOMPARE(store.lastFailure()->message, QString("A story needs a title."));
     QVERIFY(!store.isBusy(Busy::creating));
     QCOMPARE(f.fake->count("stories"), 0);

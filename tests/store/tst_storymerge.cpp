@@ -161,7 +161,7 @@ void TestStoryMerge::adoptTailStoryCursor()
     QFETCH(std::optional<qint64>, cursor);
     FakeStore f;
     StoreInternals::setStory(f.store(), story("s", 5, heldFirst, 48));
-    f.fields().nextTurnPageBefore = heldFirst > 1 ? std::optional<qint64>(heldFirst) : std::nullopt;
+    f.fields().openStory.nextTurnPageBefore = heldFirst > 1 ? std::optional<qint64>(heldFirst) : std::nullopt;
     StoreInternals::adoptTailStory(f.store(), story("s", 6, incomingFirst, incomingFirst + 23));
     QCOMPARE(f.store().nextTurnPageBefore(), cursor);
     QCOMPARE(f.store().story()->revision, 6);
@@ -174,14 +174,14 @@ void TestStoryMerge::mergeRefreshedPageCursor()
     StoryStore& store = f.store();
     // Held no further back than the page (the last passage was erased): the page's cursor is taken.
     StoreInternals::setStory(store, story("s", 5, 25, 48));
-    f.fields().nextTurnPageBefore = 25;
+    f.fields().openStory.nextTurnPageBefore = 25;
     StoreInternals::mergeRefreshedPage(store, page(story("s", 6, 24, 47), 24));
     QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(24));
     QCOMPARE(sequences(store.story()->turns), range(24, 47));
 
     // Paged back to 3: the reader's place in the older pages stays.
     StoreInternals::setStory(store, story("s", 6, 3, 49));
-    f.fields().nextTurnPageBefore = 3;
+    f.fields().openStory.nextTurnPageBefore = 3;
     StoreInternals::mergeRefreshedPage(store, page(story("s", 7, 27, 50), 27));
     QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(3));
     QCOMPARE(sequences(store.story()->turns), range(3, 50));
@@ -204,7 +204,7 @@ void TestStoryMerge::olderCopiesChangeNothing()
     FakeStore f;
     StoryStore& store = f.store();
     StoreInternals::setStory(store, story("s", 9, 25, 48));
-    f.fields().nextTurnPageBefore = 25;
+    f.fields().openStory.nextTurnPageBefore = 25;
     QSignalSpy stories(&store, &StoryStore::storyChanged);
     QSignalSpy cursors(&store, &StoryStore::nextTurnPageBeforeChanged);
     StoreInternals::adoptTailStory(store, story("s", 8, 1, 24));
@@ -224,8 +224,8 @@ void TestStoryMerge::stagingLeavesTheShownStoryAlone()
     StoreInternals::stageSettledStory(store, story("s", 6, 8, 31));
     StoreInternals::stageSettledStory(store, story("s", 7, 9, 32));
     QCOMPARE(stories.count(), 0);
-    QCOMPARE(sequences(f.fields().settledStory->turns), range(1, 32));
-    QCOMPARE(f.fields().settledStory->revision, 7);
+    QCOMPARE(sequences(f.fields().passage.settledStory->turns), range(1, 32));
+    QCOMPARE(f.fields().passage.settledStory->revision, 7);
     QCOMPARE(store.story()->revision, 5);
 }
 

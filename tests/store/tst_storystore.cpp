@@ -144,8 +144,8 @@ void TestStoryStore::report()
     StoreInternals::setConnection(store, connectionIn(before));
     StoreInternals::setStory(store, story("s1", 3, 1, 2));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().signInState = StoryStore::SignInState::signedIn(account("acct_1"));
-    f.fields().library = {summary("s1")};
+    f.fields().session.signInState = StoryStore::SignInState::signedIn(account("acct_1"));
+    f.fields().library.stories = {summary("s1")};
 
     store.report(failure);
 
@@ -196,7 +196,7 @@ void TestStoryStore::batchedResetReachesSlotsWhole()
     FakeStore f;
     StoryStore& store = f.store();
     StoreInternals::setStory(store, story("s1", 3, 1, 2));
-    f.fields().library = {summary("s1")};
+    f.fields().library.stories = {summary("s1")};
     store.report(hostError(404));
 
     int seen = 0;

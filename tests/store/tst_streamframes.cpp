@@ -133,21 +133,21 @@ void TestStreamFrames::consume_data()
                shown.revealed = QStringLiteral("The gate opens.");
                shown.isOpen = false;
                QCOMPARE(generationOf(store).prose, shown);
-               QCOMPARE(sequences(f.settledStory->turns), range(1, 5));
-               QCOMPARE(f.settledStory->revision, 5);
+               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 5));
+               QCOMPARE(f.passage.settledStory->revision, 5);
                QCOMPARE(store.story()->turns.size(), 4);  // shown only once settled
            });
     QTest::newRow("turn of a staged sequence replaces it in place")
         << QList<Frame>{withTurn(writtenTurn(3, "Again.", "variant_other"))} << 1 << Check([](auto&, auto& f) {
-               QCOMPARE(sequences(f.settledStory->turns), range(1, 4));
-               QCOMPARE(f.settledStory->turns[2].selectedVariantID, QString("variant_other"));
+               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 4));
+               QCOMPARE(f.passage.settledStory->turns[2].selectedVariantID, QString("variant_other"));
            });
     QTest::newRow("turn with a story: the story staged, the turn not merged apart")
         << QList<Frame>{withStory(withTurn(writtenTurn(9, "Far ahead.")), story("s1", 6, 1, 5))} << 1
         << Check([](auto& store, auto& f) {
                QCOMPARE(generationOf(store).prose.revealed, QString("Far ahead."));
-               QCOMPARE(sequences(f.settledStory->turns), range(1, 5));
-               QCOMPARE(f.settledStory->revision, 6);
+               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 5));
+               QCOMPARE(f.passage.settledStory->revision, 6);
            });
     QTest::newRow("image jobs merged by id, the story staged")
         << QList<Frame>{job("job_1", Domain::ImageJobStatus::running), job("job_2", Domain::ImageJobStatus::queued),
@@ -155,23 +155,23 @@ void TestStreamFrames::consume_data()
         << 0 << Check([](auto& store, auto& f) {
                QCOMPARE(store.imageJobs().size(), 2);
                QCOMPARE(store.imageJobs()[0].status, std::optional(Domain::ImageJobStatus::complete));
-               QCOMPARE(f.settledStory->revision, 6);
+               QCOMPARE(f.passage.settledStory->revision, 6);
            });
     QTest::newRow("done with a story stages it and closes the prose")
         << QList<Frame>{withStory(frames::done(99), story("s1", 7, 2, 6))} << 1 << Check([](auto& store, auto& f) {
                QVERIFY(!generationOf(store).prose.isOpen);
-               QCOMPARE(f.settledStory->revision, 7);
-               QCOMPARE(sequences(f.settledStory->turns), range(1, 6));
+               QCOMPARE(f.passage.settledStory->revision, 7);
+               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 6));
            });
     QTest::newRow("done with a revision gives it to the staged story")
         << QList<Frame>{frames::done(9)} << 1 << Check([](auto&, auto& f) {
-               QCOMPARE(f.settledStory->revision, 9);
-               QCOMPARE(sequences(f.settledStory->turns), range(1, 4));
+               QCOMPARE(f.passage.settledStory->revision, 9);
+               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 4));
            });
     QTest::newRow("done with neither only closes the prose")
         << QList<Frame>{frames::done()} << 1 << Check([](auto& store, auto& f) {
                QVERIFY(!generationOf(store).prose.isOpen);
-               QVERIFY(!f.settledStory);
+               QVERIFY(!f.passage.settledStory);
            });
     QTest::newRow("error: the record's message, not calm")
         << QList<Frame>{frames::error("The writer fell silent.", "writer_down")} << 1 << Check([](auto& store, auto&) {
@@ -203,12 +203,12 @@ void TestStreamFrames::consume_data()
            });
     QTest::newRow("unknown kind: its story staged, noticed")
         << QList<Frame>{withStory(frames::of("sparkle"), story("s1", 8, 1, 4))} << 0 << Check([](auto& store, auto& f) {
-               QCOMPARE(f.settledStory->revision, 8);
+               QCOMPARE(f.passage.settledStory->revision, 8);
                QVERIFY(store.protocolNotice());
            });
     QTest::newRow("phase and usage frames ignore a story")
         << QList<Frame>{withStory(frames::phase("writing"), story("s1", 8, 1, 4))} << 1
-        << Check([](auto&, auto& f) { QVERIFY(!f.settledStory); });
+        << Check([](auto&, auto& f) { QVERIFY(!f.passage.settledStory); });
 }
 
 void TestStreamFrames::consume()
@@ -238,7 +238,7 @@ void TestStreamFrames::framesWithoutAPassageAreDropped()
                                withStory(frames::of("sparkle"), story("s1", 9, 1, 5)), job("j", {})})
         StoreInternals::consume(store, frame);
     QCOMPARE(anything.count(), 0);
-    QVERIFY(!f.fields().settledStory);
+    QVERIFY(!f.fields().passage.settledStory);
     QVERIFY(store.imageJobs().isEmpty());
     QVERIFY(!store.protocolNotice());
     // A notice needs no passage.
@@ -292,7 +292,7 @@ void TestStreamFrames::unknownKindNoticesAreBounded()
         StoreInternals::consume(store, frames::of(QStringLiteral("kind_%1").arg(i)));
     // 100 kinds in all are remembered; later ones are not noticed.
     QCOMPARE(store.protocolNoticeLog().size(), 100);
-    QCOMPARE(f.fields().seenUnknownFrames.size(), 100);
+    QCOMPARE(f.fields().passage.seenUnknownFrames.size(), 100);
     QCOMPARE(store.protocolNotice()->message, QString("This host sends “kind_97”, which this version doesn't read."));
     QCOMPARE(store.protocolNoticeLog().last(), *store.protocolNotice());
 }

@@ -291,7 +291,7 @@ void TestStreamTask::supersededStreamsChangeNothing()
     first->push(frames::done(99));
     QCOMPARE(changes.count(), 1);
     QVERIFY(!store.generation());
-    QVERIFY(!f.fields().settledStory);
+    QVERIFY(!f.fields().passage.settledStory);
 
     // A new move after it: still nothing of the old stream arrives.
     auto second = f.fake->stream("streamTurn");
@@ -316,7 +316,7 @@ void TestStreamTask::noStoryAfterTheFlushFreesTheComposer()
     QTRY_VERIFY(!store.story());
     // The refused key ended the session; the passage never started and does not block.
     QVERIFY(!store.isGenerating());
-    QVERIFY(!f.fields().settledStory);
+    QVERIFY(!f.fields().passage.settledStory);
     QCOMPARE(f.fake->count("streamTurn"), 0);
 }
 

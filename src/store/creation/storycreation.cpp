@@ -2,16 +2,41 @@
 #include "changebatch.h"
 #include "changenotreread.h"
 #include "drafting/storydraft.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // Making a new story: starter ideas from the world themes, draft fields the
 // host fills, creating the story, and asking for its opening passage.
 
-const QSet<QString>& StoryStore::draftingFields() const { return m_f->draftingFields; }
+namespace {
+
+// What creating a story left: the story as read back, or only the id of one
+// the host made whose reading back failed.
+struct MadeStory {
+    std::optional<Domain::Story> created;
+    QString savedID;
+};
+
+QCoro::Task<MadeStory> createdOrSaved(StoryClientApi& api, HostAPI::CreateStoryRequest request, CancelToken cancel)
+{
+    try {
+        Domain::Story created = co_await api.createStory(std::move(request), std::move(cancel));
+        co_return MadeStory{std::move(created), QString()};
+    } catch (const ChangeNotReread& e) {
+        // The host made the story; only reading it back failed.
+        if (e.accepted.storyID.isEmpty())
+            throw;
+        co_return MadeStory{std::nullopt, e.accepted.storyID};
+    }
+}
+
+} // namespace
+
+const QSet<QString>& StoryStore::draftingFields() const { return m_f->drafting.draftingFields; }
 
 void StoryStore::setDraftingFields(QSet<QString> fields)
 {
-    assign(m_f->draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
+    assign(m_f->drafting.draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
 }
 
 QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
@@ -47,7 +72,6 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     HostAPI::DraftGenerateRequest request)
 {
     const QPointer<StoryStore> self(this);
-    const quint64 session = m_f->sessionEpoch;
     // The studio shows progress on exactly the fields asked for; a request
     // naming none marks the whole draft busy. Overlapping requests share both
     // marks, and the first to end removes its own.
@@ -56,29 +80,26 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     if (fields.isEmpty())
         busy.emplace(*this, Busy::drafting);
     else
-        setDraftingFields(m_f->draftingFields | fields);
+        setDraftingFields(m_f->drafting.draftingFields | fields);
 
-    const auto api = client();
-    std::optional<HostAPI::DraftGenerateResponse> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await api->generateDraft(std::move(request), lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // An answer of an ended session fills no draft: the draft's copy would be
+    // saved under the identity of whoever is signed in now. The failure is
+    // reported with the marks cleared, in one batch.
+    StoreCall call(*this, {.scope = StoreCall::Scope::session, .reports = false});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.generateDraft(std::move(request), std::move(cancel));
+    });
     if (!alive(self))
-        co_return answer;
+        co_return std::nullopt;
 
     ChangeBatch batch(*this);
     if (!fields.isEmpty())
-        setDraftingFields(m_f->draftingFields - fields);
+        setDraftingFields(m_f->drafting.draftingFields - fields);
     busy.reset();
-    // An answer of an ended session fills no draft: the draft's copy would be
-    // saved under the identity of whoever is signed in now.
-    if (m_f->sessionEpoch != session)
+    if (!call.isCurrent())
         co_return std::nullopt;
-    if (failure) {
-        report(failure);
+    if (call.failure()) {
+        report(call.failure());
         co_return std::nullopt;
     }
     setLastFailure(std::nullopt);
@@ -101,27 +122,16 @@ QCoro::Task<std::optional<QString>> StoryStore::createStory(HostAPI::CreateStory
     if (!alive(self))
         co_return std::nullopt;
 
-    const auto api = client();
-    std::optional<Domain::Story> created;
-    QString savedID;
-    std::exception_ptr failure;
-    try {
-        created = co_await api->createStory(std::move(request), lifetime());
-    } catch (const ChangeNotReread& e) {
-        // The host made the story; only reading it back failed.
-        savedID = e.accepted.storyID;
-        if (savedID.isEmpty())
-            failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive(self))
+    // A story the host made but could not read back is opened by its id.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store});
+    auto made = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return createdOrSaved(api, std::move(request), std::move(cancel));
+    });
+    if (!made)
         co_return std::nullopt;
-    if (failure) {
-        report(failure);
-        co_return std::nullopt;
-    }
 
+    std::optional<Domain::Story> created = std::move(made->created);
+    QString savedID = made->savedID;
     if (created) {
         savedID = created->id;
         ChangeBatch batch(*this);
@@ -144,8 +154,8 @@ void StoryStore::leaveForCreatedStory()
 {
     ChangeBatch batch(*this);
     // Late answers about the previous story, an open under way included, land nowhere.
-    ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     // The previous story's passage must never reach the new one.
     cancelGeneration(true);
     resetStoryCompanions();
@@ -153,7 +163,7 @@ void StoryStore::leaveForCreatedStory()
 
 void StoryStore::beginOpening()
 {
-    if (!m_f->story || !m_f->story->turns.isEmpty() || m_f->generation)
+    if (!m_f->openStory.story || !m_f->openStory.story->turns.isEmpty() || m_f->passage.generation)
         return;
     // A continue is the one move sent with empty text: the host writes the opening.
     send(Domain::ActionMode::continue_, QString());

@@ -1,10 +1,25 @@
-#include "busyscope.h"
 #include "signalwait.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The world themes the host offers for new stories, loaded once per session.
 // One request at a time: a caller that finds one under way waits for its
 // answer (every studio opened meanwhile shares it) rather than asking again.
+
+namespace {
+
+QCoro::Task<QList<HostAPI::WorldTheme>> themesOrNone(StoryClientApi& api, CancelToken cancel)
+{
+    try {
+        co_return co_await api.worldThemes(std::move(cancel));
+    } catch (const StoryClientError& e) {
+        if (e.isHost() && e.status() == 404)
+            co_return {};
+        throw;
+    }
+}
+
+} // namespace
 
 QCoro::Task<> StoryStore::loadWorldThemes()
 {
@@ -12,7 +27,7 @@ QCoro::Task<> StoryStore::loadWorldThemes()
     if (!m_f->worldThemes.isEmpty())
         co_return;
     const HostEndpoint startEndpoint = m_f->endpoint;
-    const quint64 session = m_f->sessionEpoch;
+    const quint64 session = m_f->session.epoch;
     const auto isThisSessions = [this, session, startEndpoint] {
         const auto& request = m_f->worldThemesRequest;
         return request && request->session == session && request->endpoint == startEndpoint;
@@ -25,29 +40,19 @@ QCoro::Task<> StoryStore::loadWorldThemes()
         co_return;
     }
     m_f->worldThemesRequest = Fields::WorldThemesRequest{.session = session, .endpoint = startEndpoint};
-    const auto api = client();
-    BusyScope busy(*this, Busy::worlds);
-    QList<HostAPI::WorldTheme> themes;
-    std::exception_ptr failure;
-    try {
-        themes = co_await api->worldThemes(lifetime());
-    } catch (const StoryClientError& e) {
-        // A host without world themes is no trouble.
-        if (!e.isHost() || e.status() != 404)
-            failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // A host without world themes is no trouble: it offers none.
+    StoreCall call(*this, {.scope = StoreCall::Scope::session, .busy = Busy::worlds, .reports = false});
+    auto themes = co_await call.run([](StoryClientApi& api, CancelToken cancel) { return themesOrNone(api, cancel); });
     if (!alive(self))
         co_return;
     // Before the busy mark goes, which wakes the callers waiting for this answer.
     if (isThisSessions())
         m_f->worldThemesRequest.reset();
-    if (!(m_f->endpoint == startEndpoint) || m_f->sessionEpoch != session)
+    if (!call.isCurrent())
         co_return;
-    if (failure) {
-        report(failure);
+    if (call.failure()) {
+        report(call.failure());
         co_return;
     }
-    assign(m_f->worldThemes, std::move(themes), &StoryStore::worldThemesChanged);
+    assign(m_f->worldThemes, std::move(*themes), &StoryStore::worldThemesChanged);
 }

@@ -1,5 +1,6 @@
 #include "helper/storyhelper.h"
 
+#include "attempt.h"
 #include "storyclienterror.h"
 #include "trouble.h"
 
@@ -109,8 +110,7 @@ QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString 
     bool opened = false;
     bool cancelled = false;   // a cancellation the helper did not ask for
     std::optional<bool> done; // whether the finished answer changed the story
-    std::exception_ptr failure;
-    try {
+    auto talking = co_await attempt([&]() -> QCoro::Task<> {
         StoryClient::HelperStream stream = co_await open(question, task.token());
         opened = true;
         // The stream is only ever left between frames (or once it ended): a
@@ -128,10 +128,11 @@ QCoro::Task<> StoryHelper::answer(QPointer<StoryHelper> self, QUuid id, QString 
                 break;
             co_await ++batch;
         }
-    } catch (const RequestCancelled&) {
+    });
+    std::exception_ptr failure = talking.failure;
+    if (isCancellation(failure)) {
         cancelled = !task.isCancelled();
-    } catch (...) {
-        failure = std::current_exception();
+        failure = nullptr;
     }
     if (!alive(self) || cancelled)
         co_return;
@@ -282,32 +283,34 @@ QCoro::Task<> StoryHelper::load(QString storyID, Fetch fetch)
     auto current = [&] {
         return alive(self) && self->m_epoch == epoch && self->m_loadedStoryID == storyID;
     };
-    try {
-        const QList<HostAPI::HelperRecord> records = co_await fetch();
-        if (!current())
-            co_return;
-        QList<HelperExchange> loaded;
-        loaded.reserve(records.size() + self->m_exchanges.size());
-        for (const HostAPI::HelperRecord& record : records) {
-            HelperExchange exchange;
-            exchange.id = QUuid::createUuid();
-            exchange.question = record.asked;
-            exchange.steps = record.steps.value_or(QList<QString>());
-            exchange.answer = record.answered;
-            exchange.wireAnswer = record.answered;
-            exchange.outcome = HelperExchange::Outcome::answered();
-            exchange.repair = HelperRepair::fromRecord(record.repair);
-            loaded.append(std::move(exchange));
-        }
-        loaded.append(self->m_exchanges);
-        // The exchanges land before loading ends, so a view sees both at once.
-        if (loaded != self->m_exchanges) {
-            self->m_exchanges = std::move(loaded);
-            emit self->exchangesChanged();
-        }
+    // A failed load leaves the conversation as it is; the store has reported
+    // a refused key.
+    auto read = co_await attempt([&] { return fetch(); });
+    if (!current())
+        co_return;
+    if (!read.answer) {
         self->setIsLoading(false);
-    } catch (...) {
-        if (current())
-            self->setIsLoading(false);
+        co_return;
     }
+    const QList<HostAPI::HelperRecord>& records = *read.answer;
+    QList<HelperExchange> loaded;
+    loaded.reserve(records.size() + self->m_exchanges.size());
+    for (const HostAPI::HelperRecord& record : records) {
+        HelperExchange exchange;
+        exchange.id = QUuid::createUuid();
+        exchange.question = record.asked;
+        exchange.steps = record.steps.value_or(QList<QString>());
+        exchange.answer = record.answered;
+        exchange.wireAnswer = record.answered;
+        exchange.outcome = HelperExchange::Outcome::answered();
+        exchange.repair = HelperRepair::fromRecord(record.repair);
+        loaded.append(std::move(exchange));
+    }
+    loaded.append(self->m_exchanges);
+    // The exchanges land before loading ends, so a view sees both at once.
+    if (loaded != self->m_exchanges) {
+        self->m_exchanges = std::move(loaded);
+        emit self->exchangesChanged();
+    }
+    self->setIsLoading(false);
 }

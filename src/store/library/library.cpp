@@ -13,15 +13,15 @@ QCoro::Task<> StoryStore::refreshLibrary()
     if (!stories) {
         // A library never read is not an empty one: the reader is told why it
         // is missing (unless the failure ended the session).
-        if (call.failure() && call.isCurrent() && !m_f->libraryLoaded)
-            assign(m_f->libraryTrouble, std::optional(Trouble::fromError(call.failure())),
+        if (call.failure() && call.isCurrent() && !m_f->library.loaded)
+            assign(m_f->library.trouble, std::optional(Trouble::fromError(call.failure())),
                    &StoryStore::libraryLoadChanged);
         co_return;
     }
     ChangeBatch batch(*this);
-    assign(m_f->library, std::move(*stories), &StoryStore::libraryChanged);
-    assign(m_f->libraryLoaded, true, &StoryStore::libraryLoadChanged);
-    assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
+    assign(m_f->library.stories, std::move(*stories), &StoryStore::libraryChanged);
+    assign(m_f->library.loaded, true, &StoryStore::libraryLoadChanged);
+    assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
     // A failed move that can still be sent keeps its trouble in view.
     if (!m_f->lastFailedOrigin)
         setLastFailure(std::nullopt);

@@ -11,7 +11,7 @@ QCoro::Task<std::optional<QByteArray>> StoryStore::storyTransfer(QString storyID
     StoreCall call(*this, {.scope = StoreCall::Scope::store, .busy = Busy::transferring});
     // The package shows the story as the reader sees it: an erase waiting in
     // its undo window goes first, and only when that story is the one exported.
-    if (m_f->story && m_f->story->id == storyID && m_f->pendingErase) {
+    if (m_f->openStory.story && m_f->openStory.story->id == storyID && m_f->openStory.pendingErase) {
         const bool erased = co_await flushPendingErase();
         // A failed erase has shown its own trouble; nothing is fetched.
         if (!alive(self) || !erased)

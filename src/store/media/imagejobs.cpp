@@ -23,7 +23,7 @@ bool isActive(const Domain::ImageJob& job)
 QList<Domain::ImageJob> StoryStore::activeImageJobs() const
 {
     QList<Domain::ImageJob> active;
-    for (const Domain::ImageJob& job : m_f->imageJobs) {
+    for (const Domain::ImageJob& job : m_f->media.imageJobs) {
         if (isActive(job))
             active.append(job);
     }
@@ -33,10 +33,10 @@ QList<Domain::ImageJob> StoryStore::activeImageJobs() const
 void StoryStore::merge(const Domain::ImageJob& job)
 {
     // Found by id, not by a walk of the list: a stream may bring thousands.
-    auto& jobs = m_f->imageJobs;
-    auto& at = m_f->imageJobAt;
+    auto& jobs = m_f->media.imageJobs;
+    auto& at = m_f->media.imageJobAt;
     jobs.detach();
-    if (m_f->imageJobsIndexed != std::pair<const void*, qsizetype>(jobs.constData(), jobs.size())) {
+    if (m_f->media.imageJobsIndexed != std::pair<const void*, qsizetype>(jobs.constData(), jobs.size())) {
         at.clear();
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             if (!at.contains(jobs[i].id))
@@ -50,39 +50,39 @@ void StoryStore::merge(const Domain::ImageJob& job)
         at.insert(job.id, jobs.size());
         jobs.append(job);
     } else {
-        m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
+        m_f->media.imageJobsIndexed = {jobs.constData(), jobs.size()};
         return;
     }
-    m_f->imageJobsIndexed = {jobs.constData(), jobs.size()};
+    m_f->media.imageJobsIndexed = {jobs.constData(), jobs.size()};
     notify(&StoryStore::imageJobsChanged);
 }
 
 void StoryStore::setImageJobs(QList<Domain::ImageJob> jobs)
 {
-    m_f->imageJobsIndexed = {nullptr, -1};
-    assign(m_f->imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+    m_f->media.imageJobsIndexed = {nullptr, -1};
+    assign(m_f->media.imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
 }
 
 QCoro::Task<> StoryStore::refreshImageJobs()
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     // Without a ready image runner there is nothing to follow.
-    const HostAPI::HealthResponse* health = m_f->connection.health();
+    const HostAPI::HealthResponse* health = m_f->session.connection.health();
     if (!health || !health->comfyReady) {
         setImageJobs({});
-        cancelTask(m_f->jobPollTask);
+        cancelTask(m_f->media.jobPollTask);
         co_return;
     }
     StoreCall call(*this, {.busy = Busy::imageJobs});
     auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.imageJobs(m_f->story->id, std::move(cancel));
+        return api.imageJobs(m_f->openStory.story->id, std::move(cancel));
     });
     if (!jobs)
         co_return;
     setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty())
-        cancelTask(m_f->jobPollTask);
+        cancelTask(m_f->media.jobPollTask);
     else
         startPolling(Poll::jobs);
 }
@@ -90,24 +90,24 @@ QCoro::Task<> StoryStore::refreshImageJobs()
 QCoro::Task<bool> StoryStore::pollJobsOnce(TaskHandle handle)
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story) {
-        endOwnPoll(m_f->jobPollTask, handle);
+    if (!m_f->openStory.story) {
+        endOwnPoll(m_f->media.jobPollTask, handle);
         co_return false;
     }
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    auto reading = attempt([&] { return api->imageJobs(m_f->story->id, handle.token()); });
-    auto read = co_await std::move(reading);
+    // The poll never reports: a failed read or another story ends it.
+    StoreCall call(*this, {.reports = false, .task = handle});
+    auto jobs = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.imageJobs(m_f->openStory.story->id, std::move(cancel));
+    });
     if (!alive(self) || handle.isCancelled())
         co_return false;
-    // The poll never reports: a failed read or another story ends it.
-    if (!read.answer || m_f->storyEpoch != epoch) {
-        endOwnPoll(m_f->jobPollTask, handle);
+    if (!jobs) {
+        endOwnPoll(m_f->media.jobPollTask, handle);
         co_return false;
     }
-    setImageJobs(std::move(*read.answer));
+    setImageJobs(std::move(*jobs));
     if (activeImageJobs().isEmpty()) {
-        endOwnPoll(m_f->jobPollTask, handle);
+        endOwnPoll(m_f->media.jobPollTask, handle);
         // The finished pictures arrive with the story.
         co_await refreshStory();
         co_return false;
@@ -127,13 +127,13 @@ QCoro::Task<> StoryStore::retryImageJob(QString jobID)
 
 QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {});
     const auto job = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         if (change == JobChange::cancel)
-            return api.cancelImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
-        return api.retryImageJob(m_f->story->id, std::move(jobID), std::move(cancel));
+            return api.cancelImageJob(m_f->openStory.story->id, std::move(jobID), std::move(cancel));
+        return api.retryImageJob(m_f->openStory.story->id, std::move(jobID), std::move(cancel));
     });
     if (!job)
         co_return;
@@ -147,16 +147,16 @@ QCoro::Task<> StoryStore::changeImageJob(QString jobID, JobChange change)
 
 QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest request)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return false;
     StoreCall call(*this, {.busy = Busy::directing});
     const auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.directVisuals(m_f->story->id, std::move(request), std::move(cancel));
+        return api.directVisuals(m_f->openStory.story->id, std::move(request), std::move(cancel));
     });
     if (!answer)
         co_return false;
     ChangeBatch batch(*this);
-    assign(m_f->lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
+    assign(m_f->media.lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
     for (const Domain::ImageJob& job : answer->jobs)
         merge(job);
     setLastFailure(std::nullopt);
@@ -167,7 +167,7 @@ QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest reque
 
 QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prompt, std::optional<QString> style)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {.busy = Busy::illustrating});
     HostAPI::GenerateImageRequest request;
@@ -175,7 +175,7 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
     request.prompt = std::move(prompt);
     request.style = std::move(style);
     auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.generateImage(m_f->story->id, std::move(request), std::move(cancel));
+        return api.generateImage(m_f->openStory.story->id, std::move(request), std::move(cancel));
     });
     if (!answer)
         co_return;
@@ -203,25 +203,21 @@ QCoro::Task<> StoryStore::illustrate(QString turnID, std::optional<QString> prom
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::sceneImageData(QString reference)
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story || reference.isEmpty())
+    if (!m_f->openStory.story || reference.isEmpty())
         co_return std::nullopt;
     // A hit leaves the order alone: pictures leave in the order they came.
-    if (const auto cached = m_f->imageBytes.constFind(reference); cached != m_f->imageBytes.cend())
+    if (const auto cached = m_f->media.imageBytes.constFind(reference); cached != m_f->media.imageBytes.cend())
         co_return *cached;
-    const auto api = client();
-    QByteArray bytes;
-    try {
-        bytes = co_await api->imageData(m_f->story->id, reference, lifetime());
-    } catch (...) {
-        // Not remembered: the next call asks again.
+    // A failed read is not remembered (the next call asks again) nor reported.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+    auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.imageData(m_f->openStory.story->id, reference, std::move(cancel));
+    });
+    if (!bytes)
         co_return std::nullopt;
-    }
-    if (!alive(self))
-        co_return bytes;
-    m_f->imageBytes.insert(reference, bytes);
-    m_f->imageOrder.append(reference);
-    while (m_f->imageOrder.size() > imageCacheSize)
-        m_f->imageBytes.remove(m_f->imageOrder.takeFirst());
-    co_return bytes;
+    m_f->media.imageBytes.insert(reference, *bytes);
+    m_f->media.imageOrder.append(reference);
+    while (m_f->media.imageOrder.size() > imageCacheSize)
+        m_f->media.imageBytes.remove(m_f->media.imageOrder.takeFirst());
+    co_return *bytes;
 }

@@ -13,10 +13,10 @@ QCoro::Task<> StoryStore::loadVoices()
 
 void StoryStore::toggleNarration(const Domain::Turn& turn, const Domain::QuillmereVariant& variant)
 {
-    if (!m_f->story || !m_f->story->settings.voiceEnabled)
+    if (!m_f->openStory.story || !m_f->openStory.story->settings.voiceEnabled)
         return;
     m_f->narrator.toggle(Narrator::Subject::passage(turn.id), variant.quillmere,
-                         Narration::voiceID(variant, m_f->story->settings), client());
+                         Narration::voiceID(variant, m_f->openStory.story->settings), client());
 }
 
 void StoryStore::previewVoice(QString voiceID, QString line)
@@ -26,9 +26,9 @@ void StoryStore::previewVoice(QString voiceID, QString line)
 
 void StoryStore::narrateIfAsked(const QString& previousVariantID)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         return;
-    const Domain::Story& story = *m_f->story;
+    const Domain::Story& story = *m_f->openStory.story;
     if (!story.settings.voiceEnabled || !story.settings.autoNarrate || story.turns.isEmpty())
         return;
     const Domain::Turn& newest = story.turns.last();

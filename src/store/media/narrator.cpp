@@ -1,5 +1,6 @@
 #include "media/narrator.h"
 
+#include "attempt.h"
 #include "media/narration.h"
 
 #include <stdexcept>
@@ -17,19 +18,6 @@ class UndecodableAudio : public std::runtime_error {
 public:
     UndecodableAudio() : std::runtime_error("The audio could not be decoded.") {}
 };
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RequestCancelled&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 // The audio of one piece being fetched, stopped by its own token, which the
 // reading's token also cancels.
@@ -55,10 +43,7 @@ QCoro::Task<> drain(std::unique_ptr<Fetch> pending)
     if (!pending)
         co_return;
     pending->cancel.cancel();
-    try {
-        co_await std::move(*pending->audio);
-    } catch (...) {
-    }
+    co_await attempt([&] { return std::move(*pending->audio); });
 }
 
 const QString deviceText = QStringLiteral("This device wouldn't play the audio.");
@@ -156,14 +141,10 @@ QCoro::Task<> Narrator::loadCatalog(Client client)
     const Guard guard = this->guard();
     const quint64 session = m_sessionEpoch;
     const CancelToken cancel = m_catalogCancel;
-    std::optional<HostAPI::VoicesResponse> answer;
-    std::exception_ptr failure;
-    try {
-        HostAPI::VoicesResponse received = co_await client->voices(cancel);
-        answer = std::move(received);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // A failure is shown as the narrator's own trouble, with an empty catalog.
+    auto read = co_await attempt([&] { return client->voices(cancel); });
+    const std::optional<HostAPI::VoicesResponse>& answer = read.answer;
+    const std::exception_ptr& failure = read.failure;
     if (guard.gone() || session != m_sessionEpoch || isCancellation(failure))
         co_return;
     if (answer) {
@@ -242,15 +223,12 @@ void Narrator::stopSample()
 QCoro::Task<> Narrator::runReading(Guard guard, Subject subject, QStringList pieces, QString voiceID, Client client,
                                    CancelToken task, quint64 epoch)
 {
-    std::exception_ptr failure;
-    try {
-        co_await read(guard, subject, std::move(pieces), std::move(voiceID), std::move(client), task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = co_await attempt([&] {
+        return read(guard, subject, std::move(pieces), std::move(voiceID), std::move(client), task);
+    });
     if (guard.gone())
         co_return;
-    conclude(subject, epoch, task, failure);
+    conclude(subject, epoch, task, reading.failure);
 }
 
 QCoro::Task<> Narrator::read(Guard guard, Subject subject, QStringList pieces, QString voiceID, Client client,
@@ -260,13 +238,8 @@ QCoro::Task<> Narrator::read(Guard guard, Subject subject, QStringList pieces, Q
     std::exception_ptr failure;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         std::unique_ptr<Fetch> current = std::move(next);
-        QByteArray audio;
-        try {
-            QByteArray received = co_await std::move(*current->audio);
-            audio = std::move(received);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto fetched = co_await attempt([&] { return std::move(*current->audio); });
+        failure = fetched.failure;
         current.reset();
         if (failure)
             break;
@@ -278,11 +251,8 @@ QCoro::Task<> Narrator::read(Guard guard, Subject subject, QStringList pieces, Q
         if (more)
             next = fetch(client, pieces[i + 1], voiceID, task);
         setSpeech(Speech::speaking(subject));
-        try {
-            co_await play(guard, std::move(audio), task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto played = co_await attempt([&] { return play(guard, std::move(*fetched.answer), task); });
+        failure = played.failure;
         if (failure)
             break;
         if (more)
@@ -298,19 +268,16 @@ QCoro::Task<> Narrator::runPreview(Guard guard, QString voiceID, QString text, C
                                    quint64 epoch)
 {
     const Subject subject = Subject::preview(voiceID);
-    std::exception_ptr failure;
-    try {
+    auto previewing = co_await attempt([&]() -> QCoro::Task<> {
         QByteArray audio = co_await client->voicePreview(voiceID, text, task);
         if (guard.gone() || task.isCancelled())
             throw RequestCancelled();
         setSpeech(Speech::speaking(subject));
         co_await play(guard, std::move(audio), task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (guard.gone())
         co_return;
-    conclude(subject, epoch, task, failure);
+    conclude(subject, epoch, task, previewing.failure);
 }
 
 QCoro::Task<> Narrator::play(Guard guard, QByteArray audio, CancelToken task)

@@ -7,7 +7,7 @@
 
 void StoryStore::startPolling(Poll poll)
 {
-    std::optional<TaskHandle>& field = poll == Poll::jobs ? m_f->jobPollTask : m_f->portraitPollTask;
+    std::optional<TaskHandle>& field = poll == Poll::jobs ? m_f->media.jobPollTask : m_f->media.portraitPollTask;
     if (field)
         return;
     const TaskHandle handle;

@@ -17,37 +17,33 @@ QString portraitKey(const Domain::CharacterPortrait& portrait)
 
 } // namespace
 
-bool StoryStore::portraitsAvailable() const { return m_f->portraitsAvailable; }
+bool StoryStore::portraitsAvailable() const { return m_f->media.portraitsAvailable; }
 
 QCoro::Task<> StoryStore::refreshPortraits()
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
-    const quint64 epoch = m_f->storyEpoch;
-    const auto api = client();
-    HostAPI::PortraitsResponse answer;
-    try {
-        answer = co_await api->portraits(m_f->story->id, lifetime());
-    } catch (...) {
-        // A background read: the reader keeps the last known state, and a
-        // running poll goes on.
+    // A background read: on a failure the reader keeps the last known state,
+    // and a running poll goes on.
+    StoreCall call(*this, {.reports = false});
+    auto read = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.portraits(m_f->openStory.story->id, std::move(cancel));
+    });
+    if (!read)
         co_return;
-    }
-    if (!alive(self) || m_f->storyEpoch != epoch)
-        co_return;
+    HostAPI::PortraitsResponse& answer = *read;
 
     ChangeBatch batch(*this);
     QMap<QString, Domain::CharacterPortrait> portraits;
     // A character listed twice keeps its later portrait.
     for (Domain::CharacterPortrait& portrait : answer.portraits)
         portraits.insert(portrait.characterID, std::move(portrait));
-    assign(m_f->portraits, std::move(portraits), &StoryStore::portraitsChanged);
-    assign(m_f->portraitsAvailable, answer.available, &StoryStore::portraitsAvailableChanged);
-    assign(m_f->portraitsPending, QSet<QString>(answer.pending.cbegin(), answer.pending.cend()),
+    assign(m_f->media.portraits, std::move(portraits), &StoryStore::portraitsChanged);
+    assign(m_f->media.portraitsAvailable, answer.available, &StoryStore::portraitsAvailableChanged);
+    assign(m_f->media.portraitsPending, QSet<QString>(answer.pending.cbegin(), answer.pending.cend()),
            &StoryStore::portraitsPendingChanged);
-    if (m_f->portraitsPending.isEmpty())
-        cancelTask(m_f->portraitPollTask);
+    if (m_f->media.portraitsPending.isEmpty())
+        cancelTask(m_f->media.portraitPollTask);
     else
         startPolling(Poll::portraits);
 }
@@ -56,8 +52,8 @@ QCoro::Task<bool> StoryStore::pollPortraitsOnce(TaskHandle handle)
 {
     // The poll does not look at the open story: while portraits are pending
     // it goes on until an answer clears them or an opening cancels it.
-    if (m_f->portraitsPending.isEmpty()) {
-        endOwnPoll(m_f->portraitPollTask, handle);
+    if (m_f->media.portraitsPending.isEmpty()) {
+        endOwnPoll(m_f->media.portraitPollTask, handle);
         co_return false;
     }
     const QPointer<StoryStore> self(this);
@@ -68,13 +64,13 @@ QCoro::Task<bool> StoryStore::pollPortraitsOnce(TaskHandle handle)
 QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
 {
     // One portrait at a time; a second ask is dropped, not queued.
-    if (!m_f->story || m_f->drawingPortrait)
+    if (!m_f->openStory.story || m_f->media.drawingPortrait)
         co_return;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
-    assign(m_f->drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
     auto portrait = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.makePortrait(m_f->story->id, characterID, redraw, std::move(cancel));
+        return api.makePortrait(m_f->openStory.story->id, characterID, redraw, std::move(cancel));
     });
     // After another story came, opening it has set `drawingPortrait` itself.
     if (!call.isCurrent())
@@ -83,44 +79,41 @@ QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
     if (!portrait) {
         report(call.failure());
     } else {
-        m_f->portraits.insert(characterID, std::move(*portrait));
+        m_f->media.portraits.insert(characterID, std::move(*portrait));
         notify(&StoryStore::portraitsChanged);
         setLastFailure(std::nullopt);
     }
-    assign(m_f->drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
 }
 
 QCoro::Task<> StoryStore::removePortrait(QString characterID)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
     StoreCall call(*this, {});
     const auto removed = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
-        return api.removePortrait(m_f->story->id, characterID, std::move(cancel));
+        return api.removePortrait(m_f->openStory.story->id, characterID, std::move(cancel));
     });
     if (!removed)
         co_return;
     // The cached bytes stay until a story is opened.
-    m_f->portraits.remove(characterID);
+    m_f->media.portraits.remove(characterID);
     notify(&StoryStore::portraitsChanged);
 }
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::CharacterPortrait portrait)
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return std::nullopt;
     const QString key = portraitKey(portrait);
-    if (const auto cached = m_f->portraitBytes.constFind(key); cached != m_f->portraitBytes.cend())
+    if (const auto cached = m_f->media.portraitBytes.constFind(key); cached != m_f->media.portraitBytes.cend())
         co_return *cached;
-    const auto api = client();
-    QByteArray bytes;
-    try {
-        bytes = co_await api->portraitData(m_f->story->id, std::move(portrait), lifetime());
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (alive(self))
-        m_f->portraitBytes.insert(key, bytes);
+    // A failed read is neither remembered nor reported.
+    StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+    auto bytes = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.portraitData(m_f->openStory.story->id, std::move(portrait), std::move(cancel));
+    });
+    if (bytes)
+        m_f->media.portraitBytes.insert(key, *bytes);
     co_return bytes;
 }

@@ -1,6 +1,7 @@
 #include "changebatch.h"
 #include "clockpause.h"
 #include "durations.h"
+#include "storecall.h"
 #include "storyclienterror.h"
 #include "storyfields.h"
 
@@ -12,8 +13,8 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 {
     const QPointer<StoryStore> self(this);
     const HostEndpoint startEndpoint = m_f->endpoint;
-    const quint64 epoch = ++m_f->probeEpoch;
-    const Connection startConnection = m_f->connection;
+    const quint64 epoch = ++m_f->session.probeEpoch;
+    const Connection startConnection = m_f->session.connection;
     const bool wasReady = startConnection.isReady();
     // A ready connection is never shown as probing.
     if (options.announced && !wasReady)
@@ -21,39 +22,36 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 
     // The health probe presents no key: it goes out at once, while the
     // keyring may still be answering for the saved key.
+    // Its failure is shown as the connection's trouble, never reported.
     auto api = client();
-    std::optional<HostAPI::HealthResponse> health;
-    std::exception_ptr failure;
-    try {
-        if (options.patiently)
-            health = co_await api->awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), lifetime());
-        else
-            health = co_await api->health(lifetime());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    StoreCall probing(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
+    const auto health = co_await probing.run([&](StoryClientApi& client, CancelToken cancel) {
+        return options.patiently ? client.awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), std::move(cancel))
+                                 : client.health(std::move(cancel));
+    });
     if (!alive(self))
         co_return false;
 
     if (!health) {
+        const std::exception_ptr& failure = probing.failure();
         // Only the newest probe's failure counts, and only for this host.
-        if (m_f->probeEpoch != epoch || !(m_f->endpoint == startEndpoint))
+        if (m_f->session.probeEpoch != epoch || !(m_f->endpoint == startEndpoint))
             co_return false;
-        ++m_f->missedBeats;
+        ++m_f->session.missedBeats;
         Clock& clock = *m_f->timing.clock;
-        if (!m_f->missStartedAt)
-            m_f->missStartedAt = clock.elapsedMs();
+        if (!m_f->session.missStartedAt)
+            m_f->session.missStartedAt = clock.elapsedMs();
         const bool withinGrace =
-            wasReady && clock.elapsedMs() - *m_f->missStartedAt < StoreTimes::ms(StoreTimes::readyGrace);
+            wasReady && clock.elapsedMs() - *m_f->session.missStartedAt < StoreTimes::ms(StoreTimes::readyGrace);
         if (!withinGrace)
             setConnection(Connection::unreachable(Trouble::fromError(failure)));
-        scheduleLinkWatch(StoreTimes::ms(StoreTimes::backOffAfter(m_f->missedBeats)));
+        scheduleLinkWatch(StoreTimes::ms(StoreTimes::backOffAfter(m_f->session.missedBeats)));
         co_return false;
     }
 
     // What the key opens is read only once the keyring has answered for it
     // (the connection shows as probing meanwhile).
-    if (!m_f->accessKeyKnown) {
+    if (!m_f->session.accessKeyKnown) {
         if (!co_await savedKeyRead())
             co_return false;
         api = client();
@@ -63,25 +61,23 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
         setCreationRecovery(std::move(recovery));
     if (!(m_f->endpoint == startEndpoint))
         co_return false;
-    m_f->missedBeats = 0;
-    m_f->missStartedAt.reset();
+    m_f->session.missedBeats = 0;
+    m_f->session.missStartedAt.reset();
 
     // The account binds the draft identity of the key it was asked with, and
     // only while that key is still the one in use.
     const QString key = api->accessKey();
-    if (!key.isEmpty() && key == m_f->accessKey) {
-        std::optional<SignIn::Account> account;
-        std::exception_ptr refused;
-        try {
-            account = co_await api->currentAccount(lifetime());
-        } catch (...) {
-            // Only a refused key matters here; any other failure leaves the identity as it is.
-            if (refusesAccess(std::current_exception()))
-                refused = std::current_exception();
-        }
+    if (!key.isEmpty() && key == m_f->session.accessKey) {
+        // Only a refused key matters here; any other failure leaves the identity as it is.
+        StoreCall asking(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
+        const auto asked = co_await asking.run([](StoryClientApi& client, CancelToken cancel) {
+            return client.currentAccount(std::move(cancel));
+        });
+        const std::optional<SignIn::Account> account = asked.value_or(std::nullopt);
         if (!alive(self))
             co_return false;
-        if (refused && key == m_f->accessKey && endsSession(refused)) {
+        const std::exception_ptr refused = refusesAccess(asking.failure()) ? asking.failure() : nullptr;
+        if (refused && key == m_f->session.accessKey && endsSession(refused)) {
             // The host no longer knows this key: the session ends as after any
             // other refusal, and there is nothing left to read for it.
             report(refused);
@@ -89,7 +85,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
             scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
             co_return true;
         }
-        if (account && key == m_f->accessKey) {
+        if (account && key == m_f->session.accessKey) {
             setDraftIdentity(m_f->draftStore.identity(key, account->id));
             setSignedInAccount(account);
         }
@@ -106,7 +102,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
         if (!alive(self))
             co_return true;
         co_await loadImageCapabilities();
-    } else if (!m_f->libraryLoaded && !m_f->busy.contains(Busy::library)) {
+    } else if (!m_f->library.loaded && !m_f->busy.contains(Busy::library)) {
         // A library that has never loaded is read again whenever the host answers.
         co_await refreshLibrary();
     }
@@ -115,16 +111,16 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 
 void StoryStore::setWatchesLink(bool on)
 {
-    m_f->watchesLink = on;
+    m_f->session.watchesLink = on;
 }
 
 void StoryStore::scheduleLinkWatch(qint64 delayMs)
 {
-    cancelTask(m_f->linkWatch);
-    if (!m_f->watchesLink)
+    cancelTask(m_f->session.linkWatch);
+    if (!m_f->session.watchesLink)
         return;
     const TaskHandle handle;
-    m_f->linkWatch = handle;
+    m_f->session.linkWatch = handle;
     watchLinkAfter(delayMs, handle);
 }
 
@@ -146,16 +142,16 @@ QCoro::Task<> StoryStore::watchLink()
 {
     const QPointer<StoryStore> self(this);
     const qint64 interval = StoreTimes::ms(StoreTimes::watchInterval);
-    if (!m_f->watchesLink) {
+    if (!m_f->session.watchesLink) {
         scheduleLinkWatch(interval);
         co_return;
     }
     // No probe competes with an opening story, a passage or a sign-in.
-    if (m_f->busy.contains(Busy::story) || m_f->generation || m_f->signInState.isSigningIn()) {
+    if (m_f->busy.contains(Busy::story) || m_f->passage.generation || m_f->session.signInState.isSigningIn()) {
         scheduleLinkWatch(interval);
         co_return;
     }
-    const bool wasReady = m_f->connection.isReady();
+    const bool wasReady = m_f->session.connection.isReady();
     const bool answered = co_await probe({.catchUp = !wasReady});
     if (!alive(self))
         co_return;
@@ -166,9 +162,9 @@ QCoro::Task<> StoryStore::watchLink()
 QCoro::Task<> StoryStore::reconnect()
 {
     const QPointer<StoryStore> self(this);
-    m_f->rejoinNudged = true;
-    if (!m_f->accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->generation ||
-        m_f->signInState.isSigningIn() || m_f->connection.isProbing())
+    m_f->passage.rejoinNudged = true;
+    if (!m_f->session.accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->passage.generation ||
+        m_f->session.signInState.isSigningIn() || m_f->session.connection.isProbing())
         co_return;
     const bool answered = co_await probe({.catchUp = true});
     if (!alive(self))

@@ -2,6 +2,7 @@
 #include "clockpause.h"
 #include "durations.h"
 #include "signalwait.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The access key and the session it opens: the saved key as the keyring
@@ -10,7 +11,7 @@
 
 bool StoryStore::accessKeyKnown() const
 {
-    return m_f->accessKeyKnown;
+    return m_f->session.accessKeyKnown;
 }
 
 void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
@@ -18,19 +19,19 @@ void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
     // A key adopted, or a session ended, before the keyring answered has
     // decided; but a key that comes after the start-up stopped waiting for
     // it, while nobody has signed in since, is the reader's and is taken up.
-    if (m_f->accessKeyKnown) {
-        if (std::exchange(m_f->keyringGaveUp, false) && !key.isEmpty() && m_f->accessKey.isEmpty() &&
-            !m_f->signInState.isSigningIn())
+    if (m_f->session.accessKeyKnown) {
+        if (std::exchange(m_f->session.keyringGaveUp, false) && !key.isEmpty() && m_f->session.accessKey.isEmpty() &&
+            !m_f->session.signInState.isSigningIn())
             use(std::move(key));
         return;
     }
     ChangeBatch batch(*this);
-    assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+    assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
     setAccessKey(std::move(key));
     // Signed out because the keyring would not answer: the reader is told why.
-    if (m_f->accessKey.isEmpty())
+    if (m_f->session.accessKey.isEmpty())
         setSessionNotice(Trouble::ofKeyring(reach));
-    setDraftIdentity(m_f->draftStore.identity(m_f->accessKey));
+    setDraftIdentity(m_f->draftStore.identity(m_f->session.accessKey));
     setCreationRecovery(readCreationRecovery());
 }
 
@@ -40,11 +41,11 @@ QCoro::Task<> StoryStore::stopWaitingForKeyring()
     try {
         const QPointer<StoryStore> self(this);
         const bool waited = co_await pauseFor(clock(), StoreTimes::ms(StoreTimes::keyringPatience), lifetime());
-        if (!waited || !alive(self) || m_f->accessKeyKnown)
+        if (!waited || !alive(self) || m_f->session.accessKeyKnown)
             co_return;
         // A keyring that does not answer is one the sign-in cannot be kept in.
         takeSavedKey(QString(), SecretStore::Reach::unavailable);
-        m_f->keyringGaveUp = true;
+        m_f->session.keyringGaveUp = true;
     } catch (...) {
     }
 }
@@ -52,7 +53,7 @@ QCoro::Task<> StoryStore::stopWaitingForKeyring()
 QCoro::Task<bool> StoryStore::savedKeyRead()
 {
     const QPointer<StoryStore> self(this);
-    while (alive(self) && !m_f->accessKeyKnown)
+    while (alive(self) && !m_f->session.accessKeyKnown)
         co_await waitForSignal(this, &StoryStore::accessKeyKnownChanged, 60'000, clock());
     co_return alive(self);
 }
@@ -60,26 +61,26 @@ QCoro::Task<bool> StoryStore::savedKeyRead()
 QCoro::Task<> StoryStore::use(QString key)
 {
     const QPointer<StoryStore> self(this);
-    if (key == m_f->accessKey)
+    if (key == m_f->session.accessKey)
         co_return;
     co_await flushPendingErase();
     if (!alive(self))
         co_return;
-    if (!m_f->accessKey.isEmpty())
+    if (!m_f->session.accessKey.isEmpty())
         emit sessionEnding();
     if (!alive(self))
         co_return;
     {
         ChangeBatch batch(*this);
         cancelGeneration(true);
-        cancelTask(m_f->jobPollTask);
-        ++m_f->storyEpoch;
-        ++m_f->sessionEpoch;
-        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+        cancelTask(m_f->media.jobPollTask);
+        ++m_f->openStory.epoch;
+        ++m_f->session.epoch;
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
         setCreationDraft(nullptr);
         setCreationRecovery(std::nullopt);
 
-        assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+        assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
         setAccessKey(key);
         setSignedInAccount(std::nullopt);
         // A refused write keeps the key for this run only, and the reader is told.
@@ -94,19 +95,19 @@ QCoro::Task<> StoryStore::use(QString key)
         setPathsFocusID(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
 
-        assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
-        assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
-        assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
+        assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+        assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
+        assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
         assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
-        assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
+        assign(m_f->media.imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
                &StoryStore::imageCapabilitiesChanged);
         setImageJobs({});
-        assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+        assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
 
         setDraftIdentity(m_f->draftStore.identity(key));
         setCreationRecovery(readCreationRecovery());
 
-        assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+        assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
                &StoryStore::lastDirectorResultChanged);
         m_f->helper.reset();
         // No speech is fetched with a key no longer in use, and no account sees another's voices.
@@ -123,45 +124,42 @@ QCoro::Task<> StoryStore::signOut()
 {
     const QPointer<StoryStore> self(this);
     // One sign-out at a time: the key is given up once.
-    if (m_f->signingOut)
+    if (m_f->session.signingOut)
         co_return;
-    m_f->signingOut = true;
+    m_f->session.signingOut = true;
     co_await flushPendingErase();
     if (!alive(self))
         co_return;
-    if (!m_f->accessKey.isEmpty()) {
-        // The local session ends whatever the host answers.
-        const auto api = client();
-        try {
-            co_await api->signOut(lifetime());
-        } catch (...) {
-        }
+    if (!m_f->session.accessKey.isEmpty()) {
+        // The local session ends whatever the host answers: a failure is not reported.
+        StoreCall call(*this, {.scope = StoreCall::Scope::store, .reports = false});
+        co_await call.run([](StoryClientApi& api, CancelToken cancel) { return api.signOut(std::move(cancel)); });
         if (!alive(self))
             co_return;
     }
-    m_f->signingOut = false;
+    m_f->session.signingOut = false;
     expireSession();
     co_await probe({.announced = true, .catchUp = true});
 }
 
 void StoryStore::expireSession()
 {
-    if (!m_f->accessKey.isEmpty())
+    if (!m_f->session.accessKey.isEmpty())
         emit sessionEnding();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
-    ++m_f->sessionEpoch;
-    ++m_f->storyEpoch;
+    ++m_f->session.epoch;
+    ++m_f->openStory.epoch;
     if (m_f->endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
-    assign(m_f->accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+    assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
     setAccessKey(QString());
     setSignedInAccount(std::nullopt);
 
-    assign(m_f->library, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
-    assign(m_f->libraryLoaded, false, &StoryStore::libraryLoadChanged);
-    assign(m_f->libraryTrouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
+    assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
+    assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     setStory(std::nullopt);
     setReaderGameDrafts({});
     setReaderCarryDrafts({});
@@ -172,13 +170,13 @@ void StoryStore::expireSession()
 
     // The copies of the identity kept while no one is signed in go; the
     // account's own identity keeps its copies for its next sign-in.
-    m_f->draftStore.removeIdentity(m_f->accessKey);
-    setDraftIdentity(m_f->draftStore.identity(m_f->accessKey));
+    m_f->draftStore.removeIdentity(m_f->session.accessKey);
+    setDraftIdentity(m_f->draftStore.identity(m_f->session.accessKey));
 
-    assign(m_f->imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
+    assign(m_f->media.imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
            &StoryStore::imageCapabilitiesChanged);
     setImageJobs({});
-    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
 
     m_f->narrator.leaveSession();
 

@@ -50,7 +50,7 @@ bool refusesLink(const std::exception_ptr& failure)
 
 bool StoryStore::signInLinkRefused() const
 {
-    return m_f->signInLinkRefused;
+    return m_f->session.signInLinkRefused;
 }
 
 QStringList StoryStore::signInWebHosts() const
@@ -62,7 +62,7 @@ QCoro::Task<> StoryStore::receive(QUrl url)
 {
     const QPointer<StoryStore> self(this);
     // Whether a sign-in link asks first depends on the saved key.
-    if (!m_f->accessKeyKnown && !co_await savedKeyRead())
+    if (!m_f->session.accessKeyKnown && !co_await savedKeyRead())
         co_return;
     if (co_await receiveSignInURL(url))
         co_return;
@@ -73,10 +73,10 @@ QCoro::Task<> StoryStore::receive(QUrl url)
     if (!result || !namesItsResult(url))
         co_return;
     ChangeBatch batch(*this);
-    m_f->billingReturn = BillingReturnEvent{*result, QUuid::createUuid()};
+    m_f->session.billingReturn = BillingReturnEvent{*result, QUuid::createUuid()};
     notify(&StoryStore::billingReturnChanged);
     // The studio keeps the event without being covered by the account sheet.
-    if (!m_f->isCreatingStory)
+    if (!m_f->drafting.isCreatingStory)
         setShowsAccount(true);
 }
 
@@ -88,13 +88,13 @@ QCoro::Task<bool> StoryStore::receiveSignInURL(QUrl url)
     if (!token)
         co_return false;
     // A link during a sign-in is dropped, and the link of this sign-in ignored.
-    if (m_f->signInState.isSigningIn())
+    if (m_f->session.signInState.isSigningIn())
         co_return true;
-    if (m_f->signInState.account() && m_f->redeemedToken == *token)
+    if (m_f->session.signInState.account() && m_f->session.redeemedToken == *token)
         co_return true;
-    if (!m_f->accessKey.isEmpty()) {
-        m_f->switchToken = *token;
-        assign(m_f->signInSwitchPending, true, &StoryStore::signInSwitchPendingChanged);
+    if (!m_f->session.accessKey.isEmpty()) {
+        m_f->session.switchToken = *token;
+        assign(m_f->session.signInSwitchPending, true, &StoryStore::signInSwitchPendingChanged);
         co_return true;
     }
     co_await redeemSignInToken(*token);
@@ -103,47 +103,50 @@ QCoro::Task<bool> StoryStore::receiveSignInURL(QUrl url)
 
 QCoro::Task<> StoryStore::confirmSignInSwitch()
 {
-    const std::optional<QString> token = std::exchange(m_f->switchToken, std::nullopt);
-    assign(m_f->signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+    const std::optional<QString> token = std::exchange(m_f->session.switchToken, std::nullopt);
+    assign(m_f->session.signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
     if (token)
         co_await redeemSignInToken(*token);
 }
 
 void StoryStore::declineSignInSwitch()
 {
-    m_f->switchToken.reset();
-    assign(m_f->signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+    m_f->session.switchToken.reset();
+    assign(m_f->session.signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
 }
 
 QCoro::Task<> StoryStore::redeemSignInToken(QString token)
 {
     const QPointer<StoryStore> self(this);
-    if (m_f->signInState.isSigningIn())
+    if (m_f->session.signInState.isSigningIn())
         co_return;
-    if (m_f->signInState.account() && m_f->redeemedToken == token)
+    if (m_f->session.signInState.account() && m_f->session.redeemedToken == token)
         co_return;
     setSignInState(SignInState::signingIn());
-    m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Redeem{token}};
-    m_f->signInLinkRefused = false;
+    m_f->session.signInRetry = Store::SignInRetry{Store::SignInRetry::Redeem{token}};
+    m_f->session.signInLinkRefused = false;
 
-    // Tokens are always redeemed by the production host, without a key.
-    const auto api = clientFor(m_f->production, QString());
-    auto redeemed = co_await attempt([&] { return api->redeemSignInLink(token, lifetime()); });
-    const std::optional<SignIn::Session>& session = redeemed.answer;
-    std::exception_ptr failure = redeemed.failure;
+    // Tokens are always redeemed by the production host, without a key. A
+    // failure is the sign-in's own trouble, not the store's.
+    StoreCall call(*this,
+                   {.scope = StoreCall::Scope::store, .reports = false, .client = clientFor(m_f->production, QString())});
+    const auto session = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.redeemSignInLink(token, std::move(cancel));
+    });
     if (!alive(self))
         co_return;
+    std::exception_ptr failure = call.failure();
     if (!failure && (!session->token || session->token->isEmpty()))
         failure = std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent));
     if (failure) {
         // A link that is done with stays so: sending it again is no retry to offer.
-        m_f->signInLinkRefused = refusesLink(failure);
+        m_f->session.signInLinkRefused = refusesLink(failure);
         // Nothing of the store was reset before the host took the token.
         setSignInState(SignInState::failed(signInTrouble(failure)));
         co_return;
     }
-    m_f->redeemedToken = token;
-    m_f->signInRetry = Store::SignInRetry{Store::SignInRetry::Reconnect{session->account}};
+    m_f->session.redeemedToken = token;
+    m_f->session.signInRetry = Store::SignInRetry{Store::SignInRetry::Reconnect{session->account}};
     co_await use(*session->token);
     if (!alive(self))
         co_return;
@@ -152,7 +155,7 @@ QCoro::Task<> StoryStore::redeemSignInToken(QString token)
 
 void StoryStore::finishSignIn(const SignIn::Account& account)
 {
-    if (m_f->connection.isReady() && !m_f->accessKey.isEmpty()) {
+    if (m_f->session.connection.isReady() && !m_f->session.accessKey.isEmpty()) {
         setSignedInAccount(account);
         setSignInState(SignInState::signedIn(account));
     }
@@ -166,7 +169,7 @@ QCoro::Task<> StoryStore::acceptSignInSession(QString key, SignIn::Account accou
     if (key.isEmpty())
         co_return;
     setSignInState(SignInState::signingIn());
-    m_f->signInLinkRefused = false;
+    m_f->session.signInLinkRefused = false;
     // Recovery copies follow the account from the start.
     setDraftIdentity(m_f->draftStore.identity(key, account.id));
     co_await use(key);
@@ -178,15 +181,15 @@ QCoro::Task<> StoryStore::acceptSignInSession(QString key, SignIn::Account accou
 QCoro::Task<> StoryStore::retrySignIn()
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->signInRetry)
+    if (!m_f->session.signInRetry)
         co_return;
-    const Store::SignInRetry retry = *m_f->signInRetry;
+    const Store::SignInRetry retry = *m_f->session.signInRetry;
     if (const auto* redeem = std::get_if<Store::SignInRetry::Redeem>(&retry.what)) {
         co_await redeemSignInToken(redeem->token);
         co_return;
     }
     const SignIn::Account account = std::get<Store::SignInRetry::Reconnect>(retry.what).account;
-    if (m_f->signInState.isSigningIn())
+    if (m_f->session.signInState.isSigningIn())
         co_return;
     setSignInState(SignInState::signingIn());
     co_await probe({.announced = true, .catchUp = true});
@@ -197,8 +200,8 @@ QCoro::Task<> StoryStore::retrySignIn()
 
 void StoryStore::dismissSignInFeedback()
 {
-    if (m_f->signInState.isSigningIn())
+    if (m_f->session.signInState.isSigningIn())
         return;
     setSignInState(SignInState::idle());
-    m_f->signInRetry.reset();
+    m_f->session.signInRetry.reset();
 }

@@ -8,9 +8,9 @@
 
 QCoro::Task<bool> StoryStore::apply(HostAPI::UpdateSettingsRequest request)
 {
-    if (!m_f->story || request.isEmpty())
+    if (!m_f->openStory.story || request.isEmpty())
         co_return false;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     // Either value of the automatic-portraits setting may start or stop drawing.
     const bool touchesPortraits = request.autoPortraits.has_value();
     StoreCall call(*this, {.busy = Busy::settings});
@@ -31,9 +31,9 @@ QCoro::Task<bool> StoryStore::apply(HostAPI::UpdateSettingsRequest request)
 
 QCoro::Task<bool> StoryStore::updateCast(HostAPI::UpdateCastRequest request)
 {
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return false;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     StoreCall call(*this, {.busy = Busy::cast});
     auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.updateCast(storyID, std::move(request), std::move(cancel));

@@ -1,4 +1,3 @@
-#include "busyscope.h"
 #include "changebatch.h"
 #include "changenotreread.h"
 #include "clockpause.h"
@@ -30,26 +29,26 @@ bool wasAccepted(const std::exception_ptr& failure)
 
 void StoryStore::beginErase()
 {
-    const auto& story = m_f->story;
-    if (!story || story->turns.isEmpty() || m_f->generation || m_f->pendingErase)
+    const auto& story = m_f->openStory.story;
+    if (!story || story->turns.isEmpty() || m_f->passage.generation || m_f->openStory.pendingErase)
         return;
     const Domain::Turn& last = story->turns.last();
-    assign(m_f->pendingErase,
+    assign(m_f->openStory.pendingErase,
            std::optional<PendingErase>(PendingErase{.turnID = last.id,
                                                     .sequence = last.sequence,
                                                     .revision = story->revision,
                                                     .storyID = story->id}),
            &StoryStore::pendingEraseChanged);
-    cancelTask(m_f->eraseTask);
+    cancelTask(m_f->openStory.eraseTask);
     const TaskHandle timer;
-    m_f->eraseTask = timer;
+    m_f->openStory.eraseTask = timer;
     closeUndoWindowAfter(StoreTimes::ms(StoreTimes::eraseUndoWindow), timer);
 }
 
 void StoryStore::undoErase()
 {
-    cancelTask(m_f->eraseTask);
-    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    cancelTask(m_f->openStory.eraseTask);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
 }
 
 QCoro::Task<> StoryStore::closeUndoWindowAfter(qint64 delayMs, TaskHandle timer)
@@ -68,50 +67,44 @@ QCoro::Task<> StoryStore::closeUndoWindowAfter(qint64 delayMs, TaskHandle timer)
 
 QCoro::Task<bool> StoryStore::flushPendingErase()
 {
-    if (!m_f->pendingErase)
+    if (!m_f->openStory.pendingErase)
         co_return true;
     // Its timer then ends without closing the window itself.
-    cancelTask(m_f->eraseTask);
+    cancelTask(m_f->openStory.eraseTask);
     co_return co_await closeUndoWindow(std::nullopt);
 }
 
 QCoro::Task<bool> StoryStore::closeUndoWindow(std::optional<TaskHandle> timer)
 {
-    if (!m_f->pendingErase)
+    if (!m_f->openStory.pendingErase)
         co_return true;
-    const PendingErase erase = *m_f->pendingErase;
+    const PendingErase erase = *m_f->openStory.pendingErase;
     // The timer calling this is the running task: its field is emptied, not
     // cancelled, and only while it still holds that timer.
-    if (!timer || holdsTask(m_f->eraseTask, *timer))
-        m_f->eraseTask.reset();
-    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    if (!timer || holdsTask(m_f->openStory.eraseTask, *timer))
+        m_f->openStory.eraseTask.reset();
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
     co_return co_await commitErase(erase);
 }
 
 QCoro::Task<bool> StoryStore::commitErase(PendingErase erase)
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return false;  // dropped unsent
-    const quint64 storyEpoch = m_f->storyEpoch;
-    const quint64 session = m_f->sessionEpoch;
-    BusyScope busy(*this, Busy::erasing);
-    const auto api = client();
-    auto erased = co_await attempt([&] { return api->erase(erase.storyID, erase.revision, erase.turnID, lifetime()); });
-    std::optional<Domain::Story>& answer = erased.answer;
-    const std::exception_ptr& failure = erased.failure;
+    const quint64 session = m_f->session.epoch;
+    // Not retried: on a failure the passage shows again with the trouble.
+    StoreCall call(*this, {.busy = Busy::erasing});
+    auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.erase(erase.storyID, erase.revision, erase.turnID, std::move(cancel));
+    });
     if (!alive(self))
         co_return false;
-    const bool accepted = wasAccepted(failure);
-    if (m_f->storyEpoch != storyEpoch)
-        co_return accepted && m_f->sessionEpoch == session;
-    if (failure) {
-        // Not retried: the passage shows again with the trouble.
-        report(failure);
-        co_return accepted && alive(self) && m_f->sessionEpoch == session;
-    }
+    // Whether what waits for the erase may go on: it was saved, in this session.
+    if (!answer)
+        co_return wasAccepted(call.failure()) && alive(self) && m_f->session.epoch == session;
     // Adopted only into the story it was made in.
-    if (m_f->story && m_f->story->id == erase.storyID) {
+    if (m_f->openStory.story && m_f->openStory.story->id == erase.storyID) {
         ChangeBatch batch(*this);
         adoptTailStory(std::move(*answer));
         setLastFailure(std::nullopt);

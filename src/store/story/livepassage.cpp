@@ -50,22 +50,23 @@ TurnGeneration::Origin adoptedContinue()
 
 QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoch)
 {
-    const QPointer<StoryStore> self(this);
-    if (m_f->generation)
+    if (m_f->passage.generation)
         co_return false;
-    const auto api = client();
-    auto joining = co_await attempt([&] { return api->liveStream(story.id, story.revision, lifetime()); });
-    if (!alive(self))
+    // A refused key ends the session; any other failure only means the
+    // story opens without joining.
+    StoreCall call(*this, {.reports = false, .epoch = epoch});
+    auto joining = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.liveStream(story.id, story.revision, std::move(cancel));
+    });
+    if (!call.isCurrent())
         co_return false;
-    if (const std::exception_ptr& failure = joining.failure) {
-        // A refused key ends the session; any other failure only means the
-        // story opens without joining.
-        if (m_f->storyEpoch == epoch && endsSession(failure))
-            endSessionDuringPassage(failure);
+    if (call.failure()) {
+        if (endsSession(call.failure()))
+            endSessionDuringPassage(call.failure());
         co_return false;
     }
-    std::optional<StoryClient::LivePassage>& live = *joining.answer;
-    if (!live || m_f->storyEpoch != epoch || m_f->generation || !m_f->story || m_f->story->id != story.id)
+    std::optional<StoryClient::LivePassage>& live = *joining;
+    if (!live || m_f->passage.generation || !m_f->openStory.story || m_f->openStory.story->id != story.id)
         co_return false;
 
     std::optional<TurnGeneration> generation;
@@ -82,12 +83,12 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
     quint64 stream = 0;
     {
         ChangeBatch batch(*this);
-        assign(m_f->generation, std::move(generation), &StoryStore::generationChanged);
+        assign(m_f->passage.generation, std::move(generation), &StoryStore::generationChanged);
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
-        stream = m_f->streamEpoch;
-        cancelTask(m_f->streamTask);
-        m_f->streamTask = task;
+        stream = m_f->passage.epoch;
+        cancelTask(m_f->passage.streamTask);
+        m_f->passage.streamTask = task;
     }
     followLivePassage(std::move(*live), story.id, client(), stream, task);
     co_return true;
@@ -98,18 +99,15 @@ QCoro::Task<> StoryStore::followLivePassage(StoryClient::LivePassage live, QStri
 {
     // Nobody awaits this task: nothing may escape it.
     try {
-        const QPointer<StoryStore> self(this);
-        std::exception_ptr failure;
-        bool settled = false;
-        try {
-            settled = co_await follow(live.events, stream, task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!isCurrent(self, task, stream))
+        StoreCall call(*this, StoreCall::inStream(stream, task, api));
+        const auto settled = co_await call.run([&](StoryClientApi&, CancelToken) {
+            return follow(live.events, stream, task);
+        });
+        if (!call.isCurrent())
             co_return;
+        const std::exception_ptr failure = call.failure();
         if (!failure) {
-            if (!settled)
+            if (!*settled)
                 co_await rejoinPassage(storyID, stream, api, false, task);
             co_return;
         }
@@ -127,43 +125,36 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                                         bool refused, TaskHandle task)
 {
     const QPointer<StoryStore> self(this);
-    if (refused && m_f->generation) {
+    if (refused && m_f->passage.generation) {
         // The passage under way is not the reader's move.
-        assign(m_f->generation,
-               std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->generation->baseRevision)),
+        assign(m_f->passage.generation,
+               std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->passage.generation->baseRevision)),
                &StoryStore::generationChanged);
     }
     qint64 delay = StoreTimes::ms(StoreTimes::rejoinFirstWait);
     int failedAttempts = 0;
     Clock& clock = *m_f->timing.clock;
 
-    while (isCurrent(self, task, stream) && m_f->generation) {
-        std::optional<StoryClient::LivePassage> live;
-        std::exception_ptr failure;
-        bool settled = false;
-        bool answered = false;
-        try {
-            live = co_await api->liveStream(storyID, std::nullopt, task.token());
-            answered = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (answered && !live) {
+    while (isCurrent(self, task, stream) && m_f->passage.generation) {
+        StoreCall call(*this, StoreCall::inStream(stream, task, api));
+        auto live = co_await call.run([&](StoryClientApi& client, CancelToken cancel) {
+            return client.liveStream(storyID, std::nullopt, std::move(cancel));
+        });
+        if (!call.isCurrent())
+            co_return;
+        if (live && !*live) {
             // Nothing is written any more: the saved story decides.
-            if (isCurrent(self, task, stream))
-                co_await settleFromSavedStory(storyID, stream);
+            co_await settleFromSavedStory(storyID, stream);
             co_return;
         }
-        if (answered) {
-            if (!isCurrent(self, task, stream))
-                co_return;
-            if (refused && live->isRetry && m_f->generation) {
-                assign(m_f->generation,
+        if (live) {
+            if (refused && (*live)->isRetry && m_f->passage.generation) {
+                assign(m_f->passage.generation,
                        std::optional<TurnGeneration>(
-                           adoptedGeneration(TurnGeneration::Origin::retry(), m_f->generation->baseRevision)),
+                           adoptedGeneration(TurnGeneration::Origin::retry(), m_f->passage.generation->baseRevision)),
                        &StoryStore::generationChanged);
             }
-            if (auto& generation = m_f->generation) {
+            if (auto& generation = m_f->passage.generation) {
                 // The host sends the passage again from its start: what is on
                 // screen stays until the replay goes further.
                 generation->phaseHistory.clear();
@@ -176,29 +167,23 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                 generation->prose.replayed = QString();
                 notify(&StoryStore::generationChanged);
             }
-            try {
-                settled = co_await follow(live->events, stream, task);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure) {
-                if (settled) {
-                    // A refused move: once the passage that stood in its way
-                    // settled, the saved story tells whether the move was written.
-                    if (refused && isCurrent(self, task, stream)) {
-                        co_await refreshStory();
-                        if (isCurrent(self, task, stream) && m_f->story)
-                            recoverPendingAction(*m_f->story);
-                    }
-                    co_return;
+            const auto settled = co_await call.run([&](StoryClientApi&, CancelToken) {
+                return follow((*live)->events, stream, task);
+            });
+            if (!call.isCurrent())
+                co_return;
+            if (settled && *settled) {
+                // A refused move: once the passage that stood in its way
+                // settled, the saved story tells whether the move was written.
+                if (refused) {
+                    co_await refreshStory();
+                    if (isCurrent(self, task, stream) && m_f->openStory.story)
+                        recoverPendingAction(*m_f->openStory.story);
                 }
-                if (!isCurrent(self, task, stream))
-                    co_return;
+                co_return;
             }
         }
-        if (failure) {
-            if (!isCurrent(self, task, stream))
-                co_return;
+        if (const std::exception_ptr& failure = call.failure()) {
             if (endsSession(failure)) {
                 endSessionDuringPassage(failure);
                 co_return;
@@ -210,13 +195,13 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
         }
 
         ++failedAttempts;
-        if (failedAttempts >= 2 && m_f->generation && !m_f->generation->waitingForConnection) {
-            m_f->generation->waitingForConnection = true;
+        if (failedAttempts >= 2 && m_f->passage.generation && !m_f->passage.generation->waitingForConnection) {
+            m_f->passage.generation->waitingForConnection = true;
             notify(&StoryStore::generationChanged);
         }
-        m_f->rejoinNudged = false;
+        m_f->passage.rejoinNudged = false;
         const qint64 deadline = clock.elapsedMs() + delay;
-        while (alive(self) && clock.elapsedMs() < deadline && !m_f->rejoinNudged && !task.isCancelled())
+        while (alive(self) && clock.elapsedMs() < deadline && !m_f->passage.rejoinNudged && !task.isCancelled())
             co_await pauseFor(clock, StoreTimes::ms(StoreTimes::rejoinSlice), task.token());
         delay = std::min(delay * 2, StoreTimes::ms(StoreTimes::rejoinLongestWait));
         if (task.isCancelled())

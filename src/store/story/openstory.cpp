@@ -1,4 +1,3 @@
-#include "busyscope.h"
 #include "changebatch.h"
 #include "storecall.h"
 #include "story/storymerge.h"
@@ -6,7 +5,7 @@
 
 // Opening a story on its newest page, paging older turns in, re-reading, and
 // adopting every newer copy through the one merge rule. A task remembers
-// `storyEpoch` (and for re-reads `streamEpoch`) and drops a late result.
+// the open story's epoch (and for re-reads the passage's) and drops a late result.
 
 namespace {
 
@@ -23,13 +22,8 @@ Domain::Story incomingStory(const HostAPI::TurnPageResponse& page)
 
 bool isNotFound(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e.isHost() && e.status() == 404;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<StoryClientError> e = clientErrorOf(error);
+    return e && e->isHost() && e->status() == 404;
 }
 
 } // namespace
@@ -42,49 +36,40 @@ Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, std::optiona
 QCoro::Task<> StoryStore::open(QString storyID)
 {
     const QPointer<StoryStore> self(this);
-    if ((m_f->story && m_f->story->id == storyID) || m_f->openingStoryID == storyID)
+    if ((m_f->openStory.story && m_f->openStory.story->id == storyID) || m_f->openStory.openingStoryID == storyID)
         co_return;
-    const bool switching = m_f->story || m_f->openingStoryID;
-    const quint64 epoch = ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
+    const bool switching = m_f->openStory.story || m_f->openStory.openingStoryID;
+    const quint64 epoch = ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
 
     co_await flushPendingErase();
     // A later open that started while the erase was sent has done this
     // open's resets for itself; doing them again would close its story.
-    if (!alive(self) || m_f->storyEpoch != epoch)
+    if (!alive(self) || m_f->openStory.epoch != epoch)
         co_return;
 
-    std::optional<BusyScope> busy;
+    // Made inside the batch, so the busy mark joins the resets.
+    std::optional<StoreCall> call;
     {
         ChangeBatch batch(*this);
         cancelGeneration(switching);
         resetStoryCompanions();
         setStory(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
-        busy.emplace(*this, Busy::story);
+        call.emplace(*this, StoreCall::Args{.busy = Busy::story, .epoch = epoch});
     }
 
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
+    const auto page = co_await call->run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
     if (!alive(self))
         co_return;
 
-    bool adopted = false;
-    if (m_f->storyEpoch == epoch) {
-        std::exception_ptr failure = read.failure;
-        if (!failure) {
-            try {
-                ChangeBatch batch(*this);
-                adoptTailPage(*read.answer);
-                setLastFailure(std::nullopt);
-                adopted = true;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure)
-            report(failure);
-    }
+    const bool adopted = page && call->take([&] {
+        ChangeBatch batch(*this);
+        adoptTailPage(*page);
+        setLastFailure(std::nullopt);
+    });
 
     if (adopted) {
         co_await refreshImageJobs();
@@ -93,34 +78,34 @@ QCoro::Task<> StoryStore::open(QString storyID)
         co_await refreshPortraits();
         if (!alive(self))
             co_return;
-        if (m_f->storyEpoch == epoch && m_f->story) {
-            const Domain::Story opened = *m_f->story;
+        if (m_f->openStory.epoch == epoch && m_f->openStory.story) {
+            const Domain::Story opened = *m_f->openStory.story;
             const bool joined = co_await adoptLivePassage(opened, epoch);
             if (!alive(self))
                 co_return;
             // A session that ended while the live request ran has no move to settle here.
-            if (!joined && m_f->storyEpoch == epoch)
+            if (!joined && m_f->openStory.epoch == epoch)
                 recoverPendingAction(opened);
         }
     }
 
     ChangeBatch batch(*this);
-    busy->release();
-    if (m_f->storyEpoch == epoch && m_f->openingStoryID == storyID)
-        assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    call.reset();
+    if (m_f->openStory.epoch == epoch && m_f->openStory.openingStoryID == storyID)
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
 }
 
 void StoryStore::resetStoryCompanions()
 {
-    cancelTask(m_f->jobPollTask);
+    cancelTask(m_f->media.jobPollTask);
     setImageJobs({});
-    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
-    cancelTask(m_f->portraitPollTask);
-    assign(m_f->portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
-    m_f->portraitBytes.clear();
-    assign(m_f->portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
-    assign(m_f->drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
-    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    cancelTask(m_f->media.portraitPollTask);
+    assign(m_f->media.portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
+    m_f->media.portraitBytes.clear();
+    assign(m_f->media.portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
            &StoryStore::lastDirectorResultChanged);
     m_f->helper.reset();
     setHostNotice(std::nullopt);
@@ -136,35 +121,29 @@ void StoryStore::adoptTailPage(const HostAPI::TurnPageResponse& page)
 
 QCoro::Task<> StoryStore::refreshStory()
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
-    const QString storyID = m_f->story->id;
-    const quint64 storyEpoch = m_f->storyEpoch;
-    const quint64 streamEpoch = m_f->streamEpoch;
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-    if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != streamEpoch)
+    const QString storyID = m_f->openStory.story->id;
+    // A stream begun or ended meanwhile brings its own newer copy.
+    StoreCall call(*this, {.reports = false, .stream = m_f->passage.epoch});
+    const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
+    if (!call.isCurrent())
         co_return;
-    std::exception_ptr failure = read.failure;
-    if (!failure) {
-        try {
-            mergeRefreshedPage(*read.answer);
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (isNotFound(failure))
+    if (page && call.take([&] { mergeRefreshedPage(*page); }))
+        co_return;
+    // A story gone from the host closes rather than showing a trouble.
+    if (isNotFound(call.failure()))
         closeVanishedStory();
     else
-        report(failure);
+        report(call.failure());
 }
 
 void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides)
 {
     Domain::Story incoming = incomingStory(page);
-    const auto& held = m_f->story;
+    const auto& held = m_f->openStory.story;
     const bool older = held && held->id == incoming.id && held->revision > incoming.revision;
     if (older && !hostDecides)
         return;
@@ -185,7 +164,7 @@ void StoryStore::mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool 
 
 void StoryStore::adoptTailStory(Domain::Story incoming)
 {
-    const auto& held = m_f->story;
+    const auto& held = m_f->openStory.story;
     if (held && held->id == incoming.id && held->revision > incoming.revision)
         return;
     const bool furtherBack = StoryMerge::reachesFurtherBack(held, incoming);
@@ -202,24 +181,24 @@ void StoryStore::adoptTailStory(Domain::Story incoming)
 void StoryStore::stageSettledStory(Domain::Story incoming)
 {
     // The staged copy is the store's alone and replaced here: its turns move.
-    std::optional<Domain::Story> base = m_f->settledStory ? std::move(m_f->settledStory) : m_f->story;
-    m_f->settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
+    std::optional<Domain::Story> base = m_f->passage.settledStory ? std::move(m_f->passage.settledStory) : m_f->openStory.story;
+    m_f->passage.settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
 }
 
 void StoryStore::closeVanishedStory()
 {
     ChangeBatch batch(*this);
-    ++m_f->storyEpoch;
-    assign(m_f->openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    ++m_f->openStory.epoch;
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
     cancelGeneration(true);
-    cancelTask(m_f->jobPollTask);
-    cancelTask(m_f->eraseTask);
-    assign(m_f->pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    cancelTask(m_f->media.jobPollTask);
+    cancelTask(m_f->openStory.eraseTask);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     setImageJobs({});
-    assign(m_f->visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
-    assign(m_f->lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
            &StoryStore::lastDirectorResultChanged);
     m_f->helper.reset();
     setLastFailure(std::nullopt);
@@ -230,13 +209,13 @@ void StoryStore::closeVanishedStory()
 QCoro::Task<> StoryStore::loadEarlierTurns()
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story || !m_f->nextTurnPageBefore || m_f->isLoadingEarlierTurns)
+    if (!m_f->openStory.story || !m_f->openStory.nextTurnPageBefore || m_f->openStory.isLoadingEarlierTurns)
         co_return;
-    const QString storyID = m_f->story->id;
-    const qint64 cursor = *m_f->nextTurnPageBefore;
+    const QString storyID = m_f->openStory.story->id;
+    const qint64 cursor = *m_f->openStory.nextTurnPageBefore;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
-    assign(m_f->isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
 
     const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.olderTurns(storyID, cursor, std::move(cancel));
@@ -249,8 +228,8 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
     if (call.failure()) {
         if (call.isCurrent())
             report(call.failure());
-    } else if (page && m_f->story && m_f->story->id == storyID) {
-        Domain::Story story = *m_f->story;
+    } else if (page && m_f->openStory.story && m_f->openStory.story->id == storyID) {
+        Domain::Story story = *m_f->openStory.story;
         QSet<QString> held;
         held.reserve(story.turns.size());
         for (const Domain::Turn& turn : story.turns)
@@ -268,5 +247,5 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
         setNextTurnPageBefore(page->nextBefore);
         setLastFailure(std::nullopt);
     }
-    assign(m_f->isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
 }

@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "storecall.h"
 #include "storyfields.h"
 
 // The passage being written: the reader's move stored before it is sent, the
@@ -24,21 +25,21 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
     ChangeBatch batch(*this);
     if (clearPendingAction)
         removePendingAction();
-    ++m_f->streamEpoch;
-    cancelTask(m_f->streamTask);
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
+    ++m_f->passage.epoch;
+    cancelTask(m_f->passage.streamTask);
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
 }
 
 void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
                       std::optional<QString> rollID)
 {
-    if (!m_f->story || m_f->generation)
+    if (!m_f->openStory.story || m_f->passage.generation)
         return;
     const QString trimmed = text.trimmed();
     if (mode != Domain::ActionMode::continue_ && trimmed.isEmpty())
         return;
-    const Domain::Story& story = *m_f->story;
+    const Domain::Story& story = *m_f->openStory.story;
     writePendingAction(PendingAction{.storyID = story.id,
                                      .mode = mode,
                                      .text = trimmed,
@@ -63,12 +64,12 @@ void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domai
 
 void StoryStore::retryLatest(std::optional<Domain::DirectorIntent> director, std::optional<QString> text)
 {
-    if (!m_f->story || m_f->story->turns.isEmpty() || m_f->generation)
+    if (!m_f->openStory.story || m_f->openStory.story->turns.isEmpty() || m_f->passage.generation)
         return;
     HostAPI::RetryRequest request;
     request.director = director;
     request.text = text;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     beginStream(TurnGeneration::Origin::retry(director, std::move(text)),
                 [storyID, request](StoryClientApi& client, qint64 revision, CancelToken cancel) {
                     HostAPI::RetryRequest expecting = request;
@@ -87,10 +88,10 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
         cancelGeneration(origin.isRetry());
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
-        assign(m_f->generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->story ? m_f->story->revision : 0),
+        assign(m_f->passage.generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->openStory.story ? m_f->openStory.story->revision : 0),
                &StoryStore::generationChanged);
-        stream = m_f->streamEpoch;
-        m_f->streamTask = task;
+        stream = m_f->passage.epoch;
+        m_f->passage.streamTask = task;
     }
     // The task runs at once up to its first wait; its handle is in place first.
     runStream(std::move(origin), std::move(open), client(), stream, task);
@@ -98,19 +99,13 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
 
 bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& task, quint64 stream)
 {
-    return alive(self) && !task.isCancelled() && self->m_f->streamEpoch == stream;
+    return alive(self) && !task.isCancelled() && self->m_f->passage.epoch == stream;
 }
 
 bool StoryStore::endsSession(const std::exception_ptr& error) const
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StoryClientError& e) {
-        return e.isHost() && (e.status() == 401 || e.status() == 403) && m_f->endpoint == m_f->production;
-    } catch (...) {
-    }
-    return false;
+    const std::optional<StoryClientError> e = clientErrorOf(error);
+    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->endpoint == m_f->production;
 }
 
 void StoryStore::endSessionDuringPassage(const std::exception_ptr& error)
@@ -131,56 +126,47 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
         co_await flushPendingErase();
         if (!isCurrent(self, task, stream))
             co_return;
-        if (!m_f->story) {
+        if (!m_f->openStory.story) {
             // Nothing to write into (the erase ended the session, say): the
             // composer must not stay blocked.
             ChangeBatch batch(*this);
-            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-            m_f->settledStory.reset();
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            m_f->passage.settledStory.reset();
             co_return;
         }
-        const QString storyID = m_f->story->id;
-        const qint64 revision = m_f->story->revision;
-        if (m_f->generation && m_f->generation->baseRevision != revision) {
-            m_f->generation->baseRevision = revision;
+        const QString storyID = m_f->openStory.story->id;
+        const qint64 revision = m_f->openStory.story->revision;
+        if (m_f->passage.generation && m_f->passage.generation->baseRevision != revision) {
+            m_f->passage.generation->baseRevision = revision;
             notify(&StoryStore::generationChanged);
         }
         if (const auto* move = origin.asAction()) {
             writePendingAction(PendingAction{.storyID = storyID,
                                              .mode = move->mode,
                                              .text = move->text,
-                                             .turnCount = lastSequence(*m_f->story),
+                                             .turnCount = lastSequence(*m_f->openStory.story),
                                              .director = move->director,
                                              .rollID = move->rollID,
                                              .revision = revision});
         }
 
-        std::optional<FrameStream> frames;
-        std::exception_ptr failure;
-        bool settled = false;
-        try {
-            frames.emplace(co_await open(*api, revision, task.token()));
+        StoreCall call(*this, StoreCall::inStream(stream, task, api));
+        const auto settled = co_await call.run([&](StoryClientApi& client, CancelToken cancel) -> QCoro::Task<bool> {
+            FrameStream frames = co_await open(client, revision, std::move(cancel));
             if (!isCurrent(self, task, stream))
-                co_return;
-            settled = co_await follow(*frames, stream, task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!isCurrent(self, task, stream))
+                co_return false;
+            co_return co_await follow(frames, stream, task);
+        });
+        if (!call.isCurrent())
             co_return;
+        const std::exception_ptr failure = call.failure();
         if (!failure) {
-            if (!settled)
+            if (!*settled)
                 co_await rejoinPassage(storyID, stream, api, false, task);
             co_return;
         }
 
-        std::optional<StoryClientError> error;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const StoryClientError& e) {
-            error = e;
-        } catch (...) {
-        }
+        const std::optional<StoryClientError> error = clientErrorOf(failure);
         if (error && isTransient(*error)) {
             co_await rejoinPassage(storyID, stream, api, false, task);
         } else if (error && error->isHostCode(QStringLiteral("generation_in_progress"))) {

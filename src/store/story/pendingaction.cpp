@@ -212,9 +212,9 @@ void StoryStore::recoverPendingAction(const Domain::Story& story)
 
 void StoryStore::retryFailed(TurnGeneration::Origin origin)
 {
-    if (!m_f->story || m_f->generation)
+    if (!m_f->openStory.story || m_f->passage.generation)
         return;
-    checkThenResend(std::move(origin), m_f->failedRevision, m_f->storyEpoch, m_f->story->id);
+    checkThenResend(std::move(origin), m_f->passage.failedRevision, m_f->openStory.epoch, m_f->openStory.story->id);
 }
 
 QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision,
@@ -222,44 +222,39 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
 {
     // Nobody awaits this task: nothing may escape it.
     try {
-        const QPointer<StoryStore> self(this);
         const Trouble uncheckable{QStringLiteral("Could not check your saved story."),
                                   QStringLiteral("Reconnect and try again. Your move has not been sent again."), false,
                                   false};
-        const auto api = client();
-        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-        std::exception_ptr& failure = read.failure;
-        if (!alive(self))
+        // A refused key ends the session rather than asking to reconnect; any
+        // other failure only says the story could not be checked.
+        StoreCall call(*this, {.reports = false, .epoch = epoch});
+        const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+            return api.storyPage(storyID, std::move(cancel));
+        });
+        if (!call.isCurrent())
             co_return;
-        if (failure) {
-            if (m_f->storyEpoch != epoch)
-                co_return;
-            // A refused key ends the session rather than asking to reconnect.
-            if (endsSession(failure))
-                report(failure);
+        if (call.failure()) {
+            if (endsSession(call.failure()))
+                report(call.failure());
             else
                 setLastFailure(uncheckable);
             co_return;
         }
-        if (m_f->storyEpoch != epoch || !m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) ||
-            m_f->generation)
+        if (!m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) || m_f->passage.generation)
             co_return;
-        try {
-            mergeRefreshedPage(*page, true);
-        } catch (...) {
+        if (!call.take([&] { mergeRefreshedPage(*page, true); })) {
             setLastFailure(uncheckable);
             co_return;
         }
-        if (!m_f->story)
+        if (!m_f->openStory.story)
             co_return;
-        if (!failedRevision || m_f->story->revision != *failedRevision) {
+        if (!failedRevision || m_f->openStory.story->revision != *failedRevision) {
             ChangeBatch batch(*this);
             setLastFailedOrigin(std::nullopt);
             setFailedRevision(std::nullopt);
             setLastFailure(Trouble{QStringLiteral("Your story has changed. Read the latest passage before writing again."),
                                    std::nullopt, false, false});
-            recoverPendingAction(*m_f->story);
+            recoverPendingAction(*m_f->openStory.story);
             co_return;
         }
         setLastFailure(std::nullopt);

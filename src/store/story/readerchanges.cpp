@@ -23,7 +23,7 @@ QCoro::Task<> StoryStore::admitReaderChange()
     co_await flushPendingErase();
     if (!alive(self))
         throw RequestCancelled();
-    if (!m_f->story || m_f->generation)
+    if (!m_f->openStory.story || m_f->passage.generation)
         throw refusal();
 }
 
@@ -31,14 +31,14 @@ QCoro::Task<> StoryStore::changeReader(ReaderChange change)
 {
     const QPointer<StoryStore> self(this);
     co_await admitReaderChange();
-    const Domain::Story copy = *m_f->story;
-    const quint64 epoch = m_f->storyEpoch;
+    const Domain::Story copy = *m_f->openStory.story;
+    const quint64 epoch = m_f->openStory.epoch;
     BusyScope busy(*this, Busy::branching);
-    StoryClient client(m_f->endpoint, m_f->accessKey, m_f->timing);
+    StoryClient client(m_f->endpoint, m_f->session.accessKey, m_f->timing);
     Domain::Story changed = co_await change(std::move(client), copy);
     // An answer about a story the reader has left is dropped, though the
     // host has usually made the change.
-    if (!alive(self) || m_f->storyEpoch != epoch || !m_f->story || m_f->story->id != copy.id)
+    if (!alive(self) || m_f->openStory.epoch != epoch || !m_f->openStory.story || m_f->openStory.story->id != copy.id)
         throw ReaderChangeCancelled();
     {
         ChangeBatch batch(*this);
@@ -52,11 +52,11 @@ QCoro::Task<> StoryStore::saveReaderPlace(QString label)
 {
     co_await admitReaderChange();
     HostAPI::SavepointRequest body;
-    body.revision = m_f->story->revision;
+    body.revision = m_f->openStory.story->revision;
     body.label = std::move(label);
     const auto api = client();
     // The saved point it answers is not kept: the saved-places page reads its own list.
-    co_await api->savepoint(m_f->story->id, std::move(body), lifetime());
+    co_await api->savepoint(m_f->openStory.story->id, std::move(body), lifetime());
 }
 
 QCoro::Task<QString> StoryStore::forkReaderStory(std::optional<QString> title, std::optional<QString> turnID,
@@ -65,11 +65,11 @@ QCoro::Task<QString> StoryStore::forkReaderStory(std::optional<QString> title, s
 {
     const QPointer<StoryStore> self(this);
     co_await admitReaderChange();
-    const QString storyID = m_f->story->id;
-    const quint64 epoch = m_f->storyEpoch;
+    const QString storyID = m_f->openStory.story->id;
+    const quint64 epoch = m_f->openStory.epoch;
     BusyScope busy(*this, Busy::branching);
     HostAPI::ForkRequest body;
-    body.revision = m_f->story->revision;
+    body.revision = m_f->openStory.story->revision;
     body.title = std::move(title);
     body.turnID = std::move(turnID);
     body.variantID = std::move(variantID);
@@ -77,7 +77,7 @@ QCoro::Task<QString> StoryStore::forkReaderStory(std::optional<QString> title, s
     const auto api = client();
     const Domain::Story forked = co_await api->fork(storyID, std::move(body), lifetime());
     // The new path exists on the host all the same; the library shows it at its next refresh.
-    if (!alive(self) || m_f->storyEpoch != epoch || !m_f->story || m_f->story->id != storyID)
+    if (!alive(self) || m_f->openStory.epoch != epoch || !m_f->openStory.story || m_f->openStory.story->id != storyID)
         throw ReaderChangeCancelled();
     co_await refreshLibrary();
     co_return forked.id;

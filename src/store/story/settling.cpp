@@ -20,22 +20,22 @@ QString selectedVariantOfLastTurn(const std::optional<Domain::Story>& story)
 
 void StoryStore::commitSettledStream()
 {
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         return;
-    const TurnGeneration ended = *m_f->generation;
+    const TurnGeneration ended = *m_f->passage.generation;
 
     if (!ended.failure) {
-        const QString previousVariantID = selectedVariantOfLastTurn(m_f->story);
+        const QString previousVariantID = selectedVariantOfLastTurn(m_f->openStory.story);
         {
             ChangeBatch batch(*this);
             // Only into the story it was written for (a sign-out may have closed it).
-            auto& settled = m_f->settledStory;
-            if (settled && m_f->story && m_f->story->id == settled->id)
-                setStory(mergeTailSnapshot(std::move(*settled), m_f->story));
+            auto& settled = m_f->passage.settledStory;
+            if (settled && m_f->openStory.story && m_f->openStory.story->id == settled->id)
+                setStory(mergeTailSnapshot(std::move(*settled), m_f->openStory.story));
             if (ended.origin.asAction() && !ended.adopted)
                 removePendingAction();
-            m_f->settledStory.reset();
-            assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            m_f->passage.settledStory.reset();
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
         }
         narrateIfAsked(previousVariantID);
         // From the event loop: both begin after this commit and the narration.
@@ -49,13 +49,13 @@ void StoryStore::commitSettledStream()
                            ended.failureIsCalm});
     setLastFailedOrigin(std::nullopt);
     setFailedRevision(ended.baseRevision);
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
-    if (!m_f->story)
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
+    if (!m_f->openStory.story)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, storyID = m_f->story->id, storyEpoch = m_f->storyEpoch, stream = m_f->streamEpoch, ended] {
+        [this, storyID = m_f->openStory.story->id, storyEpoch = m_f->openStory.epoch, stream = m_f->passage.epoch, ended] {
             checkSavedStory(storyID, storyEpoch, stream, ended);
         },
         Qt::QueuedConnection);
@@ -65,22 +65,18 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
 {
     // Nobody awaits this task: nothing may escape it.
     try {
-        const QPointer<StoryStore> self(this);
-        const auto api = client();
-        auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-        std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-        std::exception_ptr& failure = read.failure;
-        if (!alive(self) || m_f->storyEpoch != storyEpoch || m_f->streamEpoch != stream)
+        // A refused key ends the session; any other failure leaves it unknown
+        // whether the passage was saved.
+        StoreCall call(*this, {.reports = false, .epoch = storyEpoch, .stream = stream});
+        const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+            return api.storyPage(storyID, std::move(cancel));
+        });
+        if (!call.isCurrent())
             co_return;
-        if (!failure) {
-            try {
-                mergeRefreshedPage(*page, true);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
+        if (page)
+            call.take([&] { mergeRefreshedPage(*page, true); });
         ChangeBatch batch(*this);
-        if (failure) {
+        if (const std::exception_ptr& failure = call.failure()) {
             if (endsSession(failure)) {
                 endSessionDuringPassage(failure);
                 co_return;
@@ -91,7 +87,7 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
             setLastFailedOrigin(ended.origin);
             co_return;
         }
-        if (m_f->story && m_f->story->revision == ended.baseRevision) {
+        if (m_f->openStory.story && m_f->openStory.story->revision == ended.baseRevision) {
             // The host wrote nothing.
             if (ended.failureNeedsPlan) {
                 // Refused for want of a plan: only the plans are offered, never
@@ -116,47 +112,44 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         setFailedRevision(std::nullopt);
-        if (m_f->story)
-            recoverPendingAction(*m_f->story);
+        if (m_f->openStory.story)
+            recoverPendingAction(*m_f->openStory.story);
     } catch (...) {
     }
 }
 
 QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
 {
-    const QPointer<StoryStore> self(this);
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         co_return;
-    const TurnGeneration::Origin origin = m_f->generation->origin;
-    const qint64 baseRevision = m_f->generation->baseRevision;
-    const bool adopted = m_f->generation->adopted;
+    const TurnGeneration::Origin origin = m_f->passage.generation->origin;
+    const qint64 baseRevision = m_f->passage.generation->baseRevision;
+    const bool adopted = m_f->passage.generation->adopted;
 
-    const auto api = client();
-    auto read = co_await attempt([&] { return api->storyPage(storyID, lifetime()); });
-    std::optional<HostAPI::TurnPageResponse>& page = read.answer;
-    std::exception_ptr& failure = read.failure;
-    if (!alive(self) || m_f->streamEpoch != stream)
+    // A refused key ends the session; otherwise the saved story as read (or
+    // as held, when it could not be read) decides how the passage ended.
+    StoreCall call(*this, {.scope = StoreCall::Scope::stream, .reports = false, .epoch = stream});
+    const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
+        return api.storyPage(storyID, std::move(cancel));
+    });
+    if (!call.isCurrent())
         co_return;
-    if (failure && endsSession(failure)) {
-        endSessionDuringPassage(failure);
+    if (call.failure() && endsSession(call.failure())) {
+        endSessionDuringPassage(call.failure());
         co_return;
     }
     ChangeBatch batch(*this);
-    if (page) {
-        try {
-            mergeRefreshedPage(*page);
-        } catch (...) {
-        }
-    }
-    assign(m_f->generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
-    m_f->settledStory.reset();
-    if (m_f->story && m_f->story->revision != baseRevision) {
+    if (page)
+        call.take([&] { mergeRefreshedPage(*page); });
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    m_f->passage.settledStory.reset();
+    if (m_f->openStory.story && m_f->openStory.story->revision != baseRevision) {
         // The host wrote something: the stored move decides what it was.
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         setFailedRevision(std::nullopt);
         if (origin.asAction())
-            recoverPendingAction(*m_f->story);
+            recoverPendingAction(*m_f->openStory.story);
         co_return;
     }
     setLastFailure(Trouble::fromError(std::make_exception_ptr(StoryClientError::interrupted())));

@@ -51,8 +51,8 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
         if (!isCurrent(self, task, stream))
             co_return true;
         if (done) {
-            if (m_f->generation && m_f->generation->prose.isOpen) {
-                m_f->generation->prose.isOpen = false;
+            if (m_f->passage.generation && m_f->passage.generation->prose.isOpen) {
+                m_f->passage.generation->prose.isOpen = false;
                 notify(&StoryStore::generationChanged);
             }
             commitSettledStream();
@@ -62,11 +62,11 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
     }
     if (!isCurrent(self, task, stream))
         co_return true;
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         co_return false;
-    if (m_f->generation->failure) {
-        if (m_f->generation->prose.isOpen) {
-            m_f->generation->prose.isOpen = false;
+    if (m_f->passage.generation->failure) {
+        if (m_f->passage.generation->prose.isOpen) {
+            m_f->passage.generation->prose.isOpen = false;
             notify(&StoryStore::generationChanged);
         }
         commitSettledStream();
@@ -77,7 +77,7 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
 
 void StoryStore::endStream(std::optional<Trouble> failure)
 {
-    if (auto& generation = m_f->generation) {
+    if (auto& generation = m_f->passage.generation) {
         const TurnGeneration before = *generation;
         generation->prose.isOpen = false;
         // The first failure recorded stays.
@@ -102,9 +102,9 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
             setHostNotice(Trouble{message, std::nullopt, false, false});
         return;
     }
-    if (!m_f->generation)
+    if (!m_f->passage.generation)
         return;
-    TurnGeneration& generation = *m_f->generation;
+    TurnGeneration& generation = *m_f->passage.generation;
     bool changed = false;
 
     if (!kind) {
@@ -192,7 +192,7 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
 
 void StoryStore::mergeSettledTurn(const Domain::Turn& turn)
 {
-    const std::optional<Domain::Story>& base = m_f->settledStory ? m_f->settledStory : m_f->story;
+    const std::optional<Domain::Story>& base = m_f->passage.settledStory ? m_f->passage.settledStory : m_f->openStory.story;
     if (!base)
         return;
     Domain::Story staged = *base;
@@ -205,49 +205,49 @@ void StoryStore::mergeSettledTurn(const Domain::Turn& turn)
         staged.turns.append(turn);
         StoryMerge::sortBySequence(staged.turns);
     }
-    m_f->settledStory = std::move(staged);
+    m_f->passage.settledStory = std::move(staged);
 }
 
 void StoryStore::updateSettledRevision(qint64 revision)
 {
-    const std::optional<Domain::Story>& base = m_f->settledStory ? m_f->settledStory : m_f->story;
+    const std::optional<Domain::Story>& base = m_f->passage.settledStory ? m_f->passage.settledStory : m_f->openStory.story;
     if (!base)
         return;
     Domain::Story staged = *base;
     staged.revision = revision;
-    m_f->settledStory = std::move(staged);
+    m_f->passage.settledStory = std::move(staged);
 }
 
 void StoryStore::noteUnknownFrame(const QString& kind)
 {
     const QString trimmed = kind.trimmed();
-    if (trimmed.isEmpty() || m_f->seenUnknownFrames.contains(trimmed) ||
-        m_f->seenUnknownFrames.size() >= rememberedKinds)
+    if (trimmed.isEmpty() || m_f->passage.seenUnknownFrames.contains(trimmed) ||
+        m_f->passage.seenUnknownFrames.size() >= rememberedKinds)
         return;
-    m_f->seenUnknownFrames.insert(trimmed);
+    m_f->passage.seenUnknownFrames.insert(trimmed);
     const Trouble notice{QStringLiteral("This host sends “") + shownKind(trimmed) +
                              QStringLiteral("”, which this version doesn't read."),
                          QStringLiteral("Nothing is lost on disk. Update the app to see what it does."), false, false};
     ChangeBatch batch(*this);
-    assign(m_f->protocolNotice, std::optional<Trouble>(notice), &StoryStore::protocolNoticeChanged);
-    m_f->protocolNoticeLog.append(notice);
-    if (m_f->protocolNoticeLog.size() > keptNotices)
-        m_f->protocolNoticeLog.remove(0, m_f->protocolNoticeLog.size() - keptNotices);
+    assign(m_f->passage.protocolNotice, std::optional<Trouble>(notice), &StoryStore::protocolNoticeChanged);
+    m_f->passage.protocolNoticeLog.append(notice);
+    if (m_f->passage.protocolNoticeLog.size() > keptNotices)
+        m_f->passage.protocolNoticeLog.remove(0, m_f->passage.protocolNoticeLog.size() - keptNotices);
     notify(&StoryStore::protocolNoticeLogChanged);
 }
 
 // ---- Failures and notices --------------------------------------------------------------
 
-std::optional<qint64> StoryStore::failedRevision() const { return m_f->failedRevision; }
-const std::optional<StoryStore::Trouble>& StoryStore::protocolNotice() const { return m_f->protocolNotice; }
-const QList<StoryStore::Trouble>& StoryStore::protocolNoticeLog() const { return m_f->protocolNoticeLog; }
+std::optional<qint64> StoryStore::failedRevision() const { return m_f->passage.failedRevision; }
+const std::optional<StoryStore::Trouble>& StoryStore::protocolNotice() const { return m_f->passage.protocolNotice; }
+const QList<StoryStore::Trouble>& StoryStore::protocolNoticeLog() const { return m_f->passage.protocolNoticeLog; }
 
 void StoryStore::clearProtocolNotice()
 {
-    assign(m_f->protocolNotice, std::optional<Trouble>(), &StoryStore::protocolNoticeChanged);
+    assign(m_f->passage.protocolNotice, std::optional<Trouble>(), &StoryStore::protocolNoticeChanged);
 }
 
 void StoryStore::setFailedRevision(std::optional<qint64> revision)
 {
-    assign(m_f->failedRevision, revision, &StoryStore::failedRevisionChanged);
+    assign(m_f->passage.failedRevision, revision, &StoryStore::failedRevisionChanged);
 }

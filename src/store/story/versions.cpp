@@ -9,9 +9,9 @@ QCoro::Task<> StoryStore::select(QString variantID)
 {
     // No waiting erase is sent first: a version choice does not need the
     // story's latest state.
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     StoreCall call(*this, {.busy = Busy::branching});
     auto answer = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.selectVariant(storyID, variantID, std::move(cancel));
@@ -26,9 +26,9 @@ QCoro::Task<> StoryStore::select(QString variantID)
 QCoro::Task<bool> StoryStore::rewrite(QString variantID, QString text)
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->story)
+    if (!m_f->openStory.story)
         co_return false;
-    const QString storyID = m_f->story->id;
+    const QString storyID = m_f->openStory.story->id;
     const QString trimmed = text.trimmed();
     // Nothing to save: nothing is sent, and a waiting erase keeps waiting.
     if (trimmed.isEmpty())

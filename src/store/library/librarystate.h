@@ -1,0 +1,23 @@
+#pragma once
+
+// The reader's library as the store last read it: the stories' summaries,
+// whether a read has landed this session, and why the last one failed. The
+// store's library files (library/) read it in; a session's end forgets it.
+
+#include "storypage.h"
+#include "trouble.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace Store {
+
+struct LibraryState {
+    QList<HostAPI::StorySummary> stories;
+    // A read has landed this session.
+    bool loaded = false;
+    std::optional<Trouble> trouble;
+};
+
+} // namespace Store

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the store knows of the reader's session: the access key and whether
+// the keyring has answered for it, the sign-in under way and its retry, the
+// account the key opens, and the connection watch. The store's session files
+// (signin/) are the ones that change it; the façade reads it.
+
+#include "connection.h"
+#include "signin/billingreturn.h"
+#include "signin/signinretry.h"
+#include "signin/signinstate.h"
+#include "taskhandle.h"
+#include "trouble.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Store {
+
+struct SessionState {
+    // ---- Observed ----
+    bool requiresSignIn = false;
+    bool accessKeyKnown = false;
+    // The start-up stopped waiting for the keyring, which has not answered yet.
+    bool keyringGaveUp = false;
+    // A sign-out is on its way to the host: the local sign-in ends with it.
+    bool signingOut = false;
+    QString accessKey;
+    std::optional<SignIn::Account> signedInAccount;
+    std::optional<Trouble> sessionNotice;
+    Connection connection;
+    SignInState signInState;
+    bool signInSwitchPending = false;
+    std::optional<BillingReturnEvent> billingReturn;
+
+    // ---- Plain ----
+    // Moves with every change of session, so host-wide reads of an old key
+    // never land in a new session.
+    quint64 epoch = 0;
+    quint64 probeEpoch = 0;
+
+    // The connection watch.
+    std::optional<TaskHandle> linkWatch;
+    bool watchesLink = false;
+    int missedBeats = 0;
+    std::optional<qint64> missStartedAt;  // the clock's elapsed milliseconds
+
+    // Sign-in. Tokens stay here: never logged, shown or stored elsewhere.
+    std::optional<SignInRetry> signInRetry;
+    std::optional<QString> redeemedToken;
+    // The last link redeemed was spent or no link: a retry would send it again for nothing.
+    bool signInLinkRefused = false;
+    std::optional<QString> switchToken;
+};
+
+} // namespace Store

@@ -1,0 +1,38 @@
+#pragma once
+
+// The passage road: the passage being written and its stream, the copy the
+// host settled on, the move that failed and the protocol notices the stream
+// gave. The store's passage files (story/) change it.
+
+#include "taskhandle.h"
+#include "trouble.h"
+#include "turngeneration.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace Store {
+
+struct PassageState {
+    // ---- Observed ----
+    std::optional<TurnGeneration> generation;
+    std::optional<qint64> failedRevision;
+    std::optional<Trouble> protocolNotice;
+    QList<Trouble> protocolNoticeLog;
+
+    // ---- Plain ----
+    // Moves with every stream begun or ended: a stream's task remembers it
+    // and stops once it has moved on.
+    quint64 epoch = 0;
+    std::optional<TaskHandle> streamTask;
+    std::optional<Domain::Story> settledStory;
+    // A reconnect cut the rejoin's wait short.
+    bool rejoinNudged = false;
+    // Frame kinds already noticed this run (at most 100: later kinds are not noticed).
+    QSet<QString> seenUnknownFrames;
+};
+
+} // namespace Store
