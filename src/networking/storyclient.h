@@ -84,6 +84,7 @@ struct KeepsakeRequest;
 struct RollRequest;
 struct GenerateImageRequest;
 struct VisualDirectorRequest;
+struct UpdateVisualBibleRequest;
 struct VisualDirectorResponse;
 struct PortraitsResponse;
 struct DraftGenerateRequest;
@@ -351,6 +352,10 @@ public:
     QCoro::Task<HostAPI::VisualDirectorResponse> directVisuals(QString storyID, HostAPI::VisualDirectorRequest request,
                                                                CancelToken cancel = {}) const;
     QCoro::Task<Domain::VisualBible> visualBible(QString storyID, QString characterID, CancelToken cancel = {}) const;
+    // PATCH stories/<id>/characters/<character>/visual-bible with the change.
+    QCoro::Task<Domain::VisualBible> updateVisualBible(QString storyID, QString characterID,
+                                                       HostAPI::UpdateVisualBibleRequest change,
+                                                       CancelToken cancel = {}) const;
     QCoro::Task<HostAPI::PortraitsResponse> portraits(QString storyID, CancelToken cancel = {}) const;
     QCoro::Task<Domain::CharacterPortrait> makePortrait(QString storyID, QString characterID, bool redraw,
                                                         CancelToken cancel = {}) const;

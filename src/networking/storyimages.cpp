@@ -65,6 +65,16 @@ QCoro::Task<Domain::VisualBible> StoryClient::visualBible(QString storyID, QStri
     co_return co_await send<Domain::VisualBible>(std::move(built), std::move(cancel));
 }
 
+QCoro::Task<Domain::VisualBible> StoryClient::updateVisualBible(QString storyID, QString characterID,
+                                                               HostAPI::UpdateVisualBibleRequest change,
+                                                               CancelToken cancel) const
+{
+    HostRequest built = patch({QStringLiteral("stories"), storyID, QStringLiteral("characters"), characterID,
+                               QStringLiteral("visual-bible")},
+                              change);
+    co_return co_await send<Domain::VisualBible>(std::move(built), std::move(cancel));
+}
+
 QCoro::Task<QByteArray> StoryClient::imageData(QString storyID, QString imageID, CancelToken cancel) const
 {
     HostRequest built = asDownload(get({QStringLiteral("stories"), storyID, QStringLiteral("images"), imageID}));

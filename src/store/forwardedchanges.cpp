@@ -2,30 +2,7 @@
 #include "storyclientforwarder.h"
 
 // The forwarder's story changes, packages, pictures, portraits and the
-// reader's saved places and forks. Requests the client has no operation for
-// are built here before the first suspension, on a copy of the client.
-
-namespace {
-
-QCoro::Task<Domain::VisualBible> sendVisualBibleChange(StoryClient client, QString storyID, QString characterID,
-                                                       HostAPI::UpdateVisualBibleRequest change, CancelToken cancel)
-{
-    HostRequest request = client.patch(
-        QStringList{QStringLiteral("stories"), storyID, QStringLiteral("characters"), characterID,
-                    QStringLiteral("visual-bible")},
-        change);
-    co_return co_await client.send<Domain::VisualBible>(std::move(request), std::move(cancel));
-}
-
-QCoro::Task<Domain::Savepoint> sendSavepoint(StoryClient client, QString storyID, HostAPI::SavepointRequest body,
-                                             CancelToken cancel)
-{
-    HostRequest request =
-        client.request("POST", QStringList{QStringLiteral("stories"), storyID, QStringLiteral("savepoints")}, body);
-    co_return co_await client.send<Domain::Savepoint>(std::move(request), std::move(cancel));
-}
-
-} // namespace
+// reader's saved places and forks.
 
 QCoro::Task<HostAPI::DraftGenerateResponse> StoryClientForwarder::generateDraft(HostAPI::DraftGenerateRequest request,
                                                                                 CancelToken cancel)
@@ -104,8 +81,8 @@ QCoro::Task<Domain::VisualBible> StoryClientForwarder::updateVisualBible(QString
                                                                          HostAPI::UpdateVisualBibleRequest request,
                                                                          CancelToken cancel)
 {
-    return sendVisualBibleChange(m_client, std::move(storyID), std::move(characterID), std::move(request),
-                                 std::move(cancel));
+    return m_client.updateVisualBible(std::move(storyID), std::move(characterID), std::move(request),
+                                     std::move(cancel));
 }
 
 QCoro::Task<HostAPI::PortraitsResponse> StoryClientForwarder::portraits(QString storyID, CancelToken cancel)
@@ -133,7 +110,7 @@ QCoro::Task<QByteArray> StoryClientForwarder::portraitData(QString storyID, Doma
 QCoro::Task<Domain::Savepoint> StoryClientForwarder::savepoint(QString storyID, HostAPI::SavepointRequest request,
                                                                CancelToken cancel)
 {
-    return sendSavepoint(m_client, std::move(storyID), std::move(request), std::move(cancel));
+    return m_client.makeSavepoint(std::move(storyID), request.revision, std::move(request.label), std::move(cancel));
 }
 
 QCoro::Task<Domain::Story> StoryClientForwarder::fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel)

@@ -353,7 +353,7 @@ QCoro::Task<> CastEditorView::send()
     // The story as the host holds it now: the member may have been changed
     // in another window since this editor opened.
     std::optional<Domain::Story> now;
-    const StoryClient client(store->endpoint(), store->accessKey());
+    const StoryClient client = sessionClient(*store);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
         runHostCall(HostCall::Ticket(), client.storyPage(m_storyID));

@@ -1,5 +1,6 @@
 #include "common/hostcall.h"
 
+#include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
 #include "trouble.h"
@@ -110,4 +111,9 @@ QCoro::Task<bool> runHostCall(HostCall::Ticket ticket, QCoro::Task<> call, HostC
     QCoro::Task<std::optional<bool>> watched = runHostCall<bool>(std::move(ticket), std::move(running), std::move(scope));
     const std::optional<bool> ended = co_await std::move(watched);
     co_return ended.value_or(false);
+}
+
+StoryClient sessionClient(const StoryStore& store)
+{
+    return StoryClient(store.endpoint(), store.accessKey(), store.timing());
 }

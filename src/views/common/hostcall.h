@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class StoryClient;
 class StoryStore;
 
 // The calls of one screen: at most one is current. Held by the screen as a
@@ -91,6 +92,11 @@ struct HostCallScope {
     // reader-power pages have always shown a change the store called off.
     bool quietWhenCancelled = true;
 };
+
+// The host client a screen's own calls go through: the store's host, the
+// reader's key and the store's waits and caps (its clock included), so a
+// screen's call waits and gives up exactly as the store's own calls do.
+StoryClient sessionClient(const StoryStore& store);
 
 // The reader-facing sentence of any error (the store's Trouble message).
 QString troubleText(const std::exception_ptr& error);

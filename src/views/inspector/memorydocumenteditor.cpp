@@ -340,7 +340,7 @@ QCoro::Task<> MemoryDocumentEditor::refreshMemory(QPointer<MemoryDocumentEditor>
 {
     self->m_refreshing = true;
     self->refresh();
-    const StoryClient client(self->m_store.endpoint(), self->m_store.accessKey());
+    const StoryClient client = sessionClient(self->m_store);
     const QString storyID = self->m_storyID;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
@@ -370,7 +370,7 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     const QString storyID = self->m_storyID;
     const QString document = MemoryDocumentEditor::document(edit, self->draft());
     StoryStore* store = &self->m_store;
-    const StoryClient client(store->endpoint(), store->accessKey());
+    const StoryClient client = sessionClient(*store);
     const HostCall::Ticket ticket = HostCall::Ticket::of(self);
     QString failure;
     bool conflict = false;

@@ -97,7 +97,7 @@ void StoryMemoryView::startRead(bool keyed)
 
 QCoro::Task<> StoryMemoryView::read(HostCall::Ticket ticket)
 {
-    const StoryClient client(m_store.endpoint(), m_store.accessKey());
+    const StoryClient client = sessionClient(m_store);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
         ticket, client.memory(m_story.id, ticket.cancel()), {.tell = [this](const std::exception_ptr& error) {

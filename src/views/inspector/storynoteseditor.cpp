@@ -186,7 +186,7 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     // The notes the story holds now: another window may have changed them
     // since this sheet opened, and its text is never saved over unseen.
     std::optional<QString> now;
-    const StoryClient client(store->endpoint(), store->accessKey());
+    const StoryClient client = sessionClient(*store);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
         runHostCall(HostCall::Ticket(), client.storyPage(storyID));

@@ -408,7 +408,7 @@ QCoro::Task<> PathPreviewPage::load()
     m_trouble.clear();
     render();
     StoryStore& store = *m_args.store;
-    const StoryClient client(store.endpoint(), store.accessKey(), store.timing());
+    const StoryClient client = sessionClient(store);
     // Only the newest run of a page that is still there writes anything.
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::PathPreview>> answerCall = runHostCall(ticket, client.pathPreview(m_args.node.id, ticket.cancel()),

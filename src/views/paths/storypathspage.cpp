@@ -309,7 +309,7 @@ QCoro::Task<> StoryPathsPage::load()
     m_state.trouble.clear();
     refresh();
     StoryStore& store = m_store;
-    const StoryClient client(store.endpoint(), store.accessKey(), store.timing());
+    const StoryClient client = sessionClient(store);
     // Only the newest run of a page still there writes anything, `loading` included.
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::PathCatalog>> catalogCall = runHostCall(ticket, client.pathCatalog(ticket.cancel()),

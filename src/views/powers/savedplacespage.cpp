@@ -101,7 +101,7 @@ QCoro::Task<> SavedPlacesPage::load()
     };
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
-        const StoryClient client(store->endpoint(), store->accessKey());
+        const StoryClient client = sessionClient(*store);
         auto answer = co_await client.savepoints(storyID, cancel);
         if (!self || cancel.isCancelled())
             co_return;

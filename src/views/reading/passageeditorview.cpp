@@ -382,7 +382,7 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     self->refresh();
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<std::optional<QString>>> hostTextCall = runHostCall(
-        HostCall::Ticket(), versionNow(StoryClient(store->endpoint(), store->accessKey()), store->story()->id, variantID));
+        HostCall::Ticket(), versionNow(sessionClient(*store), store->story()->id, variantID));
     const std::optional<std::optional<QString>> hostText = co_await std::move(hostTextCall);
     if (!self || !store)
         co_return;
