@@ -8,7 +8,10 @@
 #include "common/changedelsewhere.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
+#include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
+#include "proseview.h"
 #include "reading/passageeditorview.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -46,6 +49,7 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
+
 
 using storyhost::Response;
 using testsupport::finish;
@@ -213,6 +217,62 @@ NativeKeepsakeEditor* editSavedItem(RootView* root)
         QTRY_VERIFY((editor = root->window()->findChild<NativeKeepsakeEditor*>()) != nullptr && editor->isVisible());
     }();
     return editor;
+}
+
+// The inspector column beside the reader, open on its memory pane.
+StoryInspectorView* openInspector(ReaderView* reader)
+{
+    if (!reader)
+        return nullptr;
+    if (!reader->storyInspector() || !reader->storyInspector()->isVisible())
+        QTest::mouseClick(reader->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
+    StoryInspectorView* inspector = nullptr;
+    [&] { QTRY_VERIFY((inspector = reader->storyInspector()) != nullptr && inspector->isVisible()); }();
+    if (inspector)
+        inspector->setPane(Inspector::Pane::memory);
+    return inspector;
+}
+
+// The story memory block of the inspector, once it shows what it read.
+StoryMemoryView* memoryColumn(ReaderView* reader)
+{
+    StoryInspectorView* inspector = openInspector(reader);
+    if (!inspector)
+        return nullptr;
+    StoryMemoryView* column = inspector->memoryView();
+    [&] { QTRY_VERIFY(column->memory().has_value()); }();
+    return column->memory() ? column : nullptr;
+}
+
+// The memory editor of the whole memory, opened from that column.
+MemoryDocumentEditor* editWholeMemory(StoryMemoryView* column)
+{
+    column->edit(column->wholeEdit());
+    MemoryDocumentEditor* editor = nullptr;
+    [&] { QTRY_VERIFY((editor = column->editor()) != nullptr && editor->isVisible() && editor->isLoaded()); }();
+    return editor;
+}
+
+// The story notes sheet, opened from the inspector's notes block.
+StoryNotesEditorView* editNotes(StoryInspectorView* inspector)
+{
+    QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")), Qt::LeftButton);
+    StoryNotesEditorView* sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+    return sheet;
+}
+
+QString shownNotes(StoryInspectorView* inspector)
+{
+    auto* text = inspector->findChild<ProseView*>(QStringLiteral("notes.text"));
+    return text ? text->toPlainText() : QString();
+}
+
+std::string hostMemory(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    const auto found = a.host->state().memories.find("s1");
+    return found == a.host->state().memories.end() ? std::string() : found->second;
 }
 
 // A job the host describes without the time it was made: unreadable.
@@ -457,6 +517,110 @@ private slots:
         auto guard = a.host->lock();
         QCOMPARE(storyhost::findStory(a.host->state(), "s1")->at("reader").at("keepsakes").at(0).value("title", std::string()),
                  std::string("A copper key"));
+    }
+
+    // What the other window has open when this one saves the story memory.
+    void openMemoryFollowsASaveMadeInAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("the column") << QStringLiteral("column");
+        QTest::newRow("an untouched editor") << QStringLiteral("untouched");
+        QTest::newRow("an editor with typed text") << QStringLiteral("typed");
+    }
+    // The memory saved in one copy of the app reaches the other with its
+    // next read of the story: the open column and an untouched editor show
+    // it without being reopened; text typed there stays, and its Save is
+    // refused as a change made elsewhere.
+    void openMemoryFollowsASaveMadeInAnotherWindow()
+    {
+        QFETCH(QString, open);
+        App a;
+        StoryMemoryView* mine = memoryColumn(a.openStory());
+        OtherProfile b(a);
+        StoryMemoryView* theirs = memoryColumn(b.openStory());
+        QVERIFY(mine && theirs);
+        const QString before = theirs->memory()->memory;
+        const QString typed = QStringLiteral("# Mara\nShe keeps the map.");
+        const QString saved = QStringLiteral("# The ferry\nIt leaves at dawn.");
+        MemoryDocumentEditor* other = nullptr;
+        if (open != QStringLiteral("column")) {
+            other = editWholeMemory(theirs);
+            QVERIFY(other);
+            if (open == QStringLiteral("typed"))
+                retype(other->field(), typed);
+        }
+
+        MemoryDocumentEditor* editor = editWholeMemory(mine);
+        QVERIFY(editor);
+        retype(editor->field(), saved);
+        QSignalSpy closed(editor, &QDialog::finished);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(hostMemory(a), saved.toStdString());
+        QCOMPARE(theirs->memory()->memory, before);
+
+        finish(b.app->store().refreshStory());
+        QTRY_COMPARE(theirs->memory()->memory, saved);
+        if (open == QStringLiteral("untouched")) {
+            QTRY_COMPARE(other->draft(), saved);
+            QVERIFY(!other->saveButton()->isEnabled());
+            QVERIFY(!other->hasConflict());
+        } else if (open == QStringLiteral("typed")) {
+            QCOMPARE(other->draft(), typed);
+            QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+            QTRY_VERIFY(other->hasConflict());
+            QCOMPARE(other->draft(), typed);
+            QCOMPARE(hostMemory(a), saved.toStdString());
+        }
+    }
+
+    void openNotesFollowASaveMadeInAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("an untouched sheet") << false;
+        QTest::newRow("a sheet with typed notes") << true;
+    }
+    // Story notes saved in one copy of the app: the other's notes block and
+    // an untouched notes sheet show them after its next read of the story;
+    // notes typed there stay, and Save shows the saved ones beside them.
+    void openNotesFollowASaveMadeInAnotherWindow()
+    {
+        QFETCH(bool, typed);
+        App a;
+        StoryInspectorView* mine = openInspector(a.openStory());
+        OtherProfile b(a);
+        StoryInspectorView* theirs = openInspector(b.openStory());
+        QVERIFY(mine && theirs);
+        StoryNotesEditorView* other = editNotes(theirs);
+        QVERIFY(other);
+        const QString ownNotes = QStringLiteral("Keep Mara hopeful.");
+        if (typed)
+            retype(other->field(), ownNotes);
+
+        StoryNotesEditorView* sheet = editNotes(mine);
+        QVERIFY(sheet);
+        const QString saved = QStringLiteral("Keep the ferry late.");
+        retype(sheet->field(), saved);
+        QSignalSpy closed(sheet, &QDialog::finished);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(shownNotes(theirs) != saved);
+
+        finish(b.app->store().refreshStory());
+        QTRY_COMPARE(shownNotes(theirs), saved);
+        if (!typed) {
+            QCOMPARE(other->notes(), saved);
+            QVERIFY(!other->saveButton()->isEnabled());
+            QVERIFY(!other->theirs());
+            return;
+        }
+        QCOMPARE(other->notes(), ownNotes);
+        const int patches = a.host->count("PATCH", "/v1/stories/:id/settings");
+        QTRY_VERIFY(other->saveButton()->isEnabled());
+        QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(other->theirs(), std::optional<QString>(saved));
+        QCOMPARE(other->notes(), ownNotes);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), patches);
     }
 
     // Typing in the cast editor reaches the disk after a pause, editor still
