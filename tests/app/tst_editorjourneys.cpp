@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDialog>
@@ -50,6 +51,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string>
+#include <vector>
 
 using storyhost::Response;
 using testsupport::finish;
@@ -217,6 +220,40 @@ NativeKeepsakeEditor* editSavedItem(RootView* root)
         QTRY_VERIFY((editor = root->window()->findChild<NativeKeepsakeEditor*>()) != nullptr && editor->isVisible());
     }();
     return editor;
+}
+
+StoryInspectorView* openInspector(ReaderView* reader);
+
+// The cast editor of a new companion, from the inspector's cast pane.
+CastEditorView* addCompanion(ReaderView* reader)
+{
+    StoryInspectorView* inspector = openInspector(reader);
+    if (!inspector)
+        return nullptr;
+    inspector->setPane(Inspector::Pane::cast);
+    QAbstractButton* add = nullptr;
+    [&] {
+        QTRY_VERIFY((add = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.add"))) != nullptr
+                    && add->isVisible());
+    }();
+    if (!add)
+        return nullptr;
+    QTest::mouseClick(add, Qt::LeftButton);
+    CastEditorView* editor = nullptr;
+    [&] {
+        QTRY_VERIFY(inspector->castSheet() && (editor = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr
+                    && editor->isLoaded());
+    }();
+    return editor;
+}
+
+std::vector<std::string> hostCompanionNames(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    std::vector<std::string> names;
+    for (const storyhost::Json& companion : storyhost::findStory(a.host->state(), "s1")->at("seed").at("companions"))
+        names.push_back(companion.value("name", std::string()));
+    return names;
 }
 
 // The inspector column beside the reader, open on its memory pane.
@@ -402,6 +439,57 @@ private slots:
         QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(mineClosed.size(), 1);
         QCOMPARE(hostProtagonistRole(a), keepsOwn ? std::string("cartographer") : std::string("ferryman"));
+        QVERIFY(!a.store().lastFailure());
+    }
+
+    void aNewCompanionIsNotAddedTwiceUnseen_data()
+    {
+        QTest::addColumn<bool>("keepsOwn");
+        QTest::newRow("keep mine as another") << true;
+        QTest::newRow("use the other one") << false;
+    }
+    // The same companion added in two copies of the app: the later Save
+    // reads the cast first, adds nothing and shows the companion the other
+    // window added beside the reader's; the reader takes it (nothing more is
+    // sent) or keeps their own, which a second Save adds as another.
+    void aNewCompanionIsNotAddedTwiceUnseen()
+    {
+        QFETCH(bool, keepsOwn);
+        App a;
+        CastEditorView* mine = addCompanion(a.openStory());
+        OtherProfile b(a);
+        CastEditorView* theirs = addCompanion(b.openStory());
+        QVERIFY(mine && theirs);
+        const std::vector<std::string> before = hostCompanionNames(a);
+        const char* route = "/v1/stories/:id/cast";
+
+        castField(theirs, QStringLiteral("name"))->setText(QStringLiteral("Ash"));
+        castField(theirs, QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
+        QSignalSpy theirsClosed(b.app->mainWindow()->findChild<ReaderView*>()->storyInspector()->castSheet(),
+                                &QDialog::finished);
+        QTest::mouseClick(theirs->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsClosed.size(), 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + 1);
+
+        castField(mine, QStringLiteral("name"))->setText(QStringLiteral("Ash"));
+        castField(mine, QStringLiteral("role"))->setText(QStringLiteral("cartographer"));
+        const QPointer<CastEditorView> open(mine);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(open && mine->changedElsewhere()->other().has_value());
+        QVERIFY(mine->changedElsewhere()->other()->contains(QStringLiteral("Role: ferryman")));
+        QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("cartographer"));
+        QCOMPARE(a.host->count("PATCH", route), 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + 1);
+
+        if (!keepsOwn) {
+            QTest::mouseClick(mine->changedElsewhere()->takeButton(), Qt::LeftButton);
+            QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("ferryman"));
+        }
+        QSignalSpy mineClosed(a.root()->findChild<ReaderView*>()->storyInspector()->castSheet(), &QDialog::finished);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineClosed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), keepsOwn ? 2 : 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + (keepsOwn ? 2 : 1));
         QVERIFY(!a.store().lastFailure());
     }
 
