@@ -108,6 +108,11 @@ void checkOwnScroll(QDialog* sheet, bool overflows)
         QVERIFY2(bounds.contains(viewport), qPrintable(area->objectName()));
         QScrollBar* bar = area->verticalScrollBar();
         if (bar->maximum() > 0 && bar->value() < bar->maximum()) {
+            // What goes on below fades into the sheet at the area's lower
+            // edge: no row reads as cut off mid-line there.
+            auto* pane = qobject_cast<ScrollPane*>(area);
+            QVERIFY2(pane && pane->lowerFade() && pane->lowerFade()->isVisible(), qPrintable(area->objectName()));
+            QCOMPARE(pane->lowerFade()->geometry().bottom(), area->viewport()->geometry().bottom());
             const int before = bar->value();
             testsupport::turnWheel(area->viewport(), -3);
             QVERIFY2(bar->value() > before, qPrintable(area->objectName()));

@@ -58,8 +58,11 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
     tallyRow->addWidget(sample);
     header->addLayout(tallyRow);
 
-    m_scroll = new ScrollPane(nullptr, Clock::system(), this);
-    m_scroll->setObjectName(QStringLiteral("voices.scroll"));
+    auto* scroll = new ScrollPane(nullptr, Clock::system(), this);
+    scroll->setObjectName(QStringLiteral("voices.scroll"));
+    // Shelves going on below fade into the sheet at its lower edge, never cut there.
+    scroll->setLowerFade(Ink::surface);
+    m_scroll = scroll;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
