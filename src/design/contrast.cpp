@@ -102,11 +102,18 @@ QList<Pair> kitPairs(bool dark)
     add(QStringLiteral("selected edge against an unselected tile"), accent.base,
         Ink::raised.resolve(dark), nonText);
 
-    // Edges that carry a shape: a sheet's rim against its own fill and the
-    // window's beside it, and the track of a switch that is off (sunken) on
-    // every ground it lies on; its knob on that track.
+    // Edges that carry a shape: the track of a switch that is off (sunken)
+    // on every ground it lies on; its knob on that track.
     for (const auto& [groundName, ground] : grounds)
         add(QStringLiteral("edge on %1").arg(QLatin1String(groundName)), Ink::edge, ground.resolve(dark), nonText);
+    // A sheet's rim, drawn on the sheet's own fill: against that fill, and
+    // against whatever lies beneath the sheet, dimmed by the scrim (the
+    // window under a sheet, a lower sheet under an upper one).
+    const QColor rim = over(Ink::rim.resolve(dark), Ink::surface.resolve(dark));
+    pairs.append({QStringLiteral("a sheet's rim on its own fill"), rim, Ink::surface.resolve(dark), nonText});
+    for (const auto& [groundName, ground] : grounds)
+        pairs.append({QStringLiteral("a sheet's rim against a dimmed %1 beneath").arg(QLatin1String(groundName)), rim,
+                      over(Ink::scrim.resolve(dark), ground.resolve(dark)), nonText});
     add(QStringLiteral("an off switch's knob on its track"), Ink::proseDim, Ink::sunken.resolve(dark), nonText);
 
     // Filled buttons: the page colour on the accent and on danger.

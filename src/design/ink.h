@@ -69,6 +69,10 @@ inline constexpr AdaptiveColor edge = AdaptiveColor::wash(0.40, 0.48);
 // Laid over a window while a sheet of it waits for the reader: it dims
 // what the sheet keeps out of reach.
 inline constexpr AdaptiveColor scrim = AdaptiveColor::fixed(0x000000, 0.32);
+// The rim of a sheet: seen at 3:1 or more against the sheet's own fill and
+// against the layer beneath it, dimmed by the scrim (a window, or a lower
+// sheet under an upper one), in both schemes.
+inline constexpr AdaptiveColor rim = AdaptiveColor::wash(0.40, 0.72);
 inline constexpr AdaptiveColor prose = AdaptiveColor::stock(0xF3EBE1, 0x1B1813);
 inline constexpr AdaptiveColor proseDim = AdaptiveColor::stock(0xD4C9BC, 0x4A443B);
 inline constexpr AdaptiveColor muted = AdaptiveColor::stock(0x948B82, 0x665D50);

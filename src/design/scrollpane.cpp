@@ -199,6 +199,75 @@ ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)
 }
 
 namespace {
+
+// The lower edge of a pane whose content goes on below: a band that fades
+// from clear to the pane's ground. It lies over the viewport's lower edge,
+// beneath the drawn bar, and takes no click, no focus and no part in what
+// assistive technology reads.
+class LowerFade final : public QWidget {
+public:
+    LowerFade(QAbstractScrollArea* area, AdaptiveColor ground)
+        : QWidget(area), m_viewport(area->viewport()), m_bar(area->verticalScrollBar()), m_ground(ground)
+    {
+        setObjectName(QStringLiteral("scroll.lowerFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        Kit::hideFromAccessibility(this);
+        QScrollBar* bar = area->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, &LowerFade::follow);
+        connect(bar, &QScrollBar::rangeChanged, this, &LowerFade::follow);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        m_viewport->installEventFilter(this);
+        follow();
+    }
+    void setGround(AdaptiveColor ground)
+    {
+        m_ground = ground;
+        update();
+    }
+    void follow()
+    {
+        // The viewport and bar are read through pointers of their own: while
+        // the area is taken down, its viewport still reports its last events.
+        if (!m_viewport || !m_bar)
+            return;
+        const QRect vp = m_viewport->geometry();
+        const int height = qMin(ScrollPane::fadeHeight, vp.height() / 3);
+        setGeometry(vp.left(), vp.bottom() + 1 - height, vp.width(), height);
+        setVisible(m_bar->value() < m_bar->maximum());
+        raise();
+        // The drawn bar stays above the fade.
+        if (auto* drawn = parentWidget()->findChild<DrawnScrollbar*>(QString(), Qt::FindDirectChildrenOnly))
+            drawn->raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor ground = m_ground.resolve();
+        QColor clear = ground;
+        clear.setAlpha(0);
+        // The last line is the ground itself.
+        QLinearGradient band(0, 0, 0, qMax(1, height() - 1));
+        band.setColorAt(0, clear);
+        band.setColorAt(1, ground);
+        p.fillRect(rect(), band);
+    }
+
+private:
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
+    AdaptiveColor m_ground;
+};
+
 // The content's own maximum width, kept while the pane bounds it.
 const char* const ownMaximumWidth = "scrollPane.ownMaximumWidth";
 } // namespace
@@ -223,6 +292,40 @@ void ScrollPane::fitContentWidth()
     const int width = qMin(own.toInt(), qMax(0, viewport()->width()));
     if (content->maximumWidth() != width)
         content->setMaximumWidth(width);
+    // The area makes its content at least as tall as its minimum size hint,
+    // and a layout of wrapped rows takes that at its narrowest width: the
+    // rows would end well above the content's lower edge and the space below
+    // them scroll. Its height at the visible width is the one it needs.
+    const bool followsWidth =
+        content->layout() ? content->layout()->hasHeightForWidth() : content->sizePolicy().hasHeightForWidth();
+    if (followsWidth && content->sizePolicy().verticalPolicy() != QSizePolicy::Ignored) {
+        QSizePolicy policy = content->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Ignored);
+        content->setSizePolicy(policy);
+    }
+}
+
+bool ScrollPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // Content set after the pane was made, or whose rows changed, before the
+    // area measures it.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        fitContentWidth();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ScrollPane::setLowerFade(std::optional<AdaptiveColor> ground)
+{
+    if (!ground) {
+        delete m_lowerFade;
+        m_lowerFade = nullptr;
+        return;
+    }
+    if (auto* fade = static_cast<LowerFade*>(m_lowerFade)) {
+        fade->setGround(*ground);
+        return;
+    }
+    m_lowerFade = new LowerFade(this, *ground);
 }
 
 int ScrollPane::wholeHeight(int width) const

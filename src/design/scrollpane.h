@@ -7,6 +7,7 @@
 // scrolling first. It reads and drives the (hidden) vertical QScrollBar of a
 // scroll area through a ScrollTrack.
 
+#include "ink.h"
 #include "scrolltrack.h"
 
 #include <QPointer>
@@ -78,6 +79,14 @@ public:
     explicit ScrollPane(QWidget* content = nullptr, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     DrawnScrollbar* bar() const { return m_bar; }
     ScrollTrack* track() const { return m_bar->track(); }
+    // Content that goes on below the visible part fades into `ground` over
+    // the last `fadeHeight` points of the pane, so a row cut by the pane's
+    // lower edge never reads as cut off mid-line there (nor as part of what
+    // lies beneath the pane's edge). None (the default): no fade.
+    void setLowerFade(std::optional<AdaptiveColor> ground);
+    // The fade's widget while the pane has one, shown exactly while more content lies below.
+    QWidget* lowerFade() const { return m_lowerFade; }
+    static constexpr int fadeHeight = 28;
     // The height that shows the whole content at `width` with nothing to
     // scroll. (The area's own size hint stops at a couple of dozen lines, so
     // a window sized by it would scroll content it had room for.)
@@ -85,6 +94,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Sizes content whose height follows its width (wrapped text) by that
+    // height at the visible width, never by its minimum size hint, which
+    // measures it at its narrowest and so as taller than it is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Tab brings the next control into view; but when focus only leaves a
     // control that was just disabled (a button busy after its own press),
     // the next control takes it where it is, so nothing moves under the
@@ -92,10 +105,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // Bounds the content's width by the visible width.
+    // Bounds the content's width by the visible width, and lets its height
+    // be the one it has at that width.
     void fitContentWidth();
 
     DrawnScrollbar* m_bar;
+    QWidget* m_lowerFade = nullptr;
 };
 
 // Scrolls every scroll area around `widget` so that it is in view, now and

@@ -8,7 +8,10 @@
 #include "common/changedelsewhere.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
+#include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
+#include "proseview.h"
 #include "reading/passageeditorview.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -39,6 +42,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDialog>
@@ -46,6 +50,9 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <string>
+#include <vector>
 
 using storyhost::Response;
 using testsupport::finish;
@@ -215,6 +222,96 @@ NativeKeepsakeEditor* editSavedItem(RootView* root)
     return editor;
 }
 
+StoryInspectorView* openInspector(ReaderView* reader);
+
+// The cast editor of a new companion, from the inspector's cast pane.
+CastEditorView* addCompanion(ReaderView* reader)
+{
+    StoryInspectorView* inspector = openInspector(reader);
+    if (!inspector)
+        return nullptr;
+    inspector->setPane(Inspector::Pane::cast);
+    QAbstractButton* add = nullptr;
+    [&] {
+        QTRY_VERIFY((add = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.add"))) != nullptr
+                    && add->isVisible());
+    }();
+    if (!add)
+        return nullptr;
+    QTest::mouseClick(add, Qt::LeftButton);
+    CastEditorView* editor = nullptr;
+    [&] {
+        QTRY_VERIFY(inspector->castSheet() && (editor = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr
+                    && editor->isLoaded());
+    }();
+    return editor;
+}
+
+std::vector<std::string> hostCompanionNames(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    std::vector<std::string> names;
+    for (const storyhost::Json& companion : storyhost::findStory(a.host->state(), "s1")->at("seed").at("companions"))
+        names.push_back(companion.value("name", std::string()));
+    return names;
+}
+
+// The inspector column beside the reader, open on its memory pane.
+StoryInspectorView* openInspector(ReaderView* reader)
+{
+    if (!reader)
+        return nullptr;
+    if (!reader->storyInspector() || !reader->storyInspector()->isVisible())
+        QTest::mouseClick(reader->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
+    StoryInspectorView* inspector = nullptr;
+    [&] { QTRY_VERIFY((inspector = reader->storyInspector()) != nullptr && inspector->isVisible()); }();
+    if (inspector)
+        inspector->setPane(Inspector::Pane::memory);
+    return inspector;
+}
+
+// The story memory block of the inspector, once it shows what it read.
+StoryMemoryView* memoryColumn(ReaderView* reader)
+{
+    StoryInspectorView* inspector = openInspector(reader);
+    if (!inspector)
+        return nullptr;
+    StoryMemoryView* column = inspector->memoryView();
+    [&] { QTRY_VERIFY(column->memory().has_value()); }();
+    return column->memory() ? column : nullptr;
+}
+
+// The memory editor of the whole memory, opened from that column.
+MemoryDocumentEditor* editWholeMemory(StoryMemoryView* column)
+{
+    column->edit(column->wholeEdit());
+    MemoryDocumentEditor* editor = nullptr;
+    [&] { QTRY_VERIFY((editor = column->editor()) != nullptr && editor->isVisible() && editor->isLoaded()); }();
+    return editor;
+}
+
+// The story notes sheet, opened from the inspector's notes block.
+StoryNotesEditorView* editNotes(StoryInspectorView* inspector)
+{
+    QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")), Qt::LeftButton);
+    StoryNotesEditorView* sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+    return sheet;
+}
+
+QString shownNotes(StoryInspectorView* inspector)
+{
+    auto* text = inspector->findChild<ProseView*>(QStringLiteral("notes.text"));
+    return text ? text->toPlainText() : QString();
+}
+
+std::string hostMemory(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    const auto found = a.host->state().memories.find("s1");
+    return found == a.host->state().memories.end() ? std::string() : found->second;
+}
+
 // A job the host describes without the time it was made: unreadable.
 const std::string kUnreadableJob = R"({"id":"job_1","storyId":"s1","turnId":"t1","status":"queued","attempt":1})";
 
@@ -345,6 +442,57 @@ private slots:
         QVERIFY(!a.store().lastFailure());
     }
 
+    void aNewCompanionIsNotAddedTwiceUnseen_data()
+    {
+        QTest::addColumn<bool>("keepsOwn");
+        QTest::newRow("keep mine as another") << true;
+        QTest::newRow("use the other one") << false;
+    }
+    // The same companion added in two copies of the app: the later Save
+    // reads the cast first, adds nothing and shows the companion the other
+    // window added beside the reader's; the reader takes it (nothing more is
+    // sent) or keeps their own, which a second Save adds as another.
+    void aNewCompanionIsNotAddedTwiceUnseen()
+    {
+        QFETCH(bool, keepsOwn);
+        App a;
+        CastEditorView* mine = addCompanion(a.openStory());
+        OtherProfile b(a);
+        CastEditorView* theirs = addCompanion(b.openStory());
+        QVERIFY(mine && theirs);
+        const std::vector<std::string> before = hostCompanionNames(a);
+        const char* route = "/v1/stories/:id/cast";
+
+        castField(theirs, QStringLiteral("name"))->setText(QStringLiteral("Ash"));
+        castField(theirs, QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
+        QSignalSpy theirsClosed(b.app->mainWindow()->findChild<ReaderView*>()->storyInspector()->castSheet(),
+                                &QDialog::finished);
+        QTest::mouseClick(theirs->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(theirsClosed.size(), 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + 1);
+
+        castField(mine, QStringLiteral("name"))->setText(QStringLiteral("Ash"));
+        castField(mine, QStringLiteral("role"))->setText(QStringLiteral("cartographer"));
+        const QPointer<CastEditorView> open(mine);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(open && mine->changedElsewhere()->other().has_value());
+        QVERIFY(mine->changedElsewhere()->other()->contains(QStringLiteral("Role: ferryman")));
+        QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("cartographer"));
+        QCOMPARE(a.host->count("PATCH", route), 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + 1);
+
+        if (!keepsOwn) {
+            QTest::mouseClick(mine->changedElsewhere()->takeButton(), Qt::LeftButton);
+            QCOMPARE(castField(mine, QStringLiteral("role"))->text(), QStringLiteral("ferryman"));
+        }
+        QSignalSpy mineClosed(a.root()->findChild<ReaderView*>()->storyInspector()->castSheet(), &QDialog::finished);
+        QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(mineClosed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), keepsOwn ? 2 : 1);
+        QCOMPARE(hostCompanionNames(a).size(), before.size() + (keepsOwn ? 2 : 1));
+        QVERIFY(!a.store().lastFailure());
+    }
+
     // The latest passage rewritten by hand in two copies of the app: the
     // later Save reads the version first and saves nothing over the other
     // window's text, which shows beside the reader's; a second Save, seen,
@@ -457,6 +605,110 @@ private slots:
         auto guard = a.host->lock();
         QCOMPARE(storyhost::findStory(a.host->state(), "s1")->at("reader").at("keepsakes").at(0).value("title", std::string()),
                  std::string("A copper key"));
+    }
+
+    // What the other window has open when this one saves the story memory.
+    void openMemoryFollowsASaveMadeInAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("the column") << QStringLiteral("column");
+        QTest::newRow("an untouched editor") << QStringLiteral("untouched");
+        QTest::newRow("an editor with typed text") << QStringLiteral("typed");
+    }
+    // The memory saved in one copy of the app reaches the other with its
+    // next read of the story: the open column and an untouched editor show
+    // it without being reopened; text typed there stays, and its Save is
+    // refused as a change made elsewhere.
+    void openMemoryFollowsASaveMadeInAnotherWindow()
+    {
+        QFETCH(QString, open);
+        App a;
+        StoryMemoryView* mine = memoryColumn(a.openStory());
+        OtherProfile b(a);
+        StoryMemoryView* theirs = memoryColumn(b.openStory());
+        QVERIFY(mine && theirs);
+        const QString before = theirs->memory()->memory;
+        const QString typed = QStringLiteral("# Mara\nShe keeps the map.");
+        const QString saved = QStringLiteral("# The ferry\nIt leaves at dawn.");
+        MemoryDocumentEditor* other = nullptr;
+        if (open != QStringLiteral("column")) {
+            other = editWholeMemory(theirs);
+            QVERIFY(other);
+            if (open == QStringLiteral("typed"))
+                retype(other->field(), typed);
+        }
+
+        MemoryDocumentEditor* editor = editWholeMemory(mine);
+        QVERIFY(editor);
+        retype(editor->field(), saved);
+        QSignalSpy closed(editor, &QDialog::finished);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(hostMemory(a), saved.toStdString());
+        QCOMPARE(theirs->memory()->memory, before);
+
+        finish(b.app->store().refreshStory());
+        QTRY_COMPARE(theirs->memory()->memory, saved);
+        if (open == QStringLiteral("untouched")) {
+            QTRY_COMPARE(other->draft(), saved);
+            QVERIFY(!other->saveButton()->isEnabled());
+            QVERIFY(!other->hasConflict());
+        } else if (open == QStringLiteral("typed")) {
+            QCOMPARE(other->draft(), typed);
+            QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+            QTRY_VERIFY(other->hasConflict());
+            QCOMPARE(other->draft(), typed);
+            QCOMPARE(hostMemory(a), saved.toStdString());
+        }
+    }
+
+    void openNotesFollowASaveMadeInAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("an untouched sheet") << false;
+        QTest::newRow("a sheet with typed notes") << true;
+    }
+    // Story notes saved in one copy of the app: the other's notes block and
+    // an untouched notes sheet show them after its next read of the story;
+    // notes typed there stay, and Save shows the saved ones beside them.
+    void openNotesFollowASaveMadeInAnotherWindow()
+    {
+        QFETCH(bool, typed);
+        App a;
+        StoryInspectorView* mine = openInspector(a.openStory());
+        OtherProfile b(a);
+        StoryInspectorView* theirs = openInspector(b.openStory());
+        QVERIFY(mine && theirs);
+        StoryNotesEditorView* other = editNotes(theirs);
+        QVERIFY(other);
+        const QString ownNotes = QStringLiteral("Keep Mara hopeful.");
+        if (typed)
+            retype(other->field(), ownNotes);
+
+        StoryNotesEditorView* sheet = editNotes(mine);
+        QVERIFY(sheet);
+        const QString saved = QStringLiteral("Keep the ferry late.");
+        retype(sheet->field(), saved);
+        QSignalSpy closed(sheet, &QDialog::finished);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(shownNotes(theirs) != saved);
+
+        finish(b.app->store().refreshStory());
+        QTRY_COMPARE(shownNotes(theirs), saved);
+        if (!typed) {
+            QCOMPARE(other->notes(), saved);
+            QVERIFY(!other->saveButton()->isEnabled());
+            QVERIFY(!other->theirs());
+            return;
+        }
+        QCOMPARE(other->notes(), ownNotes);
+        const int patches = a.host->count("PATCH", "/v1/stories/:id/settings");
+        QTRY_VERIFY(other->saveButton()->isEnabled());
+        QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(other->theirs(), std::optional<QString>(saved));
+        QCOMPARE(other->notes(), ownNotes);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), patches);
     }
 
     // Typing in the cast editor reaches the disk after a pause, editor still

@@ -37,6 +37,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -576,6 +577,41 @@ private slots:
         QVERIFY(!a.store().showsAccount());
         QVERIFY(!a.store().billingReturn());
         QVERIFY(!a.root()->findChild<AccountView*>());
+    }
+
+    // The account sheet scrolls only what does not fit: at its opening size
+    // its scroll reaches exactly the lower margin below its last row, and
+    // made tall enough for every row, it has nothing to scroll.
+    void theAccountSheetScrollsOnlyWhatDoesNotFit()
+    {
+        App a;
+        a.startOnAFreePlan();
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
+        QWidget* dialog = sheet->window();
+        QTRY_VERIFY(dialog->isVisible());
+        // The sheet's rows scroll in the account screen's own scroll.
+        auto* area = sheet->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(area && area->widget());
+        QWidget* content = area->widget();
+        // Where the rows end, and the margin below them.
+        const auto rowsEnd = [content] {
+            int lowest = 0;
+            for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    lowest = qMax(lowest, child->geometry().bottom() + 1);
+            return lowest + content->layout()->contentsMargins().bottom();
+        };
+        const auto settled = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+        settled();
+        QVERIFY(rowsEnd() > area->viewport()->height());
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), rowsEnd() - area->viewport()->height());
+
+        // Taller by what the rows need, and no more.
+        dialog->resize(dialog->width(), dialog->height() + rowsEnd() - area->viewport()->height());
+        settled();
+        QTRY_COMPARE(area->viewport()->height(), rowsEnd());
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
     }
 
     void aFreePlanRenewsNothing()

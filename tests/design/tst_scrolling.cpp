@@ -1,3 +1,4 @@
+#include "ink.h"
 #include "scrollpane.h"
 #include "theme.h"
 
@@ -13,6 +14,29 @@
 #include <QTest>
 
 using Reading = ScrollTrack::Reading;
+
+namespace {
+
+// A block whose height follows its width, as wrapped text does: the same
+// area at any width, and at its narrowest (its minimum) at its tallest.
+class FlowingBlock final : public QWidget {
+public:
+    explicit FlowingBlock(int area) : m_area(area)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_area / qMax(1, width); }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+    QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
+
+private:
+    int m_area;
+};
+
+} // namespace
 
 // The drawn scrollbar's model on a virtual clock, and its binding to a scroll area.
 class TestScrolling : public QObject {
@@ -309,6 +333,79 @@ private slots:
         bar->track()->seek(1);
         QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
         QCOMPARE(bar->track()->progress(), 1.0);
+    }
+
+    // Rows whose height follows their width, in a column with margins: the
+    // pane scrolls exactly what their height at its width leaves out of
+    // sight, and nothing while they fit. (Their minimum size hint, taken at
+    // their narrowest, is taller: content sized by it scrolled empty space.)
+    void wrappedContentScrollsOnlyWhatItNeeds_data()
+    {
+        QTest::addColumn<int>("area");
+        QTest::newRow("fits") << 60000;
+        QTest::newRow("overflows") << 300000;
+    }
+    void wrappedContentScrollsOnlyWhatItNeeds()
+    {
+        QFETCH(int, area);
+        VirtualClock clock;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(18, 18, 18, 18);
+        column->setSpacing(20);
+        for (int i = 0; i < 2; ++i)
+            column->addWidget(new FlowingBlock(area / 2));
+        column->addStretch(1);
+        ScrollPane pane(content, clock);
+        pane.resize(620, 360);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int width = pane.viewport()->width();
+        const int needed = content->heightForWidth(width);
+        QVERIFY(content->minimumSizeHint().height() > qMax(needed, pane.viewport()->height()));
+        QTRY_COMPARE(pane.verticalScrollBar()->maximum(), qMax(0, needed - pane.viewport()->height()));
+        QCOMPARE(content->height(), qMax(needed, pane.viewport()->height()));
+    }
+
+    // A pane with a lower fade: while content lies below, its last points
+    // fade into the ground, so the lowest row in sight is never drawn cut
+    // off at the edge; at the end the fade goes.
+    void theLowerFadeShowsWhileMoreLiesBelow()
+    {
+        VirtualClock clock;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        for (int i = 0; i < 40; ++i) {
+            auto* row = new QLabel(QStringLiteral("Row %1").arg(i));
+            row->setAutoFillBackground(true);
+            QPalette palette = row->palette();
+            palette.setColor(QPalette::Window, Qt::red);
+            row->setPalette(palette);
+            column->addWidget(row);
+        }
+        ScrollPane pane(content, clock);
+        const QColor ground = Ink::surface.resolve();
+        pane.setLowerFade(Ink::surface);
+        pane.resize(300, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QWidget* fade = pane.lowerFade();
+        QVERIFY(fade);
+        QTRY_VERIFY(fade->isVisible());
+        const QRect viewport = pane.viewport()->geometry();
+        QCOMPARE(fade->geometry().bottom(), viewport.bottom());
+        QCOMPARE(fade->width(), viewport.width());
+        // The lowest line in sight is the ground, whatever row lies there.
+        const QImage shot = pane.grab().toImage();
+        for (int x = viewport.left(); x < viewport.right() - 20; x += 10)
+            QCOMPARE(shot.pixelColor(x, viewport.bottom()).rgb(), ground.rgb());
+        pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
+        QVERIFY(!fade->isVisible());
+        pane.verticalScrollBar()->setValue(0);
+        QVERIFY(fade->isVisible());
+        pane.setLowerFade(std::nullopt);
+        QVERIFY(!pane.lowerFade());
     }
 
     void shortContentNeverShows()

@@ -69,7 +69,9 @@ private slots:
               "selected mark on a selected tile over raised", "selected edge on surface",
               "selected edge against an unselected tile",
               "page on a filled button", "page on a destructive button", "edge on page",
-              "edge on surface", "edge on raised", "edge on sunken", "an off switch's knob on its track"})
+              "edge on surface", "edge on raised", "edge on sunken", "an off switch's knob on its track",
+              "a sheet's rim on its own fill", "a sheet's rim against a dimmed surface beneath",
+              "a sheet's rim against a dimmed page beneath"})
             QVERIFY2(
                 std::any_of(pairs.begin(), pairs.end(),
                             [&](const Contrast::Pair& p) { return p.name == QLatin1String(name); }),

@@ -123,6 +123,11 @@ void checkOwnScroll(QDialog* sheet, bool overflows)
         QVERIFY2(bounds.contains(viewport), qPrintable(area->objectName()));
         QScrollBar* bar = area->verticalScrollBar();
         if (bar->maximum() > 0 && bar->value() < bar->maximum()) {
+            // What goes on below fades into the sheet at the area's lower
+            // edge: no row reads as cut off mid-line there.
+            auto* pane = qobject_cast<ScrollPane*>(area);
+            QVERIFY2(pane && pane->lowerFade() && pane->lowerFade()->isVisible(), qPrintable(area->objectName()));
+            QCOMPARE(pane->lowerFade()->geometry().bottom(), area->viewport()->geometry().bottom());
             const int before = bar->value();
             testsupport::turnWheel(area->viewport(), -3);
             QVERIFY2(bar->value() > before, qPrintable(area->objectName()));
@@ -173,6 +178,7 @@ private slots:
     void voicesRowsAndChoices();
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
+    void closingThePickerLeavesAPassageReading();
     void readerPresentsTheSheet();
     void closingCancelsASampleStillLoading();
     void stackedSheetsScrollWithinTheirEdges();
@@ -772,6 +778,37 @@ void TestStorySettings::voicesStopBeforeChoiceAndSwitchOff()
     QCOMPARE(o.sent().last(), Json({{"voiceEnabled", false}}));
     sample->release();
     samplePreview->release();
+}
+
+// The voice picker ends only its own sample as it closes: a passage being
+// read aloud meanwhile goes on.
+void TestStorySettings::closingThePickerLeavesAPassageReading()
+{
+    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    VoiceSettingsSection section(o.store(), o.story());
+    section.show();
+    waitForVoices(o);
+    Narrator& narrator = o.store().narrator();
+    auto speech = o.h.host().hold("POST", "/v1/tts", 10);
+    const Domain::Turn turn = o.story().turns.last();
+    const std::optional<Domain::QuillmereVariant> variant = turn.selectedVariant();
+    QVERIFY(variant);
+    o.store().toggleNarration(turn, *variant);
+    const Narrator::Subject passage = Narrator::Subject::passage(turn.id);
+    QVERIFY(narrator.isBusy(passage));
+
+    for (const QString& close : {QStringLiteral("done"), QStringLiteral("escape")}) {
+        QTest::mouseClick(find(&section, QStringLiteral("settings.voice.narrator")), Qt::LeftButton);
+        QDialog* picker = section.pickerSheet();
+        QVERIFY(picker);
+        if (close == QStringLiteral("done"))
+            QTest::mouseClick(find(picker, QStringLiteral("voices.done")), Qt::LeftButton);
+        else
+            picker->reject();
+        QTRY_VERIFY(!section.pickerSheet());
+        QVERIFY2(narrator.isBusy(passage), qPrintable(close));
+    }
+    speech->release();
 }
 
 void TestStorySettings::voicesTroubleBusyAndLoads()

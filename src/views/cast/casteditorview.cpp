@@ -174,12 +174,22 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_recoveredLine->setObjectName(QStringLiteral("cast.recovered"));
     m_recoveredLine->hide();
     column->addWidget(m_recoveredLine);
+    // A companion being added has no host copy: what can appear meanwhile
+    // is the same companion, added in another window.
     m_theirs = new ChangedElsewhere(
-        {.identifier = QStringLiteral("cast.theirs"),
-         .line = QStringLiteral("This character was changed elsewhere since you opened it. It now reads:"),
-         .textName = QStringLiteral("The character now"),
-         .take = QStringLiteral("Use this version"),
-         .keep = QStringLiteral("or save yours over it.")},
+        Cast::isNewCompanion(m_editing.target)
+            ? ChangedElsewhere::Args{.identifier = QStringLiteral("cast.theirs"),
+                                     .line = QStringLiteral(
+                                         "A companion of this name was added elsewhere since you opened this. It reads:"),
+                                     .textName = QStringLiteral("The companion now"),
+                                     .take = QStringLiteral("Use this companion"),
+                                     .keep = QStringLiteral("or save yours as another companion.")}
+            : ChangedElsewhere::Args{.identifier = QStringLiteral("cast.theirs"),
+                                     .line = QStringLiteral(
+                                         "This character was changed elsewhere since you opened it. It now reads:"),
+                                     .textName = QStringLiteral("The character now"),
+                                     .take = QStringLiteral("Use this version"),
+                                     .keep = QStringLiteral("or save yours over it.")},
         form);
     column->addWidget(m_theirs);
     connect(m_theirs, &ChangedElsewhere::taken, this, [this] {
@@ -260,6 +270,8 @@ void CastEditorView::load()
     if (m_loaded)
         return;
     m_opened = m_editing.dossier;
+    if (Cast::isNewCompanion(m_editing.target) && m_store.story())
+        m_companionsOpened = m_store.story()->seed.companions;
     Domain::CharacterSeed dossier = m_editing.dossier;
     std::optional<CastDraft> copy;
     if (!m_storyID.isEmpty())
@@ -368,9 +380,21 @@ QCoro::Task<> CastEditorView::send()
         refresh();
         co_return;
     }
-    const std::optional<Domain::CharacterSeed> theirs = Cast::dossierNow(*now, m_editing.target);
-    const HostCopy::Now found =
+    std::optional<Domain::CharacterSeed> theirs = Cast::dossierNow(*now, m_editing.target);
+    HostCopy::Now found =
         theirs ? HostCopy::compare(m_opened, *theirs, m_dossier, Cast::sameDossier) : HostCopy::Now::unchanged;
+    if (Cast::isNewCompanion(m_editing.target)) {
+        const Cast::NewCompanionNow added =
+            Cast::newCompanionNow(m_companionsOpened, m_companionsSeen, now->seed.companions, m_dossier);
+        if (added.found == Cast::NewCompanionNow::Found::readersOwn) {
+            found = HostCopy::Now::readersOwn;
+        } else if (added.found == Cast::NewCompanionNow::Found::madeElsewhere) {
+            found = HostCopy::Now::changedElsewhere;
+            theirs = added.theirs;
+            // Seen now: a second Save adds the reader's as another companion.
+            m_companionsSeen.append(*theirs);
+        }
+    }
     if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over it, as the reader chooses.
         m_opened = *theirs;

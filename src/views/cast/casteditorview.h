@@ -96,6 +96,10 @@ private:
     // The member as the host held it when last seen: what a save may replace.
     Domain::CharacterSeed m_opened;
     std::optional<Domain::CharacterSeed> m_elsewhere;
+    // A companion being added: the story's companions when the editor
+    // opened, and those added elsewhere that the reader has been shown.
+    QList<Domain::CharacterSeed> m_companionsOpened;
+    QList<Domain::CharacterSeed> m_companionsSeen;
     bool m_loaded = false;
     bool m_showing = false;
     bool m_checking = false;

@@ -1,5 +1,7 @@
 #include "cast/castrules.h"
 
+#include <algorithm>
+
 namespace Cast {
 
 namespace {
@@ -260,6 +262,33 @@ std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, cons
         if (character.id == id)
             return character.dossier();
     return std::nullopt;
+}
+
+bool isNewCompanion(const CastEditing::Target& target)
+{
+    const auto* companion = std::get_if<CastEditing::Companion>(&target);
+    return companion && !companion->position;
+}
+
+NewCompanionNow newCompanionNow(const QList<Domain::CharacterSeed>& opened, const QList<Domain::CharacterSeed>& seen,
+                                const QList<Domain::CharacterSeed>& now, const Domain::CharacterSeed& mine)
+{
+    const auto among = [](const QList<Domain::CharacterSeed>& list, const Domain::CharacterSeed& seed) {
+        return std::any_of(list.begin(), list.end(),
+                           [&seed](const Domain::CharacterSeed& one) { return sameDossier(one, seed); });
+    };
+    QList<Domain::CharacterSeed> added;
+    for (const Domain::CharacterSeed& companion : now)
+        if (!among(opened, companion))
+            added.append(companion);
+    for (const Domain::CharacterSeed& companion : added)
+        if (sameDossier(companion, mine))
+            return {.found = NewCompanionNow::Found::readersOwn};
+    const QString name = mine.name.trimmed();
+    for (const Domain::CharacterSeed& companion : added)
+        if (!among(seen, companion) && companion.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return {.found = NewCompanionNow::Found::madeElsewhere, .theirs = companion};
+    return {};
 }
 
 bool sameDossier(const Domain::CharacterSeed& a, const Domain::CharacterSeed& b)

@@ -116,6 +116,19 @@ std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, cons
 bool sameDossier(const Domain::CharacterSeed& a, const Domain::CharacterSeed& b);
 // A dossier as lines of "Field: text", blanks left out, to read beside the reader's.
 QString dossierText(const Domain::CharacterSeed& seed);
+// Whether the target is a companion being added (it has no host copy yet).
+bool isNewCompanion(const CastEditing::Target& target);
+// A companion being added, against the companions the host holds `now`:
+// one added since the editor opened (not among `opened`) that is the
+// reader's own in every field is a save already made (its answer lost); one
+// added under the same name, not yet `seen`, is the same companion made
+// elsewhere; anything else leaves the addition to go ahead.
+struct NewCompanionNow {
+    enum class Found { none, readersOwn, madeElsewhere } found = Found::none;
+    std::optional<Domain::CharacterSeed> theirs;  // the one made elsewhere
+};
+NewCompanionNow newCompanionNow(const QList<Domain::CharacterSeed>& opened, const QList<Domain::CharacterSeed>& seen,
+                                const QList<Domain::CharacterSeed>& now, const Domain::CharacterSeed& mine);
 // The cast change Save sends; `problem` set instead when the protagonist has no pronouns.
 struct EditorSave {
     std::optional<HostAPI::UpdateCastRequest> request;

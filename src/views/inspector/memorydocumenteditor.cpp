@@ -145,6 +145,9 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
             m_copy->changed();
         refresh();
     });
+    if (m_store.story() && m_store.story()->id == m_storyID)
+        m_storyRevision = m_store.story()->revision;
+    connect(&m_store, &StoryStore::storyChanged, this, &MemoryDocumentEditor::follow);
     // Going off screen without a successful save keeps the text as it stands.
     connect(this, &QDialog::finished, this, [this] {
         if (!m_savedOK)
@@ -300,6 +303,47 @@ std::optional<QString> MemoryDocumentEditor::current() const
     if (m_currentBlock->isHidden())
         return std::nullopt;
     return m_current->toPlainText();
+}
+
+bool MemoryDocumentEditor::isUntouched() const
+{
+    return m_loaded && !m_saving && !m_refreshing && !m_conflict && m_currentBlock->isHidden()
+           && draft() == m_edit.text;
+}
+
+void MemoryDocumentEditor::follow()
+{
+    const std::optional<Domain::Story>& story = m_store.story();
+    if (!story || story->id != m_storyID || story->revision == m_storyRevision)
+        return;
+    m_storyRevision = story->revision;
+    if (!m_following && isUntouched())
+        followMemory(QPointer<MemoryDocumentEditor>(this));
+}
+
+QCoro::Task<> MemoryDocumentEditor::followMemory(QPointer<MemoryDocumentEditor> self)
+{
+    self->m_following = true;
+    const StoryClient client(self->m_store.endpoint(), self->m_store.accessKey());
+    std::optional<HostAPI::StoryMemoryResponse> answer;
+    try {
+        answer = co_await client.memory(self->m_storyID);
+    } catch (...) {
+        // Not worth a word: the text shown stays, and Save still checks.
+    }
+    if (!self)
+        co_return;
+    self->m_following = false;
+    // The reader may have started typing or saving meanwhile: then it stays theirs.
+    if (!answer || !self->isUntouched() || answer->revision == self->m_edit.snapshot.revision)
+        co_return;
+    self->m_edit = rebased(self->m_edit, std::move(*answer));
+    {
+        const QSignalBlocker quiet(self->m_field);
+        self->m_field->setText(self->m_edit.text);
+    }
+    self->m_copy->writeNow();
+    self->refresh();
 }
 
 MemoryEdit MemoryDocumentEditor::rebased(const MemoryEdit& edit, HostAPI::StoryMemoryResponse memory)

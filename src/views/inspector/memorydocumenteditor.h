@@ -12,6 +12,8 @@
 // section holds now beside it, to merge or save over. A copy left from an
 // older memory comes back the same way. While saving, or while it holds
 // unsaved text, Escape and closing the window do nothing; Cancel asks first.
+// Until the reader types, the sheet follows the memory of each newer story
+// revision the store learns of (a save made in another window, say).
 
 #include "inspector/memoryedit.h"
 #include "pastedtext.h"
@@ -99,6 +101,11 @@ private:
     void showCurrent(const std::optional<QString>& text);
     static QCoro::Task<> save(QPointer<MemoryDocumentEditor> self);
     static QCoro::Task<> refreshMemory(QPointer<MemoryDocumentEditor> self);
+    // Neither typed in, saving, refreshing nor in conflict: the text shown is the host's.
+    bool isUntouched() const;
+    // A newer story revision: an untouched editor reads the memory and shows it.
+    void follow();
+    static QCoro::Task<> followMemory(QPointer<MemoryDocumentEditor> self);
     // The edit re-based on a newer memory: the same section found again by
     // its title and place among sections of that title (appended when gone).
     static MemoryEdit rebased(const MemoryEdit& edit, HostAPI::StoryMemoryResponse memory);
@@ -114,6 +121,8 @@ private:
     bool m_savedOK = false;
     bool m_conflict = false;
     bool m_refreshing = false;
+    bool m_following = false;
+    qint64 m_storyRevision = 0;
     bool m_troubleIsFailure = false;
     std::optional<QString> m_trouble;
     PlainTextEditor* m_field;

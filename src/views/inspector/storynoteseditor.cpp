@@ -101,6 +101,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
         refresh();
     });
     connect(&m_store, &StoryStore::busyChanged, this, &StoryNotesEditorView::refresh);
+    connect(&m_store, &StoryStore::storyChanged, this, &StoryNotesEditorView::follow);
     connect(this, &QDialog::finished, this, [this] {
         if (!m_savedOK)
             m_copy->flush();
@@ -158,6 +159,25 @@ void StoryNotesEditorView::firstLoad()
     }
     m_loaded = true;
     // The copy exists from the first showing on.
+    m_copy->writeNow();
+    refresh();
+}
+
+void StoryNotesEditorView::follow()
+{
+    const std::optional<Domain::Story>& story = m_store.story();
+    if (!m_loaded || m_checking || !story || story->id != m_storyID)
+        return;
+    const QString now = story->seed.direction;
+    // Notes the reader has not touched show what the story holds now; typed
+    // ones stay, and Save compares them with the host's as ever.
+    if (now.trimmed() == m_current.trimmed() || notes() != m_current || m_theirsBlock->other())
+        return;
+    m_current = now;
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setText(now);
+    }
     m_copy->writeNow();
     refresh();
 }

@@ -7,6 +7,8 @@
 // Before saving it reads the story's notes again: when they changed since the
 // sheet opened (in another window, say) nothing is saved; the notes there now
 // show beside the reader's, and a second Save, once seen, saves over them.
+// Until the reader types, the sheet follows the notes of each newer story
+// the store reads (a save made in another window).
 
 #include "pastedtext.h"
 #include "sheets/sheet.h"
@@ -64,6 +66,8 @@ protected:
 
 private:
     void firstLoad();
+    // A newer story the store adopted: untouched notes take its notes.
+    void follow();
     void refresh();
     static QCoro::Task<> save(QPointer<StoryNotesEditorView> self);
 

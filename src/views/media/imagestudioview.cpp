@@ -90,6 +90,8 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     buildQueue(column);
 
     m_pane = new ScrollPane(content, Clock::system(), this);
+    // Rows going on below fade into the sheet at its lower edge, never cut there.
+    m_pane->setLowerFade(Ink::surface);
     whole->addWidget(m_pane, 1);
 
     connect(&m_store, &StoryStore::connectionChanged, this, &ImageStudioView::refresh);

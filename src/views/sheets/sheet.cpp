@@ -106,6 +106,9 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
     whole->setSpacing(0);
     m_scroll = new SheetScroll(m_body, this);
     m_scroll->setObjectName(QStringLiteral("sheet.scroll"));
+    // Content taller than the sheet fades into it at its lower edge, so no
+    // row reads as cut off mid-line at the rim, over the layer beneath.
+    m_scroll->setLowerFade(Ink::surface);
     // The scroll is the sheet's, not a stop of its own: Tab goes to the content.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     whole->addWidget(m_scroll);

@@ -45,8 +45,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        // Seen at 3:1 against the sheet's fill and the window's beside it.
-        p.setPen(QPen(Ink::edge.resolve(), 1));
+        // Seen at 3:1 against the sheet's fill and against the layer beneath
+        // it, dimmed (a window, or a lower sheet under this one).
+        p.setPen(QPen(Ink::rim.resolve(), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }

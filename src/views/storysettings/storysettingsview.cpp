@@ -78,6 +78,8 @@ StorySettingsView::StorySettingsView(StoryStore& store, DeveloperTools* develope
     m_sections = new StorySettingsSections(store, developer, std::move(story), content);
     margins->addWidget(m_sections);
     m_pane = new ScrollPane(content, m_store.clock(), this);
+    // Rows going on below fade into the sheet at its lower edge, never cut there.
+    m_pane->setLowerFade(Ink::surface);
     // Not a stop of its own: Tab goes to the settings, and the keys that
     // scroll reach it from them.
     m_pane->setFocusPolicy(Qt::NoFocus);

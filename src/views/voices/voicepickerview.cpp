@@ -58,8 +58,11 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
     tallyRow->addWidget(sample);
     header->addLayout(tallyRow);
 
-    m_scroll = new ScrollPane(nullptr, Clock::system(), this);
-    m_scroll->setObjectName(QStringLiteral("voices.scroll"));
+    auto* scroll = new ScrollPane(nullptr, Clock::system(), this);
+    scroll->setObjectName(QStringLiteral("voices.scroll"));
+    // Shelves going on below fade into the sheet at its lower edge, never cut there.
+    scroll->setLowerFade(Ink::surface);
+    m_scroll = scroll;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -111,21 +114,22 @@ void VoicePickerView::rebuild()
 
 void VoicePickerView::done()
 {
-    m_args.store->narrator().stop();
+    m_args.store->narrator().stopSample();
     if (m_args.dismiss)
         m_args.dismiss();
 }
 
 void VoicePickerView::closeEvent(QCloseEvent* event)
 {
-    m_args.store->narrator().stop();
+    m_args.store->narrator().stopSample();
     QWidget::closeEvent(event);
 }
 
 void VoicePickerView::hideEvent(QHideEvent* event)
 {
-    // The sheet went, however it was closed.
-    m_args.store->narrator().stop();
+    // The sheet went, however it was closed: its sample ends with it; a
+    // passage being read aloud meanwhile is none of the picker's and goes on.
+    m_args.store->narrator().stopSample();
     QWidget::hideEvent(event);
 }
 

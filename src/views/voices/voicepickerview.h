@@ -3,7 +3,7 @@
 // The sheet in which the reader casts one voice from the host's catalogue to
 // one casting slot: search, hear samples, pick. It reports the pick and drives
 // the samples; the voices section decides what a choice changes. However the
-// sheet closes, the narrator stops.
+// sheet closes, a sample of it stops; a passage being read aloud goes on.
 
 #include "media/voicecasting.h"
 
@@ -45,7 +45,7 @@ public:
     InkLabel* countLabel() const { return m_count; }
     InkLabel* closestLabel() const { return m_closest; }
 
-    // "Done": stops the narrator, then closes.
+    // "Done": stops a sample playing, then closes.
     void done();
 
 protected:

@@ -10,7 +10,10 @@
 #include "keychain.h"
 #include "reading/passagepartsshots.h"
 #include "reading/controlsshots.h"
+#include "media/imagestudioview.h"
 #include "reading/readerview.h"
+#include "sheets/sheet.h"
+#include "sheets/stackedshots.h"
 #include "cast/castshots.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
@@ -305,6 +308,28 @@ QStringList renderAll(const QString& folder)
                                        .announcer = &announcer});
             },
             QSize(860, 760));
+        // Images over the reading screen, at the size it opens in a window
+        // too small for its content: the sheet scrolls within its rim.
+        written << StackedShots::render(
+            folder, QStringLiteral("stacked-images"),
+            {.lower = [&]() -> QWidget* {
+                 return new ReaderView({.store = &store,
+                                        .storyID = QStringLiteral("shots"),
+                                        .story = sampleStory(),
+                                        .powers = &powers,
+                                        .announcer = &announcer});
+             },
+             .lowerSize = QSize(860, 640),
+             .upper = [&](QWidget* lower) -> QWidget* {
+                 Domain::Story story = sampleStory();
+                 story.settings.visualsEnabled = true;
+                 auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.images"),
+                                          .title = QStringLiteral("Images"),
+                                          .frame = sheetFrame(QSize(620, 560), QSize(380, 320), QSize(860, 640))},
+                                         lower);
+                 sheet->setContent(new ImageStudioView(store, nullptr, story));
+                 return sheet;
+             }});
         written << Gallery::renderScreen(
             folder, QStringLiteral("passageparts"),
             [&](bool) -> QWidget* { return PassagePartsShots::passageParts(store); }, QSize(720, 1240));

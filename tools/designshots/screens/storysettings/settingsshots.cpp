@@ -11,6 +11,9 @@
 #include "telling/passagelengthpicker.h"
 #include "telling/writerpicker.h"
 #include "ink.h"
+#include "sheets/sheet.h"
+#include "sheets/stackedshots.h"
+#include "voices/voicepickerview.h"
 
 #include <QDir>
 #include <QPainter>
@@ -93,6 +96,25 @@ QStringList render(const QString& folder, const QString& scratch, Domain::Story 
         written << Gallery::renderScreen(
             folder, QStringLiteral("storysettings"),
             [&](bool) -> QWidget* { return new StorySettingsView(store, &developer, story); }, QSize(520, 760));
+    }
+    {
+        // The voice picker over story settings: two sheets, the lower dimmed.
+        DeveloperTools developer(settings);
+        written << StackedShots::render(
+            folder, QStringLiteral("stacked-voicepicker"),
+            {.lower = [&]() -> QWidget* { return new StorySettingsView(store, &developer, story); },
+             .lowerSize = QSize(520, 760),
+             .upper = [&](QWidget* lower) -> QWidget* {
+                 auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.voicepicker.narrator"),
+                                          .title = QStringLiteral("Narrator"),
+                                          .frame = sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt)},
+                                         lower);
+                 sheet->setContent(new VoicePickerView(
+                     {.store = &store, .title = QStringLiteral("Narrator"), .casting = VoiceCasting::narrator}, sheet));
+                 // Made smaller by the reader, so the sheet beneath shows round it.
+                 sheet->resize(460, 440);
+                 return sheet;
+             }});
     }
     {
         settings.setValue(QStringLiteral("developer.revealed"), true);

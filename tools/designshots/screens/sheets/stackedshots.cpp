@@ -1,0 +1,67 @@
+#include "sheets/stackedshots.h"
+
+#include "accentpalette.h"
+#include "ink.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+
+namespace StackedShots {
+
+namespace {
+// The window round the layers.
+constexpr int margin = 40;
+} // namespace
+
+QStringList render(const QString& folder, const QString& name, const Layers& layers)
+{
+    QDir dir(folder);
+    dir.mkpath(QStringLiteral("."));
+    QStringList written;
+    Theme& theme = Theme::instance();
+    const auto previousScheme = theme.preferredDark();
+    const AccentPalette previousPalette = theme.palette();
+    theme.setPalette(AccentPalette::ember());
+    for (bool dark : {true, false}) {
+        theme.setPreferredDark(dark);
+        std::unique_ptr<QWidget> lower(layers.lower());
+        lower->setAttribute(Qt::WA_DontShowOnScreen);
+        lower->resize(layers.lowerSize);
+        lower->show();
+        QApplication::processEvents();
+        // The sheet goes before the layer it lies over.
+        std::unique_ptr<QWidget> upper(layers.upper(lower.get()));
+        upper->setAttribute(Qt::WA_DontShowOnScreen);
+        upper->show();
+        QApplication::processEvents();
+        // The layer as it looks beneath the sheet (its scrim is a child of
+        // it), and the sheet over it where a modal sheet opens: centred. Round
+        // both, the window they came from, dimmed, where either is smaller.
+        const QSize whole = lower->size().expandedTo(upper->size()) + QSize(2 * margin, 2 * margin);
+        QImage picture(whole, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&picture);
+            p.fillRect(picture.rect(), Ink::page.resolve());
+            p.fillRect(picture.rect(), Ink::scrim.resolve());
+            const auto centred = [&whole](const QWidget* w) {
+                return QPoint((whole.width() - w->width()) / 2, (whole.height() - w->height()) / 2);
+            };
+            p.drawImage(centred(lower.get()), lower->grab().toImage());
+            p.drawImage(centred(upper.get()), upper->grab().toImage());
+        }
+        upper.reset();
+        const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        if (picture.save(path))
+            written << path;
+    }
+    theme.setPalette(previousPalette);
+    theme.setPreferredDark(previousScheme);
+    return written;
+}
+
+} // namespace StackedShots

@@ -1,0 +1,29 @@
+#pragma once
+
+// One layer with a sheet laid over it, drawn as the desktop shows a modal
+// sheet: the layer beneath dimmed by the sheet's scrim, the sheet with its
+// rim centred over it. For the stacked cases (the voice picker over story
+// settings, Images over the reader).
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace StackedShots {
+
+struct Layers {
+    // The layer beneath, made as a window of its own.
+    std::function<QWidget*()> lower;
+    QSize lowerSize;
+    // The sheet over it: a window of `lower`, not yet shown.
+    std::function<QWidget*(QWidget* lower)> upper;
+};
+
+// "<name>-dark.png" and "<name>-light.png" in `folder`; the paths written.
+QStringList render(const QString& folder, const QString& name, const Layers& layers);
+
+} // namespace StackedShots
