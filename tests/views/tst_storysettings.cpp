@@ -178,7 +178,6 @@ private slots:
     void voicesRowsAndChoices();
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
-    void closingThePickerLeavesAPassageReading();
     void readerPresentsTheSheet();
     void closingCancelsASampleStillLoading();
     void stackedSheetsScrollWithinTheirEdges();
@@ -778,37 +777,6 @@ void TestStorySettings::voicesStopBeforeChoiceAndSwitchOff()
     QCOMPARE(o.sent().last(), Json({{"voiceEnabled", false}}));
     sample->release();
     samplePreview->release();
-}
-
-// The voice picker ends only its own sample as it closes: a passage being
-// read aloud meanwhile goes on.
-void TestStorySettings::closingThePickerLeavesAPassageReading()
-{
-    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
-    VoiceSettingsSection section(o.store(), o.story());
-    section.show();
-    waitForVoices(o);
-    Narrator& narrator = o.store().narrator();
-    auto speech = o.h.host().hold("POST", "/v1/tts", 10);
-    const Domain::Turn turn = o.story().turns.last();
-    const std::optional<Domain::QuillmereVariant> variant = turn.selectedVariant();
-    QVERIFY(variant);
-    o.store().toggleNarration(turn, *variant);
-    const Narrator::Subject passage = Narrator::Subject::passage(turn.id);
-    QVERIFY(narrator.isBusy(passage));
-
-    for (const QString& close : {QStringLiteral("done"), QStringLiteral("escape")}) {
-        QTest::mouseClick(find(&section, QStringLiteral("settings.voice.narrator")), Qt::LeftButton);
-        QDialog* picker = section.pickerSheet();
-        QVERIFY(picker);
-        if (close == QStringLiteral("done"))
-            QTest::mouseClick(find(picker, QStringLiteral("voices.done")), Qt::LeftButton);
-        else
-            picker->reject();
-        QTRY_VERIFY(!section.pickerSheet());
-        QVERIFY2(narrator.isBusy(passage), qPrintable(close));
-    }
-    speech->release();
 }
 
 void TestStorySettings::voicesTroubleBusyAndLoads()

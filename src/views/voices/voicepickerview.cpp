@@ -114,22 +114,21 @@ void VoicePickerView::rebuild()
 
 void VoicePickerView::done()
 {
-    m_args.store->narrator().stopSample();
+    m_args.store->narrator().stop();
     if (m_args.dismiss)
         m_args.dismiss();
 }
 
 void VoicePickerView::closeEvent(QCloseEvent* event)
 {
-    m_args.store->narrator().stopSample();
+    m_args.store->narrator().stop();
     QWidget::closeEvent(event);
 }
 
 void VoicePickerView::hideEvent(QHideEvent* event)
 {
-    // The sheet went, however it was closed: its sample ends with it; a
-    // passage being read aloud meanwhile is none of the picker's and goes on.
-    m_args.store->narrator().stopSample();
+    // The sheet went, however it was closed.
+    m_args.store->narrator().stop();
     QWidget::hideEvent(event);
 }
 
