@@ -16,7 +16,7 @@ struct StoreInternals {
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
     static void startPassage(StoryStore& store)
     {
-        store.m_f->generation.emplace(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go.")),
+        store.m_f->passage.generation.emplace(TurnGeneration::Origin::action(Domain::ActionMode::act, QStringLiteral("Go.")),
                                       1);
     }
 };
