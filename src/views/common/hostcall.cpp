@@ -78,11 +78,6 @@ std::optional<int> hostStatus(const std::exception_ptr& error)
     return std::nullopt;
 }
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    return holds<RequestCancelled>(error);
-}
-
 void hostcall_detail::failed(const HostCall::Ticket& ticket, const HostCallScope& scope, const std::exception_ptr& error)
 {
     const bool cancelled = scope.quietWhenCancelled && isCancellation(error);

@@ -20,6 +20,7 @@
 //
 // Main thread only.
 
+#include "attempt.h"
 #include "canceltoken.h"
 
 #include <QCoroTask>
@@ -108,6 +109,8 @@ std::optional<int> hostStatus(const std::exception_ptr& error);
 template <class E>
 bool holds(const std::exception_ptr& error)
 {
+    if (!error)
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const E&) {
@@ -116,8 +119,8 @@ bool holds(const std::exception_ptr& error)
         return false;
     }
 }
-// The error is the cancellation of its call.
-bool isCancellation(const std::exception_ptr& error);
+// `isCancellation(error)`, whether the error is the cancellation of its
+// call, is the store's (attempt.h): one definition for the whole program.
 
 namespace hostcall_detail {
 // Ends a failed call as `scope` says: told, no longer busy, then a refused
