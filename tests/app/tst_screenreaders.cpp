@@ -377,19 +377,29 @@ private slots:
         GrowingTextEdit* field = reader->composer()->field();
         a.focus(field);
         QVERIFY(read->text(QAccessible::Name).isEmpty());
-        // Each phase the strip shows is announced as it comes.
-        QStringList heard;
-        QTimer listener;
-        QObject::connect(&listener, &QTimer::timeout, [&] {
-            const QString now = read->text(QAccessible::Name);
-            if (!now.isEmpty() && (heard.isEmpty() || heard.last() != now))
-                heard << now;
-        });
-        listener.start(0);
+        // Each phase the strip shows is announced as it comes. What is read
+        // is taken as each announcement is made (the status's words change),
+        // not by polling, which a loaded machine can let slip past.
+        struct Listener : QObject {
+            QAccessibleInterface* read = nullptr;
+            QStringList heard;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::DynamicPropertyChange) {
+                    const QString now = read->text(QAccessible::Name);
+                    if (!now.isEmpty() && (heard.isEmpty() || heard.last() != now))
+                        heard << now;
+                }
+                return false;
+            }
+        } listener;
+        listener.read = read;
+        status->installEventFilter(&listener);
+        const QStringList& heard = listener.heard;
         QTest::keyClicks(field, QStringLiteral("Light the lamp"));
         QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(a.store().story()->turns.size() == 3 && !a.store().isGenerating());
-        listener.stop();
+        status->removeEventFilter(&listener);
         QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(heard.join(QStringLiteral(" | "))));
         QVERIFY(!heard.isEmpty());
         QVERIFY(!read->state().invisible);
