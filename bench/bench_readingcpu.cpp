@@ -222,33 +222,6 @@ private:
     QString m_wokenBy;
 };
 
-// Runs the event loop (blocking between events, as the app's own does) until
-// `done` holds, checked at each `signal` of `sender` and every `pollMs`.
-template <class Done>
-bool runUntil(Done done, int timeoutMs = 60'000, int pollMs = 200)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(pollMs);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-// Runs the event loop for `ms` of wall time.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 struct App {
     storyhost::StoryHost host;
     std::set<int> hostThreads;
@@ -273,12 +246,12 @@ struct App {
         AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
-        if (!runUntil([&] { return app->store().connection().isReady() && !app->store().library().isEmpty(); }))
+        if (!benchapp::runUntil([&] { return app->store().connection().isReady() && !app->store().library().isEmpty(); }))
             qFatal("The library did not load.");
         app->mainWindow()->root()->selection().set(QStringLiteral("s1"));
-        if (!runUntil([&] { return app->store().story() && !app->store().openingStoryID() && composer(); }))
+        if (!benchapp::runUntil([&] { return app->store().story() && !app->store().openingStoryID() && composer(); }))
             qFatal("The story did not open.");
-        runFor(1000);
+        benchapp::runFor(1000);
         watch = std::make_unique<Watch>();
     }
     StoryStore& store() { return app->store(); }
@@ -336,11 +309,11 @@ void stream(benchmark::State& state)
         auto control = std::make_shared<storyhost::faults::StreamControl>();
         a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
         a.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
-        if (!runUntil([&] { return a.store().generation().has_value(); }))
+        if (!benchapp::runUntil([&] { return a.store().generation().has_value(); }))
             state.SkipWithError("The move was not sent.");
         ++a.sequence;
         control->send(frameLine({{"type", "phase"}, {"phase", "writing"}}));
-        runFor(300);
+        benchapp::runFor(300);
 
         // The turn and "done", the host keeping the turn as its stream would.
         const storyhost::Json turn = storyhost::makeTurn(a.sequence, "act", "Knock", text.toStdString());
@@ -373,7 +346,7 @@ void stream(benchmark::State& state)
             control->send(settling);
             control->end();
         });
-        const bool settled = runUntil([&] { return !a.store().generation().has_value(); }, 120'000, 100);
+        const bool settled = benchapp::runUntil([&] { return !a.store().generation().has_value(); }, 120'000, 100);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double mainCpu = mainThreadCpuMs() - mainBefore;
         const long wakesDone = wakeups() - wakesBefore;
@@ -392,7 +365,7 @@ void stream(benchmark::State& state)
         longestCpu = std::max(longestCpu, a.watch->longestCpuMs());
         if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
             qInfo().noquote() << a.watch->report() << '\n' << a.otherThreads(threadsBefore, threadsAfter, feederTid);
-        runFor(500);
+        benchapp::runFor(500);
     }
     const double n = double(state.iterations());
     state.counters["mainCpuPercent"] = 100 * cpuShare / n;
@@ -418,7 +391,7 @@ void idle(benchmark::State& state, bool inComposer)
         QWidget* list = a.app->mainWindow()->findChild<QWidget*>(QStringLiteral("library.list"));
         (list ? list : a.app->mainWindow())->setFocus(Qt::MouseFocusReason);
     }
-    runFor(1500);
+    benchapp::runFor(1500);
     if (inComposer != field->hasFocus())
         state.SkipWithError("The focus is not where it should be.");
     double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0;
@@ -429,7 +402,7 @@ void idle(benchmark::State& state, bool inComposer)
         const long wakesBefore = wakeups();
         QElapsedTimer wall;
         wall.start();
-        runFor(5000);
+        benchapp::runFor(5000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         cpuShare += (mainThreadCpuMs() - mainBefore) / (seconds * 1e3);

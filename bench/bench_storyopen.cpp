@@ -31,34 +31,6 @@
 
 namespace {
 
-// Runs the event loop itself (not bare processEvents) until `done`, looking
-// every millisecond: screens let go meanwhile are deleted as in the app, and
-// none pile up to charge the next case.
-template <class Done>
-bool runUntil(Done done, int timeoutMs = 60'000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Notes the first paint of passage text on a reading screen, and the longest
 // gap between the ticks of a 1 ms timer.
 class Watch : public QObject {
@@ -124,7 +96,8 @@ struct App {
         AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
-        if (!runUntil([&] { return app->store().connection().isReady() && app->store().library().size() >= 3; }))
+        if (!benchapp::runUntil(
+                [&] { return app->store().connection().isReady() && app->store().library().size() >= 3; }, 60'000, 1))
             qFatal("The library did not load.");
         watch = std::make_unique<Watch>();
     }
@@ -133,7 +106,7 @@ struct App {
     {
         watch->expect();
         root()->selection().set(id);
-        return runUntil([&] { return watch->painted() && !app->store().openingStoryID(); });
+        return benchapp::runUntil([&] { return watch->painted() && !app->store().openingStoryID(); }, 60'000, 1);
     }
 };
 
@@ -162,7 +135,7 @@ void openStory(benchmark::State& state, const QString& id)
         if (!a.open(QStringLiteral("other")))
             state.SkipWithError("The other story did not open.");
         // The screen left behind goes, and the one shown settles, before the click.
-        runFor(300);
+        benchapp::runFor(300);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screens = std::max(screens, qsizetype(a.app->mainWindow()->findChildren<ReaderView*>().size()));
         QElapsedTimer timer;
