@@ -316,7 +316,9 @@ private slots:
         p.page.reload();
         QTRY_COMPARE(second->arrived(), 1);
         first->release();
-        QTest::qWait(100);
+        // The first answer is in and handled; the second is still held.
+        QTRY_COMPARE(HttpExchange::unfinishedOnThisThread(), 1);
+        QCoreApplication::processEvents();
         // The first run wrote nothing: still loading, no catalogue.
         QVERIFY(p.page.state().loading);
         QVERIFY(!refresh->isEnabled());
@@ -878,7 +880,7 @@ private slots:
         click(p.tree()->viewport(), p.tree()->cardRect("l4"));
         QTRY_VERIFY(p.page.previewPane() && p.page.previewPane()->preview().has_value());
         held->release();
-        QTest::qWait(100);
+        QVERIFY(testsupport::hostIdle(h.store()));
         QCOMPARE(p.page.previewPane()->node().id, QStringLiteral("l4"));
         QCOMPARE(p.page.previewPane()->preview()->path.title, QStringLiteral("Four"));
     }
