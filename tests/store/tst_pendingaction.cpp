@@ -83,6 +83,8 @@ void TestPendingAction::readsStrictly_data()
     QTest::newRow("revision a string") << "{" + base + R"(,"revision":"7"})" << false;
     QTest::newRow("not an object") << QByteArray(R"(["s1"])") << false;
     QTest::newRow("not JSON") << QByteArray("story") << false;
+    QTest::newRow("nested past the limit")
+        << "{" + base + ",\"n\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false;
 }
 
 void TestPendingAction::readsStrictly()

@@ -4,6 +4,7 @@
 #include "story/storymerge.h"
 #include "storecall.h"
 #include "storyfields.h"
+#include "wirecodec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -103,9 +104,15 @@ QByteArray PendingAction::encoded() const
 
 std::optional<PendingAction> PendingAction::decoded(const QByteArray& bytes)
 {
-    const nlohmann::json object = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                                        false);
-    if (object.is_discarded() || !object.is_object())
+    // The file is read as the host's answers are, nesting limit included: a
+    // copy someone else wrote is not trusted to be the small object we wrote.
+    nlohmann::json object;
+    try {
+        object = wire::parse(bytes);
+    } catch (const wire::DecodeError&) {
+        return std::nullopt;
+    }
+    if (!object.is_object())
         return std::nullopt;
     const auto required = [&](const char* key) -> const nlohmann::json* {
         const auto it = object.find(key);
