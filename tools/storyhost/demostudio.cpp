@@ -65,7 +65,11 @@ void seedStudioDemo(HostState& state)
     const std::array<const char*, 3> ages{"young", "middle_aged", "old"};
     const std::array<const char*, 3> accents{"british", "american", "irish"};
     for (int i = 0; i < 36; ++i) {
-        const std::string name = std::string(names[i % names.size()]) + (i >= 12 ? " " + std::to_string(i / 12 + 1) : "");
+        std::string name = names[i % names.size()];
+        if (i >= 12) {
+            name += ' ';
+            name += std::to_string(i / 12 + 1);
+        }
         const std::string tagline = i % 4 == 3 ? "" : std::string(separators[i % 3]) + "a calm, even voice";
         voices.push_back(voice("demo_voice_" + std::to_string(i), name + tagline, shelves[i % shelves.size()],
                                i % 5 == 0 ? "Menacing and low." : "",

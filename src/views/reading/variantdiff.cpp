@@ -120,23 +120,23 @@ QList<VariantDiff::Span> VariantDiff::words(const QString& text)
     QList<Span> found;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
-    std::optional<qsizetype> wordStart;
+    qsizetype wordStart = -1; // -1: between words
     while (start < text.size()) {
         qsizetype next = finder.toNextBoundary();
         if (next < 0 || next <= start)
             next = text.size();
         const char32_t first = QStringView(text).mid(start, next - start).toUcs4().value(0);
         if (isWhiteSpace(first)) {
-            if (wordStart)
-                found.append({*wordStart, start});
-            wordStart.reset();
-        } else if (!wordStart) {
+            if (wordStart >= 0)
+                found.append({wordStart, start});
+            wordStart = -1;
+        } else if (wordStart < 0) {
             wordStart = start;
         }
         start = next;
     }
-    if (wordStart)
-        found.append({*wordStart, text.size()});
+    if (wordStart >= 0)
+        found.append({wordStart, text.size()});
     return found;
 }
 
