@@ -156,6 +156,7 @@ void composerKeystroke(benchmark::State& state)
         QCoreApplication::sendEvent(field.get(), &release);
         QCoreApplication::processEvents();
     }
+    state.counters["frameMs"] = 16; // a keystroke's yardstick
 }
 BENCHMARK(composerKeystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

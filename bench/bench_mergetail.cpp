@@ -47,6 +47,8 @@ void BM_MergeTailSnapshot(benchmark::State& state)
         benchmark::DoNotOptimize(merged);
     }
     state.SetComplexityN(held);
+    if (held == 10'000)
+        state.counters["goalMs"] = 5;
 }
 BENCHMARK(BM_MergeTailSnapshot)->Arg(1'000)->Arg(10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
@@ -68,6 +70,8 @@ void BM_MergeTailHandedOver(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetComplexityN(held);
+    if (held == 10'000)
+        state.counters["goalMs"] = 5;
 }
 BENCHMARK(BM_MergeTailHandedOver)->Arg(1'000)->Arg(10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 

@@ -83,6 +83,8 @@ void keystroke(benchmark::State& state)
         sheet.key(Qt::Key_Backspace, QString());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 2);
+    // Each round is two keystrokes; each should take well under this.
+    state.counters["frameMs"] = 16;
 }
 BENCHMARK(keystroke)
     ->Args({1 << 10, 0})

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The larger size of each case is held to well under 50 ms: printed beside it.
+void largeCaseGoal(benchmark::State& state)
+{
+    if (state.range(0) >= 10000)
+        state.counters["goalMs"] = 50;
+}
+
 Domain::PathFamily bushy(int count)
 {
     Domain::PathFamily family;
@@ -71,6 +78,7 @@ void rowsOfAChain(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QString()));
     state.SetComplexityN(state.range(0));
+    largeCaseGoal(state);
 }
 
 void rowsOfAChainClaimingHugeDepths(benchmark::State& state)
@@ -81,6 +89,7 @@ void rowsOfAChainClaimingHugeDepths(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QString()));
     state.SetComplexityN(state.range(0));
+    largeCaseGoal(state);
 }
 
 void rowsUnfolded(benchmark::State& state)
@@ -89,6 +98,7 @@ void rowsUnfolded(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QString()));
     state.SetComplexityN(state.range(0));
+    largeCaseGoal(state);
 }
 
 void rowsSearching(benchmark::State& state)
@@ -97,6 +107,7 @@ void rowsSearching(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(PathMapLayout::rows(family, {}, QStringLiteral("number 12")));
     state.SetComplexityN(state.range(0));
+    largeCaseGoal(state);
 }
 
 } // namespace

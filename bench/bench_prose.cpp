@@ -23,6 +23,7 @@ void streamingWholePassage(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Prose::streaming(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    state.counters["frameNs"] = 16e6; // one call should stay far below it
 }
 BENCHMARK(streamingWholePassage)->Arg(4)->Arg(16)->Arg(64);
 

@@ -41,6 +41,8 @@ void buildDiff(benchmark::State& state)
     }
     const double cells = double(state.range(0) + 1) * double(state.range(0) + 1);
     state.counters["table_bytes"] = cells * sizeof(uint16_t);
+    if (state.range(0) == 1200)
+        state.counters["goalMs"] = 20;
 }
 BENCHMARK(buildDiff)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
