@@ -1,22 +1,25 @@
-// Start-up as a reader feels it: from launching the quillmere program to its
-// first painted window, and to the library's first painted rows, beside two
-// yardsticks launched the same way, in turn, in one run: a bare QMainWindow
-// program, and the same window with a column of text in the application's
-// faces (a title, a search field and a list), which costs what drawing the
-// first text does. Goals: the first paint within 1.5 times the bare window's
-// and 1.3 times the text window's, the library's rows within 1.8 times the
-// bare window's. A third yardstick shows the floor under the first goal: the
-// text window linked with every library the application links, so that the
-// dynamic loader maps and relocates the same libraries before main() as for
-// the application (paintOverLinked near 1 leaves only that loading between
-// the application and the bare window's goal).
+// Start-up as a reader feels it: from launching the quillmere program to the
+// first frame that shows what the reader came for (the library's rows, or,
+// signed out, the sign-in screen's field), and to its first painted window,
+// beside yardsticks launched the same way, in turn, in one run: a bare
+// QMainWindow program, and the same window with a column of text in the
+// application's faces (a title, a search field and a list of a dozen rows),
+// which is the least a first screen of text costs. Goal: what the reader came
+// for within 1.3 times the text window's first paint ("rowsOverText",
+// "fieldOverText"); the figures print beside the yardsticks' own times. A
+// third yardstick shows the floor that linking costs: the text window linked
+// with every library the application links, so that the dynamic loader maps
+// and relocates the same libraries before main() as for the application
+// (paintOverLinked near 1 leaves only that loading between the application's
+// first paint and the text window's).
 //
 // Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
 // which reports the moments and ends the program. The run gets a home of its
 // own, a private D-Bus session with an unlocked keyring holding the stand-in
-// host's test key (the program reads it as it would the reader's), and the
-// stand-in host, with a library of stories, on the port this build's program
-// talks to. The programs draw on an X server of the run's own (Xvfb, on a
+// host's test key (the program reads it as it would the reader's; the
+// signed-out case takes it away for its launches), and the stand-in host,
+// with a library of stories, on the port this build's program talks to. The
+// programs draw on an X server of the run's own (Xvfb, on a
 // display number it picks itself), where no other run's programs come and go;
 // QUILLMERE_STARTUP_DISPLAY=shared keeps the DISPLAY the run was given (a real
 // window system). Under load a program now and then could not open its
@@ -41,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -59,7 +63,8 @@ namespace {
 
 struct Moments {
     double paintMs = 0;
-    std::optional<double> rowsMs;
+    // When what the launch waited for was drawn; the first paint for a yardstick.
+    double shownMs = 0;
 };
 
 qint64 monotonicNs()
@@ -69,9 +74,11 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Launches `program` with the probe and waits for its report (at most 30 s).
-// `ended` tells whether the program ended on its own before reporting.
-std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows, bool& ended)
+// Launches `program` with the probe and waits for its report (at most 30 s):
+// its first paint and, unless `shown` is empty, the first paint of what it
+// names ("rows" for a list's rows, else a widget's object name). `ended`
+// tells whether the program ended on its own before reporting.
+std::optional<Moments> launchOnce(const std::string& program, const std::string& shown, bool& ended)
 {
     ended = false;
     int pipeFds[2];
@@ -84,8 +91,8 @@ std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows,
     }
     env.push_back("LD_PRELOAD=" QUILLMERE_STARTUP_PROBE);
     env.push_back("QUILLMERE_STARTUP_REPORT_FD=3");
-    if (waitsForRows)
-        env.push_back("QUILLMERE_STARTUP_ROWS=1");
+    if (!shown.empty())
+        env.push_back("QUILLMERE_STARTUP_SHOWN=" + shown);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -111,9 +118,9 @@ std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows,
     std::string text;
     Moments moments;
     bool painted = false;
-    bool rows = !waitsForRows;
+    bool seen = shown.empty();
     const qint64 deadline = start + 30'000'000'000;
-    while (!(painted && rows)) {
+    while (!(painted && seen)) {
         const int left = int(std::max<qint64>(0, (deadline - monotonicNs()) / 1'000'000));
         pollfd fd{pipeFds[0], POLLIN, 0};
         if (left == 0 || poll(&fd, 1, left) <= 0)
@@ -137,17 +144,19 @@ std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows,
             if (line.compare(0, space, "paint") == 0) {
                 moments.paintMs = ms;
                 painted = true;
-            } else if (line.compare(0, space, "rows") == 0) {
-                moments.rowsMs = ms;
-                rows = true;
+            } else if (line.compare(0, space, "shown") == 0) {
+                moments.shownMs = ms;
+                seen = true;
             }
         }
     }
     close(pipeFds[0]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    if (!painted || !rows)
+    if (!painted || !seen)
         return std::nullopt;
+    if (shown.empty())
+        moments.shownMs = moments.paintMs;
     return moments;
 }
 
@@ -156,11 +165,11 @@ std::optional<Moments> launchOnce(const std::string& program, bool waitsForRows,
 // each such launch tried again, twice at most.
 int relaunches = 0;
 
-std::optional<Moments> launch(const std::string& program, bool waitsForRows)
+std::optional<Moments> launch(const std::string& program, const std::string& shown = {})
 {
     for (int attempt = 0;; ++attempt) {
         bool ended = false;
-        std::optional<Moments> moments = launchOnce(program, waitsForRows, ended);
+        std::optional<Moments> moments = launchOnce(program, shown, ended);
         if (moments || !ended || attempt == 2)
             return moments;
         ++relaunches;
@@ -185,45 +194,58 @@ std::string baselineProgram()
     return qEnvironmentVariable("QUILLMERE_STARTUP_BASELINE").toStdString();
 }
 
-// In turn: the bare window, the text window, the linked text window, then the application; the time
-// is the application's first paint. Counters: medians of each, and of the
-// ratios within each round.
-void startUp(benchmark::State& state)
+// The signed-out case's launches find no key in the keyring; it is put back after.
+class KeyTakenAway {
+public:
+    KeyTakenAway() { SystemKeychain().remove(Keychain::accessKeyAccount()); }
+    ~KeyTakenAway() { SystemKeychain().set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount()); }
+};
+
+// In turn: the bare window, the text window, the linked text window, then
+// the application (and the baseline, before or after it); the time is when
+// the application first drew what the reader came for (`shown`: the
+// library's rows, or the sign-in screen's field, named `what` in the
+// counters). Counters: medians of each, and of the ratios within each round.
+void startUp(benchmark::State& state, const std::string& shown, const std::string& what, bool signedIn)
 {
     const std::string app = appProgram();
     const std::string baseline = baselineProgram();
+    std::optional<KeyTakenAway> signedOut;
+    if (!signedIn)
+        signedOut.emplace();
     // Every program's files in the page cache, the settings written once.
     for (int i = 0; i < 2; ++i) {
-        launch(QUILLMERE_STARTUP_BARE, false);
-        launch(QUILLMERE_STARTUP_TEXT, false);
-        launch(QUILLMERE_STARTUP_LINKED, false);
-        launch(app, true);
+        launch(QUILLMERE_STARTUP_BARE);
+        launch(QUILLMERE_STARTUP_TEXT);
+        launch(QUILLMERE_STARTUP_LINKED);
+        launch(app, shown);
         if (!baseline.empty())
-            launch(baseline, true);
+            launch(baseline, shown);
     }
     relaunches = 0;
-    std::vector<double> baselinePaintRatio, baselineRowsRatio;
-    std::vector<double> bare, text, linked, paint, rows, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
-        rowsRatio;
+    std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio;
+    std::vector<double> bare, text, linked, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
+        shownRatio, shownTextRatio;
     for (auto _ : state) {
-        const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE, false);
-        const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT, false);
-        const std::optional<Moments> linkedWindow = launch(QUILLMERE_STARTUP_LINKED, false);
+        const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE);
+        const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT);
+        const std::optional<Moments> linkedWindow = launch(QUILLMERE_STARTUP_LINKED);
         // The baseline goes before the application in every other round.
         const bool baselineFirst = !baseline.empty() && bare.size() % 2 == 1;
-        const std::optional<Moments> before = baselineFirst ? launch(baseline, true) : std::nullopt;
-        const std::optional<Moments> measured = launch(app, true);
+        const std::optional<Moments> before = baselineFirst ? launch(baseline, shown) : std::nullopt;
+        const std::optional<Moments> measured = launch(app, shown);
         const std::optional<Moments> after =
-            !baseline.empty() && !baselineFirst ? launch(baseline, true) : std::nullopt;
-        if (const std::optional<Moments>& base = baselineFirst ? before : after; base && bareWindow) {
+            !baseline.empty() && !baselineFirst ? launch(baseline, shown) : std::nullopt;
+        if (const std::optional<Moments>& base = baselineFirst ? before : after; base && bareWindow && textWindow) {
             baselinePaintRatio.push_back(base->paintMs / bareWindow->paintMs);
-            baselineRowsRatio.push_back(*base->rowsMs / bareWindow->paintMs);
+            baselineShownRatio.push_back(base->shownMs / bareWindow->paintMs);
+            baselineShownTextRatio.push_back(base->shownMs / textWindow->paintMs);
         }
         if (!bareWindow || !textWindow || !linkedWindow || !measured) {
             state.SkipWithError(!bareWindow     ? "The bare window did not report its first paint."
                                 : !textWindow   ? "The text window did not report its first paint."
                                 : !linkedWindow ? "The linked text window did not report its first paint."
-                                                : "The application did not report its first paint and rows.");
+                                                : "The application did not report its first paint and first screen.");
             return;
         }
         bare.push_back(bareWindow->paintMs);
@@ -232,30 +254,45 @@ void startUp(benchmark::State& state)
         linkedRatio.push_back(linkedWindow->paintMs / bareWindow->paintMs);
         paintLinkedRatio.push_back(measured->paintMs / linkedWindow->paintMs);
         paint.push_back(measured->paintMs);
-        rows.push_back(*measured->rowsMs);
+        seen.push_back(measured->shownMs);
         paintRatio.push_back(measured->paintMs / bareWindow->paintMs);
         paintTextRatio.push_back(measured->paintMs / textWindow->paintMs);
-        rowsRatio.push_back(*measured->rowsMs / bareWindow->paintMs);
-        state.SetIterationTime(measured->paintMs / 1e3);
+        shownRatio.push_back(measured->shownMs / bareWindow->paintMs);
+        shownTextRatio.push_back(measured->shownMs / textWindow->paintMs);
+        state.SetIterationTime(measured->shownMs / 1e3);
     }
     // Launches tried again after a program ended without drawing.
     state.counters["relaunches"] = relaunches;
+    // The yardsticks first, then the figures measured against them.
     state.counters["bareMs"] = median(bare);
     state.counters["textMs"] = median(text);
     state.counters["linkedMs"] = median(linked);
+    state.counters[what + "Ms"] = median(seen);
+    state.counters[what + "OverText"] = median(shownTextRatio);
+    state.counters[what + "OverBare"] = median(shownRatio);
     state.counters["linkedOverBare"] = median(linkedRatio);
-    state.counters["paintOverLinked"] = median(paintLinkedRatio);
     state.counters["paintMs"] = median(paint);
-    state.counters["rowsMs"] = median(rows);
+    state.counters["paintOverLinked"] = median(paintLinkedRatio);
     state.counters["paintOverBare"] = median(paintRatio);
     state.counters["paintOverText"] = median(paintTextRatio);
-    state.counters["rowsOverBare"] = median(rowsRatio);
     if (!baseline.empty()) {
+        state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverText"] =
+            median(baselineShownTextRatio);
+        state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverBare"] =
+            median(baselineShownRatio);
         state.counters["baselinePaintOverBare"] = median(baselinePaintRatio);
-        state.counters["baselineRowsOverBare"] = median(baselineRowsRatio);
     }
 }
-BENCHMARK(startUp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Signed in: the library's rows, read from the host once the keyring has
+// answered. Signed out: the sign-in screen's address field.
+BENCHMARK_CAPTURE(startUp, signedIn, std::string("rows"), std::string("rows"), true)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startUp, signedOut, std::string("signin.email"), std::string("field"), false)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The environment of the run: home, D-Bus session and keyring, key, host.
 int prepare(QTemporaryDir& home)

@@ -1,8 +1,10 @@
 // Loaded into a program under measurement (LD_PRELOAD) by bench_startup: it
 // notes when the program's first window has been painted and, for the
-// application, when a list first shows rows (the library's), writes each
-// moment (CLOCK_MONOTONIC nanoseconds) to the file descriptor named by
-// QUILLMERE_STARTUP_REPORT_FD and ends the program at once.
+// application, when what the reader came for is first drawn: with
+// QUILLMERE_STARTUP_SHOWN=rows, a list showing rows (the library's); with any
+// other value, the widget of that object name (the sign-in screen's field).
+// It writes each moment (CLOCK_MONOTONIC nanoseconds) to the file descriptor
+// named by QUILLMERE_STARTUP_REPORT_FD and ends the program once all are noted.
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -27,7 +29,7 @@ qint64 monotonicNs()
 
 class FirstPaintProbe : public QObject {
 public:
-    FirstPaintProbe(int fd, bool waitsForRows) : m_fd(fd), m_waitsForRows(waitsForRows) {}
+    FirstPaintProbe(int fd, QString shown) : m_fd(fd), m_shown(std::move(shown)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -40,24 +42,29 @@ protected:
             // Noted once the whole window is painted and flushed.
             QTimer::singleShot(0, this, [this] {
                 report("paint");
-                if (!m_waitsForRows)
+                if (m_shown.isEmpty())
                     _exit(0);
             });
         }
-        if (m_waitsForRows && !m_rows) {
-            const auto* list = qobject_cast<const QAbstractItemView*>(widget->parentWidget());
-            if (list && widget == list->viewport() && list->model() && list->model()->rowCount() > 0) {
-                m_rows = true;
-                QTimer::singleShot(0, this, [this] {
-                    report("rows");
-                    _exit(0);
-                });
-            }
+        if (!m_shown.isEmpty() && !m_seen && shows(widget)) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [this] {
+                report("shown");
+                _exit(0);
+            });
         }
         return false;
     }
 
 private:
+    bool shows(const QWidget* widget) const
+    {
+        if (m_shown != QLatin1String("rows"))
+            return widget->objectName() == m_shown;
+        const auto* list = qobject_cast<const QAbstractItemView*>(widget->parentWidget());
+        return list && widget == list->viewport() && list->model() && list->model()->rowCount() > 0;
+    }
+
     void report(const char* what)
     {
         const std::string line = std::string(what) + ' ' + std::to_string(monotonicNs()) + '\n';
@@ -65,9 +72,9 @@ private:
     }
 
     int m_fd;
-    bool m_waitsForRows;
+    QString m_shown;
     bool m_painted = false;
-    bool m_rows = false;
+    bool m_seen = false;
 };
 
 void installProbe()
@@ -76,7 +83,7 @@ void installProbe()
     const int fd = qEnvironmentVariableIntValue("QUILLMERE_STARTUP_REPORT_FD", &ok);
     if (!ok)
         return;
-    auto* probe = new FirstPaintProbe(fd, qEnvironmentVariableIsSet("QUILLMERE_STARTUP_ROWS"));
+    auto* probe = new FirstPaintProbe(fd, qEnvironmentVariable("QUILLMERE_STARTUP_SHOWN"));
     probe->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(probe);
 }
