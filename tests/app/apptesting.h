@@ -17,6 +17,7 @@
 #include "stories.h"
 #include "storystore.h"
 #include "testsupport.h"
+#include "windowtesting.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -168,7 +169,7 @@ struct KeyboardApp : RunningApp {
     {
     }
     QWidget* window() { return app->mainWindow(); }
-    template <class T = QWidget> T* find(const QString& name) { return window()->findChild<T*>(name); }
+    template <class T = QWidget> T* find(const QString& name) { return testsupport::control<T>(window(), name); }
     void focus(QWidget* control)
     {
         QVERIFY(control);

@@ -85,7 +85,7 @@ struct App : apptesting::RunningApp {
     }
     template <class T = EmberButton> static T* find(const QString& name)
     {
-        return sheet() ? sheet()->findChild<T*>(name) : nullptr;
+        return testsupport::control<T>(sheet(), name);
     }
     void focus(QWidget* control)
     {

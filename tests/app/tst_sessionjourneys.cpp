@@ -98,7 +98,7 @@ struct App : apptesting::RunningApp {
     T* find(const QString& name = {})
     {
         T* found = nullptr;
-        [&] { QTRY_VERIFY((found = root()->findChild<T*>(name)) != nullptr); }();
+        [&] { QTRY_VERIFY((found = testsupport::control<T>(root(), name)) != nullptr); }();
         return found;
     }
     void readyAs(const QString& email)

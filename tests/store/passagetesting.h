@@ -63,16 +63,6 @@ inline Domain::Turn writtenTurn(qint64 sequence, const QString& prose, const QSt
     return t;
 }
 
-// Opens `s` on the fake client (nothing live) and forgets the calls it made.
-inline void openOn(FakeStore& f, const Domain::Story& s)
-{
-    f.fake->answer("storyPage", page(s));
-    finish(f.store().open(s.id));
-    if (!f.store().story())
-        qFatal("The story did not open.");
-    f.fake->clearCalls();
-}
-
 // The JSON body a fake stream request carried.
 inline QJsonObject bodyOf(const FakeStoryClients::Call& call)
 {

@@ -100,6 +100,37 @@ struct FakeStore {
     {
     }
     StoryStore& store() { return harness.store(); }
+    // Opens `s` through the store's own operation, the host answering it as
+    // its newest page (older turns from `nextBefore`); the calls the opening
+    // made are forgotten, so a test counts only its own.
+    void open(const Domain::Story& s, std::optional<qint64> nextBefore = std::nullopt)
+    {
+        fake->answer("storyPage", page(s, nextBefore));
+        testsupport::finish(store().open(s.id));
+        if (!store().story() || store().story()->id != s.id)
+            qFatal("The story did not open.");
+        fake->clearCalls();
+    }
+    // Starts writing a passage as a reader's move does; the host's stream
+    // stays open until the test writes to the feed it answers. The calls are
+    // forgotten.
+    std::shared_ptr<FrameFeed> startWriting()
+    {
+        auto feed = fake->stream("streamTurn");
+        store().send(Domain::ActionMode::act, QStringLiteral("Go on."));
+        if (!store().isGenerating())
+            qFatal("No passage is being written.");
+        fake->clearCalls();
+        return feed;
+    }
+    // Closes the open story as when the host no longer has it (its re-read answers 404).
+    void closeVanished()
+    {
+        fake->fail("storyPage", StoryClientError::host(404, QString(), QStringLiteral("Gone.")));
+        testsupport::finish(store().refreshStory());
+        if (store().story())
+            qFatal("The story did not close.");
+    }
     decltype(auto) fields() { return StoreInternals::fields(harness.store()); }
     VirtualClock& clock() { return harness.clock(); }
 

@@ -253,7 +253,7 @@ void TestConnectionWatch::reconnect()
     QVERIFY(first.waitUntilDone());
 
     // Otherwise it probes with catch-up and re-reads the open story.
-    StoreInternals::setStory(store, story("s1", 2, 1, 1));
+    f.open(story("s1", 2, 1, 1));
     f.fake->setDefault("storyPage", page(story("s1", 3, 1, 2)));
     f.fake->clearCalls();
     finish(store.reconnect());

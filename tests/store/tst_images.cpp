@@ -18,8 +18,10 @@ constexpr qint64 pollMs = 2000;
 struct ImageStore : FakeStore {
     ImageStore()
     {
-        StoreInternals::setStory(store(), story("a", 3, 1, 2));
-        StoreInternals::setConnection(store(), StoryStore::Connection::ready(imageHealth(true)));
+        fake->answer("health", imageHealth(true));
+        if (!testsupport::finish(store().probe({})))
+            qFatal("The host did not answer the probe.");
+        open(story("a", 3, 1, 2));
     }
 };
 
@@ -345,7 +347,7 @@ void TestImages::cancelAndRetry()
     QCOMPARE(store.lastFailure()->message, QString("Not being made."));
     QCOMPARE(busy.count(), 0);
 
-    StoreInternals::setStory(store, std::nullopt);
+    f.closeVanished();
     f.fake->clearCalls();
     finish(store.cancelImageJob("a"));
     finish(store.retryImageJob("a"));
@@ -524,12 +526,14 @@ void TestImages::noStoryOrEmptyReferenceGivesNone()
     QVERIFY(finish(store.sceneImageData("x")));
     f.fake->clearCalls();
     QCOMPARE(finish(store.sceneImageData("")), std::optional<QByteArray>());
-    StoreInternals::setStory(store, std::nullopt);
+    QVERIFY(f.fake->calls().isEmpty());
+    f.closeVanished();
+    f.fake->clearCalls();
     QCOMPARE(finish(store.sceneImageData("x")), std::optional<QByteArray>());
     QVERIFY(f.fake->calls().isEmpty());
 
     // A failed fetch is neither reported nor remembered.
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->fail("imageData", StoryClientError::unreachable("down"));
     QCOMPARE(finish(store.sceneImageData("y")), std::optional<QByteArray>());
     QVERIFY(!store.lastFailure());
@@ -548,7 +552,11 @@ void TestImages::visualBiblesSendNothingUseless()
     finish(store.updateVisualBible("c1", HostAPI::UpdateVisualBibleRequest{}));
     // An approval for a shot kind without an approval field is empty too.
     finish(store.updateVisualBible("c1", HostAPI::UpdateVisualBibleRequest::approve(Domain::ShotKind::scene, "image_1")));
-    StoreInternals::setStory(store, std::nullopt);
+    QVERIFY(f.fake->calls().isEmpty());
+    QCOMPARE(busy.count(), 0);
+    f.closeVanished();
+    f.fake->clearCalls();
+    busy.clear();
     finish(store.loadVisualBible("c1"));
     finish(store.updateVisualBible("c1", lookChange("Tall.")));
     QVERIFY(f.fake->calls().isEmpty());

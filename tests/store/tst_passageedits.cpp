@@ -23,7 +23,7 @@ struct Erasing {
     FakeStore f;
     explicit Erasing(testsupport::StoreHarness::Options options = {}) : f(std::move(options))
     {
-        openOn(f, story("s1", 7, 1, 5));
+        f.open(story("s1", 7, 1, 5));
         f.fake->setDefault("erase", story("s1", 8, 1, 4));
         f.store().beginErase();
     }
@@ -73,9 +73,10 @@ void TestPassageEdits::beginEraseGuards()
     FakeStore f;
     StoryStore& store = f.store();
     if (open)
-        openOn(f, story("s1", 7, 1, turns));
+        f.open(story("s1", 7, 1, turns));
+    std::shared_ptr<FrameFeed> feed;
     if (writing)
-        StoreInternals::setGeneration(store, TurnGeneration(Origin::retry(), 7));
+        feed = f.startWriting();
     if (waiting) {
         store.beginErase();
         StoreInternals::setStory(store, story("s1", 8, 1, 4));
@@ -206,7 +207,7 @@ void TestPassageEdits::flushResult()
     QFETCH(bool, sessionEnds);
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     if (waiting)
         store.beginErase();
     if (failure) {
@@ -221,7 +222,7 @@ void TestPassageEdits::flushResult()
 
     // An erase begun, then its story closed under it, is dropped unsent.
     if (!sessionEnds) {
-        openOn(f, story("s3", 7, 1, 5));
+        f.open(story("s3", 7, 1, 5));
         store.beginErase();
         StoreInternals::setStory(store, std::nullopt);
         QVERIFY(!finish(store.flushPendingErase()));

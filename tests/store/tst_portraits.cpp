@@ -49,7 +49,7 @@ void TestPortraits::oneDrawAtATime()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     auto held = f.fake->hold("makePortrait", portrait("c1", "v1"));
@@ -94,7 +94,7 @@ void TestPortraits::lateDrawIsDropped()
     QFETCH(bool, fails);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     auto late = fails ? f.fake->holdFailure("makePortrait", StoryClientError::host(500, QString(), QString()))
                       : f.fake->hold("makePortrait", portrait("c1", "v1"));
     Pending<void> drawing(store.makePortrait("c1", false));
@@ -119,7 +119,7 @@ void TestPortraits::refreshKeepsTheLaterPortraitOfACharacter()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits",
                    portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1"), portrait("c1", "v2")}, {}, true));
     QSignalSpy available(&store, &StoryStore::portraitsAvailableChanged);
@@ -144,7 +144,7 @@ void TestPortraits::pollFollowsPendingPortraits()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
     finish(store.refreshPortraits());
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
@@ -184,7 +184,7 @@ void TestPortraits::failingRefreshChangesNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}, true));
     finish(store.refreshPortraits());
     const TaskHandle poll = *f.fields().media.portraitPollTask;
@@ -214,7 +214,7 @@ void TestPortraits::removingKeepsTheTroubleAndTheBytes()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1")}));
     finish(store.refreshPortraits());
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
@@ -237,7 +237,7 @@ void TestPortraits::bytesPerCharacterAndVersion()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     QCOMPARE(finish(store.portraitData(portrait("c1", "v1"))), std::optional<QByteArray>("portrait c1@v1"));
     QCOMPARE(finish(store.portraitData(portrait("c1", "v1"))), std::optional<QByteArray>("portrait c1@v1"));
     QCOMPARE(f.fake->count("portraitData"), 1);
@@ -271,9 +271,11 @@ void TestPortraits::noStoryGivesNoBytesAndNoRequest()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
-    StoreInternals::setStory(store, std::nullopt);
+    f.fake->fail("storyPage", StoryClientError::host(404, QString(), QStringLiteral("Gone.")));
+    finish(store.refreshStory());
+    QVERIFY(!store.story());
     f.fake->clearCalls();
     QCOMPARE(finish(store.portraitData(portrait("c1", "v1"))), std::optional<QByteArray>());
     finish(store.refreshPortraits());
@@ -287,7 +289,7 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     f.fake->setDefault("portraits", portraitsAnswer({}, {"c1"}));
     finish(store.refreshPortraits());
     const TaskHandle first = *f.fields().media.portraitPollTask;

@@ -96,9 +96,10 @@ void TestReaderChanges::refusedCallsDoNothing()
     QFETCH(bool, writing);
     FakeStore f;
     StoryStore& store = f.store();
+    std::shared_ptr<FrameFeed> feed;
     if (writing) {
-        StoreInternals::setStory(store, story("a", 3, 1, 2));
-        StoreInternals::startFakeStream(store);
+        f.open(story("a", 3, 1, 2));
+        feed = f.startWriting();
     }
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     QSignalSpy troubles(&store, &StoryStore::lastFailureChanged);
@@ -151,7 +152,7 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     QFETCH(qint64, heldRevision);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     const quint64 epoch = f.fields().openStory.epoch;
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("a")});
@@ -178,7 +179,7 @@ void TestReaderChanges::failedChangeReachesTheCaller()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     ChangeProbe probe;
     const auto failed = testsupport::failure<StoryClientError>(store.changeReader(failingChange(probe)));
@@ -214,7 +215,7 @@ void TestReaderChanges::staleAnswerIsCancelled()
     QFETCH(QString, move);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     ChangeProbe probe;
     auto forked = f.fake->hold("fork", story("a_path", 1, 1, 3));
     Pending<void> changing(
@@ -226,7 +227,7 @@ void TestReaderChanges::staleAnswerIsCancelled()
         f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
         finish(store.open("b"));
     } else {
-        StoreInternals::closeVanishedStory(store);
+        f.closeVanished();
     }
     f.fake->clearCalls();
     f.clock().advance(1000);
@@ -250,7 +251,7 @@ void TestReaderChanges::overlappingChangesShareBranching()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     ChangeProbe first;
     ChangeProbe second;
     Pending<void> a(store.changeReader(waitingChange(f.clock(), 1000, story("a", 5, 1, 4), first)));
@@ -287,7 +288,7 @@ void TestReaderChanges::forkSendsOnlyTheKeysGiven()
     QFETCH(QString, body);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     f.fake->answer("fork", story("a_path_1", 1, 1, 2));
     f.fake->setDefault("stories", QList<HostAPI::StorySummary>{summary("a"), summary("a_path_1")});
@@ -303,7 +304,7 @@ void TestReaderChanges::savedPlaceSendsItsLabelUntouched()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 4, 1, 3));
+    f.open(story("a", 4, 1, 3));
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     QSignalSpy stories(&store, &StoryStore::storyChanged);
     testsupport::await(store.saveReaderPlace(QStringLiteral("  Before the bridge\n")));

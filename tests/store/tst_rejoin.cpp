@@ -16,7 +16,7 @@ struct Broken {
 
     explicit Broken(testsupport::StoreHarness::Options options = {}) : f(std::move(options))
     {
-        openOn(f, story("s1", 7, 1, 5));
+        f.open(story("s1", 7, 1, 5));
         stream = f.fake->stream("streamTurn");
         f.store().send(Mode::act, "Go.");
         stream->push(frames::delta("The gate opens slowly."));
@@ -180,7 +180,7 @@ void TestRejoin::nothingLiveLetsTheSavedStoryDecide()
 
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     if (refused)
         f.fake->fail("streamTurn", StoryClientError::host(409, "generation_in_progress", "Busy."));
     else
@@ -231,7 +231,7 @@ void TestRejoin::aRefusedMoveFollowsTheRewriteThenRecovers()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     f.fake->fail("streamTurn", StoryClientError::host(409, "generation_in_progress", "Busy."));
     auto live = f.fake->live(true);
     store.send(Mode::act, "Go.");

@@ -28,7 +28,7 @@ struct Failed {
            testsupport::StoreHarness::Options options = {})
         : f(std::move(options))
     {
-        openOn(f, story("s1", 7, 1, 5));
+        f.open(story("s1", 7, 1, 5));
         storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
         StoreInternals::setGeneration(f.store(), TurnGeneration(Origin::action(Mode::act, "Go."), 7));
         check = f.fake->hold("storyPage", saved);
@@ -59,7 +59,7 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     FakeStore f;
     StoryStore& store = f.store();
     // The reader paged back: turns 1 to 40 are held.
-    openOn(f, story("s1", 10, 1, 40));
+    f.open(story("s1", 10, 1, 40));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
     Domain::Story snapshot = story("s1", 11, 18, 40);
@@ -89,7 +89,7 @@ void TestSettling::aLowerRevisionSnapshotLoses()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 10, 1, 5));
+    f.open(story("s1", 10, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
     auto done = frames::done();
@@ -116,7 +116,7 @@ void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage()
     QFETCH(bool, adopted);
     QFETCH(bool, removed);
     FakeStore f;
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
     TurnGeneration generation(origin, 7);
     generation.adopted = adopted;
@@ -178,7 +178,7 @@ void TestSettling::aFailureShowsTwoStages()
 
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
     StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 7));
     auto check = saved ? f.fake->hold("storyPage", *saved)
@@ -271,7 +271,7 @@ void TestSettling::tryAgain()
 
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
     f.fields().passage.failedRevision = failedAt;
     f.fields().lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
@@ -302,7 +302,7 @@ void TestSettling::tryAgainTwiceQuicklySendsOnce()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     const Origin move = Origin::action(Mode::act, "Go.");
     f.fields().passage.failedRevision = 7;
     StoreInternals::setLastFailedOrigin(store, move);

@@ -84,8 +84,11 @@ void TestStoryChanges::emptyOrStorylessChangesSendNothing()
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     QCOMPARE(finish(store.apply(settingsChange(true))), false);
     QCOMPARE(finish(store.updateCast(castChange())), false);
+    QVERIFY(f.fake->calls().isEmpty());
+    QCOMPARE(busy.count(), 0);
 
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
+    busy.clear();
     QCOMPARE(finish(store.apply(HostAPI::UpdateSettingsRequest{})), false);
     QVERIFY(f.fake->calls().isEmpty());
     QCOMPARE(busy.count(), 0);
@@ -111,7 +114,7 @@ void TestStoryChanges::changeAdoptsAndRefreshesPortraits()
     FakeStore f;
     StoryStore& store = f.store();
     // The reader paged back to turn 1; the answer's page starts at 2.
-    StoreInternals::setStory(store, story("a", 3, 1, 30));
+    f.open(story("a", 3, 1, 30));
     f.fake->answer(operationOf(kind), story("a", 4, 2, 31));
     HostAPI::PortraitsResponse portraits;
     portraits.available = true;
@@ -153,7 +156,7 @@ void TestStoryChanges::answerAfterAnotherOpen()
     QFETCH(bool, fails);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     auto held = fails ? f.fake->holdFailure(operationOf(kind), StoryClientError::host(500, QString(), QString()))
                       : f.fake->hold(operationOf(kind), story("a", 4, 1, 3));
     Pending<bool> changing(change(store, kind, true));
@@ -181,7 +184,7 @@ void TestStoryChanges::olderRevisionIsNotAdoptedYetAnswersTrue()
     QFETCH(QString, kind);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 5, 1, 4));
+    f.open(story("a", 5, 1, 4));
     f.fake->answer(operationOf(kind), story("a", 4, 1, 3, "Older"));
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     QSignalSpy stories(&store, &StoryStore::storyChanged);
@@ -196,7 +199,7 @@ void TestStoryChanges::failedChangeIsReported()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     for (const QString kind : {"settings", "cast"}) {
         f.fake->fail(operationOf(kind), StoryClientError::host(409, QStringLiteral("revision_conflict"),
                                                               QStringLiteral("The story has changed.")));
@@ -247,7 +250,7 @@ void TestStoryChanges::exportClearsOrReportsATrouble()
     QFETCH(bool, fails);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     auto held = fails ? f.fake->holdFailure("storyTransfer", StoryClientError::host(404, QString(), QStringLiteral("Gone.")))
                       : f.fake->hold("storyTransfer", QByteArray("PK bytes"));
@@ -282,7 +285,7 @@ void TestStoryChanges::import()
     QFETCH(bool, refreshFails);
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    f.open(story("a", 3, 1, 2));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     if (importFails)
         f.fake->fail("importStoryTransfer",

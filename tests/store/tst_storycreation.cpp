@@ -112,7 +112,8 @@ void TestStoryCreation::starterIdeas()
     QFETCH(HostAPI::WorldTheme, offered);
     QFETCH(std::optional<StoryStore::StarterIdea>, expected);
     FakeStore f;
-    f.fields().worldThemes = {offered};
+    f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{offered});
+    finish(f.store().loadWorldThemes());
     const QList<StoryStore::StarterIdea> ideas = f.store().starterIdeas();
     QCOMPARE(ideas.size(), expected ? 1 : 0);
     if (expected)
@@ -122,8 +123,10 @@ void TestStoryCreation::starterIdeas()
 void TestStoryCreation::worldThemeMatchesExactlyAndIdeasKeepTheOrder()
 {
     FakeStore f;
-    f.fields().worldThemes = {theme("coastal", {}, {"Salt."}), theme("nothing", {}, {}),
-                              theme("Coastal", {}, {"Rope."}), theme("coastal", {}, {"Second of its id."})};
+    f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."}), theme("nothing", {}, {}),
+                                                            theme("Coastal", {}, {"Rope."}),
+                                                            theme("coastal", {}, {"Second of its id."})});
+    finish(f.store().loadWorldThemes());
     const StoryStore& store = f.store();
     QCOMPARE(store.worldTheme("coastal")->sparks, QList<QString>({"Salt."}));
     QCOMPARE(store.worldTheme("Coastal")->sparks, QList<QString>({"Rope."}));

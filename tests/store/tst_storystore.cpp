@@ -141,11 +141,16 @@ void TestStoryStore::report()
 
     FakeStore f;
     StoryStore& store = f.store();
+    // Signed in as a reader is, a story open and the library listed, by the store's own operations.
+    QVERIFY(finish(store.probe({})));
+    finish(store.acceptSignInSession(testKey, account("acct_1")));
+    QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
+    f.open(story("s1", 3, 1, 2));
+    f.fake->answer("stories", QList<HostAPI::StorySummary>{summary("s1")});
+    finish(store.refreshLibrary());
+    QCOMPARE(store.library().size(), 1);
     StoreInternals::setConnection(store, connectionIn(before));
-    StoreInternals::setStory(store, story("s1", 3, 1, 2));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().session.signInState = StoryStore::SignInState::signedIn(account("acct_1"));
-    f.fields().library.stories = {summary("s1")};
 
     store.report(failure);
 
@@ -195,8 +200,10 @@ void TestStoryStore::batchedResetReachesSlotsWhole()
     // A slot on any one signal of an ended session already sees all of it.
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("s1", 3, 1, 2));
-    f.fields().library.stories = {summary("s1")};
+    f.open(story("s1", 3, 1, 2));
+    f.fake->answer("stories", QList<HostAPI::StorySummary>{summary("s1")});
+    finish(store.refreshLibrary());
+    QCOMPARE(store.library().size(), 1);
     store.report(hostError(404));
 
     int seen = 0;

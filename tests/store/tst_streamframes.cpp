@@ -219,7 +219,7 @@ void TestStreamFrames::consume()
 
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, openStory());
+    f.open(openStory());
     StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
     QSignalSpy generationChanges(&store, &StoryStore::generationChanged);
     for (const Frame& frame : sent)
@@ -232,7 +232,7 @@ void TestStreamFrames::framesWithoutAPassageAreDropped()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, openStory());
+    f.open(openStory());
     QSignalSpy anything(&store, &StoryStore::generationChanged);
     for (const Frame& frame : {frames::delta("x"), withTurn(writtenTurn(5, "x")), frames::done(9),
                                withStory(frames::of("sparkle"), story("s1", 9, 1, 5)), job("j", {})})
@@ -250,7 +250,7 @@ void TestStreamFrames::unknownKindsAreNoticedOncePerKind()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, openStory());
+    f.open(openStory());
     StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
     QSignalSpy logChanges(&store, &StoryStore::protocolNoticeLogChanged);
     for (const char* kind : {"sparkle", "sparkle", " sparkle \n", "", "  ", "Delta"})
@@ -274,7 +274,7 @@ void TestStreamFrames::unknownKindNoticesAreBounded()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, openStory());
+    f.open(openStory());
     StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
 
     // A long kind shows its first 64 characters, then "…".

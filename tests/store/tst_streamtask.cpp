@@ -65,7 +65,7 @@ void TestStreamTask::sendGuards()
     FakeStore f;
     StoryStore& store = f.store();
     if (open)
-        openOn(f, story("s1", 3, 1, 0));  // no turns yet
+        f.open(story("s1", 3, 1, 0));  // no turns yet
     if (writing)
         StoreInternals::setGeneration(store, TurnGeneration(Origin::retry(), 3));
     const auto before = store.generation();
@@ -85,7 +85,7 @@ void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 18, 41));
+    f.open(story("s1", 7, 18, 41));
     store.report(hostError(500));
     StoreInternals::setLastFailedOrigin(store, Origin::retry());
     f.fake->stream("streamTurn");
@@ -115,11 +115,11 @@ void TestStreamTask::retryLatestRemovesTheMoveAndRewrites()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 3, 1, 0));
+    f.open(story("s1", 3, 1, 0));
     store.retryLatest();
     QCOMPARE(f.fake->count("streamRetry"), 0);  // nothing to rewrite yet
 
-    openOn(f, story("s2", 9, 1, 4));
+    f.open(story("s2", 9, 1, 4));
     storeMove(f.harness.settings(), {.storyID = "s2", .text = "Go.", .turnCount = 3, .revision = 8});
     auto feed = f.fake->stream("streamRetry");
     store.retryLatest(Director::retone, QStringLiteral("  softer "));
@@ -135,7 +135,7 @@ void TestStreamTask::aWaitingEraseGoesFirst()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     store.beginErase();
     f.fake->answer("erase", story("s1", 8, 1, 4));
     f.fake->stream("streamTurn");
@@ -178,7 +178,7 @@ void TestStreamTask::openingFailures()
 
     FakeStore f({.hostIsProduction = production});
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     f.fake->fail("streamTurn", error);
     const auto live = holdNothingLive(f);
     f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
@@ -232,7 +232,7 @@ void TestStreamTask::streamEndingUnsettledRejoins()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     const auto live = holdNothingLive(f);
     store.send(Mode::act, "Go.");
@@ -248,7 +248,7 @@ void TestStreamTask::errorFrameThenEndSettlesWithoutRejoining()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
     feed->push(frames::error("The writer fell silent."));
@@ -264,7 +264,7 @@ void TestStreamTask::errorFrameSurvivesALaterStreamFailure()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
     feed->push(frames::error("The writer fell silent."));
@@ -277,7 +277,7 @@ void TestStreamTask::supersededStreamsChangeNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     auto first = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
     first->push(frames::delta("Old "));
@@ -307,7 +307,7 @@ void TestStreamTask::noStoryAfterTheFlushFreesTheComposer()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     store.beginErase();
     auto erase = f.fake->holdFailure("erase", StoryClientError::host(401, "unauthorized", "No."));
     store.send(Mode::act, "Go.");
@@ -324,7 +324,7 @@ void TestStreamTask::cancelledDuringTheFlushSendsNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    openOn(f, story("s1", 7, 1, 5));
+    f.open(story("s1", 7, 1, 5));
     store.beginErase();
     auto erase = f.fake->hold("erase", story("s1", 8, 1, 4));
     store.send(Mode::act, "Go.");

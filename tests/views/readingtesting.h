@@ -6,11 +6,11 @@
 #include "announcer.h"
 #include "faults.h"
 #include "hoststate.h"
+#include "openedstory.h"
 #include "pendingtask.h"
 #include "reading/composerview.h"
 #include "reading/readingcolumn.h"
 #include "scrollpane.h"
-#include "storeharness.h"
 #include "stories.h"
 #include "windowtesting.h"
 
@@ -40,36 +40,29 @@ inline bool clickable(const QWidget* widget)
     return widget && widget->isVisible() && widget->height() >= widget->sizeHint().height();
 }
 
-struct Reading {
-    testsupport::StoreHarness h;
+struct Reading : testsupport::OpenedStory {
     RecordingAnnouncer announcer;
     std::unique_ptr<QWidget> screen;
     ReadingColumn* column = nullptr;
     ComposerView* composer = nullptr;
 
     // `turns` passages (0: an empty story) in story "s1".
-    explicit Reading(int turns, QSize size = {700, 640})
-    {
-        {
-            auto guard = h.host().lock();
-            if (turns > 0) {
-                // Passages of a few lines each, so the column has room to scroll.
-                storyhost::Json& story = storyhost::seedStory(h.host().state(), "s1", turns);
-                for (auto& turn : story["turns"])
-                    turn["variants"][0]["quillmere"] =
-                        turn["variants"][0]["quillmere"].get<std::string>() +
-                        " Rain worked at the glass of the lamp room, and below the harbour bells counted the hour"
-                        " while the last ferry pulled away. The gears caught with a sound like a held breath, and"
-                        " light spilled over the water in a long and golden arm.";
-            } else {
-                h.host().state().stories["s1"] = storyhost::makeStory("s1", "The Empty Road");
-            }
+    explicit Reading(int turns, QSize size = {700, 640}) : OpenedStory({.seed = [turns](storyhost::HostState& host) {
+        if (turns > 0) {
+            // Passages of a few lines each, so the column has room to scroll.
+            storyhost::Json& story = storyhost::seedStory(host, "s1", turns);
+            for (auto& turn : story["turns"])
+                turn["variants"][0]["quillmere"] =
+                    turn["variants"][0]["quillmere"].get<std::string>() +
+                    " Rain worked at the glass of the lamp room, and below the harbour bells counted the hour"
+                    " while the last ferry pulled away. The gears caught with a sound like a held breath, and"
+                    " light spilled over the water in a long and golden arm.";
+        } else {
+            host.stories["s1"] = storyhost::makeStory("s1", "The Empty Road");
         }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
+        return std::string("s1");
+    }})
+    {
         screen = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(screen.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +77,6 @@ struct Reading {
             qWarning("The reading window did not become active.");
         settle();
     }
-    StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
     QScrollBar* bar() { return column->pane()->verticalScrollBar(); }
     void settle() { testsupport::settleWindow(20); }

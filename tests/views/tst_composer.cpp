@@ -255,12 +255,8 @@ private slots:
 
     void aRestartRestoresTextAndMode()
     {
-        testsupport::StoreHarness h;
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", 2);
-        }
-        finish(h.store().open(QStringLiteral("s1")));
+        testsupport::OpenedStory o({.probed = false});
+        testsupport::StoreHarness& h = o.h;
         {
             RecordingAnnouncer announcer;
             ComposerView composer(h.store(), announcer);

@@ -9,6 +9,7 @@
 #include "media/narrator.h"
 #include "motionpreference.h"
 #include "notice.h"
+#include "openedstory.h"
 #include "reading/eraseundobar.h"
 #include "reading/passageactions.h"
 #include "reading/passagecontrols.h"
@@ -39,23 +40,18 @@ const std::string ttsRoute = "/v1/tts";
 // Story "s1" of `turns` passages with the settings asked for, open in a store.
 struct Open {
     FakeAudioPieces audio;
-    testsupport::StoreHarness h;
+    testsupport::OpenedStory opened;
+    testsupport::StoreHarness& h = opened.h;
     explicit Open(int turns, const std::function<void(Json&, storyhost::HostState&)>& shape = {},
                   bool fakeAudio = true, bool probe = true)
-        : h(options(audio, fakeAudio))
+        : opened({.turns = turns,
+                  .shape = [&shape](storyhost::HostState& host, Json& story) {
+                      if (shape)
+                          shape(story, host);
+                  },
+                  .probed = probe,
+                  .harness = options(audio, fakeAudio)})
     {
-        {
-            auto guard = h.host().lock();
-            Json& story = storyhost::seedStory(h.host().state(), "s1", turns);
-            if (shape)
-                shape(story, h.host().state());
-        }
-        if (probe)
-            finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
     }
     static testsupport::StoreHarness::Options options(FakeAudioPieces& audio, bool fake)
     {

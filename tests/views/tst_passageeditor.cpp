@@ -5,6 +5,7 @@
 #include "drafting/draftstore.h"
 #include "fieldbox.h"
 #include "inklabel.h"
+#include "openedstory.h"
 #include "reading/passageeditorview.h"
 #include "reading/readerview.h"
 #include "readingtesting.h"
@@ -31,21 +32,9 @@ namespace {
 
 const std::string variantRoute = "/v1/stories/:id/variants/:variantId";
 
-struct Editing {
-    testsupport::StoreHarness h;
-    Editing()
-    {
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", 3);
-        }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QStringLiteral("s1")));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
-    }
-    StoryStore& store() { return h.store(); }
+// Story "s1" of three passages, open.
+struct Editing : testsupport::OpenedStory {
+    Editing() : OpenedStory({.turns = 3}) {}
     PassageEdit edit(int index = 2)
     {
         const Domain::Turn& turn = store().story()->turns[index];

@@ -43,24 +43,18 @@ public:
     }
 };
 
-struct Screen {
-    testsupport::StoreHarness h;
+struct Screen : testsupport::OpenedStory {
     ReaderPowersHolder powers;
     FakeSaver saver;
     std::unique_ptr<ReaderView> view;
     explicit Screen(int turns, const std::string& title = "The Lantern Road",
                     const std::string& id = "s1")
+        : OpenedStory({.seed = [&](storyhost::HostState& host) {
+              storyhost::seedStory(host, id, turns, title);
+              storyhost::seedStory(host, "other", 2, "Another Story");
+              return id;
+          }})
     {
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), id, turns, title);
-            storyhost::seedStory(h.host().state(), "other", 2, "Another Story");
-        }
-        finish(store().probe({.announced = true, .catchUp = true}));
-        finish(store().open(QString::fromStdString(id)));
-        if (!store().story())
-            qFatal("The story did not open.");
-        h.host().clearRequests();
         view = std::make_unique<ReaderView>(ReaderView::Args{.store = &store(),
                                                              .storyID = QString::fromStdString(id),
                                                              .powers = &powers,
@@ -68,7 +62,6 @@ struct Screen {
         view->resize(800, 700);
         view->show();
     }
-    StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
     GlyphButton* transfer() { return view->toolbarButton(QStringLiteral("reader.transfer")); }
     QList<Domain::Turn> loaded() { return store().story()->turns; }

@@ -6,6 +6,7 @@
 #include "glyphbutton.h"
 #include "inspector/storyinspectorview.h"
 #include "laterrequest.h"
+#include "openedstory.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
@@ -31,23 +32,19 @@ Json activeJob(int n)
                 {"updatedAt", storyhost::hostTimestamp(n)}};
 }
 
-struct Frame {
-    testsupport::StoreHarness h;
+// Story "s1" of three passages open on the reading screen.
+struct Frame : testsupport::OpenedStory {
     RecordingAnnouncer announcer;
     ReaderPowersHolder powers;
     std::unique_ptr<QWidget> window;
     ReaderView* view = nullptr;
 
     explicit Frame(std::function<void(Json&)> shape = {}, bool openingPath = false)
+        : OpenedStory({.turns = 3, .shape = [shape](storyhost::HostState&, Json& story) {
+                           if (shape)
+                               shape(story);
+                       }})
     {
-        {
-            auto guard = h.host().lock();
-            Json& story = storyhost::seedStory(h.host().state(), "s1", 3);
-            if (shape)
-                shape(story);
-        }
-        finish(h.store().probe({.announced = true, .catchUp = true}));
-        finish(h.store().open(QStringLiteral("s1")));
         if (openingPath)
             powers.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s1")});
         window = std::make_unique<QWidget>();

@@ -2,6 +2,7 @@
 #include "common/eraseconfirmation.h"
 #include "emberbutton.h"
 #include "faults.h"
+#include "openedstory.h"
 #include "pendingtask.h"
 #include "storeharness.h"
 #include "welcome/openingstoryview.h"
@@ -233,13 +234,8 @@ private slots:
 
     void eraseQuestion()
     {
-        StoreHarness h;
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", 3);
-        }
-        Pending<void> open(h.store().open(QStringLiteral("s1")));
-        QVERIFY(open.waitUntilDone());
+        testsupport::OpenedStory o({.turns = 3, .probed = false});
+        StoreHarness& h = o.h;
         QWidget host;
         host.show();
         EraseConfirmation erase(h.store(), &host);

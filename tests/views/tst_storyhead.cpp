@@ -3,6 +3,7 @@
 
 #include "disclosure.h"
 #include "headfixtures.h"
+#include "openedstory.h"
 #include "reading/readingcolumn.h"
 #include "reading/storyhead.h"
 #include "readingtesting.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QTest>
 
-using readingtesting::finish;
 using storyhost::Json;
 
 namespace {
@@ -134,15 +134,11 @@ private slots:
 
     void aFullSeedOnTheColumn()
     {
-        testsupport::StoreHarness h;
-        {
-            auto guard = h.host().lock();
-            Json& story = storyhost::seedStory(h.host().state(), "s1", 2, "The Lantern Road");
-            storyhost::giveFullSeed(story);
-        }
-        finish(h.store().probe({.announced = true, .catchUp = true}));
-        finish(h.store().open(QStringLiteral("s1")));
-        ReadingColumn column(h.store(), *h.store().story());
+        testsupport::OpenedStory o({.seed = [](storyhost::HostState& host) {
+            storyhost::giveFullSeed(storyhost::seedStory(host, "s1", 2, "The Lantern Road"));
+            return std::string("s1");
+        }});
+        ReadingColumn column(o.store(), o.story());
         column.resize(700, 600);
         column.show();
         StoryHead* head = column.head();
@@ -159,14 +155,14 @@ private slots:
         QVERIFY(!texts.join('|').contains(QStringLiteral("Harbourmaster")));
         QVERIFY(!head->cast()->isOpen());
         QVERIFY(head->cast()->isSummaryShown());
-        QCOMPARE(StoryHead::castSummary(h.store().story()->seed),
+        QCOMPARE(StoryHead::castSummary(o.story().seed),
                  QStringLiteral("you and 2 others"));
         head->cast()->header()->click();
         QVERIFY(head->cast()->isOpen());
         // The premise shows at most three lines.
         QLabel* premise = nullptr;
         for (QLabel* label : head->findChildren<QLabel*>())
-            if (label->text() == h.store().story()->seed.premise)
+            if (label->text() == o.story().seed.premise)
                 premise = label;
         QVERIFY(premise);
         QTRY_VERIFY(premise->height() > 0);

@@ -163,25 +163,19 @@ QString dumped(const Body& body)
 
 // The sheet over a window, as the reading screen presents it, on story "s1"
 // in tabletop mode with one roll "r1" labelled "Climb".
-struct Sheet {
-    testsupport::StoreHarness h;
+struct Sheet : testsupport::OpenedStory {
     ReaderPowersHolder holder;
     std::unique_ptr<QWidget> window;
     ReaderPowersPresentation* presentation = nullptr;
 
     Sheet()
+        : OpenedStory({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
+                           tabletopStory(story);
+                           Json roll = rollJson("r1", "Climb", {4}, 0);
+                           roll["expression"] = "d20";
+                           readerOf(story)["rolls"].push_back(roll);
+                       }})
     {
-        {
-            auto guard = h.host().lock();
-            Json& story = storyhost::seedStory(h.host().state(), "s1", 3);
-            tabletopStory(story);
-            Json roll = rollJson("r1", "Climb", {4}, 0);
-            roll["expression"] = "d20";
-            readerOf(story)["rolls"].push_back(roll);
-        }
-        finish(h.store().probe({.announced = true, .catchUp = true}));
-        finish(h.store().open(QStringLiteral("s1")));
-        h.host().clearRequests();
         window = std::make_unique<QWidget>();
         window->resize(900, 900);
         presentation = new ReaderPowersPresentation({.store = &h.store(), .holder = &holder, .host = window.get()});

@@ -32,6 +32,8 @@ struct OpenedStoryOptions {
     std::function<std::string(storyhost::HostState&)> seed = {};
     // False: the connection is never probed and stays idle.
     bool probed = true;
+    // How the store is made (its clients, audio players, saved key).
+    StoreHarness::Options harness = {};
 };
 
 struct OpenedStory {
@@ -42,7 +44,7 @@ struct OpenedStory {
     // The opened story's id on the host.
     std::string id = "s1";
 
-    explicit OpenedStory(Options options = {})
+    explicit OpenedStory(Options options = {}) : h(std::move(options.harness))
     {
         {
             auto guard = h.host().lock();
