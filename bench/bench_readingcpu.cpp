@@ -20,6 +20,11 @@
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
+//
+// Beside "stream"'s main-thread share stands its yardstick, "floorCpuPercent":
+// a bare read-only text view as wide as the column, alone in its window,
+// given the same words at the same pace (measured once, before the app starts
+// when "stream" runs first).
 
 #include "benchapp.h"
 #include "benchtext.h"
@@ -44,6 +49,8 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -292,11 +299,8 @@ App& app()
     return instance;
 }
 
-void stream(benchmark::State& state)
+QStringList wordPieces(const QString& text)
 {
-    App& a = app();
-    const int count = int(state.range(0));
-    const QString text = benchapp::words(count);
     QStringList pieces;
     for (qsizetype from = 0; from < text.size();) {
         qsizetype end = text.indexOf(u' ', from);
@@ -304,6 +308,44 @@ void stream(benchmark::State& state)
         pieces.append(text.mid(from, end - from));
         from = end;
     }
+    return pieces;
+}
+
+// The main thread's share of a core for a bare text view that is given
+// `pieces` one every 20 ms: the least any view of the same words could cost.
+double floorCpuPercent(const QStringList& pieces)
+{
+    QTextEdit view;
+    view.setReadOnly(true);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(680, 900);
+    view.show();
+    benchapp::runFor(300);
+    int next = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &view, [&] {
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(pieces[next++]);
+        if (next == pieces.size())
+            tick.stop();
+    });
+    const double before = mainThreadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    tick.start(20);
+    benchapp::runUntil([&] { return next == pieces.size(); }, 120'000, 20);
+    return 100 * (mainThreadCpuMs() - before) / double(std::max<qint64>(1, wall.elapsed()));
+}
+
+void stream(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString text = benchapp::words(count);
+    const QStringList pieces = wordPieces(text);
+    static const double floor = floorCpuPercent(pieces);
+    App& a = app();
     double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0, longest = 0, longestCpu = 0, over16 = 0;
     for (auto _ : state) {
         auto control = std::make_shared<storyhost::faults::StreamControl>();
@@ -369,6 +411,7 @@ void stream(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["mainCpuPercent"] = 100 * cpuShare / n;
+    state.counters["floorCpuPercent"] = floor;
     state.counters["otherThreadsCpuPercent"] = 100 * otherShare / n;
     state.counters["mainWakeupsPerSec"] = wakes / n;
     state.counters["paintsPerSec"] = paints / n;

@@ -12,6 +12,7 @@
 #include "prose.h"
 #include "proseview.h"
 #include "reading/livepassageview.h"
+#include "reading/playermove.h"
 #include "reading/liveprose.h"
 #include "reading/readerfoot.h"
 
@@ -161,6 +162,7 @@ private slots:
         stream->send(line(Json{{"type", "delta"}, {"delta", "Rain "}}));
         QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
         ProseView* prose = r.column->foot()->live()->prose();
+        PlayerMove* move = r.column->foot()->live()->move();
         QVERIFY(!prose->document()->isUndoRedoEnabled());
         QSignalSpy drawn(prose->document(), &QTextDocument::contentsChanged);
         std::string burst;
@@ -179,6 +181,10 @@ private slots:
         QTRY_VERIFY(r.column->foot()->footPassage());
         QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
         QCOMPARE(r.column->foot()->footPassage()->prose(), prose);
+        // The move block above it too, showing the turn's move.
+        QCOMPARE(r.column->foot()->footPassage()->move(), move);
+        QVERIFY(move->isVisible());
+        QCOMPARE(move->current(), PlayerMove::shown(r.store().story()->turns.last().action));
         QTextDocument fresh;
         Prose::fill(&fresh, Prose::attributed(text));
         QCOMPARE(prose->toPlainText(), fresh.toPlainText());

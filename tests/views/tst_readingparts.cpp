@@ -203,6 +203,10 @@ private slots:
         QTextDocument settled;
         Prose::applyProseType(&settled, 18);
         Prose::fill(&settled, Prose::attributed(text));
+        // And it reads as the settled passage reads.
+        QString reading;
+        for (const Prose::Run& run : Prose::attributed(text))
+            reading += run.text;
         for (qsizetype cut = 1; cut <= text.size(); ++cut) {
             QTextDocument document;
             Prose::applyProseType(&document, 18);
@@ -214,6 +218,7 @@ private slots:
             }
             live.settle(text);
             QCOMPARE(shape(document), shape(settled));
+            QCOMPARE(live.settledReading(), reading);
             for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
                 QCOMPARE(block.blockFormat(), settled.begin().blockFormat());
             QCOMPARE(live.fullRenders(), 1);

@@ -198,7 +198,16 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
         },
         this);
 
-    connect(&store, &StoryStore::generationChanged, this, &ComposerView::refresh);
+    connect(&store, &StoryStore::generationChanged, this, [this] {
+        // Words of the passage being written change only the activity strip:
+        // the face, the modes and the commit button stay as they are.
+        const std::optional<TurnGeneration>& generation = m_store.generation();
+        if (m_strip && generation && m_store.isGenerating() && m_wasGenerating) {
+            m_strip->setGeneration(*generation);
+            return;
+        }
+        refresh();
+    });
     connect(&store, &StoryStore::connectionChanged, this, &ComposerView::refresh);
     connect(&store, &StoryStore::storyChanged, this, &ComposerView::storyChanged);
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::followSentMove);

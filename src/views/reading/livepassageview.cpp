@@ -68,7 +68,8 @@ void LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
 {
     if (!m_prose)
         return;
-    m_move->setAction(move);
+    if (m_move)
+        m_move->setAction(move);
     if (generation.issues.isEmpty()) {
         delete m_notes;
         m_notes = nullptr;
@@ -103,9 +104,23 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
         return nullptr;
     m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
+    // Read as the settled passage reads, from the paragraphs styled as they
+    // settled rather than from the whole text styled again.
+    prose->setAccessibleName(m_live->settledReading());
     layout()->removeWidget(prose);
     // Straight to a sibling's parent, never parentless: a widget with no parent
     // resolves its font anew, and a changed font lays the whole text out again.
     prose->setParent(parentWidget());
     return prose;
+}
+
+PlayerMove* LivePassageView::takeMove()
+{
+    PlayerMove* move = std::exchange(m_move, nullptr);
+    if (!move)
+        return nullptr;
+    layout()->removeWidget(move);
+    // As the prose: never parentless, so its text is not laid out again.
+    move->setParent(parentWidget());
+    return move;
 }

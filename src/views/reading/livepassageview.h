@@ -25,11 +25,15 @@ public:
 
     // Shows the generation as it stands now.
     void present(const TurnGeneration& generation, const Domain::PlayerAction& move);
-    // The prose, showing `text` as a settled passage shows it and taken out of
-    // this view (hidden, under this view's parent), for the passage that settles in this
-    // one's place; null when `text` does not extend the prose shown, which
-    // then is drawn again there. This view shows no prose afterwards.
+    // The prose, showing `text` as a settled passage shows it and named as it
+    // reads, taken out of this view (hidden, under this view's parent), for
+    // the passage that settles in this one's place; null when `text` does not
+    // extend the prose shown, which then is drawn again there. This view shows
+    // no prose afterwards.
     ProseView* takeSettledProse(const QString& text);
+    // The move block, taken out of this view as the prose is (it then shows
+    // no move), for that same passage; null once taken.
+    PlayerMove* takeMove();
 
     PlayerMove* move() const { return m_move; }
     QWidget* waiting() const { return m_waiting; }

@@ -17,6 +17,7 @@ void LiveProse::clear()
     m_shown = -1;
     m_settled = 0;
     m_tailAt = 0;
+    m_settledReading.clear();
 }
 
 namespace {
@@ -46,6 +47,12 @@ qsizetype sharedStart(const Prose::Runs& a, const Prose::Runs& b)
             break;
     }
     return shared;
+}
+
+void appendReading(QString& reading, const Prose::Runs& runs)
+{
+    for (const Prose::Run& run : runs)
+        reading += run.text;
 }
 
 // The runs of `runs` from character `from` on.
@@ -108,6 +115,7 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
         cursor.removeSelectedText();
         m_settled = 0;
         m_tailAt = 0;
+        m_settledReading.clear();
         m_replacements = prose.replacements;
     } else {
         cursor.setPosition(m_tailAt);
@@ -115,7 +123,9 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
         cursor.removeSelectedText();
     }
     if (settled > m_settled) {
-        Prose::insert(cursor, Prose::parse(text.mid(m_settled, settled - m_settled), false));
+        const Prose::Runs runs = Prose::parse(text.mid(m_settled, settled - m_settled), false);
+        Prose::insert(cursor, runs);
+        appendReading(m_settledReading, runs);
         m_settled = settled;
         m_tailAt = cursor.position();
     }
@@ -135,8 +145,10 @@ void LiveProse::settle(const QString& text)
     cursor.removeSelectedText();
     // The tail starts after a blank line, which no emphasis crosses: styled on
     // its own it is styled as in the whole text.
-    Prose::insert(cursor, Prose::parse(text.mid(m_settled), false));
+    const Prose::Runs runs = Prose::parse(text.mid(m_settled), false);
+    Prose::insert(cursor, runs);
     cursor.endEditBlock();
+    appendReading(m_settledReading, runs);
     m_shown = text.size();
     m_settled = text.size();
     m_tailAt = cursor.position();

@@ -32,6 +32,11 @@ public:
     // so the document stays laid out up to there.
     void settle(const QString& text);
 
+    // The text shown, as it reads without its emphasis marks, once settled:
+    // what Prose::attributed's runs hold. Gathered paragraph by paragraph as
+    // they settle, so a long passage is never styled whole a second time.
+    const QString& settledReading() const { return m_settledReading; }
+
     // How many times the whole text was drawn (for tests and the benchmark).
     int fullRenders() const { return m_fullRenders; }
     qsizetype shownLength() const { return m_shown; }
@@ -42,6 +47,7 @@ private:
     qsizetype m_settled = 0;      // characters of `revealed` drawn for good
     int m_tailAt = 0;             // document position where the restyled tail begins
     Prose::Runs m_tail;           // the tail as drawn there (before the caret)
+    QString m_settledReading;     // the runs' text of what is drawn for good
     quint64 m_replacements = 0;
     int m_fullRenders = 0;
 };

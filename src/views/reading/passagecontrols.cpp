@@ -84,7 +84,12 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
     line->addWidget(m_studio, 0, Qt::AlignVCenter);
     setMinimumHeight(34);
     build();
-    connect(&store, &StoryStore::generationChanged, this, &PassageControls::refresh);
+    // Only the start and the end of a passage being written change them, not
+    // each of its words.
+    connect(&store, &StoryStore::generationChanged, this, [this] {
+        if (m_refreshedWriting != m_store.isGenerating())
+            refresh();
+    });
     connect(&store, &StoryStore::busyChanged, this, &PassageControls::refresh);
     connect(&store, &StoryStore::connectionChanged, this, &PassageControls::refresh);
     setPassage(m_args);
@@ -192,6 +197,7 @@ void PassageControls::setShowsNotes(bool shows)
 void PassageControls::refresh()
 {
     const bool writing = m_store.isGenerating();
+    m_refreshedWriting = writing;
     m_retry->setBusy(writing);
     m_retry->setEnabled(!writing);
     m_erase->setBusy(m_store.isBusy(StoryStore::Busy::erasing));

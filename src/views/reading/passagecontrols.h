@@ -98,6 +98,8 @@ private:
     QString m_usageVariant;
     QList<QWidget*> m_arranged;
     std::optional<PassageCompare> m_comparing;
+    // Whether the host was writing when the controls were last refreshed.
+    std::optional<bool> m_refreshedWriting;
     QPointer<PassageCompareView> m_sheet;
     QPointer<QMessageBox> m_eraseQuestion;
 };

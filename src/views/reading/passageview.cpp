@@ -16,21 +16,22 @@
 
 PassageView::PassageView(Args args, QWidget* parent) : PassageView(std::move(args), nullptr, parent) {}
 
-PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_move(new PlayerMove(args.turn.action, this))
+PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent, PlayerMove* shownMove)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)),
+      m_move(shownMove ? shownMove : new PlayerMove(args.turn.action, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
     m_layout->addWidget(m_move);
+    if (shownMove)
+        m_move->show();
     if (shownProse) {
-        // Laid out already, at the width it has here too.
+        // Laid out already, at the width it has here too, and named already.
         m_prose = shownProse;
         m_layout->addWidget(m_prose);
         m_prose->show();
-        if (const std::optional<Domain::QuillmereVariant> variant = args.turn.selectedVariant()) {
+        if (const std::optional<Domain::QuillmereVariant> variant = args.turn.selectedVariant())
             m_shownText = variant->quillmere;
-            m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
-        }
     }
     setPassage(std::move(args));
 }

@@ -37,8 +37,10 @@ public:
     };
     explicit PassageView(Args args, QWidget* parent = nullptr);
     // Takes over `shownProse` (the passage just written, showing the selected
-    // version's text as settled prose) instead of drawing the text again.
-    PassageView(Args args, ProseView* shownProse, QWidget* parent);
+    // version's text as settled prose and named as it reads) instead of
+    // drawing the text again, and `shownMove` (its move block, if given)
+    // instead of building it again.
+    PassageView(Args args, ProseView* shownProse, QWidget* parent, PlayerMove* shownMove = nullptr);
 
     void setPassage(Args args);
     const QString& turnID() const { return m_turnID; }

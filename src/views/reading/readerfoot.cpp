@@ -7,6 +7,7 @@
 #include "notice.h"
 #include "passagechoicesview.h"
 #include "passageview.h"
+#include "playermove.h"
 #include "retire.h"
 #include "storystore.h"
 
@@ -81,6 +82,7 @@ void ReaderFoot::update(const State& state)
     const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
     // The passage just written, settling as the new foot passage, hands it the prose drawn already.
     ProseView* settledProse = nullptr;
+    PlayerMove* settledMove = nullptr;
     if (generation) {
         if (!m_live) {
             m_live = new LivePassageView(this);
@@ -93,6 +95,9 @@ void ReaderFoot::update(const State& state)
         if (turn && (!m_passage || m_passage->turnID() != turn->id)) {
             if (const std::optional<Domain::QuillmereVariant> variant = turn->selectedVariant())
                 settledProse = m_live->takeSettledProse(variant->quillmere);
+            // Its move block goes with it (set to the turn's move there).
+            if (settledProse)
+                settledMove = m_live->takeMove();
         }
         m_liveTimer.cancel();
         retire(m_live);
@@ -111,7 +116,7 @@ void ReaderFoot::update(const State& state)
             m_passage = nullptr;
         }
         if (!m_passage) {
-            m_passage = new PassageView(std::move(args), settledProse, this);
+            m_passage = new PassageView(std::move(args), settledProse, this, settledMove);
             m_layout->insertWidget(0, m_passage);
             // Shown at the width the foot gives it: a new widget is 100 wide,
             // and its layout would first measure a long text there.
