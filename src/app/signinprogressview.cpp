@@ -24,10 +24,10 @@ SignInProgressView::SignInProgressView(QWidget* parent) : QWidget(parent)
     row->addWidget(spinner);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* first = new InkLabel(QStringLiteral("Signing in…"), Fonts::ui(13, Fonts::Weight::medium),
-                               Ink::prose, this);
-    auto* second =
-        new InkLabel(QStringLiteral("Loading your library."), Fonts::ui(12), Ink::muted, this);
+    auto* first = new InkLabel(QStringLiteral("Signing in…"),
+                               Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, this);
+    auto* second = new InkLabel(QStringLiteral("Loading your library."), Fonts::ui(TypeScale::note),
+                                Ink::muted, this);
     lines->addWidget(first);
     lines->addWidget(second);
     row->addLayout(lines);

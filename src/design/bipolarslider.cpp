@@ -118,7 +118,8 @@ void BipolarSlider::restyle()
     const QColor lit = Theme::instance().palette().lit.resolve(dark);
     const QColor muted = Ink::muted.resolve(dark);
     const auto pole = [&](QLabel* label, bool emphasised) {
-        label->setFont(Fonts::ui(11, emphasised ? Fonts::Weight::semibold : Fonts::Weight::regular));
+        label->setFont(Fonts::ui(TypeScale::caption,
+                                 emphasised ? Fonts::Weight::semibold : Fonts::Weight::regular));
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, emphasised ? lit : muted);
         label->setPalette(p);

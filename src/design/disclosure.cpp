@@ -88,7 +88,7 @@ protected:
                    tm.elidedText(title, Qt::ElideRight, width() - x));
         x += titleWidth + 6;
         if (showsSummary() && x < width()) {
-            const QFont font = Fonts::ui(11);
+            const QFont font = Fonts::ui(TypeScale::caption);
             p.setFont(font);
             p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        QFontMetricsF(font).elidedText(*m_summary, Qt::ElideRight, width() - x));

@@ -63,7 +63,8 @@ QString Notice::glyph(Kind kind)
 }
 
 Notice::Notice(NoticeArgs args, QWidget* parent)
-    : QWidget(parent), m_kind(args.kind), m_message(plainLabel(args.message, Fonts::ui(13, Fonts::Weight::medium), this)),
+    : QWidget(parent), m_kind(args.kind),
+      m_message(plainLabel(args.message, Fonts::ui(TypeScale::body, Fonts::Weight::medium), this)),
       m_glyph(new GlyphCell(glyph(args.kind), tone(args.kind), this))
 {
     const Kind kind = args.kind;
@@ -81,7 +82,7 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     column->addWidget(m_message);
     QString spoken = message;
     if (detail && !detail->isEmpty()) {
-        m_detail = plainLabel(*detail, Fonts::ui(12), this);
+        m_detail = plainLabel(*detail, Fonts::ui(TypeScale::note), this);
         column->addWidget(m_detail);
         spoken = joinSentences(spoken, *detail);
     }

@@ -11,7 +11,7 @@ SettingRow::SettingRow(const QString& title, QWidget* control, QWidget* parent)
     : QWidget(parent), m_title(new QLabel(title, this)), m_control(control)
 {
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Fonts::ui(14));
+    m_title->setFont(Fonts::ui(TypeScale::emphasis));
     const auto restyle = [this] {
         QPalette p = m_title->palette();
         p.setColor(QPalette::WindowText, Ink::prose.resolve());

@@ -25,7 +25,8 @@ QHBoxLayout* sideRow(QWidget* side)
 
 SheetBar::SheetBar(SheetBarArgs args, QWidget* parent)
     : QWidget(parent),
-      m_title(new InkLabel(args.title, Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, this)),
+      m_title(new InkLabel(args.title, Fonts::ui(TypeScale::lead, Fonts::Weight::semibold),
+                           Ink::prose, this)),
       m_leadingSide(new QWidget(this)), m_trailingSide(new QWidget(this)),
       m_leadingRow(sideRow(m_leadingSide)), m_trailingRow(sideRow(m_trailingSide))
 {

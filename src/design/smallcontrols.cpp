@@ -20,7 +20,7 @@ void followTheme(QWidget* w)
 Tag::Tag(const QString& text, AdaptiveColor tint, QWidget* parent)
     : QWidget(parent), m_text(text), m_tint(tint)
 {
-    setFont(Fonts::ui(11, Fonts::Weight::medium));
+    setFont(Fonts::ui(TypeScale::caption, Fonts::Weight::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
     followTheme(this);

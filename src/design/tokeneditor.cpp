@@ -29,7 +29,7 @@ public:
         : QAbstractButton(parent)
     {
         setText(token);
-        setFont(Fonts::ui(12));
+        setFont(Fonts::ui(TypeScale::note));
         setFixedHeight(28);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);

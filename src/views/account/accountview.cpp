@@ -166,8 +166,9 @@ void AccountView::rebuild()
         line->setSpacing(10);
         line->addStretch(1);
         line->addWidget(new SmallSpinner(Ink::muted, row), 0, Qt::AlignVCenter);
-        line->addWidget(new InkLabel(QStringLiteral("Opening your account…"), Fonts::ui(13), Ink::muted, row), 0,
-                        Qt::AlignVCenter);
+        line->addWidget(new InkLabel(QStringLiteral("Opening your account…"),
+                                     Fonts::ui(TypeScale::body), Ink::muted, row),
+                        0, Qt::AlignVCenter);
         line->addStretch(1);
         row->setAccessibleName(QStringLiteral("Opening your account."));
         column->addWidget(row);
@@ -198,7 +199,7 @@ QWidget* AccountView::header(QWidget* parent) const
     m_bar->setTitle(signedIn ? QStringLiteral("Account") : QStringLiteral("Sign in"));
     column->addWidget(wrapped(new InkLabel(signedIn ? QStringLiteral("Your library, plan and updates.")
                                                     : QStringLiteral("Sign in or create an account with a code we email you."),
-                                           Fonts::ui(13), Ink::muted, block)));
+                                           Fonts::ui(TypeScale::body), Ink::muted, block)));
     return block;
 }
 
@@ -280,8 +281,9 @@ void AccountView::addSignedOutBody(QVBoxLayout* column, QWidget* parent)
     QVBoxLayout* rows = invite->contentLayout();
     rows->setSpacing(12);
     rows->addWidget(new SectionLabel(QStringLiteral("Sign in or create an account"), Ink::muted, invite));
-    rows->addWidget(wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."), Fonts::ui(13),
-                                         Ink::proseDim, invite)));
+    rows->addWidget(
+        wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."),
+                             Fonts::ui(TypeScale::body), Ink::proseDim, invite)));
     auto* signIn = EmberButton::primary(QStringLiteral("Continue with email"), invite);
     signIn->setObjectName(QStringLiteral("account.signIn"));
     connect(signIn, &QAbstractButton::clicked, this, &AccountView::presentSignIn);
@@ -325,7 +327,8 @@ QWidget* AccountView::updateSection(QWidget* parent)
         break;
     }
     case AppUpdate::State::Kind::current: {
-        column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."), Fonts::ui(13), Ink::proseDim, block)));
+        column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."),
+                                               Fonts::ui(TypeScale::body), Ink::proseDim, block)));
         auto* again = EmberButton::quiet(QStringLiteral("Check again"), block);
         again->setObjectName(QStringLiteral("account.checkUpdate"));
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
@@ -334,7 +337,8 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::available: {
         const AppUpdate::Release release = *state.release();
-        column->addWidget(wrapped(new InkLabel(availabilityText(release), Fonts::ui(13), Ink::proseDim, block)));
+        column->addWidget(wrapped(new InkLabel(availabilityText(release),
+                                               Fonts::ui(TypeScale::body), Ink::proseDim, block)));
         auto* download = EmberButton::primary(QStringLiteral("Download update"), block);
         download->setObjectName(QStringLiteral("account.installUpdate"));
         connect(download, &QAbstractButton::clicked, m_backend,
@@ -344,7 +348,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::unavailable: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("Quillmere couldn’t check for an update just now."),
-                                               Fonts::ui(13), Ink::muted, block)));
+                                               Fonts::ui(TypeScale::body), Ink::muted, block)));
         auto* again = EmberButton::quiet(QStringLiteral("Try again"), block);
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);

@@ -20,8 +20,8 @@ AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
     m_switch->setAccessibleName(QStringLiteral("Automatic portraits"));
     column->addWidget(new SettingRow(QStringLiteral("Automatic portraits"), m_switch, this));
     column->addWidget(wrapped(new InkLabel(
-        QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."), Fonts::ui(12),
-        Ink::muted, this)));
+        QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."),
+        Fonts::ui(TypeScale::note), Ink::muted, this)));
     connect(m_switch, &ToggleSwitch::toggleRequested, this, &AutoPortraitsRow::toggled);
     connect(&store, &StoryStore::busyChanged, this, &AutoPortraitsRow::refreshEnabled);
     refreshEnabled();

@@ -26,7 +26,7 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 
 InkLabel* small(const QString& text, AdaptiveColor color, QWidget* parent)
 {
-    return wrapped(new InkLabel(text, Fonts::ui(12), color, parent));
+    return wrapped(new InkLabel(text, Fonts::ui(TypeScale::note), color, parent));
 }
 
 // A character's name on one line, cut with an ellipsis to the room it has:
@@ -35,7 +35,8 @@ InkLabel* small(const QString& text, AdaptiveColor color, QWidget* parent)
 class NameLabel final : public InkLabel {
 public:
     NameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
-        : InkLabel(text, Fonts::prose(16, Fonts::Weight::semibold), color, parent), m_full(text)
+        : InkLabel(text, Fonts::prose(TypeScale::lead, Fonts::Weight::semibold), color, parent),
+          m_full(text)
     {
         setObjectName(QStringLiteral("cast.name"));
         setToolTip(Kit::plainToolTip(text));
@@ -71,7 +72,7 @@ InkLabel* nameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
 
 InkLabel* oneLine(const QString& text, AdaptiveColor color, QWidget* parent)
 {
-    auto* label = new InkLabel(text, Fonts::ui(11.5), color, parent);
+    auto* label = new InkLabel(text, Fonts::ui(TypeScale::caption), color, parent);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
@@ -282,7 +283,8 @@ void CharacterCard::rebuild()
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* provenance = new InkLabel(m_args.provenance, Fonts::ui(11), Ink::muted, footer);
+    auto* provenance =
+        new InkLabel(m_args.provenance, Fonts::ui(TypeScale::caption), Ink::muted, footer);
     line->addWidget(provenance, 1);
     if (m_args.onVisualBible)
         line->addWidget(visualBibleButton(character.name, [this] { return m_args.onVisualBible; }, footer));

@@ -157,20 +157,21 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_voice = new Disclosure(QStringLiteral("How they talk"), QString(), false, voice, form);
     column->addWidget(m_voice);
 
-    column->addWidget(wrapped(
-        new InkLabel(QStringLiteral("The change applies from the next passage."), Fonts::ui(12), Ink::muted, form)));
-    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, form));
+    column->addWidget(
+        wrapped(new InkLabel(QStringLiteral("The change applies from the next passage."),
+                             Fonts::ui(TypeScale::note), Ink::muted, form)));
+    m_error = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Tint::danger, form));
     m_error->setObjectName(QStringLiteral("cast.error"));
     m_error->hide();
     column->addWidget(m_error);
     // The host's own words of a failed save, folded under the reader's.
-    m_errorDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_errorDetail = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted));
     m_errorDetail->setObjectName(QStringLiteral("cast.error.detail"));
     m_errorDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_errorDetail, form);
     m_errorDetailBox->hide();
     column->addWidget(m_errorDetailBox);
     m_recoveredLine = wrapped(new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                                           Fonts::ui(12.5), Tint::success, form));
+                                           Fonts::ui(TypeScale::note), Tint::success, form));
     m_recoveredLine->setObjectName(QStringLiteral("cast.recovered"));
     m_recoveredLine->hide();
     column->addWidget(m_recoveredLine);

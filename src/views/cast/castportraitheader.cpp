@@ -243,7 +243,8 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
     row->addLayout(m_column, 1);
 
     m_actions = new CastPortraitActions(this);
-    m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(11.5), Ink::muted, m_actions);
+    m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(TypeScale::caption),
+                             Ink::muted, m_actions);
     m_make = EmberButton::quiet(QStringLiteral("Make portrait"), m_actions);
     m_redraw = EmberButton::quiet(QStringLiteral("New portrait"), m_actions);
     m_remove = EmberButton::quiet(QStringLiteral("Remove portrait"), m_actions);

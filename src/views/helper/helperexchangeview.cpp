@@ -96,7 +96,7 @@ HelperExchangeView::HelperExchangeView(const HelperExchange& exchange, QWidget* 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
-    QFont italic = Fonts::ui(14);
+    QFont italic = Fonts::ui(TypeScale::emphasis);
     italic.setItalic(true);
     m_question = new LongText(exchange.question, italic, Ink::proseDim);
     m_question->setObjectName(QStringLiteral("helper.question"));
@@ -130,7 +130,7 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
         m_answerSettled = -1;
     } else {
         if (!m_answer) {
-            m_answer = new ProseView(15, Ink::prose, this);
+            m_answer = new ProseView(TypeScale::lead, Ink::prose, this);
             m_answer->setObjectName(QStringLiteral("helper.answer"));
             m_layout->insertWidget(at, m_answer);
         }

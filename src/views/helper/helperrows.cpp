@@ -277,7 +277,7 @@ HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new HelperSymbolMark(std::move(symbol), tint, 11.5, this), 0, Qt::AlignVCenter);
-    m_label = new InkLabel(text, Fonts::ui(12), Ink::muted, this);
+    m_label = new InkLabel(text, Fonts::ui(TypeScale::note), Ink::muted, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     row->addWidget(m_label, 1);

@@ -18,7 +18,7 @@ CharacterControlPicker::CharacterControlPicker(const QString& name, const QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new SectionLabel(QStringLiteral("Your character"), Tint::heading, this));
-    m_sentence = new InkLabel(sentence(name), Fonts::ui(12.5), Ink::muted, this);
+    m_sentence = new InkLabel(sentence(name), Fonts::ui(TypeScale::note), Ink::muted, this);
     m_sentence->setWordWrap(true);
     column->addWidget(m_sentence);
     m_player =

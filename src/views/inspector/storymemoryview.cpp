@@ -50,7 +50,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     column->addLayout(header);
     auto* line = new InkLabel(
         QStringLiteral("Information used when writing the next passage. You can edit it."),
-        Fonts::ui(12.5), Ink::muted, this);
+        Fonts::ui(TypeScale::note), Ink::muted, this);
     line->setWordWrap(true);
     column->addWidget(line);
     m_body = new QWidget(this);
@@ -218,7 +218,7 @@ void StoryMemoryView::redraw()
         delete item;
     }
     if (m_trouble) {
-        auto* text = new InkLabel(*m_trouble, Fonts::ui(12.5), Ink::muted, m_body);
+        auto* text = new InkLabel(*m_trouble, Fonts::ui(TypeScale::note), Ink::muted, m_body);
         text->setObjectName(QStringLiteral("memory.trouble"));
         text->setWordWrap(true);
         m_bodyColumn->addWidget(text);
@@ -229,8 +229,8 @@ void StoryMemoryView::redraw()
         return;
     }
     if (!m_memory) {
-        auto* reading =
-            new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(12.5), Ink::muted, m_body);
+        auto* reading = new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(TypeScale::note),
+                                     Ink::muted, m_body);
         reading->setObjectName(QStringLiteral("memory.reading"));
         m_bodyColumn->addWidget(reading);
         return;
@@ -252,8 +252,8 @@ void StoryMemoryView::redraw()
         lines->setSpacing(6);
         auto* row = new QHBoxLayout;
         // However long the title, it wraps inside the column beside its Edit.
-        auto* title = new WrapLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
-                                    Ink::prose, block);
+        auto* title = new WrapLabel(
+            section.title, Fonts::ui(TypeScale::body, Fonts::Weight::semibold), Ink::prose, block);
         title->setObjectName(QStringLiteral("memory.section.title"));
         title->setAccessibleName(section.title);
         row->addWidget(title, 1);
@@ -266,7 +266,7 @@ void StoryMemoryView::redraw()
         });
         row->addWidget(edit, 0, Qt::AlignTop);
         lines->addLayout(row);
-        auto* body = new ProseView(14, Ink::prose, block);
+        auto* body = new ProseView(TypeScale::emphasis, Ink::prose, block);
         body->setObjectName(QStringLiteral("memory.section.body"));
         Prose::fill(body->document(), Prose::attributed(section.body));
         lines->addWidget(body);

@@ -186,7 +186,8 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     top->setContentsMargins(14, 10, 10, 6);
     top->setSpacing(4);
     top->addWidget(new InkLabel(QStringLiteral("Quillmere"),
-                                Fonts::prose(17, Fonts::Weight::semibold), Ink::prose, this));
+                                Fonts::prose(TypeScale::heading, Fonts::Weight::semibold),
+                                Ink::prose, this));
     top->addStretch(1);
     m_newStory = new GlyphButton(QStringLiteral("square.and.pencil"), QStringLiteral("New story"), std::nullopt,
                                  Theme::instance().palette().lit, this);
@@ -256,8 +257,8 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     auto* loadingRow = new QHBoxLayout;
     loadingRow->setSpacing(8);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading), 0, Qt::AlignVCenter);
-    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading your library…"), Fonts::ui(12.5),
-                                       Ink::muted, m_loading),
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading your library…"),
+                                       Fonts::ui(TypeScale::note), Ink::muted, m_loading),
                           1, Qt::AlignVCenter);
     loadingLayout->addLayout(loadingRow);
     loadingLayout->addStretch(1);

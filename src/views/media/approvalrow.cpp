@@ -31,7 +31,8 @@ ApprovalRow::ApprovalRow(StoryStore& store, Args args, QWidget* parent)
     m_header = new QHBoxLayout(header);
     m_header->setContentsMargins(0, 0, 0, 0);
     m_header->setSpacing(8);
-    m_header->addWidget(new InkLabel(label, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, header));
+    m_header->addWidget(
+        new InkLabel(label, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, header));
     m_header->addSpacing(0); // the approval pill's place (index 1)
     m_queuedNothing = new StatusPill(QStringLiteral("queued nothing"), Ink::muted, false, header);
     m_header->addWidget(m_queuedNothing);

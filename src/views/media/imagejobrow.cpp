@@ -106,7 +106,8 @@ ImageJobRow::ImageJobRow(const Domain::ImageJob& job, std::function<void()> onCa
     m_titleLine = new QHBoxLayout(titleBox);
     m_titleLine->setContentsMargins(0, 0, 0, 0);
     m_titleLine->setSpacing(8);
-    m_title = new InkLabel(QString(), Fonts::ui(13, Fonts::Weight::medium), Ink::prose, titleBox);
+    m_title = new InkLabel(QString(), Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose,
+                           titleBox);
     m_titleLine->addWidget(m_title);
     m_titleLine->addSpacing(0); // the pill's place (index 1 after the title)
     m_titleLine->addStretch(1);
@@ -190,7 +191,8 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
         m_prompt = nullptr;
         m_promptText = promptText;
         if (!promptText.isEmpty()) {
-            auto* body = wrapped(new InkLabel(promptText, Fonts::mono(11), Ink::proseDim));
+            auto* body =
+                wrapped(new InkLabel(promptText, Fonts::mono(TypeScale::caption), Ink::proseDim));
             body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             m_prompt = new Disclosure(QStringLiteral("Prompt"), std::nullopt, wasOpen, body, this);
             static_cast<QVBoxLayout*>(layout())->addWidget(m_prompt);

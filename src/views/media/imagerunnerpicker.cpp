@@ -109,13 +109,14 @@ ProviderRow::ProviderRow(Args args, QWidget* parent)
     row->addWidget(new RadioMark(m_args.isOn, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = new InkLabel(displayName(m_args.provider, m_args.status),
-                          Fonts::ui(13, m_args.isOn ? Fonts::Weight::semibold : Fonts::Weight::regular),
-                          m_args.isOn ? Theme::paletteFor(this).lit : Ink::prose, this);
+    m_name = new InkLabel(
+        displayName(m_args.provider, m_args.status),
+        Fonts::ui(TypeScale::body, m_args.isOn ? Fonts::Weight::semibold : Fonts::Weight::regular),
+        m_args.isOn ? Theme::paletteFor(this).lit : Ink::prose, this);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_name);
     if (const auto why = reason(m_args.provider, m_args.status)) {
-        m_reason = wrapped(new InkLabel(*why, Fonts::ui(11), Tint::danger, this));
+        m_reason = wrapped(new InkLabel(*why, Fonts::ui(TypeScale::caption), Tint::danger, this));
         m_reason->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_reason->setMaximumHeight(QFontMetrics(m_reason->font()).lineSpacing() * 2 + 2);
         texts->addWidget(m_reason);

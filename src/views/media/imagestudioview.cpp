@@ -70,17 +70,18 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     outer->addStretch(1);
 
     m_notice = wrapped(new InkLabel(
-        QStringLiteral("New images are unavailable right now. Saved pictures stay in your story."), Fonts::ui(13),
-        Ink::proseDim, m_column));
+        QStringLiteral("New images are unavailable right now. Saved pictures stay in your story."),
+        Fonts::ui(TypeScale::body), Ink::proseDim, m_column));
     column->addWidget(m_notice);
     m_problem = new QWidget(m_column);
     m_problem->setObjectName(QStringLiteral("images.problem"));
     auto* problem = new QVBoxLayout(m_problem);
     problem->setContentsMargins(0, 0, 0, 0);
     problem->setSpacing(4);
-    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, m_problem));
+    m_problemLine =
+        wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, m_problem));
     problem->addWidget(m_problemLine);
-    m_problemDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_problemDetail = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted));
     m_problemDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_problemDetail, m_problem);
     problem->addWidget(m_problemDetailBox);
     m_problem->hide();

@@ -92,8 +92,9 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    auto* name = new InkLabel(m_character.name.isEmpty() ? QStringLiteral("Unnamed") : m_character.name,
-                              Fonts::prose(18, Fonts::Weight::semibold), Ink::prose, header);
+    auto* name =
+        new InkLabel(m_character.name.isEmpty() ? QStringLiteral("Unnamed") : m_character.name,
+                     Fonts::prose(TypeScale::reading, Fonts::Weight::semibold), Ink::prose, header);
     m_name = name;
     headerRow->addWidget(name, 0, Qt::AlignBaseline);
     if (!m_character.pronouns.isEmpty()) {

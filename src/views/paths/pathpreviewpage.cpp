@@ -172,7 +172,7 @@ void PathPreviewPage::build()
     auto* section = new SectionLabel(label, Ink::muted, header);
     section->setObjectName(QStringLiteral("paths.preview.label"));
     headerLayout->addWidget(section);
-    m_title = wrapped(new InkLabel(node.title, Fonts::prose(28), Ink::prose, header));
+    m_title = wrapped(new InkLabel(node.title, Fonts::prose(TypeScale::hero), Ink::prose, header));
     m_title->setObjectName(QStringLiteral("paths.preview.title"));
     headerLayout->addWidget(m_title);
     if (const Domain::StoryPath* parent = parentNode()) {
@@ -181,7 +181,7 @@ void PathPreviewPage::build()
             ancestor->setObjectName(QStringLiteral("paths.preview.ancestor"));
             ancestor->setFlat(true);
             ancestor->setCursor(Qt::PointingHandCursor);
-            ancestor->setFont(Fonts::ui(12));
+            ancestor->setFont(Fonts::ui(TypeScale::note));
             ancestor->setIcon(QIcon(Symbols::pixmap(QStringLiteral("arrow.turn.up.left"), 12,
                                                     Ink::proseDim.resolve(), devicePixelRatioF())));
             ancestor->setStyleSheet(
@@ -193,8 +193,8 @@ void PathPreviewPage::build()
                     [this, parentID] { m_args.selectAncestor(parentID); });
             headerLayout->addWidget(ancestor, 0, Qt::AlignLeft);
         } else {
-            QLabel* from =
-                wrapped(new InkLabel(QStringLiteral("From ") + parent->title, Fonts::ui(12), Ink::muted, header));
+            QLabel* from = wrapped(new InkLabel(QStringLiteral("From ") + parent->title,
+                                                Fonts::ui(TypeScale::note), Ink::muted, header));
             from->setObjectName(QStringLiteral("paths.preview.ancestor"));
             headerLayout->addWidget(
                 symbolLine(QStringLiteral("arrow.turn.up.left"), from, Ink::muted, header));
@@ -234,7 +234,7 @@ void PathPreviewPage::build()
         });
         footLayout->addWidget(m_open);
         QLabel* note = new InkLabel(QStringLiteral("Opening it leaves your other paths unchanged."),
-                                    Fonts::ui(10), Ink::muted, foot);
+                                    Fonts::ui(TypeScale::fine), Ink::muted, foot);
         note->setAlignment(Qt::AlignHCenter);
         footLayout->addWidget(note);
         column->addWidget(foot);
@@ -255,7 +255,7 @@ void PathPreviewPage::render()
         QLabel* note = wrapped(new InkLabel(
             QStringLiteral("This earlier path isn’t in your library anymore. Paths that branched "
                            "from it are still here."),
-            Fonts::prose(18), Ink::muted, body));
+            Fonts::prose(TypeScale::reading), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.unavailable"));
         add(note);
     }
@@ -286,12 +286,13 @@ void PathPreviewPage::render()
         QLabel* note = wrapped(new InkLabel(
             QStringLiteral(
                 "An earlier connection could not be followed. This path is still available."),
-            Fonts::ui(13), Ink::muted, body));
+            Fonts::ui(TypeScale::body), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.broken"));
         add(note);
     }
     if (!m_trouble.isEmpty()) {
-        QLabel* trouble = wrapped(new InkLabel(m_trouble, Fonts::ui(13), Tint::danger, body));
+        QLabel* trouble =
+            wrapped(new InkLabel(m_trouble, Fonts::ui(TypeScale::body), Tint::danger, body));
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
         auto* retry = EmberButton::quiet(QStringLiteral("Try again"), body);
@@ -310,15 +311,15 @@ void PathPreviewPage::render()
             PathPreviewText::latestLabel(preview.latest, atSplit()), Ink::muted, latest);
         latestLabel->setObjectName(QStringLiteral("paths.preview.latestLabel"));
         latestLayout->addWidget(latestLabel);
-        auto* prose = new ProseView(18, Ink::prose, latest);
+        auto* prose = new ProseView(TypeScale::reading, Ink::prose, latest);
         prose->setObjectName(QStringLiteral("paths.preview.prose"));
         Prose::fill(prose->document(),
                     Prose::attributed(preview.latest ? preview.latest->text : preview.premise));
         latestLayout->addWidget(prose);
         if (preview.latest && preview.latest->truncated)
             latestLayout->addWidget(
-                new InkLabel(QStringLiteral("The passage continues in the story."), Fonts::ui(12),
-                             Ink::muted, latest));
+                new InkLabel(QStringLiteral("The passage continues in the story."),
+                             Fonts::ui(TypeScale::note), Ink::muted, latest));
         add(latest);
 
         auto* places = new QWidget;
@@ -331,12 +332,13 @@ void PathPreviewPage::render()
             auto* rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(4);
-            rowLayout->addWidget(wrapped(new InkLabel(point.label, Fonts::prose(18), Ink::prose, row)));
+            rowLayout->addWidget(wrapped(
+                new InkLabel(point.label, Fonts::prose(TypeScale::reading), Ink::prose, row)));
             rowLayout->addWidget(new InkLabel(point.turnCount > 0
                                                   ? QStringLiteral("Through passage ") +
                                                         QString::number(point.turnCount)
                                                   : QStringLiteral("Before the first passage"),
-                                              Fonts::ui(11), Ink::muted, row));
+                                              Fonts::ui(TypeScale::caption), Ink::muted, row));
             placesLayout->addWidget(row);
         }
         if (preview.savedPlaces.isEmpty())
@@ -347,7 +349,7 @@ void PathPreviewPage::render()
             placesLayout->addWidget(
                 wrapped(new InkLabel(QString::number(preview.recoverableChanges) +
                                          QStringLiteral(" other changes can be restored from Saved points."),
-                                     Fonts::ui(11), Ink::muted, places)));
+                                     Fonts::ui(TypeScale::caption), Ink::muted, places)));
         auto* placesSection =
             new Disclosure(PathPreviewText::placesTitle(preview.savedPlaces.size()), std::nullopt,
                            false, places, body);
@@ -365,11 +367,11 @@ void PathPreviewPage::render()
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addWidget(
                 new InkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence),
-                             Fonts::ui(12), Ink::muted, row));
+                             Fonts::ui(TypeScale::note), Ink::muted, row));
             rowLayout->addStretch(1);
             rowLayout->addWidget(
                 new InkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"),
-                             Fonts::ui(12), Ink::muted, row));
+                             Fonts::ui(TypeScale::note), Ink::muted, row));
             takesLayout->addWidget(row);
         }
         if (preview.versions.isEmpty())
@@ -388,8 +390,8 @@ void PathPreviewPage::render()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(new SmallSpinner(Ink::muted, loading));
-        layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"), Fonts::ui(13),
-                                       Ink::muted, loading));
+        layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"),
+                                       Fonts::ui(TypeScale::body), Ink::muted, loading));
         layout->addStretch(1);
         add(loading);
     }

@@ -87,7 +87,7 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(12);
     m_title = new InkLabel(title, Prose::proseFont(29), Ink::prose, this);
-    m_note = new InkLabel(note, Fonts::ui(13), Ink::proseDim, this);
+    m_note = new InkLabel(note, Fonts::ui(TypeScale::body), Ink::proseDim, this);
     m_note->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addWidget(m_note);
@@ -127,7 +127,7 @@ TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(p
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new InkLabel(QString(), Fonts::ui(13), Tint::danger, this);
+    m_label = new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, this);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!identifier.isEmpty())

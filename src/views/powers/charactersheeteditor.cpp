@@ -52,7 +52,7 @@ QWidget* boxed(QLineEdit* field)
 {
     auto* box = new FieldBox;
     box->holdOneLine();
-    const QFont font = Fonts::ui(14);
+    const QFont font = Fonts::ui(TypeScale::emphasis);
     dressEntry(field, font);
     const QString prompt = field->placeholderText();
     field->setPlaceholderText(QString());
@@ -75,7 +75,7 @@ CharacterSheetEditor::CharacterSheetEditor(Domain::CharacterSheet sheet, QWidget
     : QWidget(parent), m_sheet(std::move(sheet))
 {
     setObjectName(QStringLiteral("sheet.editor"));
-    setFont(Fonts::ui(14));
+    setFont(Fonts::ui(TypeScale::emphasis));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -382,7 +382,8 @@ void CharacterSheetEditor::render()
                                             reader(&Domain::GameResource::current),
                                             [this, i](qint64 value) { m_sheet.resources[i].current = value; })),
                           1);
-        counts->addWidget(new InkLabel(QStringLiteral("/"), Fonts::ui(14), Ink::muted, row));
+        counts->addWidget(
+            new InkLabel(QStringLiteral("/"), Fonts::ui(TypeScale::emphasis), Ink::muted, row));
         counts->addWidget(boxed(numberField(QStringLiteral("Maximum"),
                                             number.arg(QStringLiteral("sheet.resource.maximum")).arg(i),
                                             reader(&Domain::GameResource::maximum),

@@ -58,8 +58,10 @@ public:
         row->setContentsMargins(16 + 22 + 14, 16, 16 + 12 + 8, 16);
         auto* column = new QVBoxLayout;
         column->setSpacing(6);
-        m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(20), Ink::prose, this);
-        m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(12), Ink::muted, this);
+        m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(TypeScale::title),
+                               Ink::prose, this);
+        m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(TypeScale::note),
+                                Ink::muted, this);
         m_detail->setWordWrap(true);
         for (QLabel* label : {m_title, m_detail})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -138,13 +140,13 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(m_direction);
     m_earlierNote = new InkLabel(
         QStringLiteral("A direction from this passage starts another path. This one stays intact."),
-        Fonts::ui(12), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::note), Ink::muted, nullptr);
     m_earlierNote->setWordWrap(true);
     add(m_earlierNote);
     m_goneWarning =
         new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                     "Saved points for an earlier version."),
-                     Fonts::ui(13), Tint::danger, nullptr);
+                     Fonts::ui(TypeScale::body), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
 

@@ -24,7 +24,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     m_goneWarning =
         new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                     "Saved points for an earlier version."),
-                     Fonts::ui(13), Tint::danger, nullptr);
+                     Fonts::ui(TypeScale::body), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
     m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,
@@ -47,7 +47,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     auto* note = new InkLabel(
         QStringLiteral("The new path starts with this passage's memory, character sheets and "
                        "belongings, using your current writing settings."),
-        Fonts::ui(13), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::body), Ink::muted, nullptr);
     note->setWordWrap(true);
     add(note);
     m_create = EmberButton::primary(QStringLiteral("Create path"));

@@ -66,9 +66,9 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     topColumn->addWidget(
         new InkLabel(QStringLiteral("Pause"), Fonts::prose(30), Ink::prose, nullptr), 0,
         Qt::AlignHCenter);
-    topColumn->addWidget(
-        new InkLabel(QStringLiteral("Your progress is saved."), Fonts::ui(13), Ink::muted, nullptr),
-        0, Qt::AlignHCenter);
+    topColumn->addWidget(new InkLabel(QStringLiteral("Your progress is saved."),
+                                      Fonts::ui(TypeScale::body), Ink::muted, nullptr),
+                         0, Qt::AlignHCenter);
     add(top);
 
     m_endingBlock = new QWidget;

@@ -124,7 +124,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     panel->setContentsMargins(18, 18, 18, 18);
     panel->setSpacing(12);
     panel->addWidget(new InkLabel(QStringLiteral("Discard your changes?"),
-                                  Fonts::ui(15, Fonts::Weight::semibold), Ink::prose,
+                                  Fonts::ui(TypeScale::lead, Fonts::Weight::semibold), Ink::prose,
                                   m_discardPanel));
     auto* choices = new WrapRow(12, 8);
     auto* keepEditing = EmberButton::primary(QStringLiteral("Keep editing"), m_discardPanel);
@@ -182,7 +182,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* pinNote = new InkLabel(
         QStringLiteral(
             "Include this item's text when writing this path. Your private note is not included."),
-        Fonts::ui(12), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::note), Ink::muted, nullptr);
     pinNote->setWordWrap(true);
     page->add(pinNote);
 
@@ -212,7 +212,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     });
     m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved changes from before you "
                                                   "were signed out. They are not saved yet."),
-                                   Fonts::ui(12.5), Tint::success, nullptr);
+                                   Fonts::ui(TypeScale::note), Tint::success, nullptr);
     m_recoveredLine->setObjectName(QStringLiteral("keepsake.recovered"));
     static_cast<QLabel*>(m_recoveredLine)->setWordWrap(true);
     m_recoveredLine->hide();

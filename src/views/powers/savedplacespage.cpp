@@ -42,13 +42,13 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(10);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
-    loadingRow->addWidget(
-        new InkLabel(QStringLiteral("Loading saved points"), Fonts::ui(13), Ink::muted, m_loading));
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading saved points"),
+                                       Fonts::ui(TypeScale::body), Ink::muted, m_loading));
     loadingRow->addStretch(1);
     m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
     add(m_loading);
     m_empty = new InkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
-                           Fonts::prose(17), Ink::muted, nullptr);
+                           Fonts::prose(TypeScale::heading), Ink::muted, nullptr);
     m_empty->setWordWrap(true);
     add(m_empty);
     m_list = new QVBoxLayout;
@@ -149,7 +149,7 @@ void SavedPlacesPage::rebuildList()
         column->addWidget(new InkLabel(
             point.turnCount == 0 ? QStringLiteral("Before the first passage")
                                  : QStringLiteral("Through passage %1").arg(point.turnCount),
-            Fonts::ui(12), Ink::muted, block));
+            Fonts::ui(TypeScale::note), Ink::muted, block));
         auto* buttons = new WrapRow(10, 8);
         auto* restore = EmberButton::quiet(QStringLiteral("Restore"), block);
         restore->setObjectName(QStringLiteral("places.restore.") + point.id);

@@ -94,7 +94,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_emptyLayout->setContentsMargins(0, 0, 0, 0);
     m_emptyLayout->setSpacing(14);
     auto* empty = new InkLabel(QStringLiteral("Give a character a sheet to start with."),
-                               Fonts::prose(17), Ink::muted, m_emptyBox);
+                               Fonts::prose(TypeScale::heading), Ink::muted, m_emptyBox);
     empty->setWordWrap(true);
     m_emptyLayout->addWidget(empty);
     m_saveEmpty = EmberButton::primary(QStringLiteral("Save sheets"), m_emptyBox, QString());
@@ -125,7 +125,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     ClickGuard::guard(m_roll);
     dice->addWidget(m_roll, 0, Qt::AlignLeft);
     m_rollNote = new InkLabel(QStringLiteral("Save the sheet before using its modifiers."),
-                              Fonts::ui(12), Ink::muted, m_activeBox);
+                              Fonts::ui(TypeScale::note), Ink::muted, m_activeBox);
     m_rollNote->setWordWrap(true);
     dice->addWidget(m_rollNote);
     m_rolls = new QVBoxLayout;
@@ -567,20 +567,22 @@ void TabletopPage::refreshRolls()
         line->addWidget(total, 0, Qt::AlignVCenter);
         auto* words = new QVBoxLayout;
         words->setSpacing(3);
-        auto* title = new InkLabel(Tabletop::rollTitle(roll), Fonts::ui(14, Fonts::Weight::medium),
-                                   Ink::prose, result);
+        auto* title =
+            new InkLabel(Tabletop::rollTitle(roll),
+                         Fonts::ui(TypeScale::emphasis, Fonts::Weight::medium), Ink::prose, result);
         title->setWordWrap(true);
         words->addWidget(title);
-        words->addWidget(new InkLabel(Tabletop::diceLine(roll), Fonts::ui(12), Ink::muted, result));
+        words->addWidget(
+            new InkLabel(Tabletop::diceLine(roll), Fonts::ui(TypeScale::note), Ink::muted, result));
         if (roll.target)
-            words->addWidget(
-                new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(12), Ink::proseDim, result));
+            words->addWidget(new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(TypeScale::note),
+                                          Ink::proseDim, result));
         line->addLayout(words, 1);
         result->setAccessibleName(QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll));
         column->addWidget(result);
         if (used.contains(roll.id)) {
-            column->addWidget(
-                new InkLabel(QStringLiteral("Used in a passage"), Fonts::ui(12), Ink::muted, row));
+            column->addWidget(new InkLabel(QStringLiteral("Used in a passage"),
+                                           Fonts::ui(TypeScale::note), Ink::muted, row));
         } else {
             auto* write = EmberButton::quiet(QStringLiteral("Write the result"), row,
                                              QStringLiteral("game.narrate.") + roll.id);

@@ -36,7 +36,7 @@ public:
         detail->setWordWrap(true);
         lines->addWidget(detail);
         if (!note.fix.isEmpty()) {
-            auto* fix = new InkLabel(note.fix, Fonts::ui(12), Ink::muted, this);
+            auto* fix = new InkLabel(note.fix, Fonts::ui(TypeScale::note), Ink::muted, this);
             fix->setObjectName(QStringLiteral("advisor.fix"));
             fix->setWordWrap(true);
             lines->addWidget(fix);

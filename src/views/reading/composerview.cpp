@@ -136,7 +136,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
         });
     }
     modeColumn->addWidget(chipsHolder);
-    m_hint = new InkLabel(QString(), Fonts::ui(11), Ink::muted, modes);
+    m_hint = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, modes);
     m_hint->setObjectName(QStringLiteral("composer.hint"));
     m_hint->setFixedHeight(14);
     modeColumn->addWidget(m_hint);

@@ -1,6 +1,7 @@
 #include "livepassageview.h"
 
 #include "advisornotes.h"
+#include "fonts.h"
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
@@ -44,7 +45,7 @@ private:
 
 LivePassageView::LivePassageView(QWidget* parent)
     : QWidget(parent), m_move(new PlayerMove({}, this)), m_waiting(new WaitingIndicator(this)),
-      m_prose(new ProseView(18, Ink::prose, this)),
+      m_prose(new ProseView(TypeScale::reading, Ink::prose, this)),
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));

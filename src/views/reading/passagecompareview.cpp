@@ -102,7 +102,7 @@ struct PassageCompareView::Column {
         chips = new QWidget(content);
         new WrapRow(4, 4, chips);
         stack->addWidget(chips);
-        prose = new ProseView(15, Ink::prose, content);
+        prose = new ProseView(TypeScale::lead, Ink::prose, content);
         stack->addWidget(prose);
         stack->addWidget(new Rule(0, content));
         auto* summary = new QVBoxLayout;
@@ -158,7 +158,8 @@ PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare
     page->addWidget(bar);
 
     m_content = new QStackedWidget(surface);
-    m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(13), Ink::muted, m_content);
+    m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(TypeScale::body),
+                           Ink::muted, m_content);
     m_empty->setObjectName(QStringLiteral("compare.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_content->addWidget(m_empty);

@@ -1,6 +1,7 @@
 #include "passageview.h"
 
 #include "advisornotes.h"
+#include "fonts.h"
 #include "passagecontrols.h"
 #include "passageproseaccessible.h"
 #include "playermove.h"
@@ -57,7 +58,7 @@ void PassageView::setPassage(Args args)
         return;
     }
     if (!m_prose) {
-        m_prose = new ProseView(18, Ink::prose, this);
+        m_prose = new ProseView(TypeScale::reading, Ink::prose, this);
         PassageProseAccessible::adopt(m_prose);
         m_layout->insertWidget(1, m_prose);
     } else if (variant->quillmere == m_shownText) {

@@ -150,7 +150,8 @@ void ReaderFoot::update(const State& state)
         auto* block = new QVBoxLayout(m_begin);
         block->setContentsMargins(0, 0, 0, 0);
         block->setSpacing(14);
-        auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."), Fonts::ui(14), Ink::muted, m_begin);
+        auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."),
+                                   Fonts::ui(TypeScale::emphasis), Ink::muted, m_begin);
         words->setWordWrap(true);
         block->addWidget(words);
         auto* begin = EmberButton::primary(QStringLiteral("Begin the story"), m_begin);

@@ -113,7 +113,7 @@ void PictureBox::paintEvent(QPaintEvent*)
         }
         painter.fillRect(box, Ink::raised.resolve());
         if (m_failed) {
-            painter.setFont(Fonts::ui(11));
+            painter.setFont(Fonts::ui(TypeScale::caption));
             painter.setPen(Ink::muted.resolve());
             painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, failureText());
         } else {

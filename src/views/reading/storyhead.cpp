@@ -69,7 +69,7 @@ QWidget* characterSummary(const QString& title, const Domain::CharacterSeed& see
     texts << title << headline;
     const QString detail = StoryHead::detail(seed);
     if (!detail.isEmpty()) {
-        column->addWidget(plainWrapped(detail, Fonts::ui(12), Ink::muted, box));
+        column->addWidget(plainWrapped(detail, Fonts::ui(TypeScale::note), Ink::muted, box));
         texts << detail;
     }
     return box;
@@ -183,8 +183,8 @@ void StoryHead::rebuild()
         plainWrapped(title, Fonts::prose(30, Fonts::Weight::semibold), Ink::prose, this));
     m_texts << title;
     if (!m_seed.premise.isEmpty()) {
-        m_layout->addWidget(
-            new ClampedLabel(m_seed.premise, Fonts::prose(15), Ink::proseDim, 3, this));
+        m_layout->addWidget(new ClampedLabel(m_seed.premise, Fonts::prose(TypeScale::lead),
+                                             Ink::proseDim, 3, this));
         m_texts << m_seed.premise;
     }
     const std::optional<QString> told = toldAs(m_perspective);
@@ -199,7 +199,7 @@ void StoryHead::rebuild()
             m_texts << *told;
         }
         if (!described.isEmpty()) {
-            column->addWidget(plainWrapped(described, Fonts::ui(12), Ink::muted, how));
+            column->addWidget(plainWrapped(described, Fonts::ui(TypeScale::note), Ink::muted, how));
             m_texts << described;
         }
         m_layout->addWidget(how);

@@ -44,11 +44,13 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        auto* label = new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this);
+        auto* label = new InkLabel(number, Fonts::ui(TypeScale::caption, Fonts::Weight::semibold),
+                                   Ink::muted, this);
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label);
-        auto* excerpt = new MarkedText(match.excerpt, Fonts::prose(13.5), Ink::prose, this);
+        auto* excerpt =
+            new MarkedText(match.excerpt, Fonts::prose(TypeScale::body), Ink::prose, this);
         excerpt->setObjectName(QStringLiteral("reader.search.excerpt"));
         excerpt->setMarks(MarkedText::occurrences(match.excerpt, needle));
         excerpt->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -237,7 +239,7 @@ void StorySearchBar::search()
     }
     if (!query().trimmed().isEmpty() && m_hits.isEmpty()) {
         auto* none = new InkLabel(QStringLiteral("No passage loaded so far holds that."),
-                                  Fonts::ui(12), Ink::muted, m_list);
+                                  Fonts::ui(TypeScale::note), Ink::muted, m_list);
         none->setObjectName(QStringLiteral("reader.search.none"));
         none->setContentsMargins(10, 4, 10, 4);
         m_rows->addWidget(none);

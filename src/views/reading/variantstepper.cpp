@@ -26,7 +26,7 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
     : QWidget(parent), m_store(store), m_turn(std::move(turn)), m_shownID(std::move(shownID)),
       m_previous(new GlyphButton(QStringLiteral("chevron.left"), QStringLiteral("Previous version"), std::nullopt,
                                  Ink::muted, this)),
-      m_counter(new InkLabel(QString(), Fonts::mono(11), Ink::muted, this)),
+      m_counter(new InkLabel(QString(), Fonts::mono(TypeScale::caption), Ink::muted, this)),
       m_next(new GlyphButton(QStringLiteral("chevron.right"), QStringLiteral("Next version"), std::nullopt, Ink::muted,
                              this)),
       m_compare(new GlyphButton(QStringLiteral("rectangle.split.2x1"), QStringLiteral("Compare versions"),

@@ -43,7 +43,7 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
-        setFont(Fonts::tracked(Fonts::ui(10, Fonts::Weight::semibold), 1.2));
+        setFont(Fonts::tracked(Fonts::ui(TypeScale::fine, Fonts::Weight::semibold), 1.2));
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override
@@ -69,7 +69,7 @@ public:
         : QWidget(parent)
     {
         setFixedHeight(20);
-        setFont(Fonts::tracked(Fonts::ui(10, Fonts::Weight::semibold), 1.3));
+        setFont(Fonts::tracked(Fonts::ui(TypeScale::fine, Fonts::Weight::semibold), 1.3));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setText(const QString& text)

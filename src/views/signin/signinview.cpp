@@ -60,10 +60,10 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     QFont wordmarkFont = Fonts::prose(27, Fonts::Weight::semibold);
     wordmarkFont.setItalic(true);
     header->addWidget(new InkLabel(QStringLiteral("Quillmere"), wordmarkFont, Ink::prose, this));
-    m_headline =
-        wrapped(new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, this));
+    m_headline = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::lead, Fonts::Weight::medium),
+                                      Ink::prose, this));
     header->addWidget(m_headline);
-    m_instruction = wrapped(new InkLabel(QString(), Fonts::ui(13), Ink::muted, this));
+    m_instruction = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Ink::muted, this));
     header->addWidget(m_instruction);
     column->addLayout(header);
     column->addSpacing(22);
@@ -108,7 +108,8 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     column->addWidget(m_codeBlock);
 
     // Problem line.
-    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, this));
+    m_problemLine =
+        wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, this));
     m_problemLine->setObjectName(QStringLiteral("signin.problem"));
     m_problemLine->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_problemLine);
@@ -125,12 +126,14 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     // Footer.
     auto* footer = new QHBoxLayout;
     footer->setSpacing(0);
-    m_again = plainButton(QStringLiteral("Use a different address"), Ink::muted, Fonts::ui(13), this);
+    m_again = plainButton(QStringLiteral("Use a different address"), Ink::muted,
+                          Fonts::ui(TypeScale::body), this);
     m_again->setObjectName(QStringLiteral("signin.again"));
     footer->addWidget(m_again);
     footer->addStretch(1);
     if (m_args.allowsDismiss) {
-        m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13, Fonts::Weight::medium), this);
+        m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted,
+                               Fonts::ui(TypeScale::body, Fonts::Weight::medium), this);
         m_cancel->setObjectName(QStringLiteral("signin.cancel"));
         footer->addWidget(m_cancel);
         connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -314,7 +317,7 @@ void SignInView::followStore()
         row->setSpacing(8);
         row->addWidget(new SmallSpinner(Ink::muted, m_progressRow));
         row->addWidget(new InkLabel(QStringLiteral("Signing in and loading your library…"),
-                                    Fonts::ui(13, Fonts::Weight::medium), Ink::prose,
+                                    Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose,
                                     m_progressRow));
         row->addStretch(1);
         layout->addWidget(m_progressRow);

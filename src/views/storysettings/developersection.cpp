@@ -77,7 +77,8 @@ QWidget* issueLine(const Domain::AdvisorIssue& issue, QWidget* parent)
     text->addWidget(wrapped(new InkLabel(issue.detail.isEmpty() ? issue.code : issue.detail, Fonts::ui(10.5),
                                          Ink::prose, row)));
     if (!issue.fix.isEmpty())
-        text->addWidget(wrapped(new InkLabel(issue.fix, Fonts::ui(10), Ink::faint, row)));
+        text->addWidget(
+            wrapped(new InkLabel(issue.fix, Fonts::ui(TypeScale::fine), Ink::faint, row)));
     line->addLayout(text, 1);
     return row;
 }
@@ -97,9 +98,12 @@ QWidget* attemptLine(const Domain::ModelAttempt& attempt, QWidget* parent)
     text->setSpacing(1);
     text->addWidget(new InkLabel(R::route(attempt), Fonts::ui(10.5), Ink::muted, row));
     if (!attempt.detail.isEmpty())
-        text->addWidget(wrapped(new InkLabel(attempt.detail, Fonts::ui(10), Tint::danger, row)));
+        text->addWidget(
+            wrapped(new InkLabel(attempt.detail, Fonts::ui(TypeScale::fine), Tint::danger, row)));
     line->addLayout(text, 1);
-    line->addWidget(new InkLabel(R::duration(attempt), Fonts::mono(10), Ink::faint, row), 0, Qt::AlignTop);
+    line->addWidget(
+        new InkLabel(R::duration(attempt), Fonts::mono(TypeScale::fine), Ink::faint, row), 0,
+        Qt::AlignTop);
     return row;
 }
 
@@ -114,10 +118,12 @@ public:
         column->setContentsMargins(8, 0, 0, 0);
         auto* head = new QHBoxLayout;
         head->setSpacing(6);
-        head->addWidget(new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
-                                     Fonts::ui(10, Fonts::Weight::semibold), selected ? Tint::success : Ink::faint, this));
+        head->addWidget(
+            new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
+                         Fonts::ui(TypeScale::fine, Fonts::Weight::semibold),
+                         selected ? Tint::success : Ink::faint, this));
         head->addWidget(new InkLabel(variant.writerModel.isEmpty() ? variant.writerRoute : variant.writerModel,
-                                     Fonts::ui(11), Ink::proseDim, this));
+                                     Fonts::ui(TypeScale::caption), Ink::proseDim, this));
         if (variant.manual)
             head->addWidget(new Tag(QStringLiteral("hand-written"), Tint::info, this));
         head->addStretch(1);
@@ -163,7 +169,8 @@ void Readout::setPairs(QList<QPair<QString, QString>> pairs)
         auto* row = new QHBoxLayout(pair);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(new InkLabel(label, Fonts::ui(10), Ink::faint, pair), 0, Qt::AlignVCenter);
+        row->addWidget(new InkLabel(label, Fonts::ui(TypeScale::fine), Ink::faint, pair), 0,
+                       Qt::AlignVCenter);
         auto* shown = new InkLabel(value, Fonts::mono(10.5), Ink::proseDim, pair);
         shown->setObjectName(QStringLiteral("value"));
         row->addWidget(shown, 0, Qt::AlignVCenter);
@@ -241,7 +248,8 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
 
     auto* totals = new Panel(12, Ink::raised, nullptr, this);
     totals->contentLayout()->setSpacing(8);
-    m_totalsLine = new InkLabel(QString(), Fonts::ui(12, Fonts::Weight::medium), Ink::prose, totals);
+    m_totalsLine = new InkLabel(QString(), Fonts::ui(TypeScale::note, Fonts::Weight::medium),
+                                Ink::prose, totals);
     m_totalsLine->setObjectName(QStringLiteral("developer.totals"));
     m_totals = new Readout({}, totals);
     m_totals->setObjectName(QStringLiteral("developer.totals.readout"));
@@ -263,7 +271,8 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* turns = new QWidget(this);
     m_turnsColumn = stack(turns, 8);
     m_turnsColumn->addWidget(new SectionLabel(QStringLiteral("Turns"), Ink::muted, turns));
-    m_noTurns = new InkLabel(QStringLiteral("No turns yet."), Fonts::ui(12), Ink::faint, turns);
+    m_noTurns = new InkLabel(QStringLiteral("No turns yet."), Fonts::ui(TypeScale::note),
+                             Ink::faint, turns);
     m_noTurns->setObjectName(QStringLiteral("developer.turns.empty"));
     m_turnsColumn->addWidget(m_noTurns);
     column->addWidget(turns);
@@ -271,7 +280,8 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* notices = new QWidget(this);
     m_noticesColumn = stack(notices, 6);
     m_noticesColumn->addWidget(new SectionLabel(QStringLiteral("Protocol notices"), Ink::muted, notices));
-    m_noNotices = new InkLabel(QStringLiteral("No unread frame types this session."), Fonts::ui(12), Ink::faint, notices);
+    m_noNotices = new InkLabel(QStringLiteral("No unread frame types this session."),
+                               Fonts::ui(TypeScale::note), Ink::faint, notices);
     m_noNotices->setObjectName(QStringLiteral("developer.notices.empty"));
     m_noticesColumn->addWidget(m_noNotices);
     column->addWidget(notices);

@@ -39,7 +39,7 @@ VoiceSettingsSection::VoiceSettingsSection(StoryStore& store, Domain::Story stor
     m_column->setSpacing(14);
     m_column->addWidget(new SectionLabel(QStringLiteral("Voices"), Ink::muted, this));
 
-    m_unavailable = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted, this));
+    m_unavailable = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted, this));
     m_unavailable->setObjectName(QStringLiteral("settings.voice.unavailable"));
     m_column->addWidget(m_unavailable);
 

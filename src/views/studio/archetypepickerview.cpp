@@ -101,7 +101,7 @@ public:
         setAccessibleName(QObject::tr("Remove ") + name);
         setToolTip(Kit::plainToolTip(QObject::tr("Remove ") + name));
         setCursor(Qt::PointingHandCursor);
-        setFont(Fonts::ui(12.5, Fonts::Weight::medium));
+        setFont(Fonts::ui(TypeScale::note, Fonts::Weight::medium));
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
     QSize sizeHint() const override

@@ -33,11 +33,13 @@ QWidget* trait(const QString& label, const QString& value, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    auto* name = new InkLabel(label, Fonts::ui(11.5, Fonts::Weight::semibold), Ink::muted, row);
+    auto* name = new InkLabel(label, Fonts::ui(TypeScale::caption, Fonts::Weight::semibold),
+                              Ink::muted, row);
     name->setFixedWidth(72);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(name, 0, Qt::AlignTop);
-    line->addWidget(wrapped(new InkLabel(value, Fonts::ui(11.5), Ink::proseDim, row)), 1, Qt::AlignTop);
+    line->addWidget(wrapped(new InkLabel(value, Fonts::ui(TypeScale::caption), Ink::proseDim, row)),
+                    1, Qt::AlignTop);
     return row;
 }
 
@@ -54,8 +56,8 @@ ArchetypeChoiceButton::ArchetypeChoiceButton(const VoiceArchetype& archetype, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(2);
-    m_name = passiveLine(archetype.name, Fonts::ui(14), Ink::prose, this);
-    m_tradition = passiveLine(archetype.tradition, Fonts::ui(11.5), Ink::muted, this);
+    m_name = passiveLine(archetype.name, Fonts::ui(TypeScale::emphasis), Ink::prose, this);
+    m_tradition = passiveLine(archetype.tradition, Fonts::ui(TypeScale::caption), Ink::muted, this);
     column->addWidget(m_name);
     column->addWidget(m_tradition);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -74,7 +76,8 @@ void ArchetypeChoiceButton::setOn(bool on)
 void ArchetypeChoiceButton::restyle()
 {
     const bool on = isChecked();
-    m_name->setFont(Fonts::ui(14, on ? Fonts::Weight::semibold : Fonts::Weight::regular));
+    m_name->setFont(
+        Fonts::ui(TypeScale::emphasis, on ? Fonts::Weight::semibold : Fonts::Weight::regular));
     m_name->setColor(on ? Theme::paletteFor(this).lit : Ink::prose);
 }
 
@@ -99,8 +102,9 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
     column->setContentsMargins(14, 4, 4, 4);
     column->setSpacing(8);
     for (const QString& sample : voice.inventedSampleLines)
-        column->addWidget(wrapped(
-            new InkLabel(QStringLiteral("“") + sample + QStringLiteral("”"), Fonts::prose(14), Ink::proseDim, this)));
+        column->addWidget(
+            wrapped(new InkLabel(QStringLiteral("“") + sample + QStringLiteral("”"),
+                                 Fonts::prose(TypeScale::emphasis), Ink::proseDim, this)));
     if (!voice.cadence.isEmpty())
         column->addWidget(trait(tr("Cadence"), voice.cadence, this));
     if (!voice.diction.isEmpty())
@@ -112,7 +116,8 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
         basis->setSpacing(2);
         basis->addWidget(new SectionLabel(tr("Drawn from"), Ink::muted, this));
         for (const QString& entry : archetype.publicDomainBasis)
-            basis->addWidget(wrapped(new InkLabel(entry, Fonts::ui(11.5), Ink::muted, this)));
+            basis->addWidget(
+                wrapped(new InkLabel(entry, Fonts::ui(TypeScale::caption), Ink::muted, this)));
         column->addLayout(basis);
     }
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -91,7 +91,9 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
 StudioField* CharacterDetailsBlock::addField(DraftField which, const QString& prompt, std::optional<LineRange> lines,
                                              Read read, Write write, Changed changed)
 {
-    StudioField* field = makeStudioField(which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(14)}, this);
+    StudioField* field = makeStudioField(
+        which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(TypeScale::emphasis)},
+        this);
     m_fields.append({which, field, read, changed});
     StoryDraft* draft = m_context.draft;
     // Typing edits the protagonist of the moment and saves nothing.

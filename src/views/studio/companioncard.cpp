@@ -70,7 +70,8 @@ CompanionCard::CompanionCard(StoryDraft::Character companion, CompanionCardArgs 
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(6);
-    m_heading = new InkLabel(QString(), Fonts::prose(15, Fonts::Weight::semibold), Ink::prose, header);
+    m_heading = new InkLabel(QString(), Fonts::prose(TypeScale::lead, Fonts::Weight::semibold),
+                             Ink::prose, header);
     m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_remove = new GlyphButton(QStringLiteral("minus.circle"), QString(), std::nullopt, Tint::danger, header);
     headerRow->addWidget(m_heading, 1, Qt::AlignVCenter);

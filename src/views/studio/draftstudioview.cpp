@@ -142,9 +142,9 @@ void DraftStudioView::showStudio()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(24);
 
-    m_column->addWidget(wrapped(new InkLabel(
-        tr("Pick an idea or write your own, then start. Everything else is optional."), Fonts::ui(13), Ink::muted,
-        column)));
+    m_column->addWidget(wrapped(
+        new InkLabel(tr("Pick an idea or write your own, then start. Everything else is optional."),
+                     Fonts::ui(TypeScale::body), Ink::muted, column)));
     m_kind = new KindPicker(context, column);
     m_column->addWidget(m_kind);
     m_premise = new PremiseBlock(context, m_args.pasteboard, column);

@@ -22,7 +22,8 @@ class MoreOptionsHeading final : public InkLabel {
     Q_OBJECT
 public:
     MoreOptionsHeading(const QString& text, QWidget* parent)
-        : InkLabel(text, Fonts::prose(17, Fonts::Weight::semibold), Ink::prose, parent)
+        : InkLabel(text, Fonts::prose(TypeScale::heading, Fonts::Weight::semibold), Ink::prose,
+                   parent)
     {
         static const bool factory = [] {
             QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
@@ -43,8 +44,8 @@ MoreOptions::MoreOptions(StudioContext context, QWidget* parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("create.moreOptions"));
     m_heading = new MoreOptionsHeading(tr("More options"), this);
-    m_line = wrapped(new InkLabel(tr("All optional. Anything left blank gets filled in."), Fonts::ui(12), Ink::muted,
-                                  this));
+    m_line = wrapped(new InkLabel(tr("All optional. Anything left blank gets filled in."),
+                                  Fonts::ui(TypeScale::note), Ink::muted, this));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

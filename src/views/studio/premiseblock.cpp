@@ -20,7 +20,7 @@ PremiseBlock::PremiseBlock(StudioContext context, PlainTextPasteboard pasteboard
     m_field = makeStudioField(DraftField::premise,
                               {.prompt = tr("What happens at the start? Write a line, or pick an idea below."),
                                .lineRange = LineRange{3, 7},
-                               .face = Fonts::prose(15)},
+                               .face = Fonts::prose(TypeScale::lead)},
                               this);
     m_field->setText(draft->premise());
 

@@ -18,7 +18,8 @@ SparkRail::SparkRail(StudioContext context, QWidget* parent) : QWidget(parent), 
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(6);
     m_heading = new SectionLabel(tr("Ideas"), Ink::muted, head);
-    m_toggle = plainButton(QString(), Ink::muted, Fonts::ui(11, Fonts::Weight::medium), head);
+    m_toggle = plainButton(QString(), Ink::muted,
+                           Fonts::ui(TypeScale::caption, Fonts::Weight::medium), head);
     headRow->addWidget(m_heading, 0, Qt::AlignVCenter);
     headRow->addStretch(1);
     headRow->addSpacing(6);

@@ -19,7 +19,8 @@ SparkCard::SparkCard(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    m_premise = wrapped(new InkLabel(QString(), Fonts::prose(13), Ink::proseDim, this));
+    m_premise =
+        wrapped(new InkLabel(QString(), Fonts::prose(TypeScale::body), Ink::proseDim, this));
     m_premise->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_premise->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     auto* row = new QHBoxLayout(this);

@@ -79,8 +79,9 @@ StudioField* StoryBlock::addField(DraftField which, const QString& prompt, std::
                                   const QString& (StoryDraft::*read)() const,
                                   void (StoryDraft::*write)(const QString&), void (StoryDraft::*changed)())
 {
-    StudioField* field =
-        makeStudioField(which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(14)}, this);
+    StudioField* field = makeStudioField(
+        which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(TypeScale::emphasis)},
+        this);
     m_fields.append({which, field, read});
     StoryDraft* draft = m_context.draft;
     // Typing edits the draft and saves nothing; holding saves the copy.

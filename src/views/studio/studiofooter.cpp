@@ -28,7 +28,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
     m_message->setAccessibleDescription(tr("Moves to the unanswered choice"));
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->installEventFilter(this);
-    m_model = new InkLabel(QString(), Fonts::mono(11), Ink::muted, this);
+    m_model = new InkLabel(QString(), Fonts::mono(TypeScale::caption), Ink::muted, this);
     m_model->setObjectName(QStringLiteral("create.model"));
     m_model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_begin = EmberButton::primary(tr("Begin"), this);

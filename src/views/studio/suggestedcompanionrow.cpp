@@ -27,11 +27,12 @@ SuggestedCompanionRow::SuggestedCompanionRow(const Domain::CharacterSeed& seed, 
     auto* lines = new QVBoxLayout(text);
     lines->setContentsMargins(0, 4, 0, 4);
     lines->setSpacing(2);
-    m_name = new InkLabel(name, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, text);
+    m_name =
+        new InkLabel(name, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, text);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(m_name);
     if (!seed.role.isEmpty()) {
-        m_role = new InkLabel(seed.role, Fonts::ui(11), Ink::muted, text);
+        m_role = new InkLabel(seed.role, Fonts::ui(TypeScale::caption), Ink::muted, text);
         m_role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lines->addWidget(m_role);
     }

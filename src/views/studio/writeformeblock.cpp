@@ -96,7 +96,7 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     m_write->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     inner->addWidget(m_write);
     inner->addWidget(wrapped(new InkLabel(tr("Fills in the blank fields. Anything you've written is kept."),
-                                          Fonts::ui(12), Ink::muted, panel)));
+                                          Fonts::ui(TypeScale::note), Ink::muted, panel)));
 
     m_heldRow = new QWidget(panel);
     m_heldRow->setObjectName(QStringLiteral("create.held"));
@@ -105,7 +105,8 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     heldLayout->setContentsMargins(0, 0, 0, 0);
     heldLayout->setSpacing(8);
     m_pill = new StatusPill(QString(), Theme::instance().palette().base, false, m_heldRow);
-    m_release = plainButton(tr("Release all"), Ink::muted, Fonts::ui(11, Fonts::Weight::medium), m_heldRow);
+    m_release = plainButton(tr("Release all"), Ink::muted,
+                            Fonts::ui(TypeScale::caption, Fonts::Weight::medium), m_heldRow);
     m_release->setObjectName(QStringLiteral("create.releaseAll"));
     heldLayout->addWidget(m_pill);
     heldLayout->addWidget(m_release);

@@ -16,7 +16,9 @@ YouBlock::YouBlock(StudioContext context, QWidget* parent) : QWidget(parent), m_
     StoryDraft* draft = m_context.draft;
     m_pronouns = new PronounPicker(*draft, this);
     m_perspective = new PerspectivePicker(*draft, [this] { m_context.changed(); }, this);
-    m_name = makeStudioField(DraftField::protagonistName, {.prompt = tr("Optional"), .face = Fonts::ui(14)}, this);
+    m_name =
+        makeStudioField(DraftField::protagonistName,
+                        {.prompt = tr("Optional"), .face = Fonts::ui(TypeScale::emphasis)}, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

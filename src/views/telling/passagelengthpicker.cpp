@@ -153,7 +153,7 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
     headerRow->addWidget(new SectionLabel(QStringLiteral("Passage length"), Ink::muted, header));
     headerRow->addSpacing(6);
     headerRow->addStretch(1);
-    m_header = new InkLabel(headerText(), Fonts::mono(11), Ink::muted, header);
+    m_header = new InkLabel(headerText(), Fonts::mono(TypeScale::caption), Ink::muted, header);
     headerRow->addWidget(m_header);
     column->addWidget(header);
 

@@ -30,7 +30,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
     m_open->setCursor(Qt::PointingHandCursor);
     m_open->setAccessibleName(m_args.title + QStringLiteral(", ")
                               + (m_args.voice ? shown : m_args.unassigned.toLower()));
-    m_title = new InkLabel(m_args.title, Fonts::ui(14), Ink::prose, m_open);
+    m_title = new InkLabel(m_args.title, Fonts::ui(TypeScale::emphasis), Ink::prose, m_open);
     m_voice = new InkLabel(shown, Fonts::ui(11.5), m_args.voice ? Ink::proseDim : Ink::muted, m_open);
     for (InkLabel* label : {m_title, m_voice}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,13 +24,15 @@ VoicePickButton::VoicePickButton(const VoiceRowArgs& args, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    m_name = new InkLabel(args.name, Fonts::ui(14, args.chosen ? Fonts::Weight::semibold : Fonts::Weight::regular),
+    m_name = new InkLabel(args.name,
+                          Fonts::ui(TypeScale::emphasis,
+                                    args.chosen ? Fonts::Weight::semibold : Fonts::Weight::regular),
                           Ink::prose, this);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_name);
     if (!args.detail.isEmpty()) {
-        m_detail = new InkLabel(args.detail, Fonts::ui(11), Ink::muted, this);
+        m_detail = new InkLabel(args.detail, Fonts::ui(TypeScale::caption), Ink::muted, this);
         m_detail->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(m_detail);

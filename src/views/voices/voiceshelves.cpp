@@ -67,7 +67,8 @@ VoiceShelves::VoiceShelves(VoiceShelvesArgs args, QWidget* parent) : QWidget(par
         const bool suggested = shelf.title == QLatin1String("Suggested");
         heading->addWidget(new SectionLabel(shelf.title, suggested ? Theme::instance().palette().base : Ink::muted,
                                             section));
-        auto* count = new InkLabel(QString::number(shelf.voices.size()), Fonts::mono(11), Ink::faint, section);
+        auto* count = new InkLabel(QString::number(shelf.voices.size()),
+                                   Fonts::mono(TypeScale::caption), Ink::faint, section);
         count->setObjectName(QStringLiteral("voices.shelfCount.") + shelf.title);
         heading->addWidget(count);
         heading->addWidget(new Rule(0, section), 1);

@@ -13,7 +13,8 @@ OpeningStoryView::OpeningStoryView(QWidget* parent) : PageBackground(parent)
     column->setSpacing(12);
     column->addStretch(1);
     column->addWidget(new SmallSpinner(Ink::muted, this), 0, Qt::AlignHCenter);
-    column->addWidget(new InkLabel(QStringLiteral("Opening"), Fonts::ui(12), Ink::muted, this), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(
+        new InkLabel(QStringLiteral("Opening"), Fonts::ui(TypeScale::note), Ink::muted, this), 0,
+        Qt::AlignHCenter);
     column->addStretch(1);
 }
