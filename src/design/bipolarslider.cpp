@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "spacing.h"
 #include "spokenslider.h"
 #include "theme.h"
 
@@ -64,9 +65,9 @@ BipolarSlider::BipolarSlider(const QString& leftPole, const QString& rightPole, 
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::hair);
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::item);
     header->addWidget(m_leftLabel);
     header->addStretch(1);
     header->addWidget(m_readingLabel);

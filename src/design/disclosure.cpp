@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -113,7 +114,7 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     column->addWidget(m_header);
     if (content)
         column->addWidget(content);

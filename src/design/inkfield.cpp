@@ -6,6 +6,7 @@
 #include "smallcontrols.h"
 #include "softbreakkeeper.h"
 #include "softbreaks.h"
+#include "spacing.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -261,7 +262,7 @@ InkField::InkField(const QString& label, const QString& prompt, std::optional<Li
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(m_heading);
     column->addWidget(m_box);
 

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "kit.h"
 #include "sentences.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -74,7 +75,7 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     std::function<void()> action = std::move(args.action);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     row->addWidget(m_glyph, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
@@ -89,7 +90,7 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     column->addStretch(1);
     row->addLayout(column, 1);
     if (actionTitle && action) {
-        row->addSpacing(8);
+        row->addSpacing(Spacing::item);
         m_button = new EmberButton(*actionTitle, {tone(kind), false}, this);
         connect(m_button, &QAbstractButton::clicked, this, [action] { action(); });
         row->addWidget(m_button, 0, Qt::AlignTop);

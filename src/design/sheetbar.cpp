@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -17,7 +18,7 @@ QHBoxLayout* sideRow(QWidget* side)
 {
     auto* row = new QHBoxLayout(side);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     return row;
 }
 
@@ -38,7 +39,7 @@ SheetBar::SheetBar(SheetBarArgs args, QWidget* parent)
     m_title->setMinimumWidth(40);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     row->addWidget(m_leadingSide);
     row->addWidget(m_title, 1);
     row->addWidget(m_trailingSide);

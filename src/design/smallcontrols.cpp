@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QAccessible>
@@ -116,7 +117,7 @@ Panel::Panel(qreal padding, AdaptiveColor fill, QWidget* content, QWidget* paren
 {
     const int pad = qRound(padding);
     m_layout->setContentsMargins(pad, pad, pad, pad);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(Spacing::item);
     if (content)
         m_layout->addWidget(content, 0, Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

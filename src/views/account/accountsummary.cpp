@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "spacing.h"
 
 #include <QVBoxLayout>
 
@@ -15,7 +16,7 @@ AccountSummary::AccountSummary(const AccountBilling::Status& status, QWidget* pa
     : Panel(16, Ink::raised, nullptr, parent)
 {
     QVBoxLayout* column = contentLayout();
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
 
     auto* who = new QVBoxLayout;
     who->setSpacing(3);

@@ -12,6 +12,7 @@
 #include "scrollpane.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/servicestatusline.h"
@@ -163,7 +164,7 @@ void AccountView::rebuild()
         auto* row = new QWidget(body);
         row->setMinimumHeight(120);
         auto* line = new QHBoxLayout(row);
-        line->setSpacing(10);
+        line->setSpacing(Spacing::row);
         line->addStretch(1);
         line->addWidget(new SmallSpinner(Ink::muted, row), 0, Qt::AlignVCenter);
         line->addWidget(new InkLabel(QStringLiteral("Opening your account…"),
@@ -279,7 +280,7 @@ void AccountView::addSignedOutBody(QVBoxLayout* column, QWidget* parent)
 {
     auto* invite = new Panel(16, Ink::raised, nullptr, parent);
     QVBoxLayout* rows = invite->contentLayout();
-    rows->setSpacing(12);
+    rows->setSpacing(Spacing::group);
     rows->addWidget(new SectionLabel(QStringLiteral("Sign in or create an account"), Ink::muted, invite));
     rows->addWidget(
         wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."),
@@ -318,7 +319,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     switch (state.kind()) {
     case AppUpdate::State::Kind::checking: {
         auto* row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(Spacing::row);
         row->addWidget(new SmallSpinner(Ink::muted, block), 0, Qt::AlignVCenter);
         row->addWidget(new InkLabel(QStringLiteral("Checking for a newer build…"), Fonts::ui(12.5), Ink::muted, block), 0,
                        Qt::AlignVCenter);

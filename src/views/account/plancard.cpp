@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -34,7 +35,7 @@ PlanCard::PlanCard(const AccountBilling::Plan& plan, Args args, QWidget* parent)
     auto* name = new InkLabel(plan.name, Fonts::prose(TypeScale::reading, Fonts::Weight::semibold),
                               Ink::prose, this);
     top->addWidget(name, 0, Qt::AlignBaseline);
-    top->addSpacing(12);
+    top->addSpacing(Spacing::group);
     top->addStretch(1);
     auto* price = new InkLabel(priceLine(plan), Fonts::mono(12.5), Ink::proseDim, this);
     top->addWidget(price, 0, Qt::AlignBaseline);

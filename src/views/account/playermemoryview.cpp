@@ -12,6 +12,7 @@
 #include "settingrow.h"
 #include "smallcontrols.h"
 #include "sheetbar.h"
+#include "spacing.h"
 #include "surfacefill.h"
 #include "tint.h"
 #include "toggleswitch.h"
@@ -66,7 +67,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     pageColumn->addStretch(1);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(text(QStringLiteral("Optional preferences shared across your stories. Story instructions take "
                                           "precedence."),
                            Ink::muted, 13, m_content));
@@ -116,7 +117,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_loadedBlock = new QWidget(m_content);
     auto* loaded = new QVBoxLayout(m_loadedBlock);
     loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(12);
+    loaded->setSpacing(Spacing::group);
     m_switch = new ToggleSwitch(false);
     m_switch->setObjectName(QStringLiteral("playerMemory.enabled"));
     m_switch->setAccessibleName(QStringLiteral("Remember my preferences across stories"));
@@ -128,7 +129,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
         auto* block = new QWidget(m_loadedBlock);
         auto* stack = new QVBoxLayout(block);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
+        stack->setSpacing(Spacing::item);
         stack->addWidget(new InkLabel(title, Fonts::ui(TypeScale::body, Fonts::Weight::medium),
                                       Ink::prose, block));
         auto* edit = new PlainTextEditor(block);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "settingrow.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "toggleswitch.h"
 
@@ -14,7 +15,7 @@ AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::hair);
     m_switch = new ToggleSwitch(on);
     m_switch->setObjectName(QStringLiteral("cast.autoPortraits"));
     m_switch->setAccessibleName(QStringLiteral("Automatic portraits"));

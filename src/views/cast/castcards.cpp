@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"
 
@@ -110,7 +111,7 @@ Panel* cardPanel(QWidget* card, StoryStore& store, CastPortraitHeader*& header)
     auto* panel = new Panel(14, Ink::raised, nullptr, card);
     outer->addWidget(panel);
     header = new CastPortraitHeader(store, panel);
-    panel->contentLayout()->setSpacing(10);
+    panel->contentLayout()->setSpacing(Spacing::row);
     panel->contentLayout()->addWidget(header);
     return panel;
 }
@@ -171,7 +172,7 @@ void CastDossierCard::rebuild()
     auto* identity = new QWidget;
     auto* row = new QHBoxLayout(identity);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(nameLabel(dossier.name, Ink::prose, identity), 0, Qt::AlignBaseline);
     if (!dossier.pronouns.isEmpty())
         row->addWidget(oneLine(dossier.pronouns, Ink::muted, identity), 0, Qt::AlignBaseline);
@@ -196,7 +197,7 @@ void CastDossierCard::rebuild()
     actions->setMinimumHeight(32);
     auto* buttons = new QHBoxLayout(actions);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(6);
+    buttons->setSpacing(Spacing::snug);
     buttons->addStretch(1);
     if (m_args.onVisualBible)
         buttons->addWidget(visualBibleButton(dossier.name, [this] { return m_args.onVisualBible; }, actions));
@@ -246,7 +247,7 @@ void CharacterCard::rebuild()
     auto* names = new QWidget(identity);
     auto* row = new QHBoxLayout(names);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(nameLabel(Cast::characterDisplayName(character), character.active ? Ink::prose : Ink::muted,
                              names),
                    0, Qt::AlignBaseline);
@@ -257,7 +258,7 @@ void CharacterCard::rebuild()
         auto* marks = new QWidget(identity);
         auto* tags = new QHBoxLayout(marks);
         tags->setContentsMargins(0, 0, 0, 0);
-        tags->setSpacing(4);
+        tags->setSpacing(Spacing::tight);
         for (const Cast::CastEntry::Mark& mark : entry.marks)
             tags->addWidget(new Tag(mark.text, mark.isPlayer ? Theme::paletteFor(this).base : Ink::muted, marks));
         flow->addWidget(marks);
@@ -282,7 +283,7 @@ void CharacterCard::rebuild()
     auto* footer = new QWidget(m_body);
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(Spacing::snug);
     auto* provenance =
         new InkLabel(m_args.provenance, Fonts::ui(TypeScale::caption), Ink::muted, footer);
     line->addWidget(provenance, 1);

@@ -1,6 +1,7 @@
 #include "cast/casteditorview.h"
 #include "choicegroup.h"
 
+#include "spacing.h"
 #include "surfacefill.h"
 #include "cast/castrules.h"
 #include "common/changedelsewhere.h"
@@ -66,7 +67,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* form = new SurfaceFill;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(18, 16, 18, 18);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     using Seed = Domain::CharacterSeed;
     auto field = [&](const QString& label, const QString& prompt, std::optional<LineRange> lines,
                      const QString& key, QString Seed::*member) {
@@ -85,7 +86,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* pronouns = new QWidget(form);
     auto* pronounStack = new QVBoxLayout(pronouns);
     pronounStack->setContentsMargins(0, 0, 0, 0);
-    pronounStack->setSpacing(6);
+    pronounStack->setSpacing(Spacing::snug);
     pronounStack->addWidget(new SectionLabel(
         protagonist ? QStringLiteral("Pronouns \u00B7 needed") : QStringLiteral("Pronouns"), Ink::muted, pronouns));
     auto* chipArea = new QWidget(pronouns);
@@ -135,7 +136,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* voice = new QWidget;
     auto* voiceStack = new QVBoxLayout(voice);
     voiceStack->setContentsMargins(0, 6, 0, 0);
-    voiceStack->setSpacing(12);
+    voiceStack->setSpacing(Spacing::group);
     using Voice = Domain::VoiceProfile;
     const std::tuple<QString, QString, QString Voice::*> voiceFields[] = {
         {QStringLiteral("Cadence"), QStringLiteral("Short sentences"), &Voice::cadence},

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "tint.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ ChangedElsewhere::ChangedElsewhere(Args args, QWidget* parent) : QWidget(parent)
     setObjectName(args.identifier);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     auto* line = new InkLabel(args.line, Fonts::ui(TypeScale::note), Tint::danger, this);
     line->setWordWrap(true);
     column->addWidget(line);

@@ -10,6 +10,7 @@
 #include "ruledaside.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QTextBlock>
@@ -61,7 +62,7 @@ QWidget* HelperOpening::group(const QString& title, const QStringList& examples)
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(new SectionLabel(title, Ink::muted, box), 0, Qt::AlignLeft);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(9);
@@ -95,7 +96,7 @@ HelperExchangeView::HelperExchangeView(const HelperExchange& exchange, QWidget* 
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(14);
+    m_layout->setSpacing(Spacing::inset);
     QFont italic = Fonts::ui(TypeScale::emphasis);
     italic.setItalic(true);
     m_question = new LongText(exchange.question, italic, Ink::proseDim);

@@ -11,6 +11,7 @@
 #include "inklabel.h"
 #include "motionpreference.h"
 #include "scrollpane.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -65,7 +66,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     m_card->setObjectName(QStringLiteral("helper.removal"));
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(12);
+    card->setSpacing(Spacing::group);
     m_cardQuestion = new InkLabel(QString(), Fonts::ui(TypeScale::lead, Fonts::Weight::medium),
                                   Ink::prose, m_card);
     m_cardQuestion->setWordWrap(true);
@@ -74,7 +75,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
                                      Fonts::ui(TypeScale::body), Ink::muted, m_card);
     card->addWidget(reassurance);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(Spacing::row);
     m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
                                        {.tint = Tint::danger, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));

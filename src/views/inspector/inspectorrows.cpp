@@ -7,6 +7,7 @@
 #include "inspector/inspectorrules.h"
 #include "library/relativetext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"
 #include "tint.h"
@@ -164,7 +165,7 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
     ledger->setObjectName(QStringLiteral("memory.time"));
     auto* column = new QVBoxLayout(ledger);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     addLabel(column, QStringLiteral("Time"), Ink::muted, ledger);
     if (!temporal.currentMoment.isEmpty()) {
         auto* moment =
@@ -184,10 +185,10 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
         row->setObjectName(QStringLiteral("memory.deadline.") + deadline.id);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        line->setSpacing(Spacing::item);
         line->addWidget(new Pip(Ink::faint, deadline.active, row), 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
-        words->setSpacing(1);
+        words->setSpacing(Spacing::hair);
         auto* name =
             text(deadline.name,
                  struck(Fonts::ui(TypeScale::body, Fonts::Weight::medium), !deadline.active),
@@ -216,7 +217,7 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
     header->setObjectName(QStringLiteral("memory.older"));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(4);
+    headerColumn->setSpacing(Spacing::tight);
     addLabel(headerColumn, QStringLiteral("Older records"), Ink::muted, header);
     headerColumn->addWidget(
         text(QStringLiteral("Records earlier passages derived, kept for reference. The writer "
@@ -297,12 +298,12 @@ void addThreads(QVBoxLayout* column, const Domain::Story& story)
         box->setObjectName(QStringLiteral("thread.") + thread.id);
         auto* lines = rowColumn(box, 5);
         auto* top = new QHBoxLayout;
-        top->setSpacing(8);
+        top->setSpacing(Spacing::item);
         auto* title = text(thread.title, Fonts::ui(TypeScale::body, Fonts::Weight::semibold),
                            thread.open ? Ink::prose : Ink::muted, box);
         title->setObjectName(QStringLiteral("thread.title"));
         top->addWidget(title, 1, Qt::AlignTop);
-        top->addSpacing(4);
+        top->addSpacing(Spacing::tight);
         top->addWidget(new UrgencyPips(thread.urgency, box), 0, Qt::AlignTop);
         lines->addLayout(top);
         if (!thread.description.isEmpty()) {

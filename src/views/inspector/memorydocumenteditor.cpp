@@ -9,6 +9,7 @@
 #include "inklabel.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
@@ -49,7 +50,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     outer->addWidget(sheetBar);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     outer->addLayout(column, 1);
     auto* intro = new InkLabel(
         QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
@@ -86,7 +87,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_currentBlock = new QWidget(this);
     auto* currentColumn = new QVBoxLayout(m_currentBlock);
     currentColumn->setContentsMargins(0, 0, 0, 0);
-    currentColumn->setSpacing(4);
+    currentColumn->setSpacing(Spacing::tight);
     currentColumn->addWidget(new InkLabel(QStringLiteral("Now in the story"),
                                           Fonts::ui(TypeScale::note), Ink::muted, m_currentBlock));
     m_current = new QPlainTextEdit(m_currentBlock);

@@ -1,6 +1,7 @@
 #include "inspector/storyinspectorview.h"
 
 #include "choicegroup.h"
+#include "spacing.h"
 #include "surfacefill.h"
 #include "cast/casteditorview.h"
 #include "cast/castpane.h"
@@ -138,7 +139,7 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     m_picker->setObjectName(QStringLiteral("inspector.pane"));
     m_pickerRow = new QHBoxLayout(m_picker);
     m_pickerRow->setContentsMargins(2, 2, 2, 2);
-    m_pickerRow->setSpacing(2);
+    m_pickerRow->setSpacing(Spacing::hair);
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     pickerRow->addWidget(m_picker, 1);

@@ -10,6 +10,7 @@
 #include "proseview.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
@@ -36,7 +37,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     setObjectName(QStringLiteral("memory.document"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     auto* header = new QHBoxLayout;
     header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Tint::heading, this));
     header->addStretch(1);
@@ -56,7 +57,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     m_body = new QWidget(this);
     m_bodyColumn = new QVBoxLayout(m_body);
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
-    m_bodyColumn->setSpacing(10);
+    m_bodyColumn->setSpacing(Spacing::row);
     column->addWidget(m_body);
     m_readKey = readKey(m_story);
     redraw();
@@ -249,7 +250,7 @@ void StoryMemoryView::redraw()
         block->setObjectName(QStringLiteral("memory.section.") + QString::number(section.id));
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(6);
+        lines->setSpacing(Spacing::snug);
         auto* row = new QHBoxLayout;
         // However long the title, it wraps inside the column beside its Edit.
         auto* title = new WrapLabel(

@@ -10,6 +10,7 @@
 #include "inklabel.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "theme.h"
@@ -35,7 +36,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     outer->addWidget(bar);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     outer->addLayout(column, 1);
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);

@@ -12,6 +12,7 @@
 #include "proseview.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
@@ -71,7 +72,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::snug);
     layout->addWidget(new SymbolMark(symbol, 12, color, row), 0, Qt::AlignTop);
     text->setParent(row);
     layout->addWidget(text, 1);
@@ -165,7 +166,7 @@ void PathPreviewPage::build()
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 20, 20, 20);
-    headerLayout->setSpacing(12);
+    headerLayout->setSpacing(Spacing::group);
     const QString label = m_args.currentID == node.id ? QStringLiteral("You are here")
                           : node.available            ? QStringLiteral("Preview")
                                                       : QStringLiteral("Earlier path");
@@ -269,7 +270,7 @@ void PathPreviewPage::render()
         bar->setFixedWidth(2);
         layout->addWidget(bar);
         auto* stack = new QVBoxLayout;
-        stack->setSpacing(10);
+        stack->setSpacing(Spacing::row);
         stack->addWidget(new SectionLabel(PathPreviewText::splitLabel(node.origin->sequence),
                                           Ink::muted, split));
         const QString excerpt =
@@ -306,7 +307,7 @@ void PathPreviewPage::render()
         latest->setObjectName(QStringLiteral("paths.preview.latest"));
         auto* latestLayout = new QVBoxLayout(latest);
         latestLayout->setContentsMargins(0, 0, 0, 0);
-        latestLayout->setSpacing(12);
+        latestLayout->setSpacing(Spacing::group);
         auto* latestLabel = new SectionLabel(
             PathPreviewText::latestLabel(preview.latest, atSplit()), Ink::muted, latest);
         latestLabel->setObjectName(QStringLiteral("paths.preview.latestLabel"));
@@ -325,13 +326,13 @@ void PathPreviewPage::render()
         auto* places = new QWidget;
         auto* placesLayout = new QVBoxLayout(places);
         placesLayout->setContentsMargins(0, 12, 0, 0);
-        placesLayout->setSpacing(14);
+        placesLayout->setSpacing(Spacing::inset);
         for (const Domain::Savepoint& point : preview.savedPlaces) {
             auto* row = new QWidget(places);
             row->setObjectName(QStringLiteral("paths.preview.place.") + point.id);
             auto* rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(4);
+            rowLayout->setSpacing(Spacing::tight);
             rowLayout->addWidget(wrapped(
                 new InkLabel(point.label, Fonts::prose(TypeScale::reading), Ink::prose, row)));
             rowLayout->addWidget(new InkLabel(point.turnCount > 0
@@ -359,7 +360,7 @@ void PathPreviewPage::render()
         auto* takes = new QWidget;
         auto* takesLayout = new QVBoxLayout(takes);
         takesLayout->setContentsMargins(0, 12, 0, 0);
-        takesLayout->setSpacing(12);
+        takesLayout->setSpacing(Spacing::group);
         for (const Domain::PathVersions& entry : preview.versions) {
             auto* row = new QWidget(takes);
             row->setObjectName(QStringLiteral("paths.preview.take.") + entry.turnID);
@@ -388,7 +389,7 @@ void PathPreviewPage::render()
         loading->setObjectName(QStringLiteral("paths.preview.loading"));
         auto* layout = new QHBoxLayout(loading);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        layout->setSpacing(Spacing::item);
         layout->addWidget(new SmallSpinner(Ink::muted, loading));
         layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"),
                                        Fonts::ui(TypeScale::body), Ink::muted, loading));

@@ -15,6 +15,7 @@
 #include "pathtreeview.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
@@ -110,11 +111,11 @@ void StoryPathsPage::build()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(18);
+    column->setSpacing(Spacing::margin);
 
     // Header: glyph, title block, refresh.
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::group);
     QWidget* glyph = symbolLabel(QStringLiteral("arrow.triangle.branch"), 26, Ink::ember, this);
     glyph->setFixedSize(30, 30);
     header->addWidget(glyph, 0, Qt::AlignTop);
@@ -139,7 +140,7 @@ void StoryPathsPage::build()
     m_errorNotice->setObjectName(QStringLiteral("paths.error"));
     auto* notice = new QVBoxLayout(m_errorNotice);
     notice->setContentsMargins(0, 0, 0, 0);
-    notice->setSpacing(8);
+    notice->setSpacing(Spacing::item);
     m_errorText = new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
@@ -192,13 +193,13 @@ void StoryPathsPage::build()
     m_contentPage = new QWidget(m_body);
     auto* content = new QVBoxLayout(m_contentPage);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(18);
+    content->setSpacing(Spacing::margin);
     m_controls = new QWidget(m_contentPage);
     auto* controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(12);
+    controls->setSpacing(Spacing::group);
     auto* familyRow = new QHBoxLayout;
-    familyRow->setSpacing(12);
+    familyRow->setSpacing(Spacing::group);
     m_picker = new Picker(m_controls);
     m_picker->setObjectName(QStringLiteral("paths.family"));
     m_picker->setAccessibleName(QStringLiteral("Story family"));
@@ -245,7 +246,7 @@ void StoryPathsPage::build()
     auto* treeColumn = new QWidget(m_map);
     auto* tree = new QVBoxLayout(treeColumn);
     tree->setContentsMargins(0, 0, 0, 0);
-    tree->setSpacing(12);
+    tree->setSpacing(Spacing::group);
     auto* treeHeader = new QHBoxLayout;
     m_count = new SectionLabel(QString(), Ink::muted, treeColumn);
     m_count->setObjectName(QStringLiteral("paths.count"));

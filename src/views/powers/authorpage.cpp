@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "prose.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -85,7 +86,7 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(12);
+    layout->setSpacing(Spacing::group);
     m_title = new InkLabel(title, Prose::proseFont(29), Ink::prose, this);
     m_note = new InkLabel(note, Fonts::ui(TypeScale::body), Ink::proseDim, this);
     m_note->setWordWrap(true);

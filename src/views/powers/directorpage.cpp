@@ -10,6 +10,7 @@
 #include "prose.h"
 #include "settingscontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -57,7 +58,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16 + 22 + 14, 16, 16 + 12 + 8, 16);
         auto* column = new QVBoxLayout;
-        column->setSpacing(6);
+        column->setSpacing(Spacing::snug);
         m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(TypeScale::title),
                                Ink::prose, this);
         m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(TypeScale::note),
@@ -151,7 +152,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(m_goneWarning);
 
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(10);
+    rows->setSpacing(Spacing::row);
     for (const IntentText& text : intents) {
         auto* row = new IntentRow(text, nullptr);
         row->setObjectName(QStringLiteral("author.direct.") + wire::rawValue(text.intent));
@@ -166,7 +167,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(new Rule(0));
 
     auto* links = new QVBoxLayout;
-    links->setSpacing(12);
+    links->setSpacing(Spacing::group);
     auto addLink = [&](const QString& title, const QString& symbol, const QString& id,
                        std::optional<ReaderPowerScreen> screen) {
         EmberButton* link = EmberButton::quiet(title, nullptr, id);
@@ -206,7 +207,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     auto* focusBody = new QWidget;
     auto* focusColumn = new QVBoxLayout(focusBody);
     focusColumn->setContentsMargins(0, 12, 0, 0);
-    focusColumn->setSpacing(12);
+    focusColumn->setSpacing(Spacing::group);
     m_current = new InkField(QStringLiteral("Themes to emphasize"),
                              QStringLiteral("For example: trust, rivalry, family"), LineRange{2, 4},
                              QStringLiteral("author.current"));

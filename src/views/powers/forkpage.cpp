@@ -6,6 +6,7 @@
 #include "inkfield.h"
 #include "powers/powertask.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "tint.h"
 #include "picker.h"
@@ -34,7 +35,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     m_variantRow = new QWidget;
     auto* variantColumn = new QVBoxLayout(m_variantRow);
     variantColumn->setContentsMargins(0, 0, 0, 0);
-    variantColumn->setSpacing(6);
+    variantColumn->setSpacing(Spacing::snug);
     variantColumn->addWidget(new SectionLabel(QStringLiteral("Starting version"), Ink::muted));
     m_variant = new Picker;
     m_variant->setObjectName(QStringLiteral("fork.variant"));

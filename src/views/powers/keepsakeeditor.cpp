@@ -14,6 +14,7 @@
 #include "readercontracts.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -122,7 +123,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     m_discardPanel->setObjectName(QStringLiteral("keepsake.discardPanel"));
     auto* panel = new QVBoxLayout(m_discardPanel);
     panel->setContentsMargins(18, 18, 18, 18);
-    panel->setSpacing(12);
+    panel->setSpacing(Spacing::group);
     panel->addWidget(new InkLabel(QStringLiteral("Discard your changes?"),
                                   Fonts::ui(TypeScale::lead, Fonts::Weight::semibold), Ink::prose,
                                   m_discardPanel));
@@ -147,7 +148,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* kindBlock = new QWidget;
     auto* kindColumn = new QVBoxLayout(kindBlock);
     kindColumn->setContentsMargins(0, 0, 0, 0);
-    kindColumn->setSpacing(6);
+    kindColumn->setSpacing(Spacing::snug);
     kindColumn->addWidget(new SectionLabel(QStringLiteral("Kind"), Ink::muted));
     m_kind = new Picker;
     m_kind->setObjectName(QStringLiteral("keepsake.kind"));
@@ -189,7 +190,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     m_troubleBlock = new QWidget;
     auto* troubleColumn = new QVBoxLayout(m_troubleBlock);
     troubleColumn->setContentsMargins(0, 0, 0, 0);
-    troubleColumn->setSpacing(10);
+    troubleColumn->setSpacing(Spacing::row);
     m_trouble = new TroubleLine(QStringLiteral("keepsake.error"));
     troubleColumn->addWidget(m_trouble);
     m_refresh = EmberButton::quiet(QStringLiteral("Refresh story, keep my draft"));

@@ -11,6 +11,7 @@
 #include "proseview.h"
 #include "readercontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraprow.h"
 
@@ -213,7 +214,7 @@ QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
     card->setObjectName(QStringLiteral("keepsake.card.") + item.id);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     QString label = item.kind == QLatin1String("quote") ? QStringLiteral("Excerpt") : item.kind;
     if (item.pinned)
         label += QStringLiteral(" · Pinned for writing");

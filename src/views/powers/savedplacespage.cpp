@@ -8,6 +8,7 @@
 #include "inkfield.h"
 #include "powers/powertask.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraplabel.h"
 #include "wraprow.h"
@@ -40,7 +41,7 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     m_loading->setObjectName(QStringLiteral("places.loading"));
     auto* loadingRow = new QHBoxLayout(m_loading);
     loadingRow->setContentsMargins(0, 0, 0, 0);
-    loadingRow->setSpacing(10);
+    loadingRow->setSpacing(Spacing::row);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
     loadingRow->addWidget(new InkLabel(QStringLiteral("Loading saved points"),
                                        Fonts::ui(TypeScale::body), Ink::muted, m_loading));
@@ -139,7 +140,7 @@ void SavedPlacesPage::rebuildList()
         block->setObjectName(QStringLiteral("places.point.") + point.id);
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::group);
         // A point saved without a name is shown as the other lists show an unnamed item.
         const QString name = point.label.trimmed().isEmpty() ? QStringLiteral("Untitled") : point.label;
         auto* label = new WrapLabel(name, Fonts::prose(21), Ink::prose, block);

@@ -13,6 +13,7 @@
 #include "readercontracts.h"
 #include "settingscontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraprow.h"
 #include "picker.h"
@@ -34,7 +35,7 @@ QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(new SectionLabel(label, Ink::muted, box));
     picker->setParent(box);
     picker->setAccessibleName(label);
@@ -92,7 +93,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_emptyBox = new QWidget(m_activeBox);
     m_emptyLayout = new QVBoxLayout(m_emptyBox);
     m_emptyLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyLayout->setSpacing(14);
+    m_emptyLayout->setSpacing(Spacing::inset);
     auto* empty = new InkLabel(QStringLiteral("Give a character a sheet to start with."),
                                Fonts::prose(TypeScale::heading), Ink::muted, m_emptyBox);
     empty->setWordWrap(true);
@@ -104,7 +105,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
 
     // The dice.
     auto* dice = new QVBoxLayout;
-    dice->setSpacing(16);
+    dice->setSpacing(Spacing::block);
     dice->addWidget(new InkLabel(QStringLiteral("Roll the dice"), Prose::proseFont(24), Ink::prose,
                                  m_activeBox));
     m_dice = new InkField(QStringLiteral("Dice"), QStringLiteral("d20 or 2d6+1"), std::nullopt,
@@ -129,7 +130,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_rollNote->setWordWrap(true);
     dice->addWidget(m_rollNote);
     m_rolls = new QVBoxLayout;
-    m_rolls->setSpacing(14);
+    m_rolls->setSpacing(Spacing::inset);
     dice->addLayout(m_rolls);
     active->addLayout(dice);
     active->addWidget(new Rule(0, m_activeBox));
@@ -556,12 +557,12 @@ void TabletopPage::refreshRolls()
         auto* row = new QWidget(m_activeBox);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        column->setSpacing(Spacing::row);
         auto* result = new QWidget(row);
         result->setObjectName(QStringLiteral("game.result.") + roll.id);
         auto* line = new QHBoxLayout(result);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(14);
+        line->setSpacing(Spacing::inset);
         auto* total =
             new InkLabel(QString::number(roll.total), Fonts::mono(38), Ink::ember, result);
         line->addWidget(total, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -53,7 +54,7 @@ LivePassageView::LivePassageView(QWidget* parent)
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(Spacing::inset);
     layout->addWidget(m_move);
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);

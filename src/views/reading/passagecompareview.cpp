@@ -14,6 +14,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "usagereadout.h"
@@ -87,12 +88,12 @@ struct PassageCompareView::Column {
         content->setObjectName(QStringLiteral("compare.") + edge);
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(16, 16, 16, 16);
-        stack->setSpacing(12);
+        stack->setSpacing(Spacing::group);
         auto* headRow = new QWidget(content);
         headRow->setFixedHeight(20);
         auto* head = new QHBoxLayout(headRow);
         head->setContentsMargins(0, 0, 0, 0);
-        head->setSpacing(8);
+        head->setSpacing(Spacing::item);
         header = new SectionLabel(QString(), Ink::muted, headRow);
         current = new StatusPill(QStringLiteral("Current"), Tint::success, false, headRow);
         head->addWidget(header);
@@ -106,7 +107,7 @@ struct PassageCompareView::Column {
         stack->addWidget(prose);
         stack->addWidget(new Rule(0, content));
         auto* summary = new QVBoxLayout;
-        summary->setSpacing(8);
+        summary->setSpacing(Spacing::item);
         notes = new InkLabel(QString(), Fonts::ui(11.5), Ink::faint, content);
         summary->addWidget(notes);
         usageHolder = new QWidget(content);

@@ -12,6 +12,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "surfacefill.h"
@@ -250,7 +251,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);
-    footer->setSpacing(10);
+    footer->setSpacing(Spacing::row);
     footer->addWidget(
         new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
         Qt::AlignVCenter);
@@ -258,7 +259,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),
                              Fonts::ui(TypeScale::note), Ink::muted, ground)),
         1);
-    footer->addSpacing(8);
+    footer->addSpacing(Spacing::item);
     m_count =
         new InkLabel(QStringLiteral("0"), Fonts::mono(TypeScale::caption), Ink::faint, ground);
     footer->addWidget(m_count, 0, Qt::AlignVCenter);

@@ -10,6 +10,7 @@
 #include "sceneimageview.h"
 
 #include "motionpreference.h"
+#include "spacing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -21,7 +22,7 @@ PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent)
     : QWidget(parent), m_layout(new QVBoxLayout(this)), m_move(new PlayerMove(args.turn.action, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(14);
+    m_layout->setSpacing(Spacing::inset);
     m_layout->addWidget(m_move);
     if (shownProse) {
         // Laid out already, at the width it has here too.

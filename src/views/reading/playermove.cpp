@@ -8,6 +8,7 @@
 #include "modestyle.h"
 #include "passageproseaccessible.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -54,7 +55,7 @@ void PlayerMove::rebuild()
     if (m_shown.labelled) {
         // Room for the rule at the leading edge, and 2 above and below.
         column->setContentsMargins(12, 2, 0, 2);
-        column->setSpacing(4);
+        column->setSpacing(Spacing::tight);
         column->addWidget(new SectionLabel(m_shown.word, m_shown.color, m_body));
         QFont font = Fonts::ui(TypeScale::emphasis);
         font.setItalic(true);

@@ -8,6 +8,7 @@
 #include "passagechoicesview.h"
 #include "passageview.h"
 #include "retire.h"
+#include "spacing.h"
 #include "storystore.h"
 
 #include <QVBoxLayout>
@@ -149,7 +150,7 @@ void ReaderFoot::update(const State& state)
         m_begin = new QWidget(this);
         auto* block = new QVBoxLayout(m_begin);
         block->setContentsMargins(0, 0, 0, 0);
-        block->setSpacing(14);
+        block->setSpacing(Spacing::inset);
         auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."),
                                    Fonts::ui(TypeScale::emphasis), Ink::muted, m_begin);
         words->setWordWrap(true);

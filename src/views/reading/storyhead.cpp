@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "wraprow.h"
 
 #include <QFontMetrics>
@@ -61,7 +62,7 @@ QWidget* characterSummary(const QString& title, const Domain::CharacterSeed& see
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Spacing::tight);
     column->addWidget(new SectionLabel(title, Ink::muted, box));
     const QString headline = StoryHead::headline(seed);
     column->addWidget(
@@ -146,7 +147,7 @@ StoryHead::StoryHead(const Domain::Story& story, QWidget* parent)
 {
     setObjectName(QStringLiteral("reader.head"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(12);
+    m_layout->setSpacing(Spacing::group);
     rebuild();
 }
 
@@ -217,7 +218,7 @@ void StoryHead::rebuild()
     auto* detail = new QWidget(this);
     auto* people = new QVBoxLayout(detail);
     people->setContentsMargins(0, 4, 0, 4);
-    people->setSpacing(14);
+    people->setSpacing(Spacing::inset);
     QStringList castTexts;
     people->addWidget(
         characterSummary(QStringLiteral("You"), m_seed.protagonist, detail, castTexts));

@@ -6,6 +6,7 @@
 #include "markedtext.h"
 #include "prose.h"
 #include "scrollpane.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QAbstractButton>
@@ -43,7 +44,7 @@ public:
         setAccessibleName(number + QStringLiteral(". ") + match.excerpt);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
-        column->setSpacing(2);
+        column->setSpacing(Spacing::hair);
         auto* label = new InkLabel(number, Fonts::ui(TypeScale::caption, Fonts::Weight::semibold),
                                    Ink::muted, this);
         label->setTextFormat(Qt::PlainText);
@@ -134,7 +135,7 @@ StorySearchBar::StorySearchBar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("reader.searchBar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 8);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     m_field = new SearchField(QStringLiteral("Search this story"),
                               QStringLiteral("Search the passages"), this);
     m_field->setObjectName(QStringLiteral("reader.searchField"));
@@ -142,7 +143,7 @@ StorySearchBar::StorySearchBar(QWidget* parent) : QWidget(parent)
     m_list = new QWidget;
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
+    m_rows->setSpacing(Spacing::hair);
     auto* pane = new ScrollPane(m_list, Clock::system(), this);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setWidgetResizable(true);

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "storystore.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(Spacing::hair);
     m_counter->setFixedWidth(34);
     m_counter->setAlignment(Qt::AlignCenter);
     m_compare->setObjectName(QStringLiteral("passage.compare"));

@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -56,7 +57,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::item);
     QFont wordmarkFont = Fonts::prose(27, Fonts::Weight::semibold);
     wordmarkFont.setItalic(true);
     header->addWidget(new InkLabel(QStringLiteral("Quillmere"), wordmarkFont, Ink::prose, this));
@@ -79,7 +80,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_addressBlock = new QWidget(this);
     auto* addressLayout = new QVBoxLayout(m_addressBlock);
     addressLayout->setContentsMargins(0, 0, 0, 0);
-    addressLayout->setSpacing(12);
+    addressLayout->setSpacing(Spacing::group);
     m_email = new InkField(QStringLiteral("Email"), QStringLiteral("you@example.com"), std::nullopt,
                            QStringLiteral("signin.email"), m_addressBlock);
     addressLayout->addWidget(m_email);
@@ -92,7 +93,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_codeBlock = new QWidget(this);
     auto* codeLayout = new QVBoxLayout(m_codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    codeLayout->setSpacing(14);
+    codeLayout->setSpacing(Spacing::inset);
     m_code = new InkField(QStringLiteral("Code"), QStringLiteral("123456"), std::nullopt,
                           QStringLiteral("signin.code"), m_codeBlock);
     codeLayout->addWidget(m_code);
@@ -314,7 +315,7 @@ void SignInView::followStore()
         m_progressRow->setObjectName(QStringLiteral("signin.progress"));
         auto* row = new QHBoxLayout(m_progressRow);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(Spacing::item);
         row->addWidget(new SmallSpinner(Ink::muted, m_progressRow));
         row->addWidget(new InkLabel(QStringLiteral("Signing in and loading your library…"),
                                     Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose,

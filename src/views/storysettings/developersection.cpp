@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storysettings/developerreadouts.h"
 #include "storysettings/settingschange.h"
 #include "storystore.h"
@@ -67,7 +68,7 @@ QWidget* issueLine(const Domain::AdvisorIssue& issue, QWidget* parent)
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(Spacing::snug);
     auto* severity = new InkLabel(R::severityLabel(issue.severity), Fonts::ui(9.5, Fonts::Weight::semibold),
                                   R::severityTint(issue.severity), row);
     severity->setFixedWidth(52);
@@ -89,7 +90,7 @@ QWidget* attemptLine(const Domain::ModelAttempt& attempt, QWidget* parent)
     row->setObjectName(QStringLiteral("developer.attempt.") + attempt.id());
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(Spacing::snug);
     line->addWidget(new Mark(attempt.success, row), 0, Qt::AlignTop);
     auto* role = new InkLabel(R::roleLabel(attempt.role), Fonts::ui(10.5, Fonts::Weight::medium), Ink::proseDim, row);
     role->setFixedWidth(76);
@@ -117,7 +118,7 @@ public:
         auto* column = stack(this, 6);
         column->setContentsMargins(8, 0, 0, 0);
         auto* head = new QHBoxLayout;
-        head->setSpacing(6);
+        head->setSpacing(Spacing::snug);
         head->addWidget(
             new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
                          Fonts::ui(TypeScale::fine, Fonts::Weight::semibold),
@@ -168,7 +169,7 @@ void Readout::setPairs(QList<QPair<QString, QString>> pairs)
         pair->setObjectName(QStringLiteral("readout.") + label);
         auto* row = new QHBoxLayout(pair);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
+        row->setSpacing(Spacing::tight);
         row->addWidget(new InkLabel(label, Fonts::ui(TypeScale::fine), Ink::faint, pair), 0,
                        Qt::AlignVCenter);
         auto* shown = new InkLabel(value, Fonts::mono(10.5), Ink::proseDim, pair);
@@ -212,7 +213,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* column = stack(this, 16);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Spacing::row);
     header->addWidget(new SectionLabel(QStringLiteral("Developer"), Tint::heading, this));
     header->addStretch(1);
     auto* reset = EmberButton::quiet(QStringLiteral("Reset hidden"), this);
@@ -247,7 +248,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     column->addWidget(new Rule(0, this));
 
     auto* totals = new Panel(12, Ink::raised, nullptr, this);
-    totals->contentLayout()->setSpacing(8);
+    totals->contentLayout()->setSpacing(Spacing::item);
     m_totalsLine = new InkLabel(QString(), Fonts::ui(TypeScale::note, Fonts::Weight::medium),
                                 Ink::prose, totals);
     m_totalsLine->setObjectName(QStringLiteral("developer.totals"));

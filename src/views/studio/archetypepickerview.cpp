@@ -11,6 +11,7 @@
 #include "motionpreference.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/archetyperow.h"
 #include "symbols.h"
 #include "theme.h"
@@ -144,7 +145,7 @@ ArchetypePickerView::ArchetypePickerView(const BundledLibrary& content, StoryDra
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(sidePadding, 14, sidePadding, 12);
-    header->setSpacing(10);
+    header->setSpacing(Spacing::row);
     m_headline = new SectionLabel(QString(), Ink::muted, this);
     header->addWidget(m_headline);
     m_search = new SearchField(tr("Search voices"), tr("Name or tradition"), this);

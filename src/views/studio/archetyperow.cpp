@@ -4,6 +4,7 @@
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -55,7 +56,7 @@ ArchetypeChoiceButton::ArchetypeChoiceButton(const VoiceArchetype& archetype, QW
     setAccessibleName(archetype.name + QStringLiteral(". ") + archetype.tradition + u'.');
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::hair);
     m_name = passiveLine(archetype.name, Fonts::ui(TypeScale::emphasis), Ink::prose, this);
     m_tradition = passiveLine(archetype.tradition, Fonts::ui(TypeScale::caption), Ink::muted, this);
     column->addWidget(m_name);
@@ -100,7 +101,7 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
     auto* column = new QVBoxLayout(this);
     // The accent bar runs down the leading 2 points; the text starts beyond it.
     column->setContentsMargins(14, 4, 4, 4);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     for (const QString& sample : voice.inventedSampleLines)
         column->addWidget(
             wrapped(new InkLabel(QStringLiteral("“") + sample + QStringLiteral("”"),
@@ -113,7 +114,7 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
         column->addWidget(trait(tr("In a fight"), voice.conflictStyle, this));
     if (!archetype.publicDomainBasis.isEmpty()) {
         auto* basis = new QVBoxLayout;
-        basis->setSpacing(2);
+        basis->setSpacing(Spacing::hair);
         basis->addWidget(new SectionLabel(tr("Drawn from"), Ink::muted, this));
         for (const QString& entry : archetype.publicDomainBasis)
             basis->addWidget(
@@ -139,7 +140,7 @@ ArchetypeRow::ArchetypeRow(ArchetypeRowArgs args, QWidget* parent) : QWidget(par
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(6);
+    top->setSpacing(Spacing::snug);
     top->addWidget(m_choice, 1, Qt::AlignTop);
     top->addWidget(m_detailsButton, 0, Qt::AlignTop);
     top->addItem(m_markSlot);

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "settingrow.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 #include "studio/studiotokens.h"
@@ -57,13 +58,13 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
 
     auto* roleStack = new QVBoxLayout;
     roleStack->setContentsMargins(0, 0, 0, 0);
-    roleStack->setSpacing(10);
+    roleStack->setSpacing(Spacing::row);
     roleStack->addWidget(role);
     roleStack->addWidget(m_roles);
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column->setSpacing(Spacing::inset);
     m_column->addWidget(age);
     m_column->addLayout(roleStack);
     m_column->addWidget(appearance);

@@ -12,6 +12,7 @@
 #include "sheetbar.h"
 #include "sheets/sheet.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/archetypepickerview.h"
 #include "studio/kindpicker.h"
@@ -140,7 +141,7 @@ void DraftStudioView::showStudio()
     centring->addStretch(0);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(24);
+    m_column->setSpacing(Spacing::part);
 
     m_column->addWidget(wrapped(
         new InkLabel(tr("Pick an idea or write your own, then start. Everything else is optional."),

@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/characterdetailsblock.h"
 #include "studio/companionblock.h"
 #include "studio/notesblock.h"
@@ -49,7 +50,7 @@ MoreOptions::MoreOptions(StudioContext context, QWidget* parent) : QWidget(paren
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(new Rule(0, this));
     column->addWidget(m_heading);
     column->addWidget(m_line);
@@ -100,7 +101,7 @@ void MoreOptions::group(const QString& label, const QString& summary, std::funct
     auto* box = new QWidget(this);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
+    stack->setSpacing(Spacing::group);
 
     auto* body = new QWidget(box);
     auto* bodyLayout = new QVBoxLayout(body);

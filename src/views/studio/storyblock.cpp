@@ -1,6 +1,7 @@
 #include "studio/storyblock.h"
 
 #include "fonts.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/settingpicker.h"
 #include "studio/studiofields.h"
@@ -45,13 +46,13 @@ StoryBlock::StoryBlock(StudioContext context, QWidget* parent) : QWidget(parent)
 
     auto* toneStack = new QVBoxLayout;
     toneStack->setContentsMargins(0, 0, 0, 0);
-    toneStack->setSpacing(10);
+    toneStack->setSpacing(Spacing::row);
     toneStack->addWidget(tone);
     toneStack->addWidget(m_tones);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     column->addWidget(title);
     column->addWidget(m_setting);
     column->addWidget(world);

@@ -5,6 +5,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -55,7 +56,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     row->addWidget(m_cancel);
     row->addWidget(m_slot, 1);
     row->addWidget(m_begin);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ SuggestedCompanionRow::SuggestedCompanionRow(const Domain::CharacterSeed& seed, 
     auto* text = new QWidget(this);
     auto* lines = new QVBoxLayout(text);
     lines->setContentsMargins(0, 4, 0, 4);
-    lines->setSpacing(2);
+    lines->setSpacing(Spacing::hair);
     m_name =
         new InkLabel(name, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, text);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -50,7 +51,7 @@ SuggestedCompanionRow::SuggestedCompanionRow(const Domain::CharacterSeed& seed, 
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(text, 1, Qt::AlignVCenter);
     row->addWidget(m_add, 0, Qt::AlignVCenter);
     row->addWidget(m_dismiss, 0, Qt::AlignVCenter);

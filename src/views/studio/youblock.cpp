@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 #include "studio/youpickers.h"
@@ -22,7 +23,7 @@ YouBlock::YouBlock(StudioContext context, QWidget* parent) : QWidget(parent), m_
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     column->addWidget(new SectionLabel(tr("You"), Ink::muted, this));
     column->addWidget(m_pronouns);
     column->addWidget(m_perspective);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "media/narrator.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "voices/auditionbutton.h"
@@ -43,7 +44,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
     texts->addWidget(m_voice);
     auto* inner = new QHBoxLayout(m_open);
     inner->setContentsMargins(0, 0, 11 + 8, 0);  // the chevron is painted in the trailing margin
-    inner->setSpacing(8);
+    inner->setSpacing(Spacing::item);
     inner->addLayout(texts, 1);
 
     // The slot keeps its square without a voice, so the chevrons line up.
@@ -66,7 +67,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(m_open, 1);
     row->addWidget(m_slot);
     connect(m_open, &QAbstractButton::clicked, this, [this] {
