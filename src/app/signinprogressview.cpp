@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "kit.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -19,15 +20,15 @@ SignInProgressView::SignInProgressView(QWidget* parent) : QWidget(parent)
     setAccessibleName(QStringLiteral("Signing in. Loading your library."));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     auto* spinner = new SmallSpinner(Ink::muted, this);
     row->addWidget(spinner);
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    auto* first = new InkLabel(QStringLiteral("Signing in…"), Fonts::ui(13, Fonts::Weight::medium),
-                               Ink::prose, this);
-    auto* second =
-        new InkLabel(QStringLiteral("Loading your library."), Fonts::ui(12), Ink::muted, this);
+    lines->setSpacing(Spacing::hair);
+    auto* first = new InkLabel(QStringLiteral("Signing in…"),
+                               Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, this);
+    auto* second = new InkLabel(QStringLiteral("Loading your library."), Fonts::ui(TypeScale::note),
+                                Ink::muted, this);
     lines->addWidget(first);
     lines->addWidget(second);
     row->addLayout(lines);

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "spacing.h"
 #include "spokenslider.h"
 #include "theme.h"
 
@@ -64,9 +65,9 @@ BipolarSlider::BipolarSlider(const QString& leftPole, const QString& rightPole, 
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::hair);
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::item);
     header->addWidget(m_leftLabel);
     header->addStretch(1);
     header->addWidget(m_readingLabel);
@@ -118,7 +119,8 @@ void BipolarSlider::restyle()
     const QColor lit = Theme::instance().palette().lit.resolve(dark);
     const QColor muted = Ink::muted.resolve(dark);
     const auto pole = [&](QLabel* label, bool emphasised) {
-        label->setFont(Fonts::ui(11, emphasised ? Fonts::Weight::semibold : Fonts::Weight::regular));
+        label->setFont(Fonts::ui(TypeScale::caption,
+                                 emphasised ? Fonts::Weight::semibold : Fonts::Weight::regular));
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, emphasised ? lit : muted);
         label->setPalette(p);

@@ -74,9 +74,9 @@ void dress(QMessageBox* box)
         destructive = destructive || isDestructive(button);
     }
     tintLabel(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")),
-              Fonts::ui(15, Fonts::Weight::semibold), Ink::prose);
+              Fonts::ui(TypeScale::lead, Fonts::Weight::semibold), Ink::prose);
     auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-    tintLabel(message, Fonts::ui(13), Ink::proseDim);
+    tintLabel(message, Fonts::ui(TypeScale::body), Ink::proseDim);
     // Room for a sentence on a line: the stock box wraps it after a few words.
     if (message)
         message->setMinimumWidth(280);

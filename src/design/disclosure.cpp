@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -88,7 +89,7 @@ protected:
                    tm.elidedText(title, Qt::ElideRight, width() - x));
         x += titleWidth + 6;
         if (showsSummary() && x < width()) {
-            const QFont font = Fonts::ui(11);
+            const QFont font = Fonts::ui(TypeScale::caption);
             p.setFont(font);
             p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        QFontMetricsF(font).elidedText(*m_summary, Qt::ElideRight, width() - x));
@@ -113,7 +114,7 @@ Disclosure::Disclosure(const QString& label, std::optional<QString> summary, boo
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     column->addWidget(m_header);
     if (content)
         column->addWidget(content);

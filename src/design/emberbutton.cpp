@@ -13,7 +13,7 @@ EmberButton::EmberButton(const QString& text, EmberButtonStyle style, QWidget* p
     : QAbstractButton(parent), m_style(style)
 {
     setText(text);
-    setFont(Fonts::ui(14, Fonts::Weight::medium));
+    setFont(Fonts::ui(TypeScale::emphasis, Fonts::Weight::medium));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);

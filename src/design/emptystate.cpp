@@ -19,8 +19,8 @@ int wrappedHeight(const QFont& font, const QString& text, int width)
 }
 } // namespace
 
-QFont EmptyState::titleFont() { return Fonts::prose(15, Fonts::Weight::semibold); }
-QFont EmptyState::detailFont() { return Fonts::ui(12); }
+QFont EmptyState::titleFont() { return Fonts::prose(TypeScale::lead, Fonts::Weight::semibold); }
+QFont EmptyState::detailFont() { return Fonts::ui(TypeScale::note); }
 
 EmptyState::EmptyState(EmptyStateArgs args, QWidget* parent)
     : QWidget(parent), m_title(std::move(args.title)), m_detail(std::move(args.detail))

@@ -2,6 +2,7 @@
 
 #include "focusring.h"
 #include "kit.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +16,7 @@ FieldBox::FieldBox(QWidget* parent)
     : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(sideInset, 0, sideInset, 0);
-    m_row->setSpacing(8);
+    m_row->setSpacing(Spacing::item);
     FocusRing::setFramesFocusWithin(this);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

@@ -18,3 +18,21 @@ QFont mono(qreal size, Weight weight = Weight::regular);
 QFont tracked(QFont font, qreal tracking);
 
 } // namespace Fonts
+
+// The type scale: the named sizes text is set in, in logical pixels. A screen
+// that needs a size of its own (a control whose size is part of its design)
+// may still use it; everything else takes the nearest step, so text of one
+// role reads at one size across the screens.
+namespace TypeScale {
+inline constexpr qreal fine = 10;     // tracked capitals, counts, fine print
+inline constexpr qreal caption = 11;  // notes under a control, meta lines
+inline constexpr qreal note = 12;     // secondary lines, progress and status lines
+inline constexpr qreal body = 13;     // the interface's running text and controls
+inline constexpr qreal emphasis = 14; // names and headlines inside rows, short prose
+inline constexpr qreal lead = 15;     // lead lines, compared and helper prose
+inline constexpr qreal heading = 17;  // headings of sections and empty states
+inline constexpr qreal reading = 18;  // passage prose
+inline constexpr qreal title = 20;    // titles of cards and pages
+inline constexpr qreal display = 23;  // titles that open a page
+inline constexpr qreal hero = 28;     // the largest titles
+} // namespace TypeScale

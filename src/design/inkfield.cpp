@@ -6,6 +6,7 @@
 #include "smallcontrols.h"
 #include "softbreakkeeper.h"
 #include "softbreaks.h"
+#include "spacing.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -254,12 +255,14 @@ void BoxedEntry::entryChanged()
 
 InkField::InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange,
                    std::optional<QString> identifier, QWidget* parent)
-    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)), m_box(new FieldBox(this)),
-      m_field(new BoxedEntry(m_box, prompt, lineRange, Fonts::ui(14), 1)), m_entry(m_field->widget())
+    : QWidget(parent), m_heading(new SectionLabel(label, Ink::muted, this)),
+      m_box(new FieldBox(this)),
+      m_field(new BoxedEntry(m_box, prompt, lineRange, Fonts::ui(TypeScale::emphasis), 1)),
+      m_entry(m_field->widget())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(m_heading);
     column->addWidget(m_box);
 

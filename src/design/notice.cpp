@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "kit.h"
 #include "sentences.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -63,7 +64,8 @@ QString Notice::glyph(Kind kind)
 }
 
 Notice::Notice(NoticeArgs args, QWidget* parent)
-    : QWidget(parent), m_kind(args.kind), m_message(plainLabel(args.message, Fonts::ui(13, Fonts::Weight::medium), this)),
+    : QWidget(parent), m_kind(args.kind),
+      m_message(plainLabel(args.message, Fonts::ui(TypeScale::body, Fonts::Weight::medium), this)),
       m_glyph(new GlyphCell(glyph(args.kind), tone(args.kind), this))
 {
     const Kind kind = args.kind;
@@ -73,7 +75,7 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     std::function<void()> action = std::move(args.action);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     row->addWidget(m_glyph, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
@@ -81,14 +83,14 @@ Notice::Notice(NoticeArgs args, QWidget* parent)
     column->addWidget(m_message);
     QString spoken = message;
     if (detail && !detail->isEmpty()) {
-        m_detail = plainLabel(*detail, Fonts::ui(12), this);
+        m_detail = plainLabel(*detail, Fonts::ui(TypeScale::note), this);
         column->addWidget(m_detail);
         spoken = joinSentences(spoken, *detail);
     }
     column->addStretch(1);
     row->addLayout(column, 1);
     if (actionTitle && action) {
-        row->addSpacing(8);
+        row->addSpacing(Spacing::item);
         m_button = new EmberButton(*actionTitle, {tone(kind), false}, this);
         connect(m_button, &QAbstractButton::clicked, this, [action] { action(); });
         row->addWidget(m_button, 0, Qt::AlignTop);

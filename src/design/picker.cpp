@@ -99,7 +99,7 @@ void installPickerAccessibility()
 Picker::Picker(QWidget* parent) : QComboBox(parent)
 {
     installPickerAccessibility();
-    setFont(Fonts::ui(13));
+    setFont(Fonts::ui(TypeScale::body));
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

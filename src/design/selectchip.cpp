@@ -14,7 +14,7 @@
 #include <algorithm>
 
 namespace {
-QFont detailFont() { return Fonts::ui(11); }
+QFont detailFont() { return Fonts::ui(TypeScale::caption); }
 constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14, markSize = SelectChip::markSize;
 
 // What assistive technology reads: a radio button, or a toggle button where
@@ -134,7 +134,7 @@ void SelectChip::refreshAccessibility()
 
 QFont SelectChip::titleFont() const
 {
-    return Fonts::ui(13, m_on ? Fonts::Weight::semibold : Fonts::Weight::regular);
+    return Fonts::ui(TypeScale::body, m_on ? Fonts::Weight::semibold : Fonts::Weight::regular);
 }
 
 SelectChip::Look SelectChip::look() const
@@ -158,7 +158,7 @@ int SelectChip::naturalWidth() const
 {
     // Measured in the heavier weight the title takes when on, so a chip keeps
     // its width as it is turned on and off.
-    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
+    const QFontMetricsF title(Fonts::ui(TypeScale::body, Fonts::Weight::semibold));
     // Whole pixels, with room for the fractional advance.
     int textWidth = qCeil(title.horizontalAdvance(m_title)) + 1;
     if (hasDetail())
@@ -168,7 +168,7 @@ int SelectChip::naturalWidth() const
 
 int SelectChip::naturalHeight() const
 {
-    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::semibold));
+    const QFontMetricsF title(Fonts::ui(TypeScale::body, Fonts::Weight::semibold));
     int textHeight = qCeil(title.height());
     if (hasDetail())
         textHeight += 2 + qCeil(QFontMetricsF(detailFont()).height());

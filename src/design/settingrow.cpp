@@ -1,6 +1,7 @@
 #include "settingrow.h"
 
 #include "fonts.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@ SettingRow::SettingRow(const QString& title, QWidget* control, QWidget* parent)
     : QWidget(parent), m_title(new QLabel(title, this)), m_control(control)
 {
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Fonts::ui(14));
+    m_title->setFont(Fonts::ui(TypeScale::emphasis));
     const auto restyle = [this] {
         QPalette p = m_title->palette();
         p.setColor(QPalette::WindowText, Ink::prose.resolve());
@@ -21,7 +22,7 @@ SettingRow::SettingRow(const QString& title, QWidget* control, QWidget* parent)
     connect(&Theme::instance(), &Theme::changed, this, restyle);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(Spacing::block);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     // The flexible gap is at least 12; the row's own spacing already gives 16.
     row->addStretch(1);

@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -17,7 +18,7 @@ QHBoxLayout* sideRow(QWidget* side)
 {
     auto* row = new QHBoxLayout(side);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     return row;
 }
 
@@ -25,7 +26,8 @@ QHBoxLayout* sideRow(QWidget* side)
 
 SheetBar::SheetBar(SheetBarArgs args, QWidget* parent)
     : QWidget(parent),
-      m_title(new InkLabel(args.title, Fonts::ui(15, Fonts::Weight::semibold), Ink::prose, this)),
+      m_title(new InkLabel(args.title, Fonts::ui(TypeScale::lead, Fonts::Weight::semibold),
+                           Ink::prose, this)),
       m_leadingSide(new QWidget(this)), m_trailingSide(new QWidget(this)),
       m_leadingRow(sideRow(m_leadingSide)), m_trailingRow(sideRow(m_trailingSide))
 {
@@ -37,7 +39,7 @@ SheetBar::SheetBar(SheetBarArgs args, QWidget* parent)
     m_title->setMinimumWidth(40);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     row->addWidget(m_leadingSide);
     row->addWidget(m_title, 1);
     row->addWidget(m_trailingSide);

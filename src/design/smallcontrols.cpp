@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "kit.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QAccessible>
@@ -20,7 +21,7 @@ void followTheme(QWidget* w)
 Tag::Tag(const QString& text, AdaptiveColor tint, QWidget* parent)
     : QWidget(parent), m_text(text), m_tint(tint)
 {
-    setFont(Fonts::ui(11, Fonts::Weight::medium));
+    setFont(Fonts::ui(TypeScale::caption, Fonts::Weight::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
     followTheme(this);
@@ -116,7 +117,7 @@ Panel::Panel(qreal padding, AdaptiveColor fill, QWidget* content, QWidget* paren
 {
     const int pad = qRound(padding);
     m_layout->setContentsMargins(pad, pad, pad, pad);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(Spacing::item);
     if (content)
         m_layout->addWidget(content, 0, Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 #include "fieldbox.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -110,9 +111,9 @@ StudioFieldHeader::StudioFieldHeader(const QString& rawValue, const QString& lab
     setFixedHeight(26);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(Spacing::hair);
     row->addWidget(m_heading, 0, Qt::AlignVCenter);
-    row->addSpacing(6);
+    row->addSpacing(Spacing::snug);
     row->addStretch(1);
     row->addWidget(m_lock);
     row->addWidget(m_sparkle);
@@ -133,7 +134,7 @@ StudioField::StudioField(StudioFieldArgs args, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(header);
     column->addWidget(m_box);
 

@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -29,7 +30,7 @@ public:
         : QAbstractButton(parent)
     {
         setText(token);
-        setFont(Fonts::ui(12));
+        setFont(Fonts::ui(TypeScale::note));
         setFixedHeight(28);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -98,13 +99,13 @@ TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool shows
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     if (showsLabel)
         column->addWidget(new SectionLabel(label, Ink::muted, this));
     column->addWidget(m_chipArea);
 
     auto* entryRow = new QHBoxLayout;
-    entryRow->setSpacing(8);
+    entryRow->setSpacing(Spacing::item);
     auto* box = new FieldBox(this);
     box->holdOneLine();
     m_entry->setParent(box);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "spacing.h"
 
 #include <QVBoxLayout>
 
@@ -15,11 +16,13 @@ AccountSummary::AccountSummary(const AccountBilling::Status& status, QWidget* pa
     : Panel(16, Ink::raised, nullptr, parent)
 {
     QVBoxLayout* column = contentLayout();
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
 
     auto* who = new QVBoxLayout;
     who->setSpacing(3);
-    who->addWidget(wrapped(new InkLabel(displayName(status), Fonts::prose(20, Fonts::Weight::semibold), Ink::prose, this)));
+    who->addWidget(wrapped(new InkLabel(displayName(status),
+                                        Fonts::prose(TypeScale::title, Fonts::Weight::semibold),
+                                        Ink::prose, this)));
     auto* email = wrapped(new InkLabel(status.email, Fonts::ui(12.5), Ink::muted, this));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     email->setCursor(Qt::IBeamCursor);
@@ -27,12 +30,14 @@ AccountSummary::AccountSummary(const AccountBilling::Status& status, QWidget* pa
     column->addLayout(who);
 
     if (const auto usage = status.usageText())
-        column->addWidget(wrapped(new InkLabel(*usage, Fonts::ui(13), Ink::proseDim, this)));
+        column->addWidget(
+            wrapped(new InkLabel(*usage, Fonts::ui(TypeScale::body), Ink::proseDim, this)));
     // The free plan renews nothing, whatever date the host sends with it.
     const bool free = status.plan == QLatin1String("free") || status.status == QLatin1String("free");
     const auto renewal = free ? std::nullopt : status.renewalText();
     if (renewal)
-        column->addWidget(wrapped(new InkLabel(*renewal, Fonts::ui(12), Ink::muted, this)));
+        column->addWidget(
+            wrapped(new InkLabel(*renewal, Fonts::ui(TypeScale::note), Ink::muted, this)));
     if (status.paused)
         column->addWidget(new Notice({.kind = Notice::Kind::info,
                                       .message = QStringLiteral("Writing is paused for everyone just now."),

@@ -12,6 +12,7 @@
 #include "scrollpane.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "welcome/servicestatusline.h"
@@ -163,11 +164,12 @@ void AccountView::rebuild()
         auto* row = new QWidget(body);
         row->setMinimumHeight(120);
         auto* line = new QHBoxLayout(row);
-        line->setSpacing(10);
+        line->setSpacing(Spacing::row);
         line->addStretch(1);
         line->addWidget(new SmallSpinner(Ink::muted, row), 0, Qt::AlignVCenter);
-        line->addWidget(new InkLabel(QStringLiteral("Opening your account…"), Fonts::ui(13), Ink::muted, row), 0,
-                        Qt::AlignVCenter);
+        line->addWidget(new InkLabel(QStringLiteral("Opening your account…"),
+                                     Fonts::ui(TypeScale::body), Ink::muted, row),
+                        0, Qt::AlignVCenter);
         line->addStretch(1);
         row->setAccessibleName(QStringLiteral("Opening your account."));
         column->addWidget(row);
@@ -198,7 +200,7 @@ QWidget* AccountView::header(QWidget* parent) const
     m_bar->setTitle(signedIn ? QStringLiteral("Account") : QStringLiteral("Sign in"));
     column->addWidget(wrapped(new InkLabel(signedIn ? QStringLiteral("Your library, plan and updates.")
                                                     : QStringLiteral("Sign in or create an account with a code we email you."),
-                                           Fonts::ui(13), Ink::muted, block)));
+                                           Fonts::ui(TypeScale::body), Ink::muted, block)));
     return block;
 }
 
@@ -278,10 +280,11 @@ void AccountView::addSignedOutBody(QVBoxLayout* column, QWidget* parent)
 {
     auto* invite = new Panel(16, Ink::raised, nullptr, parent);
     QVBoxLayout* rows = invite->contentLayout();
-    rows->setSpacing(12);
+    rows->setSpacing(Spacing::group);
     rows->addWidget(new SectionLabel(QStringLiteral("Sign in or create an account"), Ink::muted, invite));
-    rows->addWidget(wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."), Fonts::ui(13),
-                                         Ink::proseDim, invite)));
+    rows->addWidget(
+        wrapped(new InkLabel(QStringLiteral("No password needed. We'll email you a code."),
+                             Fonts::ui(TypeScale::body), Ink::proseDim, invite)));
     auto* signIn = EmberButton::primary(QStringLiteral("Continue with email"), invite);
     signIn->setObjectName(QStringLiteral("account.signIn"));
     connect(signIn, &QAbstractButton::clicked, this, &AccountView::presentSignIn);
@@ -316,7 +319,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     switch (state.kind()) {
     case AppUpdate::State::Kind::checking: {
         auto* row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(Spacing::row);
         row->addWidget(new SmallSpinner(Ink::muted, block), 0, Qt::AlignVCenter);
         row->addWidget(new InkLabel(QStringLiteral("Checking for a newer build…"), Fonts::ui(12.5), Ink::muted, block), 0,
                        Qt::AlignVCenter);
@@ -325,7 +328,8 @@ QWidget* AccountView::updateSection(QWidget* parent)
         break;
     }
     case AppUpdate::State::Kind::current: {
-        column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."), Fonts::ui(13), Ink::proseDim, block)));
+        column->addWidget(wrapped(new InkLabel(QStringLiteral("This is the latest build."),
+                                               Fonts::ui(TypeScale::body), Ink::proseDim, block)));
         auto* again = EmberButton::quiet(QStringLiteral("Check again"), block);
         again->setObjectName(QStringLiteral("account.checkUpdate"));
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
@@ -334,7 +338,8 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::available: {
         const AppUpdate::Release release = *state.release();
-        column->addWidget(wrapped(new InkLabel(availabilityText(release), Fonts::ui(13), Ink::proseDim, block)));
+        column->addWidget(wrapped(new InkLabel(availabilityText(release),
+                                               Fonts::ui(TypeScale::body), Ink::proseDim, block)));
         auto* download = EmberButton::primary(QStringLiteral("Download update"), block);
         download->setObjectName(QStringLiteral("account.installUpdate"));
         connect(download, &QAbstractButton::clicked, m_backend,
@@ -344,7 +349,7 @@ QWidget* AccountView::updateSection(QWidget* parent)
     }
     case AppUpdate::State::Kind::unavailable: {
         column->addWidget(wrapped(new InkLabel(QStringLiteral("Quillmere couldn’t check for an update just now."),
-                                               Fonts::ui(13), Ink::muted, block)));
+                                               Fonts::ui(TypeScale::body), Ink::muted, block)));
         auto* again = EmberButton::quiet(QStringLiteral("Try again"), block);
         connect(again, &QAbstractButton::clicked, m_backend, [backend = m_backend] { backend->recheckUpdate(); });
         column->addWidget(again, 0, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -31,9 +32,10 @@ PlanCard::PlanCard(const AccountBilling::Plan& plan, Args args, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    auto* name = new InkLabel(plan.name, Fonts::prose(18, Fonts::Weight::semibold), Ink::prose, this);
+    auto* name = new InkLabel(plan.name, Fonts::prose(TypeScale::reading, Fonts::Weight::semibold),
+                              Ink::prose, this);
     top->addWidget(name, 0, Qt::AlignBaseline);
-    top->addSpacing(12);
+    top->addSpacing(Spacing::group);
     top->addStretch(1);
     auto* price = new InkLabel(priceLine(plan), Fonts::mono(12.5), Ink::proseDim, this);
     top->addWidget(price, 0, Qt::AlignBaseline);
@@ -62,7 +64,7 @@ FeatureRow::FeatureRow(const QString& text, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kSymbolSize + 6, 0, 0, 0);
     row->setSpacing(0);
-    auto* label = wrapped(new InkLabel(text, Fonts::ui(12), Ink::proseDim, this));
+    auto* label = wrapped(new InkLabel(text, Fonts::ui(TypeScale::note), Ink::proseDim, this));
     row->addWidget(label, 1);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -71,7 +73,7 @@ void FeatureRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF metrics(Fonts::ui(12));
+    const QFontMetricsF metrics(Fonts::ui(TypeScale::note));
     const qreal top = (metrics.height() - kSymbolSize) / 2.0;
     Symbols::paint(&p, QRectF(0, top, kSymbolSize, kSymbolSize), QStringLiteral("checkmark"), Ink::proseDim.resolve());
 }

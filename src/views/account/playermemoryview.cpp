@@ -12,6 +12,7 @@
 #include "settingrow.h"
 #include "smallcontrols.h"
 #include "sheetbar.h"
+#include "spacing.h"
 #include "surfacefill.h"
 #include "tint.h"
 #include "toggleswitch.h"
@@ -66,7 +67,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     pageColumn->addStretch(1);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(text(QStringLiteral("Optional preferences shared across your stories. Story instructions take "
                                           "precedence."),
                            Ink::muted, 13, m_content));
@@ -75,21 +76,22 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     auto* progressRow = new QHBoxLayout(m_progress);
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->addWidget(new SmallSpinner(Ink::muted, m_progress));
-    m_progressLabel = new InkLabel(QString(), Fonts::ui(12.5), Ink::muted, m_progress);
+    m_progressLabel = new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted, m_progress);
     m_progressLabel->setObjectName(QStringLiteral("playerMemory.progress"));
     progressRow->addWidget(m_progressLabel, 1);
     column->addWidget(m_progress);
-    m_unsaved = text(QStringLiteral("Unsaved preferences"), Ink::proseDim, 12.5, m_content);
+    m_unsaved =
+        text(QStringLiteral("Unsaved preferences"), Ink::proseDim, TypeScale::note, m_content);
     m_unsaved->setObjectName(QStringLiteral("playerMemory.unsaved"));
     column->addWidget(m_unsaved);
-    m_status = text(QString(), Tint::success, 12.5, m_content);
+    m_status = text(QString(), Tint::success, TypeScale::note, m_content);
     m_status->setObjectName(QStringLiteral("playerMemory.status"));
     column->addWidget(m_status);
 
     m_problemBlock = new QWidget(m_content);
     auto* problemColumn = new QVBoxLayout(m_problemBlock);
     problemColumn->setContentsMargins(0, 0, 0, 0);
-    m_problemLabel = text(QString(), Ink::muted, 12.5, m_problemBlock);
+    m_problemLabel = text(QString(), Ink::muted, TypeScale::note, m_problemBlock);
     m_problemLabel->setObjectName(QStringLiteral("playerMemory.problem"));
     problemColumn->addWidget(m_problemLabel);
     auto* reload = EmberButton::quiet(QStringLiteral("Reload saved memory"), m_problemBlock);
@@ -115,7 +117,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_loadedBlock = new QWidget(m_content);
     auto* loaded = new QVBoxLayout(m_loadedBlock);
     loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(12);
+    loaded->setSpacing(Spacing::group);
     m_switch = new ToggleSwitch(false);
     m_switch->setObjectName(QStringLiteral("playerMemory.enabled"));
     m_switch->setAccessibleName(QStringLiteral("Remember my preferences across stories"));
@@ -127,8 +129,9 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
         auto* block = new QWidget(m_loadedBlock);
         auto* stack = new QVBoxLayout(block);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        stack->addWidget(new InkLabel(title, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, block));
+        stack->setSpacing(Spacing::item);
+        stack->addWidget(new InkLabel(title, Fonts::ui(TypeScale::body, Fonts::Weight::medium),
+                                      Ink::prose, block));
         auto* edit = new PlainTextEditor(block);
         edit->setObjectName(QStringLiteral("playerMemory.") + identifier);
         edit->setAccessibleName(title);

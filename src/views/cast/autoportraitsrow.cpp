@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "settingrow.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "toggleswitch.h"
 
@@ -14,14 +15,14 @@ AutoPortraitsRow::AutoPortraitsRow(StoryStore& store, bool on, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::hair);
     m_switch = new ToggleSwitch(on);
     m_switch->setObjectName(QStringLiteral("cast.autoPortraits"));
     m_switch->setAccessibleName(QStringLiteral("Automatic portraits"));
     column->addWidget(new SettingRow(QStringLiteral("Automatic portraits"), m_switch, this));
     column->addWidget(wrapped(new InkLabel(
-        QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."), Fonts::ui(12),
-        Ink::muted, this)));
+        QStringLiteral("Everyone whose appearance is described gets a portrait as they appear."),
+        Fonts::ui(TypeScale::note), Ink::muted, this)));
     connect(m_switch, &ToggleSwitch::toggleRequested, this, &AutoPortraitsRow::toggled);
     connect(&store, &StoryStore::busyChanged, this, &AutoPortraitsRow::refreshEnabled);
     refreshEnabled();

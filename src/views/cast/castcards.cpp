@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"
 
@@ -26,7 +27,7 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 
 InkLabel* small(const QString& text, AdaptiveColor color, QWidget* parent)
 {
-    return wrapped(new InkLabel(text, Fonts::ui(12), color, parent));
+    return wrapped(new InkLabel(text, Fonts::ui(TypeScale::note), color, parent));
 }
 
 // A character's name on one line, cut with an ellipsis to the room it has:
@@ -35,7 +36,8 @@ InkLabel* small(const QString& text, AdaptiveColor color, QWidget* parent)
 class NameLabel final : public InkLabel {
 public:
     NameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
-        : InkLabel(text, Fonts::prose(16, Fonts::Weight::semibold), color, parent), m_full(text)
+        : InkLabel(text, Fonts::prose(TypeScale::lead, Fonts::Weight::semibold), color, parent),
+          m_full(text)
     {
         setObjectName(QStringLiteral("cast.name"));
         setToolTip(Kit::plainToolTip(text));
@@ -71,7 +73,7 @@ InkLabel* nameLabel(const QString& text, AdaptiveColor color, QWidget* parent)
 
 InkLabel* oneLine(const QString& text, AdaptiveColor color, QWidget* parent)
 {
-    auto* label = new InkLabel(text, Fonts::ui(11.5), color, parent);
+    auto* label = new InkLabel(text, Fonts::ui(TypeScale::caption), color, parent);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
@@ -109,7 +111,7 @@ Panel* cardPanel(QWidget* card, StoryStore& store, CastPortraitHeader*& header)
     auto* panel = new Panel(14, Ink::raised, nullptr, card);
     outer->addWidget(panel);
     header = new CastPortraitHeader(store, panel);
-    panel->contentLayout()->setSpacing(10);
+    panel->contentLayout()->setSpacing(Spacing::row);
     panel->contentLayout()->addWidget(header);
     return panel;
 }
@@ -170,7 +172,7 @@ void CastDossierCard::rebuild()
     auto* identity = new QWidget;
     auto* row = new QHBoxLayout(identity);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(nameLabel(dossier.name, Ink::prose, identity), 0, Qt::AlignBaseline);
     if (!dossier.pronouns.isEmpty())
         row->addWidget(oneLine(dossier.pronouns, Ink::muted, identity), 0, Qt::AlignBaseline);
@@ -195,7 +197,7 @@ void CastDossierCard::rebuild()
     actions->setMinimumHeight(32);
     auto* buttons = new QHBoxLayout(actions);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(6);
+    buttons->setSpacing(Spacing::snug);
     buttons->addStretch(1);
     if (m_args.onVisualBible)
         buttons->addWidget(visualBibleButton(dossier.name, [this] { return m_args.onVisualBible; }, actions));
@@ -245,7 +247,7 @@ void CharacterCard::rebuild()
     auto* names = new QWidget(identity);
     auto* row = new QHBoxLayout(names);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(nameLabel(Cast::characterDisplayName(character), character.active ? Ink::prose : Ink::muted,
                              names),
                    0, Qt::AlignBaseline);
@@ -256,7 +258,7 @@ void CharacterCard::rebuild()
         auto* marks = new QWidget(identity);
         auto* tags = new QHBoxLayout(marks);
         tags->setContentsMargins(0, 0, 0, 0);
-        tags->setSpacing(4);
+        tags->setSpacing(Spacing::tight);
         for (const Cast::CastEntry::Mark& mark : entry.marks)
             tags->addWidget(new Tag(mark.text, mark.isPlayer ? Theme::paletteFor(this).base : Ink::muted, marks));
         flow->addWidget(marks);
@@ -281,8 +283,9 @@ void CharacterCard::rebuild()
     auto* footer = new QWidget(m_body);
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    auto* provenance = new InkLabel(m_args.provenance, Fonts::ui(11), Ink::muted, footer);
+    line->setSpacing(Spacing::snug);
+    auto* provenance =
+        new InkLabel(m_args.provenance, Fonts::ui(TypeScale::caption), Ink::muted, footer);
     line->addWidget(provenance, 1);
     if (m_args.onVisualBible)
         line->addWidget(visualBibleButton(character.name, [this] { return m_args.onVisualBible; }, footer));

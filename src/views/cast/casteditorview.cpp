@@ -1,6 +1,7 @@
 #include "cast/casteditorview.h"
 #include "choicegroup.h"
 
+#include "spacing.h"
 #include "surfacefill.h"
 #include "cast/castrules.h"
 #include "common/changedelsewhere.h"
@@ -66,7 +67,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* form = new SurfaceFill;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(18, 16, 18, 18);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     using Seed = Domain::CharacterSeed;
     auto field = [&](const QString& label, const QString& prompt, std::optional<LineRange> lines,
                      const QString& key, QString Seed::*member) {
@@ -85,7 +86,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* pronouns = new QWidget(form);
     auto* pronounStack = new QVBoxLayout(pronouns);
     pronounStack->setContentsMargins(0, 0, 0, 0);
-    pronounStack->setSpacing(6);
+    pronounStack->setSpacing(Spacing::snug);
     pronounStack->addWidget(new SectionLabel(
         protagonist ? QStringLiteral("Pronouns \u00B7 needed") : QStringLiteral("Pronouns"), Ink::muted, pronouns));
     auto* chipArea = new QWidget(pronouns);
@@ -135,7 +136,7 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     auto* voice = new QWidget;
     auto* voiceStack = new QVBoxLayout(voice);
     voiceStack->setContentsMargins(0, 6, 0, 0);
-    voiceStack->setSpacing(12);
+    voiceStack->setSpacing(Spacing::group);
     using Voice = Domain::VoiceProfile;
     const std::tuple<QString, QString, QString Voice::*> voiceFields[] = {
         {QStringLiteral("Cadence"), QStringLiteral("Short sentences"), &Voice::cadence},
@@ -157,20 +158,21 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_voice = new Disclosure(QStringLiteral("How they talk"), QString(), false, voice, form);
     column->addWidget(m_voice);
 
-    column->addWidget(wrapped(
-        new InkLabel(QStringLiteral("The change applies from the next passage."), Fonts::ui(12), Ink::muted, form)));
-    m_error = wrapped(new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, form));
+    column->addWidget(
+        wrapped(new InkLabel(QStringLiteral("The change applies from the next passage."),
+                             Fonts::ui(TypeScale::note), Ink::muted, form)));
+    m_error = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Tint::danger, form));
     m_error->setObjectName(QStringLiteral("cast.error"));
     m_error->hide();
     column->addWidget(m_error);
     // The host's own words of a failed save, folded under the reader's.
-    m_errorDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_errorDetail = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted));
     m_errorDetail->setObjectName(QStringLiteral("cast.error.detail"));
     m_errorDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_errorDetail, form);
     m_errorDetailBox->hide();
     column->addWidget(m_errorDetailBox);
     m_recoveredLine = wrapped(new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                                           Fonts::ui(12.5), Tint::success, form));
+                                           Fonts::ui(TypeScale::note), Tint::success, form));
     m_recoveredLine->setObjectName(QStringLiteral("cast.recovered"));
     m_recoveredLine->hide();
     column->addWidget(m_recoveredLine);

@@ -9,6 +9,7 @@
 #include "inspector/inspectorrules.h"
 #include "inspector/storyinspectorview.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "tint.h"
 
@@ -21,13 +22,13 @@ CastPane::CastPane(StoryInspectorView& inspector, StoryStore& store, QWidget* pa
     setObjectName(QStringLiteral("cast.pane"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column->setSpacing(Spacing::inset);
     m_intro = wrapped(new InkLabel(QStringLiteral("Everyone in the story. Change anyone at any time; the writer "
                                                   "picks it up in the next passage."),
-                                   Fonts::ui(12), Ink::muted, this));
+                                   Fonts::ui(TypeScale::note), Ink::muted, this));
     m_autoPortraits = new AutoPortraitsRow(store, inspector.story().settings.autoPortraits, this);
-    m_pending = wrapped(new InkLabel(QStringLiteral("Cast changes apply from the next passage."), Fonts::ui(12),
-                                     Tint::info, this));
+    m_pending = wrapped(new InkLabel(QStringLiteral("Cast changes apply from the next passage."),
+                                     Fonts::ui(TypeScale::note), Tint::info, this));
     m_pending->setObjectName(QStringLiteral("cast.pending"));
     m_add = EmberButton::quiet(QStringLiteral("Add a companion"), this);
     m_add->setLeadingSymbol(QStringLiteral("plus"));

@@ -6,6 +6,7 @@
 #include "imagedecode.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -231,7 +232,7 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     row->setAlignment(Qt::AlignTop);
     m_placeholder = new PlaceholderSquare(this);
     m_placeholder->setFixedSize(kSquare, kSquare);
@@ -239,11 +240,12 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
     row->addWidget(m_placeholder, 0, Qt::AlignTop);
     m_column = new QVBoxLayout;
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(6);
+    m_column->setSpacing(Spacing::snug);
     row->addLayout(m_column, 1);
 
     m_actions = new CastPortraitActions(this);
-    m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(11.5), Ink::muted, m_actions);
+    m_drawing = new InkLabel(QStringLiteral("Drawing\u2026"), Fonts::ui(TypeScale::caption),
+                             Ink::muted, m_actions);
     m_make = EmberButton::quiet(QStringLiteral("Make portrait"), m_actions);
     m_redraw = EmberButton::quiet(QStringLiteral("New portrait"), m_actions);
     m_remove = EmberButton::quiet(QStringLiteral("Remove portrait"), m_actions);

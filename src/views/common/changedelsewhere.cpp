@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "tint.h"
 
 #include <QHBoxLayout>
@@ -15,15 +16,15 @@ ChangedElsewhere::ChangedElsewhere(Args args, QWidget* parent) : QWidget(parent)
     setObjectName(args.identifier);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto* line = new InkLabel(args.line, Fonts::ui(12.5), Tint::danger, this);
+    column->setSpacing(Spacing::snug);
+    auto* line = new InkLabel(args.line, Fonts::ui(TypeScale::note), Tint::danger, this);
     line->setWordWrap(true);
     column->addWidget(line);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(args.identifier + QStringLiteral(".text"));
     m_text->setReadOnly(true);
     m_text->setTabChangesFocus(true);
-    m_text->setFont(Fonts::prose(13));
+    m_text->setFont(Fonts::prose(TypeScale::body));
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setMaximumHeight(140);
     m_text->setAccessibleName(args.textName);
@@ -33,7 +34,7 @@ ChangedElsewhere::ChangedElsewhere(Args args, QWidget* parent) : QWidget(parent)
     m_take = EmberButton::quiet(args.take, this);
     m_take->setObjectName(args.identifier + QStringLiteral(".take"));
     choices->addWidget(m_take);
-    choices->addWidget(new InkLabel(args.keep, Fonts::ui(12), Ink::muted, this));
+    choices->addWidget(new InkLabel(args.keep, Fonts::ui(TypeScale::note), Ink::muted, this));
     choices->addStretch(1);
     column->addLayout(choices);
     connect(m_take, &QAbstractButton::clicked, this, &ChangedElsewhere::taken);

@@ -10,6 +10,7 @@
 #include "inkfield.h"
 #include "notice.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -45,7 +46,7 @@ QWidget* HelperView::buildComposer()
 
     auto* input = new QHBoxLayout;
     input->setContentsMargins(14, 12, 14, 12);
-    input->setSpacing(10);
+    input->setSpacing(Spacing::row);
     m_well = new FieldBox(composer);
     m_well->row()->setContentsMargins(12, 11, 12, 11);
     m_well->setOutline(Ink::hairlineLit);

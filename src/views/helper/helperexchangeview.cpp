@@ -10,6 +10,7 @@
 #include "ruledaside.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QTextBlock>
@@ -61,7 +62,7 @@ QWidget* HelperOpening::group(const QString& title, const QStringList& examples)
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(new SectionLabel(title, Ink::muted, box), 0, Qt::AlignLeft);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(9);
@@ -95,8 +96,8 @@ HelperExchangeView::HelperExchangeView(const HelperExchange& exchange, QWidget* 
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(14);
-    QFont italic = Fonts::ui(14);
+    m_layout->setSpacing(Spacing::inset);
+    QFont italic = Fonts::ui(TypeScale::emphasis);
     italic.setItalic(true);
     m_question = new LongText(exchange.question, italic, Ink::proseDim);
     m_question->setObjectName(QStringLiteral("helper.question"));
@@ -130,7 +131,7 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
         m_answerSettled = -1;
     } else {
         if (!m_answer) {
-            m_answer = new ProseView(15, Ink::prose, this);
+            m_answer = new ProseView(TypeScale::lead, Ink::prose, this);
             m_answer->setObjectName(QStringLiteral("helper.answer"));
             m_layout->insertWidget(at, m_answer);
         }

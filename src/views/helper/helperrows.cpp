@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -185,7 +186,7 @@ void HelperStepStrip::rebuild()
     auto* stack = new QWidget;
     auto* rows = new QVBoxLayout(stack);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
+    rows->setSpacing(Spacing::snug);
     for (const QString& step : std::as_const(m_shown.settled))
         rows->addWidget(new HelperStepRow(step, false, QStringLiteral("helper.step"), stack));
     if (m_shown.live) {
@@ -251,7 +252,7 @@ HelperRepairRow::HelperRepairRow(const HelperExchange& exchange, QWidget* parent
     m_sentence->setTextFormat(Qt::PlainText);
     m_sentence->setWordWrap(true);
     row->addWidget(m_sentence, 1, Qt::AlignVCenter);
-    row->addSpacing(8);
+    row->addSpacing(Spacing::item);
     column->addWidget(line);
     setExchange(exchange);
 }
@@ -275,9 +276,9 @@ HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(new HelperSymbolMark(std::move(symbol), tint, 11.5, this), 0, Qt::AlignVCenter);
-    m_label = new InkLabel(text, Fonts::ui(12), Ink::muted, this);
+    m_label = new InkLabel(text, Fonts::ui(TypeScale::note), Ink::muted, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     row->addWidget(m_label, 1);

@@ -11,6 +11,7 @@
 #include "inklabel.h"
 #include "motionpreference.h"
 #include "scrollpane.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -65,16 +66,16 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     m_card->setObjectName(QStringLiteral("helper.removal"));
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(12);
-    m_cardQuestion =
-        new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, m_card);
+    card->setSpacing(Spacing::group);
+    m_cardQuestion = new InkLabel(QString(), Fonts::ui(TypeScale::lead, Fonts::Weight::medium),
+                                  Ink::prose, m_card);
     m_cardQuestion->setWordWrap(true);
     card->addWidget(m_cardQuestion);
     auto* reassurance = new InkLabel(QStringLiteral("A copy is kept in Saved points."),
-                                     Fonts::ui(13), Ink::muted, m_card);
+                                     Fonts::ui(TypeScale::body), Ink::muted, m_card);
     card->addWidget(reassurance);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(Spacing::row);
     m_confirmRemoval = new EmberButton(QStringLiteral("Remove passage"),
                                        {.tint = Tint::danger, .filled = false}, m_card);
     m_confirmRemoval->setObjectName(QStringLiteral("helper.confirmRemoval"));
@@ -83,7 +84,7 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     buttons->addWidget(m_keepPassage);
     buttons->addStretch(1);
     card->addLayout(buttons);
-    m_cardProblem = new InkLabel(QString(), Fonts::ui(13), Ink::prose, m_card);
+    m_cardProblem = new InkLabel(QString(), Fonts::ui(TypeScale::body), Ink::prose, m_card);
     m_cardProblem->setObjectName(QStringLiteral("helper.removalProblem"));
     m_cardProblem->setWordWrap(true);
     card->addWidget(m_cardProblem);

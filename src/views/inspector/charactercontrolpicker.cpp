@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "tint.h"
 
 #include <QVBoxLayout>
@@ -16,9 +17,9 @@ CharacterControlPicker::CharacterControlPicker(const QString& name, const QStrin
     setObjectName(QStringLiteral("character.control"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(new SectionLabel(QStringLiteral("Your character"), Tint::heading, this));
-    m_sentence = new InkLabel(sentence(name), Fonts::ui(12.5), Ink::muted, this);
+    m_sentence = new InkLabel(sentence(name), Fonts::ui(TypeScale::note), Ink::muted, this);
     m_sentence->setWordWrap(true);
     column->addWidget(m_sentence);
     m_player =

@@ -7,6 +7,7 @@
 #include "inspector/inspectorrules.h"
 #include "library/relativetext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"
 #include "tint.h"
@@ -77,9 +78,9 @@ QWidget* factCard(const Domain::Fact& fact, const QString& provenance, QWidget* 
     auto* card = new HairlineBox(parent);
     card->setObjectName(QStringLiteral("memory.fact.") + fact.id);
     auto* column = rowColumn(card);
-    auto* sentence =
-        text(Domain::Fact::statement(fact.subject, fact.relation, fact.object),
-             struck(Fonts::ui(13), !fact.active), fact.active ? Ink::prose : Ink::muted, card);
+    auto* sentence = text(Domain::Fact::statement(fact.subject, fact.relation, fact.object),
+                          struck(Fonts::ui(TypeScale::body), !fact.active),
+                          fact.active ? Ink::prose : Ink::muted, card);
     sentence->setObjectName(QStringLiteral("memory.fact.statement"));
     column->addWidget(sentence);
     const QStringList marks = Inspector::factMarks(fact);
@@ -95,7 +96,7 @@ QWidget* factCard(const Domain::Fact& fact, const QString& provenance, QWidget* 
         }
         column->addWidget(row);
     }
-    auto* origin = text(provenance, Fonts::ui(11), Ink::muted, card, false);
+    auto* origin = text(provenance, Fonts::ui(TypeScale::caption), Ink::muted, card, false);
     origin->setObjectName(QStringLiteral("memory.fact.provenance"));
     column->addWidget(origin);
     return card;
@@ -107,11 +108,12 @@ QWidget* namedRecord(const QString& objectName, const QString& name, const QStri
     auto* card = new HairlineBox(parent);
     card->setObjectName(objectName);
     auto* column = rowColumn(card);
-    column->addWidget(text(name, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, card));
+    column->addWidget(
+        text(name, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, card));
     if (!detail.isEmpty())
-        column->addWidget(text(detail, Fonts::ui(12.5), Ink::proseDim, card));
+        column->addWidget(text(detail, Fonts::ui(TypeScale::note), Ink::proseDim, card));
     if (!footnote.isEmpty()) {
-        auto* line = text(footnote, Fonts::ui(11), Ink::muted, card);
+        auto* line = text(footnote, Fonts::ui(TypeScale::caption), Ink::muted, card);
         line->setObjectName(QStringLiteral("memory.record.footnote"));
         column->addWidget(line);
     }
@@ -163,17 +165,18 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
     ledger->setObjectName(QStringLiteral("memory.time"));
     auto* column = new QVBoxLayout(ledger);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     addLabel(column, QStringLiteral("Time"), Ink::muted, ledger);
     if (!temporal.currentMoment.isEmpty()) {
-        auto* moment = text(temporal.currentMoment, Fonts::prose(14), Ink::prose, ledger);
+        auto* moment =
+            text(temporal.currentMoment, Fonts::prose(TypeScale::emphasis), Ink::prose, ledger);
         moment->setObjectName(QStringLiteral("memory.time.moment"));
         column->addWidget(moment);
     }
     if (!temporal.elapsedSinceOpening.isEmpty()) {
         auto* elapsed =
             text(temporal.elapsedSinceOpening + QStringLiteral(" since the story began"),
-                 Fonts::ui(11), Ink::muted, ledger);
+                 Fonts::ui(TypeScale::caption), Ink::muted, ledger);
         elapsed->setObjectName(QStringLiteral("memory.time.elapsed"));
         column->addWidget(elapsed);
     }
@@ -182,16 +185,17 @@ QWidget* temporalLedger(const Domain::TemporalState& temporal, QWidget* parent)
         row->setObjectName(QStringLiteral("memory.deadline.") + deadline.id);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        line->setSpacing(Spacing::item);
         line->addWidget(new Pip(Ink::faint, deadline.active, row), 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
-        words->setSpacing(1);
+        words->setSpacing(Spacing::hair);
         auto* name =
-            text(deadline.name, struck(Fonts::ui(13, Fonts::Weight::medium), !deadline.active),
+            text(deadline.name,
+                 struck(Fonts::ui(TypeScale::body, Fonts::Weight::medium), !deadline.active),
                  deadline.active ? Ink::prose : Ink::muted, row);
         name->setObjectName(QStringLiteral("memory.deadline.name"));
         const QString subtitle = Inspector::deadlineSubtitle(deadline);
-        auto* under = text(subtitle, Fonts::ui(11), Ink::muted, row);
+        auto* under = text(subtitle, Fonts::ui(TypeScale::caption), Ink::muted, row);
         under->setObjectName(QStringLiteral("memory.deadline.subtitle"));
         words->addWidget(name);
         words->addWidget(under);
@@ -213,12 +217,12 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
     header->setObjectName(QStringLiteral("memory.older"));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(4);
+    headerColumn->setSpacing(Spacing::tight);
     addLabel(headerColumn, QStringLiteral("Older records"), Ink::muted, header);
     headerColumn->addWidget(
         text(QStringLiteral("Records earlier passages derived, kept for reference. The writer "
                             "keeps its own memory now; these no longer steer it."),
-             Fonts::ui(11), Ink::muted, header));
+             Fonts::ui(TypeScale::caption), Ink::muted, header));
     column->addWidget(header);
 
     if (memory.temporal && !memory.temporal->isEmpty()) {
@@ -239,11 +243,11 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
             auto* row = new HairlineBox(parent);
             row->setObjectName(QStringLiteral("memory.summary.") + summary.id);
             auto* rowLines = rowColumn(row);
-            auto* body = text(summary.text, Fonts::prose(13.5), Ink::proseDim, row);
+            auto* body = text(summary.text, Fonts::prose(TypeScale::body), Ink::proseDim, row);
             rowLines->addWidget(body);
             rowLines->addWidget(
                 text(QStringLiteral("through passage ") + QString::number(summary.throughTurn),
-                     Fonts::ui(11), Ink::muted, row));
+                     Fonts::ui(TypeScale::caption), Ink::muted, row));
             column->addWidget(row);
         }
     }
@@ -272,12 +276,12 @@ void addStructuredHistory(QVBoxLayout* column, const Domain::Story& story, const
             auto* card = new HairlineBox(parent);
             card->setObjectName(QStringLiteral("memory.correction.") + correction.id);
             auto* lines = rowColumn(card);
-            auto* title =
-                text(Inspector::overrideTitle(correction), Fonts::ui(13), Ink::prose, card);
+            auto* title = text(Inspector::overrideTitle(correction), Fonts::ui(TypeScale::body),
+                               Ink::prose, card);
             title->setObjectName(QStringLiteral("memory.correction.title"));
             lines->addWidget(title);
-            auto* when = text(relativeText(correction.createdAt, now, locale), Fonts::ui(11),
-                              Ink::muted, card, false);
+            auto* when = text(relativeText(correction.createdAt, now, locale),
+                              Fonts::ui(TypeScale::caption), Ink::muted, card, false);
             when->setObjectName(QStringLiteral("memory.correction.when"));
             lines->addWidget(when);
             column->addWidget(card);
@@ -294,21 +298,22 @@ void addThreads(QVBoxLayout* column, const Domain::Story& story)
         box->setObjectName(QStringLiteral("thread.") + thread.id);
         auto* lines = rowColumn(box, 5);
         auto* top = new QHBoxLayout;
-        top->setSpacing(8);
-        auto* title = text(thread.title, Fonts::ui(13.5, Fonts::Weight::semibold),
+        top->setSpacing(Spacing::item);
+        auto* title = text(thread.title, Fonts::ui(TypeScale::body, Fonts::Weight::semibold),
                            thread.open ? Ink::prose : Ink::muted, box);
         title->setObjectName(QStringLiteral("thread.title"));
         top->addWidget(title, 1, Qt::AlignTop);
-        top->addSpacing(4);
+        top->addSpacing(Spacing::tight);
         top->addWidget(new UrgencyPips(thread.urgency, box), 0, Qt::AlignTop);
         lines->addLayout(top);
         if (!thread.description.isEmpty()) {
-            auto* description = text(thread.description, Fonts::ui(12.5), Ink::proseDim, box);
+            auto* description =
+                text(thread.description, Fonts::ui(TypeScale::note), Ink::proseDim, box);
             description->setObjectName(QStringLiteral("thread.description"));
             lines->addWidget(description);
         }
-        auto* origin = text(Inspector::provenance(story, thread.sourceTurnID), Fonts::ui(11),
-                            Ink::muted, box, false);
+        auto* origin = text(Inspector::provenance(story, thread.sourceTurnID),
+                            Fonts::ui(TypeScale::caption), Ink::muted, box, false);
         origin->setObjectName(QStringLiteral("thread.provenance"));
         lines->addWidget(origin);
         column->addWidget(box);

@@ -9,6 +9,7 @@
 #include "inklabel.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
@@ -49,28 +50,28 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     outer->addWidget(sheetBar);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     outer->addLayout(column, 1);
     auto* intro = new InkLabel(
         QStringLiteral("Changes apply from the next passage. Earlier passages don't change."),
-        Fonts::ui(12.5), Ink::muted, this);
+        Fonts::ui(TypeScale::note), Ink::muted, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("memory.field"));
-    m_field->setFont(Fonts::prose(14));
+    m_field->setFont(Fonts::prose(TypeScale::emphasis));
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
     column->addWidget(m_field, 1);
     m_recoveryError = new InkLabel(
         QStringLiteral(
             "This device could not keep a recovery copy. Keep this editor open until you save."),
-        Fonts::ui(12.5), Tint::danger, this);
+        Fonts::ui(TypeScale::note), Tint::danger, this);
     m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
     m_recoveryError->setWordWrap(true);
     column->addWidget(m_recoveryError);
-    m_troubleLine = new InkLabel(QString(), Fonts::ui(12.5), Ink::muted, this);
+    m_troubleLine = new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted, this);
     m_troubleLine->setObjectName(QStringLiteral("memory.error"));
     m_troubleLine->setWordWrap(true);
     column->addWidget(m_troubleLine);
@@ -86,13 +87,14 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_currentBlock = new QWidget(this);
     auto* currentColumn = new QVBoxLayout(m_currentBlock);
     currentColumn->setContentsMargins(0, 0, 0, 0);
-    currentColumn->setSpacing(4);
-    currentColumn->addWidget(new InkLabel(QStringLiteral("Now in the story"), Fonts::ui(12), Ink::muted, m_currentBlock));
+    currentColumn->setSpacing(Spacing::tight);
+    currentColumn->addWidget(new InkLabel(QStringLiteral("Now in the story"),
+                                          Fonts::ui(TypeScale::note), Ink::muted, m_currentBlock));
     m_current = new QPlainTextEdit(m_currentBlock);
     m_current->setObjectName(QStringLiteral("memory.current"));
     m_current->setReadOnly(true);
     m_current->setTabChangesFocus(true);
-    m_current->setFont(Fonts::prose(13));
+    m_current->setFont(Fonts::prose(TypeScale::body));
     m_current->setFrameShape(QFrame::NoFrame);
     m_current->setMaximumHeight(150);
     m_current->setAccessibleName(QStringLiteral("Now in the story"));

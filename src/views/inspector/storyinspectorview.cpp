@@ -1,6 +1,7 @@
 #include "inspector/storyinspectorview.h"
 
 #include "choicegroup.h"
+#include "spacing.h"
 #include "surfacefill.h"
 #include "cast/casteditorview.h"
 #include "cast/castpane.h"
@@ -42,7 +43,7 @@ public:
         setText(text);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
-        setFont(Fonts::ui(12.5, Fonts::Weight::medium));
+        setFont(Fonts::ui(TypeScale::note, Fonts::Weight::medium));
         setCursor(Qt::PointingHandCursor);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
@@ -138,7 +139,7 @@ StoryInspectorView::StoryInspectorView(StoryStore& store, Placement placement, Q
     m_picker->setObjectName(QStringLiteral("inspector.pane"));
     m_pickerRow = new QHBoxLayout(m_picker);
     m_pickerRow->setContentsMargins(2, 2, 2, 2);
-    m_pickerRow->setSpacing(2);
+    m_pickerRow->setSpacing(Spacing::hair);
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     pickerRow->addWidget(m_picker, 1);
@@ -287,7 +288,7 @@ void StoryInspectorView::rebuildRows()
     headerRow->addWidget(m_notesButton);
     notesColumn->addWidget(header);
     auto* line = new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
-                              Fonts::ui(12.5), Ink::muted, m_notesBlock);
+                              Fonts::ui(TypeScale::note), Ink::muted, m_notesBlock);
     line->setWordWrap(true);
     notesColumn->addWidget(line);
     if (trimmed.isEmpty()) {
@@ -295,7 +296,7 @@ void StoryInspectorView::rebuildRows()
             {.title = QStringLiteral("No notes yet."), .identifier = QStringLiteral("notes.empty")}, m_notesBlock);
         notesColumn->addWidget(none);
     } else {
-        auto* text = new ProseView(14, Ink::prose, m_notesBlock);
+        auto* text = new ProseView(TypeScale::emphasis, Ink::prose, m_notesBlock);
         text->setObjectName(QStringLiteral("notes.text"));
         Prose::fill(text->document(), Prose::attributed(trimmed));
         notesColumn->addWidget(text);

@@ -10,6 +10,7 @@
 #include "proseview.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storyclienterror.h"
 #include "storystore.h"
@@ -36,7 +37,7 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     setObjectName(QStringLiteral("memory.document"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     auto* header = new QHBoxLayout;
     header->addWidget(new SectionLabel(QStringLiteral("Story memory"), Tint::heading, this));
     header->addStretch(1);
@@ -50,13 +51,13 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     column->addLayout(header);
     auto* line = new InkLabel(
         QStringLiteral("Information used when writing the next passage. You can edit it."),
-        Fonts::ui(12.5), Ink::muted, this);
+        Fonts::ui(TypeScale::note), Ink::muted, this);
     line->setWordWrap(true);
     column->addWidget(line);
     m_body = new QWidget(this);
     m_bodyColumn = new QVBoxLayout(m_body);
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
-    m_bodyColumn->setSpacing(10);
+    m_bodyColumn->setSpacing(Spacing::row);
     column->addWidget(m_body);
     m_readKey = readKey(m_story);
     redraw();
@@ -218,7 +219,7 @@ void StoryMemoryView::redraw()
         delete item;
     }
     if (m_trouble) {
-        auto* text = new InkLabel(*m_trouble, Fonts::ui(12.5), Ink::muted, m_body);
+        auto* text = new InkLabel(*m_trouble, Fonts::ui(TypeScale::note), Ink::muted, m_body);
         text->setObjectName(QStringLiteral("memory.trouble"));
         text->setWordWrap(true);
         m_bodyColumn->addWidget(text);
@@ -229,8 +230,8 @@ void StoryMemoryView::redraw()
         return;
     }
     if (!m_memory) {
-        auto* reading =
-            new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(12.5), Ink::muted, m_body);
+        auto* reading = new InkLabel(QStringLiteral("Reading memory"), Fonts::ui(TypeScale::note),
+                                     Ink::muted, m_body);
         reading->setObjectName(QStringLiteral("memory.reading"));
         m_bodyColumn->addWidget(reading);
         return;
@@ -249,11 +250,11 @@ void StoryMemoryView::redraw()
         block->setObjectName(QStringLiteral("memory.section.") + QString::number(section.id));
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(6);
+        lines->setSpacing(Spacing::snug);
         auto* row = new QHBoxLayout;
         // However long the title, it wraps inside the column beside its Edit.
-        auto* title = new WrapLabel(section.title, Fonts::ui(13.5, Fonts::Weight::semibold),
-                                    Ink::prose, block);
+        auto* title = new WrapLabel(
+            section.title, Fonts::ui(TypeScale::body, Fonts::Weight::semibold), Ink::prose, block);
         title->setObjectName(QStringLiteral("memory.section.title"));
         title->setAccessibleName(section.title);
         row->addWidget(title, 1);
@@ -266,7 +267,7 @@ void StoryMemoryView::redraw()
         });
         row->addWidget(edit, 0, Qt::AlignTop);
         lines->addLayout(row);
-        auto* body = new ProseView(14, Ink::prose, block);
+        auto* body = new ProseView(TypeScale::emphasis, Ink::prose, block);
         body->setObjectName(QStringLiteral("memory.section.body"));
         Prose::fill(body->document(), Prose::attributed(section.body));
         lines->addWidget(body);

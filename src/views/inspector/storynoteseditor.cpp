@@ -10,6 +10,7 @@
 #include "inklabel.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "theme.h"
@@ -35,24 +36,24 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     outer->addWidget(bar);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     outer->addLayout(column, 1);
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
-    m_field->setFont(Fonts::prose(14));
+    m_field->setFont(Fonts::prose(TypeScale::emphasis));
     m_field->setMinimumHeight(180);
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
     column->addWidget(m_field, 1);
     auto* footer =
         new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
-                     Fonts::ui(12), Ink::muted, this);
+                     Fonts::ui(TypeScale::note), Ink::muted, this);
     footer->setWordWrap(true);
     column->addWidget(footer);
     m_recoveredLine =
         new InkLabel(QStringLiteral("Recovered your unsaved edits. They are not saved yet."),
-                     Fonts::ui(12.5), Tint::success, this);
+                     Fonts::ui(TypeScale::note), Tint::success, this);
     m_recoveredLine->setObjectName(QStringLiteral("notes.save.recovered"));
     m_recoveredLine->setWordWrap(true);
     column->addWidget(m_recoveredLine);
@@ -68,12 +69,12 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     column->addWidget(m_theirsBlock);
     connect(m_theirsBlock, &ChangedElsewhere::taken, this,
             [this] { m_field->setPlainText(*m_theirsBlock->other()); });
-    m_problemLine = new InkLabel(QString(), Fonts::ui(12.5), Tint::danger, this);
+    m_problemLine = new InkLabel(QString(), Fonts::ui(TypeScale::note), Tint::danger, this);
     m_problemLine->setObjectName(QStringLiteral("notes.save.error"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);
     // The host's own words of a failed save, folded under the reader's.
-    m_problemDetail = new InkLabel(QString(), Fonts::ui(12), Ink::muted);
+    m_problemDetail = new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted);
     m_problemDetail->setObjectName(QStringLiteral("notes.save.error.detail"));
     m_problemDetail->setWordWrap(true);
     m_problemDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_problemDetail, this);

@@ -5,6 +5,7 @@
 #include "emptystate.h"
 #include "fonts.h"
 #include "kit.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -32,7 +33,7 @@ public:
         setSizePolicy(policy);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 10, 10, 10);
-        column->setSpacing(4);
+        column->setSpacing(Spacing::tight);
         // Both lines wrap: a card is never wider than the column it stands in.
         auto* label = wrapped(new InkLabel(
             idea.worldLabel.toUpper(), Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2),
@@ -88,20 +89,20 @@ EmptyShelf::EmptyShelf(StoryStore& store, QWidget* parent) : QWidget(parent), m_
     m_welcome = new QWidget(this);
     auto* welcome = new QVBoxLayout(m_welcome);
     welcome->setContentsMargins(0, 0, 0, 0);
-    welcome->setSpacing(10);
-    auto* heading =
-        wrapped(new InkLabel(QStringLiteral("Start your first story"),
-                             Fonts::prose(15, Fonts::Weight::semibold), Ink::prose, m_welcome));
+    welcome->setSpacing(Spacing::row);
+    auto* heading = wrapped(new InkLabel(QStringLiteral("Start your first story"),
+                                         Fonts::prose(TypeScale::lead, Fonts::Weight::semibold),
+                                         Ink::prose, m_welcome));
     heading->setAccessibleDescription(QStringLiteral("heading"));
     welcome->addWidget(heading);
     welcome->addWidget(
         wrapped(new InkLabel(QStringLiteral("Pick an idea to start, or write your own."),
-                             Fonts::ui(12), Ink::muted, m_welcome)));
+                             Fonts::ui(TypeScale::note), Ink::muted, m_welcome)));
     m_cards = new QVBoxLayout;
-    m_cards->setSpacing(10);
+    m_cards->setSpacing(Spacing::row);
     welcome->addLayout(m_cards);
     auto* own = plainButton(QStringLiteral("Start with my own idea"), Theme::instance().palette().lit,
-                            Fonts::ui(12, Fonts::Weight::medium), m_welcome);
+                            Fonts::ui(TypeScale::note, Fonts::Weight::medium), m_welcome);
     own->setObjectName(QStringLiteral("library.ownIdea"));
     // The accent can change while the shelf is shown.
     connect(&Theme::instance(), &Theme::changed, own, [own] {

@@ -14,8 +14,8 @@
 
 namespace {
 
-QFont titleFont() { return Fonts::prose(15, Fonts::Weight::semibold); }
-QFont blurbFont() { return Fonts::ui(12); }
+QFont titleFont() { return Fonts::prose(TypeScale::lead, Fonts::Weight::semibold); }
+QFont blurbFont() { return Fonts::ui(TypeScale::note); }
 // The count shares the meta line's one font.
 QFont countFont() { return Fonts::ui(10.5); }
 QFont metaFont() { return Fonts::ui(10.5); }

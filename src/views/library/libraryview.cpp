@@ -19,6 +19,7 @@
 #include "root/libraryselection.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -184,9 +185,10 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     // Title and toolbar.
     auto* top = new QHBoxLayout;
     top->setContentsMargins(14, 10, 10, 6);
-    top->setSpacing(4);
+    top->setSpacing(Spacing::tight);
     top->addWidget(new InkLabel(QStringLiteral("Quillmere"),
-                                Fonts::prose(17, Fonts::Weight::semibold), Ink::prose, this));
+                                Fonts::prose(TypeScale::heading, Fonts::Weight::semibold),
+                                Ink::prose, this));
     top->addStretch(1);
     m_newStory = new GlyphButton(QStringLiteral("square.and.pencil"), QStringLiteral("New story"), std::nullopt,
                                  Theme::instance().palette().lit, this);
@@ -254,10 +256,10 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     auto* loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->setContentsMargins(14, 12, 14, 0);
     auto* loadingRow = new QHBoxLayout;
-    loadingRow->setSpacing(8);
+    loadingRow->setSpacing(Spacing::item);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading), 0, Qt::AlignVCenter);
-    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading your library…"), Fonts::ui(12.5),
-                                       Ink::muted, m_loading),
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading your library…"),
+                                       Fonts::ui(TypeScale::note), Ink::muted, m_loading),
                           1, Qt::AlignVCenter);
     loadingLayout->addLayout(loadingRow);
     loadingLayout->addStretch(1);
@@ -274,7 +276,7 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     bar->setMinimumHeight(111);
     auto* barLayout = new QVBoxLayout(bar);
     barLayout->setContentsMargins(0, 10, 0, 10);
-    barLayout->setSpacing(10);
+    barLayout->setSpacing(Spacing::row);
     m_newStoryBar = EmberButton::primary(QStringLiteral("New story"), bar);
     m_newStoryBar->setObjectName(QStringLiteral("library.newStoryBar"));
     m_newStoryBar->setLeadingSymbol(QStringLiteral("plus"));
@@ -292,7 +294,7 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     }
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(14, 0, 14, 0);
-    statusRow->setSpacing(10);
+    statusRow->setSpacing(Spacing::row);
     statusRow->addWidget(new ServiceStatusLine(m_store, bar));
     statusRow->addStretch(1);
     auto* account = accountButton(bar);

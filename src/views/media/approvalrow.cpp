@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "picturethumb.h"
 #include "reading/retire.h"
+#include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"
 #include "tint.h"
@@ -23,15 +24,16 @@ ApprovalRow::ApprovalRow(StoryStore& store, Args args, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(10, 10, 10, 10);
-    m_column->setSpacing(8);
+    m_column->setSpacing(Spacing::item);
     const QString label = Domain::label(m_args.kind);
 
     auto* header = new QWidget(this);
     header->setMinimumHeight(32);
     m_header = new QHBoxLayout(header);
     m_header->setContentsMargins(0, 0, 0, 0);
-    m_header->setSpacing(8);
-    m_header->addWidget(new InkLabel(label, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, header));
+    m_header->setSpacing(Spacing::item);
+    m_header->addWidget(
+        new InkLabel(label, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, header));
     m_header->addSpacing(0); // the approval pill's place (index 1)
     m_queuedNothing = new StatusPill(QStringLiteral("queued nothing"), Ink::muted, false, header);
     m_header->addWidget(m_queuedNothing);

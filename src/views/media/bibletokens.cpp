@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tokeneditor.h"
 
@@ -15,15 +16,15 @@ BibleTokens::BibleTokens(Args args, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     auto* header = new QWidget(this);
     header->setFixedHeight(32);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(new SectionLabel(m_label, Ink::muted, header));
     row->addStretch(1);
-    row->addSpacing(6);
+    row->addSpacing(Spacing::snug);
     // The kit's button in the accent; it reads disabled until the list changes.
     m_save = new EmberButton(QStringLiteral("Save"), {.tint = std::nullopt, .filled = false}, header);
     m_save->setAccessibleName(QStringLiteral("Save ") + m_label.toLower());

@@ -3,6 +3,7 @@
 #include "choicegroup.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 
 #include <QVBoxLayout>
 
@@ -42,7 +43,7 @@ ImageFrequencyPicker::ImageFrequencyPicker(Args args, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(new SectionLabel(QStringLiteral("How often"), Ink::muted, this));
     // One set of tiles, one width.
     auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, this);

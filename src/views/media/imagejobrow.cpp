@@ -6,6 +6,7 @@
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -99,14 +100,15 @@ ImageJobRow::ImageJobRow(const Domain::ImageJob& job, std::function<void()> onCa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
 
     auto* titleBox = new QWidget(this);
     titleBox->setMinimumHeight(32);
     m_titleLine = new QHBoxLayout(titleBox);
     m_titleLine->setContentsMargins(0, 0, 0, 0);
-    m_titleLine->setSpacing(8);
-    m_title = new InkLabel(QString(), Fonts::ui(13, Fonts::Weight::medium), Ink::prose, titleBox);
+    m_titleLine->setSpacing(Spacing::item);
+    m_title = new InkLabel(QString(), Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose,
+                           titleBox);
     m_titleLine->addWidget(m_title);
     m_titleLine->addSpacing(0); // the pill's place (index 1 after the title)
     m_titleLine->addStretch(1);
@@ -137,7 +139,7 @@ ImageJobRow::ImageJobRow(const Domain::ImageJob& job, std::function<void()> onCa
     m_detail->setFixedHeight(14);
     m_detailLine = new QHBoxLayout(m_detail);
     m_detailLine->setContentsMargins(0, 0, 0, 0);
-    m_detailLine->setSpacing(8);
+    m_detailLine->setSpacing(Spacing::item);
     column->addWidget(m_detail);
 
     m_error = wrapped(new InkLabel(QString(), Fonts::ui(11.5), Tint::danger, this));
@@ -190,7 +192,8 @@ void ImageJobRow::setJob(const Domain::ImageJob& job)
         m_prompt = nullptr;
         m_promptText = promptText;
         if (!promptText.isEmpty()) {
-            auto* body = wrapped(new InkLabel(promptText, Fonts::mono(11), Ink::proseDim));
+            auto* body =
+                wrapped(new InkLabel(promptText, Fonts::mono(TypeScale::caption), Ink::proseDim));
             body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             m_prompt = new Disclosure(QStringLiteral("Prompt"), std::nullopt, wasOpen, body, this);
             static_cast<QVBoxLayout*>(layout())->addWidget(m_prompt);

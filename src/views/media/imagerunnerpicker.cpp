@@ -8,6 +8,7 @@
 #include "reading/retire.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -105,23 +106,24 @@ ProviderRow::ProviderRow(Args args, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(new RadioMark(m_args.isOn, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_name = new InkLabel(displayName(m_args.provider, m_args.status),
-                          Fonts::ui(13, m_args.isOn ? Fonts::Weight::semibold : Fonts::Weight::regular),
-                          m_args.isOn ? Theme::paletteFor(this).lit : Ink::prose, this);
+    texts->setSpacing(Spacing::hair);
+    m_name = new InkLabel(
+        displayName(m_args.provider, m_args.status),
+        Fonts::ui(TypeScale::body, m_args.isOn ? Fonts::Weight::semibold : Fonts::Weight::regular),
+        m_args.isOn ? Theme::paletteFor(this).lit : Ink::prose, this);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_name);
     if (const auto why = reason(m_args.provider, m_args.status)) {
-        m_reason = wrapped(new InkLabel(*why, Fonts::ui(11), Tint::danger, this));
+        m_reason = wrapped(new InkLabel(*why, Fonts::ui(TypeScale::caption), Tint::danger, this));
         m_reason->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_reason->setMaximumHeight(QFontMetrics(m_reason->font()).lineSpacing() * 2 + 2);
         texts->addWidget(m_reason);
     }
     row->addLayout(texts, 1);
-    row->addSpacing(4);
+    row->addSpacing(Spacing::tight);
     if (const auto look = pill(m_args.provider, m_args.status)) {
         m_pill = new StatusPill(look->text, look->blood ? Tint::danger : Ink::muted, false, this);
         m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -149,17 +151,17 @@ ImageRunnerPicker::ImageRunnerPicker(Args args, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     auto* runnerSection = new QWidget(this);
     m_rows = new QVBoxLayout(runnerSection);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
+    m_rows->setSpacing(Spacing::item);
     m_rows->addWidget(new SectionLabel(QStringLiteral("Runner"), Ink::muted, runnerSection));
     column->addWidget(runnerSection);
     m_workflowSection = new QWidget(this);
     m_workflowColumn = new QVBoxLayout(m_workflowSection);
     m_workflowColumn->setContentsMargins(0, 0, 0, 0);
-    m_workflowColumn->setSpacing(8);
+    m_workflowColumn->setSpacing(Spacing::item);
     m_workflowColumn->addWidget(new SectionLabel(QStringLiteral("Workflow"), Ink::muted, m_workflowSection));
     column->addWidget(m_workflowSection);
     rebuild();

@@ -16,6 +16,7 @@
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "toggleswitch.h"
@@ -70,17 +71,18 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     outer->addStretch(1);
 
     m_notice = wrapped(new InkLabel(
-        QStringLiteral("New images are unavailable right now. Saved pictures stay in your story."), Fonts::ui(13),
-        Ink::proseDim, m_column));
+        QStringLiteral("New images are unavailable right now. Saved pictures stay in your story."),
+        Fonts::ui(TypeScale::body), Ink::proseDim, m_column));
     column->addWidget(m_notice);
     m_problem = new QWidget(m_column);
     m_problem->setObjectName(QStringLiteral("images.problem"));
     auto* problem = new QVBoxLayout(m_problem);
     problem->setContentsMargins(0, 0, 0, 0);
-    problem->setSpacing(4);
-    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, m_problem));
+    problem->setSpacing(Spacing::tight);
+    m_problemLine =
+        wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, m_problem));
     problem->addWidget(m_problemLine);
-    m_problemDetail = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted));
+    m_problemDetail = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted));
     m_problemDetailBox = new Disclosure(QStringLiteral("Details"), std::nullopt, false, m_problemDetail, m_problem);
     problem->addWidget(m_problemDetailBox);
     m_problem->hide();
@@ -160,13 +162,13 @@ void ImageStudioView::buildDirector(QVBoxLayout* column)
     auto* section = new QWidget(m_column);
     auto* stack = new QVBoxLayout(section);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(Spacing::item);
     stack->addWidget(new SectionLabel(QStringLiteral("Visual director"), Ink::muted, section));
     auto* line = new QWidget(section);
     line->setMinimumHeight(32);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     m_direct = new EmberButton(QStringLiteral("Direct the latest passage"), {.tint = std::nullopt, .filled = false},
                                line);
     connect(m_direct, &QAbstractButton::clicked, this, [this] {
@@ -186,15 +188,15 @@ void ImageStudioView::buildQueue(QVBoxLayout* column)
     auto* section = new QWidget(m_column);
     m_queue = new QVBoxLayout(section);
     m_queue->setContentsMargins(0, 0, 0, 0);
-    m_queue->setSpacing(8);
+    m_queue->setSpacing(Spacing::item);
     auto* header = new QWidget(section);
     header->setFixedHeight(32);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(new SectionLabel(QStringLiteral("Queue"), Ink::muted, header));
     row->addStretch(1);
-    row->addSpacing(6);
+    row->addSpacing(Spacing::snug);
     m_running = new StatusPill(QString(), Tint::info, true, header);
     row->addWidget(m_running);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), std::nullopt,

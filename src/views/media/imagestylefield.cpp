@@ -2,6 +2,7 @@
 
 #include "emberbutton.h"
 #include "inkfield.h"
+#include "spacing.h"
 #include "storystore.h"
 
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ ImageStyleField::ImageStyleField(StoryStore& store, QString current, QWidget* pa
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     m_field = new InkField(QStringLiteral("Look"), QStringLiteral("ink wash, low light, no text"), std::nullopt,
                            std::nullopt, this);
     column->addWidget(m_field);

@@ -105,7 +105,7 @@ void PictureThumb::paintEvent(QPaintEvent*)
         p.setOpacity(0.6);
     Kit::fillRounded(p, box, 8, Ink::sunken.resolve(dark));
     if (m_picture.isNull() && m_failed) {
-        p.setFont(Fonts::ui(10.5));
+        p.setFont(Fonts::ui(TypeScale::fine));
         p.setPen(Ink::muted.resolve(dark));
         p.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                    PictureBox::failureText());

@@ -13,6 +13,7 @@
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -86,14 +87,15 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(18, 18, 18, 18);
-    m_column->setSpacing(20);
+    m_column->setSpacing(Spacing::section);
 
     auto* header = new QWidget(content);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(8);
-    auto* name = new InkLabel(m_character.name.isEmpty() ? QStringLiteral("Unnamed") : m_character.name,
-                              Fonts::prose(18, Fonts::Weight::semibold), Ink::prose, header);
+    headerRow->setSpacing(Spacing::item);
+    auto* name =
+        new InkLabel(m_character.name.isEmpty() ? QStringLiteral("Unnamed") : m_character.name,
+                     Fonts::prose(TypeScale::reading, Fonts::Weight::semibold), Ink::prose, header);
     m_name = name;
     headerRow->addWidget(name, 0, Qt::AlignBaseline);
     if (!m_character.pronouns.isEmpty()) {
@@ -175,7 +177,7 @@ void VisualBibleView::refresh()
                 m_bodyWidget->setFixedHeight(22);
                 auto* row = new QHBoxLayout(m_bodyWidget);
                 row->setContentsMargins(0, 0, 0, 0);
-                row->setSpacing(8);
+                row->setSpacing(Spacing::item);
                 row->addWidget(new SmallSpinner(Ink::muted, m_bodyWidget));
                 row->addWidget(new InkLabel(QStringLiteral("Asking the host"), Fonts::ui(12.5), Ink::muted,
                                             m_bodyWidget));
@@ -221,12 +223,12 @@ void VisualBibleView::buildBible()
     m_bodyWidget = new QWidget(parent);
     auto* body = new QVBoxLayout(m_bodyWidget);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(20);
+    body->setSpacing(Spacing::section);
 
     auto* approvals = new QWidget(m_bodyWidget);
     auto* approvalColumn = new QVBoxLayout(approvals);
     approvalColumn->setContentsMargins(0, 0, 0, 0);
-    approvalColumn->setSpacing(10);
+    approvalColumn->setSpacing(Spacing::row);
     approvalColumn->addWidget(new SectionLabel(QStringLiteral("Approved"), Ink::muted, approvals));
     for (const ShotKind kind : approvalKinds) {
         auto* row = new ApprovalRow(m_store, {.kind = kind}, approvals);
@@ -239,7 +241,7 @@ void VisualBibleView::buildBible()
     m_canonicalSection = new QWidget(m_bodyWidget);
     auto* canonical = new QVBoxLayout(m_canonicalSection);
     canonical->setContentsMargins(0, 0, 0, 0);
-    canonical->setSpacing(6);
+    canonical->setSpacing(Spacing::snug);
     m_canonicalField = new InkField(QStringLiteral("Canonical appearance"),
                                     QStringLiteral("Scar through the left brow, cropped grey hair, oilskin coat"),
                                     LineRange{2, 6}, std::nullopt, m_canonicalSection);
@@ -265,7 +267,7 @@ void VisualBibleView::buildBible()
     auto* lists = new QWidget(m_bodyWidget);
     auto* listColumn = new QVBoxLayout(lists);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(16);
+    listColumn->setSpacing(Spacing::block);
     for (const TokenList& list : tokenLists) {
         const auto field = list.field;
         auto* tokens = new BibleTokens({.label = QString::fromUtf8(list.label),
@@ -286,7 +288,7 @@ void VisualBibleView::buildBible()
     m_workflowSection = new QWidget(m_bodyWidget);
     m_workflowColumn = new QVBoxLayout(m_workflowSection);
     m_workflowColumn->setContentsMargins(0, 0, 0, 0);
-    m_workflowColumn->setSpacing(8);
+    m_workflowColumn->setSpacing(Spacing::item);
     m_workflowColumn->addWidget(new SectionLabel(QStringLiteral("Preferred workflow"), Ink::muted, m_workflowSection));
     body->addWidget(m_workflowSection);
 }

@@ -79,7 +79,7 @@ Laid layOut(const Block& block, qreal width)
 // The excerpt as the preview shows it: its emphasis marks drawn, not printed.
 Block excerptBlock(const QString& excerpt)
 {
-    Block block{QString(), Fonts::prose(15), Ink::proseDim, 2};
+    Block block{QString(), Fonts::prose(TypeScale::lead), Ink::proseDim, 2};
     for (const Prose::Run& run : Prose::attributed(excerpt)) {
         if (run.intent != Prose::Intent::plain) {
             QTextLayout::FormatRange range;
@@ -100,15 +100,16 @@ std::vector<Block> blocks(const Domain::StoryPath& node, bool current)
     std::vector<Block> out;
     out.push_back({node.title, Fonts::prose(19), Ink::prose, 0, kMarkerSize + kMarkerGap});
     if (current)
-        out.push_back(
-            {QStringLiteral("You are here"), Fonts::ui(11, Fonts::Weight::semibold), Ink::ember});
-    out.push_back({originLabel(node), Fonts::ui(11), Ink::muted});
+        out.push_back({QStringLiteral("You are here"),
+                       Fonts::ui(TypeScale::caption, Fonts::Weight::semibold), Ink::ember});
+    out.push_back({originLabel(node), Fonts::ui(TypeScale::caption), Ink::muted});
     if (node.depth >= 5 && node.origin)
-        out.push_back({QStringLiteral("From ") + node.origin->title, Fonts::ui(11), Ink::muted, 2});
+        out.push_back({QStringLiteral("From ") + node.origin->title, Fonts::ui(TypeScale::caption),
+                       Ink::muted, 2});
     if (!node.excerpt.isEmpty())
         out.push_back(excerptBlock(node.excerpt));
     if (node.available)
-        out.push_back({countsLine(node), Fonts::ui(10), Ink::muted});
+        out.push_back({countsLine(node), Fonts::ui(TypeScale::fine), Ink::muted});
     return out;
 }
 

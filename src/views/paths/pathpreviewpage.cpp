@@ -12,6 +12,7 @@
 #include "proseview.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
@@ -71,7 +72,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, AdaptiveColor color, QW
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::snug);
     layout->addWidget(new SymbolMark(symbol, 12, color, row), 0, Qt::AlignTop);
     text->setParent(row);
     layout->addWidget(text, 1);
@@ -165,14 +166,14 @@ void PathPreviewPage::build()
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 20, 20, 20);
-    headerLayout->setSpacing(12);
+    headerLayout->setSpacing(Spacing::group);
     const QString label = m_args.currentID == node.id ? QStringLiteral("You are here")
                           : node.available            ? QStringLiteral("Preview")
                                                       : QStringLiteral("Earlier path");
     auto* section = new SectionLabel(label, Ink::muted, header);
     section->setObjectName(QStringLiteral("paths.preview.label"));
     headerLayout->addWidget(section);
-    m_title = wrapped(new InkLabel(node.title, Fonts::prose(28), Ink::prose, header));
+    m_title = wrapped(new InkLabel(node.title, Fonts::prose(TypeScale::hero), Ink::prose, header));
     m_title->setObjectName(QStringLiteral("paths.preview.title"));
     headerLayout->addWidget(m_title);
     if (const Domain::StoryPath* parent = parentNode()) {
@@ -181,7 +182,7 @@ void PathPreviewPage::build()
             ancestor->setObjectName(QStringLiteral("paths.preview.ancestor"));
             ancestor->setFlat(true);
             ancestor->setCursor(Qt::PointingHandCursor);
-            ancestor->setFont(Fonts::ui(12));
+            ancestor->setFont(Fonts::ui(TypeScale::note));
             ancestor->setIcon(QIcon(Symbols::pixmap(QStringLiteral("arrow.turn.up.left"), 12,
                                                     Ink::proseDim.resolve(), devicePixelRatioF())));
             ancestor->setStyleSheet(
@@ -193,8 +194,8 @@ void PathPreviewPage::build()
                     [this, parentID] { m_args.selectAncestor(parentID); });
             headerLayout->addWidget(ancestor, 0, Qt::AlignLeft);
         } else {
-            QLabel* from =
-                wrapped(new InkLabel(QStringLiteral("From ") + parent->title, Fonts::ui(12), Ink::muted, header));
+            QLabel* from = wrapped(new InkLabel(QStringLiteral("From ") + parent->title,
+                                                Fonts::ui(TypeScale::note), Ink::muted, header));
             from->setObjectName(QStringLiteral("paths.preview.ancestor"));
             headerLayout->addWidget(
                 symbolLine(QStringLiteral("arrow.turn.up.left"), from, Ink::muted, header));
@@ -234,7 +235,7 @@ void PathPreviewPage::build()
         });
         footLayout->addWidget(m_open);
         QLabel* note = new InkLabel(QStringLiteral("Opening it leaves your other paths unchanged."),
-                                    Fonts::ui(10), Ink::muted, foot);
+                                    Fonts::ui(TypeScale::fine), Ink::muted, foot);
         note->setAlignment(Qt::AlignHCenter);
         footLayout->addWidget(note);
         column->addWidget(foot);
@@ -255,7 +256,7 @@ void PathPreviewPage::render()
         QLabel* note = wrapped(new InkLabel(
             QStringLiteral("This earlier path isn’t in your library anymore. Paths that branched "
                            "from it are still here."),
-            Fonts::prose(18), Ink::muted, body));
+            Fonts::prose(TypeScale::reading), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.unavailable"));
         add(note);
     }
@@ -269,7 +270,7 @@ void PathPreviewPage::render()
         bar->setFixedWidth(2);
         layout->addWidget(bar);
         auto* stack = new QVBoxLayout;
-        stack->setSpacing(10);
+        stack->setSpacing(Spacing::row);
         stack->addWidget(new SectionLabel(PathPreviewText::splitLabel(node.origin->sequence),
                                           Ink::muted, split));
         const QString excerpt =
@@ -286,12 +287,13 @@ void PathPreviewPage::render()
         QLabel* note = wrapped(new InkLabel(
             QStringLiteral(
                 "An earlier connection could not be followed. This path is still available."),
-            Fonts::ui(13), Ink::muted, body));
+            Fonts::ui(TypeScale::body), Ink::muted, body));
         note->setObjectName(QStringLiteral("paths.preview.broken"));
         add(note);
     }
     if (!m_trouble.isEmpty()) {
-        QLabel* trouble = wrapped(new InkLabel(m_trouble, Fonts::ui(13), Tint::danger, body));
+        QLabel* trouble =
+            wrapped(new InkLabel(m_trouble, Fonts::ui(TypeScale::body), Tint::danger, body));
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
         add(trouble);
         auto* retry = EmberButton::quiet(QStringLiteral("Try again"), body);
@@ -305,38 +307,39 @@ void PathPreviewPage::render()
         latest->setObjectName(QStringLiteral("paths.preview.latest"));
         auto* latestLayout = new QVBoxLayout(latest);
         latestLayout->setContentsMargins(0, 0, 0, 0);
-        latestLayout->setSpacing(12);
+        latestLayout->setSpacing(Spacing::group);
         auto* latestLabel = new SectionLabel(
             PathPreviewText::latestLabel(preview.latest, atSplit()), Ink::muted, latest);
         latestLabel->setObjectName(QStringLiteral("paths.preview.latestLabel"));
         latestLayout->addWidget(latestLabel);
-        auto* prose = new ProseView(18, Ink::prose, latest);
+        auto* prose = new ProseView(TypeScale::reading, Ink::prose, latest);
         prose->setObjectName(QStringLiteral("paths.preview.prose"));
         Prose::fill(prose->document(),
                     Prose::attributed(preview.latest ? preview.latest->text : preview.premise));
         latestLayout->addWidget(prose);
         if (preview.latest && preview.latest->truncated)
             latestLayout->addWidget(
-                new InkLabel(QStringLiteral("The passage continues in the story."), Fonts::ui(12),
-                             Ink::muted, latest));
+                new InkLabel(QStringLiteral("The passage continues in the story."),
+                             Fonts::ui(TypeScale::note), Ink::muted, latest));
         add(latest);
 
         auto* places = new QWidget;
         auto* placesLayout = new QVBoxLayout(places);
         placesLayout->setContentsMargins(0, 12, 0, 0);
-        placesLayout->setSpacing(14);
+        placesLayout->setSpacing(Spacing::inset);
         for (const Domain::Savepoint& point : preview.savedPlaces) {
             auto* row = new QWidget(places);
             row->setObjectName(QStringLiteral("paths.preview.place.") + point.id);
             auto* rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(4);
-            rowLayout->addWidget(wrapped(new InkLabel(point.label, Fonts::prose(18), Ink::prose, row)));
+            rowLayout->setSpacing(Spacing::tight);
+            rowLayout->addWidget(wrapped(
+                new InkLabel(point.label, Fonts::prose(TypeScale::reading), Ink::prose, row)));
             rowLayout->addWidget(new InkLabel(point.turnCount > 0
                                                   ? QStringLiteral("Through passage ") +
                                                         QString::number(point.turnCount)
                                                   : QStringLiteral("Before the first passage"),
-                                              Fonts::ui(11), Ink::muted, row));
+                                              Fonts::ui(TypeScale::caption), Ink::muted, row));
             placesLayout->addWidget(row);
         }
         if (preview.savedPlaces.isEmpty())
@@ -347,7 +350,7 @@ void PathPreviewPage::render()
             placesLayout->addWidget(
                 wrapped(new InkLabel(QString::number(preview.recoverableChanges) +
                                          QStringLiteral(" other changes can be restored from Saved points."),
-                                     Fonts::ui(11), Ink::muted, places)));
+                                     Fonts::ui(TypeScale::caption), Ink::muted, places)));
         auto* placesSection =
             new Disclosure(PathPreviewText::placesTitle(preview.savedPlaces.size()), std::nullopt,
                            false, places, body);
@@ -357,7 +360,7 @@ void PathPreviewPage::render()
         auto* takes = new QWidget;
         auto* takesLayout = new QVBoxLayout(takes);
         takesLayout->setContentsMargins(0, 12, 0, 0);
-        takesLayout->setSpacing(12);
+        takesLayout->setSpacing(Spacing::group);
         for (const Domain::PathVersions& entry : preview.versions) {
             auto* row = new QWidget(takes);
             row->setObjectName(QStringLiteral("paths.preview.take.") + entry.turnID);
@@ -365,11 +368,11 @@ void PathPreviewPage::render()
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addWidget(
                 new InkLabel(QStringLiteral("Passage ") + QString::number(entry.sequence),
-                             Fonts::ui(12), Ink::muted, row));
+                             Fonts::ui(TypeScale::note), Ink::muted, row));
             rowLayout->addStretch(1);
             rowLayout->addWidget(
                 new InkLabel(QString::number(entry.count) + QStringLiteral(" versions kept"),
-                             Fonts::ui(12), Ink::muted, row));
+                             Fonts::ui(TypeScale::note), Ink::muted, row));
             takesLayout->addWidget(row);
         }
         if (preview.versions.isEmpty())
@@ -386,10 +389,10 @@ void PathPreviewPage::render()
         loading->setObjectName(QStringLiteral("paths.preview.loading"));
         auto* layout = new QHBoxLayout(loading);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        layout->setSpacing(Spacing::item);
         layout->addWidget(new SmallSpinner(Ink::muted, loading));
-        layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"), Fonts::ui(13),
-                                       Ink::muted, loading));
+        layout->addWidget(new InkLabel(QStringLiteral("Opening the preview…"),
+                                       Fonts::ui(TypeScale::body), Ink::muted, loading));
         layout->addStretch(1);
         add(loading);
     }

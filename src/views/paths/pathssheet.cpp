@@ -33,7 +33,7 @@ PathsSheet::PathsSheet(StoryStore& store, std::optional<QString> focusStoryID,
     auto* bar = new SheetBar({.title = QString()}, this);
     m_title = bar->titleLabel();
     m_title->setObjectName(QStringLiteral("paths.title"));
-    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(13), bar);
+    m_back = plainButton(QStringLiteral("‹ Back"), Ink::proseDim, Fonts::ui(TypeScale::body), bar);
     m_back->setObjectName(QStringLiteral("paths.back"));
     connect(m_back, &QPushButton::clicked, this, &PathsSheet::back);
     bar->addLeading(m_back);

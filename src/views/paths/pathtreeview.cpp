@@ -58,7 +58,7 @@ public:
         const QRect fold =
             PathRowGeometry::foldRect(row.node.depth, wide, width).translated(origin);
         const QColor muted = Ink::muted.resolve();
-        const QFont countFont = Fonts::ui(10);
+        const QFont countFont = Fonts::ui(TypeScale::fine);
         const QFontMetrics metrics(countFont);
         const int symbol = 16;
         const int total = symbol + 2 + metrics.height();

@@ -15,6 +15,7 @@
 #include "pathtreeview.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
@@ -110,22 +111,22 @@ void StoryPathsPage::build()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(18);
+    column->setSpacing(Spacing::margin);
 
     // Header: glyph, title block, refresh.
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::group);
     QWidget* glyph = symbolLabel(QStringLiteral("arrow.triangle.branch"), 26, Ink::ember, this);
     glyph->setFixedSize(30, 30);
     header->addWidget(glyph, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    QLabel* title = new InkLabel(QStringLiteral("Every story and its branches."), Fonts::prose(23),
-                                 Ink::prose, this);
+    QLabel* title = new InkLabel(QStringLiteral("Every story and its branches."),
+                                 Fonts::prose(TypeScale::display), Ink::prose, this);
     title->setWordWrap(true);
     titles->addWidget(title);
-    titles->addWidget(new InkLabel(QStringLiteral("Pick a path to preview it."), Fonts::ui(12),
-                                   Ink::muted, this));
+    titles->addWidget(new InkLabel(QStringLiteral("Pick a path to preview it."),
+                                   Fonts::ui(TypeScale::note), Ink::muted, this));
     header->addLayout(titles, 1);
     m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh paths"),
                                 std::nullopt, Ink::muted, this);
@@ -139,8 +140,8 @@ void StoryPathsPage::build()
     m_errorNotice->setObjectName(QStringLiteral("paths.error"));
     auto* notice = new QVBoxLayout(m_errorNotice);
     notice->setContentsMargins(0, 0, 0, 0);
-    notice->setSpacing(8);
-    m_errorText = new InkLabel(QString(), Fonts::ui(13), Tint::danger, m_errorNotice);
+    notice->setSpacing(Spacing::item);
+    m_errorText = new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, m_errorNotice);
     m_errorText->setWordWrap(true);
     notice->addWidget(m_errorText);
     auto* retry = EmberButton::quiet(QStringLiteral("Try again"), m_errorNotice);
@@ -161,8 +162,8 @@ void StoryPathsPage::build()
     auto* loadingRow = new QHBoxLayout(m_loadingRow);
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loadingRow));
-    loadingRow->addWidget(new InkLabel(QStringLiteral("Opening your paths…"), Fonts::ui(13),
-                                       Ink::muted, m_loadingRow));
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Opening your paths…"),
+                                       Fonts::ui(TypeScale::body), Ink::muted, m_loadingRow));
     loading->addWidget(m_loadingRow);
     loading->addStretch(1);
     m_body->addWidget(m_loadingPage);
@@ -192,13 +193,13 @@ void StoryPathsPage::build()
     m_contentPage = new QWidget(m_body);
     auto* content = new QVBoxLayout(m_contentPage);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(18);
+    content->setSpacing(Spacing::margin);
     m_controls = new QWidget(m_contentPage);
     auto* controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(12);
+    controls->setSpacing(Spacing::group);
     auto* familyRow = new QHBoxLayout;
-    familyRow->setSpacing(12);
+    familyRow->setSpacing(Spacing::group);
     m_picker = new Picker(m_controls);
     m_picker->setObjectName(QStringLiteral("paths.family"));
     m_picker->setAccessibleName(QStringLiteral("Story family"));
@@ -231,7 +232,8 @@ void StoryPathsPage::build()
     controls->addWidget(m_search);
     content->addWidget(m_controls);
 
-    m_noResults = new InkLabel(QString(), Fonts::prose(17), Ink::muted, m_contentPage);
+    m_noResults =
+        new InkLabel(QString(), Fonts::prose(TypeScale::heading), Ink::muted, m_contentPage);
     m_noResults->setObjectName(QStringLiteral("paths.noResults"));
     m_noResults->setWordWrap(true);
     m_noResults->setAlignment(Qt::AlignCenter);
@@ -244,14 +246,14 @@ void StoryPathsPage::build()
     auto* treeColumn = new QWidget(m_map);
     auto* tree = new QVBoxLayout(treeColumn);
     tree->setContentsMargins(0, 0, 0, 0);
-    tree->setSpacing(12);
+    tree->setSpacing(Spacing::group);
     auto* treeHeader = new QHBoxLayout;
     m_count = new SectionLabel(QString(), Ink::muted, treeColumn);
     m_count->setObjectName(QStringLiteral("paths.count"));
     treeHeader->addWidget(m_count);
     treeHeader->addStretch(1);
-    m_expandAll =
-        plainButton(QStringLiteral("Expand all"), Ink::proseDim, Fonts::ui(12), treeColumn);
+    m_expandAll = plainButton(QStringLiteral("Expand all"), Ink::proseDim,
+                              Fonts::ui(TypeScale::note), treeColumn);
     m_expandAll->setObjectName(QStringLiteral("paths.expandAll"));
     connect(m_expandAll, &QPushButton::clicked, this, [this] {
         if (const Domain::PathFamily* family = m_state.family(focusID())) {
@@ -277,13 +279,13 @@ void StoryPathsPage::build()
                     m_state.focusedNode = id;
             });
     tree->addWidget(m_tree, 1);
-    m_noMatch = new InkLabel(QStringLiteral("No paths match that name."), Fonts::prose(17),
-                             Ink::muted, treeColumn);
+    m_noMatch = new InkLabel(QStringLiteral("No paths match that name."),
+                             Fonts::prose(TypeScale::heading), Ink::muted, treeColumn);
     m_noMatch->setContentsMargins(18, 18, 18, 18);
     tree->addWidget(m_noMatch);
     m_hint = new InkLabel(
         QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
-        Fonts::ui(11), Ink::muted, treeColumn);
+        Fonts::ui(TypeScale::caption), Ink::muted, treeColumn);
     m_hint->setObjectName(QStringLiteral("paths.hint"));
     m_hint->setWordWrap(true);
     tree->addWidget(m_hint);

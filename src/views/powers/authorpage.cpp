@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "prose.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -85,9 +86,9 @@ AuthorHeading::AuthorHeading(const QString& title, const QString& note, QWidget*
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(12);
+    layout->setSpacing(Spacing::group);
     m_title = new InkLabel(title, Prose::proseFont(29), Ink::prose, this);
-    m_note = new InkLabel(note, Fonts::ui(13), Ink::proseDim, this);
+    m_note = new InkLabel(note, Fonts::ui(TypeScale::body), Ink::proseDim, this);
     m_note->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addWidget(m_note);
@@ -127,7 +128,7 @@ TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(p
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new InkLabel(QString(), Fonts::ui(13), Tint::danger, this);
+    m_label = new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, this);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!identifier.isEmpty())

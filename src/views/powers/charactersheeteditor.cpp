@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -52,7 +53,7 @@ QWidget* boxed(QLineEdit* field)
 {
     auto* box = new FieldBox;
     box->holdOneLine();
-    const QFont font = Fonts::ui(14);
+    const QFont font = Fonts::ui(TypeScale::emphasis);
     dressEntry(field, font);
     const QString prompt = field->placeholderText();
     field->setPlaceholderText(QString());
@@ -75,10 +76,10 @@ CharacterSheetEditor::CharacterSheetEditor(Domain::CharacterSheet sheet, QWidget
     : QWidget(parent), m_sheet(std::move(sheet))
 {
     setObjectName(QStringLiteral("sheet.editor"));
-    setFont(Fonts::ui(14));
+    setFont(Fonts::ui(TypeScale::emphasis));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::block);
 
     m_name = new InkField(QStringLiteral("Name"), QString(), std::nullopt, QStringLiteral("sheet.name"));
     m_description = new InkField(QStringLiteral("About this character"), QString(), LineRange{2, 4},
@@ -116,10 +117,10 @@ CharacterSheetEditor::CharacterSheetEditor(Domain::CharacterSheet sheet, QWidget
             column->addWidget(new Rule(0, this));
         first = false;
         auto* section = new QVBoxLayout;
-        section->setSpacing(10);
+        section->setSpacing(Spacing::row);
         section->addWidget(new SectionLabel(QString::fromLatin1(family.heading), Ink::muted, this));
         *family.rows = new QVBoxLayout;
-        (*family.rows)->setSpacing(10);
+        (*family.rows)->setSpacing(Spacing::row);
         section->addLayout(*family.rows);
         auto* add = EmberButton::quiet(QString::fromLatin1(family.add), this);
         add->setObjectName(QString::fromLatin1(family.identifier));
@@ -329,7 +330,7 @@ void CharacterSheetEditor::render()
         auto* row = rowWidget(this);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        line->setSpacing(Spacing::item);
         line->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.attribute.name")).arg(i),
                                         m_sheet.attributes[i].name,
                                         [this, i](const QString& text) {
@@ -362,14 +363,14 @@ void CharacterSheetEditor::render()
         auto* row = rowWidget(this);
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(6);
+        lines->setSpacing(Spacing::snug);
         lines->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.resource.name")).arg(i),
                                          m_sheet.resources[i].name, [this, i](const QString& text) {
                                              if (inside(m_sheet.resources, i))
                                                  m_sheet.resources[i].name = text;
                                          })));
         auto* counts = new QHBoxLayout;
-        counts->setSpacing(8);
+        counts->setSpacing(Spacing::item);
         const auto reader = [this, i](qint64 Domain::GameResource::*member) {
             return [this, i, member]() -> std::optional<qint64> {
                 if (!inside(m_sheet.resources, i))
@@ -382,7 +383,8 @@ void CharacterSheetEditor::render()
                                             reader(&Domain::GameResource::current),
                                             [this, i](qint64 value) { m_sheet.resources[i].current = value; })),
                           1);
-        counts->addWidget(new InkLabel(QStringLiteral("/"), Fonts::ui(14), Ink::muted, row));
+        counts->addWidget(
+            new InkLabel(QStringLiteral("/"), Fonts::ui(TypeScale::emphasis), Ink::muted, row));
         counts->addWidget(boxed(numberField(QStringLiteral("Maximum"),
                                             number.arg(QStringLiteral("sheet.resource.maximum")).arg(i),
                                             reader(&Domain::GameResource::maximum),
@@ -401,9 +403,9 @@ void CharacterSheetEditor::render()
         auto* row = rowWidget(this);
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(6);
+        lines->setSpacing(Spacing::snug);
         auto* top = new QHBoxLayout;
-        top->setSpacing(8);
+        top->setSpacing(Spacing::item);
         top->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.item.name")).arg(i),
                                        m_sheet.inventory[i].name,
                                        [this, i](const QString& text) {

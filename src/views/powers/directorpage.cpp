@@ -10,6 +10,7 @@
 #include "prose.h"
 #include "settingscontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -57,9 +58,11 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16 + 22 + 14, 16, 16 + 12 + 8, 16);
         auto* column = new QVBoxLayout;
-        column->setSpacing(6);
-        m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(20), Ink::prose, this);
-        m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(12), Ink::muted, this);
+        column->setSpacing(Spacing::snug);
+        m_title = new InkLabel(QString::fromUtf8(text.title), Fonts::prose(TypeScale::title),
+                               Ink::prose, this);
+        m_detail = new InkLabel(QString::fromUtf8(text.detail), Fonts::ui(TypeScale::note),
+                                Ink::muted, this);
         m_detail->setWordWrap(true);
         for (QLabel* label : {m_title, m_detail})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -138,18 +141,18 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(m_direction);
     m_earlierNote = new InkLabel(
         QStringLiteral("A direction from this passage starts another path. This one stays intact."),
-        Fonts::ui(12), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::note), Ink::muted, nullptr);
     m_earlierNote->setWordWrap(true);
     add(m_earlierNote);
     m_goneWarning =
         new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                     "Saved points for an earlier version."),
-                     Fonts::ui(13), Tint::danger, nullptr);
+                     Fonts::ui(TypeScale::body), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
 
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(10);
+    rows->setSpacing(Spacing::row);
     for (const IntentText& text : intents) {
         auto* row = new IntentRow(text, nullptr);
         row->setObjectName(QStringLiteral("author.direct.") + wire::rawValue(text.intent));
@@ -164,7 +167,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     add(new Rule(0));
 
     auto* links = new QVBoxLayout;
-    links->setSpacing(12);
+    links->setSpacing(Spacing::group);
     auto addLink = [&](const QString& title, const QString& symbol, const QString& id,
                        std::optional<ReaderPowerScreen> screen) {
         EmberButton* link = EmberButton::quiet(title, nullptr, id);
@@ -204,7 +207,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     auto* focusBody = new QWidget;
     auto* focusColumn = new QVBoxLayout(focusBody);
     focusColumn->setContentsMargins(0, 12, 0, 0);
-    focusColumn->setSpacing(12);
+    focusColumn->setSpacing(Spacing::group);
     m_current = new InkField(QStringLiteral("Themes to emphasize"),
                              QStringLiteral("For example: trust, rivalry, family"), LineRange{2, 4},
                              QStringLiteral("author.current"));

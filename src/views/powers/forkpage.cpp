@@ -6,6 +6,7 @@
 #include "inkfield.h"
 #include "powers/powertask.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "tint.h"
 #include "picker.h"
@@ -24,7 +25,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     m_goneWarning =
         new InkLabel(QStringLiteral("This passage is no longer on the current path. Check "
                                     "Saved points for an earlier version."),
-                     Fonts::ui(13), Tint::danger, nullptr);
+                     Fonts::ui(TypeScale::body), Tint::danger, nullptr);
     m_goneWarning->setWordWrap(true);
     add(m_goneWarning);
     m_title = new InkField(QStringLiteral("Name the new path"), QString(), std::nullopt,
@@ -34,7 +35,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     m_variantRow = new QWidget;
     auto* variantColumn = new QVBoxLayout(m_variantRow);
     variantColumn->setContentsMargins(0, 0, 0, 0);
-    variantColumn->setSpacing(6);
+    variantColumn->setSpacing(Spacing::snug);
     variantColumn->addWidget(new SectionLabel(QStringLiteral("Starting version"), Ink::muted));
     m_variant = new Picker;
     m_variant->setObjectName(QStringLiteral("fork.variant"));
@@ -47,7 +48,7 @@ ForkPage::ForkPage(PowersContext context, QWidget* parent)
     auto* note = new InkLabel(
         QStringLiteral("The new path starts with this passage's memory, character sheets and "
                        "belongings, using your current writing settings."),
-        Fonts::ui(13), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::body), Ink::muted, nullptr);
     note->setWordWrap(true);
     add(note);
     m_create = EmberButton::primary(QStringLiteral("Create path"));

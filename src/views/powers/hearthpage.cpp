@@ -9,6 +9,7 @@
 #include "proseview.h"
 #include "readercontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -61,14 +62,14 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     auto* top = new QWidget;
     auto* topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 14, 0, 14);
-    topColumn->setSpacing(16);
+    topColumn->setSpacing(Spacing::block);
     topColumn->addWidget(new PauseMark, 0, Qt::AlignHCenter);
     topColumn->addWidget(
         new InkLabel(QStringLiteral("Pause"), Fonts::prose(30), Ink::prose, nullptr), 0,
         Qt::AlignHCenter);
-    topColumn->addWidget(
-        new InkLabel(QStringLiteral("Your progress is saved."), Fonts::ui(13), Ink::muted, nullptr),
-        0, Qt::AlignHCenter);
+    topColumn->addWidget(new InkLabel(QStringLiteral("Your progress is saved."),
+                                      Fonts::ui(TypeScale::body), Ink::muted, nullptr),
+                         0, Qt::AlignHCenter);
     add(top);
 
     m_endingBlock = new QWidget;

@@ -14,6 +14,7 @@
 #include "readercontracts.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -122,9 +123,9 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     m_discardPanel->setObjectName(QStringLiteral("keepsake.discardPanel"));
     auto* panel = new QVBoxLayout(m_discardPanel);
     panel->setContentsMargins(18, 18, 18, 18);
-    panel->setSpacing(12);
+    panel->setSpacing(Spacing::group);
     panel->addWidget(new InkLabel(QStringLiteral("Discard your changes?"),
-                                  Fonts::ui(15, Fonts::Weight::semibold), Ink::prose,
+                                  Fonts::ui(TypeScale::lead, Fonts::Weight::semibold), Ink::prose,
                                   m_discardPanel));
     auto* choices = new WrapRow(12, 8);
     auto* keepEditing = EmberButton::primary(QStringLiteral("Keep editing"), m_discardPanel);
@@ -147,7 +148,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* kindBlock = new QWidget;
     auto* kindColumn = new QVBoxLayout(kindBlock);
     kindColumn->setContentsMargins(0, 0, 0, 0);
-    kindColumn->setSpacing(6);
+    kindColumn->setSpacing(Spacing::snug);
     kindColumn->addWidget(new SectionLabel(QStringLiteral("Kind"), Ink::muted));
     m_kind = new Picker;
     m_kind->setObjectName(QStringLiteral("keepsake.kind"));
@@ -182,14 +183,14 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     auto* pinNote = new InkLabel(
         QStringLiteral(
             "Include this item's text when writing this path. Your private note is not included."),
-        Fonts::ui(12), Ink::muted, nullptr);
+        Fonts::ui(TypeScale::note), Ink::muted, nullptr);
     pinNote->setWordWrap(true);
     page->add(pinNote);
 
     m_troubleBlock = new QWidget;
     auto* troubleColumn = new QVBoxLayout(m_troubleBlock);
     troubleColumn->setContentsMargins(0, 0, 0, 0);
-    troubleColumn->setSpacing(10);
+    troubleColumn->setSpacing(Spacing::row);
     m_trouble = new TroubleLine(QStringLiteral("keepsake.error"));
     troubleColumn->addWidget(m_trouble);
     m_refresh = EmberButton::quiet(QStringLiteral("Refresh story, keep my draft"));
@@ -212,7 +213,7 @@ NativeKeepsakeEditor::NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft dr
     });
     m_recoveredLine = new InkLabel(QStringLiteral("Recovered your unsaved changes from before you "
                                                   "were signed out. They are not saved yet."),
-                                   Fonts::ui(12.5), Tint::success, nullptr);
+                                   Fonts::ui(TypeScale::note), Tint::success, nullptr);
     m_recoveredLine->setObjectName(QStringLiteral("keepsake.recovered"));
     static_cast<QLabel*>(m_recoveredLine)->setWordWrap(true);
     m_recoveredLine->hide();

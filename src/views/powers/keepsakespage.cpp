@@ -11,6 +11,7 @@
 #include "proseview.h"
 #include "readercontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraprow.h"
 
@@ -213,21 +214,21 @@ QWidget* KeepsakesPage::card(const Domain::Keepsake& item)
     card->setObjectName(QStringLiteral("keepsake.card.") + item.id);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     QString label = item.kind == QLatin1String("quote") ? QStringLiteral("Excerpt") : item.kind;
     if (item.pinned)
         label += QStringLiteral(" · Pinned for writing");
     column->addWidget(new SectionLabel(label, Ink::muted, card));
-    auto* title = new InkLabel(item.title, Fonts::prose(23), Ink::prose, card);
+    auto* title = new InkLabel(item.title, Fonts::prose(TypeScale::display), Ink::prose, card);
     title->setWordWrap(true);
     column->addWidget(title);
-    auto* text = new ProseView(18, Ink::prose, card);
+    auto* text = new ProseView(TypeScale::reading, Ink::prose, card);
     text->setObjectName(QStringLiteral("keepsake.text.") + item.id);
     Prose::fill(text->document(), Prose::attributed(item.text));
     column->addWidget(text);
     if (!item.note.isEmpty()) {
         column->addWidget(new Rule(0, card));
-        auto* note = new InkLabel(item.note, Fonts::ui(13), Ink::muted, card);
+        auto* note = new InkLabel(item.note, Fonts::ui(TypeScale::body), Ink::muted, card);
         note->setWordWrap(true);
         column->addWidget(note);
     }

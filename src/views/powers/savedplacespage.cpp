@@ -8,6 +8,7 @@
 #include "inkfield.h"
 #include "powers/powertask.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraplabel.h"
 #include "wraprow.h"
@@ -40,15 +41,15 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     m_loading->setObjectName(QStringLiteral("places.loading"));
     auto* loadingRow = new QHBoxLayout(m_loading);
     loadingRow->setContentsMargins(0, 0, 0, 0);
-    loadingRow->setSpacing(10);
+    loadingRow->setSpacing(Spacing::row);
     loadingRow->addWidget(new SmallSpinner(Ink::muted, m_loading));
-    loadingRow->addWidget(
-        new InkLabel(QStringLiteral("Loading saved points"), Fonts::ui(13), Ink::muted, m_loading));
+    loadingRow->addWidget(new InkLabel(QStringLiteral("Loading saved points"),
+                                       Fonts::ui(TypeScale::body), Ink::muted, m_loading));
     loadingRow->addStretch(1);
     m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
     add(m_loading);
     m_empty = new InkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
-                           Fonts::prose(17), Ink::muted, nullptr);
+                           Fonts::prose(TypeScale::heading), Ink::muted, nullptr);
     m_empty->setWordWrap(true);
     add(m_empty);
     m_list = new QVBoxLayout;
@@ -139,7 +140,7 @@ void SavedPlacesPage::rebuildList()
         block->setObjectName(QStringLiteral("places.point.") + point.id);
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::group);
         // A point saved without a name is shown as the other lists show an unnamed item.
         const QString name = point.label.trimmed().isEmpty() ? QStringLiteral("Untitled") : point.label;
         auto* label = new WrapLabel(name, Fonts::prose(21), Ink::prose, block);
@@ -149,7 +150,7 @@ void SavedPlacesPage::rebuildList()
         column->addWidget(new InkLabel(
             point.turnCount == 0 ? QStringLiteral("Before the first passage")
                                  : QStringLiteral("Through passage %1").arg(point.turnCount),
-            Fonts::ui(12), Ink::muted, block));
+            Fonts::ui(TypeScale::note), Ink::muted, block));
         auto* buttons = new WrapRow(10, 8);
         auto* restore = EmberButton::quiet(QStringLiteral("Restore"), block);
         restore->setObjectName(QStringLiteral("places.restore.") + point.id);

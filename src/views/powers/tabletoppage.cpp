@@ -13,6 +13,7 @@
 #include "readercontracts.h"
 #include "settingscontracts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "wraprow.h"
 #include "picker.h"
@@ -34,7 +35,7 @@ QWidget* pickerBox(const QString& label, QComboBox* picker, QWidget* parent)
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(new SectionLabel(label, Ink::muted, box));
     picker->setParent(box);
     picker->setAccessibleName(label);
@@ -92,9 +93,9 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_emptyBox = new QWidget(m_activeBox);
     m_emptyLayout = new QVBoxLayout(m_emptyBox);
     m_emptyLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyLayout->setSpacing(14);
+    m_emptyLayout->setSpacing(Spacing::inset);
     auto* empty = new InkLabel(QStringLiteral("Give a character a sheet to start with."),
-                               Fonts::prose(17), Ink::muted, m_emptyBox);
+                               Fonts::prose(TypeScale::heading), Ink::muted, m_emptyBox);
     empty->setWordWrap(true);
     m_emptyLayout->addWidget(empty);
     m_saveEmpty = EmberButton::primary(QStringLiteral("Save sheets"), m_emptyBox, QString());
@@ -104,7 +105,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
 
     // The dice.
     auto* dice = new QVBoxLayout;
-    dice->setSpacing(16);
+    dice->setSpacing(Spacing::block);
     dice->addWidget(new InkLabel(QStringLiteral("Roll the dice"), Prose::proseFont(24), Ink::prose,
                                  m_activeBox));
     m_dice = new InkField(QStringLiteral("Dice"), QStringLiteral("d20 or 2d6+1"), std::nullopt,
@@ -125,11 +126,11 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     ClickGuard::guard(m_roll);
     dice->addWidget(m_roll, 0, Qt::AlignLeft);
     m_rollNote = new InkLabel(QStringLiteral("Save the sheet before using its modifiers."),
-                              Fonts::ui(12), Ink::muted, m_activeBox);
+                              Fonts::ui(TypeScale::note), Ink::muted, m_activeBox);
     m_rollNote->setWordWrap(true);
     dice->addWidget(m_rollNote);
     m_rolls = new QVBoxLayout;
-    m_rolls->setSpacing(14);
+    m_rolls->setSpacing(Spacing::inset);
     dice->addLayout(m_rolls);
     active->addLayout(dice);
     active->addWidget(new Rule(0, m_activeBox));
@@ -556,31 +557,33 @@ void TabletopPage::refreshRolls()
         auto* row = new QWidget(m_activeBox);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        column->setSpacing(Spacing::row);
         auto* result = new QWidget(row);
         result->setObjectName(QStringLiteral("game.result.") + roll.id);
         auto* line = new QHBoxLayout(result);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(14);
+        line->setSpacing(Spacing::inset);
         auto* total =
             new InkLabel(QString::number(roll.total), Fonts::mono(38), Ink::ember, result);
         line->addWidget(total, 0, Qt::AlignVCenter);
         auto* words = new QVBoxLayout;
         words->setSpacing(3);
-        auto* title = new InkLabel(Tabletop::rollTitle(roll), Fonts::ui(14, Fonts::Weight::medium),
-                                   Ink::prose, result);
+        auto* title =
+            new InkLabel(Tabletop::rollTitle(roll),
+                         Fonts::ui(TypeScale::emphasis, Fonts::Weight::medium), Ink::prose, result);
         title->setWordWrap(true);
         words->addWidget(title);
-        words->addWidget(new InkLabel(Tabletop::diceLine(roll), Fonts::ui(12), Ink::muted, result));
+        words->addWidget(
+            new InkLabel(Tabletop::diceLine(roll), Fonts::ui(TypeScale::note), Ink::muted, result));
         if (roll.target)
-            words->addWidget(
-                new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(12), Ink::proseDim, result));
+            words->addWidget(new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(TypeScale::note),
+                                          Ink::proseDim, result));
         line->addLayout(words, 1);
         result->setAccessibleName(QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll));
         column->addWidget(result);
         if (used.contains(roll.id)) {
-            column->addWidget(
-                new InkLabel(QStringLiteral("Used in a passage"), Fonts::ui(12), Ink::muted, row));
+            column->addWidget(new InkLabel(QStringLiteral("Used in a passage"),
+                                           Fonts::ui(TypeScale::note), Ink::muted, row));
         } else {
             auto* write = EmberButton::quiet(QStringLiteral("Write the result"), row,
                                              QStringLiteral("game.narrate.") + roll.id);

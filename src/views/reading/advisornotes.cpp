@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "tint.h"
 
@@ -22,7 +23,7 @@ public:
         lines->setContentsMargins(12, 0, 0, 0);
         lines->setSpacing(3);
         auto* head = new QHBoxLayout;
-        head->setSpacing(8);
+        head->setSpacing(Spacing::item);
         head->addWidget(new SectionLabel(AdvisorNotes::label(note.severity), m_tint, this));
         if (!note.code.isEmpty()) {
             auto* code = new InkLabel(note.code, Fonts::mono(10.5), Ink::faint, this);
@@ -36,7 +37,7 @@ public:
         detail->setWordWrap(true);
         lines->addWidget(detail);
         if (!note.fix.isEmpty()) {
-            auto* fix = new InkLabel(note.fix, Fonts::ui(12), Ink::muted, this);
+            auto* fix = new InkLabel(note.fix, Fonts::ui(TypeScale::note), Ink::muted, this);
             fix->setObjectName(QStringLiteral("advisor.fix"));
             fix->setWordWrap(true);
             lines->addWidget(fix);
@@ -63,13 +64,13 @@ AdvisorNotes::AdvisorNotes(QList<Domain::AdvisorIssue> notes, QWidget* parent) :
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new Panel(12, Ink::raised, nullptr, this);
     outer->addWidget(panel);
-    panel->contentLayout()->setSpacing(12);
+    panel->contentLayout()->setSpacing(Spacing::group);
     panel->contentLayout()->addWidget(new SectionLabel(QStringLiteral("Advisor"), Tint::heading, panel), 0,
                                       Qt::AlignLeft);
     m_entries = new QWidget(panel);
     auto* entries = new QVBoxLayout(m_entries);
     entries->setContentsMargins(0, 0, 0, 0);
-    entries->setSpacing(12);
+    entries->setSpacing(Spacing::group);
     panel->contentLayout()->addWidget(m_entries);
     setNotes(std::move(notes));
 }

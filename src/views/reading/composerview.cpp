@@ -15,6 +15,7 @@
 #include "kit.h"
 #include "modestyle.h"
 #include "selectchip.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "retire.h"
@@ -114,7 +115,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     setMinimumHeight(111);
     auto* bar = new QVBoxLayout(this);
     bar->setContentsMargins(0, 10, 0, 10);
-    bar->setSpacing(10);
+    bar->setSpacing(Spacing::row);
 
     // The mode row.
     auto* modes = new QWidget(this);
@@ -136,7 +137,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
         });
     }
     modeColumn->addWidget(chipsHolder);
-    m_hint = new InkLabel(QString(), Fonts::ui(11), Ink::muted, modes);
+    m_hint = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, modes);
     m_hint->setObjectName(QStringLiteral("composer.hint"));
     m_hint->setFixedHeight(14);
     modeColumn->addWidget(m_hint);
@@ -147,7 +148,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     auto* entry = new QWidget(m_faces);
     auto* entryRow = new QHBoxLayout(entry);
     entryRow->setContentsMargins(20, 0, 20, 0);
-    entryRow->setSpacing(10);
+    entryRow->setSpacing(Spacing::row);
     m_well = new FieldBox(entry);
     m_well->setObjectName(QStringLiteral("composer.well"));
     m_well->row()->setContentsMargins(12, 10, 12, 10);
@@ -175,7 +176,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     m_waitingBar = new QWidget(m_faces);
     auto* waitingRow = new QHBoxLayout(m_waitingBar);
     waitingRow->setContentsMargins(20, 0, 20, 0);
-    waitingRow->setSpacing(12);
+    waitingRow->setSpacing(Spacing::group);
     waitingRow->setAlignment(Qt::AlignTop);
     m_stop = EmberButton::quiet(QStringLiteral("Stop waiting"), m_waitingBar);
     m_stop->setObjectName(QStringLiteral("composer.stop"));

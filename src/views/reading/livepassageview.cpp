@@ -1,12 +1,14 @@
 #include "livepassageview.h"
 
 #include "advisornotes.h"
+#include "fonts.h"
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
 #include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -44,7 +46,7 @@ private:
 
 LivePassageView::LivePassageView(QWidget* parent)
     : QWidget(parent), m_move(new PlayerMove({}, this)), m_waiting(new WaitingIndicator(this)),
-      m_prose(new ProseView(18, Ink::prose, this)),
+      m_prose(new ProseView(TypeScale::reading, Ink::prose, this)),
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));
@@ -52,7 +54,7 @@ LivePassageView::LivePassageView(QWidget* parent)
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(Spacing::inset);
     layout->addWidget(m_move);
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);

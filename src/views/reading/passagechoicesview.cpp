@@ -4,6 +4,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -88,7 +89,7 @@ PassageChoicesView::PassageChoicesView(QList<Domain::PassageChoice> choices, Cho
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    stack->setSpacing(Spacing::row);
     if (!offersList(m_choices)) {
         auto* pending =
             new InkLabel(QStringLiteral("Choices appear after the next passage."), Fonts::ui(12.5), Ink::muted, this);

@@ -14,6 +14,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "usagereadout.h"
@@ -87,12 +88,12 @@ struct PassageCompareView::Column {
         content->setObjectName(QStringLiteral("compare.") + edge);
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(16, 16, 16, 16);
-        stack->setSpacing(12);
+        stack->setSpacing(Spacing::group);
         auto* headRow = new QWidget(content);
         headRow->setFixedHeight(20);
         auto* head = new QHBoxLayout(headRow);
         head->setContentsMargins(0, 0, 0, 0);
-        head->setSpacing(8);
+        head->setSpacing(Spacing::item);
         header = new SectionLabel(QString(), Ink::muted, headRow);
         current = new StatusPill(QStringLiteral("Current"), Tint::success, false, headRow);
         head->addWidget(header);
@@ -102,11 +103,11 @@ struct PassageCompareView::Column {
         chips = new QWidget(content);
         new WrapRow(4, 4, chips);
         stack->addWidget(chips);
-        prose = new ProseView(15, Ink::prose, content);
+        prose = new ProseView(TypeScale::lead, Ink::prose, content);
         stack->addWidget(prose);
         stack->addWidget(new Rule(0, content));
         auto* summary = new QVBoxLayout;
-        summary->setSpacing(8);
+        summary->setSpacing(Spacing::item);
         notes = new InkLabel(QString(), Fonts::ui(11.5), Ink::faint, content);
         summary->addWidget(notes);
         usageHolder = new QWidget(content);
@@ -158,7 +159,8 @@ PassageCompareView::PassageCompareView(StoryStore& store, PassageCompare compare
     page->addWidget(bar);
 
     m_content = new QStackedWidget(surface);
-    m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(13), Ink::muted, m_content);
+    m_empty = new InkLabel(QStringLiteral("Only one version now."), Fonts::ui(TypeScale::body),
+                           Ink::muted, m_content);
     m_empty->setObjectName(QStringLiteral("compare.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_content->addWidget(m_empty);

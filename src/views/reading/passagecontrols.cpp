@@ -5,6 +5,7 @@
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "passageactions.h"
+#include "spacing.h"
 #include "speakbutton.h"
 #include "storystore.h"
 #include "theme.h"
@@ -69,15 +70,15 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
     setObjectName(QStringLiteral("passage.controls"));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 2, 0, 0);
-    line->setSpacing(4);
+    line->setSpacing(Spacing::tight);
     auto* controls = new QWidget(this);
     m_row = new WrapRow(4, 4, controls);
     line->addWidget(controls, 1, Qt::AlignVCenter);
-    line->addSpacing(8);
+    line->addSpacing(Spacing::item);
     m_studio = new QWidget(this);
     auto* studio = new QHBoxLayout(m_studio);
     studio->setContentsMargins(0, 0, 0, 0);
-    studio->setSpacing(4);
+    studio->setSpacing(Spacing::tight);
     m_sequence = new InkLabel(QString(), Fonts::mono(10.5), Ink::faint, m_studio);
     m_sequence->setAccessibleName(QString());
     studio->addWidget(m_sequence, 0, Qt::AlignVCenter);

@@ -12,6 +12,7 @@
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
+#include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
 #include "surfacefill.h"
@@ -215,7 +216,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     m_editor->document()->setDocumentMargin(FieldBox::textInset - FieldBox::sideInset);
     m_editor->setTabChangesFocus(true);
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(Fonts::prose(18));
+    m_editor->setFont(Fonts::prose(TypeScale::reading));
     m_editor->setAccessibleName(QStringLiteral("Passage text"));
     m_editor->viewport()->setAutoFillBackground(false);
     restyleEditor(m_editor);
@@ -226,7 +227,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     column->addLayout(editorRoom, 1);
 
     auto note = [&](const QString& text, AdaptiveColor color, const QString& identifier) {
-        auto* label = wrapped(new InkLabel(text, Fonts::ui(13), color, ground));
+        auto* label = wrapped(new InkLabel(text, Fonts::ui(TypeScale::body), color, ground));
         label->setObjectName(identifier);
         label->setContentsMargins(16, 0, 16, 12);
         label->hide();
@@ -250,16 +251,17 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);
-    footer->setSpacing(10);
+    footer->setSpacing(Spacing::row);
     footer->addWidget(
         new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
         Qt::AlignVCenter);
     footer->addWidget(
         wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),
-                             Fonts::ui(12), Ink::muted, ground)),
+                             Fonts::ui(TypeScale::note), Ink::muted, ground)),
         1);
-    footer->addSpacing(8);
-    m_count = new InkLabel(QStringLiteral("0"), Fonts::mono(11), Ink::faint, ground);
+    footer->addSpacing(Spacing::item);
+    m_count =
+        new InkLabel(QStringLiteral("0"), Fonts::mono(TypeScale::caption), Ink::faint, ground);
     footer->addWidget(m_count, 0, Qt::AlignVCenter);
     column->addLayout(footer);
 

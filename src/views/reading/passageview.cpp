@@ -1,6 +1,7 @@
 #include "passageview.h"
 
 #include "advisornotes.h"
+#include "fonts.h"
 #include "passagecontrols.h"
 #include "passageproseaccessible.h"
 #include "playermove.h"
@@ -9,6 +10,7 @@
 #include "sceneimageview.h"
 
 #include "motionpreference.h"
+#include "spacing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -21,7 +23,7 @@ PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent, Play
       m_move(shownMove ? shownMove : new PlayerMove(args.turn.action, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(14);
+    m_layout->setSpacing(Spacing::inset);
     m_layout->addWidget(m_move);
     if (shownMove)
         m_move->show();
@@ -58,7 +60,7 @@ void PassageView::setPassage(Args args)
         return;
     }
     if (!m_prose) {
-        m_prose = new ProseView(18, Ink::prose, this);
+        m_prose = new ProseView(TypeScale::reading, Ink::prose, this);
         PassageProseAccessible::adopt(m_prose);
         m_layout->insertWidget(1, m_prose);
     } else if (variant->quillmere == m_shownText) {

@@ -8,6 +8,7 @@
 #include "modestyle.h"
 #include "passageproseaccessible.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -54,14 +55,14 @@ void PlayerMove::rebuild()
     if (m_shown.labelled) {
         // Room for the rule at the leading edge, and 2 above and below.
         column->setContentsMargins(12, 2, 0, 2);
-        column->setSpacing(4);
+        column->setSpacing(Spacing::tight);
         column->addWidget(new SectionLabel(m_shown.word, m_shown.color, m_body));
-        QFont font = Fonts::ui(14);
+        QFont font = Fonts::ui(TypeScale::emphasis);
         font.setItalic(true);
         // The reader's words wrap over as many lines as they need, however
         // many (a pasted page): the column scrolls them, never a box of
         // their own. Long words are laid out as passage prose is.
-        auto* words = new ProseView(14, Ink::proseDim, m_body);
+        auto* words = new ProseView(TypeScale::emphasis, Ink::proseDim, m_body);
         words->setObjectName(QStringLiteral("passage.move"));
         QTextDocument* document = words->document();
         document->setDefaultFont(font);
@@ -78,7 +79,8 @@ void PlayerMove::rebuild()
         setAccessibleName(m_shown.accessibleName);
     } else {
         column->setContentsMargins(0, 0, 0, 0);
-        auto* dots = new InkLabel(ornament, Fonts::tracked(Fonts::ui(12), 2), Ink::faint, m_body);
+        auto* dots = new InkLabel(ornament, Fonts::tracked(Fonts::ui(TypeScale::note), 2),
+                                  Ink::faint, m_body);
         dots->setAlignment(Qt::AlignCenter);
         column->addWidget(dots);
         setAccessibleName(QString());

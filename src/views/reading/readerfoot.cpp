@@ -9,6 +9,7 @@
 #include "passageview.h"
 #include "playermove.h"
 #include "retire.h"
+#include "spacing.h"
 #include "storystore.h"
 
 #include <QVBoxLayout>
@@ -154,8 +155,9 @@ void ReaderFoot::update(const State& state)
         m_begin = new QWidget(this);
         auto* block = new QVBoxLayout(m_begin);
         block->setContentsMargins(0, 0, 0, 0);
-        block->setSpacing(14);
-        auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."), Fonts::ui(14), Ink::muted, m_begin);
+        block->setSpacing(Spacing::inset);
+        auto* words = new InkLabel(QStringLiteral("This story hasn't started yet."),
+                                   Fonts::ui(TypeScale::emphasis), Ink::muted, m_begin);
         words->setWordWrap(true);
         block->addWidget(words);
         auto* begin = EmberButton::primary(QStringLiteral("Begin the story"), m_begin);

@@ -16,6 +16,7 @@
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheet.h"
+#include "spacing.h"
 #include "storysettings/storysettingsview.h"
 #include "storysearchbar.h"
 #include "media/imagestudioview.h"
@@ -159,7 +160,7 @@ ReaderView::ReaderView(Args args)
     m_toolbar->setObjectName(QStringLiteral("reader.toolbar"));
     auto* tools = new QHBoxLayout(m_toolbar);
     tools->setContentsMargins(12, 6, 12, 6);
-    tools->setSpacing(4);
+    tools->setSpacing(Spacing::tight);
     whole->addWidget(m_toolbar);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -365,7 +366,7 @@ void ReaderView::rebuildToolbar()
             ++m_jumpLatest;
             m_column->jumpToLatest();
         });
-    tools->addSpacing(8);
+    tools->addSpacing(Spacing::item);
     for (ReaderSurface surface : offered(m_column->story().settings)) {
         const SurfaceLook look = lookOf(surface);
         add(look.symbol, name(surface), look.caption, QStringLiteral("reader.") + rawValue(surface),

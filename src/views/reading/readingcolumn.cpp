@@ -37,7 +37,7 @@ QPushButton* pagingButton(const QString& identifier, QWidget* parent)
     auto* button = new QPushButton(parent);
     button->setObjectName(identifier);
     button->setFlat(true);
-    button->setFont(Fonts::ui(13));
+    button->setFont(Fonts::ui(TypeScale::body));
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto restyle = [button] {

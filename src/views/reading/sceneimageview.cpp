@@ -4,6 +4,7 @@
 #include "imagedecode.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -113,7 +114,7 @@ void PictureBox::paintEvent(QPaintEvent*)
         }
         painter.fillRect(box, Ink::raised.resolve());
         if (m_failed) {
-            painter.setFont(Fonts::ui(11));
+            painter.setFont(Fonts::ui(TypeScale::caption));
             painter.setPen(Ink::muted.resolve());
             painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, failureText());
         } else {
@@ -132,7 +133,7 @@ SceneImageView::SceneImageView(StoryStore& store, Domain::SceneImage image, qrea
     connect(m_box, &PictureBox::pictureWanted, this, &SceneImageView::startLoading);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(Spacing::snug);
     stack->addWidget(m_box);
     m_box->setMaxHeight(maxHeight);
     refreshTexts();
@@ -174,7 +175,7 @@ void SceneImageView::refreshTexts()
         m_detail->setFixedHeight(14);
         auto* line = new QHBoxLayout(m_detail);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
+        line->setSpacing(Spacing::row);
         if (!m_image.style.isEmpty()) {
             auto* style = new InkLabel(m_image.style, Fonts::ui(10.5), Ink::faint, m_detail);
             style->setObjectName(QStringLiteral("reader.illustration.style"));

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "wraprow.h"
 
 #include <QFontMetrics>
@@ -61,7 +62,7 @@ QWidget* characterSummary(const QString& title, const Domain::CharacterSeed& see
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Spacing::tight);
     column->addWidget(new SectionLabel(title, Ink::muted, box));
     const QString headline = StoryHead::headline(seed);
     column->addWidget(
@@ -69,7 +70,7 @@ QWidget* characterSummary(const QString& title, const Domain::CharacterSeed& see
     texts << title << headline;
     const QString detail = StoryHead::detail(seed);
     if (!detail.isEmpty()) {
-        column->addWidget(plainWrapped(detail, Fonts::ui(12), Ink::muted, box));
+        column->addWidget(plainWrapped(detail, Fonts::ui(TypeScale::note), Ink::muted, box));
         texts << detail;
     }
     return box;
@@ -146,7 +147,7 @@ StoryHead::StoryHead(const Domain::Story& story, QWidget* parent)
 {
     setObjectName(QStringLiteral("reader.head"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(12);
+    m_layout->setSpacing(Spacing::group);
     rebuild();
 }
 
@@ -183,8 +184,8 @@ void StoryHead::rebuild()
         plainWrapped(title, Fonts::prose(30, Fonts::Weight::semibold), Ink::prose, this));
     m_texts << title;
     if (!m_seed.premise.isEmpty()) {
-        m_layout->addWidget(
-            new ClampedLabel(m_seed.premise, Fonts::prose(15), Ink::proseDim, 3, this));
+        m_layout->addWidget(new ClampedLabel(m_seed.premise, Fonts::prose(TypeScale::lead),
+                                             Ink::proseDim, 3, this));
         m_texts << m_seed.premise;
     }
     const std::optional<QString> told = toldAs(m_perspective);
@@ -199,7 +200,7 @@ void StoryHead::rebuild()
             m_texts << *told;
         }
         if (!described.isEmpty()) {
-            column->addWidget(plainWrapped(described, Fonts::ui(12), Ink::muted, how));
+            column->addWidget(plainWrapped(described, Fonts::ui(TypeScale::note), Ink::muted, how));
             m_texts << described;
         }
         m_layout->addWidget(how);
@@ -217,7 +218,7 @@ void StoryHead::rebuild()
     auto* detail = new QWidget(this);
     auto* people = new QVBoxLayout(detail);
     people->setContentsMargins(0, 4, 0, 4);
-    people->setSpacing(14);
+    people->setSpacing(Spacing::inset);
     QStringList castTexts;
     people->addWidget(
         characterSummary(QStringLiteral("You"), m_seed.protagonist, detail, castTexts));

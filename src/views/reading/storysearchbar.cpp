@@ -6,6 +6,7 @@
 #include "markedtext.h"
 #include "prose.h"
 #include "scrollpane.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QAbstractButton>
@@ -43,12 +44,14 @@ public:
         setAccessibleName(number + QStringLiteral(". ") + match.excerpt);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
-        column->setSpacing(2);
-        auto* label = new InkLabel(number, Fonts::ui(11, Fonts::Weight::semibold), Ink::muted, this);
+        column->setSpacing(Spacing::hair);
+        auto* label = new InkLabel(number, Fonts::ui(TypeScale::caption, Fonts::Weight::semibold),
+                                   Ink::muted, this);
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label);
-        auto* excerpt = new MarkedText(match.excerpt, Fonts::prose(13.5), Ink::prose, this);
+        auto* excerpt =
+            new MarkedText(match.excerpt, Fonts::prose(TypeScale::body), Ink::prose, this);
         excerpt->setObjectName(QStringLiteral("reader.search.excerpt"));
         excerpt->setMarks(MarkedText::occurrences(match.excerpt, needle));
         excerpt->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -132,7 +135,7 @@ StorySearchBar::StorySearchBar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("reader.searchBar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 8);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     m_field = new SearchField(QStringLiteral("Search this story"),
                               QStringLiteral("Search the passages"), this);
     m_field->setObjectName(QStringLiteral("reader.searchField"));
@@ -140,7 +143,7 @@ StorySearchBar::StorySearchBar(QWidget* parent) : QWidget(parent)
     m_list = new QWidget;
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
+    m_rows->setSpacing(Spacing::hair);
     auto* pane = new ScrollPane(m_list, Clock::system(), this);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setWidgetResizable(true);
@@ -237,7 +240,7 @@ void StorySearchBar::search()
     }
     if (!query().trimmed().isEmpty() && m_hits.isEmpty()) {
         auto* none = new InkLabel(QStringLiteral("No passage loaded so far holds that."),
-                                  Fonts::ui(12), Ink::muted, m_list);
+                                  Fonts::ui(TypeScale::note), Ink::muted, m_list);
         none->setObjectName(QStringLiteral("reader.search.none"));
         none->setContentsMargins(10, 4, 10, 4);
         m_rows->addWidget(none);

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 
 #include <QHBoxLayout>
 
@@ -36,7 +37,7 @@ UsageReadout::UsageReadout(const Domain::QuillmereVariant& variant, QWidget* par
     setObjectName(QStringLiteral("passage.usage"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     if (!m_line) {
         hide();
         return;

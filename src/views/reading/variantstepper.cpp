@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "storystore.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
     : QWidget(parent), m_store(store), m_turn(std::move(turn)), m_shownID(std::move(shownID)),
       m_previous(new GlyphButton(QStringLiteral("chevron.left"), QStringLiteral("Previous version"), std::nullopt,
                                  Ink::muted, this)),
-      m_counter(new InkLabel(QString(), Fonts::mono(11), Ink::muted, this)),
+      m_counter(new InkLabel(QString(), Fonts::mono(TypeScale::caption), Ink::muted, this)),
       m_next(new GlyphButton(QStringLiteral("chevron.right"), QStringLiteral("Next version"), std::nullopt, Ink::muted,
                              this)),
       m_compare(new GlyphButton(QStringLiteral("rectangle.split.2x1"), QStringLiteral("Compare versions"),
@@ -34,7 +35,7 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(Spacing::hair);
     m_counter->setFixedWidth(34);
     m_counter->setAlignment(Qt::AlignCenter);
     m_compare->setObjectName(QStringLiteral("passage.compare"));

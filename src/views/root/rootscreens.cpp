@@ -11,7 +11,7 @@ QWidget* placeholderScreen(const QString& title, const QString& objectName, QWid
 {
     auto* page = new PageBackground(parent);
     page->setObjectName(objectName);
-    auto* line = new InkLabel(title, Fonts::ui(13), Ink::muted, page);
+    auto* line = new InkLabel(title, Fonts::ui(TypeScale::body), Ink::muted, page);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     auto* layout = new QVBoxLayout(page);

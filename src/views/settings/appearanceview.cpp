@@ -5,6 +5,7 @@
 #include "kit.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 #include "wraprow.h"
@@ -43,7 +44,7 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
-        setFont(Fonts::tracked(Fonts::ui(10, Fonts::Weight::semibold), 1.2));
+        setFont(Fonts::tracked(Fonts::ui(TypeScale::fine, Fonts::Weight::semibold), 1.2));
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override
@@ -69,7 +70,7 @@ public:
         : QWidget(parent)
     {
         setFixedHeight(20);
-        setFont(Fonts::tracked(Fonts::ui(10, Fonts::Weight::semibold), 1.3));
+        setFont(Fonts::tracked(Fonts::ui(TypeScale::fine, Fonts::Weight::semibold), 1.3));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setText(const QString& text)
@@ -298,11 +299,11 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(18, 18, 18, 18);
-    page->setSpacing(20);
+    page->setSpacing(Spacing::section);
 
     // Theme section.
     auto* stock = new QVBoxLayout;
-    stock->setSpacing(10);
+    stock->setSpacing(Spacing::row);
     stock->addWidget(new SectionLabel(QStringLiteral("Theme"), Ink::muted, content));
     stock->addWidget(mutedText(QStringLiteral("Choose light, dark, or your device's setting."), content));
     auto* cardsHost = new QWidget(content);
@@ -322,12 +323,12 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
 
     // Accent section.
     auto* accent = new QVBoxLayout;
-    accent->setSpacing(12);
+    accent->setSpacing(Spacing::group);
     auto* heading = new QWidget(content);
     heading->setFixedHeight(22);
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(8);
+    headingRow->setSpacing(Spacing::item);
     headingRow->addWidget(new SectionLabel(QStringLiteral("Accent"), Ink::muted, heading));
     headingRow->addStretch(1);
     m_reset = new TextButton(QStringLiteral("Reset"), heading);
@@ -338,11 +339,11 @@ AppearanceView::AppearanceView(Appearance& appearance, QWidget* parent)
     accent->addWidget(heading);
     accent->addWidget(mutedText(QStringLiteral("Used for buttons and highlights."), content));
     auto* shelvesColumn = new QVBoxLayout;
-    shelvesColumn->setSpacing(6);
+    shelvesColumn->setSpacing(Spacing::snug);
     auto* dotGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, content);
     for (const auto& shelf : shelves()) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(Spacing::snug);
         for (const AccentSwatch& swatch : shelf) {
             auto* dot = new AccentDot(swatch, content);
             const quint32 hex = swatch.hex;

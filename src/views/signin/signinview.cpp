@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -56,14 +57,14 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::item);
     QFont wordmarkFont = Fonts::prose(27, Fonts::Weight::semibold);
     wordmarkFont.setItalic(true);
     header->addWidget(new InkLabel(QStringLiteral("Quillmere"), wordmarkFont, Ink::prose, this));
-    m_headline =
-        wrapped(new InkLabel(QString(), Fonts::ui(15, Fonts::Weight::medium), Ink::prose, this));
+    m_headline = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::lead, Fonts::Weight::medium),
+                                      Ink::prose, this));
     header->addWidget(m_headline);
-    m_instruction = wrapped(new InkLabel(QString(), Fonts::ui(13), Ink::muted, this));
+    m_instruction = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Ink::muted, this));
     header->addWidget(m_instruction);
     column->addLayout(header);
     column->addSpacing(22);
@@ -79,7 +80,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_addressBlock = new QWidget(this);
     auto* addressLayout = new QVBoxLayout(m_addressBlock);
     addressLayout->setContentsMargins(0, 0, 0, 0);
-    addressLayout->setSpacing(12);
+    addressLayout->setSpacing(Spacing::group);
     m_email = new InkField(QStringLiteral("Email"), QStringLiteral("you@example.com"), std::nullopt,
                            QStringLiteral("signin.email"), m_addressBlock);
     addressLayout->addWidget(m_email);
@@ -92,7 +93,7 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     m_codeBlock = new QWidget(this);
     auto* codeLayout = new QVBoxLayout(m_codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    codeLayout->setSpacing(14);
+    codeLayout->setSpacing(Spacing::inset);
     m_code = new InkField(QStringLiteral("Code"), QStringLiteral("123456"), std::nullopt,
                           QStringLiteral("signin.code"), m_codeBlock);
     codeLayout->addWidget(m_code);
@@ -108,7 +109,8 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     column->addWidget(m_codeBlock);
 
     // Problem line.
-    m_problemLine = wrapped(new InkLabel(QString(), Fonts::ui(13), Tint::danger, this));
+    m_problemLine =
+        wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::body), Tint::danger, this));
     m_problemLine->setObjectName(QStringLiteral("signin.problem"));
     m_problemLine->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_problemLine);
@@ -125,12 +127,14 @@ SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget
     // Footer.
     auto* footer = new QHBoxLayout;
     footer->setSpacing(0);
-    m_again = plainButton(QStringLiteral("Use a different address"), Ink::muted, Fonts::ui(13), this);
+    m_again = plainButton(QStringLiteral("Use a different address"), Ink::muted,
+                          Fonts::ui(TypeScale::body), this);
     m_again->setObjectName(QStringLiteral("signin.again"));
     footer->addWidget(m_again);
     footer->addStretch(1);
     if (m_args.allowsDismiss) {
-        m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted, Fonts::ui(13, Fonts::Weight::medium), this);
+        m_cancel = plainButton(QStringLiteral("Cancel"), Ink::muted,
+                               Fonts::ui(TypeScale::body, Fonts::Weight::medium), this);
         m_cancel->setObjectName(QStringLiteral("signin.cancel"));
         footer->addWidget(m_cancel);
         connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -311,10 +315,10 @@ void SignInView::followStore()
         m_progressRow->setObjectName(QStringLiteral("signin.progress"));
         auto* row = new QHBoxLayout(m_progressRow);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(Spacing::item);
         row->addWidget(new SmallSpinner(Ink::muted, m_progressRow));
         row->addWidget(new InkLabel(QStringLiteral("Signing in and loading your library…"),
-                                    Fonts::ui(13, Fonts::Weight::medium), Ink::prose,
+                                    Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose,
                                     m_progressRow));
         row->addStretch(1);
         layout->addWidget(m_progressRow);

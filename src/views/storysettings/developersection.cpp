@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storysettings/developerreadouts.h"
 #include "storysettings/settingschange.h"
 #include "storystore.h"
@@ -67,7 +68,7 @@ QWidget* issueLine(const Domain::AdvisorIssue& issue, QWidget* parent)
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(Spacing::snug);
     auto* severity = new InkLabel(R::severityLabel(issue.severity), Fonts::ui(9.5, Fonts::Weight::semibold),
                                   R::severityTint(issue.severity), row);
     severity->setFixedWidth(52);
@@ -77,7 +78,8 @@ QWidget* issueLine(const Domain::AdvisorIssue& issue, QWidget* parent)
     text->addWidget(wrapped(new InkLabel(issue.detail.isEmpty() ? issue.code : issue.detail, Fonts::ui(10.5),
                                          Ink::prose, row)));
     if (!issue.fix.isEmpty())
-        text->addWidget(wrapped(new InkLabel(issue.fix, Fonts::ui(10), Ink::faint, row)));
+        text->addWidget(
+            wrapped(new InkLabel(issue.fix, Fonts::ui(TypeScale::fine), Ink::faint, row)));
     line->addLayout(text, 1);
     return row;
 }
@@ -88,7 +90,7 @@ QWidget* attemptLine(const Domain::ModelAttempt& attempt, QWidget* parent)
     row->setObjectName(QStringLiteral("developer.attempt.") + attempt.id());
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(Spacing::snug);
     line->addWidget(new Mark(attempt.success, row), 0, Qt::AlignTop);
     auto* role = new InkLabel(R::roleLabel(attempt.role), Fonts::ui(10.5, Fonts::Weight::medium), Ink::proseDim, row);
     role->setFixedWidth(76);
@@ -97,9 +99,12 @@ QWidget* attemptLine(const Domain::ModelAttempt& attempt, QWidget* parent)
     text->setSpacing(1);
     text->addWidget(new InkLabel(R::route(attempt), Fonts::ui(10.5), Ink::muted, row));
     if (!attempt.detail.isEmpty())
-        text->addWidget(wrapped(new InkLabel(attempt.detail, Fonts::ui(10), Tint::danger, row)));
+        text->addWidget(
+            wrapped(new InkLabel(attempt.detail, Fonts::ui(TypeScale::fine), Tint::danger, row)));
     line->addLayout(text, 1);
-    line->addWidget(new InkLabel(R::duration(attempt), Fonts::mono(10), Ink::faint, row), 0, Qt::AlignTop);
+    line->addWidget(
+        new InkLabel(R::duration(attempt), Fonts::mono(TypeScale::fine), Ink::faint, row), 0,
+        Qt::AlignTop);
     return row;
 }
 
@@ -113,11 +118,13 @@ public:
         auto* column = stack(this, 6);
         column->setContentsMargins(8, 0, 0, 0);
         auto* head = new QHBoxLayout;
-        head->setSpacing(6);
-        head->addWidget(new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
-                                     Fonts::ui(10, Fonts::Weight::semibold), selected ? Tint::success : Ink::faint, this));
+        head->setSpacing(Spacing::snug);
+        head->addWidget(
+            new InkLabel(selected ? QStringLiteral("selected") : QStringLiteral("branch"),
+                         Fonts::ui(TypeScale::fine, Fonts::Weight::semibold),
+                         selected ? Tint::success : Ink::faint, this));
         head->addWidget(new InkLabel(variant.writerModel.isEmpty() ? variant.writerRoute : variant.writerModel,
-                                     Fonts::ui(11), Ink::proseDim, this));
+                                     Fonts::ui(TypeScale::caption), Ink::proseDim, this));
         if (variant.manual)
             head->addWidget(new Tag(QStringLiteral("hand-written"), Tint::info, this));
         head->addStretch(1);
@@ -162,8 +169,9 @@ void Readout::setPairs(QList<QPair<QString, QString>> pairs)
         pair->setObjectName(QStringLiteral("readout.") + label);
         auto* row = new QHBoxLayout(pair);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        row->addWidget(new InkLabel(label, Fonts::ui(10), Ink::faint, pair), 0, Qt::AlignVCenter);
+        row->setSpacing(Spacing::tight);
+        row->addWidget(new InkLabel(label, Fonts::ui(TypeScale::fine), Ink::faint, pair), 0,
+                       Qt::AlignVCenter);
         auto* shown = new InkLabel(value, Fonts::mono(10.5), Ink::proseDim, pair);
         shown->setObjectName(QStringLiteral("value"));
         row->addWidget(shown, 0, Qt::AlignVCenter);
@@ -205,7 +213,7 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* column = stack(this, 16);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Spacing::row);
     header->addWidget(new SectionLabel(QStringLiteral("Developer"), Tint::heading, this));
     header->addStretch(1);
     auto* reset = EmberButton::quiet(QStringLiteral("Reset hidden"), this);
@@ -240,8 +248,9 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     column->addWidget(new Rule(0, this));
 
     auto* totals = new Panel(12, Ink::raised, nullptr, this);
-    totals->contentLayout()->setSpacing(8);
-    m_totalsLine = new InkLabel(QString(), Fonts::ui(12, Fonts::Weight::medium), Ink::prose, totals);
+    totals->contentLayout()->setSpacing(Spacing::item);
+    m_totalsLine = new InkLabel(QString(), Fonts::ui(TypeScale::note, Fonts::Weight::medium),
+                                Ink::prose, totals);
     m_totalsLine->setObjectName(QStringLiteral("developer.totals"));
     m_totals = new Readout({}, totals);
     m_totals->setObjectName(QStringLiteral("developer.totals.readout"));
@@ -263,7 +272,8 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* turns = new QWidget(this);
     m_turnsColumn = stack(turns, 8);
     m_turnsColumn->addWidget(new SectionLabel(QStringLiteral("Turns"), Ink::muted, turns));
-    m_noTurns = new InkLabel(QStringLiteral("No turns yet."), Fonts::ui(12), Ink::faint, turns);
+    m_noTurns = new InkLabel(QStringLiteral("No turns yet."), Fonts::ui(TypeScale::note),
+                             Ink::faint, turns);
     m_noTurns->setObjectName(QStringLiteral("developer.turns.empty"));
     m_turnsColumn->addWidget(m_noTurns);
     column->addWidget(turns);
@@ -271,7 +281,8 @@ DeveloperSection::DeveloperSection(StoryStore& store, Domain::Story story, std::
     auto* notices = new QWidget(this);
     m_noticesColumn = stack(notices, 6);
     m_noticesColumn->addWidget(new SectionLabel(QStringLiteral("Protocol notices"), Ink::muted, notices));
-    m_noNotices = new InkLabel(QStringLiteral("No unread frame types this session."), Fonts::ui(12), Ink::faint, notices);
+    m_noNotices = new InkLabel(QStringLiteral("No unread frame types this session."),
+                               Fonts::ui(TypeScale::note), Ink::faint, notices);
     m_noNotices->setObjectName(QStringLiteral("developer.notices.empty"));
     m_noticesColumn->addWidget(m_noNotices);
     column->addWidget(notices);

@@ -9,6 +9,7 @@
 #include "selectchip.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storysettings/developersection.h"
 #include "storysettings/settingschange.h"
 #include "storysettings/voicesettingssection.h"
@@ -249,11 +250,11 @@ QWidget* StorySettingsSections::choiceGroup(const QString& heading, SectionLabel
     auto* group = new QWidget(this);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     *label = new SectionLabel(heading, Ink::muted, group);
     column->addWidget(*label);
     auto* list = new QVBoxLayout;
-    list->setSpacing(6);
+    list->setSpacing(Spacing::snug);
     auto* chipGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, group);
     for (int i = 0; i < choices.size(); ++i) {
         const auto& [title, detail, raw] = choices.at(i);
@@ -277,7 +278,7 @@ QWidget* StorySettingsSections::switchGroup(const QString& title, ToggleSwitch**
     auto* group = new QWidget(this);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     *toggle = new ToggleSwitch(false, group);
     (*toggle)->setObjectName(identifier);
     (*toggle)->setAccessibleName(accessibleName);

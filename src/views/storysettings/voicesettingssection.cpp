@@ -10,6 +10,7 @@
 #include "settingrow.h"
 #include "sheets/sheet.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storysettings/settingschange.h"
 #include "storystore.h"
 #include "toggleswitch.h"
@@ -36,17 +37,17 @@ VoiceSettingsSection::VoiceSettingsSection(StoryStore& store, Domain::Story stor
     setObjectName(QStringLiteral("settings.voices"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column->setSpacing(Spacing::inset);
     m_column->addWidget(new SectionLabel(QStringLiteral("Voices"), Ink::muted, this));
 
-    m_unavailable = wrapped(new InkLabel(QString(), Fonts::ui(12), Ink::muted, this));
+    m_unavailable = wrapped(new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted, this));
     m_unavailable->setObjectName(QStringLiteral("settings.voice.unavailable"));
     m_column->addWidget(m_unavailable);
 
     m_controls = new QWidget(this);
     auto* controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(14);
+    controls->setSpacing(Spacing::inset);
     m_readAloud = new ToggleSwitch(false, m_controls);
     m_readAloud->setObjectName(QStringLiteral("settings.voice"));
     m_readAloud->setAccessibleName(QStringLiteral("Read aloud"));
@@ -59,7 +60,7 @@ VoiceSettingsSection::VoiceSettingsSection(StoryStore& store, Domain::Story stor
     m_rows = new QWidget(m_controls);
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(14);
+    m_rowsLayout->setSpacing(Spacing::inset);
     controls->addWidget(m_rows);
     m_column->addWidget(m_controls);
 
@@ -196,7 +197,7 @@ void VoiceSettingsSection::rebuildRows()
     auto* castBox = new QWidget(m_rows);
     auto* castColumn = new QVBoxLayout(castBox);
     castColumn->setContentsMargins(0, 0, 0, 0);
-    castColumn->setSpacing(8);
+    castColumn->setSpacing(Spacing::item);
     castColumn->addWidget(new SectionLabel(QStringLiteral("Cast"), Ink::muted, castBox));
     for (qsizetype i = 1; i < castingSlots.size(); ++i) {
         const CastingSlot& slot = castingSlots.at(i);

@@ -11,6 +11,7 @@
 #include "motionpreference.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/archetyperow.h"
 #include "symbols.h"
 #include "theme.h"
@@ -101,7 +102,7 @@ public:
         setAccessibleName(QObject::tr("Remove ") + name);
         setToolTip(Kit::plainToolTip(QObject::tr("Remove ") + name));
         setCursor(Qt::PointingHandCursor);
-        setFont(Fonts::ui(12.5, Fonts::Weight::medium));
+        setFont(Fonts::ui(TypeScale::note, Fonts::Weight::medium));
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
     QSize sizeHint() const override
@@ -144,7 +145,7 @@ ArchetypePickerView::ArchetypePickerView(const BundledLibrary& content, StoryDra
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(sidePadding, 14, sidePadding, 12);
-    header->setSpacing(10);
+    header->setSpacing(Spacing::row);
     m_headline = new SectionLabel(QString(), Ink::muted, this);
     header->addWidget(m_headline);
     m_search = new SearchField(tr("Search voices"), tr("Name or tradition"), this);

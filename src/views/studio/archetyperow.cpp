@@ -4,6 +4,7 @@
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "symbols.h"
 #include "theme.h"
 
@@ -33,11 +34,13 @@ QWidget* trait(const QString& label, const QString& value, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    auto* name = new InkLabel(label, Fonts::ui(11.5, Fonts::Weight::semibold), Ink::muted, row);
+    auto* name = new InkLabel(label, Fonts::ui(TypeScale::caption, Fonts::Weight::semibold),
+                              Ink::muted, row);
     name->setFixedWidth(72);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(name, 0, Qt::AlignTop);
-    line->addWidget(wrapped(new InkLabel(value, Fonts::ui(11.5), Ink::proseDim, row)), 1, Qt::AlignTop);
+    line->addWidget(wrapped(new InkLabel(value, Fonts::ui(TypeScale::caption), Ink::proseDim, row)),
+                    1, Qt::AlignTop);
     return row;
 }
 
@@ -53,9 +56,9 @@ ArchetypeChoiceButton::ArchetypeChoiceButton(const VoiceArchetype& archetype, QW
     setAccessibleName(archetype.name + QStringLiteral(". ") + archetype.tradition + u'.');
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
-    column->setSpacing(2);
-    m_name = passiveLine(archetype.name, Fonts::ui(14), Ink::prose, this);
-    m_tradition = passiveLine(archetype.tradition, Fonts::ui(11.5), Ink::muted, this);
+    column->setSpacing(Spacing::hair);
+    m_name = passiveLine(archetype.name, Fonts::ui(TypeScale::emphasis), Ink::prose, this);
+    m_tradition = passiveLine(archetype.tradition, Fonts::ui(TypeScale::caption), Ink::muted, this);
     column->addWidget(m_name);
     column->addWidget(m_tradition);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -74,7 +77,8 @@ void ArchetypeChoiceButton::setOn(bool on)
 void ArchetypeChoiceButton::restyle()
 {
     const bool on = isChecked();
-    m_name->setFont(Fonts::ui(14, on ? Fonts::Weight::semibold : Fonts::Weight::regular));
+    m_name->setFont(
+        Fonts::ui(TypeScale::emphasis, on ? Fonts::Weight::semibold : Fonts::Weight::regular));
     m_name->setColor(on ? Theme::paletteFor(this).lit : Ink::prose);
 }
 
@@ -97,10 +101,11 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
     auto* column = new QVBoxLayout(this);
     // The accent bar runs down the leading 2 points; the text starts beyond it.
     column->setContentsMargins(14, 4, 4, 4);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     for (const QString& sample : voice.inventedSampleLines)
-        column->addWidget(wrapped(
-            new InkLabel(QStringLiteral("“") + sample + QStringLiteral("”"), Fonts::prose(14), Ink::proseDim, this)));
+        column->addWidget(
+            wrapped(new InkLabel(QStringLiteral("“") + sample + QStringLiteral("”"),
+                                 Fonts::prose(TypeScale::emphasis), Ink::proseDim, this)));
     if (!voice.cadence.isEmpty())
         column->addWidget(trait(tr("Cadence"), voice.cadence, this));
     if (!voice.diction.isEmpty())
@@ -109,10 +114,11 @@ ArchetypeDetails::ArchetypeDetails(const VoiceArchetype& archetype, QWidget* par
         column->addWidget(trait(tr("In a fight"), voice.conflictStyle, this));
     if (!archetype.publicDomainBasis.isEmpty()) {
         auto* basis = new QVBoxLayout;
-        basis->setSpacing(2);
+        basis->setSpacing(Spacing::hair);
         basis->addWidget(new SectionLabel(tr("Drawn from"), Ink::muted, this));
         for (const QString& entry : archetype.publicDomainBasis)
-            basis->addWidget(wrapped(new InkLabel(entry, Fonts::ui(11.5), Ink::muted, this)));
+            basis->addWidget(
+                wrapped(new InkLabel(entry, Fonts::ui(TypeScale::caption), Ink::muted, this)));
         column->addLayout(basis);
     }
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -134,7 +140,7 @@ ArchetypeRow::ArchetypeRow(ArchetypeRowArgs args, QWidget* parent) : QWidget(par
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(6);
+    top->setSpacing(Spacing::snug);
     top->addWidget(m_choice, 1, Qt::AlignTop);
     top->addWidget(m_detailsButton, 0, Qt::AlignTop);
     top->addItem(m_markSlot);

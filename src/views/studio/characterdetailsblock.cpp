@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "settingrow.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 #include "studio/studiotokens.h"
@@ -57,13 +58,13 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
 
     auto* roleStack = new QVBoxLayout;
     roleStack->setContentsMargins(0, 0, 0, 0);
-    roleStack->setSpacing(10);
+    roleStack->setSpacing(Spacing::row);
     roleStack->addWidget(role);
     roleStack->addWidget(m_roles);
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column->setSpacing(Spacing::inset);
     m_column->addWidget(age);
     m_column->addLayout(roleStack);
     m_column->addWidget(appearance);
@@ -91,7 +92,9 @@ CharacterDetailsBlock::CharacterDetailsBlock(StudioContext context, std::functio
 StudioField* CharacterDetailsBlock::addField(DraftField which, const QString& prompt, std::optional<LineRange> lines,
                                              Read read, Write write, Changed changed)
 {
-    StudioField* field = makeStudioField(which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(14)}, this);
+    StudioField* field = makeStudioField(
+        which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(TypeScale::emphasis)},
+        this);
     m_fields.append({which, field, read, changed});
     StoryDraft* draft = m_context.draft;
     // Typing edits the protagonist of the moment and saves nothing.

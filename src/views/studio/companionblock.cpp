@@ -3,6 +3,7 @@
 #include "emberbutton.h"
 #include "motionpreference.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/companioncard.h"
 #include "studio/suggestedcompanionrow.h"
 #include "studiofield.h"
@@ -49,13 +50,13 @@ CompanionBlock::CompanionBlock(StudioContext context, QWidget* parent) : QWidget
     StoryDraft* draft = m_context.draft;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
 
     auto* header = new QWidget(this);
     header->setFixedHeight(26);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(6);
+    headerRow->setSpacing(Spacing::snug);
     headerRow->addWidget(new SectionLabel(tr("Companions"), Ink::muted, header), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     m_lock = new LockToggle(draft->locked().count(DraftField::companions) > 0, tr("companions"), header);
@@ -71,13 +72,13 @@ CompanionBlock::CompanionBlock(StudioContext context, QWidget* parent) : QWidget
     auto* cards = new QWidget(this);
     m_cardColumn = new QVBoxLayout(cards);
     m_cardColumn->setContentsMargins(0, 0, 0, 0);
-    m_cardColumn->setSpacing(12);
+    m_cardColumn->setSpacing(Spacing::group);
     column->addWidget(cards);
 
     m_suggested = new QWidget(this);
     m_rowColumn = new QVBoxLayout(m_suggested);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowColumn->setSpacing(6);
+    m_rowColumn->setSpacing(Spacing::snug);
     m_rowColumn->addWidget(new SectionLabel(tr("Suggested"), Tint::heading, m_suggested));
     column->addWidget(m_suggested);
 

@@ -7,6 +7,7 @@
 #include "inklabel.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/companionpronouns.h"
 #include "studio/voicesection.h"
 #include "tokeneditor.h"
@@ -62,15 +63,16 @@ CompanionCard::CompanionCard(StoryDraft::Character companion, CompanionCardArgs 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
     QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
 
     const StoryDraft::Character& c = m_companion;
 
     auto* header = new QWidget(panel);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(6);
-    m_heading = new InkLabel(QString(), Fonts::prose(15, Fonts::Weight::semibold), Ink::prose, header);
+    headerRow->setSpacing(Spacing::snug);
+    m_heading = new InkLabel(QString(), Fonts::prose(TypeScale::lead, Fonts::Weight::semibold),
+                             Ink::prose, header);
     m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_remove = new GlyphButton(QStringLiteral("minus.circle"), QString(), std::nullopt, Tint::danger, header);
     headerRow->addWidget(m_heading, 1, Qt::AlignVCenter);
@@ -99,7 +101,7 @@ CompanionCard::CompanionCard(StoryDraft::Character companion, CompanionCardArgs 
     auto* more = new QWidget;
     auto* moreColumn = new QVBoxLayout(more);
     moreColumn->setContentsMargins(0, 0, 0, 0);
-    moreColumn->setSpacing(12);
+    moreColumn->setSpacing(Spacing::group);
     m_appearance = boundField(c, tr("Appearance"), QString(), LineRange{2, 5}, &CharacterDraft::appearance,
                               &CharacterDraft::setAppearance, &CharacterDraft::appearanceChanged, more);
     m_history = boundField(c, tr("History"), tr("Grew up with you"), LineRange{2, 5}, &CharacterDraft::history,

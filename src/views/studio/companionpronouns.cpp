@@ -3,6 +3,7 @@
 
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "wraprow.h"
 
 #include <QVBoxLayout>
@@ -30,7 +31,7 @@ CompanionPronouns::CompanionPronouns(StoryDraft::Character companion, QWidget* p
     }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(new SectionLabel(tr("Pronouns"), Ink::muted, this));
     column->addWidget(chipsBox);
 

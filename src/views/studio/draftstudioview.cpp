@@ -12,6 +12,7 @@
 #include "sheetbar.h"
 #include "sheets/sheet.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/archetypepickerview.h"
 #include "studio/kindpicker.h"
@@ -140,11 +141,11 @@ void DraftStudioView::showStudio()
     centring->addStretch(0);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(24);
+    m_column->setSpacing(Spacing::part);
 
-    m_column->addWidget(wrapped(new InkLabel(
-        tr("Pick an idea or write your own, then start. Everything else is optional."), Fonts::ui(13), Ink::muted,
-        column)));
+    m_column->addWidget(wrapped(
+        new InkLabel(tr("Pick an idea or write your own, then start. Everything else is optional."),
+                     Fonts::ui(TypeScale::body), Ink::muted, column)));
     m_kind = new KindPicker(context, column);
     m_column->addWidget(m_kind);
     m_premise = new PremiseBlock(context, m_args.pasteboard, column);

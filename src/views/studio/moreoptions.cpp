@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/characterdetailsblock.h"
 #include "studio/companionblock.h"
 #include "studio/notesblock.h"
@@ -22,7 +23,8 @@ class MoreOptionsHeading final : public InkLabel {
     Q_OBJECT
 public:
     MoreOptionsHeading(const QString& text, QWidget* parent)
-        : InkLabel(text, Fonts::prose(17, Fonts::Weight::semibold), Ink::prose, parent)
+        : InkLabel(text, Fonts::prose(TypeScale::heading, Fonts::Weight::semibold), Ink::prose,
+                   parent)
     {
         static const bool factory = [] {
             QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
@@ -43,12 +45,12 @@ MoreOptions::MoreOptions(StudioContext context, QWidget* parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("create.moreOptions"));
     m_heading = new MoreOptionsHeading(tr("More options"), this);
-    m_line = wrapped(new InkLabel(tr("All optional. Anything left blank gets filled in."), Fonts::ui(12), Ink::muted,
-                                  this));
+    m_line = wrapped(new InkLabel(tr("All optional. Anything left blank gets filled in."),
+                                  Fonts::ui(TypeScale::note), Ink::muted, this));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::group);
     column->addWidget(new Rule(0, this));
     column->addWidget(m_heading);
     column->addWidget(m_line);
@@ -99,7 +101,7 @@ void MoreOptions::group(const QString& label, const QString& summary, std::funct
     auto* box = new QWidget(this);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
+    stack->setSpacing(Spacing::group);
 
     auto* body = new QWidget(box);
     auto* bodyLayout = new QVBoxLayout(body);

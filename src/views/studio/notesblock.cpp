@@ -1,6 +1,7 @@
 #include "studio/notesblock.h"
 
 #include "inkfield.h"
+#include "spacing.h"
 
 #include <QVBoxLayout>
 
@@ -24,7 +25,7 @@ NotesBlock::NotesBlock(StudioContext context, QWidget* parent) : QWidget(parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     column->addWidget(m_direction);
     column->addWidget(m_current);
 

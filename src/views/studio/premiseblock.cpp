@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 
@@ -20,7 +21,7 @@ PremiseBlock::PremiseBlock(StudioContext context, PlainTextPasteboard pasteboard
     m_field = makeStudioField(DraftField::premise,
                               {.prompt = tr("What happens at the start? Write a line, or pick an idea below."),
                                .lineRange = LineRange{3, 7},
-                               .face = Fonts::prose(15)},
+                               .face = Fonts::prose(TypeScale::lead)},
                               this);
     m_field->setText(draft->premise());
 
@@ -34,7 +35,7 @@ PremiseBlock::PremiseBlock(StudioContext context, PlainTextPasteboard pasteboard
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     row->addWidget(m_paste);
     row->addWidget(m_save);
     row->addStretch(1);
@@ -44,7 +45,7 @@ PremiseBlock::PremiseBlock(StudioContext context, PlainTextPasteboard pasteboard
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     column->addWidget(m_field);
     column->addWidget(rowBox);
     column->addWidget(m_notice);

@@ -4,6 +4,7 @@
 #include "drafting/sparklibrary.h"
 #include "fonts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/sparkrow.h"
 
 #include <QHBoxLayout>
@@ -16,21 +17,22 @@ SparkRail::SparkRail(StudioContext context, QWidget* parent) : QWidget(parent), 
     head->setFixedHeight(22);
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(6);
+    headRow->setSpacing(Spacing::snug);
     m_heading = new SectionLabel(tr("Ideas"), Ink::muted, head);
-    m_toggle = plainButton(QString(), Ink::muted, Fonts::ui(11, Fonts::Weight::medium), head);
+    m_toggle = plainButton(QString(), Ink::muted,
+                           Fonts::ui(TypeScale::caption, Fonts::Weight::medium), head);
     headRow->addWidget(m_heading, 0, Qt::AlignVCenter);
     headRow->addStretch(1);
-    headRow->addSpacing(6);
+    headRow->addSpacing(Spacing::snug);
     headRow->addWidget(m_toggle, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(head);
     m_list = new QVBoxLayout;
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(8);
+    m_list->setSpacing(Spacing::item);
     column->addLayout(m_list);
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {

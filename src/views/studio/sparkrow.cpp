@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,8 @@ SparkCard::SparkCard(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    m_premise = wrapped(new InkLabel(QString(), Fonts::prose(13), Ink::proseDim, this));
+    m_premise =
+        wrapped(new InkLabel(QString(), Fonts::prose(TypeScale::body), Ink::proseDim, this));
     m_premise->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_premise->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     auto* row = new QHBoxLayout(this);
@@ -72,7 +74,7 @@ SparkRow::SparkRow(const Spark& spark, bool isOn, std::function<void()> onUse, s
                              Ink::muted, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(m_card, 1);
     row->addWidget(m_hide, 0, Qt::AlignTop);
     connect(m_card, &QAbstractButton::clicked, this, [onUse = std::move(onUse)] {

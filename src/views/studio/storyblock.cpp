@@ -1,6 +1,7 @@
 #include "studio/storyblock.h"
 
 #include "fonts.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/settingpicker.h"
 #include "studio/studiofields.h"
@@ -45,13 +46,13 @@ StoryBlock::StoryBlock(StudioContext context, QWidget* parent) : QWidget(parent)
 
     auto* toneStack = new QVBoxLayout;
     toneStack->setContentsMargins(0, 0, 0, 0);
-    toneStack->setSpacing(10);
+    toneStack->setSpacing(Spacing::row);
     toneStack->addWidget(tone);
     toneStack->addWidget(m_tones);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     column->addWidget(title);
     column->addWidget(m_setting);
     column->addWidget(world);
@@ -79,8 +80,9 @@ StudioField* StoryBlock::addField(DraftField which, const QString& prompt, std::
                                   const QString& (StoryDraft::*read)() const,
                                   void (StoryDraft::*write)(const QString&), void (StoryDraft::*changed)())
 {
-    StudioField* field =
-        makeStudioField(which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(14)}, this);
+    StudioField* field = makeStudioField(
+        which, {.prompt = prompt, .lineRange = lines, .face = Fonts::ui(TypeScale::emphasis)},
+        this);
     m_fields.append({which, field, read});
     StoryDraft* draft = m_context.draft;
     // Typing edits the draft and saves nothing; holding saves the copy.

@@ -5,6 +5,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
@@ -28,7 +29,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
     m_message->setAccessibleDescription(tr("Moves to the unanswered choice"));
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->installEventFilter(this);
-    m_model = new InkLabel(QString(), Fonts::mono(11), Ink::muted, this);
+    m_model = new InkLabel(QString(), Fonts::mono(TypeScale::caption), Ink::muted, this);
     m_model->setObjectName(QStringLiteral("create.model"));
     m_model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_begin = EmberButton::primary(tr("Begin"), this);
@@ -55,7 +56,7 @@ StudioFooter::StudioFooter(StoryStore& store, StoryDraft& draft, QWidget* parent
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::group);
     row->addWidget(m_cancel);
     row->addWidget(m_slot, 1);
     row->addWidget(m_begin);

@@ -1,6 +1,7 @@
 #include "studio/studiotokens.h"
 
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studiofield.h"
 #include "tokeneditor.h"
 
@@ -20,7 +21,7 @@ StudioTokens::StudioTokens(StudioTokensArgs args, QWidget* parent) : QWidget(par
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(header);
     column->addWidget(m_editor);
 

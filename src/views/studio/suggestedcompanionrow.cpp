@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -26,12 +27,13 @@ SuggestedCompanionRow::SuggestedCompanionRow(const Domain::CharacterSeed& seed, 
     auto* text = new QWidget(this);
     auto* lines = new QVBoxLayout(text);
     lines->setContentsMargins(0, 4, 0, 4);
-    lines->setSpacing(2);
-    m_name = new InkLabel(name, Fonts::ui(13, Fonts::Weight::medium), Ink::prose, text);
+    lines->setSpacing(Spacing::hair);
+    m_name =
+        new InkLabel(name, Fonts::ui(TypeScale::body, Fonts::Weight::medium), Ink::prose, text);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(m_name);
     if (!seed.role.isEmpty()) {
-        m_role = new InkLabel(seed.role, Fonts::ui(11), Ink::muted, text);
+        m_role = new InkLabel(seed.role, Fonts::ui(TypeScale::caption), Ink::muted, text);
         m_role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lines->addWidget(m_role);
     }
@@ -49,7 +51,7 @@ SuggestedCompanionRow::SuggestedCompanionRow(const Domain::CharacterSeed& seed, 
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(text, 1, Qt::AlignVCenter);
     row->addWidget(m_add, 0, Qt::AlignVCenter);
     row->addWidget(m_dismiss, 0, Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 #include "selectchip.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "developertools.h"
 #include "telling/choicesswitch.h"
@@ -260,7 +261,7 @@ void TellingBlock::buildPlay(QWidget* box)
                                       m_context.changed();
                                   },
                                   box);
-    playColumn->addSpacing(6);
+    playColumn->addSpacing(Spacing::snug);
     playColumn->addWidget(m_choices);
 }
 

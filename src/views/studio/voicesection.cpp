@@ -7,6 +7,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "spacing.h"
 #include "tint.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
     m_voiceRow->setFixedHeight(32);
     auto* row = new QHBoxLayout(m_voiceRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Spacing::row);
     m_button = new EmberButton(tr("Choose a voice"), {.tint = Tint::info}, m_voiceRow);
     m_names = new OneLineLabel(Fonts::ui(12.5), Ink::proseDim, m_voiceRow);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
@@ -80,7 +81,7 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
     auto* talkFields = new QWidget(this);
     auto* fieldColumn = new QVBoxLayout(talkFields);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
-    fieldColumn->setSpacing(12);
+    fieldColumn->setSpacing(Spacing::group);
     for (const ProfileField& entry : profileFields) {
         auto* field = new InkField(tr(entry.label), tr(entry.prompt), std::nullopt, std::nullopt, talkFields);
         fieldColumn->addWidget(field);
@@ -99,7 +100,7 @@ VoiceSection::VoiceSection(const BundledLibrary& content, StoryDraft::Character 
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::row);
     column->addWidget(m_voiceRow);
     column->addWidget(m_talk);
 

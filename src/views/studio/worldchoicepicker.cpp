@@ -3,6 +3,7 @@
 #include "choicegroup.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "studio/worlddescription.h"
 #include "wraprow.h"
 
@@ -18,7 +19,7 @@ WorldChoicePicker::WorldChoicePicker(StudioContext context, const QString& headi
     m_description = new WorldDescription(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(m_heading);
     column->addWidget(m_chipBox);
     column->addWidget(m_description);

@@ -17,7 +17,7 @@ constexpr int leastHeight = 14;
 
 WorldDescription::WorldDescription(QWidget* parent) : QWidget(parent), m_text(QStringLiteral(" "))
 {
-    setFont(Fonts::ui(12));
+    setFont(Fonts::ui(TypeScale::note));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

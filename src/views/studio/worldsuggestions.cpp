@@ -3,6 +3,7 @@
 
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "wraprow.h"
 
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ WorldSuggestions::WorldSuggestions(WorldSuggestionsArgs args, QWidget* parent) :
     new WrapRow(6, 6, m_chipBox);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(m_heading);
     column->addWidget(m_chipBox);
     hide();

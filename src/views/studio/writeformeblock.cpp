@@ -10,6 +10,7 @@
 #include "common/plainbutton.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 #include "theme.h"
@@ -42,7 +43,7 @@ QWidget* group(const QString& title, QWidget* body, QWidget* parent)
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(new SectionLabel(title, Ink::muted, box));
     column->addWidget(body);
     return box;
@@ -88,7 +89,7 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     StoryDraft* draft = m_context.draft;
     auto* panel = new Panel(14, Ink::surface, nullptr, this);
     QVBoxLayout* inner = panel->contentLayout();
-    inner->setSpacing(10);
+    inner->setSpacing(Spacing::row);
 
     m_write = EmberButton::primary(tr("Write it for me"), panel);
     m_write->setObjectName(QStringLiteral("studio.writeDraft"));
@@ -96,16 +97,17 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     m_write->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     inner->addWidget(m_write);
     inner->addWidget(wrapped(new InkLabel(tr("Fills in the blank fields. Anything you've written is kept."),
-                                          Fonts::ui(12), Ink::muted, panel)));
+                                          Fonts::ui(TypeScale::note), Ink::muted, panel)));
 
     m_heldRow = new QWidget(panel);
     m_heldRow->setObjectName(QStringLiteral("create.held"));
     m_heldRow->setFixedHeight(22);
     auto* heldLayout = new QHBoxLayout(m_heldRow);
     heldLayout->setContentsMargins(0, 0, 0, 0);
-    heldLayout->setSpacing(8);
+    heldLayout->setSpacing(Spacing::item);
     m_pill = new StatusPill(QString(), Theme::instance().palette().base, false, m_heldRow);
-    m_release = plainButton(tr("Release all"), Ink::muted, Fonts::ui(11, Fonts::Weight::medium), m_heldRow);
+    m_release = plainButton(tr("Release all"), Ink::muted,
+                            Fonts::ui(TypeScale::caption, Fonts::Weight::medium), m_heldRow);
     m_release->setObjectName(QStringLiteral("create.releaseAll"));
     heldLayout->addWidget(m_pill);
     heldLayout->addWidget(m_release);
@@ -116,12 +118,12 @@ WriteForMeBlock::WriteForMeBlock(StudioContext context, QWidget* parent)
     auto* shape = new QWidget;
     auto* shapeColumn = new QVBoxLayout(shape);
     shapeColumn->setContentsMargins(0, 0, 0, 0);
-    shapeColumn->setSpacing(14);
+    shapeColumn->setSpacing(Spacing::inset);
 
     auto* sliderBox = new QWidget(shape);
     auto* sliderColumn = new QVBoxLayout(sliderBox);
     sliderColumn->setContentsMargins(0, 0, 0, 0);
-    sliderColumn->setSpacing(2);
+    sliderColumn->setSpacing(Spacing::hair);
     for (DraftControl control : wire::allCases<DraftControl>()) {
         auto* slider = makeToneSlider(control, int(draft->controls().value(control, 0)), sliderBox);
         slider->setObjectName(QStringLiteral("create.control.") + wire::rawValue(control));

@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "studio/studiofields.h"
 #include "studio/youpickers.h"
@@ -16,11 +17,13 @@ YouBlock::YouBlock(StudioContext context, QWidget* parent) : QWidget(parent), m_
     StoryDraft* draft = m_context.draft;
     m_pronouns = new PronounPicker(*draft, this);
     m_perspective = new PerspectivePicker(*draft, [this] { m_context.changed(); }, this);
-    m_name = makeStudioField(DraftField::protagonistName, {.prompt = tr("Optional"), .face = Fonts::ui(14)}, this);
+    m_name =
+        makeStudioField(DraftField::protagonistName,
+                        {.prompt = tr("Optional"), .face = Fonts::ui(TypeScale::emphasis)}, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Spacing::inset);
     column->addWidget(new SectionLabel(tr("You"), Ink::muted, this));
     column->addWidget(m_pronouns);
     column->addWidget(m_perspective);

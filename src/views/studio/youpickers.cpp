@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "wraprow.h"
 #include "tint.h"
 
@@ -58,7 +59,7 @@ PronounPicker::PronounPicker(StoryDraft& draft, QWidget* parent) : QWidget(paren
     }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     column->addWidget(m_heading);
     column->addWidget(chipsBox);
 
@@ -90,7 +91,7 @@ PerspectivePicker::PerspectivePicker(StoryDraft& draft, std::function<void()> ch
     m_heading->setObjectName(QStringLiteral("create.perspective.heading"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
     column->addWidget(m_heading);
     auto* group = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, this);
     for (Perspective perspective : perspectives) {

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "settingrow.h"
+#include "spacing.h"
 #include "toggleswitch.h"
 
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ ChoicesSwitch::ChoicesSwitch(bool isOn, const QString& identifier, std::function
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Spacing::snug);
     m_switch = new ToggleSwitch(isOn, this);
     m_switch->setObjectName(identifier);
     m_switch->setAccessibleName(QStringLiteral("Choices"));

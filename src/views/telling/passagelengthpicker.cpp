@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "spokenslider.h"
 #include "wraprow.h"
 
@@ -143,17 +144,17 @@ PassageLengthPicker::PassageLengthPicker(qint64 words, bool isBusy, std::functio
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::item);
 
     auto* header = new QWidget(this);
     header->setFixedHeight(22);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(8);
+    headerRow->setSpacing(Spacing::item);
     headerRow->addWidget(new SectionLabel(QStringLiteral("Passage length"), Ink::muted, header));
-    headerRow->addSpacing(6);
+    headerRow->addSpacing(Spacing::snug);
     headerRow->addStretch(1);
-    m_header = new InkLabel(headerText(), Fonts::mono(11), Ink::muted, header);
+    m_header = new InkLabel(headerText(), Fonts::mono(TypeScale::caption), Ink::muted, header);
     headerRow->addWidget(m_header);
     column->addWidget(header);
 

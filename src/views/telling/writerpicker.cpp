@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 
 #include <QVBoxLayout>
 
@@ -13,7 +14,7 @@ WriterPicker::WriterPicker(Args args, QWidget* parent)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(8);
+    m_column->setSpacing(Spacing::item);
     m_column->addWidget(new SectionLabel(QStringLiteral("Writer"), Ink::muted, this));
     if (m_args.note) {
         m_note = wrapped(new InkLabel(*m_args.note, Fonts::ui(11.5), Ink::muted, this));

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "media/narrator.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "voices/auditionbutton.h"
@@ -30,7 +31,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
     m_open->setCursor(Qt::PointingHandCursor);
     m_open->setAccessibleName(m_args.title + QStringLiteral(", ")
                               + (m_args.voice ? shown : m_args.unassigned.toLower()));
-    m_title = new InkLabel(m_args.title, Fonts::ui(14), Ink::prose, m_open);
+    m_title = new InkLabel(m_args.title, Fonts::ui(TypeScale::emphasis), Ink::prose, m_open);
     m_voice = new InkLabel(shown, Fonts::ui(11.5), m_args.voice ? Ink::proseDim : Ink::muted, m_open);
     for (InkLabel* label : {m_title, m_voice}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,7 +44,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
     texts->addWidget(m_voice);
     auto* inner = new QHBoxLayout(m_open);
     inner->setContentsMargins(0, 0, 11 + 8, 0);  // the chevron is painted in the trailing margin
-    inner->setSpacing(8);
+    inner->setSpacing(Spacing::item);
     inner->addLayout(texts, 1);
 
     // The slot keeps its square without a voice, so the chevrons line up.
@@ -66,7 +67,7 @@ VoiceCastRow::VoiceCastRow(VoiceCastRowArgs args, QWidget* parent) : QWidget(par
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addWidget(m_open, 1);
     row->addWidget(m_slot);
     connect(m_open, &QAbstractButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include "media/voicesearch.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 #include "voices/voiceshelves.h"
@@ -39,18 +40,19 @@ VoicePickerView::VoicePickerView(VoicePickerArgs args, QWidget* parent) : QWidge
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(18, 14, 18, 12);
-    header->setSpacing(8);
+    header->setSpacing(Spacing::item);
     m_search = new SearchField(tr("Search voices"), tr("Name, accent, age"), this);
     m_search->setObjectName(QStringLiteral("voices.search"));
     header->addWidget(m_search);
     auto* tallyRow = new QHBoxLayout;
-    tallyRow->setSpacing(8);
-    m_count = new InkLabel(QString(), Fonts::ui(11.5), Ink::muted, this);
+    tallyRow->setSpacing(Spacing::item);
+    m_count = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, this);
     m_count->setObjectName(QStringLiteral("voices.count"));
-    m_closest = new InkLabel(tr("closest matches"), Fonts::ui(11.5), Ink::faint, this);
+    m_closest =
+        new InkLabel(tr("closest matches"), Fonts::ui(TypeScale::caption), Ink::faint, this);
     m_closest->setObjectName(QStringLiteral("voices.closest"));
     auto* sample = new InkLabel(m_args.line.isEmpty() ? tr("Same line for every voice") : tr("A line from your story"),
-                                Fonts::ui(11.5), Ink::faint, this);
+                                Fonts::ui(TypeScale::caption), Ink::faint, this);
     sample->setObjectName(QStringLiteral("voices.sampleLine"));
     tallyRow->addWidget(m_count);
     tallyRow->addWidget(m_closest);

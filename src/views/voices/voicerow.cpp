@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "selectchip.h"
+#include "spacing.h"
 #include "theme.h"
 #include "voices/auditionbutton.h"
 
@@ -24,20 +25,22 @@ VoicePickButton::VoicePickButton(const VoiceRowArgs& args, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    m_name = new InkLabel(args.name, Fonts::ui(14, args.chosen ? Fonts::Weight::semibold : Fonts::Weight::regular),
+    m_name = new InkLabel(args.name,
+                          Fonts::ui(TypeScale::emphasis,
+                                    args.chosen ? Fonts::Weight::semibold : Fonts::Weight::regular),
                           Ink::prose, this);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_name);
     if (!args.detail.isEmpty()) {
-        m_detail = new InkLabel(args.detail, Fonts::ui(11), Ink::muted, this);
+        m_detail = new InkLabel(args.detail, Fonts::ui(TypeScale::caption), Ink::muted, this);
         m_detail->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(m_detail);
     }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(SelectChip::markSize + 8, 0, 0, 0);  // the radio mark is painted in the margin
-    row->setSpacing(8);
+    row->setSpacing(Spacing::item);
     row->addLayout(texts, 1);
     setAudition(args.audition);
 }
@@ -66,7 +69,7 @@ VoiceRow::VoiceRow(VoiceRowArgs args, QWidget* parent) : QWidget(parent), m_args
     m_pick = new VoicePickButton(m_args, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6 + 2 + 6, 0, 6, 0);  // the audition mark sits in the leading margin
-    row->setSpacing(6);
+    row->setSpacing(Spacing::snug);
     row->addWidget(m_pick, 1);
     if (!m_args.voiceID.isEmpty()) {
         m_audition = new AuditionButton({.narrator = m_args.narrator,

@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "media/narrator.h"
 #include "smallcontrols.h"
+#include "spacing.h"
 #include "theme.h"
 #include "voices/voiceblurb.h"
 #include "voices/voicerow.h"
@@ -36,7 +37,7 @@ VoiceShelves::VoiceShelves(VoiceShelvesArgs args, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("voices.shelves"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setSpacing(Spacing::section);
     const Narrator* narrator = m_args.narrator;
     const auto auditionOf = [narrator](const QString& id) {
         return narrator ? narrator->audition(id) : AuditionState::idle;
@@ -60,14 +61,15 @@ VoiceShelves::VoiceShelves(VoiceShelvesArgs args, QWidget* parent) : QWidget(par
         auto* section = new QWidget(this);
         auto* stack = new QVBoxLayout(section);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
+        stack->setSpacing(Spacing::item);
         auto* heading = new QHBoxLayout;
-        heading->setSpacing(8);
+        heading->setSpacing(Spacing::item);
         heading->setContentsMargins(0, 0, 0, 2);
         const bool suggested = shelf.title == QLatin1String("Suggested");
         heading->addWidget(new SectionLabel(shelf.title, suggested ? Theme::instance().palette().base : Ink::muted,
                                             section));
-        auto* count = new InkLabel(QString::number(shelf.voices.size()), Fonts::mono(11), Ink::faint, section);
+        auto* count = new InkLabel(QString::number(shelf.voices.size()),
+                                   Fonts::mono(TypeScale::caption), Ink::faint, section);
         count->setObjectName(QStringLiteral("voices.shelfCount.") + shelf.title);
         heading->addWidget(count);
         heading->addWidget(new Rule(0, section), 1);
@@ -75,8 +77,8 @@ VoiceShelves::VoiceShelves(VoiceShelvesArgs args, QWidget* parent) : QWidget(par
 
         auto* grid = new QGridLayout;
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(4);
+        grid->setHorizontalSpacing(Spacing::row);
+        grid->setVerticalSpacing(Spacing::tight);
         grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         QList<VoiceRow*> shelfRows;
         for (const Domain::SpokenVoice& voice : shelf.voices) {

@@ -36,7 +36,7 @@ ServiceStatusLine::ServiceStatusLine(StoryStore& store, QWidget* parent) : QWidg
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_line = new InkLabel(QString(), Fonts::ui(11), Ink::muted, this);
+    m_line = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, this);
     m_line->setFixedHeight(16);
     m_line->setAlignment(Qt::AlignCenter);
     // The label takes the width the line is given and shows what fits of it.

@@ -3,6 +3,7 @@
 #include "inklabel.h"
 #include "emberbutton.h"
 #include "fonts.h"
+#include "spacing.h"
 #include "storystore.h"
 #include "welcome/servicestatusline.h"
 #include "tint.h"
@@ -39,7 +40,7 @@ ShelfWelcomeView::ShelfWelcomeView(StoryStore& store, QWidget* parent) : PageBac
 
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(32 - 24, 0, 32 - 24, 0);
-    inner->setSpacing(18);
+    inner->setSpacing(Spacing::margin);
     auto* wordmark =
         new InkLabel(QStringLiteral("QUILLMERE"),
                      Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4), Ink::prose, this);
@@ -58,7 +59,7 @@ ShelfWelcomeView::ShelfWelcomeView(StoryStore& store, QWidget* parent) : PageBac
     inner->addLayout(lineRow);
 
     m_action = new EmberButton(QString(), {}, this);
-    inner->addSpacing(4);
+    inner->addSpacing(Spacing::tight);
     inner->addWidget(m_action, 0, Qt::AlignHCenter);
     outer->addLayout(inner);
     outer->addStretch(1);
