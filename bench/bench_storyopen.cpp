@@ -31,6 +31,14 @@
 
 namespace {
 
+// CPU time of the calling (main) thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Notes the first paint of passage text on a reading screen, and the longest
 // gap between the ticks of a 1 ms timer.
 class Watch : public QObject {
@@ -40,6 +48,9 @@ public:
         qApp->installEventFilter(this);
         connect(&m_tick, &QTimer::timeout, this, [this] {
             m_longest = std::max(m_longest, m_sinceTick.restart());
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuAtTick);
+            m_cpuAtTick = cpu;
         });
         m_tick.start(1);
     }
@@ -49,9 +60,14 @@ public:
         m_painted = false;
         m_longest = 0;
         m_sinceTick.start();
+        m_longestCpu = 0;
+        m_cpuAtTick = threadCpuMs();
     }
     bool painted() const { return m_painted; }
     qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+    // The main thread's own CPU time between two ticks at most: the longest
+    // turn's cost, without what waiting for a core on a loaded machine adds.
+    double longestCpu() const { return std::max(m_longestCpu, threadCpuMs() - m_cpuAtTick); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -75,6 +91,8 @@ private:
     QTimer m_tick;
     QElapsedTimer m_sinceTick;
     qint64 m_longest = 0;
+    double m_longestCpu = 0;
+    double m_cpuAtTick = 0;
     bool m_painted = false;
 };
 
@@ -110,14 +128,6 @@ struct App {
     }
 };
 
-// CPU time of the calling (main) thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 App& app()
 {
     static App instance;
@@ -128,6 +138,7 @@ void openStory(benchmark::State& state, const QString& id)
 {
     App& a = app();
     qint64 longest = 0;
+    double longestCpu = 0;
     double mainCpu = 0;
     qsizetype screens = 0;
     for (auto _ : state) {
@@ -146,8 +157,10 @@ void openStory(benchmark::State& state, const QString& id)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         mainCpu += threadCpuMs() - cpuBefore;
         longest = std::max(longest, a.watch->longest());
+        longestCpu = std::max(longestCpu, a.watch->longestCpu());
     }
     state.counters["longestStallMs"] = double(longest);
+    state.counters["longestTurnCpuMs"] = longestCpu;
     // Reading screens alive before a click: one (the other story's), none piling up.
     state.counters["readerScreens"] = double(screens);
     // The main thread's share: what the window spends, not the host.

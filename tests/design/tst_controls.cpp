@@ -1,7 +1,9 @@
 #include "contrast.h"
 #include "emberbutton.h"
+#include "fonts.h"
 #include "glyphbutton.h"
 #include "imagedecode.h"
+#include "inklabel.h"
 #include "kit.h"
 #include "notice.h"
 #include "selectchip.h"
@@ -160,6 +162,44 @@ private slots:
         QVERIFY(button.toolTip().contains(QStringLiteral("&lt;img")));
         QCOMPARE(button.accessibleName(), QStringLiteral("<img src=\"/etc/hosts\">Scene"));
         QCOMPARE(Kit::plainToolTip(QStringLiteral("Versions")), QStringLiteral("Versions"));
+    }
+
+    // A wrapped label keeps the heights it measured: each follows what the
+    // label then shows, as a label made afresh with it measures.
+    void aWrappedLabelsHeightFollowsWhatItShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"text", "font", "margins", "margin", "indent", "no wrap"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aWrappedLabelsHeightFollowsWhatItShows()
+    {
+        QFETCH(QString, change);
+        const auto apply = [&](InkLabel* l) {
+            if (change == u"text")
+                l->setText(QStringLiteral("A much longer line of words that needs several lines at this width, "
+                                          "and a few more besides, to be sure of it."));
+            else if (change == u"font")
+                l->setFont(Fonts::ui(22));
+            else if (change == u"margins")
+                l->setContentsMargins(0, 10, 0, 12);
+            else if (change == u"margin")
+                l->setMargin(9);
+            else if (change == u"indent")
+                l->setIndent(60);
+            else
+                l->setWordWrap(false);
+        };
+        const QString words = QStringLiteral("Some words that wrap over two lines or so at this width.");
+        auto make = [&] { return std::unique_ptr<InkLabel>(wrapped(new InkLabel(words, Fonts::ui(13), Ink::prose))); };
+        auto label = make();
+        for (int width : {80, 160, 320})
+            QVERIFY(label->heightForWidth(width) > 0);
+        apply(label.get());
+        auto fresh = make();
+        apply(fresh.get());
+        for (int width : {80, 160, 320, 640})
+            QCOMPARE(label->heightForWidth(width), fresh->heightForWidth(width));
     }
 
     void sectionLabelIsAHeading()

@@ -88,7 +88,8 @@ void ReaderFoot::update(const State& state)
         if (!m_live) {
             m_live = new LivePassageView(this);
             m_layout->insertWidget(0, m_live);
-            m_live->setVisible(true);
+            if (m_live->isHidden())
+                m_live->show();
         }
         m_liveTimer.cancel();
         m_live->present(*generation, liveMove(*generation, story));
@@ -120,10 +121,12 @@ void ReaderFoot::update(const State& state)
             m_passage = new PassageView(std::move(args), settledProse, this, settledMove);
             m_layout->insertWidget(0, m_passage);
             // Shown at the width the foot gives it: a new widget is 100 wide,
-            // and its layout would first measure a long text there.
+            // and its layout would first measure a long text there. In a foot
+            // not yet shown it is shown with the foot, once that has its width.
             const QMargins margins = m_layout->contentsMargins();
             m_passage->resize(std::max(0, width() - margins.left() - margins.right()), m_passage->height());
-            m_passage->setVisible(true);
+            if (m_passage->isHidden())
+                m_passage->show();
         } else {
             m_passage->setPassage(std::move(args));
         }
@@ -148,7 +151,8 @@ void ReaderFoot::update(const State& state)
             },
             this);
         m_layout->insertWidget(m_layout->indexOf(m_passage) + 1, m_choices);
-        m_choices->setVisible(true);
+        if (m_choices->isHidden())
+            m_choices->show();
     }
     const bool begins = !generation && !turn && state.begins;
     if (begins && !m_begin) {
@@ -165,7 +169,8 @@ void ReaderFoot::update(const State& state)
         connect(begin, &QAbstractButton::clicked, this, [this] { m_store.beginOpening(); });
         block->addWidget(begin, 0, Qt::AlignLeft);
         m_layout->insertWidget(0, m_begin);
-        m_begin->setVisible(true);
+        if (m_begin->isHidden())
+            m_begin->show();
     } else if (!begins && m_begin) {
         retire(m_begin);
         m_begin = nullptr;

@@ -168,8 +168,23 @@ ReaderView::ReaderView(Args args)
     m_splitter->setHandleWidth(1);
     whole->addWidget(m_splitter, 1);
 
-    // The column on the page, with the composer docked under it.
+    // The page and the inspector column join the splitter while they are
+    // empty: the splitter measures each child it takes, and the filled page
+    // would have its passages laid out for that at a width they never take.
     m_main = new PageBackground(m_splitter);
+    m_splitter->addWidget(m_main);
+    m_inspector = new QWidget(m_splitter);
+    m_inspector->setObjectName(QStringLiteral("reader.inspectorPanel"));
+    m_inspector->setMinimumWidth(260);
+    m_inspector->setMaximumWidth(420);
+    auto* inspectorColumn = new QVBoxLayout(m_inspector);
+    inspectorColumn->setContentsMargins(0, 0, 0, 0);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_inspector->hide();
+
+    // The column on the page, with the composer docked under it.
     auto* mainColumn = new QVBoxLayout(m_main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
@@ -193,18 +208,6 @@ ReaderView::ReaderView(Args args)
     m_fade = new FadeBand(m_main);
     m_dock->installEventFilter(this);
     m_main->installEventFilter(this);
-    m_splitter->addWidget(m_main);
-
-    m_inspector = new QWidget(m_splitter);
-    m_inspector->setObjectName(QStringLiteral("reader.inspectorPanel"));
-    m_inspector->setMinimumWidth(260);
-    m_inspector->setMaximumWidth(420);
-    auto* inspectorColumn = new QVBoxLayout(m_inspector);
-    inspectorColumn->setContentsMargins(0, 0, 0, 0);
-    m_splitter->addWidget(m_inspector);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 0);
-    m_inspector->hide();
 
     connect(m_column, &ReadingColumn::footInViewChanged, this, &ReaderView::refreshToolbar);
     connect(m_column->actions(), &PassageActions::shapeRequested, this, [this](const QString& turnID) {

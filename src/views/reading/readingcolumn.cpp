@@ -351,8 +351,12 @@ void ReadingColumn::reconcile()
         // Read in the order they stand, rows made later included.
         Kit::orderChildrenByLayout(m_stack);
     }
+    // A row in a column not yet shown is shown with it, at the width the
+    // column is given: shown now, it would lay its text out at the 100 pixels
+    // a new widget has, only to lay it out again a moment later.
     for (PassageView* row : std::as_const(m_rows))
-        row->show();
+        if (row->isHidden())
+            row->show();
 
     const std::optional<int> footAt = m_window.footPosition(now);
     ReaderFoot::State state{.story = &m_story,
