@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 
 namespace benchapp {
@@ -21,7 +24,12 @@ inline int runWithWidgets(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // A benchmark may keep widgets in a static made once for all its cases
+    // (a whole app and its host); destroyed after the application object
+    // they would crash the exit. The process ends here instead, its figures
+    // flushed first: quick exit flushes no stream.
+    std::fflush(nullptr);
+    std::quick_exit(0);
 }
 
 } // namespace benchapp
