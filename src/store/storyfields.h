@@ -1,10 +1,10 @@
 #pragma once
 
 // The store's stored fields, kept out of storystore.h so that the façade reads
-// as an index: one object per concern (the session, the library, drafting,
-// media, the open story, the passage road), each declared in its folder, and
-// what the whole store shares. Only the store's own files (and its tests,
-// through StoreInternals) include this.
+// as an index: what is set once, one object per concern (the store's status,
+// the session, the library, drafting, media, the open story, the passage
+// road), each declared in its folder, and the façade's change batching. Only
+// the store's own files (and its tests, through StoreInternals) include this.
 
 #include "drafting/draftingstate.h"
 #include "drafting/draftstore.h"
@@ -14,12 +14,11 @@
 #include "media/mediastate.h"
 #include "media/narrator.h"
 #include "signin/sessionstate.h"
+#include "statusstate.h"
 #include "story/openstorystate.h"
 #include "story/passagestate.h"
 #include "storystore.h"
 #include "taskhandle.h"
-
-#include <QHash>
 
 #include <vector>
 
@@ -39,6 +38,7 @@ struct StoryStore::Fields {
     CancelToken lifetime;
 
     // ---- The concerns, each in its own folder ----
+    Store::StatusState status;
     Store::SessionState session;
     Store::LibraryState library;
     Store::DraftingState drafting;
@@ -46,29 +46,7 @@ struct StoryStore::Fields {
     Store::OpenStoryState openStory;
     Store::PassageState passage;
 
-    // ---- Observed ----
-    HostEndpoint endpoint;
-    BusySet busy;
-    std::optional<Trouble> lastFailure;
-    std::optional<TurnGeneration::Origin> lastFailedOrigin;
-    std::optional<Trouble> hostNotice;
-    bool showsAccount = false;
-    QList<HostAPI::WorldTheme> worldThemes;
-    QMap<QString, Domain::GameState> readerGameDrafts;
-    QMap<QString, QString> readerCarryDrafts;
-    bool showsPaths = false;
-    std::optional<QString> pathsFocusID;
-
-    // ---- Plain ----
-    // The world-theme request under way, shared by every caller of the same
-    // session and host; a request of an ended session is shared by no one.
-    struct WorldThemesRequest {
-        quint64 session = 0;
-        HostEndpoint endpoint;
-    };
-    std::optional<WorldThemesRequest> worldThemesRequest;
-
-    // Change batching.
+    // ---- The façade's own: change batching (ChangeBatch) ----
     int batchDepth = 0;
     std::vector<Signal> deferredSignals;
 };

@@ -32,7 +32,7 @@ StoryStore::Fields::Fields(Environment& environment)
       clientFactory(factoryOf(environment)),
       draftStore(environment.defaults, environment.draftFolder),
       narrator(audioPiecesOf(environment)),
-      endpoint(environment.endpoint.value_or(environment.production))
+      session(environment.endpoint.value_or(environment.production))
 {
 }
 
@@ -42,7 +42,7 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent. The keyring is not waited
     // for: its answer may come later, from the event loop (takeSavedKey).
-    m_f->session.requiresSignIn = m_f->endpoint == m_f->production;
+    m_f->session.requiresSignIn = m_f->session.endpoint == m_f->production;
     m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
         takeSavedKey(key.value_or(QString()), reach);
     });
@@ -74,7 +74,7 @@ bool StoryStore::alive(const QPointer<StoryStore>& store)
 
 std::shared_ptr<StoryClientApi> StoryStore::client() const
 {
-    return clientFor(m_f->endpoint, m_f->session.accessKey);
+    return clientFor(m_f->session.endpoint, m_f->session.accessKey);
 }
 
 std::shared_ptr<StoryClientApi> StoryStore::clientFor(const HostEndpoint& endpoint, const QString& accessKey) const
@@ -102,26 +102,26 @@ void StoryStore::notify(Signal changed)
 
 void StoryStore::insertBusy(Busy member)
 {
-    m_f->busy.insert(member);
+    m_f->status.busy.insert(member);
     notify(&StoryStore::busyChanged);
 }
 
 void StoryStore::removeBusy(Busy member)
 {
-    m_f->busy.remove(member);
+    m_f->status.busy.remove(member);
     notify(&StoryStore::busyChanged);
 }
 
 // ---- State and troubles ---------------------------------------------------------
 
-const HostEndpoint& StoryStore::endpoint() const { return m_f->endpoint; }
+const HostEndpoint& StoryStore::endpoint() const { return m_f->session.endpoint; }
 const StoryClient::Timing& StoryStore::timing() const { return m_f->timing; }
 bool StoryStore::requiresSignIn() const { return m_f->session.requiresSignIn; }
-StoryStore::BusySet StoryStore::busy() const { return m_f->busy; }
-bool StoryStore::isBusy(Busy member) const { return m_f->busy.contains(member); }
-const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->lastFailure; }
-const std::optional<TurnGeneration::Origin>& StoryStore::lastFailedOrigin() const { return m_f->lastFailedOrigin; }
-const std::optional<StoryStore::Trouble>& StoryStore::hostNotice() const { return m_f->hostNotice; }
+StoryStore::BusySet StoryStore::busy() const { return m_f->status.busy; }
+bool StoryStore::isBusy(Busy member) const { return m_f->status.busy.contains(member); }
+const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->status.lastFailure; }
+const std::optional<TurnGeneration::Origin>& StoryStore::lastFailedOrigin() const { return m_f->passage.lastFailedOrigin; }
+const std::optional<StoryStore::Trouble>& StoryStore::hostNotice() const { return m_f->passage.hostNotice; }
 
 void StoryStore::clearLastFailure() { setLastFailure(std::nullopt); }
 void StoryStore::clearLastFailedOrigin() { setLastFailedOrigin(std::nullopt); }
@@ -129,17 +129,17 @@ void StoryStore::clearHostNotice() { setHostNotice(std::nullopt); }
 
 void StoryStore::setLastFailure(std::optional<Trouble> trouble)
 {
-    assign(m_f->lastFailure, std::move(trouble), &StoryStore::lastFailureChanged);
+    assign(m_f->status.lastFailure, std::move(trouble), &StoryStore::lastFailureChanged);
 }
 
 void StoryStore::setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin)
 {
-    assign(m_f->lastFailedOrigin, std::move(origin), &StoryStore::lastFailedOriginChanged);
+    assign(m_f->passage.lastFailedOrigin, std::move(origin), &StoryStore::lastFailedOriginChanged);
 }
 
 void StoryStore::setHostNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->hostNotice, std::move(notice), &StoryStore::hostNoticeChanged);
+    assign(m_f->passage.hostNotice, std::move(notice), &StoryStore::hostNoticeChanged);
 }
 
 StoryStore::Trouble StoryStore::signInTrouble(const std::exception_ptr& error)
@@ -153,7 +153,7 @@ void StoryStore::report(std::exception_ptr error)
         return;
     const std::optional<StoryClientError> failure = clientErrorOf(error);
     if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
-        m_f->endpoint == m_f->production) {
+        m_f->session.endpoint == m_f->production) {
         // Without a key there is no session to end: the reader is signed out
         // already, keeps the notice that says why, and whatever the keyring
         // holds (a locked one may still hold their key) stays there.
@@ -186,7 +186,7 @@ void StoryStore::setAccessKey(QString key)
 {
     ChangeBatch batch(*this);
     assign(m_f->session.accessKey, std::move(key), &StoryStore::accessKeyChanged);
-    assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->endpoint == m_f->production,
+    assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->session.endpoint == m_f->production,
            &StoryStore::requiresSignInChanged);
 }
 
@@ -228,7 +228,7 @@ bool StoryStore::watchesLink() const { return m_f->session.watchesLink; }
 const StoryStore::SignInState& StoryStore::signInState() const { return m_f->session.signInState; }
 bool StoryStore::signInSwitchPending() const { return m_f->session.signInSwitchPending; }
 const std::optional<StoryStore::BillingReturnEvent>& StoryStore::billingReturn() const { return m_f->session.billingReturn; }
-bool StoryStore::showsAccount() const { return m_f->showsAccount; }
+bool StoryStore::showsAccount() const { return m_f->session.showsAccount; }
 bool StoryStore::isCreatingStory() const { return m_f->drafting.isCreatingStory; }
 
 void StoryStore::setConnection(Connection connection)
@@ -243,7 +243,7 @@ void StoryStore::setSignInState(SignInState state)
 
 void StoryStore::setShowsAccount(bool shown)
 {
-    assign(m_f->showsAccount, shown, &StoryStore::showsAccountChanged);
+    assign(m_f->session.showsAccount, shown, &StoryStore::showsAccountChanged);
 }
 
 void StoryStore::setCreatingStory(bool shown)
@@ -274,7 +274,7 @@ void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
 
 // ---- New stories ----------------------------------------------------------------------------
 
-const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->worldThemes; }
+const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->drafting.worldThemes; }
 StoryDraft* StoryStore::creationDraft() const { return m_f->drafting.creationDraft; }
 const std::optional<StoryDraftRecovery>& StoryStore::creationRecovery() const { return m_f->drafting.creationRecovery; }
 const std::optional<StoryStore::StarterIdea>& StoryStore::creationIdea() const { return m_f->drafting.creationIdea; }
@@ -307,24 +307,24 @@ const std::optional<QString>& StoryStore::drawingPortrait() const { return m_f->
 
 // ---- Reader pages and the paths view -------------------------------------------------------------
 
-const QMap<QString, Domain::GameState>& StoryStore::readerGameDrafts() const { return m_f->readerGameDrafts; }
-const QMap<QString, QString>& StoryStore::readerCarryDrafts() const { return m_f->readerCarryDrafts; }
-bool StoryStore::showsPaths() const { return m_f->showsPaths; }
-const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->pathsFocusID; }
+const QMap<QString, Domain::GameState>& StoryStore::readerGameDrafts() const { return m_f->openStory.readerGameDrafts; }
+const QMap<QString, QString>& StoryStore::readerCarryDrafts() const { return m_f->openStory.readerCarryDrafts; }
+bool StoryStore::showsPaths() const { return m_f->library.showsPaths; }
+const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->library.pathsFocusID; }
 
 void StoryStore::setReaderGameDrafts(QMap<QString, Domain::GameState> drafts)
 {
-    assign(m_f->readerGameDrafts, std::move(drafts), &StoryStore::readerGameDraftsChanged);
+    assign(m_f->openStory.readerGameDrafts, std::move(drafts), &StoryStore::readerGameDraftsChanged);
 }
 
 void StoryStore::setReaderCarryDrafts(QMap<QString, QString> drafts)
 {
-    assign(m_f->readerCarryDrafts, std::move(drafts), &StoryStore::readerCarryDraftsChanged);
+    assign(m_f->openStory.readerCarryDrafts, std::move(drafts), &StoryStore::readerCarryDraftsChanged);
 }
 
 void StoryStore::setShowsPaths(bool shown)
 {
-    assign(m_f->showsPaths, shown, &StoryStore::showsPathsChanged);
+    assign(m_f->library.showsPaths, shown, &StoryStore::showsPathsChanged);
 }
 
 void StoryStore::setConfirmingErase(bool shown)
@@ -334,5 +334,5 @@ void StoryStore::setConfirmingErase(bool shown)
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)
 {
-    assign(m_f->pathsFocusID, std::move(storyID), &StoryStore::pathsFocusIDChanged);
+    assign(m_f->library.pathsFocusID, std::move(storyID), &StoryStore::pathsFocusIDChanged);
 }

@@ -112,7 +112,7 @@ void TestStoryCreation::starterIdeas()
     QFETCH(HostAPI::WorldTheme, offered);
     QFETCH(std::optional<StoryStore::StarterIdea>, expected);
     FakeStore f;
-    f.fields().worldThemes = {offered};
+    f.fields().drafting.worldThemes = {offered};
     const QList<StoryStore::StarterIdea> ideas = f.store().starterIdeas();
     QCOMPARE(ideas.size(), expected ? 1 : 0);
     if (expected)
@@ -122,7 +122,7 @@ void TestStoryCreation::starterIdeas()
 void TestStoryCreation::worldThemeMatchesExactlyAndIdeasKeepTheOrder()
 {
     FakeStore f;
-    f.fields().worldThemes = {theme("coastal", {}, {"Salt."}), theme("nothing", {}, {}),
+    f.fields().drafting.worldThemes = {theme("coastal", {}, {"Salt."}), theme("nothing", {}, {}),
                               theme("Coastal", {}, {"Rope."}), theme("coastal", {}, {"Second of its id."})};
     const StoryStore& store = f.store();
     QCOMPARE(store.worldTheme("coastal")->sparks, QList<QString>({"Salt."}));
@@ -282,7 +282,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     fields.media.portraitsPending = {"c2"};
     fields.media.drawingPortrait = "c3";
     fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
-    fields.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
+    fields.passage.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     const quint64 epoch = fields.openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();

@@ -42,7 +42,7 @@ void StoryStore::setDraftingFields(QSet<QString> fields)
 QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
 {
     QList<StarterIdea> ideas;
-    for (const HostAPI::WorldTheme& theme : m_f->worldThemes) {
+    for (const HostAPI::WorldTheme& theme : m_f->drafting.worldThemes) {
         const HostAPI::WorldSetting* setting = theme.settings.isEmpty() ? nullptr : &theme.settings.front();
         // The first primer of the first setting, else the theme's first spark;
         // a blank choice yields no idea, whatever comes after it.
@@ -61,7 +61,7 @@ QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
 
 std::optional<HostAPI::WorldTheme> StoryStore::worldTheme(const QString& id) const
 {
-    for (const HostAPI::WorldTheme& theme : m_f->worldThemes) {
+    for (const HostAPI::WorldTheme& theme : m_f->drafting.worldThemes) {
         if (theme.id == id)
             return theme;
     }

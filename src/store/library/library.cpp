@@ -23,6 +23,6 @@ QCoro::Task<> StoryStore::refreshLibrary()
     assign(m_f->library.loaded, true, &StoryStore::libraryLoadChanged);
     assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
     // A failed move that can still be sent keeps its trouble in view.
-    if (!m_f->lastFailedOrigin)
+    if (!m_f->passage.lastFailedOrigin)
         setLastFailure(std::nullopt);
 }

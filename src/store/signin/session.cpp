@@ -98,7 +98,7 @@ QCoro::Task<> StoryStore::use(QString key)
         assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
         assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
         assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
-        assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+        assign(m_f->drafting.worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
         assign(m_f->media.imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
                &StoryStore::imageCapabilitiesChanged);
         setImageJobs({});
@@ -150,7 +150,7 @@ void StoryStore::expireSession()
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;
     ++m_f->openStory.epoch;
-    if (m_f->endpoint == m_f->production)
+    if (m_f->session.endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
     assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
     setAccessKey(QString());
@@ -166,7 +166,7 @@ void StoryStore::expireSession()
     setShowsPaths(false);
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
-    assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+    assign(m_f->drafting.worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
 
     // The copies of the identity kept while no one is signed in go; the
     // account's own identity keeps its copies for its next sign-in.

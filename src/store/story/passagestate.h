@@ -1,8 +1,10 @@
 #pragma once
 
 // The passage road: the passage being written and its stream, the copy the
-// host settled on, the move that failed and the protocol notices the stream
-// gave. The store's passage files (story/) change it.
+// host settled on, the move that failed (what "Try again" sends again, and
+// the revision it failed at), and the notices the stream gave: the host's
+// own and those of frame kinds this version cannot read. The store's passage
+// files (story/) change it.
 
 #include "taskhandle.h"
 #include "trouble.h"
@@ -20,6 +22,8 @@ struct PassageState {
     // ---- Observed ----
     std::optional<TurnGeneration> generation;
     std::optional<qint64> failedRevision;
+    std::optional<TurnGeneration::Origin> lastFailedOrigin;
+    std::optional<Trouble> hostNotice;
     std::optional<Trouble> protocolNotice;
     QList<Trouble> protocolNoticeLog;
 

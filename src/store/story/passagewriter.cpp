@@ -105,7 +105,7 @@ bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& t
 bool StoryStore::endsSession(const std::exception_ptr& error) const
 {
     const std::optional<StoryClientError> e = clientErrorOf(error);
-    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->endpoint == m_f->production;
+    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->session.endpoint == m_f->production;
 }
 
 void StoryStore::endSessionDuringPassage(const std::exception_ptr& error)
