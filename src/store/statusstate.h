@@ -8,13 +8,21 @@
 #include "busy.h"
 #include "trouble.h"
 
+#include <QObject>
+
 #include <optional>
 
 namespace Store {
 
-struct StatusState {
+class StatusState final : public QObject {
+    Q_OBJECT
+public:
     BusySet busy;
     std::optional<Trouble> lastFailure;
+
+signals:
+    void busyChanged();
+    void lastFailureChanged();
 };
 
 } // namespace Store

@@ -36,9 +36,67 @@ StoryStore::Fields::Fields(Environment& environment)
 {
 }
 
+void StoryStore::Fields::forwardTo(StoryStore& facade)
+{
+    using namespace Store;
+    QObject::connect(&status, &StatusState::busyChanged, &facade, &StoryStore::busyChanged);
+    QObject::connect(&status, &StatusState::lastFailureChanged, &facade, &StoryStore::lastFailureChanged);
+
+    QObject::connect(&session, &SessionState::sessionEnding, &facade, &StoryStore::sessionEnding);
+    QObject::connect(&session, &SessionState::requiresSignInChanged, &facade, &StoryStore::requiresSignInChanged);
+    QObject::connect(&session, &SessionState::accessKeyKnownChanged, &facade, &StoryStore::accessKeyKnownChanged);
+    QObject::connect(&session, &SessionState::accessKeyChanged, &facade, &StoryStore::accessKeyChanged);
+    QObject::connect(&session, &SessionState::signedInAccountChanged, &facade, &StoryStore::signedInAccountChanged);
+    QObject::connect(&session, &SessionState::sessionNoticeChanged, &facade, &StoryStore::sessionNoticeChanged);
+    QObject::connect(&session, &SessionState::connectionChanged, &facade, &StoryStore::connectionChanged);
+    QObject::connect(&session, &SessionState::signInStateChanged, &facade, &StoryStore::signInStateChanged);
+    QObject::connect(&session, &SessionState::signInSwitchPendingChanged, &facade, &StoryStore::signInSwitchPendingChanged);
+    QObject::connect(&session, &SessionState::billingReturnChanged, &facade, &StoryStore::billingReturnChanged);
+    QObject::connect(&session, &SessionState::showsAccountChanged, &facade, &StoryStore::showsAccountChanged);
+
+    QObject::connect(&library, &LibraryState::libraryChanged, &facade, &StoryStore::libraryChanged);
+    QObject::connect(&library, &LibraryState::libraryLoadChanged, &facade, &StoryStore::libraryLoadChanged);
+    QObject::connect(&library, &LibraryState::showsPathsChanged, &facade, &StoryStore::showsPathsChanged);
+    QObject::connect(&library, &LibraryState::pathsFocusIDChanged, &facade, &StoryStore::pathsFocusIDChanged);
+
+    QObject::connect(&drafting, &DraftingState::draftIdentityChanged, &facade, &StoryStore::draftIdentityChanged);
+    QObject::connect(&drafting, &DraftingState::isCreatingStoryChanged, &facade, &StoryStore::isCreatingStoryChanged);
+    QObject::connect(&drafting, &DraftingState::worldThemesChanged, &facade, &StoryStore::worldThemesChanged);
+    QObject::connect(&drafting, &DraftingState::draftingFieldsChanged, &facade, &StoryStore::draftingFieldsChanged);
+    QObject::connect(&drafting, &DraftingState::creationDraftChanged, &facade, &StoryStore::creationDraftChanged);
+    QObject::connect(&drafting, &DraftingState::creationRecoveryChanged, &facade, &StoryStore::creationRecoveryChanged);
+    QObject::connect(&drafting, &DraftingState::creationIdeaChanged, &facade, &StoryStore::creationIdeaChanged);
+
+    QObject::connect(&openStory, &OpenStoryState::storyChanged, &facade, &StoryStore::storyChanged);
+    QObject::connect(&openStory, &OpenStoryState::openingStoryIDChanged, &facade, &StoryStore::openingStoryIDChanged);
+    QObject::connect(&openStory, &OpenStoryState::nextTurnPageBeforeChanged, &facade, &StoryStore::nextTurnPageBeforeChanged);
+    QObject::connect(&openStory, &OpenStoryState::isLoadingEarlierTurnsChanged, &facade, &StoryStore::isLoadingEarlierTurnsChanged);
+    QObject::connect(&openStory, &OpenStoryState::pendingEraseChanged, &facade, &StoryStore::pendingEraseChanged);
+    QObject::connect(&openStory, &OpenStoryState::isConfirmingEraseChanged, &facade, &StoryStore::isConfirmingEraseChanged);
+    QObject::connect(&openStory, &OpenStoryState::readerGameDraftsChanged, &facade, &StoryStore::readerGameDraftsChanged);
+    QObject::connect(&openStory, &OpenStoryState::readerCarryDraftsChanged, &facade, &StoryStore::readerCarryDraftsChanged);
+
+    QObject::connect(&passage, &PassageState::generationChanged, &facade, &StoryStore::generationChanged);
+    QObject::connect(&passage, &PassageState::failedRevisionChanged, &facade, &StoryStore::failedRevisionChanged);
+    QObject::connect(&passage, &PassageState::lastFailedOriginChanged, &facade, &StoryStore::lastFailedOriginChanged);
+    QObject::connect(&passage, &PassageState::hostNoticeChanged, &facade, &StoryStore::hostNoticeChanged);
+    QObject::connect(&passage, &PassageState::protocolNoticeChanged, &facade, &StoryStore::protocolNoticeChanged);
+    QObject::connect(&passage, &PassageState::protocolNoticeLogChanged, &facade, &StoryStore::protocolNoticeLogChanged);
+
+    QObject::connect(&media, &MediaState::imageCapabilitiesChanged, &facade, &StoryStore::imageCapabilitiesChanged);
+    QObject::connect(&media, &MediaState::imageJobsChanged, &facade, &StoryStore::imageJobsChanged);
+    QObject::connect(&media, &MediaState::lastDirectorResultChanged, &facade, &StoryStore::lastDirectorResultChanged);
+    QObject::connect(&media, &MediaState::visualBiblesChanged, &facade, &StoryStore::visualBiblesChanged);
+    QObject::connect(&media, &MediaState::portraitsChanged, &facade, &StoryStore::portraitsChanged);
+    QObject::connect(&media, &MediaState::portraitsAvailableChanged, &facade, &StoryStore::portraitsAvailableChanged);
+    QObject::connect(&media, &MediaState::portraitsPendingChanged, &facade, &StoryStore::portraitsPendingChanged);
+    QObject::connect(&media, &MediaState::drawingPortraitChanged, &facade, &StoryStore::drawingPortraitChanged);
+}
+
 StoryStore::StoryStore(Environment environment, QObject* parent)
     : QObject(parent), m_f(std::make_unique<Fields>(environment))
 {
+    m_f->forwardTo(*this);
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent. The keyring is not waited
     // for: its answer may come later, from the event loop (takeSavedKey).
@@ -87,29 +145,16 @@ const CancelToken& StoryStore::lifetime() const
     return m_f->lifetime;
 }
 
-void StoryStore::notify(Signal changed)
-{
-    if (m_closing)
-        return;
-    if (m_f->batchDepth > 0) {
-        auto& held = m_f->deferredSignals;
-        if (std::find(held.begin(), held.end(), changed) == held.end())
-            held.push_back(changed);
-        return;
-    }
-    emit(this->*changed)();
-}
-
 void StoryStore::insertBusy(Busy member)
 {
     m_f->status.busy.insert(member);
-    notify(&StoryStore::busyChanged);
+    notify(&Store::StatusState::busyChanged);
 }
 
 void StoryStore::removeBusy(Busy member)
 {
     m_f->status.busy.remove(member);
-    notify(&StoryStore::busyChanged);
+    notify(&Store::StatusState::busyChanged);
 }
 
 // ---- State and troubles ---------------------------------------------------------
@@ -129,17 +174,17 @@ void StoryStore::clearHostNotice() { setHostNotice(std::nullopt); }
 
 void StoryStore::setLastFailure(std::optional<Trouble> trouble)
 {
-    assign(m_f->status.lastFailure, std::move(trouble), &StoryStore::lastFailureChanged);
+    assign(m_f->status.lastFailure, std::move(trouble), &Store::StatusState::lastFailureChanged);
 }
 
 void StoryStore::setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin)
 {
-    assign(m_f->passage.lastFailedOrigin, std::move(origin), &StoryStore::lastFailedOriginChanged);
+    assign(m_f->passage.lastFailedOrigin, std::move(origin), &Store::PassageState::lastFailedOriginChanged);
 }
 
 void StoryStore::setHostNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->passage.hostNotice, std::move(notice), &StoryStore::hostNoticeChanged);
+    assign(m_f->passage.hostNotice, std::move(notice), &Store::PassageState::hostNoticeChanged);
 }
 
 StoryStore::Trouble StoryStore::signInTrouble(const std::exception_ptr& error)
@@ -185,9 +230,9 @@ const QString& StoryStore::draftIdentity() const { return m_f->drafting.draftIde
 void StoryStore::setAccessKey(QString key)
 {
     ChangeBatch batch(*this);
-    assign(m_f->session.accessKey, std::move(key), &StoryStore::accessKeyChanged);
+    assign(m_f->session.accessKey, std::move(key), &Store::SessionState::accessKeyChanged);
     assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->session.endpoint == m_f->production,
-           &StoryStore::requiresSignInChanged);
+           &Store::SessionState::requiresSignInChanged);
 }
 
 const std::optional<SignIn::Account>& StoryStore::signedInAccount() const { return m_f->session.signedInAccount; }
@@ -195,17 +240,17 @@ const std::optional<Store::Trouble>& StoryStore::sessionNotice() const { return 
 
 void StoryStore::setSignedInAccount(std::optional<SignIn::Account> account)
 {
-    assign(m_f->session.signedInAccount, std::move(account), &StoryStore::signedInAccountChanged);
+    assign(m_f->session.signedInAccount, std::move(account), &Store::SessionState::signedInAccountChanged);
 }
 
 void StoryStore::setSessionNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->session.sessionNotice, std::move(notice), &StoryStore::sessionNoticeChanged);
+    assign(m_f->session.sessionNotice, std::move(notice), &Store::SessionState::sessionNoticeChanged);
 }
 
 void StoryStore::setDraftIdentity(QString identity)
 {
-    assign(m_f->drafting.draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
+    assign(m_f->drafting.draftIdentity, std::move(identity), &Store::DraftingState::draftIdentityChanged);
 }
 
 std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
@@ -215,7 +260,7 @@ std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
 
 void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
 {
-    assign(m_f->drafting.creationRecovery, std::move(recovery), &StoryStore::creationRecoveryChanged);
+    assign(m_f->drafting.creationRecovery, std::move(recovery), &Store::DraftingState::creationRecoveryChanged);
 }
 
 // ---- Connection, library, sign-in, links ---------------------------------------------
@@ -233,22 +278,22 @@ bool StoryStore::isCreatingStory() const { return m_f->drafting.isCreatingStory;
 
 void StoryStore::setConnection(Connection connection)
 {
-    assign(m_f->session.connection, std::move(connection), &StoryStore::connectionChanged);
+    assign(m_f->session.connection, std::move(connection), &Store::SessionState::connectionChanged);
 }
 
 void StoryStore::setSignInState(SignInState state)
 {
-    assign(m_f->session.signInState, std::move(state), &StoryStore::signInStateChanged);
+    assign(m_f->session.signInState, std::move(state), &Store::SessionState::signInStateChanged);
 }
 
 void StoryStore::setShowsAccount(bool shown)
 {
-    assign(m_f->session.showsAccount, shown, &StoryStore::showsAccountChanged);
+    assign(m_f->session.showsAccount, shown, &Store::SessionState::showsAccountChanged);
 }
 
 void StoryStore::setCreatingStory(bool shown)
 {
-    assign(m_f->drafting.isCreatingStory, shown, &StoryStore::isCreatingStoryChanged);
+    assign(m_f->drafting.isCreatingStory, shown, &Store::DraftingState::isCreatingStoryChanged);
 }
 
 // ---- The open story ---------------------------------------------------------------------
@@ -264,12 +309,12 @@ bool StoryStore::isConfirmingErase() const { return m_f->openStory.isConfirmingE
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
-    assign(m_f->openStory.story, std::move(story), &StoryStore::storyChanged);
+    assign(m_f->openStory.story, std::move(story), &Store::OpenStoryState::storyChanged);
 }
 
 void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
 {
-    assign(m_f->openStory.nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
+    assign(m_f->openStory.nextTurnPageBefore, before, &Store::OpenStoryState::nextTurnPageBeforeChanged);
 }
 
 // ---- New stories ----------------------------------------------------------------------------
@@ -284,12 +329,12 @@ void StoryStore::setCreationDraft(StoryDraft* draft)
     if (m_f->drafting.creationDraft == draft)
         return;
     m_f->drafting.creationDraft = draft;
-    notify(&StoryStore::creationDraftChanged);
+    notify(&Store::DraftingState::creationDraftChanged);
 }
 
 void StoryStore::setCreationIdea(std::optional<StarterIdea> idea)
 {
-    assign(m_f->drafting.creationIdea, std::move(idea), &StoryStore::creationIdeaChanged);
+    assign(m_f->drafting.creationIdea, std::move(idea), &Store::DraftingState::creationIdeaChanged);
 }
 
 // ---- Images, portraits, visual bibles ----------------------------------------------------------
@@ -314,25 +359,25 @@ const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->lib
 
 void StoryStore::setReaderGameDrafts(QMap<QString, Domain::GameState> drafts)
 {
-    assign(m_f->openStory.readerGameDrafts, std::move(drafts), &StoryStore::readerGameDraftsChanged);
+    assign(m_f->openStory.readerGameDrafts, std::move(drafts), &Store::OpenStoryState::readerGameDraftsChanged);
 }
 
 void StoryStore::setReaderCarryDrafts(QMap<QString, QString> drafts)
 {
-    assign(m_f->openStory.readerCarryDrafts, std::move(drafts), &StoryStore::readerCarryDraftsChanged);
+    assign(m_f->openStory.readerCarryDrafts, std::move(drafts), &Store::OpenStoryState::readerCarryDraftsChanged);
 }
 
 void StoryStore::setShowsPaths(bool shown)
 {
-    assign(m_f->library.showsPaths, shown, &StoryStore::showsPathsChanged);
+    assign(m_f->library.showsPaths, shown, &Store::LibraryState::showsPathsChanged);
 }
 
 void StoryStore::setConfirmingErase(bool shown)
 {
-    assign(m_f->openStory.isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
+    assign(m_f->openStory.isConfirmingErase, shown, &Store::OpenStoryState::isConfirmingEraseChanged);
 }
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)
 {
-    assign(m_f->library.pathsFocusID, std::move(storyID), &StoryStore::pathsFocusIDChanged);
+    assign(m_f->library.pathsFocusID, std::move(storyID), &Store::LibraryState::pathsFocusIDChanged);
 }

@@ -36,7 +36,7 @@ const QSet<QString>& StoryStore::draftingFields() const { return m_f->drafting.d
 
 void StoryStore::setDraftingFields(QSet<QString> fields)
 {
-    assign(m_f->drafting.draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
+    assign(m_f->drafting.draftingFields, std::move(fields), &Store::DraftingState::draftingFieldsChanged);
 }
 
 QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
@@ -155,7 +155,7 @@ void StoryStore::leaveForCreatedStory()
     ChangeBatch batch(*this);
     // Late answers about the previous story, an open under way included, land nowhere.
     ++m_f->openStory.epoch;
-    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     // The previous story's passage must never reach the new one.
     cancelGeneration(true);
     resetStoryCompanions();

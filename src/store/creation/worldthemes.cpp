@@ -54,5 +54,5 @@ QCoro::Task<> StoryStore::loadWorldThemes()
         report(call.failure());
         co_return;
     }
-    assign(m_f->drafting.worldThemes, std::move(*themes), &StoryStore::worldThemesChanged);
+    assign(m_f->drafting.worldThemes, std::move(*themes), &Store::DraftingState::worldThemesChanged);
 }

@@ -12,6 +12,7 @@
 #include "hostendpoint.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -20,7 +21,9 @@
 
 namespace Store {
 
-struct DraftingState {
+class DraftingState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     QString draftIdentity;
     bool isCreatingStory = false;
@@ -39,6 +42,15 @@ struct DraftingState {
         HostEndpoint endpoint;
     };
     std::optional<WorldThemesRequest> worldThemesRequest;
+
+signals:
+    void draftIdentityChanged();
+    void isCreatingStoryChanged();
+    void worldThemesChanged();
+    void draftingFieldsChanged();
+    void creationDraftChanged();
+    void creationRecoveryChanged();
+    void creationIdeaChanged();
 };
 
 } // namespace Store

@@ -10,19 +10,28 @@
 #include "trouble.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace Store {
 
-struct LibraryState {
+class LibraryState final : public QObject {
+    Q_OBJECT
+public:
     QList<HostAPI::StorySummary> stories;
     // A read has landed this session.
     bool loaded = false;
     std::optional<Trouble> trouble;
     bool showsPaths = false;
     std::optional<QString> pathsFocusID;
+
+signals:
+    void libraryChanged();
+    void libraryLoadChanged();
+    void showsPathsChanged();
+    void pathsFocusIDChanged();
 };
 
 } // namespace Store

@@ -14,6 +14,7 @@
 #include "taskhandle.h"
 #include "trouble.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -21,7 +22,9 @@
 
 namespace Store {
 
-struct SessionState {
+class SessionState final : public QObject {
+    Q_OBJECT
+public:
     explicit SessionState(HostEndpoint endpoint) : endpoint(std::move(endpoint)) {}
 
     // ---- Observed ----
@@ -61,6 +64,19 @@ struct SessionState {
     // The last link redeemed was spent or no link: a retry would send it again for nothing.
     bool signInLinkRefused = false;
     std::optional<QString> switchToken;
+
+signals:
+    void sessionEnding();
+    void requiresSignInChanged();
+    void accessKeyKnownChanged();
+    void accessKeyChanged();
+    void signedInAccountChanged();
+    void sessionNoticeChanged();
+    void connectionChanged();
+    void signInStateChanged();
+    void signInSwitchPendingChanged();
+    void billingReturnChanged();
+    void showsAccountChanged();
 };
 
 } // namespace Store

@@ -13,13 +13,16 @@
 #include "taskhandle.h"
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace Store {
 
-struct OpenStoryState {
+class OpenStoryState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     std::optional<Domain::Story> story;
     std::optional<QString> openingStoryID;
@@ -37,6 +40,16 @@ struct OpenStoryState {
     quint64 epoch = 0;
     // The undo window's timer.
     std::optional<TaskHandle> eraseTask;
+
+signals:
+    void storyChanged();
+    void openingStoryIDChanged();
+    void nextTurnPageBeforeChanged();
+    void isLoadingEarlierTurnsChanged();
+    void pendingEraseChanged();
+    void isConfirmingEraseChanged();
+    void readerGameDraftsChanged();
+    void readerCarryDraftsChanged();
 };
 
 } // namespace Store

@@ -11,6 +11,7 @@
 #include "turngeneration.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -18,7 +19,9 @@
 
 namespace Store {
 
-struct PassageState {
+class PassageState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     std::optional<TurnGeneration> generation;
     std::optional<qint64> failedRevision;
@@ -37,6 +40,14 @@ struct PassageState {
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).
     QSet<QString> seenUnknownFrames;
+
+signals:
+    void generationChanged();
+    void failedRevisionChanged();
+    void lastFailedOriginChanged();
+    void hostNoticeChanged();
+    void protocolNoticeChanged();
+    void protocolNoticeLogChanged();
 };
 
 } // namespace Store
