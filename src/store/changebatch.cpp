@@ -16,10 +16,10 @@ ChangeBatch::~ChangeBatch()
     StoryStore::Fields& f = *m_store->m_f;
     if (--f.batchDepth > 0 || m_store->m_closing)
         return;
-    const std::vector<StoryStore::Signal> held = std::exchange(f.deferredSignals, {});
-    for (const StoryStore::Signal changed : held) {
+    const std::vector<StoryStore::Fields::HeldSignal> held = std::exchange(f.deferredSignals, {});
+    for (const auto& [sender, signal] : held) {
         if (!StoryStore::alive(m_store))
             return;
-        emit(m_store->*changed)();
+        signal.invoke(sender, Qt::DirectConnection);
     }
 }

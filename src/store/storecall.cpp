@@ -9,7 +9,7 @@ StoreCall::StoreCall(StoryStore& store, Args args)
       m_stream(args.stream),
       m_task(std::move(args.task)),
       m_client(std::move(args.client)),
-      m_endpoint(store.m_f->endpoint)
+      m_endpoint(store.m_f->session.endpoint)
 {
     switch (m_scope) {
     case Scope::store:
@@ -38,7 +38,7 @@ bool StoreCall::isCurrent() const
         return true;
     case Scope::session:
         // An answer for another host or an ended session lands nowhere.
-        return fields.endpoint == m_endpoint && fields.session.epoch == m_epoch;
+        return fields.session.endpoint == m_endpoint && fields.session.epoch == m_epoch;
     case Scope::story:
         return fields.openStory.epoch == m_epoch && (!m_stream || fields.passage.epoch == *m_stream);
     case Scope::stream:

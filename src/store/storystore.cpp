@@ -32,17 +32,75 @@ StoryStore::Fields::Fields(Environment& environment)
       clientFactory(factoryOf(environment)),
       draftStore(environment.defaults, environment.draftFolder),
       narrator(audioPiecesOf(environment)),
-      endpoint(environment.endpoint.value_or(environment.production))
+      session(environment.endpoint.value_or(environment.production))
 {
+}
+
+void StoryStore::Fields::forwardTo(StoryStore& facade)
+{
+    using namespace Store;
+    QObject::connect(&status, &StatusState::busyChanged, &facade, &StoryStore::busyChanged);
+    QObject::connect(&status, &StatusState::lastFailureChanged, &facade, &StoryStore::lastFailureChanged);
+
+    QObject::connect(&session, &SessionState::sessionEnding, &facade, &StoryStore::sessionEnding);
+    QObject::connect(&session, &SessionState::requiresSignInChanged, &facade, &StoryStore::requiresSignInChanged);
+    QObject::connect(&session, &SessionState::accessKeyKnownChanged, &facade, &StoryStore::accessKeyKnownChanged);
+    QObject::connect(&session, &SessionState::accessKeyChanged, &facade, &StoryStore::accessKeyChanged);
+    QObject::connect(&session, &SessionState::signedInAccountChanged, &facade, &StoryStore::signedInAccountChanged);
+    QObject::connect(&session, &SessionState::sessionNoticeChanged, &facade, &StoryStore::sessionNoticeChanged);
+    QObject::connect(&session, &SessionState::connectionChanged, &facade, &StoryStore::connectionChanged);
+    QObject::connect(&session, &SessionState::signInStateChanged, &facade, &StoryStore::signInStateChanged);
+    QObject::connect(&session, &SessionState::signInSwitchPendingChanged, &facade, &StoryStore::signInSwitchPendingChanged);
+    QObject::connect(&session, &SessionState::billingReturnChanged, &facade, &StoryStore::billingReturnChanged);
+    QObject::connect(&session, &SessionState::showsAccountChanged, &facade, &StoryStore::showsAccountChanged);
+
+    QObject::connect(&library, &LibraryState::libraryChanged, &facade, &StoryStore::libraryChanged);
+    QObject::connect(&library, &LibraryState::libraryLoadChanged, &facade, &StoryStore::libraryLoadChanged);
+    QObject::connect(&library, &LibraryState::showsPathsChanged, &facade, &StoryStore::showsPathsChanged);
+    QObject::connect(&library, &LibraryState::pathsFocusIDChanged, &facade, &StoryStore::pathsFocusIDChanged);
+
+    QObject::connect(&drafting, &DraftingState::draftIdentityChanged, &facade, &StoryStore::draftIdentityChanged);
+    QObject::connect(&drafting, &DraftingState::isCreatingStoryChanged, &facade, &StoryStore::isCreatingStoryChanged);
+    QObject::connect(&drafting, &DraftingState::worldThemesChanged, &facade, &StoryStore::worldThemesChanged);
+    QObject::connect(&drafting, &DraftingState::draftingFieldsChanged, &facade, &StoryStore::draftingFieldsChanged);
+    QObject::connect(&drafting, &DraftingState::creationDraftChanged, &facade, &StoryStore::creationDraftChanged);
+    QObject::connect(&drafting, &DraftingState::creationRecoveryChanged, &facade, &StoryStore::creationRecoveryChanged);
+    QObject::connect(&drafting, &DraftingState::creationIdeaChanged, &facade, &StoryStore::creationIdeaChanged);
+
+    QObject::connect(&openStory, &OpenStoryState::storyChanged, &facade, &StoryStore::storyChanged);
+    QObject::connect(&openStory, &OpenStoryState::openingStoryIDChanged, &facade, &StoryStore::openingStoryIDChanged);
+    QObject::connect(&openStory, &OpenStoryState::nextTurnPageBeforeChanged, &facade, &StoryStore::nextTurnPageBeforeChanged);
+    QObject::connect(&openStory, &OpenStoryState::isLoadingEarlierTurnsChanged, &facade, &StoryStore::isLoadingEarlierTurnsChanged);
+    QObject::connect(&openStory, &OpenStoryState::pendingEraseChanged, &facade, &StoryStore::pendingEraseChanged);
+    QObject::connect(&openStory, &OpenStoryState::isConfirmingEraseChanged, &facade, &StoryStore::isConfirmingEraseChanged);
+    QObject::connect(&openStory, &OpenStoryState::readerGameDraftsChanged, &facade, &StoryStore::readerGameDraftsChanged);
+    QObject::connect(&openStory, &OpenStoryState::readerCarryDraftsChanged, &facade, &StoryStore::readerCarryDraftsChanged);
+
+    QObject::connect(&passage, &PassageState::generationChanged, &facade, &StoryStore::generationChanged);
+    QObject::connect(&passage, &PassageState::failedRevisionChanged, &facade, &StoryStore::failedRevisionChanged);
+    QObject::connect(&passage, &PassageState::lastFailedOriginChanged, &facade, &StoryStore::lastFailedOriginChanged);
+    QObject::connect(&passage, &PassageState::hostNoticeChanged, &facade, &StoryStore::hostNoticeChanged);
+    QObject::connect(&passage, &PassageState::protocolNoticeChanged, &facade, &StoryStore::protocolNoticeChanged);
+    QObject::connect(&passage, &PassageState::protocolNoticeLogChanged, &facade, &StoryStore::protocolNoticeLogChanged);
+
+    QObject::connect(&media, &MediaState::imageCapabilitiesChanged, &facade, &StoryStore::imageCapabilitiesChanged);
+    QObject::connect(&media, &MediaState::imageJobsChanged, &facade, &StoryStore::imageJobsChanged);
+    QObject::connect(&media, &MediaState::lastDirectorResultChanged, &facade, &StoryStore::lastDirectorResultChanged);
+    QObject::connect(&media, &MediaState::visualBiblesChanged, &facade, &StoryStore::visualBiblesChanged);
+    QObject::connect(&media, &MediaState::portraitsChanged, &facade, &StoryStore::portraitsChanged);
+    QObject::connect(&media, &MediaState::portraitsAvailableChanged, &facade, &StoryStore::portraitsAvailableChanged);
+    QObject::connect(&media, &MediaState::portraitsPendingChanged, &facade, &StoryStore::portraitsPendingChanged);
+    QObject::connect(&media, &MediaState::drawingPortraitChanged, &facade, &StoryStore::drawingPortraitChanged);
 }
 
 StoryStore::StoryStore(Environment environment, QObject* parent)
     : QObject(parent), m_f(std::make_unique<Fields>(environment))
 {
+    m_f->forwardTo(*this);
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent. The keyring is not waited
     // for: its answer may come later, from the event loop (takeSavedKey).
-    m_f->session.requiresSignIn = m_f->endpoint == m_f->production;
+    m_f->session.requiresSignIn = m_f->session.endpoint == m_f->production;
     m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
         takeSavedKey(key.value_or(QString()), reach);
     });
@@ -74,7 +132,7 @@ bool StoryStore::alive(const QPointer<StoryStore>& store)
 
 std::shared_ptr<StoryClientApi> StoryStore::client() const
 {
-    return clientFor(m_f->endpoint, m_f->session.accessKey);
+    return clientFor(m_f->session.endpoint, m_f->session.accessKey);
 }
 
 std::shared_ptr<StoryClientApi> StoryStore::clientFor(const HostEndpoint& endpoint, const QString& accessKey) const
@@ -87,41 +145,28 @@ const CancelToken& StoryStore::lifetime() const
     return m_f->lifetime;
 }
 
-void StoryStore::notify(Signal changed)
-{
-    if (m_closing)
-        return;
-    if (m_f->batchDepth > 0) {
-        auto& held = m_f->deferredSignals;
-        if (std::find(held.begin(), held.end(), changed) == held.end())
-            held.push_back(changed);
-        return;
-    }
-    emit(this->*changed)();
-}
-
 void StoryStore::insertBusy(Busy member)
 {
-    m_f->busy.insert(member);
-    notify(&StoryStore::busyChanged);
+    m_f->status.busy.insert(member);
+    notify(&Store::StatusState::busyChanged);
 }
 
 void StoryStore::removeBusy(Busy member)
 {
-    m_f->busy.remove(member);
-    notify(&StoryStore::busyChanged);
+    m_f->status.busy.remove(member);
+    notify(&Store::StatusState::busyChanged);
 }
 
 // ---- State and troubles ---------------------------------------------------------
 
-const HostEndpoint& StoryStore::endpoint() const { return m_f->endpoint; }
+const HostEndpoint& StoryStore::endpoint() const { return m_f->session.endpoint; }
 const StoryClient::Timing& StoryStore::timing() const { return m_f->timing; }
 bool StoryStore::requiresSignIn() const { return m_f->session.requiresSignIn; }
-StoryStore::BusySet StoryStore::busy() const { return m_f->busy; }
-bool StoryStore::isBusy(Busy member) const { return m_f->busy.contains(member); }
-const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->lastFailure; }
-const std::optional<TurnGeneration::Origin>& StoryStore::lastFailedOrigin() const { return m_f->lastFailedOrigin; }
-const std::optional<StoryStore::Trouble>& StoryStore::hostNotice() const { return m_f->hostNotice; }
+StoryStore::BusySet StoryStore::busy() const { return m_f->status.busy; }
+bool StoryStore::isBusy(Busy member) const { return m_f->status.busy.contains(member); }
+const std::optional<StoryStore::Trouble>& StoryStore::lastFailure() const { return m_f->status.lastFailure; }
+const std::optional<TurnGeneration::Origin>& StoryStore::lastFailedOrigin() const { return m_f->passage.lastFailedOrigin; }
+const std::optional<StoryStore::Trouble>& StoryStore::hostNotice() const { return m_f->passage.hostNotice; }
 
 void StoryStore::clearLastFailure() { setLastFailure(std::nullopt); }
 void StoryStore::clearLastFailedOrigin() { setLastFailedOrigin(std::nullopt); }
@@ -129,17 +174,17 @@ void StoryStore::clearHostNotice() { setHostNotice(std::nullopt); }
 
 void StoryStore::setLastFailure(std::optional<Trouble> trouble)
 {
-    assign(m_f->lastFailure, std::move(trouble), &StoryStore::lastFailureChanged);
+    assign(m_f->status.lastFailure, std::move(trouble), &Store::StatusState::lastFailureChanged);
 }
 
 void StoryStore::setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin)
 {
-    assign(m_f->lastFailedOrigin, std::move(origin), &StoryStore::lastFailedOriginChanged);
+    assign(m_f->passage.lastFailedOrigin, std::move(origin), &Store::PassageState::lastFailedOriginChanged);
 }
 
 void StoryStore::setHostNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->hostNotice, std::move(notice), &StoryStore::hostNoticeChanged);
+    assign(m_f->passage.hostNotice, std::move(notice), &Store::PassageState::hostNoticeChanged);
 }
 
 StoryStore::Trouble StoryStore::signInTrouble(const std::exception_ptr& error)
@@ -153,7 +198,7 @@ void StoryStore::report(std::exception_ptr error)
         return;
     const std::optional<StoryClientError> failure = clientErrorOf(error);
     if (failure && failure->isHost() && (failure->status() == 401 || failure->status() == 403) &&
-        m_f->endpoint == m_f->production) {
+        m_f->session.endpoint == m_f->production) {
         // Without a key there is no session to end: the reader is signed out
         // already, keeps the notice that says why, and whatever the keyring
         // holds (a locked one may still hold their key) stays there.
@@ -185,9 +230,9 @@ const QString& StoryStore::draftIdentity() const { return m_f->drafting.draftIde
 void StoryStore::setAccessKey(QString key)
 {
     ChangeBatch batch(*this);
-    assign(m_f->session.accessKey, std::move(key), &StoryStore::accessKeyChanged);
-    assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->endpoint == m_f->production,
-           &StoryStore::requiresSignInChanged);
+    assign(m_f->session.accessKey, std::move(key), &Store::SessionState::accessKeyChanged);
+    assign(m_f->session.requiresSignIn, m_f->session.accessKey.isEmpty() && m_f->session.endpoint == m_f->production,
+           &Store::SessionState::requiresSignInChanged);
 }
 
 const std::optional<SignIn::Account>& StoryStore::signedInAccount() const { return m_f->session.signedInAccount; }
@@ -195,17 +240,17 @@ const std::optional<Store::Trouble>& StoryStore::sessionNotice() const { return 
 
 void StoryStore::setSignedInAccount(std::optional<SignIn::Account> account)
 {
-    assign(m_f->session.signedInAccount, std::move(account), &StoryStore::signedInAccountChanged);
+    assign(m_f->session.signedInAccount, std::move(account), &Store::SessionState::signedInAccountChanged);
 }
 
 void StoryStore::setSessionNotice(std::optional<Trouble> notice)
 {
-    assign(m_f->session.sessionNotice, std::move(notice), &StoryStore::sessionNoticeChanged);
+    assign(m_f->session.sessionNotice, std::move(notice), &Store::SessionState::sessionNoticeChanged);
 }
 
 void StoryStore::setDraftIdentity(QString identity)
 {
-    assign(m_f->drafting.draftIdentity, std::move(identity), &StoryStore::draftIdentityChanged);
+    assign(m_f->drafting.draftIdentity, std::move(identity), &Store::DraftingState::draftIdentityChanged);
 }
 
 std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
@@ -215,7 +260,7 @@ std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
 
 void StoryStore::setCreationRecovery(std::optional<StoryDraftRecovery> recovery)
 {
-    assign(m_f->drafting.creationRecovery, std::move(recovery), &StoryStore::creationRecoveryChanged);
+    assign(m_f->drafting.creationRecovery, std::move(recovery), &Store::DraftingState::creationRecoveryChanged);
 }
 
 // ---- Connection, library, sign-in, links ---------------------------------------------
@@ -228,27 +273,27 @@ bool StoryStore::watchesLink() const { return m_f->session.watchesLink; }
 const StoryStore::SignInState& StoryStore::signInState() const { return m_f->session.signInState; }
 bool StoryStore::signInSwitchPending() const { return m_f->session.signInSwitchPending; }
 const std::optional<StoryStore::BillingReturnEvent>& StoryStore::billingReturn() const { return m_f->session.billingReturn; }
-bool StoryStore::showsAccount() const { return m_f->showsAccount; }
+bool StoryStore::showsAccount() const { return m_f->session.showsAccount; }
 bool StoryStore::isCreatingStory() const { return m_f->drafting.isCreatingStory; }
 
 void StoryStore::setConnection(Connection connection)
 {
-    assign(m_f->session.connection, std::move(connection), &StoryStore::connectionChanged);
+    assign(m_f->session.connection, std::move(connection), &Store::SessionState::connectionChanged);
 }
 
 void StoryStore::setSignInState(SignInState state)
 {
-    assign(m_f->session.signInState, std::move(state), &StoryStore::signInStateChanged);
+    assign(m_f->session.signInState, std::move(state), &Store::SessionState::signInStateChanged);
 }
 
 void StoryStore::setShowsAccount(bool shown)
 {
-    assign(m_f->showsAccount, shown, &StoryStore::showsAccountChanged);
+    assign(m_f->session.showsAccount, shown, &Store::SessionState::showsAccountChanged);
 }
 
 void StoryStore::setCreatingStory(bool shown)
 {
-    assign(m_f->drafting.isCreatingStory, shown, &StoryStore::isCreatingStoryChanged);
+    assign(m_f->drafting.isCreatingStory, shown, &Store::DraftingState::isCreatingStoryChanged);
 }
 
 // ---- The open story ---------------------------------------------------------------------
@@ -264,17 +309,17 @@ bool StoryStore::isConfirmingErase() const { return m_f->openStory.isConfirmingE
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
-    assign(m_f->openStory.story, std::move(story), &StoryStore::storyChanged);
+    assign(m_f->openStory.story, std::move(story), &Store::OpenStoryState::storyChanged);
 }
 
 void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)
 {
-    assign(m_f->openStory.nextTurnPageBefore, before, &StoryStore::nextTurnPageBeforeChanged);
+    assign(m_f->openStory.nextTurnPageBefore, before, &Store::OpenStoryState::nextTurnPageBeforeChanged);
 }
 
 // ---- New stories ----------------------------------------------------------------------------
 
-const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->worldThemes; }
+const QList<HostAPI::WorldTheme>& StoryStore::worldThemes() const { return m_f->drafting.worldThemes; }
 StoryDraft* StoryStore::creationDraft() const { return m_f->drafting.creationDraft; }
 const std::optional<StoryDraftRecovery>& StoryStore::creationRecovery() const { return m_f->drafting.creationRecovery; }
 const std::optional<StoryStore::StarterIdea>& StoryStore::creationIdea() const { return m_f->drafting.creationIdea; }
@@ -284,12 +329,12 @@ void StoryStore::setCreationDraft(StoryDraft* draft)
     if (m_f->drafting.creationDraft == draft)
         return;
     m_f->drafting.creationDraft = draft;
-    notify(&StoryStore::creationDraftChanged);
+    notify(&Store::DraftingState::creationDraftChanged);
 }
 
 void StoryStore::setCreationIdea(std::optional<StarterIdea> idea)
 {
-    assign(m_f->drafting.creationIdea, std::move(idea), &StoryStore::creationIdeaChanged);
+    assign(m_f->drafting.creationIdea, std::move(idea), &Store::DraftingState::creationIdeaChanged);
 }
 
 // ---- Images, portraits, visual bibles ----------------------------------------------------------
@@ -307,32 +352,32 @@ const std::optional<QString>& StoryStore::drawingPortrait() const { return m_f->
 
 // ---- Reader pages and the paths view -------------------------------------------------------------
 
-const QMap<QString, Domain::GameState>& StoryStore::readerGameDrafts() const { return m_f->readerGameDrafts; }
-const QMap<QString, QString>& StoryStore::readerCarryDrafts() const { return m_f->readerCarryDrafts; }
-bool StoryStore::showsPaths() const { return m_f->showsPaths; }
-const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->pathsFocusID; }
+const QMap<QString, Domain::GameState>& StoryStore::readerGameDrafts() const { return m_f->openStory.readerGameDrafts; }
+const QMap<QString, QString>& StoryStore::readerCarryDrafts() const { return m_f->openStory.readerCarryDrafts; }
+bool StoryStore::showsPaths() const { return m_f->library.showsPaths; }
+const std::optional<QString>& StoryStore::pathsFocusID() const { return m_f->library.pathsFocusID; }
 
 void StoryStore::setReaderGameDrafts(QMap<QString, Domain::GameState> drafts)
 {
-    assign(m_f->readerGameDrafts, std::move(drafts), &StoryStore::readerGameDraftsChanged);
+    assign(m_f->openStory.readerGameDrafts, std::move(drafts), &Store::OpenStoryState::readerGameDraftsChanged);
 }
 
 void StoryStore::setReaderCarryDrafts(QMap<QString, QString> drafts)
 {
-    assign(m_f->readerCarryDrafts, std::move(drafts), &StoryStore::readerCarryDraftsChanged);
+    assign(m_f->openStory.readerCarryDrafts, std::move(drafts), &Store::OpenStoryState::readerCarryDraftsChanged);
 }
 
 void StoryStore::setShowsPaths(bool shown)
 {
-    assign(m_f->showsPaths, shown, &StoryStore::showsPathsChanged);
+    assign(m_f->library.showsPaths, shown, &Store::LibraryState::showsPathsChanged);
 }
 
 void StoryStore::setConfirmingErase(bool shown)
 {
-    assign(m_f->openStory.isConfirmingErase, shown, &StoryStore::isConfirmingEraseChanged);
+    assign(m_f->openStory.isConfirmingErase, shown, &Store::OpenStoryState::isConfirmingEraseChanged);
 }
 
 void StoryStore::setPathsFocusID(std::optional<QString> storyID)
 {
-    assign(m_f->pathsFocusID, std::move(storyID), &StoryStore::pathsFocusIDChanged);
+    assign(m_f->library.pathsFocusID, std::move(storyID), &Store::LibraryState::pathsFocusIDChanged);
 }

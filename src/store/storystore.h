@@ -15,7 +15,10 @@
 //
 // The operations live in files by area: storystore.cpp (state, troubles,
 // report), signin/ (session, connection watch, sign-in links), library/,
-// story/ (opening and paging, the passage road), creation/, media/.
+// story/ (opening and paging, the passage road), creation/, media/. The
+// state of each concern, and its change signals, live in an object of its
+// own beside those files (storyfields.h lists them); the façade's signals
+// are the concerns' own, forwarded.
 
 #include "busy.h"
 #include "connection.h"
@@ -433,7 +436,6 @@ private:
     friend class BusyScope;
     friend class StoreCall;
     friend struct StoreInternals;  // tests look at the plain fields through it
-    using Signal = void (StoryStore::*)();
 
     // ---- Plumbing (storystore.cpp) ----
     // Whether a task's store is still there (and not being torn down).
@@ -442,9 +444,12 @@ private:
     std::shared_ptr<StoryClientApi> clientFor(const HostEndpoint& endpoint, const QString& accessKey) const;
     // Cancelled when the store goes: every one-off request carries it.
     const CancelToken& lifetime() const;
-    void notify(Signal changed);
-    template <class T>
-    void assign(T& field, T value, Signal changed);
+    // Raises the change signal of the concern that owns it (the façade
+    // forwards it as its own), held back while a ChangeBatch is open.
+    template <class C>
+    void notify(void (C::*changed)());
+    template <class T, class C>
+    void assign(T& field, T value, void (C::*changed)());
     void insertBusy(Busy member);
     void removeBusy(Busy member);
     void setLastFailure(std::optional<Trouble> trouble);

@@ -67,6 +67,6 @@ struct StoreInternals {
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
     {
-        store.assign(store.m_f->passage.generation, std::move(generation), &StoryStore::generationChanged);
+        store.assign(store.m_f->passage.generation, std::move(generation), &Store::PassageState::generationChanged);
     }
 };

@@ -169,7 +169,7 @@ void TestPendingAction::recovery()
     storeMoveBytes(f.harness.settings(), stored);
     // A banner from before: only the outcomes that decide replace it.
     const Trouble earlier{"Earlier.", std::nullopt, false, false};
-    f.fields().lastFailure = earlier;
+    f.fields().status.lastFailure = earlier;
     Domain::Story saved = story("s1", revision, 1, 0);
     saved.turns = turns;
 

@@ -34,15 +34,15 @@ void fillSession(StoryStore& store)
     f.library.stories = {summary("s1")};
     HostAPI::WorldTheme theme;
     theme.id = QStringLiteral("coastal");
-    f.worldThemes = {theme};
+    f.drafting.worldThemes = {theme};
     f.media.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
     f.media.imageJobs.append(Domain::ImageJob{});
     f.media.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
-    f.readerGameDrafts.insert(QStringLiteral("s1"), Domain::GameState{});
-    f.readerCarryDrafts.insert(QStringLiteral("s1"), QStringLiteral("half a thought"));
-    f.showsPaths = true;
-    f.pathsFocusID = QStringLiteral("s1");
-    f.hostNotice = StoryStore::Trouble{"The host says hello.", std::nullopt, false, false};
+    f.openStory.readerGameDrafts.insert(QStringLiteral("s1"), Domain::GameState{});
+    f.openStory.readerCarryDrafts.insert(QStringLiteral("s1"), QStringLiteral("half a thought"));
+    f.library.showsPaths = true;
+    f.library.pathsFocusID = QStringLiteral("s1");
+    f.passage.hostNotice = StoryStore::Trouble{"The host says hello.", std::nullopt, false, false};
     f.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
 }
 

@@ -274,7 +274,7 @@ void TestSettling::tryAgain()
     f.open(story("s1", 7, 1, 5));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
     f.fields().passage.failedRevision = failedAt;
-    f.fields().lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
+    f.fields().status.lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
                                      false, false};
     StoreInternals::setLastFailedOrigin(store, origin);
     if (saved)

@@ -285,7 +285,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     fields.media.portraitsPending = {"c2"};
     fields.media.drawingPortrait = "c3";
     fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
-    fields.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
+    fields.passage.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     const quint64 epoch = fields.openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();

@@ -203,7 +203,7 @@ private slots:
     {
         WorldStudio w;
         // Themes that arrive while the studio is open, without the chosen one.
-        QList<HostAPI::WorldTheme>& themes = StoreInternals::fields(w.s.store()).worldThemes;
+        QList<HostAPI::WorldTheme>& themes = StoreInternals::fields(w.s.store()).drafting.worldThemes;
         themes.removeFirst();
         emit w.s.store().worldThemesChanged();
         QCOMPARE(w.kinds()->chips().size(), 2);

@@ -36,13 +36,13 @@ const QSet<QString>& StoryStore::draftingFields() const { return m_f->drafting.d
 
 void StoryStore::setDraftingFields(QSet<QString> fields)
 {
-    assign(m_f->drafting.draftingFields, std::move(fields), &StoryStore::draftingFieldsChanged);
+    assign(m_f->drafting.draftingFields, std::move(fields), &Store::DraftingState::draftingFieldsChanged);
 }
 
 QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
 {
     QList<StarterIdea> ideas;
-    for (const HostAPI::WorldTheme& theme : m_f->worldThemes) {
+    for (const HostAPI::WorldTheme& theme : m_f->drafting.worldThemes) {
         const HostAPI::WorldSetting* setting = theme.settings.isEmpty() ? nullptr : &theme.settings.front();
         // The first primer of the first setting, else the theme's first spark;
         // a blank choice yields no idea, whatever comes after it.
@@ -61,7 +61,7 @@ QList<StoryStore::StarterIdea> StoryStore::starterIdeas() const
 
 std::optional<HostAPI::WorldTheme> StoryStore::worldTheme(const QString& id) const
 {
-    for (const HostAPI::WorldTheme& theme : m_f->worldThemes) {
+    for (const HostAPI::WorldTheme& theme : m_f->drafting.worldThemes) {
         if (theme.id == id)
             return theme;
     }
@@ -155,7 +155,7 @@ void StoryStore::leaveForCreatedStory()
     ChangeBatch batch(*this);
     // Late answers about the previous story, an open under way included, land nowhere.
     ++m_f->openStory.epoch;
-    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     // The previous story's passage must never reach the new one.
     cancelGeneration(true);
     resetStoryCompanions();

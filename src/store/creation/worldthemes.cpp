@@ -24,12 +24,12 @@ QCoro::Task<QList<HostAPI::WorldTheme>> themesOrNone(StoryClientApi& api, Cancel
 QCoro::Task<> StoryStore::loadWorldThemes()
 {
     const QPointer<StoryStore> self(this);
-    if (!m_f->worldThemes.isEmpty())
+    if (!m_f->drafting.worldThemes.isEmpty())
         co_return;
-    const HostEndpoint startEndpoint = m_f->endpoint;
+    const HostEndpoint startEndpoint = m_f->session.endpoint;
     const quint64 session = m_f->session.epoch;
     const auto isThisSessions = [this, session, startEndpoint] {
-        const auto& request = m_f->worldThemesRequest;
+        const auto& request = m_f->drafting.worldThemesRequest;
         return request && request->session == session && request->endpoint == startEndpoint;
     };
     if (isThisSessions()) {
@@ -39,7 +39,7 @@ QCoro::Task<> StoryStore::loadWorldThemes()
             co_await waitForSignal(this, &StoryStore::busyChanged, 60'000, clock());
         co_return;
     }
-    m_f->worldThemesRequest = Fields::WorldThemesRequest{.session = session, .endpoint = startEndpoint};
+    m_f->drafting.worldThemesRequest = Store::DraftingState::WorldThemesRequest{.session = session, .endpoint = startEndpoint};
     // A host without world themes is no trouble: it offers none.
     StoreCall call(*this, {.scope = StoreCall::Scope::session, .busy = Busy::worlds, .reports = false});
     auto themes = co_await call.run([](StoryClientApi& api, CancelToken cancel) { return themesOrNone(api, cancel); });
@@ -47,12 +47,12 @@ QCoro::Task<> StoryStore::loadWorldThemes()
         co_return;
     // Before the busy mark goes, which wakes the callers waiting for this answer.
     if (isThisSessions())
-        m_f->worldThemesRequest.reset();
+        m_f->drafting.worldThemesRequest.reset();
     if (!call.isCurrent())
         co_return;
     if (call.failure()) {
         report(call.failure());
         co_return;
     }
-    assign(m_f->worldThemes, std::move(*themes), &StoryStore::worldThemesChanged);
+    assign(m_f->drafting.worldThemes, std::move(*themes), &Store::DraftingState::worldThemesChanged);
 }

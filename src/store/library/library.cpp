@@ -15,14 +15,14 @@ QCoro::Task<> StoryStore::refreshLibrary()
         // is missing (unless the failure ended the session).
         if (call.failure() && call.isCurrent() && !m_f->library.loaded)
             assign(m_f->library.trouble, std::optional(Trouble::fromError(call.failure())),
-                   &StoryStore::libraryLoadChanged);
+                   &Store::LibraryState::libraryLoadChanged);
         co_return;
     }
     ChangeBatch batch(*this);
-    assign(m_f->library.stories, std::move(*stories), &StoryStore::libraryChanged);
-    assign(m_f->library.loaded, true, &StoryStore::libraryLoadChanged);
-    assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
+    assign(m_f->library.stories, std::move(*stories), &Store::LibraryState::libraryChanged);
+    assign(m_f->library.loaded, true, &Store::LibraryState::libraryLoadChanged);
+    assign(m_f->library.trouble, std::optional<Trouble>(), &Store::LibraryState::libraryLoadChanged);
     // A failed move that can still be sent keeps its trouble in view.
-    if (!m_f->lastFailedOrigin)
+    if (!m_f->passage.lastFailedOrigin)
         setLastFailure(std::nullopt);
 }

@@ -11,5 +11,5 @@ QCoro::Task<> StoryStore::loadImageCapabilities()
         return api.imageCapabilities(std::move(cancel));
     });
     if (capabilities)
-        assign(m_f->media.imageCapabilities, std::move(*capabilities), &StoryStore::imageCapabilitiesChanged);
+        assign(m_f->media.imageCapabilities, std::move(*capabilities), &Store::MediaState::imageCapabilitiesChanged);
 }

@@ -54,13 +54,13 @@ void StoryStore::merge(const Domain::ImageJob& job)
         return;
     }
     m_f->media.imageJobsIndexed = {jobs.constData(), jobs.size()};
-    notify(&StoryStore::imageJobsChanged);
+    notify(&Store::MediaState::imageJobsChanged);
 }
 
 void StoryStore::setImageJobs(QList<Domain::ImageJob> jobs)
 {
     m_f->media.imageJobsIndexed = {nullptr, -1};
-    assign(m_f->media.imageJobs, std::move(jobs), &StoryStore::imageJobsChanged);
+    assign(m_f->media.imageJobs, std::move(jobs), &Store::MediaState::imageJobsChanged);
 }
 
 QCoro::Task<> StoryStore::refreshImageJobs()
@@ -156,7 +156,7 @@ QCoro::Task<bool> StoryStore::directVisuals(HostAPI::VisualDirectorRequest reque
     if (!answer)
         co_return false;
     ChangeBatch batch(*this);
-    assign(m_f->media.lastDirectorResult, answer, &StoryStore::lastDirectorResultChanged);
+    assign(m_f->media.lastDirectorResult, answer, &Store::MediaState::lastDirectorResultChanged);
     for (const Domain::ImageJob& job : answer->jobs)
         merge(job);
     setLastFailure(std::nullopt);

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,9 @@
 
 namespace Store {
 
-struct MediaState {
+class MediaState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     HostAPI::ImageCapabilitiesResponse imageCapabilities = HostAPI::ImageCapabilitiesResponse::empty();
     QList<Domain::ImageJob> imageJobs;
@@ -45,6 +48,16 @@ struct MediaState {
     // order they were stored (an id stored twice stands there twice).
     QHash<QString, QByteArray> imageBytes;
     QStringList imageOrder;
+
+signals:
+    void imageCapabilitiesChanged();
+    void imageJobsChanged();
+    void lastDirectorResultChanged();
+    void visualBiblesChanged();
+    void portraitsChanged();
+    void portraitsAvailableChanged();
+    void portraitsPendingChanged();
+    void drawingPortraitChanged();
 };
 
 } // namespace Store

@@ -38,10 +38,10 @@ QCoro::Task<> StoryStore::refreshPortraits()
     // A character listed twice keeps its later portrait.
     for (Domain::CharacterPortrait& portrait : answer.portraits)
         portraits.insert(portrait.characterID, std::move(portrait));
-    assign(m_f->media.portraits, std::move(portraits), &StoryStore::portraitsChanged);
-    assign(m_f->media.portraitsAvailable, answer.available, &StoryStore::portraitsAvailableChanged);
+    assign(m_f->media.portraits, std::move(portraits), &Store::MediaState::portraitsChanged);
+    assign(m_f->media.portraitsAvailable, answer.available, &Store::MediaState::portraitsAvailableChanged);
     assign(m_f->media.portraitsPending, QSet<QString>(answer.pending.cbegin(), answer.pending.cend()),
-           &StoryStore::portraitsPendingChanged);
+           &Store::MediaState::portraitsPendingChanged);
     if (m_f->media.portraitsPending.isEmpty())
         cancelTask(m_f->media.portraitPollTask);
     else
@@ -68,7 +68,7 @@ QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
         co_return;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
-    assign(m_f->media.drawingPortrait, std::optional<QString>(characterID), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(characterID), &Store::MediaState::drawingPortraitChanged);
     auto portrait = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.makePortrait(m_f->openStory.story->id, characterID, redraw, std::move(cancel));
     });
@@ -80,10 +80,10 @@ QCoro::Task<> StoryStore::makePortrait(QString characterID, bool redraw)
         report(call.failure());
     } else {
         m_f->media.portraits.insert(characterID, std::move(*portrait));
-        notify(&StoryStore::portraitsChanged);
+        notify(&Store::MediaState::portraitsChanged);
         setLastFailure(std::nullopt);
     }
-    assign(m_f->media.drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(), &Store::MediaState::drawingPortraitChanged);
 }
 
 QCoro::Task<> StoryStore::removePortrait(QString characterID)
@@ -98,7 +98,7 @@ QCoro::Task<> StoryStore::removePortrait(QString characterID)
         co_return;
     // The cached bytes stay until a story is opened.
     m_f->media.portraits.remove(characterID);
-    notify(&StoryStore::portraitsChanged);
+    notify(&Store::MediaState::portraitsChanged);
 }
 
 QCoro::Task<std::optional<QByteArray>> StoryStore::portraitData(Domain::CharacterPortrait portrait)

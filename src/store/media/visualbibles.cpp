@@ -40,6 +40,6 @@ QCoro::Task<> StoryStore::exchangeVisualBible(QString characterID,
         co_return;
     ChangeBatch batch(*this);
     m_f->media.visualBibles.insert(characterID, std::move(*bible));
-    notify(&StoryStore::visualBiblesChanged);
+    notify(&Store::MediaState::visualBiblesChanged);
     setLastFailure(std::nullopt);
 }

@@ -12,7 +12,7 @@
 QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
 {
     const QPointer<StoryStore> self(this);
-    const HostEndpoint startEndpoint = m_f->endpoint;
+    const HostEndpoint startEndpoint = m_f->session.endpoint;
     const quint64 epoch = ++m_f->session.probeEpoch;
     const Connection startConnection = m_f->session.connection;
     const bool wasReady = startConnection.isReady();
@@ -35,7 +35,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     if (!health) {
         const std::exception_ptr& failure = probing.failure();
         // Only the newest probe's failure counts, and only for this host.
-        if (m_f->session.probeEpoch != epoch || !(m_f->endpoint == startEndpoint))
+        if (m_f->session.probeEpoch != epoch || !(m_f->session.endpoint == startEndpoint))
             co_return false;
         ++m_f->session.missedBeats;
         Clock& clock = *m_f->timing.clock;
@@ -59,7 +59,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     // Any answer proves the host reachable, even when a newer probe started.
     if (auto recovery = readCreationRecovery())
         setCreationRecovery(std::move(recovery));
-    if (!(m_f->endpoint == startEndpoint))
+    if (!(m_f->session.endpoint == startEndpoint))
         co_return false;
     m_f->session.missedBeats = 0;
     m_f->session.missStartedAt.reset();
@@ -102,7 +102,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
         if (!alive(self))
             co_return true;
         co_await loadImageCapabilities();
-    } else if (!m_f->library.loaded && !m_f->busy.contains(Busy::library)) {
+    } else if (!m_f->library.loaded && !m_f->status.busy.contains(Busy::library)) {
         // A library that has never loaded is read again whenever the host answers.
         co_await refreshLibrary();
     }
@@ -147,7 +147,7 @@ QCoro::Task<> StoryStore::watchLink()
         co_return;
     }
     // No probe competes with an opening story, a passage or a sign-in.
-    if (m_f->busy.contains(Busy::story) || m_f->passage.generation || m_f->session.signInState.isSigningIn()) {
+    if (m_f->status.busy.contains(Busy::story) || m_f->passage.generation || m_f->session.signInState.isSigningIn()) {
         scheduleLinkWatch(interval);
         co_return;
     }
@@ -163,7 +163,7 @@ QCoro::Task<> StoryStore::reconnect()
 {
     const QPointer<StoryStore> self(this);
     m_f->passage.rejoinNudged = true;
-    if (!m_f->session.accessKeyKnown || m_f->busy.contains(Busy::story) || m_f->passage.generation ||
+    if (!m_f->session.accessKeyKnown || m_f->status.busy.contains(Busy::story) || m_f->passage.generation ||
         m_f->session.signInState.isSigningIn() || m_f->session.connection.isProbing())
         co_return;
     const bool answered = co_await probe({.catchUp = true});

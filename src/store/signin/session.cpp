@@ -26,7 +26,7 @@ void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
         return;
     }
     ChangeBatch batch(*this);
-    assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+    assign(m_f->session.accessKeyKnown, true, &Store::SessionState::accessKeyKnownChanged);
     setAccessKey(std::move(key));
     // Signed out because the keyring would not answer: the reader is told why.
     if (m_f->session.accessKey.isEmpty())
@@ -67,7 +67,7 @@ QCoro::Task<> StoryStore::use(QString key)
     if (!alive(self))
         co_return;
     if (!m_f->session.accessKey.isEmpty())
-        emit sessionEnding();
+        emit m_f->session.sessionEnding();
     if (!alive(self))
         co_return;
     {
@@ -76,11 +76,11 @@ QCoro::Task<> StoryStore::use(QString key)
         cancelTask(m_f->media.jobPollTask);
         ++m_f->openStory.epoch;
         ++m_f->session.epoch;
-        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
         setCreationDraft(nullptr);
         setCreationRecovery(std::nullopt);
 
-        assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+        assign(m_f->session.accessKeyKnown, true, &Store::SessionState::accessKeyKnownChanged);
         setAccessKey(key);
         setSignedInAccount(std::nullopt);
         // A refused write keeps the key for this run only, and the reader is told.
@@ -95,20 +95,20 @@ QCoro::Task<> StoryStore::use(QString key)
         setPathsFocusID(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
 
-        assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
-        assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
-        assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
-        assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+        assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &Store::LibraryState::libraryChanged);
+        assign(m_f->library.loaded, false, &Store::LibraryState::libraryLoadChanged);
+        assign(m_f->library.trouble, std::optional<Trouble>(), &Store::LibraryState::libraryLoadChanged);
+        assign(m_f->drafting.worldThemes, QList<HostAPI::WorldTheme>(), &Store::DraftingState::worldThemesChanged);
         assign(m_f->media.imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
-               &StoryStore::imageCapabilitiesChanged);
+               &Store::MediaState::imageCapabilitiesChanged);
         setImageJobs({});
-        assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+        assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &Store::MediaState::visualBiblesChanged);
 
         setDraftIdentity(m_f->draftStore.identity(key));
         setCreationRecovery(readCreationRecovery());
 
         assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
-               &StoryStore::lastDirectorResultChanged);
+               &Store::MediaState::lastDirectorResultChanged);
         m_f->helper.reset();
         // No speech is fetched with a key no longer in use, and no account sees another's voices.
         m_f->narrator.leaveSession();
@@ -145,28 +145,28 @@ QCoro::Task<> StoryStore::signOut()
 void StoryStore::expireSession()
 {
     if (!m_f->session.accessKey.isEmpty())
-        emit sessionEnding();
+        emit m_f->session.sessionEnding();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;
     ++m_f->openStory.epoch;
-    if (m_f->endpoint == m_f->production)
+    if (m_f->session.endpoint == m_f->production)
         m_f->secrets.set(QString(), Keychain::accessKeyAccount());
-    assign(m_f->session.accessKeyKnown, true, &StoryStore::accessKeyKnownChanged);
+    assign(m_f->session.accessKeyKnown, true, &Store::SessionState::accessKeyKnownChanged);
     setAccessKey(QString());
     setSignedInAccount(std::nullopt);
 
-    assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &StoryStore::libraryChanged);
-    assign(m_f->library.loaded, false, &StoryStore::libraryLoadChanged);
-    assign(m_f->library.trouble, std::optional<Trouble>(), &StoryStore::libraryLoadChanged);
-    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->library.stories, QList<HostAPI::StorySummary>(), &Store::LibraryState::libraryChanged);
+    assign(m_f->library.loaded, false, &Store::LibraryState::libraryLoadChanged);
+    assign(m_f->library.trouble, std::optional<Trouble>(), &Store::LibraryState::libraryLoadChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     setStory(std::nullopt);
     setReaderGameDrafts({});
     setReaderCarryDrafts({});
     setShowsPaths(false);
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
-    assign(m_f->worldThemes, QList<HostAPI::WorldTheme>(), &StoryStore::worldThemesChanged);
+    assign(m_f->drafting.worldThemes, QList<HostAPI::WorldTheme>(), &Store::DraftingState::worldThemesChanged);
 
     // The copies of the identity kept while no one is signed in go; the
     // account's own identity keeps its copies for its next sign-in.
@@ -174,9 +174,9 @@ void StoryStore::expireSession()
     setDraftIdentity(m_f->draftStore.identity(m_f->session.accessKey));
 
     assign(m_f->media.imageCapabilities, HostAPI::ImageCapabilitiesResponse::empty(),
-           &StoryStore::imageCapabilitiesChanged);
+           &Store::MediaState::imageCapabilitiesChanged);
     setImageJobs({});
-    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &Store::MediaState::visualBiblesChanged);
 
     m_f->narrator.leaveSession();
 

@@ -1,25 +1,35 @@
 #pragma once
 
-// What the store knows of the reader's session: the access key and whether
-// the keyring has answered for it, the sign-in under way and its retry, the
-// account the key opens, and the connection watch. The store's session files
-// (signin/) are the ones that change it; the façade reads it.
+// What the store knows of the reader's session: the host it talks to, the
+// access key and whether the keyring has answered for it, the sign-in under
+// way and its retry, the account the key opens (and whether its sheet is
+// shown), and the connection watch. The store's session files (signin/) are
+// the ones that change it; the façade reads it.
 
 #include "connection.h"
+#include "hostendpoint.h"
 #include "signin/billingreturn.h"
 #include "signin/signinretry.h"
 #include "signin/signinstate.h"
 #include "taskhandle.h"
 #include "trouble.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace Store {
 
-struct SessionState {
+class SessionState final : public QObject {
+    Q_OBJECT
+public:
+    explicit SessionState(HostEndpoint endpoint) : endpoint(std::move(endpoint)) {}
+
     // ---- Observed ----
+    // The host in use, set once at start.
+    HostEndpoint endpoint;
     bool requiresSignIn = false;
     bool accessKeyKnown = false;
     // The start-up stopped waiting for the keyring, which has not answered yet.
@@ -33,6 +43,8 @@ struct SessionState {
     SignInState signInState;
     bool signInSwitchPending = false;
     std::optional<BillingReturnEvent> billingReturn;
+    // The account sheet is shown.
+    bool showsAccount = false;
 
     // ---- Plain ----
     // Moves with every change of session, so host-wide reads of an old key
@@ -52,6 +64,19 @@ struct SessionState {
     // The last link redeemed was spent or no link: a retry would send it again for nothing.
     bool signInLinkRefused = false;
     std::optional<QString> switchToken;
+
+signals:
+    void sessionEnding();
+    void requiresSignInChanged();
+    void accessKeyKnownChanged();
+    void accessKeyChanged();
+    void signedInAccountChanged();
+    void sessionNoticeChanged();
+    void connectionChanged();
+    void signInStateChanged();
+    void signInSwitchPendingChanged();
+    void billingReturnChanged();
+    void showsAccountChanged();
 };
 
 } // namespace Store

@@ -74,7 +74,7 @@ QCoro::Task<> StoryStore::receive(QUrl url)
         co_return;
     ChangeBatch batch(*this);
     m_f->session.billingReturn = BillingReturnEvent{*result, QUuid::createUuid()};
-    notify(&StoryStore::billingReturnChanged);
+    notify(&Store::SessionState::billingReturnChanged);
     // The studio keeps the event without being covered by the account sheet.
     if (!m_f->drafting.isCreatingStory)
         setShowsAccount(true);
@@ -94,7 +94,7 @@ QCoro::Task<bool> StoryStore::receiveSignInURL(QUrl url)
         co_return true;
     if (!m_f->session.accessKey.isEmpty()) {
         m_f->session.switchToken = *token;
-        assign(m_f->session.signInSwitchPending, true, &StoryStore::signInSwitchPendingChanged);
+        assign(m_f->session.signInSwitchPending, true, &Store::SessionState::signInSwitchPendingChanged);
         co_return true;
     }
     co_await redeemSignInToken(*token);
@@ -104,7 +104,7 @@ QCoro::Task<bool> StoryStore::receiveSignInURL(QUrl url)
 QCoro::Task<> StoryStore::confirmSignInSwitch()
 {
     const std::optional<QString> token = std::exchange(m_f->session.switchToken, std::nullopt);
-    assign(m_f->session.signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+    assign(m_f->session.signInSwitchPending, false, &Store::SessionState::signInSwitchPendingChanged);
     if (token)
         co_await redeemSignInToken(*token);
 }
@@ -112,7 +112,7 @@ QCoro::Task<> StoryStore::confirmSignInSwitch()
 void StoryStore::declineSignInSwitch()
 {
     m_f->session.switchToken.reset();
-    assign(m_f->session.signInSwitchPending, false, &StoryStore::signInSwitchPendingChanged);
+    assign(m_f->session.signInSwitchPending, false, &Store::SessionState::signInSwitchPendingChanged);
 }
 
 QCoro::Task<> StoryStore::redeemSignInToken(QString token)

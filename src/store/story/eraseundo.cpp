@@ -38,7 +38,7 @@ void StoryStore::beginErase()
                                                     .sequence = last.sequence,
                                                     .revision = story->revision,
                                                     .storyID = story->id}),
-           &StoryStore::pendingEraseChanged);
+           &Store::OpenStoryState::pendingEraseChanged);
     cancelTask(m_f->openStory.eraseTask);
     const TaskHandle timer;
     m_f->openStory.eraseTask = timer;
@@ -48,7 +48,7 @@ void StoryStore::beginErase()
 void StoryStore::undoErase()
 {
     cancelTask(m_f->openStory.eraseTask);
-    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
 }
 
 QCoro::Task<> StoryStore::closeUndoWindowAfter(qint64 delayMs, TaskHandle timer)
@@ -83,7 +83,7 @@ QCoro::Task<bool> StoryStore::closeUndoWindow(std::optional<TaskHandle> timer)
     // cancelled, and only while it still holds that timer.
     if (!timer || holdsTask(m_f->openStory.eraseTask, *timer))
         m_f->openStory.eraseTask.reset();
-    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
     co_return co_await commitErase(erase);
 }
 

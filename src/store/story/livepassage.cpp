@@ -83,7 +83,7 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
     quint64 stream = 0;
     {
         ChangeBatch batch(*this);
-        assign(m_f->passage.generation, std::move(generation), &StoryStore::generationChanged);
+        assign(m_f->passage.generation, std::move(generation), &Store::PassageState::generationChanged);
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         stream = m_f->passage.epoch;
@@ -129,7 +129,7 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
         // The passage under way is not the reader's move.
         assign(m_f->passage.generation,
                std::optional<TurnGeneration>(adoptedGeneration(adoptedContinue(), m_f->passage.generation->baseRevision)),
-               &StoryStore::generationChanged);
+               &Store::PassageState::generationChanged);
     }
     qint64 delay = StoreTimes::ms(StoreTimes::rejoinFirstWait);
     int failedAttempts = 0;
@@ -152,7 +152,7 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                 assign(m_f->passage.generation,
                        std::optional<TurnGeneration>(
                            adoptedGeneration(TurnGeneration::Origin::retry(), m_f->passage.generation->baseRevision)),
-                       &StoryStore::generationChanged);
+                       &Store::PassageState::generationChanged);
             }
             if (auto& generation = m_f->passage.generation) {
                 // The host sends the passage again from its start: what is on
@@ -165,7 +165,7 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
                 generation->waitingForConnection = false;
                 generation->prose.isOpen = true;
                 generation->prose.replayed = QString();
-                notify(&StoryStore::generationChanged);
+                notify(&Store::PassageState::generationChanged);
             }
             const auto settled = co_await call.run([&](StoryClientApi&, CancelToken) {
                 return follow((*live)->events, stream, task);
@@ -197,7 +197,7 @@ QCoro::Task<> StoryStore::rejoinPassage(QString storyID, quint64 stream, std::sh
         ++failedAttempts;
         if (failedAttempts >= 2 && m_f->passage.generation && !m_f->passage.generation->waitingForConnection) {
             m_f->passage.generation->waitingForConnection = true;
-            notify(&StoryStore::generationChanged);
+            notify(&Store::PassageState::generationChanged);
         }
         m_f->passage.rejoinNudged = false;
         const qint64 deadline = clock.elapsedMs() + delay;

@@ -40,7 +40,7 @@ QCoro::Task<> StoryStore::open(QString storyID)
         co_return;
     const bool switching = m_f->openStory.story || m_f->openStory.openingStoryID;
     const quint64 epoch = ++m_f->openStory.epoch;
-    assign(m_f->openStory.openingStoryID, std::optional<QString>(storyID), &StoryStore::openingStoryIDChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(storyID), &Store::OpenStoryState::openingStoryIDChanged);
 
     co_await flushPendingErase();
     // A later open that started while the erase was sent has done this
@@ -92,21 +92,21 @@ QCoro::Task<> StoryStore::open(QString storyID)
     ChangeBatch batch(*this);
     call.reset();
     if (m_f->openStory.epoch == epoch && m_f->openStory.openingStoryID == storyID)
-        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+        assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
 }
 
 void StoryStore::resetStoryCompanions()
 {
     cancelTask(m_f->media.jobPollTask);
     setImageJobs({});
-    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &Store::MediaState::visualBiblesChanged);
     cancelTask(m_f->media.portraitPollTask);
-    assign(m_f->media.portraits, QMap<QString, Domain::CharacterPortrait>(), &StoryStore::portraitsChanged);
+    assign(m_f->media.portraits, QMap<QString, Domain::CharacterPortrait>(), &Store::MediaState::portraitsChanged);
     m_f->media.portraitBytes.clear();
-    assign(m_f->media.portraitsPending, QSet<QString>(), &StoryStore::portraitsPendingChanged);
-    assign(m_f->media.drawingPortrait, std::optional<QString>(), &StoryStore::drawingPortraitChanged);
+    assign(m_f->media.portraitsPending, QSet<QString>(), &Store::MediaState::portraitsPendingChanged);
+    assign(m_f->media.drawingPortrait, std::optional<QString>(), &Store::MediaState::drawingPortraitChanged);
     assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
-           &StoryStore::lastDirectorResultChanged);
+           &Store::MediaState::lastDirectorResultChanged);
     m_f->helper.reset();
     setHostNotice(std::nullopt);
     clearProtocolNotice();
@@ -189,17 +189,17 @@ void StoryStore::closeVanishedStory()
 {
     ChangeBatch batch(*this);
     ++m_f->openStory.epoch;
-    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &StoryStore::openingStoryIDChanged);
+    assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     cancelGeneration(true);
     cancelTask(m_f->media.jobPollTask);
     cancelTask(m_f->openStory.eraseTask);
-    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &StoryStore::pendingEraseChanged);
+    assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
     setImageJobs({});
-    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &StoryStore::visualBiblesChanged);
+    assign(m_f->media.visualBibles, QMap<QString, Domain::VisualBible>(), &Store::MediaState::visualBiblesChanged);
     assign(m_f->media.lastDirectorResult, std::optional<HostAPI::VisualDirectorResponse>(),
-           &StoryStore::lastDirectorResultChanged);
+           &Store::MediaState::lastDirectorResultChanged);
     m_f->helper.reset();
     setLastFailure(std::nullopt);
     setLastFailedOrigin(std::nullopt);
@@ -215,7 +215,7 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
     const qint64 cursor = *m_f->openStory.nextTurnPageBefore;
     // The failure is reported with the mark cleared, in one batch.
     StoreCall call(*this, {.reports = false});
-    assign(m_f->openStory.isLoadingEarlierTurns, true, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, true, &Store::OpenStoryState::isLoadingEarlierTurnsChanged);
 
     const auto page = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return api.olderTurns(storyID, cursor, std::move(cancel));
@@ -247,5 +247,5 @@ QCoro::Task<> StoryStore::loadEarlierTurns()
         setNextTurnPageBefore(page->nextBefore);
         setLastFailure(std::nullopt);
     }
-    assign(m_f->openStory.isLoadingEarlierTurns, false, &StoryStore::isLoadingEarlierTurnsChanged);
+    assign(m_f->openStory.isLoadingEarlierTurns, false, &Store::OpenStoryState::isLoadingEarlierTurnsChanged);
 }

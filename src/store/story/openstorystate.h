@@ -1,21 +1,28 @@
 #pragma once
 
 // The story open on screen: the story as the store holds it, the one being
-// opened, the cursor for older turns, and the erase held back in its undo
-// window. The store's story files (story/) change it; opening another story
-// or ending the session starts it over.
+// opened, the cursor for older turns, the erase held back in its undo
+// window, and what the reader has not sent or saved yet in the reader-power
+// pages, per story. The store's story files (story/) change it; opening
+// another story or ending the session starts it over (the reader's drafts
+// stay with their stories until the session ends).
 
+#include "gamestate.h"
 #include "story/pendingerase.h"
 #include "storypage.h"
 #include "taskhandle.h"
 
+#include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace Store {
 
-struct OpenStoryState {
+class OpenStoryState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     std::optional<Domain::Story> story;
     std::optional<QString> openingStoryID;
@@ -23,6 +30,9 @@ struct OpenStoryState {
     bool isLoadingEarlierTurns = false;
     std::optional<PendingErase> pendingErase;
     bool isConfirmingErase = false;
+    // Unsaved tabletop state and unsent reader text, by story id.
+    QMap<QString, Domain::GameState> readerGameDrafts;
+    QMap<QString, QString> readerCarryDrafts;
 
     // ---- Plain ----
     // Moves with every story opened or closed: a task remembers it at its
@@ -30,6 +40,16 @@ struct OpenStoryState {
     quint64 epoch = 0;
     // The undo window's timer.
     std::optional<TaskHandle> eraseTask;
+
+signals:
+    void storyChanged();
+    void openingStoryIDChanged();
+    void nextTurnPageBeforeChanged();
+    void isLoadingEarlierTurnsChanged();
+    void pendingEraseChanged();
+    void isConfirmingEraseChanged();
+    void readerGameDraftsChanged();
+    void readerCarryDraftsChanged();
 };
 
 } // namespace Store

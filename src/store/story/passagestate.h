@@ -1,14 +1,17 @@
 #pragma once
 
 // The passage road: the passage being written and its stream, the copy the
-// host settled on, the move that failed and the protocol notices the stream
-// gave. The store's passage files (story/) change it.
+// host settled on, the move that failed (what "Try again" sends again, and
+// the revision it failed at), and the notices the stream gave: the host's
+// own and those of frame kinds this version cannot read. The store's passage
+// files (story/) change it.
 
 #include "taskhandle.h"
 #include "trouble.h"
 #include "turngeneration.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -16,10 +19,14 @@
 
 namespace Store {
 
-struct PassageState {
+class PassageState final : public QObject {
+    Q_OBJECT
+public:
     // ---- Observed ----
     std::optional<TurnGeneration> generation;
     std::optional<qint64> failedRevision;
+    std::optional<TurnGeneration::Origin> lastFailedOrigin;
+    std::optional<Trouble> hostNotice;
     std::optional<Trouble> protocolNotice;
     QList<Trouble> protocolNoticeLog;
 
@@ -33,6 +40,14 @@ struct PassageState {
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).
     QSet<QString> seenUnknownFrames;
+
+signals:
+    void generationChanged();
+    void failedRevisionChanged();
+    void lastFailedOriginChanged();
+    void hostNoticeChanged();
+    void protocolNoticeChanged();
+    void protocolNoticeLogChanged();
 };
 
 } // namespace Store

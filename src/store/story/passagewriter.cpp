@@ -27,7 +27,7 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
         removePendingAction();
     ++m_f->passage.epoch;
     cancelTask(m_f->passage.streamTask);
-    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
     m_f->passage.settledStory.reset();
 }
 
@@ -89,7 +89,7 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         assign(m_f->passage.generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->openStory.story ? m_f->openStory.story->revision : 0),
-               &StoryStore::generationChanged);
+               &Store::PassageState::generationChanged);
         stream = m_f->passage.epoch;
         m_f->passage.streamTask = task;
     }
@@ -105,7 +105,7 @@ bool StoryStore::isCurrent(const QPointer<StoryStore>& self, const TaskHandle& t
 bool StoryStore::endsSession(const std::exception_ptr& error) const
 {
     const std::optional<StoryClientError> e = clientErrorOf(error);
-    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->endpoint == m_f->production;
+    return e && e->isHost() && (e->status() == 401 || e->status() == 403) && m_f->session.endpoint == m_f->production;
 }
 
 void StoryStore::endSessionDuringPassage(const std::exception_ptr& error)
@@ -130,7 +130,7 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
             // Nothing to write into (the erase ended the session, say): the
             // composer must not stay blocked.
             ChangeBatch batch(*this);
-            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
             m_f->passage.settledStory.reset();
             co_return;
         }
@@ -138,7 +138,7 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
         const qint64 revision = m_f->openStory.story->revision;
         if (m_f->passage.generation && m_f->passage.generation->baseRevision != revision) {
             m_f->passage.generation->baseRevision = revision;
-            notify(&StoryStore::generationChanged);
+            notify(&Store::PassageState::generationChanged);
         }
         if (const auto* move = origin.asAction()) {
             writePendingAction(PendingAction{.storyID = storyID,

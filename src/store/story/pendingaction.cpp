@@ -247,7 +247,7 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
                 setLastFailure(uncheckable);
             co_return;
         }
-        if (!m_f->lastFailedOrigin || !(*m_f->lastFailedOrigin == origin) || m_f->passage.generation)
+        if (!m_f->passage.lastFailedOrigin || !(*m_f->passage.lastFailedOrigin == origin) || m_f->passage.generation)
             co_return;
         if (!call.take([&] { mergeRefreshedPage(*page, true); })) {
             setLastFailure(uncheckable);

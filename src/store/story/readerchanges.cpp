@@ -34,7 +34,7 @@ QCoro::Task<> StoryStore::changeReader(ReaderChange change)
     const Domain::Story copy = *m_f->openStory.story;
     const quint64 epoch = m_f->openStory.epoch;
     BusyScope busy(*this, Busy::branching);
-    StoryClient client(m_f->endpoint, m_f->session.accessKey, m_f->timing);
+    StoryClient client(m_f->session.endpoint, m_f->session.accessKey, m_f->timing);
     Domain::Story changed = co_await change(std::move(client), copy);
     // An answer about a story the reader has left is dropped, though the
     // host has usually made the change.

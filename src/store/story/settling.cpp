@@ -35,7 +35,7 @@ void StoryStore::commitSettledStream()
             if (ended.origin.asAction() && !ended.adopted)
                 removePendingAction();
             m_f->passage.settledStory.reset();
-            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+            assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
         }
         narrateIfAsked(previousVariantID);
         // From the event loop: both begin after this commit and the narration.
@@ -49,7 +49,7 @@ void StoryStore::commitSettledStream()
                            ended.failureIsCalm});
     setLastFailedOrigin(std::nullopt);
     setFailedRevision(ended.baseRevision);
-    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
     m_f->passage.settledStory.reset();
     if (!m_f->openStory.story)
         return;
@@ -141,7 +141,7 @@ QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
     ChangeBatch batch(*this);
     if (page)
         call.take([&] { mergeRefreshedPage(*page); });
-    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &StoryStore::generationChanged);
+    assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
     m_f->passage.settledStory.reset();
     if (m_f->openStory.story && m_f->openStory.story->revision != baseRevision) {
         // The host wrote something: the stored move decides what it was.

@@ -53,7 +53,7 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
         if (done) {
             if (m_f->passage.generation && m_f->passage.generation->prose.isOpen) {
                 m_f->passage.generation->prose.isOpen = false;
-                notify(&StoryStore::generationChanged);
+                notify(&Store::PassageState::generationChanged);
             }
             commitSettledStream();
             co_return true;
@@ -67,7 +67,7 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
     if (m_f->passage.generation->failure) {
         if (m_f->passage.generation->prose.isOpen) {
             m_f->passage.generation->prose.isOpen = false;
-            notify(&StoryStore::generationChanged);
+            notify(&Store::PassageState::generationChanged);
         }
         commitSettledStream();
         co_return true;
@@ -87,7 +87,7 @@ void StoryStore::endStream(std::optional<Trouble> failure)
             generation->failureNeedsPlan = failure->needsPlan;
         }
         if (!(*generation == before))
-            notify(&StoryStore::generationChanged);
+            notify(&Store::PassageState::generationChanged);
     }
     commitSettledStream();
 }
@@ -187,7 +187,7 @@ void StoryStore::consume(const HostAPI::StreamEvent& frame)
         break;
     }
     if (changed)
-        notify(&StoryStore::generationChanged);
+        notify(&Store::PassageState::generationChanged);
 }
 
 void StoryStore::mergeSettledTurn(const Domain::Turn& turn)
@@ -229,11 +229,11 @@ void StoryStore::noteUnknownFrame(const QString& kind)
                              QStringLiteral("”, which this version doesn't read."),
                          QStringLiteral("Nothing is lost on disk. Update the app to see what it does."), false, false};
     ChangeBatch batch(*this);
-    assign(m_f->passage.protocolNotice, std::optional<Trouble>(notice), &StoryStore::protocolNoticeChanged);
+    assign(m_f->passage.protocolNotice, std::optional<Trouble>(notice), &Store::PassageState::protocolNoticeChanged);
     m_f->passage.protocolNoticeLog.append(notice);
     if (m_f->passage.protocolNoticeLog.size() > keptNotices)
         m_f->passage.protocolNoticeLog.remove(0, m_f->passage.protocolNoticeLog.size() - keptNotices);
-    notify(&StoryStore::protocolNoticeLogChanged);
+    notify(&Store::PassageState::protocolNoticeLogChanged);
 }
 
 // ---- Failures and notices --------------------------------------------------------------
@@ -244,10 +244,10 @@ const QList<StoryStore::Trouble>& StoryStore::protocolNoticeLog() const { return
 
 void StoryStore::clearProtocolNotice()
 {
-    assign(m_f->passage.protocolNotice, std::optional<Trouble>(), &StoryStore::protocolNoticeChanged);
+    assign(m_f->passage.protocolNotice, std::optional<Trouble>(), &Store::PassageState::protocolNoticeChanged);
 }
 
 void StoryStore::setFailedRevision(std::optional<qint64> revision)
 {
-    assign(m_f->passage.failedRevision, revision, &StoryStore::failedRevisionChanged);
+    assign(m_f->passage.failedRevision, revision, &Store::PassageState::failedRevisionChanged);
 }
