@@ -14,9 +14,7 @@ struct StoreInternals {
         store.mergeRefreshedPage(page);
     }
     static void stageSettledStory(StoryStore& store, Domain::Story story) { store.stageSettledStory(std::move(story)); }
-    static void closeVanishedStory(StoryStore& store) { store.closeVanishedStory(); }
     static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
-    static QCoro::Task<> watchLink(StoryStore& store) { return store.watchLink(); }
 
     // Stands in for a passage being written: a generation and its task.
     static TaskHandle startFakeStream(StoryStore& store)
@@ -59,10 +57,6 @@ struct StoreInternals {
     static std::optional<Store::PendingAction> pendingAction(StoryStore& store, const QString& storyID)
     {
         return store.pendingAction(storyID);
-    }
-    static QCoro::Task<bool> adoptLivePassage(StoryStore& store, Domain::Story story, quint64 epoch)
-    {
-        return store.adoptLivePassage(std::move(story), epoch);
     }
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
