@@ -27,6 +27,7 @@
 // when "stream" runs first).
 
 #include "benchapp.h"
+#include "benchwidgets.h"
 #include "benchtext.h"
 #include "faults.h"
 #include "kitinstall.h"
@@ -487,8 +488,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The app and its host go before the application object. Quick exit
-    // flushes no stream: the figures written to a pipe or file would be lost.
-    std::fflush(nullptr);
-    std::quick_exit(0);
+    benchapp::endWithFiguresOut();
 }

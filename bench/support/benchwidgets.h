@@ -15,6 +15,16 @@
 
 namespace benchapp {
 
+// A benchmark may keep widgets in a static made once for all its cases (a
+// whole app and its host); destroyed after the application object they would
+// crash the exit. The process ends here instead, its figures flushed first:
+// quick exit flushes no stream.
+[[noreturn]] inline void endWithFiguresOut()
+{
+    std::fflush(nullptr);
+    std::quick_exit(0);
+}
+
 inline int runWithWidgets(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -24,12 +34,7 @@ inline int runWithWidgets(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // A benchmark may keep widgets in a static made once for all its cases
-    // (a whole app and its host); destroyed after the application object
-    // they would crash the exit. The process ends here instead, its figures
-    // flushed first: quick exit flushes no stream.
-    std::fflush(nullptr);
-    std::quick_exit(0);
+    endWithFiguresOut();
 }
 
 } // namespace benchapp
