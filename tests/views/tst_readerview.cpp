@@ -6,11 +6,13 @@
 #include "glyphbutton.h"
 #include "inspector/storyinspectorview.h"
 #include "laterrequest.h"
+#include "proseview.h"
 #include "openedstory.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
 #include <QDialog>
+#include <QResizeEvent>
 #include <QSplitter>
 
 using namespace readingtesting;
@@ -31,6 +33,20 @@ Json activeJob(int n)
                 {"retryOf", ""}, {"attempt", 1}, {"createdAt", storyhost::hostTimestamp(n)},
                 {"updatedAt", storyhost::hostTimestamp(n)}};
 }
+
+// The widths each watched widget is given, in order.
+class WidthsGiven : public QObject {
+public:
+    QHash<QObject*, QList<int>> given;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            given[watched].append(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+};
 
 // Story "s1" of three passages open on the reading screen.
 struct Frame : testsupport::OpenedStory {
@@ -207,6 +223,36 @@ private slots:
         f.powers.setOpeningPath(std::nullopt);
         QTRY_VERIFY(f.powers.target().has_value());
         QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::hearth);
+    }
+
+    void aScreenPutInAShownWindowLaysItsTextOutOnce()
+    {
+        // As the shell puts each story's screen in place: into a window already
+        // shown, narrower than the column's widest, so that every pixel the page
+        // gains or loses reaches the passages.
+        testsupport::OpenedStory opened({.turns = 3});
+        RecordingAnnouncer announcer;
+        ReaderPowersHolder powers;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(640, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
+                                     .announcer = &announcer, .parent = &window});
+        WidthsGiven widths;
+        const QList<ProseView*> texts = view->findChildren<ProseView*>();
+        QVERIFY(texts.size() >= 3);
+        for (ProseView* text : texts)
+            text->installEventFilter(&widths);
+        layout->addWidget(view);
+        view->show();
+        // Once what the showing posted has run too.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (ProseView* text : texts)
+            QCOMPARE(widths.given.value(text), QList<int>{text->width()});
     }
 
     void aRestMarkerSetWhileOpen()

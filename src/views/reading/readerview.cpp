@@ -24,6 +24,7 @@
 #include "theme.h"
 #include "sheetbar.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -183,6 +184,12 @@ ReaderView::ReaderView(Args args)
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_inspector->hide();
+    // The splitter drops the hidden column's handle only as it is first
+    // shown, after the screen was laid out with the handle still there: the
+    // page then widens by that pixel and lays every passage out again.
+    // Settled now, while the page is still empty, the first layout is the last.
+    QEvent settle(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_splitter, &settle);
 
     // The column on the page, with the composer docked under it.
     auto* mainColumn = new QVBoxLayout(m_main);
