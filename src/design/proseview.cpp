@@ -158,11 +158,14 @@ int ProseView::heightForWidth(int width) const
     // and the text laid back out at the shown width: the view keeps drawing
     // at its own width, and each width costs one layout until the text changes.
     const qreal shown = doc->textWidth();
+    // Laid out only for an earlier question, not at a width the view took:
+    // the view lays it out again once it has a width of its own.
+    const bool drawn = shown > 0 && testAttribute(Qt::WA_Resized) && shown == viewport()->width();
     m_measuring = true;
     if (shown != width)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
-    if (shown > 0 && shown != width) {
+    if (drawn && shown != width) {
         doc->setTextWidth(shown);
         // Laid out again now, while measuring: left for later, the layout
         // would report its size as a change of its own and ask again.
@@ -324,6 +327,14 @@ void ProseView::resizeEvent(QResizeEvent* event)
     if (document()->characterCount() >= estimatedFrom &&
         !m_heights.contains(int(document()->textWidth())))
         m_slices.start();
+}
+
+void ProseView::showEvent(QShowEvent* event)
+{
+    // QTextEdit brings its cursor into view as it is first shown, laying the
+    // text out to find it. This view is as tall as its text and never scrolls
+    // itself: there is nothing to bring into view.
+    QAbstractScrollArea::showEvent(event);
 }
 
 QMimeData* ProseView::createMimeDataFromSelection() const

@@ -158,9 +158,14 @@ int SelectChip::naturalWidth() const
 {
     // Measured in the heavier weight the title takes when on, so a chip keeps
     // its width as it is turned on and off.
-    const QFontMetricsF title(Fonts::ui(TypeScale::body, Fonts::Weight::semibold));
-    // Whole pixels, with room for the fractional advance.
-    int textWidth = qCeil(title.horizontalAdvance(m_title)) + 1;
+    // Whole pixels, with room for the fractional advance. The title is the
+    // chip's for life: measured once (a group of one width asks each of its
+    // chips again as every chip joins it).
+    if (m_titleWidth < 0) {
+        const QFontMetricsF title(Fonts::ui(TypeScale::body, Fonts::Weight::semibold));
+        m_titleWidth = qCeil(title.horizontalAdvance(m_title)) + 1;
+    }
+    int textWidth = m_titleWidth;
     if (hasDetail())
         textWidth = qMax(textWidth, qCeil(QFontMetricsF(detailFont()).horizontalAdvance(*m_detail)) + 1);
     return hPad + markSize + gap + textWidth + (m_busy ? gap + spinnerWidth : 0) + hPad;

@@ -104,5 +104,6 @@ private:
     Mark m_mark = Mark::radio;
     int m_leastWidth = 0;
     int m_leastHeight = 0;
+    mutable int m_titleWidth = -1;
     SpinTicker* m_ticker;
 };
