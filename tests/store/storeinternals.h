@@ -8,12 +8,6 @@
 struct StoreInternals {
     static StoryStore::Fields& fields(StoryStore& store) { return *store.m_f; }
 
-    static void adoptTailStory(StoryStore& store, Domain::Story story) { store.adoptTailStory(std::move(story)); }
-    static void mergeRefreshedPage(StoryStore& store, const HostAPI::TurnPageResponse& page)
-    {
-        store.mergeRefreshedPage(page);
-    }
-    static void stageSettledStory(StoryStore& store, Domain::Story story) { store.stageSettledStory(std::move(story)); }
     static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
 
     // Stands in for a passage being written: a generation and its task.
