@@ -310,14 +310,23 @@ void TestImages::mergeReplacesInPlaceOrAppends()
     ImageStore f;
     StoryStore& store = f.store();
     f.fields().media.imageJobs = {job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)};
+    // The jobs a passage's stream brings, each alone in its read.
+    const auto feed = f.startWriting();
+    const auto stream = [&](const Domain::ImageJob& j) {
+        HostAPI::StreamEvent frame = frames::of("image_job");
+        frame.job = j;
+        const int before = feed->delivered();
+        feed->push(frame);
+        return QTest::qWaitFor([&] { return feed->delivered() == before + 1; });
+    };
     QSignalSpy jobs(&store, &StoryStore::imageJobsChanged);
-    StoreInternals::merge(store, job("b", Status::running));
+    QVERIFY(stream(job("b", Status::running)));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b", "c"}));
     QCOMPARE(store.imageJobs().at(1).status, std::optional(Status::running));
-    StoreInternals::merge(store, job("d", Status::queued));
+    QVERIFY(stream(job("d", Status::queued)));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b", "c", "d"}));
     // An unchanged job still tells the image studio.
-    StoreInternals::merge(store, job("d", Status::queued));
+    QVERIFY(stream(job("d", Status::queued)));
     QCOMPARE(jobs.count(), 3);
 }
 
