@@ -31,7 +31,6 @@ struct StoreInternals {
     static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
 
     // Pictures: what the passage stream does with an "image_job" frame.
-    static void merge(StoryStore& store, const Domain::ImageJob& job) { store.merge(job); }
     static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }

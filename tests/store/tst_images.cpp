@@ -173,8 +173,10 @@ void TestImages::pollEndsQuietly()
     ImageStore f;
     StoryStore& store = f.store();
     const QList<Domain::ImageJob> jobs{job("j1", Status::running)};
-    f.fields().media.imageJobs = jobs;
-    StoreInternals::startPollingJobs(store);
+    // The story's first read lists a picture under way: the poll begins.
+    f.fake->answer("imageJobs", jobs);
+    finish(store.refreshImageJobs());
+    f.fake->clearCalls();
     std::shared_ptr<FakeStoryClients::Held> held;
     if (how == "fails")
         f.fake->fail("imageJobs", StoryClientError::host(500, QString(), QString()));
@@ -209,8 +211,8 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     QFETCH(bool, answered);
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().media.imageJobs = {job("a1", Status::running)};
-    StoreInternals::startPollingJobs(store);
+    f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("a1", Status::running)});
+    finish(store.refreshImageJobs());
     const TaskHandle first = *f.fields().media.jobPollTask;
     auto late = f.fake->holdPastCancel("imageJobs", QList<Domain::ImageJob>{job("a1", Status::complete)}, answered);
     f.clock().advance(pollMs);
