@@ -8,12 +8,6 @@
 struct StoreInternals {
     static StoryStore::Fields& fields(StoryStore& store) { return *store.m_f; }
 
-    static void adoptTailStory(StoryStore& store, Domain::Story story) { store.adoptTailStory(std::move(story)); }
-    static void mergeRefreshedPage(StoryStore& store, const HostAPI::TurnPageResponse& page)
-    {
-        store.mergeRefreshedPage(page);
-    }
-    static void stageSettledStory(StoryStore& store, Domain::Story story) { store.stageSettledStory(std::move(story)); }
     static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
 
     // Stands in for a passage being written: a generation and its task.
@@ -37,7 +31,6 @@ struct StoreInternals {
     static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
 
     // Pictures: what the passage stream does with an "image_job" frame.
-    static void merge(StoryStore& store, const Domain::ImageJob& job) { store.merge(job); }
     static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }

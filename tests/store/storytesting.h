@@ -8,6 +8,8 @@
 #include "storeharness.h"
 #include "storeinternals.h"
 
+#include <QTest>
+
 #include <memory>
 
 namespace storytesting {
@@ -122,6 +124,19 @@ struct FakeStore {
             qFatal("No passage is being written.");
         fake->clearCalls();
         return feed;
+    }
+    // Ends a passage of the open story in a failure the reader may send again:
+    // the host's stream breaks off with an error and the saved story shows the
+    // move unwritten. The calls are forgotten.
+    void failWriting()
+    {
+        auto feed = startWriting();
+        fake->answer("storyPage", page(*store().story()));
+        feed->push(frames::error(QStringLiteral("The writer fell silent.")));
+        feed->end();
+        if (!QTest::qWaitFor([this] { return store().lastFailedOrigin().has_value(); }))
+            qFatal("The failed move was not offered again.");
+        fake->clearCalls();
     }
     // Closes the open story as when the host no longer has it (its re-read answers 404).
     void closeVanished()

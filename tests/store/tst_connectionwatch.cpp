@@ -129,6 +129,11 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     QFETCH(QString, activity);
     Watched w;
     StoryStore& store = w.store();
+    // A passage is written into a story opened before the watch begins.
+    if (activity == "writing") {
+        w.fake->setDefault("storyPage", storytesting::page(story("s1", 2, 1, 1)));
+        w.open(story("s1", 2, 1, 1));
+    }
     QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QCOMPARE(w.probes(), 1);
 
@@ -139,7 +144,9 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
         opening.emplace(store.open(QStringLiteral("s1")));
         QVERIFY(store.isBusy(StoryStore::Busy::story));
     } else if (activity == "writing") {
-        StoreInternals::startFakeStream(store);
+        w.fake->stream("streamTurn");
+        store.send(Domain::ActionMode::act, QStringLiteral("Go on."));
+        QVERIFY(store.isGenerating());
     } else {
         w.fields().session.signInState = StoryStore::SignInState::signingIn();
     }
@@ -267,8 +274,9 @@ void TestConnectionWatch::libraryRefreshKeepsAResendableTrouble()
     FakeStore f;
     StoryStore& store = f.store();
     f.fake->setDefault("stories", QList<HostAPI::StorySummary>{summary("b"), summary("a")});
+    f.open(story("s1", 3, 1, 2));
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
+    f.failWriting();
     finish(store.refreshLibrary());
     QCOMPARE(store.library().size(), 2);
     QCOMPARE(store.library().front().id, QString("b"));

@@ -173,8 +173,10 @@ void TestImages::pollEndsQuietly()
     ImageStore f;
     StoryStore& store = f.store();
     const QList<Domain::ImageJob> jobs{job("j1", Status::running)};
-    f.fields().media.imageJobs = jobs;
-    StoreInternals::startPollingJobs(store);
+    // The story's first read lists a picture under way: the poll begins.
+    f.fake->answer("imageJobs", jobs);
+    finish(store.refreshImageJobs());
+    f.fake->clearCalls();
     std::shared_ptr<FakeStoryClients::Held> held;
     if (how == "fails")
         f.fake->fail("imageJobs", StoryClientError::host(500, QString(), QString()));
@@ -209,8 +211,8 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     QFETCH(bool, answered);
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().media.imageJobs = {job("a1", Status::running)};
-    StoreInternals::startPollingJobs(store);
+    f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("a1", Status::running)});
+    finish(store.refreshImageJobs());
     const TaskHandle first = *f.fields().media.jobPollTask;
     auto late = f.fake->holdPastCancel("imageJobs", QList<Domain::ImageJob>{job("a1", Status::complete)}, answered);
     f.clock().advance(pollMs);
@@ -310,14 +312,23 @@ void TestImages::mergeReplacesInPlaceOrAppends()
     ImageStore f;
     StoryStore& store = f.store();
     f.fields().media.imageJobs = {job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)};
+    // The jobs a passage's stream brings, each alone in its read.
+    const auto feed = f.startWriting();
+    const auto stream = [&](const Domain::ImageJob& j) {
+        HostAPI::StreamEvent frame = frames::of("image_job");
+        frame.job = j;
+        const int before = feed->delivered();
+        feed->push(frame);
+        return QTest::qWaitFor([&] { return feed->delivered() == before + 1; });
+    };
     QSignalSpy jobs(&store, &StoryStore::imageJobsChanged);
-    StoreInternals::merge(store, job("b", Status::running));
+    QVERIFY(stream(job("b", Status::running)));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b", "c"}));
     QCOMPARE(store.imageJobs().at(1).status, std::optional(Status::running));
-    StoreInternals::merge(store, job("d", Status::queued));
+    QVERIFY(stream(job("d", Status::queued)));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b", "c", "d"}));
     // An unchanged job still tells the image studio.
-    StoreInternals::merge(store, job("d", Status::queued));
+    QVERIFY(stream(job("d", Status::queued)));
     QCOMPARE(jobs.count(), 3);
 }
 

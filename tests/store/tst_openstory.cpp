@@ -137,11 +137,11 @@ void TestOpenStory::storedMoveSurvivesTheFirstOpenOnly()
     QVERIFY(f.harness.settings().contains(pendingActionKey));
 
     // Opening another story forgets it, and stops the passage of the first.
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
+    const auto stream = f.startWriting();
     const quint64 streamEpoch = f.fields().passage.epoch;
     finish(store.open(QStringLiteral("b")));
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QVERIFY(stream.isCancelled());
+    QVERIFY(stream->wasStopped());
     QVERIFY(!store.generation());
     QCOMPARE(f.fields().passage.epoch, streamEpoch + 1);
 }

@@ -79,7 +79,10 @@ void TestPassageEdits::beginEraseGuards()
         feed = f.startWriting();
     if (waiting) {
         store.beginErase();
-        StoreInternals::setStory(store, story("s1", 8, 1, 4));
+        // A newer copy of the story comes meanwhile, with a version choice's answer.
+        f.fake->answer("selectVariant", story("s1", 8, 1, 4));
+        finish(store.select(QStringLiteral("variant_4")));
+        QCOMPARE(store.story()->revision, 8);
     }
     const auto before = store.pendingErase();
     const int timers = f.clock().pending();
@@ -108,7 +111,10 @@ void TestPassageEdits::theWindowClosesAfterEightSeconds()
 {
     Erasing e;
     // A newer copy of the story meanwhile: the erase still expects the revision it began with.
-    StoreInternals::adoptTailStory(e.store(), story("s1", 9, 1, 5));
+    e.f.fake->answer("selectVariant", story("s1", 9, 1, 5));
+    finish(e.store().select(QStringLiteral("variant_5")));
+    QCOMPARE(e.store().story()->revision, 9);
+    e.f.fake->clearCalls();
     auto held = e.f.fake->hold("erase", story("s1", 10, 1, 4));
     e.f.clock().advance(7999);
     QCOMPARE(e.f.fake->count("erase"), 0);

@@ -104,7 +104,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     StoryStore& store = f.store();
     fillSession(store);
     f.harness.settings().setValue(pendingActionKey, QByteArray("{}"));
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
+    const auto stream = f.startWriting();
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
     f.fields().session.signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
@@ -141,7 +141,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     finish(store.use(otherKey));
     QCOMPARE(seen, 8);
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QVERIFY(stream.isCancelled());
+    QVERIFY(stream->wasStopped());
     QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(store.helper().epoch(), helperEpoch + 1);
     QCOMPARE(f.harness.secrets().string(Keychain::accessKeyAccount()), std::optional<QString>(otherKey));
@@ -187,10 +187,10 @@ void TestSession::emptyKeyEndsWithoutKey()
     // Signed in as a reader is, by the store's own operation.
     finish(store.acceptSignInSession(otherKey, account("acct_1")));
     QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
-    f.fake->clearCalls();
+    f.open(story("s1", 3, 1, 2));
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     // A failed move that can be sent again keeps its trouble through the library refresh.
-    StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
+    f.failWriting();
     finish(store.use(QString()));
     QVERIFY(store.accessKey().isEmpty());
     QVERIFY(store.requiresSignIn());
@@ -207,7 +207,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     StoryStore& store = f.store();
     fillSession(store);
     f.harness.settings().setValue(pendingActionKey, QByteArray("{}"));
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
+    const auto stream = f.startWriting();
     BundledLibrary voices;
     StoryDraft draft(voices);
     store.setCreationDraft(&draft);
@@ -220,7 +220,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     QVERIFY(!store.openingStoryID() && !store.hostNotice());
     QVERIFY(store.imageJobs().isEmpty() && store.visualBibles().isEmpty());
     // What an ended session leaves alone.
-    QVERIFY(!stream.isCancelled());
+    QVERIFY(!stream->wasStopped());
     QVERIFY(store.generation());
     QVERIFY(f.harness.settings().contains(pendingActionKey));
     QCOMPARE(store.creationDraft(), &draft);

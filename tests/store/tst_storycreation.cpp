@@ -272,7 +272,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
 
     // Everything of the old story that a switch forgets.
     auto& fields = f.fields();
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
+    const auto stream = f.startWriting();
     f.harness.settings().setValue(pendingActionKey, QByteArray(R"({"storyID":"old"})"));
     fields.media.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
     fields.media.jobPollTask = TaskHandle();
@@ -300,7 +300,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.nextTurnPageBefore());
     QCOMPARE(fields.openStory.epoch, epoch + 1);
-    QVERIFY(stream.isCancelled() && !store.generation());
+    QVERIFY(stream->wasStopped() && !store.generation());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(jobPoll.isCancelled() && !fields.media.jobPollTask);
     QVERIFY(portraitPoll.isCancelled() && !fields.media.portraitPollTask);
@@ -353,7 +353,7 @@ void TestStoryCreation::storyMadeButNotReadIsOpenedByItsID()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("old", 5, 1, 4)));
     finish(store.open("old"));
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
+    const auto stream = f.startWriting();
 
     HostAPI::StoryMutationResponse accepted;
     accepted.storyID = QStringLiteral("new");
@@ -371,7 +371,7 @@ void TestStoryCreation::storyMadeButNotReadIsOpenedByItsID()
     QCOMPARE(f.fake->count("createStory"), 1);
     QCOMPARE(f.fake->callsOf("storyPage").front().arguments, QStringList({"new"}));
     QCOMPARE(f.fake->count("stories"), 1);
-    QVERIFY(stream.isCancelled());
+    QVERIFY(stream->wasStopped());
     QVERIFY(!store.isBusy(Busy::creating) && !store.isBusy(Busy::story));
     if (secondReadFails) {
         QVERIFY(!store.story());

@@ -160,9 +160,10 @@ void TestStoryMerge::adoptTailStoryCursor()
     QFETCH(qint64, incomingFirst);
     QFETCH(std::optional<qint64>, cursor);
     FakeStore f;
-    StoreInternals::setStory(f.store(), story("s", 5, heldFirst, 48));
-    f.fields().openStory.nextTurnPageBefore = heldFirst > 1 ? std::optional<qint64>(heldFirst) : std::nullopt;
-    StoreInternals::adoptTailStory(f.store(), story("s", 6, incomingFirst, incomingFirst + 23));
+    f.open(story("s", 5, heldFirst, 48), heldFirst > 1 ? std::optional<qint64>(heldFirst) : std::nullopt);
+    // A version choice answers with the story itself, without a page cursor.
+    f.fake->answer("selectVariant", story("s", 6, incomingFirst, incomingFirst + 23));
+    testsupport::finish(f.store().select(QStringLiteral("variant_48")));
     QCOMPARE(f.store().nextTurnPageBefore(), cursor);
     QCOMPARE(f.store().story()->revision, 6);
     QCOMPARE(f.store().story()->turns.front().sequence, std::min(heldFirst, incomingFirst));
@@ -170,32 +171,34 @@ void TestStoryMerge::adoptTailStoryCursor()
 
 void TestStoryMerge::mergeRefreshedPageCursor()
 {
+    {
+        FakeStore f;
+        StoryStore& store = f.store();
+        // Held no further back than the page (the last passage was erased): the page's cursor is taken.
+        f.open(story("s", 5, 25, 48), 25);
+        f.fake->answer("storyPage", page(story("s", 6, 24, 47), 24));
+        testsupport::finish(store.refreshStory());
+        QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(24));
+        QCOMPARE(sequences(store.story()->turns), range(24, 47));
+    }
+
     FakeStore f;
     StoryStore& store = f.store();
-    // Held no further back than the page (the last passage was erased): the page's cursor is taken.
-    StoreInternals::setStory(store, story("s", 5, 25, 48));
-    f.fields().openStory.nextTurnPageBefore = 25;
-    StoreInternals::mergeRefreshedPage(store, page(story("s", 6, 24, 47), 24));
-    QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(24));
-    QCOMPARE(sequences(store.story()->turns), range(24, 47));
-
     // Paged back to 3: the reader's place in the older pages stays.
-    StoreInternals::setStory(store, story("s", 6, 3, 49));
-    f.fields().openStory.nextTurnPageBefore = 3;
-    StoreInternals::mergeRefreshedPage(store, page(story("s", 7, 27, 50), 27));
+    f.open(story("s", 6, 3, 49), 3);
+    f.fake->answer("storyPage", page(story("s", 7, 27, 50), 27));
+    testsupport::finish(store.refreshStory());
     QCOMPARE(store.nextTurnPageBefore(), std::optional<qint64>(3));
     QCOMPARE(sequences(store.story()->turns), range(3, 50));
 
     // A page without its story is unreadable and changes nothing.
     HostAPI::TurnPageResponse bare = page(story("s", 9, 28, 51), 28);
     bare.story.reset();
-    try {
-        StoreInternals::mergeRefreshedPage(store, bare);
-        QFAIL("a page without its story was merged");
-    } catch (const StoryClientError& e) {
-        QCOMPARE(e.kind(), StoryClientError::Kind::unreadable);
-        QCOMPARE(e.detail(), QString("The host omitted the story from its first page."));
-    }
+    f.fake->answer("storyPage", bare);
+    testsupport::finish(store.refreshStory());
+    QVERIFY(store.lastFailure());
+    QCOMPARE(store.lastFailure()->message, QString("Quillmere sent something this version can't read."));
+    QCOMPARE(store.lastFailure()->suggestion, std::optional<QString>("The host omitted the story from its first page."));
     QCOMPARE(store.story()->revision, 7);
 }
 
@@ -203,12 +206,16 @@ void TestStoryMerge::olderCopiesChangeNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("s", 9, 25, 48));
-    f.fields().openStory.nextTurnPageBefore = 25;
+    f.open(story("s", 9, 25, 48), 25);
     QSignalSpy stories(&store, &StoryStore::storyChanged);
     QSignalSpy cursors(&store, &StoryStore::nextTurnPageBeforeChanged);
-    StoreInternals::adoptTailStory(store, story("s", 8, 1, 24));
-    StoreInternals::mergeRefreshedPage(store, page(story("s", 8, 1, 24)));
+    // An older copy as a story answer and as a re-read page.
+    f.fake->answer("selectVariant", story("s", 8, 1, 24));
+    testsupport::finish(store.select(QStringLiteral("variant_48")));
+    f.fake->answer("storyPage", page(story("s", 8, 1, 24)));
+    testsupport::finish(store.refreshStory());
+    QCOMPARE(f.fake->count("selectVariant"), 1);
+    QCOMPARE(f.fake->count("storyPage"), 1);
     QCOMPARE(stories.count(), 0);
     QCOMPARE(cursors.count(), 0);
     QCOMPARE(store.story()->revision, 9);
@@ -219,14 +226,23 @@ void TestStoryMerge::stagingLeavesTheShownStoryAlone()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    StoreInternals::setStory(store, story("s", 5, 1, 30));
+    f.open(story("s", 5, 1, 30));
+    auto feed = f.startWriting();
     QSignalSpy stories(&store, &StoryStore::storyChanged);
-    StoreInternals::stageSettledStory(store, story("s", 6, 8, 31));
-    StoreInternals::stageSettledStory(store, story("s", 7, 9, 32));
+    // Copies of the story the stream brings while the passage is written.
+    for (const Domain::Story& copy : {story("s", 6, 8, 31), story("s", 7, 9, 32)}) {
+        HostAPI::StreamEvent frame = frames::of("turn");
+        frame.story = copy;
+        feed->push(frame);
+    }
+    QTRY_COMPARE(feed->delivered(), 2);
     QCOMPARE(stories.count(), 0);
-    QCOMPARE(sequences(f.fields().passage.settledStory->turns), range(1, 32));
-    QCOMPARE(f.fields().passage.settledStory->revision, 7);
     QCOMPARE(store.story()->revision, 5);
+    // What was staged is what the ended passage shows.
+    feed->push(frames::done());
+    QTRY_VERIFY(!store.isGenerating());
+    QCOMPARE(sequences(store.story()->turns), range(1, 32));
+    QCOMPARE(store.story()->revision, 7);
 }
 
 QTEST_GUILESS_MAIN(TestStoryMerge)

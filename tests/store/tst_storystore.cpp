@@ -150,7 +150,7 @@ void TestStoryStore::report()
     finish(store.refreshLibrary());
     QCOMPARE(store.library().size(), 1);
     StoreInternals::setConnection(store, connectionIn(before));
-    StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
+    f.failWriting();
 
     store.report(failure);
 

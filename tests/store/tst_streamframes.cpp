@@ -52,6 +52,15 @@ QStringList raws(const QList<GenerationPhase>& phases)
     return out;
 }
 
+// Writes `frame` to the passage's stream and waits until the store has read
+// it, alone in its read.
+bool readAlone(FrameFeed& feed, Frame frame)
+{
+    const int before = feed.delivered();
+    feed.push(std::move(frame));
+    return QTest::qWaitFor([&] { return feed.delivered() == before + 1; });
+}
+
 const TurnGeneration& generationOf(const StoryStore& store)
 {
     return *store.generation();
@@ -251,10 +260,10 @@ void TestStreamFrames::unknownKindsAreNoticedOncePerKind()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(openStory());
-    StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
+    const auto feed = f.startWriting();
     QSignalSpy logChanges(&store, &StoryStore::protocolNoticeLogChanged);
     for (const char* kind : {"sparkle", "sparkle", " sparkle \n", "", "  ", "Delta"})
-        StoreInternals::consume(store, frames::of(QString::fromUtf8(kind)));
+        QVERIFY(readAlone(*feed, frames::of(QString::fromUtf8(kind))));
     const Trouble sparkle{QStringLiteral("This host sends “sparkle”, which this version doesn't read."),
                           QStringLiteral("Nothing is lost on disk. Update the app to see what it does."), false, false};
     const Trouble delta{QStringLiteral("This host sends “Delta”, which this version doesn't read."),
@@ -265,7 +274,7 @@ void TestStreamFrames::unknownKindsAreNoticedOncePerKind()
 
     // A reading screen dismisses the notice; the log stays, the kind stays noticed.
     store.clearProtocolNotice();
-    StoreInternals::consume(store, frames::of("sparkle"));
+    QVERIFY(readAlone(*feed, frames::of("sparkle")));
     QVERIFY(!store.protocolNotice());
     QCOMPARE(store.protocolNoticeLog().size(), 2);
 }
@@ -275,21 +284,21 @@ void TestStreamFrames::unknownKindNoticesAreBounded()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(openStory());
-    StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
+    const auto feed = f.startWriting();
 
     // A long kind shows its first 64 characters, then "…".
     const QString longKind = QString(70, QLatin1Char('k'));
-    StoreInternals::consume(store, frames::of(longKind));
+    QVERIFY(readAlone(*feed, frames::of(longKind)));
     QCOMPARE(store.protocolNotice()->message,
              QStringLiteral("This host sends “") + QString(64, QLatin1Char('k')) +
                  QStringLiteral("…”, which this version doesn't read."));
     // Exactly 64 is shown whole; characters outside the basic plane count once.
     const QString wide = QString(63, QLatin1Char('w')) + QString::fromUcs4(U"\U0001F56F");
-    StoreInternals::consume(store, frames::of(wide));
+    QVERIFY(readAlone(*feed, frames::of(wide)));
     QVERIFY(store.protocolNotice()->message.contains(wide + QStringLiteral("”")));
 
     for (int i = 0; i < 120; ++i)
-        StoreInternals::consume(store, frames::of(QStringLiteral("kind_%1").arg(i)));
+        QVERIFY(readAlone(*feed, frames::of(QStringLiteral("kind_%1").arg(i))));
     // 100 kinds in all are remembered; later ones are not noticed.
     QCOMPARE(store.protocolNoticeLog().size(), 100);
     QCOMPARE(f.fields().passage.seenUnknownFrames.size(), 100);

@@ -87,7 +87,7 @@ void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
     StoryStore& store = f.store();
     f.open(story("s1", 7, 18, 41));
     store.report(hostError(500));
-    StoreInternals::setLastFailedOrigin(store, Origin::retry());
+    f.failWriting();
     f.fake->stream("streamTurn");
     store.send(Mode::act, "  Open the gate.\n", Director::stay, QStringLiteral(" roll_1 "));
 

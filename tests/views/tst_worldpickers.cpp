@@ -1,6 +1,5 @@
 #include "studiotesting.h"
 
-#include "../store/storeinternals.h"
 #include "fonts.h"
 #include "smallcontrols.h"
 #include "studio/kindpicker.h"
@@ -201,11 +200,19 @@ private slots:
 
     void theChipsFollowTheStoresThemes()
     {
-        WorldStudio w;
+        // The studio opens while the host offers no themes, on a draft whose
+        // kind was chosen before.
+        WorldStudio w(Json::array());
+        w.draft().setWorldTheme(QStringLiteral("coastal"));
+        QVERIFY(w.kinds()->chips().isEmpty());
         // Themes that arrive while the studio is open, without the chosen one.
-        QList<HostAPI::WorldTheme>& themes = StoreInternals::fields(w.s.store()).drafting.worldThemes;
-        themes.removeFirst();
-        emit w.s.store().worldThemesChanged();
+        Json themes = storyhost::worldThemeFixtures();
+        themes.erase(themes.begin());
+        {
+            auto guard = w.s.host().lock();
+            w.s.host().state().worldThemes = themes;
+        }
+        finish(w.s.store().loadWorldThemes());
         QCOMPARE(w.kinds()->chips().size(), 2);
         // The draft's kind is gone: no chip on, a blank line, no settings.
         QCOMPARE(w.draft().worldTheme(), QStringLiteral("coastal"));
