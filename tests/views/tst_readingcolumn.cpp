@@ -244,6 +244,9 @@ private slots:
             shown += run.text;
         QCOMPARE(prose->accessibleName(), shown);
         QVERIFY(prose->isVisible());
+        // Identified as any settled passage's prose, not as the live passage's.
+        QCOMPARE(prose->objectName(), r.column->rows().last()->prose()->objectName());
+        QVERIFY(!r.column->findChild<ProseView*>(QStringLiteral("reader.live.prose")));
     }
 
     // A passage growing past the room held for it leaves the rows above it
