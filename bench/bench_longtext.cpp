@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,13 +105,19 @@ BENCHMARK(passageLayout)
 // the background until its exact height is known. Reports the whole time to
 // that and, as "longest_turn_ms", the longest turn of the event loop meanwhile
 // (how long the window could not answer input).
+//
+// The first showing in a process also loads the prose type's glyphs and
+// shaping tables, and took up to two and a half times as long: timed with
+// the others it made the figure flip between two values from run to run (the
+// benchmark stops at one iteration when the first passes half a second). It
+// is shown before the timed ones and printed on its own, as "first_showing_ms".
 void passageSettles(benchmark::State& state)
 {
     const Prose::Runs runs = Prose::attributed(megabyteOfText(state.range(1) != 0));
     const int width = int(state.range(0));
     qint64 longest = 0;
     int turns = 0;
-    for (auto _ : state) {
+    const auto show = [&] {
         // In a scroll pane, as the reading column holds it.
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -131,9 +138,22 @@ void passageSettles(benchmark::State& state)
             longest = qMax(longest, turn.nsecsElapsed());
             ++turns;
         }
+    };
+    static QHash<QString, double> firstShowing;
+    const QString key = QStringLiteral("%1/%2").arg(state.range(0)).arg(state.range(1));
+    if (!firstShowing.contains(key)) {
+        QElapsedTimer first;
+        first.start();
+        show();
+        firstShowing.insert(key, double(first.nsecsElapsed()) / 1e6);
+        longest = 0;
+        turns = 0;
     }
+    for (auto _ : state)
+        show();
     state.counters["longest_turn_ms"] = double(longest) / 1e6;
     state.counters["turns"] = turns;
+    state.counters["first_showing_ms"] = firstShowing.value(key);
 }
 BENCHMARK(passageSettles)->Args({420, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
 

@@ -20,11 +20,61 @@
 #include <QPropertyAnimation>
 #include "scrollpane.h"
 #include <QLabel>
+#include <QPaintEvent>
+#include <QMoveEvent>
 #include <QSignalSpy>
 #include <QTextDocument>
 
 using namespace readingtesting;
 using storyhost::Json;
+
+namespace {
+
+// What happens to a watched widget: the paints it was asked for, and how
+// often it was moved (to another place) or resized.
+class WidgetLog : public QObject {
+public:
+    explicit WidgetLog(QWidget* watched) : m_watched(watched) { watched->installEventFilter(this); }
+    QRegion painted;
+    int moves = 0;
+    int resizes = 0;
+
+    // A barrier: asks for a paint of the pixel at `at` (in view) and waits
+    // for it. Whatever else was asked for before is painted with it or earlier.
+    bool paintsPending(QPoint at)
+    {
+        const QRect marker(at, QSize(1, 1));
+        m_watched->update(marker);
+        return QTest::qWaitFor([&] { return painted.contains(marker); });
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object != m_watched)
+            return false;
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        else if (event->type() == QEvent::Move && static_cast<QMoveEvent*>(event)->oldPos() != m_watched->pos())
+            ++moves;
+        else if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+};
+
+QString lanterns(int from, int count)
+{
+    QString text;
+    for (int i = from; i < from + count; ++i)
+        text += QStringLiteral("lantern%1 ").arg(i);
+    return text;
+}
+
+} // namespace
 
 class TestReadingColumn : public QObject {
     Q_OBJECT
@@ -194,6 +244,76 @@ private slots:
             shown += run.text;
         QCOMPARE(prose->accessibleName(), shown);
         QVERIFY(prose->isVisible());
+        // Identified as any settled passage's prose, not as the live passage's.
+        QCOMPARE(prose->objectName(), r.column->rows().last()->prose()->objectName());
+        QVERIFY(!r.column->findChild<ProseView*>(QStringLiteral("reader.live.prose")));
+    }
+
+    // A passage growing past the room held for it leaves the rows above it
+    // alone, even one taller than the foot (a long passage just settled):
+    // they are neither squeezed nor moved, and of the passage being written
+    // only its new lines are drawn, never again the first one.
+    void aGrowingPassageLeavesTheRowsAboveInPlace()
+    {
+        Reading r(3);
+        auto first = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->foot()->live());
+        const QString longText = lanterns(0, 400);
+        first->send(line(Json{{"type", "delta"}, {"delta", longText.toStdString()}}));
+        r.settleWith(*first, 4, longText.toStdString());
+        QTRY_VERIFY(r.column->foot()->footPassage() && r.column->foot()->footPassage()->turnID() == QStringLiteral("turn_4"));
+        PassageView* tall = r.column->foot()->footPassage();
+
+        auto second = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->rows().contains(tall));
+        // Back at the end, as the passage starts, before its first words.
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QTRY_VERIFY(r.column->atFoot());
+        second->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        // A few lines: an edit at the end redraws from the line above it.
+        QString text = lanterns(1000, 40);
+        second->send(line(Json{{"type", "delta"}, {"delta", text.toStdString()}}));
+        QTRY_VERIFY(r.column->holdsFoot());
+        ProseView* prose = r.column->foot()->live()->prose();
+        // The scroll that brings the foot to the top is over.
+        const auto held = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* scroll = r.column->findChild<QPropertyAnimation*>();
+            return (!scroll || scroll->state() != QAbstractAnimation::Running) &&
+                   r.column->window().scrollRequest()->target == ReaderIDs::footID &&
+                   r.bar()->value() == r.top(r.column->foot());
+        };
+        QTRY_VERIFY(held());
+        QVERIFY(tall->height() > r.column->foot()->height());
+        QTRY_VERIFY(prose->toPlainText().startsWith(text));
+
+        WidgetLog rowLog(tall);
+        WidgetLog footLog(r.column->foot());
+        WidgetLog proseLog(prose->viewport());
+        const int lineHeight = QFontMetrics(prose->document()->defaultFont()).lineSpacing();
+        const int heldHeight = r.column->foot()->height();
+        // Word by word until the passage runs well past the room held for it.
+        for (int next = 1040; prose->height() < heldHeight + 6 * lineHeight; next += 6) {
+            const QString words = lanterns(next, 6);
+            text += words;
+            second->send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
+            QTRY_VERIFY(prose->toPlainText().startsWith(text));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        // The barrier's pixel: on the third line, in view.
+        QVERIFY(proseLog.paintsPending(QPoint(0, 2 * lineHeight + lineHeight / 2)));
+        QVERIFY(r.column->foot()->height() > heldHeight);
+        QCOMPARE(rowLog.resizes, 0);
+        QCOMPARE(rowLog.moves, 0);
+        QCOMPARE(footLog.moves, 0);
+        const QRect firstLine(0, 0, prose->viewport()->width(), lineHeight);
+        QVERIFY2(!proseLog.painted.intersects(firstLine),
+                 qPrintable(QStringLiteral("painted %1 of %2 lines").arg(proseLog.painted.boundingRect().height() / lineHeight)
+                                .arg(prose->height() / lineHeight)));
+        r.settleWith(*second, 5, text.toStdString());
+        QTRY_VERIFY(!r.store().generation());
     }
 
     // The host's passage differs from what streamed. Shown in the live

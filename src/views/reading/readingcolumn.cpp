@@ -1,6 +1,7 @@
 #include "readingcolumn.h"
 
 #include "clickguard.h"
+#include "columnlayout.h"
 
 #include "passageactions.h"
 
@@ -85,7 +86,9 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_head->setContentsMargins(0, 24, 0, 0);
     whole->addWidget(m_head);
     auto* inner = new QWidget(column);
-    m_stack = new QVBoxLayout(inner);
+    // The foot grows as a passage is written: the rows above it never make
+    // room for it by shrinking (see ColumnLayout).
+    m_stack = new ColumnLayout(inner);
     m_stack->setContentsMargins(0, 24, 0, 0);
     m_stack->setSpacing(30);
     whole->addWidget(inner);
