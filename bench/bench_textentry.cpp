@@ -4,8 +4,10 @@
 // at the end of the text, then the same in its middle) should cost under a
 // frame, 16 ms, and pasting the whole text into the empty editor under
 // 100 ms, whether the text is one paragraph, paragraphs, 100,000 ideographs
-// without a space, or one token without a space. Google Benchmark gives wall
-// and CPU time; the machine's load changes both.
+// without a space, or one token without a space; typing a letter every 60 ms
+// in the middle of the text should leave no turn of the event loop over a
+// frame. Google Benchmark gives wall and CPU time; the machine's load changes
+// both.
 
 #include "benchwidgets.h"
 #include "announcer.h"
@@ -22,6 +24,7 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -36,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -252,6 +256,97 @@ void pasteFloor(benchmark::State& state)
     }
 }
 
+// The main thread's CPU time, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The turns of the event loop: from the first event after it woke to its
+// next wait, the longest in wall time and in the main thread's CPU time, and
+// how many took over a frame.
+class Turns : public QObject {
+public:
+    Turns()
+    {
+        qApp->installEventFilter(this);
+        m_blocks = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!m_turn.isValid())
+                return;
+            const double ms = double(m_turn.nsecsElapsed()) / 1e6;
+            longestMs = std::max(longestMs, ms);
+            longestCpuMs = std::max(longestCpuMs, threadCpuMs() - m_turnCpu);
+            over16 += ms > 16 ? 1 : 0;
+            m_turn.invalidate();
+        });
+    }
+    ~Turns() override
+    {
+        qApp->removeEventFilter(this);
+        disconnect(m_blocks);
+    }
+
+    double longestMs = 0;
+    double longestCpuMs = 0;
+    int over16 = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!m_turn.isValid()) {
+            m_turn.start();
+            m_turnCpu = threadCpuMs();
+        }
+        return false;
+    }
+
+private:
+    QMetaObject::Connection m_blocks;
+    QElapsedTimer m_turn;
+    double m_turnCpu = 0;
+};
+
+// Arguments: the editor's kind and the text's shape. A reader typing at a
+// person's pace in the middle of the text: a letter every 60 ms, posted as the
+// window system delivers keys, then taken back, 50 keys in all. Measured is
+// what the reader feels: the longest turn of the event loop in wall time and
+// in the main thread's CPU time (on a loaded machine the first also holds the
+// time the thread waited for a core), and how many turns took over a frame,
+// the yardstick.
+void pacedTyping(benchmark::State& state)
+{
+    Shown shown(Kind(state.range(0)), textOf(Shape(state.range(1))));
+    shown.moveTo(0.5);
+    Shown::settle();
+    for (auto _ : state) {
+        int keys = 0;
+        QEventLoop loop;
+        QTimer pace;
+        pace.setInterval(60);
+        QObject::connect(&pace, &QTimer::timeout, [&] {
+            if (keys == 50) {
+                loop.quit();
+                return;
+            }
+            const bool letter = keys % 2 == 0;
+            const Qt::Key key = letter ? Qt::Key_A : Qt::Key_Backspace;
+            const QString text = letter ? QStringLiteral("a") : QString();
+            QCoreApplication::postEvent(shown.editor, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(shown.editor, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            ++keys;
+        });
+        Turns turns;
+        pace.start();
+        loop.exec();
+        state.counters["longestTurnMs"] = turns.longestMs;
+        state.counters["longestTurnCpuMs"] = turns.longestCpuMs;
+        state.counters["turnsOver16"] = turns.over16;
+        state.counters["frameMs"] = 16;
+    }
+}
+
 void kinds(benchmark::internal::Benchmark* b, bool places)
 {
     for (const int kind : {field, composer, notes, memory, passage})
@@ -280,6 +375,11 @@ BENCHMARK(paste)
     ->ArgNames({"kind", "shape"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(pacedTyping)
+    ->ArgsProduct({{field, composer}, {oneParagraph, paragraphs}})
+    ->ArgNames({"kind", "shape"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

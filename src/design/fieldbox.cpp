@@ -40,12 +40,27 @@ void FieldBox::paintEvent(QPaintEvent*)
     Kit::strokeRounded(p, rect(), 8, m_outline.resolve());
 }
 
+namespace {
+
+// The widget an entry draws its text and caret on.
+QWidget* canvasOf(QWidget* entry)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(entry))
+        return area->viewport();
+    return entry;
+}
+
+} // namespace
+
 PromptOverlay::PromptOverlay(QWidget* entry, const QString& prompt, const QFont& font, bool topAligned, int lines)
-    : QLabel(entry->parentWidget()), m_entry(entry), m_prompt(prompt), m_topAligned(topAligned), m_lines(qMax(1, lines))
+    : QLabel(canvasOf(entry)), m_entry(entry), m_prompt(prompt), m_topAligned(topAligned), m_lines(qMax(1, lines))
 {
     // The entry's own label already names it.
     Kit::hideFromAccessibility(this);
     setTextFormat(Qt::PlainText);
+    // Inside the entry it would take the entry's text colour (a widget on a
+    // Base ground draws in Text); it keeps its own muted one.
+    setForegroundRole(QPalette::WindowText);
     setFont(font);
     setWordWrap(m_lines > 1);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -62,9 +77,12 @@ PromptOverlay::PromptOverlay(QWidget* entry, const QString& prompt, const QFont&
 void PromptOverlay::setEmpty(bool empty)
 {
     m_empty = empty;
-    setVisible(isShown());
-    if (isShown())
+    if (isShown()) {
+        // A viewport scrolled while the entry held more text moved it along.
+        place();
         raise();
+    }
+    setVisible(isShown());
 }
 
 void PromptOverlay::setPrompt(const QString& prompt)
@@ -93,7 +111,7 @@ void PromptOverlay::place()
 {
     if (!m_entry)
         return;
-    QRect area = m_entry->geometry();
+    QRect area(parentWidget()->mapFrom(m_entry.data(), QPoint(0, 0)), m_entry->size());
     // A line edit draws its text 2 pixels in from its edge; the prompt lines up with it.
     if (qobject_cast<QLineEdit*>(m_entry.data()))
         area.adjust(2, 0, -2, 0);
@@ -116,22 +134,35 @@ void PromptOverlay::place()
 void dressEntry(QWidget* entry, const QFont& font, AdaptiveColor color)
 {
     entry->setFont(font);
-    entry->setAutoFillBackground(false);
-    entry->setAttribute(Qt::WA_TranslucentBackground);
     if (auto* line = qobject_cast<QLineEdit*>(entry))
         line->setFrame(false);
     if (auto* frame = qobject_cast<QFrame*>(entry))
         frame->setFrameShape(QFrame::NoFrame);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(entry)) {
-        area->viewport()->setAutoFillBackground(false);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     const auto restyle = [entry, color] {
         QPalette p = entry->palette();
-        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        for (auto role : {QPalette::Window, QPalette::Button})
             p.setColor(role, Qt::transparent);
         p.setColor(QPalette::Text, color.resolve());
+        entry->setPalette(p);
+    };
+    restyle();
+    QObject::connect(&Theme::instance(), &Theme::changed, entry, restyle);
+    groundEntry(entry);
+}
+
+void groundEntry(QWidget* entry)
+{
+    // A scroll area's frame stays clear (it draws nothing with no frame);
+    // its viewport, where the text and caret are drawn, fills.
+    entry->setAutoFillBackground(!qobject_cast<QAbstractScrollArea*>(entry));
+    canvasOf(entry)->setAutoFillBackground(true);
+    const auto restyle = [entry] {
+        QPalette p = entry->palette();
+        p.setColor(QPalette::Base, Ink::sunken.resolve());
         entry->setPalette(p);
     };
     restyle();

@@ -40,6 +40,8 @@ private:
 // The placeholder over an empty text entry: the prompt in the muted colour, at
 // the leading edge (centred vertically) or top-leading, at most `lines` lines,
 // taking no clicks. Shown only while the entry is empty and the prompt is not.
+// It lies inside the widget the entry draws on (its viewport, or the line
+// edit itself), so a caret blinking under it repaints the entry alone.
 class PromptOverlay : public QLabel {
     Q_OBJECT
 public:
@@ -64,6 +66,11 @@ private:
     bool m_empty = true;
 };
 
-// Makes a text entry borderless and transparent so it sits in a FieldBox, with
-// its text in `color` and the kit's font.
+// Makes a text entry borderless so it sits in a FieldBox, on the box's ground
+// (groundEntry), with its text in `color` and the kit's font.
 void dressEntry(QWidget* entry, const QFont& font, AdaptiveColor color = Ink::prose);
+
+// An entry inside a FieldBox paints the box's ground under its text itself,
+// the same colour the box fills with. Opaque, it repaints alone: a caret's
+// blink redraws the caret's rectangle, not every widget beneath the entry.
+void groundEntry(QWidget* entry);

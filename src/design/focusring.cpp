@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QtMath>
 #include <QVariant>
 
 namespace {
@@ -182,6 +183,19 @@ void FocusRing::place()
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     setGeometry(QRect(framed->mapTo(host, QPoint(0, 0)), framed->size()).adjusted(-reach, -reach, reach, reach));
+    // The ring covers its edges and the control's rounded corners, not the
+    // control: a caret blinking in a ringed entry repaints the entry alone,
+    // not the ring and all beneath it.
+    const int corner = qCeil(radius(m_target)) + 1;
+    const QRect inside = rect().adjusted(reach, reach, -reach, -reach);
+    QRegion hole(inside);
+    for (const QPoint& at : {inside.topLeft(), QPoint(inside.right() - corner + 1, inside.top()),
+                             QPoint(inside.left(), inside.bottom() - corner + 1),
+                             QPoint(inside.right() - corner + 1, inside.bottom() - corner + 1)})
+        hole -= QRect(at, QSize(corner, corner));
+    const QRegion ring = QRegion(rect()) - hole;
+    if (ring != mask())
+        setMask(ring);
     raise();
     show();
     update();

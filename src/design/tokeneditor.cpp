@@ -113,11 +113,7 @@ TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool shows
     // The entry inherits its text colour; no colour of its own.
     m_entry->setFont(font);
     m_entry->setFrame(false);
-    {
-        QPalette p = m_entry->palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        m_entry->setPalette(p);
-    }
+    groundEntry(m_entry);
     box->row()->addWidget(m_entry);
     m_entry->setAccessibleName(prompt.isEmpty() ? QStringLiteral("Add to ") + label : prompt);
     entryRow->addWidget(box, 1);

@@ -1,6 +1,8 @@
 // The composer as a reader uses it: the send rule, sending, the recovery copy
-// of an unsent move, the keyboard, and stopping a passage being written.
+// of an unsent move, the keyboard, the caret's blink redrawing only the caret,
+// and stopping a passage being written.
 
+#include "caretblink.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
 #include "emberbutton.h"
@@ -302,6 +304,29 @@ private slots:
         QTRY_VERIFY(!r.composer->field()->hasFocus());
         QTest::keyClick(r.screen.get(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(continues, 1);
+    }
+
+    // On the reading screen, with the passages above it, a blink of the
+    // caret in the composer redraws the caret and nothing around it.
+    void aCaretBlinkRepaintsTheCaretAlone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty, under the prompt") << QString();
+        QTest::newRow("written in") << QStringLiteral("I light the lamp");
+    }
+    void aCaretBlinkRepaintsTheCaretAlone()
+    {
+        QFETCH(QString, text);
+        Reading r(2);
+        r.composer->field()->setFocus();
+        QTRY_VERIFY(r.composer->field()->hasFocus());
+        QTest::keyClicks(r.composer->field(), text);
+        QCOMPARE(r.composer->isPromptShown(), text.isEmpty());
+        QHash<QWidget*, QRegion> painted;
+        QVERIFY(testsupport::paintsOfABlink(r.screen.get(), r.composer->field(), painted));
+        const QString whyNot = testsupport::caretAloneOrWhyNot(r.composer->field(), painted);
+        QVERIFY2(whyNot.isEmpty(), qPrintable(whyNot + QStringLiteral(" (all painted: ") +
+                                              testsupport::PaintTally::namesOf(painted) + u')'));
     }
 
     void stopWaitingCancelsThenRereads()

@@ -62,7 +62,6 @@ private:
 void restyleEditor(QPlainTextEdit* editor)
 {
     QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Ink::prose.resolve());
     editor->setPalette(palette);
 }
@@ -218,7 +217,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Fonts::prose(TypeScale::reading));
     m_editor->setAccessibleName(QStringLiteral("Passage text"));
-    m_editor->viewport()->setAutoFillBackground(false);
+    groundEntry(m_editor);
     restyleEditor(m_editor);
     connect(&Theme::instance(), &Theme::changed, m_editor,
             [editor = m_editor] { restyleEditor(editor); });
