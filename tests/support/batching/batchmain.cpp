@@ -4,7 +4,6 @@
 #include "testbatch.h"
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 
