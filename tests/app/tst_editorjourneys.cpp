@@ -59,8 +59,8 @@ using testsupport::finish;
 
 namespace {
 
-struct App : apptesting::RunningApp {
-    App()
+struct EditorApp : apptesting::RunningApp {
+    EditorApp()
         : RunningApp([](storyhost::Json& story, storyhost::HostState& state) {
               story["settings"]["visualsEnabled"] = true;
               state.comfyReady = true;
@@ -326,7 +326,7 @@ private slots:
     // sheets close, and signed in again the same reader finds it unsaved.
     void anEndedSessionKeepsTheOpenSavedItemForTheSameReader()
     {
-        App a;
+        EditorApp a;
         a.openStory();
         NativeKeepsakeEditor* editor = a.newSavedItem();
         QVERIFY(editor);
@@ -336,7 +336,7 @@ private slots:
         a.host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."));
         finish(a.store().refreshLibrary());
         QVERIFY(a.store().requiresSignIn());
-        QTRY_VERIFY(!App::shownSheet(QStringLiteral("sheet.powers")));
+        QTRY_VERIFY(!EditorApp::shownSheet(QStringLiteral("sheet.powers")));
 
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(a.store().connection().isReady());
@@ -357,7 +357,7 @@ private slots:
     // "Queued" line.
     void theImagesSheetTellsOfUnreadableAnswersItself()
     {
-        App a;
+        EditorApp a;
         ReaderView* reader = a.openStory();
         a.host->script("GET", "/v1/stories/:id/image-jobs",
                        storyhost::faults::rawBody(200, R"({"jobs":[)" + kUnreadableJob + "]}"));
@@ -399,7 +399,7 @@ private slots:
     void theCastEditorNeverSavesOverAnotherWindowsChangeUnseen()
     {
         QFETCH(bool, keepsOwn);
-        App a;
+        EditorApp a;
         CastEditorView* mine = editProtagonist(a.openStory());
         OtherProfile b(a);
         CastEditorView* theirs = editProtagonist(b.openStory());
@@ -455,7 +455,7 @@ private slots:
     void aNewCompanionIsNotAddedTwiceUnseen()
     {
         QFETCH(bool, keepsOwn);
-        App a;
+        EditorApp a;
         CastEditorView* mine = addCompanion(a.openStory());
         OtherProfile b(a);
         CastEditorView* theirs = addCompanion(b.openStory());
@@ -499,7 +499,7 @@ private slots:
     // saves the reader's own.
     void thePassageEditorNeverSavesOverAnotherWindowsTextUnseen()
     {
-        App a;
+        EditorApp a;
         PassageEditorView* mine = editLatestPassage(a.openStory());
         OtherProfile b(a);
         PassageEditorView* theirs = editLatestPassage(b.openStory());
@@ -534,7 +534,7 @@ private slots:
     // nothing more.
     void aPassageSaveWhoseAnswerWasCutOffIsRecognisedAsSaved()
     {
-        App a;
+        EditorApp a;
         PassageEditorView* sheet = editLatestPassage(a.openStory());
         QVERIFY(sheet);
         const char* route = "/v1/stories/:id/variants/:variantId";
@@ -563,7 +563,7 @@ private slots:
     // shows the other window's beside it; the next Save, seen, saves it.
     void aSavedItemRefreshedAfterARefusalShowsTheOtherWindowsText()
     {
-        App a;
+        EditorApp a;
         {
             auto guard = a.host->lock();
             (*storyhost::findStory(a.host->state(), "s1"))["reader"] = storyhost::Json{
@@ -622,7 +622,7 @@ private slots:
     void openMemoryFollowsASaveMadeInAnotherWindow()
     {
         QFETCH(QString, open);
-        App a;
+        EditorApp a;
         StoryMemoryView* mine = memoryColumn(a.openStory());
         OtherProfile b(a);
         StoryMemoryView* theirs = memoryColumn(b.openStory());
@@ -674,7 +674,7 @@ private slots:
     void openNotesFollowASaveMadeInAnotherWindow()
     {
         QFETCH(bool, typed);
-        App a;
+        EditorApp a;
         StoryInspectorView* mine = openInspector(a.openStory());
         OtherProfile b(a);
         StoryInspectorView* theirs = openInspector(b.openStory());
@@ -716,7 +716,7 @@ private slots:
     // gives the edits back in the same editor.
     void theCastEditorKeepsARecoveryCopyAgainstAKill()
     {
-        App a;
+        EditorApp a;
         CastEditorView* editor = editProtagonist(a.openStory());
         QVERIFY(editor);
         castField(editor, QStringLiteral("role"))->setText(QStringLiteral("cartographer"));

@@ -105,7 +105,7 @@ void verifyPartsInOrder(const QList<QWidget*>& round, const QList<QWidget*>& par
     QCOMPARE(seen.size(), parts.size());
 }
 
-using App = apptesting::KeyboardApp;
+using FocusApp = apptesting::KeyboardApp;
 
 } // namespace
 
@@ -117,7 +117,7 @@ private slots:
     // The library column from its header down, then the detail beside it.
     void tabFollowsTheLibrary()
     {
-        App a;
+        FocusApp a;
         auto* sidebar = a.root()->findChild<LibraryView*>();
         QTRY_VERIFY(sidebar->list()->isVisible());
         a.focus(a.find(QStringLiteral("library.newStory")));
@@ -135,7 +135,7 @@ private slots:
     // the screen was made in its place at the end) and the composer.
     void tabFollowsTheReadingScreen()
     {
-        App a;
+        FocusApp a;
         ReaderView* reader = a.openStory();
         GrowingTextEdit* field = reader->composer()->field();
         a.focus(field);
@@ -171,7 +171,7 @@ private slots:
     // preview, its parts (made as the path loads) before "Open" at its foot.
     void tabFollowsThePathsSheet()
     {
-        App a([](Json&, storyhost::HostState& state) { storyhost::seedDemoPaths(state); });
+        FocusApp a([](Json&, storyhost::HostState& state) { storyhost::seedDemoPaths(state); });
         a.focus(a.find(QStringLiteral("library.paths")));
         stampedKey(Qt::Key_Space, 5'000'000);
         QDialog* sheet = nullptr;
@@ -200,7 +200,7 @@ private slots:
     // the next one, not on the toolbar's "Memory" nor on "Stop waiting".
     void aMoveSentWithTheButtonKeepsTheField()
     {
-        App a;
+        FocusApp a;
         ReaderView* reader = a.openStory();
         ComposerView* composer = reader->composer();
         GrowingTextEdit* field = composer->field();
@@ -232,7 +232,7 @@ private slots:
     // the passage is in, the field has the focus again.
     void aKeyWhileThePassageIsWrittenStopsNothing()
     {
-        App a;
+        FocusApp a;
         ReaderView* reader = a.openStory();
         ComposerView* composer = reader->composer();
         GrowingTextEdit* field = composer->field();
@@ -277,7 +277,7 @@ private slots:
     // app, the reader types into the field.
     void aPassageEndingInTheBackgroundLeavesTheField()
     {
-        App a;
+        FocusApp a;
         ReaderView* reader = a.openStory();
         GrowingTextEdit* field = reader->composer()->field();
         a.focus(field);

@@ -42,8 +42,8 @@ const std::string rollsRoute = "/v1/stories/:id/rolls";
 const std::string settingsRoute = "/v1/stories/:id/settings";
 
 // Story "s1" in tabletop mode with one saved sheet, open in the running app.
-struct App : apptesting::RunningApp {
-    App()
+struct KeysApp : apptesting::RunningApp {
+    KeysApp()
         : RunningApp(
               [](Json& story, storyhost::HostState&) {
                   story["settings"]["gameMode"] = "tabletop";
@@ -104,7 +104,7 @@ quint64 interval()
     return quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
-const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string storyTurnsRoute = "/v1/stories/:id/turns";
 
 // Story "s1" open, the composer in Continue mode with the keyboard in its field.
 ComposerView* continueIn(apptesting::RunningApp& a)
@@ -136,13 +136,13 @@ private slots:
     // Space twice on "Save sheets": one save, and the character stays.
     void spaceTwiceOnSaveSheets()
     {
-        App a;
+        KeysApp a;
         TabletopPage* page = a.openTabletop();
-        auto* name = App::find<QLineEdit>(QStringLiteral("sheet.name"));
+        auto* name = KeysApp::find<QLineEdit>(QStringLiteral("sheet.name"));
         a.focus(name);
         QTest::keyClicks(name, QStringLiteral("a"));
         QVERIFY(page->isDirty());
-        EmberButton* save = App::find(QStringLiteral("game.save"));
+        EmberButton* save = KeysApp::find(QStringLiteral("game.save"));
         a.focus(save);
 
         auto held = a.host->hold("PATCH", gameRoute);
@@ -158,7 +158,7 @@ private slots:
         QTRY_VERIFY(!page->isBusy());
         // Saved, Save is unavailable; the focus stays by it, not on "Remove character".
         QVERIFY(!save->isEnabled());
-        QVERIFY(QApplication::focusWidget() != App::find(QStringLiteral("game.removeCharacter")));
+        QVERIFY(QApplication::focusWidget() != KeysApp::find(QStringLiteral("game.removeCharacter")));
         stampedKey(Qt::Key_Space, at + 180);
         stampedKey(Qt::Key_Space, at + 180 + interval() + 500);
 
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(a.store().story()->reader->game->sheets.size(), 1);
         QCOMPARE(a.store().story()->reader->game->sheets.first().name, QStringLiteral("Adaa"));
         // Nothing waits to be sent: a roll, the next request, goes out alone.
-        auto* roll = App::find(QStringLiteral("game.roll"));
+        auto* roll = KeysApp::find(QStringLiteral("game.roll"));
         a.focus(roll);
         stampedKey(Qt::Key_Space, at + 10'000);
         QTRY_COMPARE(a.host->count("POST", rollsRoute), 1);
@@ -179,9 +179,9 @@ private slots:
     // Space twice on "Roll": one roll, and Tabletop stays on.
     void spaceTwiceOnRoll()
     {
-        App a;
+        KeysApp a;
         TabletopPage* page = a.openTabletop();
-        EmberButton* roll = App::find(QStringLiteral("game.roll"));
+        EmberButton* roll = KeysApp::find(QStringLiteral("game.roll"));
         a.focus(roll);
 
         auto held = a.host->hold("POST", rollsRoute);
@@ -227,18 +227,18 @@ private slots:
         apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
         ComposerView* composer = continueIn(a);
         QVERIFY(composer);
-        a.host->script("POST", turnsRoute, storyhost::Response::error(status, code.toStdString(), "Not now."));
+        a.host->script("POST", storyTurnsRoute, storyhost::Response::error(status, code.toStdString(), "Not now."));
         const quint64 at = 3'000'000;
         stampedKey(Qt::Key_Return, at, Qt::ControlModifier);
-        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 1);
         QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailure());
         stampedKey(Qt::Key_Return, at + 250, Qt::ControlModifier);
         QVERIFY(a.laterRequestAnswered());
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
         QVERIFY(a.store().lastFailure());
 
         stampedKey(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
-        QTRY_COMPARE(a.host->count("POST", turnsRoute), 2);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 2);
     }
 
     // The same on a host that writes the passage before the second press:
@@ -251,11 +251,11 @@ private slots:
         const qsizetype turns = a.store().story()->turns.size();
         const quint64 at = 4'000'000;
         stampedKey(Qt::Key_Return, at, Qt::ControlModifier);
-        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 1);
         QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == turns + 1);
         stampedKey(Qt::Key_Return, at + 250, Qt::ControlModifier);
         QVERIFY(a.laterRequestAnswered());
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
     }
 
     // Story › Continue by its shortcut, pressed twice 250 ms apart where no
@@ -273,20 +273,20 @@ private slots:
         const qsizetype turns = a.store().story()->turns.size();
         const quint64 at = 6'000'000;
         testsupport::stampedShortcut(Qt::Key_Return, at, Qt::ControlModifier);
-        QTRY_COMPARE(a.host->count("POST", turnsRoute), 1);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 1);
         QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == turns + 1);
         testsupport::stampedShortcut(Qt::Key_Return, at + 250, Qt::ControlModifier);
         QVERIFY(a.laterRequestAnswered());
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
         // A press of its own, later, continues again.
         testsupport::stampedShortcut(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
-        QTRY_COMPARE(a.host->count("POST", turnsRoute), 2);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 2);
     }
 
     // Ctrl+N opens the studio with the focus in the story idea, ready to type.
     void newStoryStartsInTheIdea()
     {
-        App a;
+        KeysApp a;
         QWidget* window = a.app->mainWindow();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));

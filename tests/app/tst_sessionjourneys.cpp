@@ -54,7 +54,7 @@ namespace {
 
 const QString kReader = QStringLiteral("reader@quillmere.test");
 
-QPushButton* button(QMessageBox* box, const QString& text)
+QPushButton* boxButton(QMessageBox* box, const QString& text)
 {
     if (!box)
         return nullptr;
@@ -66,17 +66,17 @@ QPushButton* button(QMessageBox* box, const QString& text)
 
 // The application over a loopback host holding one story; started by the
 // test, signed in or not, with the keyring it is given.
-struct App : apptesting::RunningApp {
+struct SessionApp : apptesting::RunningApp {
     QList<QUrl> opened;
     bool browserTakesLinks = true;
 
-    App() : RunningApp(apptesting::deferred)
+    SessionApp() : RunningApp(apptesting::deferred)
     {
         auto guard = host->lock();
         storyhost::seedStory(host->state(), "s1", 2, "The Lantern Road");
     }
     // The app goes before the list its opener writes to.
-    ~App() { quit(); }
+    ~SessionApp() { quit(); }
     QString defaultsPath() const { return sandbox.filePath(QStringLiteral("defaults.json")); }
 
     void start(bool signedIn = true, const std::function<void(MemorySecretStore&)>& setUpKeyring = {})
@@ -117,7 +117,7 @@ struct App : apptesting::RunningApp {
         start();
         readyAs(kReader);
     }
-    // The account sheet, opened with the library's own button and loaded.
+    // The account sheet, opened with the library's own boxButton and loaded.
     AccountView* openAccountSheet()
     {
         QTest::mouseClick(find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
@@ -126,7 +126,7 @@ struct App : apptesting::RunningApp {
             return nullptr;
         return sheet;
     }
-    // The studio, opened with the library's own button.
+    // The studio, opened with the library's own boxButton.
     DraftStudioView* openStudio()
     {
         auto* begin = find<EmberButton>(QStringLiteral("library.newStoryBar"));
@@ -147,7 +147,7 @@ struct App : apptesting::RunningApp {
         app->deliverForwarded({QUrl(QString::fromStdString(link))});
         QMessageBox* ask = nullptr;
         [&] { QTRY_VERIFY((ask = root()->alerts().switchBox()) != nullptr); }();
-        QTest::mouseClick(button(ask, QStringLiteral("Use link")), Qt::LeftButton);
+        QTest::mouseClick(boxButton(ask, QStringLiteral("Use link")), Qt::LeftButton);
         [&] { QTRY_COMPARE(store().signInState().state(), Store::SignInState::State::signedIn); }();
         readyAs(QString::fromStdString(email));
         continueAfterSignIn();
@@ -157,7 +157,7 @@ struct App : apptesting::RunningApp {
     {
         QMessageBox* told = nullptr;
         [&] { QTRY_VERIFY((told = root()->alerts().signInBox()) != nullptr); }();
-        QTest::mouseClick(button(told, QStringLiteral("Continue")), Qt::LeftButton);
+        QTest::mouseClick(boxButton(told, QStringLiteral("Continue")), Qt::LeftButton);
         [&] { QTRY_VERIFY(!root()->alerts().signInBox()); }();
     }
     SignInView* signInScreen() { return find<SignInView>(); }
@@ -177,7 +177,7 @@ private slots:
     // who signs in; what each account saves stays its own.
     void savedIdeasStayWithTheirAccount()
     {
-        App a;
+        SessionApp a;
         const QString earlier = QStringLiteral("A moth that carries letters between two towers.");
         {
             QSettings defaults(a.defaultsPath(), JsonSettings::format());
@@ -189,7 +189,7 @@ private slots:
         SparkLibrary& sparks = a.app->sparks();
         QTRY_VERIFY(sparks.contains(earlier));
 
-        // The reader saves another idea in the studio, with the button.
+        // The reader saves another idea in the studio, with the boxButton.
         DraftStudioView* studio = a.openStudio();
         const QString mine = QStringLiteral("A ferry pilot who keeps two logbooks.");
         QTest::keyClicks(studio->premiseBlock()->focusTarget(), mine);
@@ -232,7 +232,7 @@ private slots:
     // the idea is saved before the studio closes and waits for the same reader.
     void aTypedIdeaOutlivesAForcedSignOut()
     {
-        App a;
+        SessionApp a;
         a.start();
         a.readyAs(kReader);
         DraftStudioView* studio = a.openStudio();
@@ -264,7 +264,7 @@ private slots:
     // Notes and links of one account are not shown to the next.
     void theAccountSheetStartsCleanForANewIdentity()
     {
-        App a;
+        SessionApp a;
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
@@ -288,7 +288,7 @@ private slots:
         QMessageBox* ask = nullptr;
         QTRY_VERIFY((ask = a.root()->alerts().switchBox()) != nullptr);
         QVERIFY(ask->informativeText().contains(kReader));
-        QTest::mouseClick(button(ask, QStringLiteral("Use link")), Qt::LeftButton);
+        QTest::mouseClick(boxButton(ask, QStringLiteral("Use link")), Qt::LeftButton);
         a.readyAs(QStringLiteral("second@quillmere.test"));
         // "Signed in" names the account now in use.
         QTRY_VERIFY(a.root()->alerts().signInBox());
@@ -317,7 +317,7 @@ private slots:
     void signingOutOnASlowHostSendsOnceAndSaysNothingOfAnEnding()
     {
         QFETCH(bool, answered);
-        App a;
+        SessionApp a;
         a.start();
         a.readyAs(kReader);
         AccountView* sheet = a.openAccountSheet();
@@ -352,7 +352,7 @@ private slots:
     // nothing of the first one's payment.
     void aCheckoutConfirmationEndsWithItsAccount()
     {
-        App a;
+        SessionApp a;
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
@@ -384,7 +384,7 @@ private slots:
     // says once to ask for a fresh one; the host is asked once.
     void aSpentLinkOffersNoRetryOfItself()
     {
-        App a;
+        SessionApp a;
         std::string link;
         {
             auto guard = a.host->lock();
@@ -396,7 +396,7 @@ private slots:
         a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
         QMessageBox* told = nullptr;
         QTRY_VERIFY((told = a.root()->alerts().signInBox()) != nullptr);
-        QVERIFY(!button(told, QStringLiteral("Try again")));
+        QVERIFY(!boxButton(told, QStringLiteral("Try again")));
         QCOMPARE(told->text().count(QStringLiteral("ask for a fresh link"), Qt::CaseInsensitive) +
                      told->informativeText().count(QStringLiteral("ask for a fresh link"), Qt::CaseInsensitive),
                  1);
@@ -411,7 +411,7 @@ private slots:
     // Ctrl+Q with the account sheet in front quits: the sheet closes, then the window.
     void quitWorksWithASheetInFront()
     {
-        App a;
+        SessionApp a;
         a.start();
         a.readyAs(kReader);
         QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
@@ -432,7 +432,7 @@ private slots:
     // Signed out, "New Story" is not offered and says why; nothing is sent.
     void signedOutNewStoryLeadsNowhereWithoutAKey()
     {
-        App a;
+        SessionApp a;
         a.start(false);
         QTRY_VERIFY(a.store().connection().isReady());
         QVERIFY(a.store().requiresSignIn());
@@ -468,7 +468,7 @@ private slots:
     {
         QFETCH(QString, cause);
         QFETCH(QString, message);
-        App a;
+        SessionApp a;
         if (cause == QLatin1String("refused")) {
             a.start();
             a.readyAs(kReader);
@@ -495,7 +495,7 @@ private slots:
     // be copied, in the launch alert and on the account sheet.
     void aRefusedDownloadLinkSaysWhy()
     {
-        App a;
+        SessionApp a;
         {
             auto guard = a.host->lock();
             a.host->state().downloads["macos"]["build"] = 900000;
@@ -507,13 +507,13 @@ private slots:
         a.readyAs(kReader);
         QMessageBox* offer = nullptr;
         QTRY_VERIFY((offer = a.root()->alerts().updateBox()) != nullptr);
-        QTest::mouseClick(button(offer, QStringLiteral("Download update")), Qt::LeftButton);
+        QTest::mouseClick(boxButton(offer, QStringLiteral("Download update")), Qt::LeftButton);
         QMessageBox* refused = nullptr;
         QTRY_VERIFY((refused = a.root()->alerts().linkRefusedBox()) != nullptr);
         QCOMPARE(refused->text(), QStringLiteral("Quillmere won’t open this download link."));
         QVERIFY(refused->informativeText().endsWith(QStringLiteral("http://elsewhere.test/quillmere.tar.gz")));
         QGuiApplication::clipboard()->clear();
-        QTest::mouseClick(button(refused, QStringLiteral("Copy link")), Qt::LeftButton);
+        QTest::mouseClick(boxButton(refused, QStringLiteral("Copy link")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://elsewhere.test/quillmere.tar.gz"));
         QVERIFY(a.opened.isEmpty());
 
@@ -534,7 +534,7 @@ private slots:
     // checkout, "Finish in your browser." is brought into view.
     void theBrowserNoteIsBroughtIntoView()
     {
-        App a;
+        SessionApp a;
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
@@ -568,7 +568,7 @@ private slots:
     void aCheckoutLinkWithoutAResultOpensNothing()
     {
         QFETCH(QString, link);
-        App a;
+        SessionApp a;
         a.start();
         a.readyAs(kReader);
         a.app->deliverForwarded({QUrl(link)});
@@ -584,7 +584,7 @@ private slots:
     // made tall enough for every row, it has nothing to scroll.
     void theAccountSheetScrollsOnlyWhatDoesNotFit()
     {
-        App a;
+        SessionApp a;
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
@@ -616,7 +616,7 @@ private slots:
 
     void aFreePlanRenewsNothing()
     {
-        App a;
+        SessionApp a;
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);

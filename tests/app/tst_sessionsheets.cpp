@@ -35,8 +35,8 @@ using testsupport::finish;
 
 namespace {
 
-struct App : apptesting::RunningApp {
-    App() : RunningApp([](storyhost::Json& story, storyhost::HostState&) { story["settings"]["visualsEnabled"] = true; }) {}
+struct SheetsApp : apptesting::RunningApp {
+    SheetsApp() : RunningApp([](storyhost::Json& story, storyhost::HostState&) { story["settings"]["visualsEnabled"] = true; }) {}
     // The sheets shown over the window now; with `keyless` false, only
     // those that need a key (the update notice of the stand-in host's newer
     // build needs none and stays).
@@ -76,12 +76,12 @@ class TestSessionSheets : public QObject
 private slots:
     void theStudioClosesAndItsDraftStays()
     {
-        App a;
+        SheetsApp a;
         a.store().setCreatingStory(true);
         QPointer<DraftStudioView> studio;
         QTRY_VERIFY((studio = a.app->mainWindow()->findChild<DraftStudioView*>()) != nullptr);
         QTRY_VERIFY(!studio->isPreparing());
-        QVERIFY(App::shownSheet(QStringLiteral("sheet.studio")));
+        QVERIFY(SheetsApp::shownSheet(QStringLiteral("sheet.studio")));
         QTest::keyClicks(studio->premiseBlock()->focusTarget(),
                          QStringLiteral("A lighthouse keeps a secret."));
         studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her"))->click();
@@ -91,7 +91,7 @@ private slots:
         QTRY_VERIFY(studio->voiceSheet() && studio->voiceSheet()->isVisible());
 
         a.refuseTheKey();
-        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(SheetsApp::shownSheets().isEmpty());
         QVERIFY(!studio || !studio->voiceSheet() || !studio->voiceSheet()->isVisible());
         QVERIFY(!a.store().isCreatingStory());
         // Nothing of the studio can send any more; the draft waits for the same reader.
@@ -121,7 +121,7 @@ private slots:
     {
         QFETCH(int, surface);
         QFETCH(QString, sheet);
-        App a;
+        SheetsApp a;
         ReaderView* reader = a.openStory();
         const QString raw = ReaderView::rawValue(ReaderSurface(surface));
         QString button;
@@ -130,18 +130,18 @@ private slots:
                 button = id;
         QVERIFY2(!button.isEmpty(), qPrintable(raw));
         reader->toolbarButton(button)->click();
-        QTRY_VERIFY(App::shownSheet(sheet));
+        QTRY_VERIFY(SheetsApp::shownSheet(sheet));
         a.refuseTheKey();
-        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(SheetsApp::shownSheets().isEmpty());
     }
 
     void thePowerSheetAndTheSavedItemEditorOverItClose()
     {
-        App a;
+        SheetsApp a;
         a.openStory();
         a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::keepsakes});
         QDialog* powers = nullptr;
-        QTRY_VERIFY((powers = App::shownSheet(QStringLiteral("sheet.powers"))) != nullptr);
+        QTRY_VERIFY((powers = SheetsApp::shownSheet(QStringLiteral("sheet.powers"))) != nullptr);
         auto* newItem = powers->findChild<QAbstractButton*>(QStringLiteral("keepsakes.new"));
         QVERIFY(newItem);
         newItem->click();
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(editor->isChanged());
 
         a.refuseTheKey();
-        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(SheetsApp::shownSheets().isEmpty());
         QVERIFY(!a.root()->powers().target());
         QCoreApplication::processEvents();
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
@@ -161,37 +161,37 @@ private slots:
 
     void thePathsSheetCloses()
     {
-        App a;
+        SheetsApp a;
         a.store().setShowsPaths(true);
-        QTRY_VERIFY(App::shownSheet(QStringLiteral("sheet.paths")));
+        QTRY_VERIFY(SheetsApp::shownSheet(QStringLiteral("sheet.paths")));
         a.refuseTheKey();
-        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(SheetsApp::shownSheets().isEmpty());
         QVERIFY(!a.store().showsPaths());
     }
 
     void sheetsThatNeedNoKeyStay()
     {
-        App a;
+        SheetsApp a;
         a.store().setShowsAccount(true);
         QDialog* account = nullptr;
-        QTRY_VERIFY((account = App::shownSheet(QStringLiteral("sheet.account"))) != nullptr);
-        QTRY_VERIFY(App::shownSheets(true).size() == 2); // and the update notice
-        const QList<QDialog*> before = App::shownSheets(true);
+        QTRY_VERIFY((account = SheetsApp::shownSheet(QStringLiteral("sheet.account"))) != nullptr);
+        QTRY_VERIFY(SheetsApp::shownSheets(true).size() == 2); // and the update notice
+        const QList<QDialog*> before = SheetsApp::shownSheets(true);
         a.refuseTheKey();
-        const QList<QDialog*> after = App::shownSheets(true);
+        const QList<QDialog*> after = SheetsApp::shownSheets(true);
         QCOMPARE(QSet<QDialog*>(after.begin(), after.end()),
                  QSet<QDialog*>(before.begin(), before.end()));
-        QCOMPARE(App::shownSheet(QStringLiteral("sheet.account")), account);
+        QCOMPARE(SheetsApp::shownSheet(QStringLiteral("sheet.account")), account);
         QVERIFY(a.store().showsAccount());
     }
 
     void aSignOutClosesTheStudioToo()
     {
-        App a;
+        SheetsApp a;
         a.store().setCreatingStory(true);
-        QTRY_VERIFY(App::shownSheet(QStringLiteral("sheet.studio")));
+        QTRY_VERIFY(SheetsApp::shownSheet(QStringLiteral("sheet.studio")));
         finish(a.store().signOut());
-        QVERIFY(App::shownSheets().isEmpty());
+        QVERIFY(SheetsApp::shownSheets().isEmpty());
         QVERIFY(!a.store().isCreatingStory());
     }
 };

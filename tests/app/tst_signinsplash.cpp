@@ -47,8 +47,8 @@ void type(QWidget* root, const char* field, const QString& text)
 }
 
 // The application's own screens in a root over a signed-out store.
-struct App {
-    App() : h({.savedKey = std::nullopt}), settings(dir.filePath("s.json"), JsonSettings::format()), appearance(settings)
+struct SplashApp {
+    SplashApp() : h({.savedKey = std::nullopt}), settings(dir.filePath("s.json"), JsonSettings::format()), appearance(settings)
     {
         {
             auto guard = h.host().lock();
@@ -73,7 +73,7 @@ class TestSignInSplash : public QObject {
 private slots:
     void splashHoldsTheScreenCentred()
     {
-        App app;
+        SplashApp app;
         QVERIFY(app.h.store().requiresSignIn());
         auto* splash = qobject_cast<SignInSplash*>(app.root->content());
         QVERIFY(splash);
@@ -88,7 +88,7 @@ private slots:
     // notice: the screen grows to what its rows need and stays centred.
     void aRefusedCodeInTheSmallestWindowClipsNothing()
     {
-        App app;
+        SplashApp app;
         app.root->resize(940, 620);
         auto* splash = qobject_cast<SignInSplash*>(app.root->content());
         type(app.root.get(), "signin.email", "reader.with.a.rather.long.address@quillmere.test");
@@ -110,7 +110,7 @@ private slots:
 
     void signingInFromTheSplash()
     {
-        App app;
+        SplashApp app;
         StoryStore& store = app.h.store();
         QSignalSpy states(&store, &StoryStore::signInStateChanged);
         type(app.root.get(), "signin.email", "reader@quillmere.test");

@@ -54,7 +54,7 @@ struct Probe {
 } // namespace probe
 
 using probe::Probe;
-using Kind = wire::DecodeError::Kind;
+using FailureKind = wire::DecodeError::Kind;
 Q_DECLARE_METATYPE(wire::DecodeError::Kind)
 
 namespace {
@@ -106,22 +106,22 @@ void TestWireCoding::codingClasses_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<bool>("reads");
     QTest::addColumn<QString>("written");  // when it reads: the written value of key
-    QTest::addColumn<Kind>("failure");     // when it fails
+    QTest::addColumn<FailureKind>("failure");     // when it fails
     QTest::addColumn<QString>("path");
 
-    const Kind none = Kind::dataCorrupted;
+    const FailureKind none = FailureKind::dataCorrupted;
     // tolerant
     QTest::newRow("tolerant absent") << withMust("") << QByteArray("text") << true << "\"\"" << none << "";
     QTest::newRow("tolerant null") << withMust("\"text\":null") << QByteArray("text") << true << "\"\"" << none << "";
     QTest::newRow("tolerant value") << withMust("\"text\":\"a\"") << QByteArray("text") << true << "\"a\"" << none << "";
-    QTest::newRow("tolerant wrong type") << withMust("\"text\":5") << QByteArray("text") << false << "" << Kind::typeMismatch << "text";
-    QTest::newRow("tolerant integer as string") << withMust("\"count\":\"5\"") << QByteArray("count") << false << "" << Kind::typeMismatch << "count";
+    QTest::newRow("tolerant wrong type") << withMust("\"text\":5") << QByteArray("text") << false << "" << FailureKind::typeMismatch << "text";
+    QTest::newRow("tolerant integer as string") << withMust("\"count\":\"5\"") << QByteArray("count") << false << "" << FailureKind::typeMismatch << "count";
     QTest::newRow("tolerant list absent") << withMust("") << QByteArray("tags") << true << "[]" << none << "";
-    QTest::newRow("tolerant list with null") << withMust("\"tags\":[\"a\",null]") << QByteArray("tags") << false << "" << Kind::typeMismatch << "tags[1]";
+    QTest::newRow("tolerant list with null") << withMust("\"tags\":[\"a\",null]") << QByteArray("tags") << false << "" << FailureKind::typeMismatch << "tags[1]";
     QTest::newRow("tolerant map null") << withMust("\"labels\":null") << QByteArray("labels") << true << "{}" << none << "";
-    QTest::newRow("tolerant map with number") << withMust("\"labels\":{\"a\":1}") << QByteArray("labels") << false << "" << Kind::typeMismatch << "labels.a";
+    QTest::newRow("tolerant map with number") << withMust("\"labels\":{\"a\":1}") << QByteArray("labels") << false << "" << FailureKind::typeMismatch << "labels.a";
     QTest::newRow("tolerant bool absent") << withMust("") << QByteArray("flag") << true << "false" << none << "";
-    QTest::newRow("nested record fails") << withMust("\"inners\":[{\"name\":\"a\"},{}]") << QByteArray("inners") << false << "" << Kind::keyNotFound << "inners[1].name";
+    QTest::newRow("nested record fails") << withMust("\"inners\":[{\"name\":\"a\"},{}]") << QByteArray("inners") << false << "" << FailureKind::keyNotFound << "inners[1].name";
     // tolerant enumeration
     QTest::newRow("enum absent") << withMust("") << QByteArray("kind") << true << "null" << none << "";
     QTest::newRow("enum null") << withMust("\"kind\":null") << QByteArray("kind") << true << "null" << none << "";
@@ -129,21 +129,21 @@ void TestWireCoding::codingClasses_data()
     QTest::newRow("enum unknown text") << withMust("\"kind\":\"polaroid\"") << QByteArray("kind") << true << "null" << none << "";
     QTest::newRow("enum other case") << withMust("\"kind\":\"Scene\"") << QByteArray("kind") << true << "null" << none << "";
     QTest::newRow("enum empty text") << withMust("\"kind\":\"\"") << QByteArray("kind") << true << "null" << none << "";
-    QTest::newRow("enum number") << withMust("\"kind\":3") << QByteArray("kind") << false << "" << Kind::typeMismatch << "kind";
-    QTest::newRow("enum boolean") << withMust("\"kind\":true") << QByteArray("kind") << false << "" << Kind::typeMismatch << "kind";
+    QTest::newRow("enum number") << withMust("\"kind\":3") << QByteArray("kind") << false << "" << FailureKind::typeMismatch << "kind";
+    QTest::newRow("enum boolean") << withMust("\"kind\":true") << QByteArray("kind") << false << "" << FailureKind::typeMismatch << "kind";
     // required
-    QTest::newRow("required absent") << QByteArray("{}") << QByteArray("must") << false << "" << Kind::keyNotFound << "must";
-    QTest::newRow("required null") << QByteArray("{\"must\":null}") << QByteArray("must") << false << "" << Kind::valueNotFound << "must";
+    QTest::newRow("required absent") << QByteArray("{}") << QByteArray("must") << false << "" << FailureKind::keyNotFound << "must";
+    QTest::newRow("required null") << QByteArray("{\"must\":null}") << QByteArray("must") << false << "" << FailureKind::valueNotFound << "must";
     QTest::newRow("required value") << QByteArray("{\"must\":\"\"}") << QByteArray("must") << true << "\"\"" << none << "";
-    QTest::newRow("required wrong type") << QByteArray("{\"must\":[]}") << QByteArray("must") << false << "" << Kind::typeMismatch << "must";
+    QTest::newRow("required wrong type") << QByteArray("{\"must\":[]}") << QByteArray("must") << false << "" << FailureKind::typeMismatch << "must";
     // optional
     QTest::newRow("optional absent") << withMust("") << QByteArray("note") << true << "<absent>" << none << "";
     QTest::newRow("optional null") << withMust("\"note\":null") << QByteArray("note") << true << "<absent>" << none << "";
     QTest::newRow("optional value") << withMust("\"note\":\"n\"") << QByteArray("note") << true << "\"n\"" << none << "";
-    QTest::newRow("optional wrong type") << withMust("\"note\":false") << QByteArray("note") << false << "" << Kind::typeMismatch << "note";
+    QTest::newRow("optional wrong type") << withMust("\"note\":false") << QByteArray("note") << false << "" << FailureKind::typeMismatch << "note";
     QTest::newRow("optional enum raw value") << withMust("\"direction\":\"stay\"") << QByteArray("direction") << true << "\"stay\"" << none << "";
-    QTest::newRow("optional enum unknown text") << withMust("\"direction\":\"Stay\"") << QByteArray("direction") << false << "" << Kind::dataCorrupted << "direction";
-    QTest::newRow("document not an object") << QByteArray("[]") << QByteArray("must") << false << "" << Kind::typeMismatch << "";
+    QTest::newRow("optional enum unknown text") << withMust("\"direction\":\"Stay\"") << QByteArray("direction") << false << "" << FailureKind::dataCorrupted << "direction";
+    QTest::newRow("document not an object") << QByteArray("[]") << QByteArray("must") << false << "" << FailureKind::typeMismatch << "";
 }
 
 void TestWireCoding::codingClasses()
@@ -152,7 +152,7 @@ void TestWireCoding::codingClasses()
     QFETCH(QByteArray, key);
     QFETCH(bool, reads);
     QFETCH(QString, written);
-    QFETCH(Kind, failure);
+    QFETCH(FailureKind, failure);
     QFETCH(QString, path);
     try {
         const QString value = roundTrip(json, key.constData());
@@ -232,7 +232,7 @@ void TestWireCoding::dates()
         QCOMPARE(out, '"' + written + '"');
     } catch (const wire::DecodeError& e) {
         QVERIFY2(written.isEmpty(), qPrintable(e.message()));
-        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.kind, FailureKind::dataCorrupted);
         QCOMPARE(e.description, "Not an RFC 3339 timestamp: " + QString::fromUtf8(value.mid(1, value.size() - 2)));
         QCOMPARE(e.path, QStringList{"when"});
     }
@@ -254,7 +254,7 @@ void TestWireCoding::emptyObjectGivesEmptyValuesAndFailsOnRequired()
     } catch (const wire::DecodeError& e) {
         // Fields are read in declaration order: the first failure decides.
         QCOMPARE(e.path, QStringList{"count"});
-        QCOMPARE(e.kind, Kind::typeMismatch);
+        QCOMPARE(e.kind, FailureKind::typeMismatch);
     }
 }
 
@@ -293,7 +293,7 @@ void TestWireCoding::malformedJsonIsADecodeErrorWithoutTheInput()
         JsonDecoder::quorlin().decode<Probe>(QByteArray("{\"must\": secret-token-value"));
         QFAIL("expected a failure");
     } catch (const wire::DecodeError& e) {
-        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.kind, FailureKind::dataCorrupted);
         QVERIFY(!e.message().contains("secret"));
     }
 }
@@ -344,7 +344,7 @@ void TestWireCoding::numbersBeyondADoubleAreADecodeError()
         decodeAs(record, json);
         QFAIL("expected a failure");
     } catch (const wire::DecodeError& e) {
-        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.kind, FailureKind::dataCorrupted);
         QVERIFY(e.path.isEmpty());
         QCOMPARE(e.message(), QStringLiteral("The data holds a number beyond the range of a double (at byte %1).")
                                   .arg(offset));
@@ -388,7 +388,7 @@ void TestWireCoding::deepNestingIsRefusedWhereItPassesTheDepth()
         decodeAs(record, json);
         QFAIL("expected a failure");
     } catch (const wire::DecodeError& e) {
-        QCOMPARE(e.kind, Kind::dataCorrupted);
+        QCOMPARE(e.kind, FailureKind::dataCorrupted);
         QCOMPARE(e.message(), QStringLiteral("The data nests deeper than %1 levels (at byte %2).")
                                   .arg(wire::maxDepth)
                                   .arg(offset));

@@ -7,6 +7,7 @@
 // button leaves goes to a named place, never through the next control.
 
 #include "announcer.h"
+#include "buttonmaker.h"
 #include "clickguard.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -41,7 +42,7 @@ using testsupport::stampedKey;
 
 namespace {
 
-using Maker = std::function<QAbstractButton*()>;
+using Maker = ButtonMaker;
 
 QString longParagraph()
 {
@@ -53,7 +54,6 @@ QString longParagraph()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Maker)
 
 class TestAssistiveReading : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // near it rather than on its neighbour, and a control brought forth by a
 // press ignores that press's second half, from the mouse or the keyboard.
 
+#include "buttonmaker.h"
 #include "clickguard.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
@@ -69,11 +70,10 @@ struct Row {
     }
 };
 
-using Maker = std::function<QAbstractButton*()>;
+using Maker = ButtonMaker;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Maker)
 
 class TestClickGuard : public QObject {
     Q_OBJECT

@@ -13,13 +13,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<AccountBilling::Return>)
 
 namespace {
-// Dates are shown in the reader's time zone; pin it before Qt reads it.
-const bool utcPinned = [] {
-    qputenv("TZ", "UTC");
-    tzset();
-    return true;
-}();
-
 const QString paymentDomain = QStringLiteral("pay.quillmere.test");
 const QString productionHost = QStringLiteral("api.quillmere.test");
 const QString accountHost = QStringLiteral("account.quillmere.test");
@@ -37,6 +30,14 @@ AccountBilling::Status status(qint64 used, qint64 included, const QString& renew
 
 class TestAccountBilling : public QObject {
     Q_OBJECT
+public:
+    // Dates are shown in the reader's time zone; pin it before Qt reads it.
+    static void initMain()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
 private slots:
     void init();
     void cleanupTestCase();
@@ -60,7 +61,6 @@ private slots:
 
 void TestAccountBilling::init()
 {
-    QVERIFY(utcPinned);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 

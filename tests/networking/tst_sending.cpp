@@ -10,9 +10,9 @@ using testsupport::Pending;
 
 namespace {
 
-struct Named {
+struct NamedRecord {
     QString name;
-    static constexpr auto wireFields() { return std::tuple{wire::required("name", &Named::name)}; }
+    static constexpr auto wireFields() { return std::tuple{wire::required("name", &NamedRecord::name)}; }
 };
 
 // Lets a pending transfer move on the loopback and the client notice it.
@@ -160,7 +160,7 @@ void TestSending::nonSuccessRepliesBecomeHostErrors()
     host->script("GET", "/v1/library",
                  faults::rawBody(status, body.toStdString(), contentType.toStdString()));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(read.waitUntilDone());
     const auto error = read.error<StoryClientError>();
     QVERIFY(error);
@@ -176,7 +176,7 @@ void TestSending::successDecodesTheRecord()
     VirtualClock clock;
     host->script("GET", "/v1/library", Response::json(200, Json{{"name", "Vell"}, {"extra", 1}}));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(read.waitUntilDone());
     QCOMPARE(read.result().name, QString("Vell"));
 }
@@ -199,7 +199,7 @@ void TestSending::successThatDoesNotDecodeIsUnreadable()
     VirtualClock clock;
     host->script("GET", "/v1/library", faults::rawBody(status, body.toStdString()));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(read.waitUntilDone());
     const auto error = read.error<StoryClientError>();
     QVERIFY(error);
@@ -216,7 +216,7 @@ void TestSending::authorizationReachesTheHostExactlyWhenHeld()
     host->script("GET", "/v1/library", Response::json(200, Json{{"name", "a"}}), 2);
     for (const QString& key : {QString("secret-key"), QString()}) {
         const auto client = clienttesting::clientFor(host, clock, key);
-        Pending<Named> read(client.send<Named>(client.get({"library"})));
+        Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
         QVERIFY(read.waitUntilDone());
         read.result();
     }
@@ -237,7 +237,7 @@ void TestSending::queryAndIdsReachTheHostAsTheSameText()
     const auto client = clienttesting::clientFor(host, clock);
     const QString id = QString::fromUtf8("a/b c?é");
     const QString query = QString::fromUtf8("x+y & z=1 #2 100% ü");
-    Pending<Named> read(client.send<Named>(client.get({"things", id}, true, {{"q", query}})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"things", id}, true, {{"q", query}})));
     QVERIFY(read.waitUntilDone());
     QCOMPARE(read.result().name, id + "|" + query);
 }
@@ -260,7 +260,7 @@ void TestSending::changesThatFailAfterLeavingAreSentOnce()
     const auto client = clienttesting::clientFor(host, clock);
     const HostRequest request = method == "DELETE" ? client.deleteRequest({"stories", "s1"})
                                                    : client.request(method, {"stories", "s1"}, StoryClient::EmptyBody{});
-    Pending<Named> change(client.send<Named>(request));
+    Pending<NamedRecord> change(client.send<NamedRecord>(request));
     QVERIFY(change.waitUntilDone());
     const auto error = change.error<StoryClientError>();
     QVERIFY(error);
@@ -279,7 +279,7 @@ void TestSending::aFailedReadIsSentTwiceThenGivesUp()
     VirtualClock clock;
     host->script("GET", "/v1/library", faults::dropAfterHeaders(), 5);
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     // The first attempt fails; the second waits for the pause.
     QTRY_COMPARE(clock.pending(), 1);
@@ -308,7 +308,7 @@ void TestSending::aFailedReadSucceedsOnTheSecondTry()
     host->script("GET", "/v1/library", faults::dropAfterHeaders());
     host->script("GET", "/v1/library", Response::json(200, Json{{"name", "second"}}));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QTRY_COMPARE(clock.pending(), 1);
     clock.advance(600);
     QVERIFY(read.waitUntilDone());
@@ -322,7 +322,7 @@ void TestSending::aRefusedConnectionIsRetriedOnce()
     const auto endpoint = *HostEndpoint::make(
         QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(clienttesting::closedPort())));
     const StoryClient client(endpoint, "k", clienttesting::virtualTiming(clock));
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QTRY_COMPARE(clock.pending(), 1);
     QVERIFY(!read.isDone());
     clock.advance(600);
@@ -340,7 +340,7 @@ void TestSending::cancellingDuringTheRetryPauseIsNotUnreachable()
     host->script("GET", "/v1/library", faults::dropAfterHeaders(), 5);
     const auto client = clienttesting::clientFor(host, clock);
     CancelToken cancel;
-    Pending<Named> read(client.send<Named>(client.get({"library"}), cancel));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"}), cancel));
     QTRY_COMPARE(clock.pending(), 1);
     cancel.cancel();
     QVERIFY(read.waitUntilDone());
@@ -357,7 +357,7 @@ void TestSending::aStalledReadIsRetriedOnceThenFails()
     VirtualClock clock;
     host->script("GET", "/v1/library", faults::stallAfterHeaders(), 5);
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QTRY_VERIFY(host->count("GET", "/v1/library") >= 1);
     settle();
     clock.advance(11'999);
@@ -386,7 +386,7 @@ void TestSending::aSlowDripThatNeverIdlesSucceeds()
     auto control = std::make_shared<faults::StreamControl>();
     host->script("GET", "/v1/library", faults::commanded(control));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     const std::string body = R"({"name":"dripped slowly, byte by byte"})";
     int sent = 0;
     // 5 s of silence before each piece: far longer in all than the 12 s idle
@@ -414,7 +414,7 @@ void TestSending::cancellingATransferAbortsIt()
     host->script("GET", "/v1/library", faults::commanded(control));
     const auto client = clienttesting::clientFor(host, clock);
     CancelToken cancel;
-    Pending<Named> read(client.send<Named>(client.get({"library"}), cancel));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"}), cancel));
     control->send("{\"na");
     QTRY_VERIFY(control->written() >= (1));
     settle();
@@ -439,7 +439,7 @@ void TestSending::redirectsStayOnTheSameOrigin()
     host->script("GET", "/v1/library", sameOrigin);
     host->script("GET", "/v1/moved", Response::json(200, Json{{"name", "moved"}}));
     const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> followed(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> followed(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(followed.waitUntilDone());
     QCOMPARE(followed.result().name, QString("moved"));
     QCOMPARE(host->requests("GET", "/v1/moved").at(0).header("Authorization"),
@@ -449,7 +449,7 @@ void TestSending::redirectsStayOnTheSameOrigin()
     Response elsewhere = Response::json(302, Json::object());
     elsewhere.headers.emplace_back("Location", "http://localhost:" + std::to_string(host->port()) + "/v1/moved");
     host->script("GET", "/v1/library", elsewhere);
-    Pending<Named> refused(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> refused(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(refused.waitUntilDone());
     const auto error = refused.error<StoryClientError>();
     QVERIFY(error);
@@ -466,7 +466,7 @@ void TestSending::insecureAddressesAreRefused()
                              clienttesting::virtualTiming(clock));
     HostRequest request = client.get({"library"});
     request.url = QUrl("http://stories.example.test/v1/library");
-    Pending<Named> read(client.send<Named>(request));
+    Pending<NamedRecord> read(client.send<NamedRecord>(request));
     QVERIFY(read.waitUntilDone());
     const auto error = read.error<StoryClientError>();
     QVERIFY(error);
@@ -481,9 +481,9 @@ void TestSending::atMostSixConnectionsPerHost()
     host->script("GET", "/v1/library", faults::stallAfterHeaders(), 8);
     const auto client = clienttesting::clientFor(host, clock);
     std::vector<CancelToken> tokens(8);
-    std::vector<std::unique_ptr<Pending<Named>>> reads;
+    std::vector<std::unique_ptr<Pending<NamedRecord>>> reads;
     for (auto& token : tokens)
-        reads.push_back(std::make_unique<Pending<Named>>(client.send<Named>(client.get({"library"}), token)));
+        reads.push_back(std::make_unique<Pending<NamedRecord>>(client.send<NamedRecord>(client.get({"library"}), token)));
     QTRY_COMPARE(host->count("GET", "/v1/library"), 6);
     // No later request can serve as a barrier here: it would wait for a
     // connection to this host like the seventh read.
@@ -518,7 +518,7 @@ void TestSending::aKeyWithALineBreakNeverLeaves()
     testsupport::RunningHost host;
     VirtualClock clock;
     const auto client = clienttesting::clientFor(host, clock, "key\r\nX-Injected: 1");
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"})));
     QVERIFY(read.waitUntilDone());
     const auto error = read.error<StoryClientError>();
     QVERIFY(error);

@@ -14,7 +14,7 @@ using testsupport::await;
 
 namespace {
 
-const QString kStory = QStringLiteral("story_1");
+const QString kStoryID = QStringLiteral("story_1");
 
 void seed(testsupport::RunningHost& host)
 {
@@ -55,7 +55,7 @@ void TestStoryImages::illustratingAPassageAnswersWithAFrame()
     const auto client = clienttesting::clientFor(host, clock);
     HostAPI::GenerateImageRequest request;
     request.turnID = QStringLiteral("turn_2");
-    const auto frame = await(client.generateImage(kStory, request));
+    const auto frame = await(client.generateImage(kStoryID, request));
     QCOMPARE(frame.type, QStringLiteral("image_job"));
     QVERIFY(frame.job);
     QCOMPARE(frame.job->turnID, QStringLiteral("turn_2"));
@@ -74,16 +74,16 @@ void TestStoryImages::imageJobsAreListedCancelledAndRetried()
     HostAPI::GenerateImageRequest request;
     request.turnID = QStringLiteral("turn_1");
     request.prompt = QStringLiteral("Rain on the lantern");
-    await(client.generateImage(kStory, request));
-    await(client.generateImage(kStory, request));
+    await(client.generateImage(kStoryID, request));
+    await(client.generateImage(kStoryID, request));
 
-    const auto jobs = await(client.imageJobs(kStory));
+    const auto jobs = await(client.imageJobs(kStoryID));
     QCOMPARE(jobs.size(), 2);
     QCOMPARE(jobs.first().id, QStringLiteral("job_1"));
 
-    const auto cancelled = await(client.cancelImageJob(kStory, QStringLiteral("job_1")));
+    const auto cancelled = await(client.cancelImageJob(kStoryID, QStringLiteral("job_1")));
     QCOMPARE(cancelled.status, std::optional(Domain::ImageJobStatus::cancelled));
-    const auto retried = await(client.retryImageJob(kStory, QStringLiteral("job_1")));
+    const auto retried = await(client.retryImageJob(kStoryID, QStringLiteral("job_1")));
     QCOMPARE(retried.status, std::optional(Domain::ImageJobStatus::queued));
     QCOMPARE(retried.attempt, 2);
 
@@ -94,7 +94,7 @@ void TestStoryImages::imageJobsAreListedCancelledAndRetried()
         QCOMPARE(sent.front().header("Content-Type"), std::string("application/json"));
     }
 
-    Pending<Domain::ImageJob> missing(client.cancelImageJob(kStory, QStringLiteral("job_404")));
+    Pending<Domain::ImageJob> missing(client.cancelImageJob(kStoryID, QStringLiteral("job_404")));
     QVERIFY(missing.waitUntilDone());
     QCOMPARE(missing.error<StoryClientError>()->status(), 404);
 }
@@ -108,7 +108,7 @@ void TestStoryImages::theVisualDirectorPlansAndQueues()
     HostAPI::VisualDirectorRequest request;
     request.shotKind = Domain::ShotKind::lowLight;
     request.direction = QStringLiteral("Only the lantern lit.");
-    const auto answer = await(client.directVisuals(kStory, request));
+    const auto answer = await(client.directVisuals(kStoryID, request));
     QCOMPARE(answer.shots.size(), 1);
     QCOMPARE(answer.shots.first().kind, std::optional(Domain::ShotKind::lowLight));
     QCOMPARE(answer.jobs.size(), 1);
@@ -122,20 +122,20 @@ void TestStoryImages::visualBiblesAreReadAndChanged()
     VirtualClock clock;
     seed(host);
     const auto client = clienttesting::clientFor(host, clock);
-    const auto fresh = await(client.visualBible(kStory, QStringLiteral("character_ada")));
+    const auto fresh = await(client.visualBible(kStoryID, QStringLiteral("character_ada")));
     QCOMPARE(fresh.characterID, QStringLiteral("character_ada"));
     QVERIFY(fresh.approvedFullBodyImageID.isEmpty());
 
     // The store builds the change itself.
     const auto change = HostAPI::UpdateVisualBibleRequest::approve(Domain::ShotKind::fullBody, QStringLiteral("image_7"));
     const auto changed = await(client.send<Domain::VisualBible>(client.request(
-        "PATCH", {QStringLiteral("stories"), kStory, QStringLiteral("characters"), QStringLiteral("character_ada"),
+        "PATCH", {QStringLiteral("stories"), kStoryID, QStringLiteral("characters"), QStringLiteral("character_ada"),
                   QStringLiteral("visual-bible")},
         change)));
     QCOMPARE(changed.approvedFullBodyImageID, QStringLiteral("image_7"));
     const auto patch = host->requests("PATCH", "/v1/stories/:id/characters/:c/visual-bible").front();
     QCOMPARE(patch.body, std::string(R"({"approvedFullBodyImageId":"image_7"})"));
-    QCOMPARE(await(client.visualBible(kStory, QStringLiteral("character_ada"))).approvedFullBodyImageID,
+    QCOMPARE(await(client.visualBible(kStoryID, QStringLiteral("character_ada"))).approvedFullBodyImageID,
              QStringLiteral("image_7"));
 }
 
@@ -165,7 +165,7 @@ void TestStoryImages::pictureBytesAskForImagesAndComeBackUnchanged()
     VirtualClock clock;
     seed(host);
     const auto client = clienttesting::clientFor(host, clock);
-    const QByteArray bytes = await(client.imageData(kStory, QStringLiteral("image_3")));
+    const QByteArray bytes = await(client.imageData(kStoryID, QStringLiteral("image_3")));
     QCOMPARE(bytes, QByteArray("\x89PNG\r\n\x1a\nimage_3", 15));
     const auto sent = host->requests().front();
     QCOMPARE(sent.header("Accept"), std::string("image/*"));
@@ -174,7 +174,7 @@ void TestStoryImages::pictureBytesAskForImagesAndComeBackUnchanged()
 
     // Whatever a 2xx carries is handed back, JSON included.
     host->script("GET", "/v1/stories/:id/images/:image", faults::rawBody(200, "{\"not\":\"a picture\"}"));
-    QCOMPARE(await(client.imageData(kStory, QStringLiteral("image_4"))), QByteArray("{\"not\":\"a picture\"}"));
+    QCOMPARE(await(client.imageData(kStoryID, QStringLiteral("image_4"))), QByteArray("{\"not\":\"a picture\"}"));
 }
 
 void TestStoryImages::pictureDownloadsAreTriedOnceWhileJobListsAreRetried()
@@ -184,13 +184,13 @@ void TestStoryImages::pictureDownloadsAreTriedOnceWhileJobListsAreRetried()
     seed(host);
     const auto client = clienttesting::clientFor(host, clock);
 
-    Pending<QByteArray> gone(client.imageData(kStory, QStringLiteral("missing_1")));
+    Pending<QByteArray> gone(client.imageData(kStoryID, QStringLiteral("missing_1")));
     QVERIFY(gone.waitUntilDone());
     QCOMPARE(gone.error<StoryClientError>()->status(), 404);
     QCOMPARE(host->count("GET", "/v1/stories/:id/images/:image"), 1);
 
     host->script("GET", "/v1/stories/:id/images/:image", faults::dropAfterHeaders());
-    Pending<QByteArray> dropped(client.imageData(kStory, QStringLiteral("image_1")));
+    Pending<QByteArray> dropped(client.imageData(kStoryID, QStringLiteral("image_1")));
     QVERIFY(dropped.waitUntilDone());
     QCOMPARE(dropped.error<StoryClientError>()->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(host->count("GET", "/v1/stories/:id/images/:image"), 2);
@@ -201,13 +201,13 @@ void TestStoryImages::pictureDownloadsAreTriedOnceWhileJobListsAreRetried()
         host->state().portraits["story_1"] = Json{{"c1", Json{{"characterId", "c1"}, {"seed", 1}, {"version", "v1"}}}};
     }
     host->script("GET", "/v1/stories/:id/portraits/:c", faults::dropAfterHeaders());
-    Pending<QByteArray> portrait(client.portraitData(kStory, Domain::CharacterPortrait{QStringLiteral("c1"), 1, QStringLiteral("v1")}));
+    Pending<QByteArray> portrait(client.portraitData(kStoryID, Domain::CharacterPortrait{QStringLiteral("c1"), 1, QStringLiteral("v1")}));
     QVERIFY(portrait.waitUntilDone());
     QCOMPARE(portrait.error<StoryClientError>()->kind(), StoryClientError::Kind::unreachable);
     QCOMPARE(host->count("GET", "/v1/stories/:id/portraits/:c"), 1);
 
     host->script("GET", "/v1/stories/:id/image-jobs", faults::dropAfterHeaders());
-    Pending<QList<Domain::ImageJob>> jobs(client.imageJobs(kStory));
+    Pending<QList<Domain::ImageJob>> jobs(client.imageJobs(kStoryID));
     QTRY_COMPARE(clock.pending(), 1);
     clock.advance(600);
     QVERIFY(jobs.waitUntilDone());
@@ -222,30 +222,30 @@ void TestStoryImages::portraitsAreMadeFetchedAndRemoved()
     seed(host);
     const auto client = clienttesting::clientFor(host, clock);
 
-    const auto made = await(client.makePortrait(kStory, QStringLiteral("character_ada"), false));
+    const auto made = await(client.makePortrait(kStoryID, QStringLiteral("character_ada"), false));
     QCOMPARE(made.characterID, QStringLiteral("character_ada"));
     QCOMPARE(made.version, QStringLiteral("v1"));
-    const auto redrawn = await(client.makePortrait(kStory, QStringLiteral("character_ada"), true));
+    const auto redrawn = await(client.makePortrait(kStoryID, QStringLiteral("character_ada"), true));
     QCOMPARE(redrawn.version, QStringLiteral("v2"));
     QCOMPARE(host->requests("POST", "/v1/stories/:id/portraits").back().body,
              std::string(R"({"characterId":"character_ada","redraw":true})"));
 
-    const auto list = await(client.portraits(kStory));
+    const auto list = await(client.portraits(kStoryID));
     QVERIFY(list.available);
     QCOMPARE(list.portraits.size(), 1);
     QCOMPARE(list.portraits.first(), redrawn);
 
-    const QByteArray bytes = await(client.portraitData(kStory, redrawn));
+    const QByteArray bytes = await(client.portraitData(kStoryID, redrawn));
     QVERIFY(bytes.endsWith("character_ada@v2"));
     const auto fetch = host->requests("GET", "/v1/stories/:id/portraits/:c").back();
     QCOMPARE(fetch.path, std::string("/v1/stories/story_1/portraits/character_ada"));
     QCOMPARE(fetch.query, std::string("v=v2"));
     QCOMPARE(fetch.header("Accept"), std::string("image/*"));
 
-    Pending<void> removed(client.removePortrait(kStory, QStringLiteral("character_ada")));
+    Pending<void> removed(client.removePortrait(kStoryID, QStringLiteral("character_ada")));
     QVERIFY(removed.waitUntilDone());
     QVERIFY(!removed.threw());  // a 204 with nothing in it
-    Pending<void> again(client.removePortrait(kStory, QStringLiteral("character_ada")));
+    Pending<void> again(client.removePortrait(kStoryID, QStringLiteral("character_ada")));
     QVERIFY(again.waitUntilDone());
     QCOMPARE(again.error<StoryClientError>()->status(), 404);
     QCOMPARE(host->count("DELETE", "/v1/stories/:id/portraits/:c"), 2);
@@ -261,7 +261,7 @@ void TestStoryImages::aPortraitWithoutVersionStillAsks()
         host->state().portraits["story_1"] = Json{{"c 1/x", Json{{"characterId", "c 1/x"}, {"seed", 1}, {"version", ""}}}};
     }
     const auto client = clienttesting::clientFor(host, clock);
-    const QByteArray bytes = await(client.portraitData(kStory, Domain::CharacterPortrait{QStringLiteral("c 1/x"), 1, QString()}));
+    const QByteArray bytes = await(client.portraitData(kStoryID, Domain::CharacterPortrait{QStringLiteral("c 1/x"), 1, QString()}));
     QVERIFY(bytes.endsWith("c 1/x@"));
     const auto fetch = host->requests().back();
     QCOMPARE(fetch.params.at("characterId"), std::string("c 1/x"));
@@ -314,17 +314,17 @@ void TestStoryImages::unreadableAnswers()
     host->script("POST", "/v1/stories/:id/images", faults::rawBody(200, "[1,2]"));
     HostAPI::GenerateImageRequest request;
     request.turnID = QStringLiteral("turn_1");
-    Pending<HostAPI::StreamEvent> frame(client.generateImage(kStory, request));
+    Pending<HostAPI::StreamEvent> frame(client.generateImage(kStoryID, request));
     QVERIFY(frame.waitUntilDone());
     QCOMPARE(frame.error<StoryClientError>()->kind(), StoryClientError::Kind::unreadable);
 
     host->script("GET", "/v1/stories/:id/portraits", Response::json(200, Json{{"available", true}, {"auto", false}, {"portraits", Json::array()}}));
-    Pending<HostAPI::PortraitsResponse> portraits(client.portraits(kStory));
+    Pending<HostAPI::PortraitsResponse> portraits(client.portraits(kStoryID));
     QVERIFY(portraits.waitUntilDone());
     QCOMPARE(portraits.error<StoryClientError>()->kind(), StoryClientError::Kind::unreadable);
 
     host->script("POST", "/v1/stories/:id/portraits", Response::json(200, Json{{"portrait", Json{{"characterId", "c"}, {"seed", 1}}}}));
-    Pending<Domain::CharacterPortrait> made(client.makePortrait(kStory, QStringLiteral("c"), false));
+    Pending<Domain::CharacterPortrait> made(client.makePortrait(kStoryID, QStringLiteral("c"), false));
     QVERIFY(made.waitUntilDone());
     QCOMPARE(made.error<StoryClientError>()->kind(), StoryClientError::Kind::unreadable);
 }

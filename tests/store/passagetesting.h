@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// Declared here once for the tests that share this header.
+Q_DECLARE_METATYPE(Domain::Story)
+Q_DECLARE_METATYPE(TurnGeneration::Origin)
+
 namespace passagetesting {
 
 using namespace storytesting;

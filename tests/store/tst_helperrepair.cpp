@@ -1,4 +1,5 @@
 #include "helper/helperrepair.h"
+#include "exceptionvalue.h"
 #include "helper/storyhelper.h"
 #include "storyclienterror.h"
 #include "trouble.h"
@@ -7,7 +8,6 @@
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(std::optional<HelperRepair>)
-Q_DECLARE_METATYPE(std::exception_ptr)
 #include <limits>
 
 namespace {

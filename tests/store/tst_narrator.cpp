@@ -2,6 +2,7 @@
 // ahead while the current one plays, stops at any moment, late events of a
 // superseded reading, failures worded for the reader, samples and the catalog.
 
+#include "exceptionvalue.h"
 #include "fakeaudiopieces.h"
 #include "fakestoryclientapi.h"
 #include "media/narrator.h"
@@ -12,7 +13,6 @@
 
 using Speech = Narrator::Speech;
 using Subject = Narrator::Subject;
-Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 

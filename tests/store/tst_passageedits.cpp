@@ -1,4 +1,5 @@
 #include "passagetesting.h"
+#include "exceptionvalue.h"
 
 #include "changenotreread.h"
 
@@ -11,7 +12,6 @@ using namespace passagetesting;
 using Busy = StoryStore::Busy;
 using PendingErase = StoryStore::PendingErase;
 using Operation = std::function<void(StoryStore&)>;
-Q_DECLARE_METATYPE(std::exception_ptr)
 Q_DECLARE_METATYPE(Operation)
 
 namespace {

@@ -1,11 +1,9 @@
 #include "passagetesting.h"
+#include "exceptionvalue.h"
 
 #include <QTest>
 
 using namespace passagetesting;
-Q_DECLARE_METATYPE(std::exception_ptr)
-Q_DECLARE_METATYPE(Domain::Story)
-Q_DECLARE_METATYPE(TurnGeneration::Origin)
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <QTest>
 
 using namespace storytesting;
-using Pending = testsupport::Pending<void>;
+using PendingCall = testsupport::Pending<void>;
 using State = StoryStore::Connection::State;
 
 namespace {
-const QString testKey = QString::fromLatin1(storyhost::kTestAccessKey);
+const QString readerKey = QString::fromLatin1(storyhost::kTestAccessKey);
 const QString otherKey = QStringLiteral("qm-other-key-abcdefghijklmnopqrstuvwxyz012345");
-const QString pendingActionKey = QStringLiteral("story.pendingAction");
+const QString storedMoveKey = QStringLiteral("story.pendingAction");
 
 struct Recovered {
     QString text;
@@ -92,7 +92,7 @@ void TestSession::theKeyInUseSendsNothing()
     FakeStore f;
     QSignalSpy keys(&f.store(), &StoryStore::accessKeyChanged);
     const quint64 epoch = f.fields().openStory.epoch;
-    finish(f.store().use(testKey));
+    finish(f.store().use(readerKey));
     QCOMPARE(f.fake->calls().size(), 0);
     QCOMPARE(keys.count(), 0);
     QCOMPARE(f.fields().openStory.epoch, epoch);
@@ -103,7 +103,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     FakeStore f;
     StoryStore& store = f.store();
     fillSession(store);
-    f.harness.settings().setValue(pendingActionKey, QByteArray("{}"));
+    f.harness.settings().setValue(storedMoveKey, QByteArray("{}"));
     const auto stream = f.startWriting();
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
     StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
@@ -140,7 +140,7 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     f.fake->setDefault("currentAccount", std::optional<SignIn::Account>(account("acct_9")));
     finish(store.use(otherKey));
     QCOMPARE(seen, 8);
-    QVERIFY(!f.harness.settings().contains(pendingActionKey));
+    QVERIFY(!f.harness.settings().contains(storedMoveKey));
     QVERIFY(stream->wasStopped());
     QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(store.helper().epoch(), helperEpoch + 1);
@@ -161,7 +161,7 @@ void TestSession::identityFollowsTheAccountOnceProbed()
     StoryStore& store = f.store();
     const QString remembered = DraftStore(f.harness.settings(), f.harness.draftFolder()).identity(otherKey);
     auto account = f.fake->hold("currentAccount", std::optional<SignIn::Account>(storytesting::account("acct_9")));
-    Pending using_(store.use(otherKey));
+    PendingCall using_(store.use(otherKey));
     QCOMPARE(store.draftIdentity(), remembered);
     account->release();
     QVERIFY(using_.waitUntilDone());
@@ -177,7 +177,7 @@ void TestSession::refusedKeychainWriteKeepsTheKeyForTheRun()
     QCOMPARE(f.store().accessKey(), otherKey);
     QCOMPARE(f.store().connection().state(), State::ready);
     f.harness.secrets().setAvailable(true);
-    QCOMPARE(f.harness.restart().accessKey(), testKey);
+    QCOMPARE(f.harness.restart().accessKey(), readerKey);
 }
 
 void TestSession::emptyKeyEndsWithoutKey()
@@ -206,7 +206,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     FakeStore f;
     StoryStore& store = f.store();
     fillSession(store);
-    f.harness.settings().setValue(pendingActionKey, QByteArray("{}"));
+    f.harness.settings().setValue(storedMoveKey, QByteArray("{}"));
     const auto stream = f.startWriting();
     BundledLibrary voices;
     StoryDraft draft(voices);
@@ -222,7 +222,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     // What an ended session leaves alone.
     QVERIFY(!stream->wasStopped());
     QVERIFY(store.generation());
-    QVERIFY(f.harness.settings().contains(pendingActionKey));
+    QVERIFY(f.harness.settings().contains(storedMoveKey));
     QCOMPARE(store.creationDraft(), &draft);
     QCOMPARE(store.helper().epoch(), helperEpoch);
     QVERIFY(store.lastDirectorResult());
@@ -261,7 +261,7 @@ void TestSession::signOutWithTheHostDown()
     QVERIFY(!store.story() && store.library().isEmpty());
     QCOMPARE(store.signInState(), StoryStore::SignInState::idle());
     QCOMPARE(f.fake->operations(), QStringList({"signOut", "health"}));
-    QCOMPARE(f.fake->calls().front().accessKey, testKey);
+    QCOMPARE(f.fake->calls().front().accessKey, readerKey);
     QCOMPARE(store.connection().state(), State::unreachable);
     QVERIFY(!store.lastFailure());
 }
@@ -273,7 +273,7 @@ void TestSession::signOutOverHttp()
     finish(store.signOut());
     QCOMPARE(harness.host().count("POST", "/v1/auth/signout"), 1);
     QCOMPARE(harness.host().requests("POST", "/v1/auth/signout").front().header("Authorization"),
-             "Bearer " + testKey.toStdString());
+             "Bearer " + readerKey.toStdString());
     QVERIFY(store.accessKey().isEmpty());
     QCOMPARE(store.connection().state(), State::ready);
     // Signed out, the library is not asked for with a key.
@@ -300,7 +300,7 @@ void TestSession::oldSessionAnswersLandNowhere()
     storyhost::StoryHost& host = harness.host();
     StoryStore& store = harness.store();
     addKey(host, otherKey, "other@quillmere.test");
-    seedFor(host, "mine", testKey);
+    seedFor(host, "mine", readerKey);
     seedFor(host, "theirs", otherKey);
 
     const std::map<QString, std::pair<std::string, std::string>> routes{
@@ -310,7 +310,7 @@ void TestSession::oldSessionAnswersLandNowhere()
         {"account", {"GET", "/v1/auth/me"}}};
     const auto [method, path] = routes.at(read);
     auto held = host.hold(method, path);
-    std::optional<Pending> old;
+    std::optional<PendingCall> old;
     if (read == "library")
         old.emplace(store.refreshLibrary());
     else if (read == "themes")
@@ -362,7 +362,7 @@ void TestSession::openHeldAcrossAnEndedSessionOpensNothing()
     }
     StoryStore& store = harness.store();
     auto held = harness.host().hold("GET", "/v1/stories/:id/turns");
-    Pending opening(store.open(QStringLiteral("mine")));
+    PendingCall opening(store.open(QStringLiteral("mine")));
     QTRY_COMPARE(held->arrived(), 1);
     store.expireSession();
     held->release();

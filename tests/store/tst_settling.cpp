@@ -1,12 +1,10 @@
 #include "passagetesting.h"
+#include "exceptionvalue.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace passagetesting;
-Q_DECLARE_METATYPE(std::exception_ptr)
-Q_DECLARE_METATYPE(Domain::Story)
-Q_DECLARE_METATYPE(TurnGeneration::Origin)
 Q_DECLARE_METATYPE(std::optional<Trouble>)
 
 namespace {

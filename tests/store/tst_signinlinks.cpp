@@ -9,7 +9,7 @@
 #include <QUuid>
 
 using namespace storytesting;
-using Pending = testsupport::Pending<void>;
+using PendingCall = testsupport::Pending<void>;
 using SignInState = StoryStore::SignInState;
 
 namespace {
@@ -115,7 +115,7 @@ void TestSignInLinks::linkDuringSigningInIsDropped()
     const QString first = mailLink(host, "ada@quillmere.test");
     const QString second = mailLink(host, "bo@quillmere.test");
     auto held = host.hold("POST", "/v1/auth/redeem");
-    Pending redeeming(store.receive(appLink(first)));
+    PendingCall redeeming(store.receive(appLink(first)));
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(store.signInState().isSigningIn());
 
@@ -252,7 +252,7 @@ void TestSignInLinks::acceptedCodeSession()
 
     const QString key = QStringLiteral("qm-code-key-abcdefghijklmnopqrstuvwxyz0123");
     auto health = f.fake->hold("health", FakeStoryClients::healthy());
-    Pending accepting(store.acceptSignInSession(key, account("acct_3")));
+    PendingCall accepting(store.acceptSignInSession(key, account("acct_3")));
     QVERIFY(store.signInState().isSigningIn());
     QCOMPARE(store.draftIdentity(), QString("acct_3"));
     health->release();
@@ -269,7 +269,7 @@ void TestSignInLinks::dismissingFeedback()
     StoryStore& store = f.store();
     const QString token = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
     auto redeem = f.fake->holdFailure("redeemSignInLink", SignIn::Failure(SignIn::Failure::Kind::noToken));
-    Pending receiving(store.receive(appLink(token)));
+    PendingCall receiving(store.receive(appLink(token)));
     store.dismissSignInFeedback();
     QVERIFY(store.signInState().isSigningIn());
     redeem->release();

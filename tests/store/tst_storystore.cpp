@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "exceptionvalue.h"
 #include "laterrequest.h"
 
 #include "drafting/draftstore.h"
@@ -12,13 +13,12 @@
 using namespace storytesting;
 using Trouble = StoryStore::Trouble;
 using State = StoryStore::Connection::State;
-Q_DECLARE_METATYPE(std::exception_ptr)
 Q_DECLARE_METATYPE(State)
 
 namespace {
 const QString testKey = QString::fromLatin1(storyhost::kTestAccessKey);
 
-std::exception_ptr hostError(int status)
+std::exception_ptr statusError(int status)
 {
     return std::make_exception_ptr(StoryClientError::host(status, QStringLiteral("any"), QStringLiteral("No.")));
 }
@@ -118,10 +118,10 @@ void TestStoryStore::report_data()
     QTest::addColumn<bool>("endsSession");
     QTest::addColumn<State>("after");
 
-    QTest::newRow("401") << hostError(401) << State::ready << true << State::ready;
-    QTest::newRow("403") << hostError(403) << State::idle << true << State::idle;
-    QTest::newRow("404") << hostError(404) << State::ready << false << State::ready;
-    QTest::newRow("402") << hostError(402) << State::probing << false << State::probing;
+    QTest::newRow("401") << statusError(401) << State::ready << true << State::ready;
+    QTest::newRow("403") << statusError(403) << State::idle << true << State::idle;
+    QTest::newRow("404") << statusError(404) << State::ready << false << State::ready;
+    QTest::newRow("402") << statusError(402) << State::probing << false << State::probing;
     const auto down = std::make_exception_ptr(StoryClientError::unreachable(QStringLiteral("refused")));
     QTest::newRow("unreachable, idle") << down << State::idle << false << State::unreachable;
     QTest::newRow("unreachable, probing") << down << State::probing << false << State::unreachable;
@@ -178,7 +178,7 @@ void TestStoryStore::reportEndsTheSessionOnlyOnTheProductionHost()
 {
     FakeStore elsewhere({.hostIsProduction = false});
     StoryStore& store = elsewhere.store();
-    store.report(hostError(401));
+    store.report(statusError(401));
     QCOMPARE(store.accessKey(), testKey);
     QCOMPARE(elsewhere.harness.secrets().string(Keychain::accessKeyAccount()), std::optional<QString>(testKey));
     QVERIFY(store.lastFailure());
@@ -204,7 +204,7 @@ void TestStoryStore::batchedResetReachesSlotsWhole()
     f.fake->answer("stories", QList<HostAPI::StorySummary>{summary("s1")});
     finish(store.refreshLibrary());
     QCOMPARE(store.library().size(), 1);
-    store.report(hostError(404));
+    store.report(statusError(404));
 
     int seen = 0;
     const auto look = [&] {

@@ -1,3 +1,4 @@
+#include "exceptionvalue.h"
 #include "signin.h"
 #include "storyclienterror.h"
 #include "storystore.h"
@@ -7,7 +8,6 @@
 #include <stdexcept>
 
 using Trouble = StoryStore::Trouble;
-Q_DECLARE_METATYPE(std::exception_ptr)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {

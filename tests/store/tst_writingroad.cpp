@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(HostState::DroppedPassage)
 
 namespace {
 
-const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string storyTurnsRoute = "/v1/stories/:id/turns";
 const std::string liveRoute = "/v1/stories/:id/live";
 const std::string pageRoute = "/v1/stories/:id/turns";
 
@@ -45,7 +45,7 @@ struct Road {
     }
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
-    int posts() { return h.host().count("POST", turnsRoute); }
+    int posts() { return h.host().count("POST", storyTurnsRoute); }
     int reads() { return h.host().count("GET", pageRoute); }
     int lives() { return h.host().count("GET", liveRoute); }
     void fault(HostState::TurnFault fault)
@@ -61,7 +61,7 @@ struct Road {
     // The body of the n-th turns request.
     QJsonObject postBody(int n)
     {
-        const auto sent = host().requests("POST", turnsRoute);
+        const auto sent = host().requests("POST", storyTurnsRoute);
         return QJsonDocument::fromJson(QByteArray::fromStdString(sent.at(size_t(n)).body)).object();
     }
 };
@@ -73,7 +73,7 @@ struct MoveAtArrival {
 
     void watch(storyhost::StoryHost& host, const QString& settingsPath)
     {
-        host.onArrival("POST", turnsRoute, [this, settingsPath](const storyhost::Request&) {
+        host.onArrival("POST", storyTurnsRoute, [this, settingsPath](const storyhost::Request&) {
             QFile file(settingsPath);
             std::optional<QJsonObject> move;
             if (file.open(QIODevice::ReadOnly)) {
@@ -92,7 +92,7 @@ struct MoveAtArrival {
     }
 };
 
-std::string line(const Json& frame)
+std::string frameLine(const Json& frame)
 {
     return frame.dump() + "\n";
 }
@@ -100,9 +100,9 @@ std::string line(const Json& frame)
 // A turns answer that streams a phase, a word and the host's error, then ends.
 storyhost::Response failingPassage()
 {
-    return storyhost::faults::chunks({line(Json{{"type", "phase"}, {"phase", "writing"}}),
-                                      line(Json{{"type", "delta"}, {"delta", "The "}}),
-                                      line(Json{{"type", "error"},
+    return storyhost::faults::chunks({frameLine(Json{{"type", "phase"}, {"phase", "writing"}}),
+                                      frameLine(Json{{"type", "delta"}, {"delta", "The "}}),
+                                      frameLine(Json{{"type", "error"},
                                                 {"error", Json{{"code", "writer_down"},
                                                                {"message", "The writer fell silent."}}}})});
 }
@@ -181,11 +181,11 @@ void TestWritingRoad::noticesAndUnknownFramesOnTheWay()
 {
     Road road;
     road.host().script(
-        "POST", turnsRoute,
-        storyhost::faults::chunks({line(Json{{"type", "notice"}, {"message", " The writer is warming up. "}}),
-                                   line(Json{{"type", "sparkle"}, {"glitter", 3}}),
-                                   line(Json{{"type", "delta"}, {"delta", "The gate opens."}}),
-                                   line(Json{{"type", "done"}, {"revision", 7}})}));
+        "POST", storyTurnsRoute,
+        storyhost::faults::chunks({frameLine(Json{{"type", "notice"}, {"message", " The writer is warming up. "}}),
+                                   frameLine(Json{{"type", "sparkle"}, {"glitter", 3}}),
+                                   frameLine(Json{{"type", "delta"}, {"delta", "The gate opens."}}),
+                                   frameLine(Json{{"type", "done"}, {"revision", 7}})}));
     road.store().send(Mode::act, "Open the gate.");
     QTRY_VERIFY(settled(road.store()));
     StoryStore& store = road.store();
@@ -392,7 +392,7 @@ void TestWritingRoad::anErrorFrameThenTryAgain()
     QFETCH(QString, message);
     Road road;
     StoryStore& store = road.store();
-    road.host().script("POST", turnsRoute, failingPassage());
+    road.host().script("POST", storyTurnsRoute, failingPassage());
     store.send(Mode::act, "Open the gate.");
     QTRY_VERIFY(settled(store));
     QTRY_COMPARE(store.lastFailure(), std::optional<Trouble>(Trouble{
@@ -452,12 +452,12 @@ void TestWritingRoad::aRefusedKeyEndsTheSession()
     Road road;
     const auto refusal = storyhost::Response::error(401, "unauthorized", "Sign in to continue.");
     if (where == "turns") {
-        road.host().script("POST", turnsRoute, refusal);
+        road.host().script("POST", storyTurnsRoute, refusal);
     } else if (where == "live") {
         road.fault({.framesBeforeDrop = 2, .outcome = Dropped::nothing});
         road.host().script("GET", liveRoute, refusal);
     } else {
-        road.host().script("POST", turnsRoute, failingPassage());
+        road.host().script("POST", storyTurnsRoute, failingPassage());
         road.host().script("GET", pageRoute, refusal);
     }
     road.store().send(Mode::act, "Open the gate.");

@@ -17,12 +17,12 @@ using namespace storyhost;
 
 namespace {
 
-struct Answer {
+struct PathAnswer {
     int status = 0;
     QJsonObject body;
 };
 
-Answer request(testsupport::RunningHost& host, const QByteArray& method, const QString& path,
+PathAnswer request(testsupport::RunningHost& host, const QByteArray& method, const QString& path,
                const QByteArray& body = {}, bool withKey = true)
 {
     QNetworkAccessManager manager;
@@ -34,7 +34,7 @@ Answer request(testsupport::RunningHost& host, const QByteArray& method, const Q
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+    PathAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                   QJsonDocument::fromJson(reply->readAll()).object()};
     reply->deleteLater();
     return answer;
@@ -74,10 +74,10 @@ private slots:
             seedStory(host->state(), "root", 3, "Root");
             seedStory(host->state(), "alone", 1, "Alone");
         }
-        const Answer fork = request(host, "POST", "/stories/root/fork",
+        const PathAnswer fork = request(host, "POST", "/stories/root/fork",
                                     R"({"revision":4,"turnId":"turn_2","title":"Branch"})");
         QCOMPARE(fork.status, 200);
-        const Answer catalog = request(host, "GET", "/paths");
+        const PathAnswer catalog = request(host, "GET", "/paths");
         QCOMPARE(catalog.status, 200);
         const QJsonObject root = familyOf(catalog.body, "root");
         QCOMPARE(root.value("title").toString(), QStringLiteral("Root"));
@@ -124,7 +124,7 @@ private slots:
             auto guard = host->lock();
             host->state().pathCatalog = literal;
         }
-        const Answer answer = request(host, "GET", "/paths");
+        const PathAnswer answer = request(host, "GET", "/paths");
         QCOMPARE(answer.body,
                  QJsonDocument::fromJson(QByteArray::fromStdString(literal.dump())).object());
     }

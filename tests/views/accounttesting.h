@@ -38,8 +38,8 @@ private:
     VirtualClock& m_inner;
 };
 
-struct Sheet {
-    explicit Sheet(testsupport::StoreHarness::Options options = {}, qint64 runningBuild = 1)
+struct AccountSheet {
+    explicit AccountSheet(testsupport::StoreHarness::Options options = {}, qint64 runningBuild = 1)
         : harness(std::move(options)), clock(harness.clock()), activation(Qt::ApplicationInactive)
     {
         services.production = harness.hostEndpoint();

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using accounttesting::Sheet;
+using accounttesting::AccountSheet;
 using testsupport::Pending;
 using Note = AccountBackend::BillingNote;
 using AccountBilling::Return;
@@ -37,7 +37,7 @@ AccountBilling::Plan quill()
 
 // Runs a confirmation loop to its end on the virtual clock: each pause is
 // passed as soon as it starts. The number of pauses passed.
-int runLoop(Sheet& sheet, Pending<void>& loop)
+int runLoop(AccountSheet& sheet, Pending<void>& loop)
 {
     // The sheet has paused nowhere before; a pause may begin before the loop is handed over.
     int passed = 0;
@@ -91,7 +91,7 @@ private slots:
     // Signed out: no account read, plans asked without a key, the update check runs.
     void signedOutRefresh()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QCOMPARE(sheet.accountReads(), 0);
         const auto plans = sheet.host().requests("GET", "/v1/plans");
@@ -105,7 +105,7 @@ private slots:
 
     void signedInRefresh()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QCOMPARE(sheet.accountReads(), 1);
         QCOMPARE(sheet.host().requests("GET", "/v1/plans").front().header("Authorization"),
@@ -118,7 +118,7 @@ private slots:
     // A plan record missing one field: no plans at all, and nothing said.
     void plansMissingField()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.host().script("GET", "/v1/plans",
                             storyhost::faults::rawBody(200, R"({"plans":[{"id":"quill","name":"Quill","tagline":"t",)"
                                                             R"("price_cents":950,"interval":"month","turns":3,)"
@@ -132,7 +132,7 @@ private slots:
     // A broken account answer: no account, the unreadable text as the problem.
     void accountMissingKey()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().leftOutKey = "can_write";
         sheet.openLoaded();
         QVERIFY(!sheet.backend().account());
@@ -142,7 +142,7 @@ private slots:
 
     void confirmationNeverConfirmed()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().plan = "free";
         sheet.account().status = "free";
         sheet.openLoaded();
@@ -158,7 +158,7 @@ private slots:
 
     void confirmationOnALaterRead()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         storyhost::HostState::AccountAnswer free;
         free.plan = "free";
@@ -174,7 +174,7 @@ private slots:
     // Reads that fail go on counting; the last failure stays as the problem.
     void confirmationThroughFailures()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.host().script("GET", "/v1/account", storyhost::Response::error(500, "oops", "Broken."), 2);
         Pending<void> loop(sheet.backend().settle(Return::success));
@@ -185,7 +185,7 @@ private slots:
 
     void confirmationWithoutKey()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         Pending<void> loop(sheet.backend().settle(Return::success));
         QCOMPARE(runLoop(sheet, loop), 14);
@@ -217,7 +217,7 @@ private slots:
         QFETCH(int, result);
         QFETCH(std::optional<Note>, before);
         QFETCH(std::optional<Note>, after);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.backend().setBillingNote(before);
         const int reads = sheet.accountReads();
@@ -232,7 +232,7 @@ private slots:
     // that was there when the sheet opened does not.
     void returnEvents()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().plan = "free";
         sheet.account().status = "free";
         Pending<void> first(sheet.harness.store().receive(QUrl(QStringLiteral("quillmere://checkout?result=cancel"))));
@@ -265,7 +265,7 @@ private slots:
     void aFloodOfReturnLinksReadsTheAccountOnceAtATime()
     {
         QFETCH(QString, result);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.backend().setBillingNote(Note::waitingForBrowser);
         const int before = sheet.accountReads();
@@ -290,7 +290,7 @@ private slots:
     // Coming back from the browser re-reads once, only while the note says so.
     void becomingActive()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.activation.observe(Qt::ApplicationInactive);
         sheet.activation.observe(Qt::ApplicationActive);
@@ -327,7 +327,7 @@ private slots:
     {
         QFETCH(QString, origin);
         QFETCH(bool, opens);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.host().state().billingOrigin = origin.toStdString();
         Pending<void> checkout(sheet.backend().openCheckout(quill()));
@@ -350,7 +350,7 @@ private slots:
 
     void checkoutRefused()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.backend().setBillingNote(Note::subscribed);
         sheet.host().script("POST", "/v1/billing/checkout", storyhost::Response::error(404, "plan_not_found", "No."));
@@ -364,7 +364,7 @@ private slots:
 
     void portal()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         Pending<void> portal(sheet.backend().openPortal());
         QCOMPARE(sheet.backend().workingPlan(), std::optional(QStringLiteral("portal")));
@@ -387,7 +387,7 @@ private slots:
     // A plan chosen while signed out waits for the key, then opens once.
     void pendingPlan()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QSignalSpy asked(&sheet.backend(), &AccountBackend::signInRequested);
         Pending<void> choose(sheet.backend().choose(quill()));
@@ -419,7 +419,7 @@ private slots:
 
     void pendingPlanForgotten()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         Pending<void> choose(sheet.backend().choose(quill()));
         sheet.backend().signInClosed(false);
@@ -429,7 +429,7 @@ private slots:
 
     void signOut()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QVERIFY(sheet.harness.secrets().string(Keychain::accessKeyAccount()));
         Pending<void> out(sheet.backend().signOut());
@@ -445,7 +445,7 @@ private slots:
 
     void recheckUpdate()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QCOMPARE(sheet.backend().updateState().kind(), AppUpdate::State::Kind::current);
         sheet.host().script("GET", "/downloads.json", storyhost::Response::error(500, "oops", "Broken."));
@@ -458,7 +458,7 @@ private slots:
     // A refresh keeps the last update state until its own check ends.
     void refreshKeepsUpdateState()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QSignalSpy changed(&sheet.backend(), &AccountBackend::changed);
         QList<AppUpdate::State::Kind> seen;
@@ -481,7 +481,7 @@ private slots:
     void readsEndWithTheBackend()
     {
         QFETCH(bool, wholeRefresh);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         auto held = sheet.host().hold("GET", "/v1/account");
         const int reads = sheet.accountReads();
@@ -506,7 +506,7 @@ private slots:
     void closedMidway()
     {
         QFETCH(QString, what);
-        Sheet sheet;
+        AccountSheet sheet;
         if (what == QLatin1String("refresh")) {
             auto held = sheet.host().hold("GET", "/v1/account");
             sheet.open();

@@ -20,7 +20,7 @@
 
 #include <regex>
 
-using accounttesting::Sheet;
+using accounttesting::AccountSheet;
 using testsupport::Pending;
 using Note = AccountBackend::BillingNote;
 
@@ -168,7 +168,7 @@ private slots:
     // While loading: header, status line, notices, rule and updates only.
     void loading()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.open();
         QVERIFY(sheet.backend().isLoading());
         QCOMPARE(sheet.find<QLabel>("account.title")->text(), QStringLiteral("Account"));
@@ -185,7 +185,7 @@ private slots:
 
     void signedOut()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QCOMPARE(sheet.find<QLabel>("account.title")->text(), QStringLiteral("Sign in"));
         QVERIFY(sheet.texts().contains(QStringLiteral("Sign in or create an account with a code we email you.")));
@@ -199,7 +199,7 @@ private slots:
     // A failed read: the trouble notice on top, "Check again" reads the account only.
     void failedRead()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.host().script("GET", "/v1/account", storyhost::Response::error(500, "oops", "Broken."), 2);
         sheet.openLoaded();
         const QStringList texts = sheet.texts();
@@ -240,7 +240,7 @@ private slots:
         QFETCH(QString, plan);
         QFETCH(QString, word);
         QFETCH(bool, chooser);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().plan = plan.toStdString();
         sheet.account().status = word.toStdString();
         sheet.openLoaded();
@@ -253,7 +253,7 @@ private slots:
     // An empty plan list leaves the chooser's label alone.
     void chooserWithoutPlans()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().status = "free";
         sheet.host().script("GET", "/v1/plans", storyhost::Response::error(500, "oops", "Broken."), 2);
         sheet.openLoaded();
@@ -268,7 +268,7 @@ private slots:
     // "Opening…" on the pressed card only, every card and the portal disabled meanwhile.
     void checkoutButtons()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().status = "free";
         sheet.openLoaded();
         auto held = sheet.host().hold("POST", "/v1/billing/checkout");
@@ -291,7 +291,7 @@ private slots:
 
     void refusedCheckoutShowsProblem()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.account().status = "free";
         sheet.openLoaded();
         sheet.host().state().billingOrigin = "http://checkout.pay.quillmere.test";
@@ -307,7 +307,7 @@ private slots:
     // billing portal and the update download alike.
     void linksTheBrowserRefusesAreOfferedToCopy()
     {
-        Sheet sheet({}, 12344);
+        AccountSheet sheet({}, 12344);
         sheet.account().status = "free";
         sheet.host().state().downloads["macos"]["build"] = 12345;
         sheet.host().state().downloads["macos"]["url"] = "https://downloads.example/quillmere.tar.gz";
@@ -358,7 +358,7 @@ private slots:
 
     void manageDisabledWhileOpening()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         auto held = sheet.host().hold("POST", "/v1/billing/portal");
         QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
@@ -390,7 +390,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, detail);
         QFETCH(bool, action);
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         sheet.backend().setBillingNote(Note(note));
         Notice* shown = nullptr;
@@ -413,7 +413,7 @@ private slots:
     // A plan chosen while signed out opens the sign-in sheet and sends nothing.
     void planBeforeSignIn()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
         QTRY_VERIFY(sheet.view->signInSheet());
@@ -431,7 +431,7 @@ private slots:
     // the sheet refreshes, then the plan chosen before opens exactly once.
     void planThroughSignIn()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
         QTRY_VERIFY(sheet.view->signInSheet());
@@ -460,7 +460,7 @@ private slots:
 
     void continueWithEmail()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.signIn"), Qt::LeftButton);
         QTRY_VERIFY(sheet.view->signInSheet());
@@ -473,7 +473,7 @@ private slots:
     // overlaps the footer.
     void theSignInSheetNeverClipsItsRows()
     {
-        Sheet sheet({.savedKey = std::nullopt});
+        AccountSheet sheet({.savedKey = std::nullopt});
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.signIn"), Qt::LeftButton);
         QTRY_VERIFY(sheet.view->signInSheet());
@@ -534,7 +534,7 @@ private slots:
     // Signing out switches the sheet to its signed-out form.
     void signOutButton()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.signOut"), Qt::LeftButton);
         QTRY_COMPARE(sheet.find<QLabel>("account.title")->text(), QStringLiteral("Sign in"));
@@ -545,7 +545,7 @@ private slots:
 
     void playerMemory()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         QList<QString> keys;
         sheet.services.playerMemory = [&keys](StoryClient client, QWidget* parent) -> QWidget* {
             keys << client.accessKey();
@@ -565,7 +565,7 @@ private slots:
 
     void playerMemoryEditorAgainstTheHost()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.openLoaded();
         QTest::mouseClick(sheet.find<EmberButton>("account.playerMemory"), Qt::LeftButton);
         QDialog* dialog = sheet.view->playerMemorySheet();
@@ -580,7 +580,7 @@ private slots:
 
     void done()
     {
-        Sheet sheet;
+        AccountSheet sheet;
         sheet.open();
         QTest::mouseClick(sheet.button(QStringLiteral("Done")), Qt::LeftButton);
         QCOMPARE(sheet.dismissals, 1);
@@ -608,7 +608,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, button);
         QFETCH(QString, name);
-        Sheet sheet({}, build);
+        AccountSheet sheet({}, build);
         if (broken)
             sheet.host().script("GET", "/downloads.json", storyhost::Response::error(500, "oops", "Broken."));
         sheet.openLoaded();
@@ -631,7 +631,7 @@ private slots:
 
     void bigBuildNumber()
     {
-        Sheet sheet({}, 12344);
+        AccountSheet sheet({}, 12344);
         sheet.host().state().downloads["macos"]["build"] = 12345;
         sheet.host().state().downloads["macos"]["url"] = "https://downloads.example/quillmere.tar.gz";
         sheet.openLoaded();

@@ -29,7 +29,7 @@
 using HostAPI::DraftField;
 
 namespace {
-Domain::CharacterSeed seed(const QString& name, const QString& role = QString())
+Domain::CharacterSeed companionSeed(const QString& name, const QString& role = QString())
 {
     Domain::CharacterSeed s;
     s.name = name;
@@ -176,7 +176,7 @@ private slots:
         entry->setCursorPosition(1);
 
         c.block->addButton()->click();
-        c.draft.adopt(seed(QStringLiteral("Cora")));
+        c.draft.adopt(companionSeed(QStringLiteral("Cora")));
         // A host fill writes into the companion; the card shows it in place.
         c.draft.companions().front()->setAge(QStringLiteral("40"));
         Companions::settle();
@@ -194,7 +194,7 @@ private slots:
         c.block->addButton()->click();
         BundledLibrary voices;
         StoryDraft other(voices);
-        other.adopt(seed(QStringLiteral("Bram"), QStringLiteral("ferryman")));
+        other.adopt(companionSeed(QStringLiteral("Bram"), QStringLiteral("ferryman")));
         c.draft.restore(other.recovery());
         Companions::settle();
         QCOMPARE(c.block->cards().size(), 1);
@@ -224,8 +224,8 @@ private slots:
     void suggestionsShowNameAndRole()
     {
         Companions c;
-        c.draft.setSuggestedCompanions({seed(QStringLiteral("Cora"), QStringLiteral("cartographer")),
-                                        seed(QStringLiteral("Wren")), seed(QString(), QStringLiteral("ferry hand"))});
+        c.draft.setSuggestedCompanions({companionSeed(QStringLiteral("Cora"), QStringLiteral("cartographer")),
+                                        companionSeed(QStringLiteral("Wren")), companionSeed(QString(), QStringLiteral("ferry hand"))});
         QVERIFY(c.block->suggestions()->isVisible());
         QCOMPARE(c.block->suggestionRows().size(), 3);
         QCOMPARE(c.row(0)->nameLabel()->text(), QStringLiteral("Cora"));
@@ -252,9 +252,9 @@ private slots:
     {
         QFETCH(bool, adopt);
         Companions c;
-        c.draft.setSuggestedCompanions({seed(QStringLiteral("Cora"), QStringLiteral("cartographer")),
-                                        seed(QStringLiteral("Wren")),
-                                        seed(QStringLiteral("Cora"), QStringLiteral("smuggler"))});
+        c.draft.setSuggestedCompanions({companionSeed(QStringLiteral("Cora"), QStringLiteral("cartographer")),
+                                        companionSeed(QStringLiteral("Wren")),
+                                        companionSeed(QStringLiteral("Cora"), QStringLiteral("smuggler"))});
         SuggestedCompanionRow* row = c.row(2);
         (adopt ? row->addButton() : row->dismissButton())->click();
         Companions::settle();

@@ -44,7 +44,7 @@ const std::string threadPattern = "/v1/stories/:id/helper";
 
 using testsupport::finish;
 
-std::string line(const Json& frame)
+std::string frameLine(const Json& frame)
 {
     return frame.dump();
 }
@@ -65,10 +65,10 @@ HelperExchange exchange(QStringList steps, Activity activity, QString answer, Ou
 }
 
 // Story "s1" of three passages open on the stand-in host, and the helper sheet for it.
-struct Sheet : testsupport::OpenedStory {
+struct HelperSheet : testsupport::OpenedStory {
     std::unique_ptr<HelperView> view;
 
-    explicit Sheet(bool show = true)
+    explicit HelperSheet(bool show = true)
         : OpenedStory({.turns = 3, .shape = [](storyhost::HostState& state, storyhost::Json&) {
                            storyhost::seedStory(state, "s2", 1);
                        }})
@@ -104,8 +104,8 @@ struct Sheet : testsupport::OpenedStory {
                                 {"revision", story["revision"]},
                                 {"sequence", sequence.value_or(turn["sequence"].get<int>())}};
             h.host().state().assistScripts["Remove it"] = Script{
-                .lines = {line(Json{{"kind", "confirmation"}, {"confirmation", confirmation}}),
-                          line(Json{{"kind", "done"}, {"text", "Shall I?"}, {"changed", false}})}};
+                .lines = {frameLine(Json{{"kind", "confirmation"}, {"confirmation", confirmation}}),
+                          frameLine(Json{{"kind", "done"}, {"text", "Shall I?"}, {"changed", false}})}};
         }
         store().askHelper(QStringLiteral("Remove it"));
         QTRY_VERIFY(!helper().isRunning());
@@ -331,7 +331,7 @@ private slots:
         // A megabyte asked: the sheet shows it, then settles; nothing lays it
         // out again while the window sits idle.
         QFETCH(bool, lines);
-        Sheet s;
+        HelperSheet s;
         QString question;
         for (int i = 0; question.size() < 1024 * 1024; ++i)
             question += QStringLiteral("why %1 ").arg(i) +
@@ -389,7 +389,7 @@ private slots:
 
     void removesApprovedPassage()
     {
-        Sheet s;
+        HelperSheet s;
         s.propose();
         qint64 revision = 0;
         std::string turnId;
@@ -421,7 +421,7 @@ private slots:
 
     void refusedRemovalKeepsCard()
     {
-        Sheet s;
+        HelperSheet s;
         s.propose();
         s.h.host().script("POST", erasePattern,
                           Response::error(409, "revision_conflict", "The story changed."));
@@ -462,7 +462,7 @@ private slots:
     void removalSendsNothingWhenItWouldMisfire()
     {
         QFETCH(int, why);
-        Sheet s;
+        HelperSheet s;
         s.propose(2, why == 2 ? std::optional<int>(9) : std::nullopt);
         if (why == 0) {
             // The proposal names s1, the store now holds s2.
@@ -488,7 +488,7 @@ private slots:
 
     void acceptedEraseWithFailedRereadCompletes()
     {
-        Sheet s;
+        HelperSheet s;
         s.propose();
         s.h.host().script("GET", pagePattern, Response::error(500, "oops", "Not now."));
         QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
@@ -503,7 +503,7 @@ private slots:
 
     void closingSheetMidApprovalStillCompletes()
     {
-        Sheet s;
+        HelperSheet s;
         s.propose();
         auto held = s.h.host().hold("POST", erasePattern);
         QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
@@ -519,7 +519,7 @@ private slots:
     {
         for (const bool reduce : {false, true}) {
             MotionPreference::setReduceMotion(reduce);
-            Sheet s;
+            HelperSheet s;
             s.view->resize(420, 260);
             s.store().askHelper(QStringLiteral("First"));
             QTRY_VERIFY(!s.helper().isRunning());
@@ -545,7 +545,7 @@ private slots:
     // stands in view above the composer.
     void longConversationsAtTheRealSize()
     {
-        Sheet s(false);
+        HelperSheet s(false);
         const std::string answer =
             "The lamp room keeps its own hours. Rain worked at the glass while the harbour bells counted, "
             "and the keeper wrote each ship down as it passed, in a hand that grew smaller every year. "
@@ -603,7 +603,7 @@ private slots:
 
     void heldThreadShowsNoOpeningThenPrecedesNewQuestion()
     {
-        Sheet s(false);
+        HelperSheet s(false);
         {
             auto guard = s.h.host().lock();
             s.h.host().state().helperThreads["s1"] =
@@ -638,7 +638,7 @@ private slots:
 
     void opensEmptyWithOpeningAndNoStartOver()
     {
-        Sheet s;
+        HelperSheet s;
         QTRY_VERIFY(s.find("helper.empty") && s.find("helper.empty")->isVisible());
         QVERIFY(!s.button("helper.startOver")->isVisible());
         QCOMPARE(s.count("GET", threadPattern), 1);
@@ -646,7 +646,7 @@ private slots:
 
     void startOverConfirmsAndShowsItsProblem()
     {
-        Sheet s;
+        HelperSheet s;
         s.store().askHelper(QStringLiteral("Hello"));
         QTRY_VERIFY(!s.helper().isRunning());
         QVERIFY(s.button("helper.startOver")->isVisible());
@@ -691,11 +691,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, state);
         QFETCH(bool, sent);
-        Sheet s;
+        HelperSheet s;
         if (state == 1) {
             auto guard = s.h.host().lock();
             s.h.host().state().assistScripts["Hold"] =
-                Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
+                Script{.lines = {frameLine(Json{{"kind", "thinking"}})}, .stall = true};
         }
         if (state == 1) {
             s.store().askHelper(QStringLiteral("Hold"));
@@ -728,11 +728,11 @@ private slots:
 
     void stopReplacesSendAndNoticesKeepOrder()
     {
-        Sheet s;
+        HelperSheet s;
         {
             auto guard = s.h.host().lock();
             s.h.host().state().assistScripts["Hold"] =
-                Script{.lines = {line(Json{{"kind", "thinking"}})}, .stall = true};
+                Script{.lines = {frameLine(Json{{"kind", "thinking"}})}, .stall = true};
         }
         QVERIFY(s.button("helper.send")->isVisible());
         QVERIFY(!s.button("helper.send")->isEnabled());

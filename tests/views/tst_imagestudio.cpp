@@ -379,7 +379,7 @@ void TestImageStudio::frequencyPickerResendsAndIsInertWhileBusy()
 
 void TestImageStudio::styleFieldIsSeededOnceAndSendsTheTrimmedLook()
 {
-    Opened o;
+    imagestesting::Opened o;
     QVERIFY(ImageStyleField::canUse(" ink wash\n", "ink") == true);
     QVERIFY(!ImageStyleField::canUse("  ink wash \n", "ink wash"));
     QVERIFY(ImageStyleField::canUse("", "ink wash"));
@@ -399,14 +399,14 @@ void TestImageStudio::styleFieldIsSeededOnceAndSendsTheTrimmedLook()
     // Emptied: the button sends an empty look.
     field->field()->setText(QString());
     click(field->useButton());
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 1);
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", ""}}));
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 1);
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"imageStyle", ""}}));
     // Stays enabled while the change is in flight: a second click sends again.
     field->field()->setText("  salt and ash \n");
     click(field->useButton());
     click(field->useButton());
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 3);
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageStyle", "salt and ash"}}));
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 3);
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"imageStyle", "salt and ash"}}));
 }
 
 void TestImageStudio::openingAsksAsTheConnectionAllows_data()
@@ -430,7 +430,7 @@ void TestImageStudio::openingAsksAsTheConnectionAllows()
     QFETCH(bool, loaded);
     QFETCH(int, capabilityAsks);
     QFETCH(int, jobAsks);
-    Opened o(comfy, probe);
+    imagestesting::Opened o(comfy, probe);
     // Not loaded: the host answered with no runners, so the store holds none.
     if (!loaded)
         o.host().script("GET", capabilitiesRoute,
@@ -460,7 +460,7 @@ void TestImageStudio::openingAsksAsTheConnectionAllows()
 
 void TestImageStudio::notReadyDisablesEveryControl()
 {
-    Opened o(false);
+    imagestesting::Opened o(false);
     o.developer.registerTap(QDateTime::currentDateTime());
     for (int i = 0; i < 4; ++i)
         o.developer.registerTap(QDateTime::currentDateTime());
@@ -477,13 +477,13 @@ void TestImageStudio::notReadyDisablesEveryControl()
     click(studio->window()->findChild<SelectChip*>("images.frequency.lavish"));
     click(studio->directButton());
     QVERIFY(testsupport::laterRequestAnswered(o.store()));
-    QCOMPARE(o.count("PATCH", settingsRoute), 0);
+    QCOMPARE(o.count("PATCH", imagestesting::settingsRoute), 0);
     QCOMPARE(o.count("POST", directorRoute), 0);
 }
 
 void TestImageStudio::settingsChangesSendOneBodyEach()
 {
-    Opened o;
+    imagestesting::Opened o;
     for (int i = 0; i < 5; ++i)
         o.developer.registerTap(QDateTime::currentDateTime());
     auto* studio = new ImageStudioView(o.store(), &o.developer, *o.store().story(), o.window.get());
@@ -498,31 +498,31 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
     QVERIFY(studio->runnerPicker()->autoChip()->isOn());
 
     click(studio->findChild<SelectChip*>("images.frequency.cinematic"));
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 1);
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageFrequency", "cinematic"}}));
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 1);
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"imageFrequency", "cinematic"}}));
     QTRY_VERIFY(studio->findChild<SelectChip*>("images.frequency.cinematic")->isOn());
     // The chip in force sends again.
     QTRY_VERIFY(studio->frequencyPicker()->isEnabled());
     click(studio->findChild<SelectChip*>("images.frequency.cinematic"));
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 2);
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 2);
     // While a change is in flight the runner rows are inert.
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
 
     click(studio->runnerPicker()->row(ImageProvider::comfy));
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 3);
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageProvider", "comfy"}, {"imageWorkflow", "auto"}}));
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 3);
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"imageProvider", "comfy"}, {"imageWorkflow", "auto"}}));
     QTRY_VERIFY(studio->runnerPicker()->row(ImageProvider::comfy)->isOn());
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     click(studio->runnerPicker()->workflowChips()[0]);
-    QTRY_COMPARE(o.count("PATCH", settingsRoute), 4);
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"imageWorkflow", "storyhost-scene"}}));
+    QTRY_COMPARE(o.count("PATCH", imagestesting::settingsRoute), 4);
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"imageWorkflow", "storyhost-scene"}}));
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
 
     // The switch only asks; it shows the stored value once the store has it.
     QVERIFY(!studio->autoSwitch()->isOn());
     QCOMPARE(studio->autoSwitch()->accessibleName(), QStringLiteral("Add pictures automatically"));
     QTRY_VERIFY(studio->autoRow()->isEnabled());
-    auto held = o.host().hold("PATCH", settingsRoute);
+    auto held = o.host().hold("PATCH", imagestesting::settingsRoute);
     click(studio->autoSwitch());
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(!studio->autoSwitch()->isOn());
@@ -530,12 +530,12 @@ void TestImageStudio::settingsChangesSendOneBodyEach()
     QVERIFY(!studio->frequencyPicker()->isEnabled());
     held->release();
     QTRY_VERIFY(studio->autoSwitch()->isOn());
-    QVERIFY_JSON(lastBody(o.host(), "PATCH", settingsRoute), Json({{"autoIllustrate", true}}));
+    QVERIFY_JSON(lastBody(o.host(), "PATCH", imagestesting::settingsRoute), Json({{"autoIllustrate", true}}));
 }
 
 void TestImageStudio::directorButtonAndResultLine()
 {
-    Opened o(true, true, 0);
+    imagestesting::Opened o(true, true, 0);
     auto* studio = new ImageStudioView(o.store(), nullptr, *o.store().story(), o.window.get());
     new QVBoxLayout(o.window.get());
     o.window->layout()->addWidget(studio);
@@ -544,7 +544,7 @@ void TestImageStudio::directorButtonAndResultLine()
     QVERIFY(!studio->directButton()->isEnabled()); // no turns
     QVERIFY(!studio->resultLine()->isVisible());
 
-    Opened p;
+    imagestesting::Opened p;
     auto* other = new ImageStudioView(p.store(), nullptr, *p.store().story(), p.window.get());
     new QVBoxLayout(p.window.get());
     p.window->layout()->addWidget(other);
@@ -578,7 +578,7 @@ void TestImageStudio::directorButtonAndResultLine()
 
 void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()
 {
-    Opened o;
+    imagestesting::Opened o;
     auto* studio = new ImageStudioView(o.store(), nullptr, *o.store().story(), o.window.get());
     new QVBoxLayout(o.window.get());
     o.window->layout()->addWidget(studio);
@@ -620,7 +620,7 @@ void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()
 
 void TestImageStudio::cancelAndRetryReachTheHostAndRowsKeepTheirPlace()
 {
-    Opened o;
+    imagestesting::Opened o;
     o.onHost([](storyhost::HostState& state) {
         state.imageJobsMoveOn = false;
         state.imageJobs["s1"] = Json::array({storyhost::imageJobFixture("A", "s1", "running", "scene", 30),
@@ -644,7 +644,7 @@ void TestImageStudio::cancelAndRetryReachTheHostAndRowsKeepTheirPlace()
 
 void TestImageStudio::revealingTheDeveloperToolsShowsTheRunnerPicker()
 {
-    Opened o;
+    imagestesting::Opened o;
     auto* studio = new ImageStudioView(o.store(), &o.developer, *o.store().story(), o.window.get());
     new QVBoxLayout(o.window.get());
     o.window->layout()->addWidget(studio);
@@ -660,12 +660,12 @@ void TestImageStudio::revealingTheDeveloperToolsShowsTheRunnerPicker()
 
 void TestImageStudio::closingLetsAChangeInFlightLand()
 {
-    Opened o;
+    imagestesting::Opened o;
     auto* studio = new ImageStudioView(o.store(), nullptr, *o.store().story(), o.window.get());
     new QVBoxLayout(o.window.get());
     o.window->layout()->addWidget(studio);
     o.window->show();
-    auto held = o.host().hold("PATCH", settingsRoute);
+    auto held = o.host().hold("PATCH", imagestesting::settingsRoute);
     click(studio->findChild<SelectChip*>("images.frequency.lavish"));
     QTRY_COMPARE(held->arrived(), 1);
     o.window.reset();
@@ -675,7 +675,7 @@ void TestImageStudio::closingLetsAChangeInFlightLand()
 
 void TestImageStudio::theReadingScreenOpensTheStudio()
 {
-    Opened o;
+    imagestesting::Opened o;
     o.onHost([](storyhost::HostState& state) {
         Json& story = state.stories["s1"];
         story["settings"]["visualsEnabled"] = true;

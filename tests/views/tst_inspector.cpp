@@ -53,7 +53,7 @@ QStringList segments(StoryInspectorView& inspector)
 }
 
 struct Screen {
-    Opened o{QString(), true};
+    inspectortesting::Opened o{QString(), true};
     std::unique_ptr<StoryInspectorView> view;
     Screen()
     {
@@ -86,7 +86,7 @@ private slots:
         QFETCH(int, width);
         const QString letters(300, QLatin1Char('m'));
         const QString longWord(400, QLatin1Char('w'));
-        Opened o(QStringLiteral("Opening line\n## ") + letters + QStringLiteral("\nA body with ") + longWord +
+        inspectortesting::Opened o(QStringLiteral("Opening line\n## ") + letters + QStringLiteral("\nA body with ") + longWord +
                  QStringLiteral(" in it.\n# Places\nDock\n"));
         {
             // Notes with an unbroken word too.
@@ -133,7 +133,7 @@ private slots:
 
     void theReadingScreenShowsTheInspector()
     {
-        Opened o{QString(), true};
+        inspectortesting::Opened o{QString(), true};
         RecordingAnnouncer announcer;
         ReaderPowersHolder powers;
         QWidget window;
@@ -273,7 +273,7 @@ private slots:
         Screen s;
         s.view->setEditingNotes(true);
         StoryNotesEditorView* notes = s.view->notesSheet();
-        auto held = s.o.h.host().hold("PATCH", settingsRoute);
+        auto held = s.o.h.host().hold("PATCH", inspectortesting::settingsRoute);
         HostAPI::UpdateSettingsRequest change;
         change.mature = true;
         testsupport::Pending<bool> applying(s.o.store().apply(change));

@@ -34,7 +34,7 @@ Q_DECLARE_METATYPE(std::optional<Domain::DirectorIntent>)
 namespace {
 
 // Types into a kit field, single- or multi-line.
-void type(InkField* field, const QString& text)
+void typeInto(InkField* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field->entry())) {
         line->setText(text);
@@ -45,13 +45,13 @@ void type(InkField* field, const QString& text)
 
 // A story "s1" of three passages, open on a ready connection, and the root's
 // holder with the sheet's presentation over a window.
-struct Sheet {
+struct PowersSheet {
     testsupport::StoreHarness h;
     ReaderPowersHolder holder;
     std::unique_ptr<QWidget> window;
     ReaderPowersPresentation* presentation = nullptr;
 
-    explicit Sheet(int turns = 3, bool openStory = true)
+    explicit PowersSheet(int turns = 3, bool openStory = true)
     {
         {
             auto guard = h.host().lock();
@@ -68,7 +68,7 @@ struct Sheet {
             {.store = &h.store(), .holder = &holder, .host = window.get()});
         window->show();
     }
-    ~Sheet() { settle(); }
+    ~PowersSheet() { settle(); }
 
     StoryStore& store() { return h.store(); }
     storyhost::StoryHost& host() { return h.host(); }
@@ -134,7 +134,7 @@ private slots:
 
     void sameTargetKeepsTheStackAnotherRebuildsIt()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         QDialog* first = s.dialog();
         QCOMPARE(first->windowModality(), Qt::WindowModal);
@@ -162,7 +162,7 @@ private slots:
 
     void backPopsAndDoneClosesFromAnyDepth()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         QVERIFY(!s.view()->backButton()->isVisible());
         s.find(QStringLiteral("author.open.places"))->click();
@@ -197,7 +197,7 @@ private slots:
 
     void rowsAndLinksKeepTheirHeight()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         auto* page = s.page<DirectorPage>();
         QWidget* stay = page->row(Domain::DirectorIntent::stay);
@@ -209,7 +209,7 @@ private slots:
 
     void tabletopOpensItsPage()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::tabletop);
         QCOMPARE(s.view()->titleLabel()->text(), QStringLiteral("Character sheets & dice"));
         QCOMPARE(s.view()->topPage()->objectName(), QStringLiteral("author.page"));
@@ -243,7 +243,7 @@ private slots:
         QFETCH(int, turns);
         QFETCH(int, retries);
         QFETCH(bool, showsPaths);
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         s.presentation->choosePath(
             ReaderPathChoice{.storyID = storyID, .direction = direction, .text = text});
@@ -277,7 +277,7 @@ private slots:
 
     void aChoiceInFlightIsSentOnce()
     {
-        Sheet s;
+        PowersSheet s;
         auto held = s.host().hold("GET", "/v1/stories/:id/turns");
         s.holder.setOpeningPath(ReaderPathChoice{.storyID = QStringLiteral("s2"),
                                                  .direction = Domain::DirectorIntent::stay});
@@ -321,7 +321,7 @@ private slots:
 
     void aGonePassageDisablesRowsNotLinks()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_9"));
         auto* page = s.page<DirectorPage>();
         QVERIFY(page);
@@ -338,12 +338,12 @@ private slots:
 
     void latestPassageSendsAfterThePendingErase()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         s.store().beginErase();
         QVERIFY(s.store().pendingErase());
         auto* page = s.page<DirectorPage>();
-        type(page->directionField(), QStringLiteral("  slower, please "));
+        typeInto(page->directionField(), QStringLiteral("  slower, please "));
         page->row(Domain::DirectorIntent::stay)->click();
         QTRY_VERIFY(!s.dialog());
         QTRY_COMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 1);
@@ -364,10 +364,10 @@ private slots:
 
     void earlierPassageForksAndMovesThere()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_2"));
         auto* page = s.page<DirectorPage>();
-        type(page->directionField(), QStringLiteral("the lighthouse"));
+        typeInto(page->directionField(), QStringLiteral("the lighthouse"));
         page->row(Domain::DirectorIntent::delegate)->click();
         QTRY_VERIFY(!s.dialog());
         QTRY_COMPARE(s.host().count("POST", "/v1/stories/:id/turns"), 1);
@@ -386,7 +386,7 @@ private slots:
 
     void aPassageGoneAfterTheFlushSendsNothing()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_3"));
         s.store().beginErase(); // the latest passage, the target, waits to be erased
         auto* page = s.page<DirectorPage>();
@@ -402,13 +402,13 @@ private slots:
     void aRefusedDirectionKeepsTheText()
     {
         // No story open: the store would drop the move, so the page keeps it.
-        Sheet s(3, false);
+        PowersSheet s(3, false);
         s.open(ReaderPowerScreen::shape);
         auto* page = s.page<DirectorPage>();
         QVERIFY(!s.find(QStringLiteral("author.open.paths"))->isVisibleTo(page));
         QVERIFY(!page->row(Domain::DirectorIntent::retone)->isEnabled());
         QVERIFY(page->row(Domain::DirectorIntent::stay)->isEnabled());
-        type(page->directionField(), QStringLiteral("keep me"));
+        typeInto(page->directionField(), QStringLiteral("keep me"));
         page->row(Domain::DirectorIntent::stay)->click();
         QTRY_COMPARE(page->troubleLine()->trouble(),
                      QStringLiteral("Let this passage finish first."));
@@ -421,7 +421,7 @@ private slots:
 
     void storyFocus()
     {
-        Sheet s;
+        PowersSheet s;
         {
             auto guard = s.host().lock();
             (*storyhost::findStory(s.host().state(), "s1"))["seed"]["current"] = "trust";
@@ -431,7 +431,7 @@ private slots:
         auto* page = s.page<DirectorPage>();
         QVERIFY(!page->focusSection()->isOpen());
         QCOMPARE(page->focusField()->text(), QStringLiteral("trust"));
-        type(page->focusField(), QString());
+        typeInto(page->focusField(), QString());
         // Typed focus survives a pushed page.
         s.find(QStringLiteral("author.open.keepsakes"))->click();
         s.view()->backButton()->click();
@@ -446,7 +446,7 @@ private slots:
 
     void aFailedFocusSaveShowsItsProblemInSight()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::shape);
         auto* page = s.page<DirectorPage>();
         // The reader opens the focus at the foot of the page and saves it.
@@ -458,7 +458,7 @@ private slots:
         QVERIFY(testsupport::inSight(save));
         s.host().script("PATCH", "/v1/stories/:id/settings",
                         storyhost::Response::error(409, "stale_revision", "The story moved on."));
-        type(page->focusField(), QStringLiteral("mercy"));
+        typeInto(page->focusField(), QStringLiteral("mercy"));
         save->click();
         // Told beside the field, as not saved, not at the top of the page.
         auto* problem = s.find<QLabel>(QStringLiteral("author.current.error"));
@@ -470,7 +470,7 @@ private slots:
 
     void forkPage()
     {
-        Sheet s;
+        PowersSheet s;
         {
             auto guard = s.host().lock();
             Json& turn = (*storyhost::findStory(s.host().state(), "s1"))["turns"][1];
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(picker->currentData().toString(), QStringLiteral("variant_2_2"));
         picker->setCurrentIndex(2);
         emit picker->activated(2);
-        type(page->titleField(), QString());
+        typeInto(page->titleField(), QString());
         page->createButton()->click();
         QTRY_VERIFY(!s.dialog());
         const Json body = s.host().requests("POST", "/v1/stories/:id/fork").front().json();
@@ -502,7 +502,7 @@ private slots:
 
     void forkAnsweredAfterItsPageWasPoppedStillOpens()
     {
-        Sheet s;
+        PowersSheet s;
         auto held = s.host().hold("POST", "/v1/stories/:id/fork");
         s.open(ReaderPowerScreen::shape);
         s.find(QStringLiteral("author.open.fork"))->click();
@@ -519,7 +519,7 @@ private slots:
 
     void aFailedPathFromAnEarlierPassageReenablesTheRows()
     {
-        Sheet s;
+        PowersSheet s;
         s.host().script("POST", "/v1/stories/:id/fork", storyhost::Response::error(500, "", ""));
         auto held = s.host().hold("POST", "/v1/stories/:id/fork");
         s.open(ReaderPowerScreen::shape, QStringLiteral("turn_1"));
@@ -537,7 +537,7 @@ private slots:
 
     void forkPageWithNoStoryOpen()
     {
-        Sheet s(3, false);
+        PowersSheet s(3, false);
         s.open(ReaderPowerScreen::fork);
         auto* page = s.page<ForkPage>();
         QCOMPARE(page->titleField()->text(), QStringLiteral("Story — another path"));
@@ -551,7 +551,7 @@ private slots:
 
     void forkPageForAGonePassage()
     {
-        Sheet s;
+        PowersSheet s;
         s.open(ReaderPowerScreen::fork, QStringLiteral("turn_9"));
         auto* page = s.page<ForkPage>();
         QVERIFY(!page->createButton()->isEnabled());

@@ -93,7 +93,7 @@ void serve(StoreHarness& h, Json catalog)
     h.host().state().pathCatalog = std::move(catalog);
 }
 
-template <class W> W* find(QWidget* root, const QString& name)
+template <class W> W* findIn(QWidget* root, const QString& name)
 {
     return testsupport::control<W>(root, name);
 }
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(QString::fromStdString(request.header("Authorization")),
                  QStringLiteral("Bearer ") + h.store().accessKey());
         QVERIFY(!p.page.state().loading);
-        QVERIFY(find<QComboBox>(&p.page, "paths.family")->isVisible());
+        QVERIFY(findIn<QComboBox>(&p.page, "paths.family")->isVisible());
         // Default folding: l1 and l2 have branches and are not roots.
         QCOMPARE(p.page.state().collapsed, (QSet<QString>{"l1", "l2"}));
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l4"}));
@@ -180,13 +180,13 @@ private slots:
         serve(h, twoFamilies());
         h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
         Page p(h, 1000, std::nullopt, false);
-        QVERIFY(find<QWidget>(&p.page, "paths.loading")->isVisible());
+        QVERIFY(findIn<QWidget>(&p.page, "paths.loading")->isVisible());
         QTRY_VERIFY(!p.page.state().trouble.isEmpty());
-        QVERIFY(find<QWidget>(&p.page, "paths.error")->isVisible());
-        QVERIFY(!find<QWidget>(&p.page, "paths.loading")->isVisible());
-        QTest::mouseClick(find<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
+        QVERIFY(findIn<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(!findIn<QWidget>(&p.page, "paths.loading")->isVisible());
+        QTest::mouseClick(findIn<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
         QTRY_VERIFY(p.page.state().catalog.has_value());
-        QVERIFY(!find<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(!findIn<QWidget>(&p.page, "paths.error")->isVisible());
         QVERIFY(p.tree()->isVisible());
         QCOMPARE(p.tree()->accessibleName(), QStringLiteral("Paths"));
     }
@@ -197,7 +197,7 @@ private slots:
         StoreHarness h;
         serve(h, Json{{"families", Json::array()}});
         Page p(h, 700);
-        auto* empty = find<EmptyState>(&p.page, "paths.empty");
+        auto* empty = findIn<EmptyState>(&p.page, "paths.empty");
         QTRY_VERIFY(empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("No stories yet"));
         QVERIFY(empty->detail().startsWith(QStringLiteral("Your stories will appear here.")));
@@ -225,7 +225,7 @@ private slots:
         nodes.push_back(jnode("e1", "d0", 1, "Second branch"));
         serve(h, Json{{"families", Json::array({jfamily("deep", "Deep", nodes)})}});
         Page p(h, 1000);
-        QTest::mouseClick(find<QPushButton>(&p.page, "paths.expandAll"), Qt::LeftButton);
+        QTest::mouseClick(findIn<QPushButton>(&p.page, "paths.expandAll"), Qt::LeftButton);
         QTRY_VERIFY(p.rows().contains(QStringLiteral("d6")));
         p.tree()->scrollTo(p.tree()->indexFor(QStringLiteral("d6")));
         QCoreApplication::processEvents();
@@ -249,18 +249,18 @@ private slots:
         click(p.tree()->viewport(), p.tree()->foldRect("l1"));
         const auto before = p.page.state();
         h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
-        QTest::mouseClick(find<GlyphButton>(&p.page, "paths.refresh"), Qt::LeftButton);
+        QTest::mouseClick(findIn<GlyphButton>(&p.page, "paths.refresh"), Qt::LeftButton);
         QTRY_VERIFY(!p.page.state().trouble.isEmpty());
         QCOMPARE(p.page.state().trouble,
                  QStringLiteral("Paths couldn’t be loaded. Nothing has changed."));
-        QVERIFY(find<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(findIn<QWidget>(&p.page, "paths.error")->isVisible());
         QVERIFY(p.page.state().catalog == before.catalog);
         QCOMPARE(p.page.state().collapsed, before.collapsed);
         QVERIFY(p.tree()->isVisible());
         // "Try again" brings the map back without trouble.
-        QTest::mouseClick(find<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
+        QTest::mouseClick(findIn<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
         QTRY_VERIFY(p.page.state().trouble.isEmpty() && !p.page.state().loading);
-        QVERIFY(!find<QWidget>(&p.page, "paths.error")->isVisible());
+        QVERIFY(!findIn<QWidget>(&p.page, "paths.error")->isVisible());
     }
 
     void refusals_data()
@@ -311,7 +311,7 @@ private slots:
         Page p(h, 1000, std::nullopt, false);
         QTRY_COMPARE(first->arrived(), 1);
         auto second = h.host().hold("GET", "/v1/paths");
-        auto* refresh = find<GlyphButton>(&p.page, "paths.refresh");
+        auto* refresh = findIn<GlyphButton>(&p.page, "paths.refresh");
         QVERIFY(!refresh->isEnabled());
         p.page.reload();
         QTRY_COMPARE(second->arrived(), 1);
@@ -335,16 +335,16 @@ private slots:
         serve(h, Json{{"families", Json::array()}});
         {
             Page p(h, 1000);
-            QVERIFY(find<QWidget>(&p.page, "paths.empty")->isVisible());
-            QVERIFY(!find<QComboBox>(&p.page, "paths.family")->isVisible());
+            QVERIFY(findIn<QWidget>(&p.page, "paths.empty")->isVisible());
+            QVERIFY(!findIn<QComboBox>(&p.page, "paths.family")->isVisible());
         }
         serve(h, Json{{"families",
                        Json::array({jfamily("one", "One",
                                             Json::array({jnode("a", std::nullopt, 0, "A")}))})}});
         Page p(h, 1000);
-        QVERIFY(!find<QComboBox>(&p.page, "paths.family")->isVisible());
-        QVERIFY(find<QLabel>(&p.page, "paths.hint")->isVisible());
-        QVERIFY(!find<QPushButton>(&p.page, "paths.expandAll")->isVisible());
+        QVERIFY(!findIn<QComboBox>(&p.page, "paths.family")->isVisible());
+        QVERIFY(findIn<QLabel>(&p.page, "paths.hint")->isVisible());
+        QVERIFY(!findIn<QPushButton>(&p.page, "paths.expandAll")->isVisible());
     }
 
     // ---- Controls -------------------------------------------------------------
@@ -364,7 +364,7 @@ private slots:
                                             Json::array({jnode("a", std::nullopt, 0, "A")})),
                                     jfamily("two", "Two", Json::array({jnode("b", std::nullopt, 0, "B")}))})}});
         Page p(h, 1000);
-        auto* picker = find<QComboBox>(&p.page, "paths.family");
+        auto* picker = findIn<QComboBox>(&p.page, "paths.family");
         QTRY_COMPARE(picker->count(), 2);
         QCOMPARE(picker->itemText(0), QStringLiteral("Untitled · 1 path"));
     }
@@ -374,14 +374,14 @@ private slots:
         StoreHarness h;
         serve(h, twoFamilies());
         Page p(h, 1000);
-        auto* picker = find<QComboBox>(&p.page, "paths.family");
+        auto* picker = findIn<QComboBox>(&p.page, "paths.family");
         QCOMPARE(picker->count(), 2);
         QCOMPARE(picker->itemText(0), QStringLiteral("The Lantern Road · 5 paths"));
-        QVERIFY(!find<QWidget>(&p.page, "paths.locate")->isVisible());
+        QVERIFY(!findIn<QWidget>(&p.page, "paths.locate")->isVisible());
 
         // A search that finds only the other family shows it; the picker follows
         // without running the family change.
-        auto* search = find<QLineEdit>(&p.page, "paths.search");
+        auto* search = findIn<QLineEdit>(&p.page, "paths.search");
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("winter"));
         QCOMPARE(p.page.state().query, QStringLiteral("winter"));
@@ -398,7 +398,7 @@ private slots:
         // Nothing anywhere: the no-results line names the query as typed.
         search->clear();
         QTest::keyClicks(search, QStringLiteral("Nowhere <b>"));
-        auto* none = find<QLabel>(&p.page, "paths.noResults");
+        auto* none = findIn<QLabel>(&p.page, "paths.noResults");
         QVERIFY(none->isVisible());
         QVERIFY(none->text().contains(QStringLiteral("Nowhere <b>")));
         QCOMPARE(none->textFormat(), Qt::PlainText);
@@ -422,10 +422,10 @@ private slots:
         StoreHarness h;
         serve(h, twoFamilies());
         Page p(h, 1000);
-        QVERIFY(!find<QWidget>(&p.page, "paths.locate")->isVisible());
+        QVERIFY(!findIn<QWidget>(&p.page, "paths.locate")->isVisible());
         // The open story's id names a path of the catalogue.
         openStory(h, "l3");
-        auto* locate = find<QAbstractButton>(&p.page, "paths.locate");
+        auto* locate = findIn<QAbstractButton>(&p.page, "paths.locate");
         QTRY_VERIFY(locate->isVisible());
         QTest::mouseClick(locate, Qt::LeftButton);
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l3"));
@@ -482,14 +482,14 @@ private slots:
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l4"));
         QCOMPARE(p.tree()->focusedNode(), std::optional<QString>("l4"));
         // Each fold is a control of its own, named as the row names it.
-        auto* fold = find<QAbstractButton>(&p.page, "paths.fold.l0");
+        auto* fold = findIn<QAbstractButton>(&p.page, "paths.fold.l0");
         QCOMPARE(fold->accessibleName(), QStringLiteral("Hide branches of The Lantern Road"));
         QCOMPARE(fold->geometry(), p.tree()->foldRect("l0"));
         fold->click();
         QCOMPARE(p.rows(), (QStringList{"l0"}));
-        QTRY_COMPARE(find<QAbstractButton>(&p.page, "paths.fold.l0")->accessibleName(),
+        QTRY_COMPARE(findIn<QAbstractButton>(&p.page, "paths.fold.l0")->accessibleName(),
                      QStringLiteral("Show branches of The Lantern Road"));
-        find<QAbstractButton>(&p.page, "paths.fold.l0")->click();
+        findIn<QAbstractButton>(&p.page, "paths.fold.l0")->click();
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l4"}));
         // Keys: Left folds, Right unfolds the focused path.
         p.tree()->setFocusedNode(QStringLiteral("l1"));
@@ -504,12 +504,12 @@ private slots:
         StoreHarness h;
         serve(h, twoFamilies());
         Page p(h, 1000);
-        auto* picker = find<QComboBox>(&p.page, "paths.family");
+        auto* picker = findIn<QComboBox>(&p.page, "paths.family");
         emit picker->activated(1);
         click(p.tree()->viewport(), p.tree()->foldRect("o0"));
         emit picker->activated(0);
         QCOMPARE(p.page.state().collapsed, (QSet<QString>{"l1", "l2", "o0"}));
-        QTest::mouseClick(find<QPushButton>(&p.page, "paths.expandAll"), Qt::LeftButton);
+        QTest::mouseClick(findIn<QPushButton>(&p.page, "paths.expandAll"), Qt::LeftButton);
         QCOMPARE(p.page.state().collapsed, (QSet<QString>{"o0"}));
         QCOMPARE(p.rows(), (QStringList{"l0", "l1", "l2", "l3", "l4"}));
     }
@@ -523,7 +523,7 @@ private slots:
         Page p(h, 1000);
         QTRY_VERIFY(p.page.previewPane());
         QWidget* holder = p.page.previewPane()->parentWidget();
-        auto* foot = find<QWidget>(p.page.previewPane(), "paths.preview.foot");
+        auto* foot = findIn<QWidget>(p.page.previewPane(), "paths.preview.foot");
         QTRY_VERIFY(foot->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QRect footInHolder(foot->mapTo(holder, QPoint(0, 0)), foot->size());
@@ -556,8 +556,8 @@ private slots:
         QVERIFY(!p.model()->isPreviewed("l0"));
         QTRY_COMPARE(p.page.previewPane()->node().id, QStringLiteral("l4"));
         // The pane's ancestor button selects and focuses the parent.
-        QTRY_VERIFY(find<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"));
-        QTest::mouseClick(find<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"),
+        QTRY_VERIFY(findIn<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"));
+        QTest::mouseClick(findIn<QPushButton>(p.page.previewPane(), "paths.preview.ancestor"),
                           Qt::LeftButton);
         QTRY_COMPARE(p.page.previewPane()->node().id, QStringLiteral("l0"));
         QCOMPARE(p.page.state().selectedID, std::optional<QString>("l0"));
@@ -575,15 +575,15 @@ private slots:
         QTRY_VERIFY(page->state().catalog.has_value());
         QVERIFY(!page->isWide());
         QVERIFY(!page->previewPane());
-        QCOMPARE(find<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
-        QVERIFY(!find<QPushButton>(&sheet, "paths.back")->isVisible());
+        QCOMPARE(findIn<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
+        QVERIFY(!findIn<QPushButton>(&sheet, "paths.back")->isVisible());
         // The kit's bar: the title sits in the middle and "Done" in the
         // confirming place, at the trailing edge, as in story tools.
         auto* bar = sheet.findChild<SheetBar*>();
         QVERIFY(bar);
-        auto* done = find<QAbstractButton>(&sheet, "paths.done");
+        auto* done = findIn<QAbstractButton>(&sheet, "paths.done");
         QVERIFY(!bar->leadingButton());
-        QCOMPARE(bar->titleLabel(), find<QLabel>(&sheet, "paths.title"));
+        QCOMPARE(bar->titleLabel(), findIn<QLabel>(&sheet, "paths.title"));
         QVERIFY(done->isVisible());
         QCOMPARE(done->window(), bar->window());
         QVERIFY(done->mapTo(bar, QPoint(0, 0)).x() > bar->titleLabel()->mapTo(bar, QPoint(0, 0)).x());
@@ -592,14 +592,14 @@ private slots:
         QCOMPARE(sheet.stack()->count(), 2);
         QVERIFY(!page->state().selectedID);
         QVERIFY(!page->tree()->treeModel()->isPreviewed("l4"));
-        QCOMPARE(find<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("The Lamp Tower"));
+        QCOMPARE(findIn<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("The Lamp Tower"));
         auto* pushed = qobject_cast<PathPreviewPage*>(sheet.stack()->currentWidget());
         QVERIFY(pushed);
         // Inside navigation the ancestor line is a label.
-        QVERIFY(find<QLabel>(pushed, "paths.preview.ancestor"));
-        QTest::mouseClick(find<QPushButton>(&sheet, "paths.back"), Qt::LeftButton);
+        QVERIFY(findIn<QLabel>(pushed, "paths.preview.ancestor"));
+        QTest::mouseClick(findIn<QPushButton>(&sheet, "paths.back"), Qt::LeftButton);
         QCOMPARE(sheet.stack()->count(), 1);
-        QCOMPARE(find<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
+        QCOMPARE(findIn<QLabel>(&sheet, "paths.title")->text(), QStringLiteral("Paths"));
         // Keyboard activation pushes too.
         page->tree()->setFocusedNode(QStringLiteral("l1"));
         QTest::keyClick(page->tree(), Qt::Key_Return);
@@ -699,10 +699,10 @@ private slots:
             PathPreviewPage page({.store = &h.store(), .node = gone, .family = family});
             QVERIFY(testsupport::hostIdle(h.store(), &h.clock()));
             QCOMPARE(h.host().count("GET", "/v1/stories/:id/path-preview"), 0);
-            QVERIFY(!find<QWidget>(&page, "paths.preview.loading"));
-            QVERIFY(!find<QWidget>(&page, "paths.open"));
-            QVERIFY(find<QWidget>(&page, "paths.preview.unavailable"));
-            QVERIFY(find<QWidget>(&page, "paths.preview.broken"));
+            QVERIFY(!findIn<QWidget>(&page, "paths.preview.loading"));
+            QVERIFY(!findIn<QWidget>(&page, "paths.open"));
+            QVERIFY(findIn<QWidget>(&page, "paths.preview.unavailable"));
+            QVERIFY(findIn<QWidget>(&page, "paths.preview.broken"));
         }
 
         // Loading, then failed with "Try again", then loaded.
@@ -712,19 +712,19 @@ private slots:
                               .node = node,
                               .family = family,
                               .currentID = QStringLiteral("s1")});
-        QVERIFY(find<QWidget>(&page, "paths.preview.loading"));
-        QVERIFY(!find<QAbstractButton>(&page, "paths.open")->isEnabled());
-        QTRY_VERIFY(find<QLabel>(&page, "paths.preview.error"));
-        QVERIFY(!find<QAbstractButton>(&page, "paths.open")->isEnabled());
-        QTest::mouseClick(find<QAbstractButton>(&page, "paths.preview.retry"), Qt::LeftButton);
+        QVERIFY(findIn<QWidget>(&page, "paths.preview.loading"));
+        QVERIFY(!findIn<QAbstractButton>(&page, "paths.open")->isEnabled());
+        QTRY_VERIFY(findIn<QLabel>(&page, "paths.preview.error"));
+        QVERIFY(!findIn<QAbstractButton>(&page, "paths.open")->isEnabled());
+        QTest::mouseClick(findIn<QAbstractButton>(&page, "paths.preview.retry"), Qt::LeftButton);
         QTRY_VERIFY(page.preview().has_value());
-        QVERIFY(!find<QLabel>(&page, "paths.preview.error"));
-        QCOMPARE(find<QLabel>(&page, "paths.preview.title")->text(), QStringLiteral("Real title"));
-        QVERIFY(find<QAbstractButton>(&page, "paths.open")->isEnabled());
-        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(),
+        QVERIFY(!findIn<QLabel>(&page, "paths.preview.error"));
+        QCOMPARE(findIn<QLabel>(&page, "paths.preview.title")->text(), QStringLiteral("Real title"));
+        QVERIFY(findIn<QAbstractButton>(&page, "paths.open")->isEnabled());
+        QCOMPARE(findIn<QAbstractButton>(&page, "paths.open")->text(),
                  QStringLiteral("Return to this path"));
-        QCOMPARE(find<Disclosure>(&page, "paths.preview.places")->isOpen(), false);
-        QVERIFY(!find<Disclosure>(&page, "paths.preview.versions")->isOpen());
+        QCOMPARE(findIn<Disclosure>(&page, "paths.preview.places")->isOpen(), false);
+        QVERIFY(!findIn<Disclosure>(&page, "paths.preview.versions")->isOpen());
     }
 
     void previewTexts()
@@ -795,12 +795,12 @@ private slots:
              }});
         QVERIFY(!page.atSplit());
         QVERIFY(
-            find<QWidget>(&page, "paths.preview.split")); // before the preview: never at the split
+            findIn<QWidget>(&page, "paths.preview.split")); // before the preview: never at the split
         QTRY_VERIFY(page.preview().has_value());
         QCOMPARE(page.atSplit(), atSplit);
-        QCOMPARE(find<QWidget>(&page, "paths.preview.split") != nullptr, !atSplit);
+        QCOMPARE(findIn<QWidget>(&page, "paths.preview.split") != nullptr, !atSplit);
         if (!atSplit)
-            QCOMPARE(find<QLabel>(&page, "paths.preview.splitText")->text(),
+            QCOMPARE(findIn<QLabel>(&page, "paths.preview.splitText")->text(),
                      excerpt.isEmpty()
                          ? QStringLiteral("The original split-point text is no longer available.")
                          : excerpt);
@@ -827,11 +827,11 @@ private slots:
         node.available = true;
         PathPreviewPage page({.store = &h.store(), .node = node, .family = {}});
         QTRY_VERIFY(page.preview().has_value());
-        auto* places = find<Disclosure>(&page, "paths.preview.places");
-        auto* takes = find<Disclosure>(&page, "paths.preview.versions");
+        auto* places = findIn<Disclosure>(&page, "paths.preview.places");
+        auto* takes = findIn<Disclosure>(&page, "paths.preview.versions");
         QCOMPARE(page.preview()->savedPlaces.size(), 1);
         QCOMPARE(page.preview()->versions.size(), 1);
-        QVERIFY(find<QWidget>(places->content(), "paths.preview.place.sp1"));
+        QVERIFY(findIn<QWidget>(places->content(), "paths.preview.place.sp1"));
         QVERIFY(places->content()->findChildren<QLabel*>().size() >= 2);
         bool before = false;
         for (QLabel* label : places->content()->findChildren<QLabel*>())
@@ -857,11 +857,11 @@ private slots:
         node.available = true;
         PathPreviewPage page({.store = &h.store(), .node = node, .family = {}});
         QTRY_VERIFY(page.preview().has_value());
-        auto* places = find<Disclosure>(&page, "paths.preview.places");
-        auto* takes = find<Disclosure>(&page, "paths.preview.versions");
-        QCOMPARE(find<EmptyState>(places->content(), "paths.preview.places.empty")->title(),
+        auto* places = findIn<Disclosure>(&page, "paths.preview.places");
+        auto* takes = findIn<Disclosure>(&page, "paths.preview.versions");
+        QCOMPARE(findIn<EmptyState>(places->content(), "paths.preview.places.empty")->title(),
                  QStringLiteral("No saved points yet."));
-        QCOMPARE(find<EmptyState>(takes->content(), "paths.preview.versions.empty")->title(),
+        QCOMPARE(findIn<EmptyState>(takes->content(), "paths.preview.versions.empty")->title(),
                  QStringLiteral("Another version of a passage doesn’t make a new path."));
     }
 
@@ -918,9 +918,9 @@ private slots:
                  opened << id;
              }});
         QTRY_VERIFY(page.preview().has_value());
-        QCOMPARE(find<QAbstractButton>(&page, "paths.open")->text(),
+        QCOMPARE(findIn<QAbstractButton>(&page, "paths.open")->text(),
                  QStringLiteral("Open this path"));
-        QTest::mouseClick(find<QAbstractButton>(&page, "paths.open"), Qt::LeftButton);
+        QTest::mouseClick(findIn<QAbstractButton>(&page, "paths.open"), Qt::LeftButton);
         QCOMPARE(opened, QStringList{"s1"});
     }
 };

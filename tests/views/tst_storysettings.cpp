@@ -65,7 +65,7 @@ void offerWriters(storyhost::HostState& state, int writers, bool comfy)
 }
 
 // Probes until the stand-in host, which no longer answers, is given up.
-void loseHost(Opened& o)
+void loseHost(settingstesting::Opened& o)
 {
     o.h.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 100);
     while (o.store().connection().state() != Store::Connection::State::unreachable) {
@@ -91,7 +91,7 @@ SelectChip* chipTitled(QWidget* root, const QString& title)
 }
 
 // Waits for the voices to load (the section asks as it shows).
-void waitForVoices(Opened& o)
+void waitForVoices(settingstesting::Opened& o)
 {
     QTRY_VERIFY(o.store().narrator().catalog().isLoaded);
 }
@@ -208,7 +208,7 @@ void TestStorySettings::sectionsFollowHostAndSwitch()
     QFETCH(bool, revealed);
     // The connection reaches its state as in the app: through probes of the host.
     const bool probed = Store::Connection::State(state) != Store::Connection::State::idle;
-    Opened o([&](storyhost::HostState& host, Json&) { offerWriters(host, writers, comfy); }, probed);
+    settingstesting::Opened o([&](storyhost::HostState& host, Json&) { offerWriters(host, writers, comfy); }, probed);
     std::shared_ptr<storyhost::HeldAnswer> probe;
     switch (Store::Connection::State(state)) {
     case Store::Connection::State::idle:
@@ -273,7 +273,7 @@ void TestStorySettings::oneFieldSends()
     QFETCH(QString, control);
     QFETCH(QString, storySettings);
     QFETCH(QString, body);
-    Opened o([&](storyhost::HostState& state, Json& story) {
+    settingstesting::Opened o([&](storyhost::HostState& state, Json& story) {
         state.writers = Json::array({Json{{"id", "current"}, {"name", "Current"}, {"style", "A"}, {"description", "B"}},
                                      Json{{"id", "quill"}, {"name", "Quill"}, {"style", "C"}, {"description", "D"}}});
         state.comfyReady = true;
@@ -299,7 +299,7 @@ void TestStorySettings::oneFieldSends()
 
 void TestStorySettings::choiceGroupsAreOneTabStopEach()
 {
-    Opened o([](storyhost::HostState&, Json& story) {
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) {
         story["settings"]["perspective"] = "second";
         story["settings"]["rules"] = "gentle";
     });
@@ -341,12 +341,12 @@ void TestStorySettings::choiceGroupsAreOneTabStopEach()
 
 void TestStorySettings::controlKeepsStoredValueUntilAdopted()
 {
-    Opened o;
+    settingstesting::Opened o;
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
     sheet.show();
     auto* choices = find<ToggleSwitch>(&sheet, QStringLiteral("settings.choices"));
-    auto held = o.h.host().hold("PATCH", settingsRoute);
+    auto held = o.h.host().hold("PATCH", settingstesting::settingsRoute);
     QTest::mouseClick(choices, Qt::LeftButton);
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(!choices->isOn());
@@ -360,11 +360,11 @@ void TestStorySettings::controlKeepsStoredValueUntilAdopted()
 
 void TestStorySettings::refusedChangeLeavesControl()
 {
-    Opened o;
+    settingstesting::Opened o;
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
     sheet.show();
-    o.h.host().script("PATCH", settingsRoute, storyhost::Response::error(422, "invalid", "No."));
+    o.h.host().script("PATCH", settingstesting::settingsRoute, storyhost::Response::error(422, "invalid", "No."));
     auto* mature = find<ToggleSwitch>(&sheet, QStringLiteral("settings.mature"));
     QTest::mouseClick(mature, Qt::LeftButton);
     QTRY_VERIFY(o.store().lastFailure().has_value());
@@ -376,13 +376,13 @@ void TestStorySettings::refusedChangeLeavesControl()
 
 void TestStorySettings::olderAnswerIsNotAdopted()
 {
-    Opened o;
+    settingstesting::Opened o;
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
     sheet.show();
     const qint64 revision = o.story().revision;
     // The host answers with a revision older than the one the store holds.
-    o.h.host().script("PATCH", settingsRoute,
+    o.h.host().script("PATCH", settingstesting::settingsRoute,
                       storyhost::Response::json(200, Json{{"storyId", "s1"}, {"revision", revision - 1}}));
     auto* tabletop = find<ToggleSwitch>(&sheet, QStringLiteral("settings.tabletop"));
     // Its row's title is its spoken name.
@@ -396,7 +396,7 @@ void TestStorySettings::olderAnswerIsNotAdopted()
 
 void TestStorySettings::busyDisablesTheListedItems()
 {
-    Opened o([](storyhost::HostState& state, Json&) {
+    settingstesting::Opened o([](storyhost::HostState& state, Json&) {
         state.writers = Json::array({Json{{"id", "current"}, {"name", "A"}, {"style", ""}, {"description", ""}},
                                      Json{{"id", "quill"}, {"name", "B"}, {"style", ""}, {"description", ""}}});
         state.comfyReady = true;
@@ -405,7 +405,7 @@ void TestStorySettings::busyDisablesTheListedItems()
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
     waitForVoices(o);
-    auto held = o.h.host().hold("PATCH", settingsRoute);
+    auto held = o.h.host().hold("PATCH", settingstesting::settingsRoute);
     QTest::mouseClick(chipTitled(&sheet, QStringLiteral("Strict")), Qt::LeftButton);
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(o.store().isBusy(StoryStore::Busy::settings));
@@ -422,7 +422,7 @@ void TestStorySettings::busyDisablesTheListedItems()
     QVERIFY(!length->presetChip(500)->isEnabled());
     // The tabletop switch still sends, beside the change in flight.
     QTest::mouseClick(find(&sheet, QStringLiteral("settings.tabletop")), Qt::LeftButton);
-    QTRY_COMPARE(o.h.host().count("PATCH", settingsRoute), 2);
+    QTRY_COMPARE(o.h.host().count("PATCH", settingstesting::settingsRoute), 2);
     held->release();
     QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::settings));
     QCOMPARE(o.sent().size(), 2);
@@ -442,7 +442,7 @@ void TestStorySettings::headingsAndDefaults()
 {
     QFETCH(QString, gameMode);
     QFETCH(bool, tabletop);
-    Opened o([&](storyhost::HostState&, Json& story) {
+    settingstesting::Opened o([&](storyhost::HostState&, Json& story) {
         story["settings"].erase("perspective");
         story["settings"].erase("rules");
         story["settings"]["gameMode"] = gameMode.toStdString();
@@ -471,7 +471,7 @@ void TestStorySettings::headingsAndDefaults()
 
 void TestStorySettings::colophonRevealsPanelAndToast()
 {
-    Opened o;
+    settingstesting::Opened o;
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
     auto* colophon = find(&sheet, QStringLiteral("settings.colophon"));
@@ -497,7 +497,7 @@ void TestStorySettings::colophonRevealsPanelAndToast()
 
 void TestStorySettings::slowTapsNeverReveal()
 {
-    Opened o;
+    settingstesting::Opened o;
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
     auto* colophon = find(&sheet, QStringLiteral("settings.colophon"));
@@ -512,7 +512,7 @@ void TestStorySettings::slowTapsNeverReveal()
 
 void TestStorySettings::closingEndsTheToast()
 {
-    Opened o;
+    settingstesting::Opened o;
     auto* sheet = new StorySettingsView(o.store(), &o.developer, o.story());
     sheet->show();
     auto* colophon = find(sheet, QStringLiteral("settings.colophon"));
@@ -530,7 +530,7 @@ void TestStorySettings::closingEndsTheToast()
 
 void TestStorySettings::resetHidesThePanel()
 {
-    Opened o;
+    settingstesting::Opened o;
     o.reveal();
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
@@ -544,7 +544,7 @@ void TestStorySettings::resetHidesThePanel()
 
 void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
 {
-    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 2040; });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 2040; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
     sheet.show();
@@ -554,7 +554,7 @@ void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
     PassageLengthSlider* slider = picker->slider();
     revealInScroll(slider);
     // A slow host: the change waits for the test.
-    auto held = o.h.host().hold("PATCH", settingsRoute);
+    auto held = o.h.host().hold("PATCH", settingstesting::settingsRoute);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(o.store().isBusy(StoryStore::Busy::settings));
@@ -571,7 +571,7 @@ void TestStorySettings::oneClickOnTheLengthTrackSendsOneChange()
 
 void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
 {
-    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.resize(520, 360);
     sheet.show();
@@ -586,7 +586,7 @@ void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
     QCOMPARE(slider->value(), 650);
     QVERIFY2(bar->value() > before, "the page scrolls instead");
     QVERIFY(testsupport::hostIdle(o.store(), &o.h.clock()));
-    QCOMPARE(o.h.host().count("PATCH", settingsRoute), 0);
+    QCOMPARE(o.h.host().count("PATCH", settingstesting::settingsRoute), 0);
     // Once the reader gives it the focus, the wheel is the slider's.
     slider->setFocus();
     QApplication::setActiveWindow(&sheet);
@@ -597,13 +597,13 @@ void TestStorySettings::wheelOverTheSheetScrollsAndSendsNothing()
 
 void TestStorySettings::lengthDragIsCoalesced()
 {
-    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 650; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     connect(&o.store(), &StoryStore::storyChanged, &sheet, [&] { sheet.setStory(o.story()); });
     sheet.show();
     PassageLengthPicker* picker = sheet.sections()->lengthPicker();
     QVERIFY(picker->isCustom());
-    auto held = o.h.host().hold("PATCH", settingsRoute);
+    auto held = o.h.host().hold("PATCH", settingstesting::settingsRoute);
     PassageLengthSlider* slider = picker->slider();
     slider->setSliderDown(true);
     for (int words = 680; words <= 1200; words += 20) {
@@ -629,7 +629,7 @@ void TestStorySettings::lengthDragIsCoalesced()
 
 void TestStorySettings::newerStoryUpdatesInPlace()
 {
-    Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 500; });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { story["settings"]["responseWords"] = 500; });
     StorySettingsView sheet(o.store(), &o.developer, o.story());
     sheet.show();
     PassageLengthPicker* picker = sheet.sections()->lengthPicker();
@@ -661,7 +661,7 @@ void TestStorySettings::voicesCatalogStates()
     QFETCH(QString, answer);
     QFETCH(bool, voiceEnabled);
     QFETCH(QString, shows);
-    Opened o([&](storyhost::HostState& state, Json& story) {
+    settingstesting::Opened o([&](storyhost::HostState& state, Json& story) {
         if (!answer.isEmpty())
             state.voicesAnswer = Json::parse(answer.toStdString());
         story["settings"]["voiceEnabled"] = voiceEnabled;
@@ -689,7 +689,7 @@ void TestStorySettings::voicesCatalogStates()
 
 void TestStorySettings::voicesRowsAndChoices()
 {
-    Opened o([](storyhost::HostState&, Json& story) {
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) {
         storyhost::giveNarratorVoice(story);
         auto member = [](const char* id, const char* name, bool active) {
             return Json{{"id", id},        {"name", name},     {"pronouns", ""},       {"age", ""},
@@ -750,7 +750,7 @@ void TestStorySettings::voicesRowsAndChoices()
 
 void TestStorySettings::voicesStopBeforeChoiceAndSwitchOff()
 {
-    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
     VoiceSettingsSection section(o.store(), o.story());
     section.show();
     waitForVoices(o);
@@ -781,7 +781,7 @@ void TestStorySettings::voicesStopBeforeChoiceAndSwitchOff()
 
 void TestStorySettings::voicesTroubleBusyAndLoads()
 {
-    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
     o.h.host().script("GET", "/v1/voices", storyhost::Response::error(500, "down", "Voices are down."));
     VoiceSettingsSection section(o.store(), o.story());
     section.show();
@@ -796,7 +796,7 @@ void TestStorySettings::voicesTroubleBusyAndLoads()
     waitForVoices(o);
     QVERIFY(section.readAloudSwitch()->isEnabled());
     // While a settings change is in flight the whole section is disabled.
-    auto held = o.h.host().hold("PATCH", settingsRoute);
+    auto held = o.h.host().hold("PATCH", settingstesting::settingsRoute);
     QTest::mouseClick(section.autoNarrateSwitch(), Qt::LeftButton);
     QTRY_COMPARE(held->arrived(), 1);
     QVERIFY(!section.isEnabled());
@@ -808,7 +808,7 @@ void TestStorySettings::voicesTroubleBusyAndLoads()
 
 void TestStorySettings::readerPresentsTheSheet()
 {
-    Opened o;
+    settingstesting::Opened o;
     ReaderPowersHolder powers;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -842,7 +842,7 @@ void TestStorySettings::readerPresentsTheSheet()
 // request in flight.
 void TestStorySettings::closingCancelsASampleStillLoading()
 {
-    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
     ReaderPowersHolder powers;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -888,7 +888,7 @@ void TestStorySettings::closingCancelsASampleStillLoading()
 // story settings: each sheet scrolls its content within its own edge.
 void TestStorySettings::stackedSheetsScrollWithinTheirEdges()
 {
-    Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
     ReaderPowersHolder powers;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

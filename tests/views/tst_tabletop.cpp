@@ -87,13 +87,13 @@ void tabletopStory(Json& story)
     readerOf(story)["game"] = Json{{"sheets", Json::array({sheetJson("A", "Ada"), sheetJson("B", "Bram")})}};
 }
 
-struct Page {
+struct TablePage {
     testsupport::StoreHarness h;
     std::unique_ptr<QWidget> window;
     int leaves = 0;
     TabletopPage* page = nullptr;
 
-    explicit Page(std::function<void(Json&)> shape = tabletopStory, bool openStory = true, bool probe = true)
+    explicit TablePage(std::function<void(Json&)> shape = tabletopStory, bool openStory = true, bool probe = true)
     {
         {
             auto guard = h.host().lock();
@@ -111,7 +111,7 @@ struct Page {
         new QVBoxLayout(window.get());
         show();
     }
-    ~Page() { settle(); }
+    ~TablePage() { settle(); }
     // A fresh page, as the router builds one each time the page is opened.
     void show()
     {
@@ -163,12 +163,12 @@ QString dumped(const Body& body)
 
 // The sheet over a window, as the reading screen presents it, on story "s1"
 // in tabletop mode with one roll "r1" labelled "Climb".
-struct Sheet : testsupport::OpenedStory {
+struct TabletopSheet : testsupport::OpenedStory {
     ReaderPowersHolder holder;
     std::unique_ptr<QWidget> window;
     ReaderPowersPresentation* presentation = nullptr;
 
-    Sheet()
+    TabletopSheet()
         : OpenedStory({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
                            tabletopStory(story);
                            Json roll = rollJson("r1", "Climb", {4}, 0);
@@ -181,7 +181,7 @@ struct Sheet : testsupport::OpenedStory {
         presentation = new ReaderPowersPresentation({.store = &h.store(), .holder = &holder, .host = window.get()});
         window->show();
     }
-    ~Sheet()
+    ~TabletopSheet()
     {
         QTRY_VERIFY(!h.store().isGenerating());
         settle();
@@ -327,7 +327,7 @@ private slots:
 
     void anOverflowingModifierStoresNothing()
     {
-        Page p;
+        TablePage p;
         // Another edit, so the sheets can be saved at all.
         retype(p.line(QStringLiteral("sheet.name")), QStringLiteral("Ada Vell"));
         QLineEdit* modifier = p.line(QStringLiteral("sheet.attribute.modifier.0"));
@@ -542,7 +542,7 @@ private slots:
 
     void modeTurnsOnAndOff()
     {
-        Page p([](Json&) {});
+        TablePage p([](Json&) {});
         QVERIFY(!p.page->isActive());
         QVERIFY(p.find(QStringLiteral("game.enable"))->isVisible());
         QVERIFY(!p.find(QStringLiteral("game.disable"))->isVisible());
@@ -571,14 +571,14 @@ private slots:
     void modeIsComparedExactly()
     {
         QFETCH(QString, mode);
-        Page p([mode](Json& story) { story["settings"]["gameMode"] = mode.toStdString(); });
+        TablePage p([mode](Json& story) { story["settings"]["gameMode"] = mode.toStdString(); });
         QVERIFY(!p.page->isActive());
         QVERIFY(p.find(QStringLiteral("game.enable"))->isVisible());
     }
 
     void noStoryRefusesTheMode()
     {
-        Page p([](Json&) {}, false);
+        TablePage p([](Json&) {}, false);
         p.click(QStringLiteral("game.enable"));
         QTRY_VERIFY(!p.page->isBusy());
         QCOMPARE(p.page->troubleLine()->trouble(), QStringLiteral("Let this passage finish first."));
@@ -590,7 +590,7 @@ private slots:
     // stands in the kit's one box: one height (a picker's), one edge.
     void oneFieldBoxOnThePage()
     {
-        Page p;
+        TablePage p;
         QVERIFY(p.line(QStringLiteral("sheet.name")));
         QVERIFY(p.line(QStringLiteral("sheet.attribute.name.0")));
         int lines = 0;
@@ -611,7 +611,7 @@ private slots:
 
     void addingCharacters()
     {
-        Page p([](Json& story) { story["settings"]["gameMode"] = "tabletop"; });
+        TablePage p([](Json& story) { story["settings"]["gameMode"] = "tabletop"; });
         QVERIFY(!p.find<QComboBox>(QStringLiteral("game.character"))->isVisible());
         QVERIFY(p.find(QStringLiteral("game.save"))->isHidden());
         p.click(QStringLiteral("game.addCharacter"));
@@ -636,7 +636,7 @@ private slots:
 
     void dirtyFollowsTheWholeState()
     {
-        Page p;
+        TablePage p;
         QVERIFY(!p.page->isDirty());
         QVERIFY(!p.find(QStringLiteral("game.save"))->isEnabled());
         QVERIFY(p.find(QStringLiteral("game.reload"))->isHidden());
@@ -677,7 +677,7 @@ private slots:
 
     void draftsSurviveLeaving()
     {
-        Page p;
+        TablePage p;
         p.click(QStringLiteral("game.addCharacter"));
         retype(p.line(QStringLiteral("sheet.name")), QStringLiteral("Cole"));
         const Domain::GameState unsaved = p.page->game();
@@ -703,7 +703,7 @@ private slots:
 
     void turningOffKeepsTheDraftTurningOnDropsIt()
     {
-        Page p;
+        TablePage p;
         p.click(QStringLiteral("game.addCharacter"));
         p.click(QStringLiteral("game.disable"));
         QTRY_VERIFY(!p.page->isBusy());
@@ -719,7 +719,7 @@ private slots:
 
     void followingTheSavedState()
     {
-        Page p;
+        TablePage p;
         p.changeOnHost([](Json& story) { readerOf(story)["game"]["sheets"][0]["name"] = "Ada the Bold"; });
         QCOMPARE(p.page->game().sheets[0].name, QStringLiteral("Ada the Bold"));
         QCOMPARE(p.line(QStringLiteral("sheet.name"))->text(), QStringLiteral("Ada the Bold"));
@@ -736,7 +736,7 @@ private slots:
 
     void aSelectionThatWentShowsTheFirstSheet()
     {
-        Page p;
+        TablePage p;
         p.find<QComboBox>(QStringLiteral("game.character"))->setCurrentIndex(1);
         QCOMPARE(p.line(QStringLiteral("sheet.name"))->text(), QStringLiteral("Bram"));
         p.changeOnHost([](Json& story) { readerOf(story)["game"]["sheets"].erase(1); });
@@ -749,7 +749,7 @@ private slots:
 
     void savingSendsTheWorkingState()
     {
-        Page p;
+        TablePage p;
         retype(p.line(QStringLiteral("sheet.name")), QStringLiteral(" Ada <i>Vell</i> "));
         auto held = p.host().hold("PATCH", "/v1/stories/:id/game");
         auto* save = p.find(QStringLiteral("game.save"));
@@ -780,7 +780,7 @@ private slots:
 
     void aSavedLastRollGoesBack()
     {
-        Page p([](Json& story) {
+        TablePage p([](Json& story) {
             tabletopStory(story);
             readerOf(story)["game"]["lastRoll"] = rollJson("roll_1", "Climb", {3}, 0);
         });
@@ -794,7 +794,7 @@ private slots:
 
     void aFailedSaveKeepsTheSheets()
     {
-        Page p;
+        TablePage p;
         p.click(QStringLiteral("game.addCharacter"));
         p.host().script("PATCH", "/v1/stories/:id/game",
                         storyhost::Response::error(409, "stale_revision", "The story changed elsewhere."));
@@ -812,7 +812,7 @@ private slots:
 
     void editsWhileSavingSurvive()
     {
-        Page p;
+        TablePage p;
         p.click(QStringLiteral("game.addCharacter"));
         auto held = p.host().hold("PATCH", "/v1/stories/:id/game");
         p.click(QStringLiteral("game.save"));
@@ -829,7 +829,7 @@ private slots:
 
     void editsWhileRollingSurvive()
     {
-        Page p;
+        TablePage p;
         auto held = p.host().hold("POST", "/v1/stories/:id/rolls");
         p.click(QStringLiteral("game.roll"));
         QTRY_COMPARE(p.host().count("POST", "/v1/stories/:id/rolls"), 1);
@@ -844,7 +844,7 @@ private slots:
 
     void aRollWithoutEditsEndsClean()
     {
-        Page p;
+        TablePage p;
         p.click(QStringLiteral("game.roll"));
         QTRY_VERIFY(!p.page->isBusy());
         QCOMPARE(p.store().story()->reader->rolls.size(), 1);
@@ -862,7 +862,7 @@ private slots:
     void aRefusedTargetSendsNothing()
     {
         QFETCH(QString, typed);
-        Page p;
+        TablePage p;
         p.store().beginErase();
         QVERIFY(p.store().pendingErase());
         auto* target = p.line(QStringLiteral("game.target"));
@@ -902,7 +902,7 @@ private slots:
         QFETCH(QString, then);
         QFETCH(QString, target);
         QFETCH(QByteArray, expected);
-        Page p([](Json& story) {
+        TablePage p([](Json& story) {
             tabletopStory(story);
             // The second sheet names its attributes otherwise.
             readerOf(story)["game"]["sheets"][1]["attributes"] = Json::array({Json{{"name", "Grit"}, {"modifier", 1}}});
@@ -943,7 +943,7 @@ private slots:
 
     void rollRows()
     {
-        Page p([](Json& story) {
+        TablePage p([](Json& story) {
             tabletopStory(story);
             Json& rolls = readerOf(story)["rolls"];
             rolls.push_back(rollJson("r1", "", {4, 6}, 2, 12));
@@ -990,7 +990,7 @@ private slots:
 
     void writingIsHeldWhileAPassageIsWritten()
     {
-        Page p([](Json& story) {
+        TablePage p([](Json& story) {
             tabletopStory(story);
             readerOf(story)["rolls"].push_back(rollJson("r1", "Climb", {4}, 0));
         });
@@ -1016,7 +1016,7 @@ private slots:
 
     void notReadyHoldsTheWritingNotTheRoll()
     {
-        Page p(tabletopStory, true, false);
+        TablePage p(tabletopStory, true, false);
         QVERIFY(!p.store().connection().isReady());
         p.changeOnHost([](Json& story) { readerOf(story)["rolls"].push_back(rollJson("r1", "Climb", {4}, 0)); });
         QVERIFY(p.find(QStringLiteral("game.narrate.r1")));
@@ -1028,7 +1028,7 @@ private slots:
 
     void theDirectionPageLeadsHere()
     {
-        Sheet s;
+        TabletopSheet s;
         s.open(ReaderPowerScreen::shape);
         s.find(QStringLiteral("author.open.tabletop"))->click();
         s.settle();
@@ -1040,7 +1040,7 @@ private slots:
 
     void writingTheResultSendsOneMoveAndCloses()
     {
-        Sheet s;
+        TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
         QVERIFY(s.page());
         // A roll's answer held: the page is busy, the result can still be written.
@@ -1064,7 +1064,7 @@ private slots:
     // dice, Roll, each row's "Write the result", then "Turn off Tabletop".
     void tabFollowsThePage()
     {
-        Page p([](Json& story) {
+        TablePage p([](Json& story) {
             tabletopStory(story);
             readerOf(story)["rolls"].push_back(rollJson("r1", "Climb", {4}, 0));
         });
@@ -1102,7 +1102,7 @@ private slots:
 
     void aDoubleClickOnRollWritesNothing()
     {
-        Sheet s;
+        TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
         QWindow* window = s.dialog()->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -1138,7 +1138,7 @@ private slots:
 
     void aWriteButtonIgnoresTheClickThatEchoesItsRoll()
     {
-        Sheet s;
+        TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
         QWindow* window = s.dialog()->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -1171,7 +1171,7 @@ private slots:
 
     void escapeWaitsForASave()
     {
-        Sheet s;
+        TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
         s.find(QStringLiteral("game.addCharacter"))->click();
         auto held = s.h.host().hold("PATCH", "/v1/stories/:id/game");

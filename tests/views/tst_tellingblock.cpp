@@ -35,7 +35,7 @@ using storyhost::Json;
 namespace {
 enum class Host { idle, ready, readyToDraw, unreachable };
 
-const std::string capabilitiesRoute = "/v1/image-capabilities";
+const std::string imageCapabilitiesRoute = "/v1/image-capabilities";
 
 using testsupport::finish;
 
@@ -83,7 +83,7 @@ struct Telling {
             developer.registerTap(h.clock().now());
     }
     template <class T = QWidget> T* find(const QString& name) const { return testsupport::control<T>(block.get(), name); }
-    int asked() { return h.host().count("GET", capabilitiesRoute); }
+    int asked() { return h.host().count("GET", imageCapabilitiesRoute); }
     // Lets the block act on what just happened and any ask it made end.
     void settle()
     {
@@ -455,7 +455,7 @@ private slots:
             auto guard = h->host().lock();
             h->host().state().comfyReady = true;
         }
-        h->host().script("GET", capabilitiesRoute, storyhost::Response::json(200, Json{{"providers", Json::array()},
+        h->host().script("GET", imageCapabilitiesRoute, storyhost::Response::json(200, Json{{"providers", Json::array()},
                                                                                        {"workflows", Json::array()}}));
         finish(h->store().probe({.announced = true, .catchUp = true}));
         t.settle();
