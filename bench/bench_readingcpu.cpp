@@ -101,13 +101,6 @@ QHash<int, double> threadCpu()
     return times;
 }
 
-double mainThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // How often the calling thread has slept and woken.
 long wakeups()
 {
@@ -130,7 +123,7 @@ public:
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (m_busySince.isValid()) {
                 const qint64 busy = m_busySince.nsecsElapsed();
-                const double cpu = mainThreadCpuMs() - m_cpuSince;
+                const double cpu = benchapp::threadCpuMs() - m_cpuSince;
                 m_longest = std::max(m_longest, busy);
                 m_longestCpu = std::max(m_longestCpu, cpu);
                 if (busy > 16'000'000) {
@@ -183,7 +176,7 @@ protected:
         if (m_blocked) {
             m_blocked = false;
             m_busySince.start();
-            m_cpuSince = mainThreadCpuMs();
+            m_cpuSince = benchapp::threadCpuMs();
             m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
         }
         const auto type = event->type();
@@ -332,12 +325,12 @@ double floorCpuPercent(const QStringList& pieces)
         if (next == pieces.size())
             tick.stop();
     });
-    const double before = mainThreadCpuMs();
+    const double before = benchapp::threadCpuMs();
     QElapsedTimer wall;
     wall.start();
     tick.start(20);
     benchapp::runUntil([&] { return next == pieces.size(); }, 120'000, 20);
-    return 100 * (mainThreadCpuMs() - before) / double(std::max<qint64>(1, wall.elapsed()));
+    return 100 * (benchapp::threadCpuMs() - before) / double(std::max<qint64>(1, wall.elapsed()));
 }
 
 void stream(benchmark::State& state)
@@ -373,7 +366,7 @@ void stream(benchmark::State& state)
         a.watch->reset();
         std::atomic<int> feederTid{0};
         const QHash<int, double> threadsBefore = threadCpu();
-        const double mainBefore = mainThreadCpuMs();
+        const double mainBefore = benchapp::threadCpuMs();
         const long wakesBefore = wakeups();
         QElapsedTimer wall;
         wall.start();
@@ -391,7 +384,7 @@ void stream(benchmark::State& state)
         });
         const bool settled = benchapp::runUntil([&] { return !a.store().generation().has_value(); }, 120'000, 100);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const double mainCpu = mainThreadCpuMs() - mainBefore;
+        const double mainCpu = benchapp::threadCpuMs() - mainBefore;
         const long wakesDone = wakeups() - wakesBefore;
         feeder.join();
         const QHash<int, double> threadsAfter = threadCpu();
@@ -442,14 +435,14 @@ void idle(benchmark::State& state, bool inComposer)
     for (auto _ : state) {
         a.watch->reset();
         const QHash<int, double> threadsBefore = threadCpu();
-        const double mainBefore = mainThreadCpuMs();
+        const double mainBefore = benchapp::threadCpuMs();
         const long wakesBefore = wakeups();
         QElapsedTimer wall;
         wall.start();
         benchapp::runFor(5000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
-        cpuShare += (mainThreadCpuMs() - mainBefore) / (seconds * 1e3);
+        cpuShare += (benchapp::threadCpuMs() - mainBefore) / (seconds * 1e3);
         otherShare += a.appOtherCpu(threadsBefore, threadCpu(), 0) / (seconds * 1e3);
         wakes += double(wakeups() - wakesBefore) / seconds;
         paints += double(a.watch->paints()) / seconds;

@@ -31,14 +31,6 @@
 
 namespace {
 
-// CPU time of the calling (main) thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // Notes the first paint of passage text on a reading screen, and the longest
 // gap between the ticks of a 1 ms timer.
 class Watch : public QObject {
@@ -48,7 +40,7 @@ public:
         qApp->installEventFilter(this);
         connect(&m_tick, &QTimer::timeout, this, [this] {
             m_longest = std::max(m_longest, m_sinceTick.restart());
-            const double cpu = threadCpuMs();
+            const double cpu = benchapp::threadCpuMs();
             m_longestCpu = std::max(m_longestCpu, cpu - m_cpuAtTick);
             m_cpuAtTick = cpu;
         });
@@ -61,13 +53,13 @@ public:
         m_longest = 0;
         m_sinceTick.start();
         m_longestCpu = 0;
-        m_cpuAtTick = threadCpuMs();
+        m_cpuAtTick = benchapp::threadCpuMs();
     }
     bool painted() const { return m_painted; }
     qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
     // The main thread's own CPU time between two ticks at most: the longest
     // turn's cost, without what waiting for a core on a loaded machine adds.
-    double longestCpu() const { return std::max(m_longestCpu, threadCpuMs() - m_cpuAtTick); }
+    double longestCpu() const { return std::max(m_longestCpu, benchapp::threadCpuMs() - m_cpuAtTick); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -151,11 +143,11 @@ void openStory(benchmark::State& state, const QString& id)
         screens = std::max(screens, qsizetype(a.app->mainWindow()->findChildren<ReaderView*>().size()));
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = benchapp::threadCpuMs();
         if (!a.open(id))
             state.SkipWithError("The story was not painted.");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        mainCpu += threadCpuMs() - cpuBefore;
+        mainCpu += benchapp::threadCpuMs() - cpuBefore;
         longest = std::max(longest, a.watch->longest());
         longestCpu = std::max(longestCpu, a.watch->longestCpu());
     }

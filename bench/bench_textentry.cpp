@@ -256,14 +256,6 @@ void pasteFloor(benchmark::State& state)
     }
 }
 
-// The main thread's CPU time, in milliseconds.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The turns of the event loop: from the first event after it woke to its
 // next wait, the longest in wall time and in the main thread's CPU time, and
 // how many took over a frame.
@@ -277,7 +269,7 @@ public:
                 return;
             const double ms = double(m_turn.nsecsElapsed()) / 1e6;
             longestMs = std::max(longestMs, ms);
-            longestCpuMs = std::max(longestCpuMs, threadCpuMs() - m_turnCpu);
+            longestCpuMs = std::max(longestCpuMs, benchapp::threadCpuMs() - m_turnCpu);
             over16 += ms > 16 ? 1 : 0;
             m_turn.invalidate();
         });
@@ -297,7 +289,7 @@ protected:
     {
         if (!m_turn.isValid()) {
             m_turn.start();
-            m_turnCpu = threadCpuMs();
+            m_turnCpu = benchapp::threadCpuMs();
         }
         return false;
     }

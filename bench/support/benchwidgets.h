@@ -11,9 +11,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 
 namespace benchapp {
+
+// The calling thread's own CPU time, in milliseconds: the main thread's, so a
+// figure leaves out the host and the network threads.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // A benchmark may keep widgets in a static made once for all its cases (a
 // whole app and its host); destroyed after the application object they would
