@@ -521,8 +521,17 @@ private slots:
         QVERIFY(opening.waitUntilDone());
         ReaderView* reader = nullptr;
         QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr);
+        // What a part shows is its own region and its children's: an entry
+        // whose opaque viewport covers it shows nothing of its own.
+        const auto shownRegion = [](QWidget* w) {
+            QRegion shown = w->visibleRegion();
+            for (QWidget* child : w->findChildren<QWidget*>())
+                if (child->isVisible())
+                    shown += child->visibleRegion().translated(child->mapTo(w, QPoint(0, 0)));
+            return shown;
+        };
         const auto wholeInWindow = [&](QWidget* w) {
-            return w && w->isVisible() && w->visibleRegion().boundingRect() == w->rect()
+            return w && w->isVisible() && shownRegion(w).boundingRect() == w->rect()
                    && window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
         };
         for (bool memoryOpen : {false, true}) {
