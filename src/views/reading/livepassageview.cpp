@@ -109,7 +109,7 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
     // Read as the settled passage reads, from the paragraphs styled as they
     // settled rather than from the whole text styled again.
     prose->setAccessibleName(m_live->settledReading());
-    // Identified as a settled passage's prose is: the live passage's name
+    // Unnamed, as a settled passage's prose is: the live passage's name
     // belongs to the passage being written, and the next one takes it.
     prose->setObjectName(QString());
     layout()->removeWidget(prose);
