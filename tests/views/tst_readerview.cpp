@@ -38,12 +38,15 @@ Json activeJob(int n)
 class WidthsGiven : public QObject {
 public:
     QHash<QObject*, QList<int>> given;
+    bool painted = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Resize)
             given[watched].append(static_cast<QResizeEvent*>(event)->size().width());
+        else if (event->type() == QEvent::Paint)
+            painted = true;
         return false;
     }
 };
@@ -246,11 +249,12 @@ private slots:
         QVERIFY(texts.size() >= 3);
         for (ProseView* text : texts)
             text->installEventFilter(&widths);
+        view->installEventFilter(&widths);
         layout->addWidget(view);
         view->show();
-        // Once what the showing posted has run too.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // Drawn, the screen has been laid out; what else its showing posted runs too.
+        QVERIFY(QTest::qWaitFor([&] { return widths.painted; }));
+        QCoreApplication::sendPostedEvents();
         for (ProseView* text : texts)
             QCOMPARE(widths.given.value(text), QList<int>{text->width()});
     }
