@@ -572,7 +572,6 @@ private:
     // story/pendingaction.cpp
     void writePendingAction(const PendingAction& action);
     void removePendingAction();
-    std::optional<PendingAction> pendingAction(const QString& storyID) const;
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

@@ -43,14 +43,6 @@ struct StoreInternals {
     {
         store.narrateIfAsked(previousVariantID);
     }
-    static void recoverPendingAction(StoryStore& store, const Domain::Story& story)
-    {
-        store.recoverPendingAction(story);
-    }
-    static std::optional<Store::PendingAction> pendingAction(StoryStore& store, const QString& storyID)
-    {
-        return store.pendingAction(storyID);
-    }
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
     {
