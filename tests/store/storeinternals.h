@@ -8,8 +8,6 @@
 struct StoreInternals {
     static StoryStore::Fields& fields(StoryStore& store) { return *store.m_f; }
 
-    static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
-
     // Stands in for a passage being written: a generation and its task.
     static TaskHandle startFakeStream(StoryStore& store)
     {
