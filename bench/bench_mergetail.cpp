@@ -5,7 +5,7 @@
 // list others share (the screens showing it), so kept turns are copied;
 // "HandedOver" into one handed over whole, whose kept turns are moved.
 
-#include "storystore.h"
+#include "story/storymerge.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@ void BM_MergeTailSnapshot(benchmark::State& state)
     // The newest page after one more passage: the last 23 held turns and a new one.
     const Domain::Story snapshot = story(held + 1, held - 22, held + 1);
     for (auto _ : state) {
-        Domain::Story merged = StoryStore::mergeTailSnapshot(snapshot, shown);
+        Domain::Story merged = StoryMerge::mergeTailSnapshot(snapshot, shown);
         benchmark::DoNotOptimize(merged);
     }
     state.SetComplexityN(held);
@@ -63,7 +63,7 @@ void BM_MergeTailHandedOver(benchmark::State& state)
         std::optional<Domain::Story> mine = shown;
         mine->turns = QList<Domain::Turn>(shown.turns.cbegin(), shown.turns.cend());
         state.ResumeTiming();
-        Domain::Story merged = StoryStore::mergeTailSnapshot(snapshot, std::move(mine));
+        Domain::Story merged = StoryMerge::mergeTailSnapshot(snapshot, std::move(mine));
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
         merged = {};

@@ -187,9 +187,6 @@ public:
     // Re-reads the newest page; a story the host no longer has closes quietly.
     QCoro::Task<> refreshStory();
     QCoro::Task<> loadEarlierTurns();
-    // The one merge rule for a newer copy of the held story (kept turns are
-    // moved out of a held story handed over whose turn list no one shares).
-    static Domain::Story mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::Story> held);
 
     // ---- The passage being written (story/) ----------------------------------
     const std::optional<TurnGeneration>& generation() const;
@@ -575,7 +572,6 @@ private:
     // story/pendingaction.cpp
     void writePendingAction(const PendingAction& action);
     void removePendingAction();
-    std::optional<PendingAction> pendingAction(const QString& storyID) const;
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

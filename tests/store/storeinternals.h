@@ -8,8 +8,6 @@
 struct StoreInternals {
     static StoryStore::Fields& fields(StoryStore& store) { return *store.m_f; }
 
-    static void scheduleLinkWatch(StoryStore& store, qint64 ms) { store.scheduleLinkWatch(ms); }
-
     // Stands in for a passage being written: a generation and its task.
     static TaskHandle startFakeStream(StoryStore& store)
     {
@@ -42,14 +40,6 @@ struct StoreInternals {
     static void narrateIfAsked(StoryStore& store, const QString& previousVariantID)
     {
         store.narrateIfAsked(previousVariantID);
-    }
-    static void recoverPendingAction(StoryStore& store, const Domain::Story& story)
-    {
-        store.recoverPendingAction(story);
-    }
-    static std::optional<Store::PendingAction> pendingAction(StoryStore& store, const QString& storyID)
-    {
-        return store.pendingAction(storyID);
     }
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)

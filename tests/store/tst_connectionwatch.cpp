@@ -54,23 +54,23 @@ void TestConnectionWatch::backOffTableThenResetBySuccess()
     // Announced: probing first, then unreachable at once.
     QCOMPARE(changes.count(), 2);
     QCOMPARE(w.store().connection().state(), State::unreachable);
-    QCOMPARE(w.fields().session.missedBeats, 1);
 
+    // One missed beat waits 400 ms; each further one doubles it, up to 8 s
+    // from the fifth missed beat on (the seventh still waits 8 s).
     for (qint64 delay : {400, 800, 1600, 3200, 8000, 8000})
         QVERIFY2(w.beatAfter(delay), qPrintable(QString::number(delay)));
-    QCOMPARE(w.fields().session.missedBeats, 7);
 
     // The host is back: the next beat (8 s) finds it, and the watch returns to 20 s.
     QVERIFY(w.beatAfter(8000));
     QCOMPARE(w.store().connection().state(), State::ready);
-    QCOMPARE(w.fields().session.missedBeats, 0);
-    QVERIFY(!w.fields().session.missStartedAt);
     QVERIFY(w.beatAfter(20000));
-    // A new failure starts the table again.
+    // A new failure starts the table again (no beat is counted missed from
+    // before), and the ready connection's grace starts with it.
     w.fake->fail("health", down);
     QVERIFY(w.beatAfter(20000));
     QCOMPARE(w.store().connection().state(), State::ready);
     QVERIFY(w.beatAfter(400));
+    QCOMPARE(w.store().connection().state(), State::ready);
 }
 
 void TestConnectionWatch::readyGraceOnBothSidesOf15Seconds()
@@ -89,7 +89,15 @@ void TestConnectionWatch::readyGraceOnBothSidesOf15Seconds()
     f.clock().advance(1);
     QVERIFY(!finish(store.probe({})));
     QCOMPARE(store.connection().state(), State::unreachable);
-    QCOMPARE(f.fields().session.missedBeats, 3);
+    // Three beats missed: a fourth waits 3.2 s for the watch's next beat.
+    store.setWatchesLink(true);
+    f.fake->fail("health", down);
+    QVERIFY(!finish(store.probe({})));
+    const int probes = f.fake->count("health");
+    f.clock().advance(3199);
+    QCOMPARE(f.fake->count("health"), probes);
+    f.clock().advance(1);
+    QCOMPARE(f.fake->count("health"), probes + 1);
 }
 
 void TestConnectionWatch::olderFailingProbeChangesNothing()
@@ -104,16 +112,23 @@ void TestConnectionWatch::olderFailingProbeChangesNothing()
     // The newer probe fails too: it alone counts.
     f.fake->fail("health", down);
     QVERIFY(!finish(store.probe({})));
-    QCOMPARE(f.fields().session.missedBeats, 1);
-    const auto missStart = f.fields().session.missStartedAt;
 
     f.clock().advance(20'000);
     older->release();
     QVERIFY(first.waitUntilDone());
     QVERIFY(!first.result());
-    QCOMPARE(f.fields().session.missedBeats, 1);
-    QCOMPARE(f.fields().session.missStartedAt, missStart);
     QCOMPARE(store.connection().state(), State::ready);
+    // One beat was missed, 20 s ago: the next failure is the second, past
+    // the ready connection's grace, and waits 800 ms for the watch's next beat.
+    store.setWatchesLink(true);
+    f.fake->fail("health", down);
+    QVERIFY(!finish(store.probe({})));
+    QCOMPARE(store.connection().state(), State::unreachable);
+    const int probes = f.fake->count("health");
+    f.clock().advance(799);
+    QCOMPARE(f.fake->count("health"), probes);
+    f.clock().advance(1);
+    QCOMPARE(f.fake->count("health"), probes + 1);
 }
 
 void TestConnectionWatch::beatWhileBusyOnlyReArms_data()
@@ -138,7 +153,9 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     QCOMPARE(w.probes(), 1);
 
     std::shared_ptr<FakeStoryClients::Held> page;
+    std::shared_ptr<FakeStoryClients::Held> redeem;
     std::optional<testsupport::Pending<void>> opening;
+    std::optional<testsupport::Pending<void>> signingIn;
     if (activity == "opening") {
         page = w.fake->hold("storyPage", storytesting::page(story("s1", 2, 1, 1)));
         opening.emplace(store.open(QStringLiteral("s1")));
@@ -148,13 +165,18 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
         store.send(Domain::ActionMode::act, QStringLiteral("Go on."));
         QVERIFY(store.isGenerating());
     } else {
-        w.fields().session.signInState = StoryStore::SignInState::signingIn();
+        // A sign-in link the reader agreed to switch to, its redeem under way.
+        redeem = w.fake->holdFailure("redeemSignInLink", SignIn::Failure(SignIn::Failure::Kind::noToken));
+        finish(store.receive(QUrl(QStringLiteral("quillmere://sign-in?token=abcdefghijklmnopqrstuvwxyz0123456789ABCD"))));
+        QVERIFY(store.signInSwitchPending());
+        signingIn.emplace(store.confirmSignInSwitch());
+        QVERIFY(store.signInState().isSigningIn());
     }
 
     w.clock().advance(20'000);
     w.clock().advance(20'000);
     QCOMPARE(w.probes(), 1);
-    QVERIFY(w.fields().session.linkWatch);
+    // The watch is armed again: one beat is waiting.
     QCOMPARE(w.clock().pending(), 1);
 
     if (page) {
@@ -163,7 +185,9 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
     } else if (activity == "writing") {
         store.cancelGeneration(false);
     } else {
-        w.fields().session.signInState = StoryStore::SignInState::idle();
+        redeem->release();
+        QVERIFY(signingIn->waitUntilDone());
+        QVERIFY(!store.signInState().isSigningIn());
     }
     QVERIFY(w.beatAfter(20'000));
 }
@@ -171,9 +195,13 @@ void TestConnectionWatch::beatWhileBusyOnlyReArms()
 void TestConnectionWatch::oneTimerPendingAtATime()
 {
     Watched w;
-    for (qint64 ms : {5'000, 100, 20'000})
-        StoreInternals::scheduleLinkWatch(w.store(), ms);
+    // Each probe arms the watch anew (after a failure and after answers),
+    // replacing the beat armed before.
+    w.fake->fail("health", down);
+    for (int i = 0; i < 3; ++i)
+        finish(w.store().probe({}));
     QCOMPARE(w.clock().pending(), 1);
+    w.fake->clearCalls();
     w.fake->fail("health", down, 3);
     finish(w.store().probe({.announced = true, .catchUp = true}));
     QCOMPARE(w.clock().pending(), 1);
@@ -182,12 +210,13 @@ void TestConnectionWatch::oneTimerPendingAtATime()
     QCOMPARE(w.probes(), 3);
     QCOMPARE(w.clock().pending(), 1);
 
-    // With the watch off, scheduling only cancels.
+    // With the watch off, arming it only cancels the beat armed before.
     w.store().setWatchesLink(false);
-    StoreInternals::scheduleLinkWatch(w.store(), 100);
+    finish(w.store().probe({}));
+    QCOMPARE(w.probes(), 4);
     QCOMPARE(w.clock().pending(), 0);
     w.clock().advance(60'000);
-    QCOMPARE(w.probes(), 3);
+    QCOMPARE(w.probes(), 4);
 }
 
 void TestConnectionWatch::catchUpOrderAndWhen()
@@ -249,12 +278,24 @@ void TestConnectionWatch::reconnect()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    // While a probe shows itself, reconnect only nudges a waiting rejoin.
+    // While a probe shows itself, reconnect only nudges a waiting rejoin: a
+    // passage whose stream broke off tries again at the next slice of its
+    // one-second wait.
+    f.open(story("s0", 2, 1, 1));
+    auto broken = f.startWriting();
+    f.fake->fail("liveStream", down, 3);
+    broken->fail(StoryClientError::interrupted());
+    QCOMPARE(f.fake->count("liveStream"), 1);
     auto held = f.fake->hold("health", FakeStoryClients::healthy());
     testsupport::Pending<bool> first(store.probe({.announced = true}));
     QVERIFY(store.connection().isProbing());
     finish(store.reconnect());
-    QVERIFY(f.fields().passage.rejoinNudged);
+    QCOMPARE(f.fake->count("health"), 1);
+    f.clock().advance(200);
+    QCOMPARE(f.fake->count("liveStream"), 2);
+    // With no passage either, it still sends no probe of its own.
+    store.cancelGeneration(false);
+    finish(store.reconnect());
     QCOMPARE(f.fake->count("health"), 1);
     held->release();
     QVERIFY(first.waitUntilDone());

@@ -55,16 +55,22 @@ void TestOpenStory::openingTheOpenOrOpeningStorySendsNothing()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("a", 3, 1, 2)));
     finish(store.open(QStringLiteral("a")));
-    const quint64 epoch = f.fields().openStory.epoch;
+    // A re-read under way stays the story's own when the story is opened again.
+    auto reread = f.fake->hold("storyPage", page(story("a", 4, 1, 3)));
+    testsupport::Pending<void> rereading(store.refreshStory());
+    QSignalSpy storyChanges(&store, &StoryStore::storyChanged);
     finish(store.open(QStringLiteral("a")));
-    QCOMPARE(f.fake->count("storyPage"), 1);
-    QCOMPARE(f.fields().openStory.epoch, epoch);
+    QCOMPARE(f.fake->count("storyPage"), 2);
+    QCOMPARE(storyChanges.count(), 0);
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QCOMPARE(store.story()->revision, 4);
 
     auto held = f.fake->hold("storyPage", page(story("b", 3, 1, 2)));
     testsupport::Pending<void> opening(store.open(QStringLiteral("b")));
     QSignalSpy anything(&store, &StoryStore::openingStoryIDChanged);
     finish(store.open(QStringLiteral("b")));
-    QCOMPARE(f.fake->count("storyPage"), 2);
+    QCOMPARE(f.fake->count("storyPage"), 3);
     QCOMPARE(anything.count(), 0);
     held->release();
     QVERIFY(opening.waitUntilDone());
@@ -138,12 +144,18 @@ void TestOpenStory::storedMoveSurvivesTheFirstOpenOnly()
 
     // Opening another story forgets it, and stops the passage of the first.
     const auto stream = f.startWriting();
-    const quint64 streamEpoch = f.fields().passage.epoch;
+    auto reread = f.fake->hold("storyPage", page(story("a", 9, 1, 8)));
+    testsupport::Pending<void> rereading(store.refreshStory());
+    f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open(QStringLiteral("b")));
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
     QVERIFY(stream->wasStopped());
     QVERIFY(!store.generation());
-    QCOMPARE(f.fields().passage.epoch, streamEpoch + 1);
+    // A re-read begun during the old passage lands nowhere.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QCOMPARE(store.story()->id, QString("b"));
+    QCOMPARE(store.story()->revision, 2);
 }
 
 void TestOpenStory::rereadAnswered404ClosesQuietly()
@@ -152,21 +164,28 @@ void TestOpenStory::rereadAnswered404ClosesQuietly()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("a", 3, 1, 2)));
     finish(store.open(QStringLiteral("a")));
-    storeMove(f.harness.settings());
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    f.fields().openStory.pendingErase = StoryStore::PendingErase{QStringLiteral("turn_2"), 2, 3};
-    f.fields().openStory.eraseTask = TaskHandle();
-    const TaskHandle eraseTimer = *f.fields().openStory.eraseTask;
-    const quint64 epoch = f.fields().openStory.epoch;
+    // A failed move whose "Try again" is still checking the saved story, and
+    // an erase waiting in its undo window.
+    f.failWriting();
+    storeMove(f.harness.settings());
+    auto check = f.fake->holdFailure("storyPage", StoryClientError::host(500, QString(), QString()));
+    store.retryFailed(*store.lastFailedOrigin());
+    const int timers = f.clock().pending();
+    store.beginErase();
+    QVERIFY(store.pendingErase());
+    QCOMPARE(f.clock().pending(), timers + 1);
 
     f.fake->fail("storyPage", StoryClientError::host(404, QString(), QStringLiteral("Gone.")));
     finish(store.refreshStory());
     QVERIFY(!store.story());
     QVERIFY(!store.lastFailure());
     QVERIFY(!store.pendingErase());
-    QVERIFY(eraseTimer.isCancelled());
+    QCOMPARE(f.clock().pending(), timers);
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QCOMPARE(f.fields().openStory.epoch, epoch + 1);
+    // The check of the closed story fails late and says nothing.
+    check->release();
+    QVERIFY(!store.lastFailure());
 }
 
 void TestOpenStory::rereadDropsLateAndReportsOther()
@@ -219,9 +238,11 @@ void TestOpenStory::loadEarlierTurns()
 
     // With no older page left, nothing is sent.
     older.nextBefore.reset();
-    f.fields().openStory.nextTurnPageBefore.reset();
+    f.fake->answer("olderTurns", older);
     finish(store.loadEarlierTurns());
-    QCOMPARE(f.fake->count("olderTurns"), 1);
+    QVERIFY(!store.nextTurnPageBefore());
+    finish(store.loadEarlierTurns());
+    QCOMPARE(f.fake->count("olderTurns"), 2);
 }
 
 void TestOpenStory::loadEarlierTurnsFailureKeepsTheCursor()

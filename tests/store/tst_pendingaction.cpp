@@ -164,16 +164,24 @@ void TestPendingAction::recovery()
     QFETCH(QString, message);
     QFETCH(bool, offered);
 
+    // The move is checked against the saved story when "Try again" finds the
+    // story changed since the move failed; the banner saying so is the one
+    // from before, and only the outcomes that decide replace it.
     FakeStore f;
     StoryStore& store = f.store();
+    f.open(story("s1", 0, 1, 0));
+    f.failWriting();
     storeMoveBytes(f.harness.settings(), stored);
-    // A banner from before: only the outcomes that decide replace it.
-    const Trouble earlier{"Earlier.", std::nullopt, false, false};
-    f.fields().status.lastFailure = earlier;
+    const Trouble earlier{"Your story has changed. Read the latest passage before writing again.", std::nullopt,
+                          false, false};
     Domain::Story saved = story("s1", revision, 1, 0);
     saved.turns = turns;
+    f.fake->answer("storyPage", page(saved));
 
-    StoreInternals::recoverPendingAction(store, saved);
+    store.retryFailed(*store.lastFailedOrigin());
+    QTRY_COMPARE(store.story()->revision, revision);
+    QCOMPARE(sequences(store.story()->turns), sequences(turns));
+    QCOMPARE(f.fake->count("streamTurn"), 0);
     QCOMPARE(f.harness.settings().contains(pendingActionKey), kept);
     if (kept)
         QCOMPARE(f.harness.settings().value(pendingActionKey).toByteArray(), stored);
@@ -196,20 +204,21 @@ void TestPendingAction::recovery()
 void TestPendingAction::lookupNeverChangesWhatIsStored()
 {
     FakeStore f;
-    StoryStore& store = f.store();
-    QVERIFY(!StoreInternals::pendingAction(store, "s1"));
-    storeMoveBytes(f.harness.settings(), "not a record");
-    QVERIFY(!StoreInternals::pendingAction(store, "s1"));
-    QCOMPARE(f.harness.settings().value(pendingActionKey).toByteArray(), QByteArray("not a record"));
+    QSettings& kept = f.harness.settings();
+    QVERIFY(!PendingAction::keptFor(kept, "s1"));
+    storeMoveBytes(kept, "not a record");
+    QVERIFY(!PendingAction::keptFor(kept, "s1"));
+    QCOMPARE(kept.value(pendingActionKey).toByteArray(), QByteArray("not a record"));
 
-    storeMove(f.harness.settings(), move("s1", 4, 5));
-    QCOMPARE(StoreInternals::pendingAction(store, "s1"), std::optional<PendingAction>(move("s1", 4, 5)));
-    QVERIFY(!StoreInternals::pendingAction(store, "s2"));
+    storeMove(kept, move("s1", 4, 5));
+    QCOMPARE(PendingAction::keptFor(kept, "s1"), std::optional<PendingAction>(move("s1", 4, 5)));
+    QVERIFY(!PendingAction::keptFor(kept, "s2"));
 
-    // Nothing stored at all: the check removes the key and shows nothing.
-    f.harness.settings().remove(pendingActionKey);
-    StoreInternals::recoverPendingAction(store, story("s1", 5, 1, 4));
-    QVERIFY(!store.lastFailure());
+    // Nothing stored at all: the check as the story opens removes the key and shows nothing.
+    kept.remove(pendingActionKey);
+    f.open(story("s1", 5, 1, 4));
+    QVERIFY(!kept.contains(pendingActionKey));
+    QVERIFY(!f.store().lastFailure());
 }
 
 QTEST_GUILESS_MAIN(TestPendingAction)

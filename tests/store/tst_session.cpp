@@ -24,27 +24,57 @@ struct Recovered {
     static constexpr auto wireFields() { return std::tuple{wire::required("text", &Recovered::text)}; }
 };
 
-// Gives the store something in every field a new session resets.
-void fillSession(StoryStore& store)
-{
-    auto& f = StoreInternals::fields(store);
-    StoreInternals::setStory(store, story("s1", 3, 1, 2));
-    f.openStory.openingStoryID = QStringLiteral("s2");
-    f.openStory.nextTurnPageBefore = 1;
-    f.library.stories = {summary("s1")};
-    HostAPI::WorldTheme theme;
-    theme.id = QStringLiteral("coastal");
-    f.drafting.worldThemes = {theme};
-    f.media.imageCapabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
-    f.media.imageJobs.append(Domain::ImageJob{});
-    f.media.visualBibles.insert(QStringLiteral("c1"), Domain::VisualBible{});
-    f.openStory.readerGameDrafts.insert(QStringLiteral("s1"), Domain::GameState{});
-    f.openStory.readerCarryDrafts.insert(QStringLiteral("s1"), QStringLiteral("half a thought"));
-    f.library.showsPaths = true;
-    f.library.pathsFocusID = QStringLiteral("s1");
-    f.passage.hostNotice = StoryStore::Trouble{"The host says hello.", std::nullopt, false, false};
-    f.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
-}
+// A store given something in every field a new session resets, by its own
+// operations on the fake client: a story open with older turns left, another
+// story opening behind the erase it sends first (which the host holds), the
+// library, world themes, picture capabilities, a visual bible, the visual
+// director's answer and its job, the reader pages' and paths view's state, and
+// a passage being written, with a notice from the host. The calls are forgotten.
+struct FilledSession {
+    std::shared_ptr<FakeStoryClients::Held> erase;
+    std::optional<testsupport::Pending<void>> opening;
+    std::shared_ptr<FrameFeed> stream;
+
+    explicit FilledSession(FakeStore& f)
+    {
+        StoryStore& store = f.store();
+        f.open(story("s1", 3, 1, 2), 1);
+        f.fake->answer("stories", QList<HostAPI::StorySummary>{summary("s1")});
+        finish(store.refreshLibrary());
+        HostAPI::WorldTheme theme;
+        theme.id = QStringLiteral("coastal");
+        f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{theme});
+        finish(store.loadWorldThemes());
+        HostAPI::ImageCapabilitiesResponse capabilities = HostAPI::ImageCapabilitiesResponse::empty();
+        capabilities.workflows.append(HostAPI::ImageWorkflowInfo{});
+        f.fake->answer("imageCapabilities", capabilities);
+        finish(store.loadImageCapabilities());
+        HostAPI::VisualDirectorResponse directed;
+        directed.jobs = {job("j1", Domain::ImageJobStatus::running)};
+        f.fake->answer("directVisuals", directed);
+        QVERIFY(finish(store.directVisuals(HostAPI::VisualDirectorRequest{})));
+        finish(store.loadVisualBible(QStringLiteral("c1")));
+        store.setReaderGameDrafts({{QStringLiteral("s1"), Domain::GameState{}}});
+        store.setReaderCarryDrafts({{QStringLiteral("s1"), QStringLiteral("half a thought")}});
+        store.setShowsPaths(true);
+        store.setPathsFocusID(QStringLiteral("s1"));
+
+        store.beginErase();
+        erase = f.fake->hold("erase", story("s1", 4, 1, 1));
+        opening.emplace(store.open(QStringLiteral("s2")));
+        QCOMPARE(store.openingStoryID(), std::optional<QString>("s2"));
+
+        stream = f.startWriting();
+        stream->push(frames::notice(QStringLiteral("The host says hello.")));
+        QTRY_VERIFY(store.hostNotice());
+
+        QVERIFY(store.story() && store.nextTurnPageBefore());
+        QVERIFY(!store.library().isEmpty() && !store.worldThemes().isEmpty());
+        QVERIFY(!store.imageCapabilities().workflows.isEmpty());
+        QVERIFY(!store.imageJobs().isEmpty() && !store.visualBibles().isEmpty() && store.lastDirectorResult());
+        f.fake->clearCalls();
+    }
+};
 
 // An account for a key of the stand-in host.
 void addKey(storyhost::StoryHost& host, const QString& key, const std::string& email)
@@ -90,27 +120,40 @@ private slots:
 void TestSession::theKeyInUseSendsNothing()
 {
     FakeStore f;
+    // A story open, its re-read under way.
+    f.open(story("s1", 3, 1, 2));
+    auto reread = f.fake->hold("storyPage", page(story("s1", 4, 1, 3)));
+    testsupport::Pending<void> rereading(f.store().refreshStory());
+    f.fake->clearCalls();
     QSignalSpy keys(&f.store(), &StoryStore::accessKeyChanged);
-    const quint64 epoch = f.fields().openStory.epoch;
     finish(f.store().use(readerKey));
     QCOMPARE(f.fake->calls().size(), 0);
     QCOMPARE(keys.count(), 0);
-    QCOMPARE(f.fields().openStory.epoch, epoch);
+    // The session goes on: the re-read lands.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QCOMPARE(f.store().story()->revision, 4);
 }
 
 void TestSession::newKeyResetsInOneBatchThenProbes()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    fillSession(store);
+    // A sign-in link the reader switched to, refused.
+    f.fake->fail("redeemSignInLink", SignIn::Failure(SignIn::Failure::Kind::noToken));
+    finish(store.receive(QUrl(QStringLiteral("quillmere://sign-in?token=abcdefghijklmnopqrstuvwxyz0123456789ABCD"))));
+    finish(store.confirmSignInSwitch());
+    QVERIFY(store.signInState().trouble());
     f.harness.settings().setValue(storedMoveKey, QByteArray("{}"));
-    const auto stream = f.startWriting();
+    FilledSession filled(f);
+    const auto& stream = filled.stream;
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    StoreInternals::setLastFailedOrigin(store, TurnGeneration::Origin::retry());
-    f.fields().session.signInState = StoryStore::SignInState::failed(StoryStore::Trouble{"No.", std::nullopt, false, false});
+    // Older turns asked for in the old session, to fail late.
+    auto older = f.fake->holdFailure("olderTurns", StoryClientError::host(422, QString(), QStringLiteral("Late.")));
+    testsupport::Pending<void> loading(store.loadEarlierTurns());
+    f.fake->clearCalls();
     const auto failure = store.lastFailure();
     const auto signIn = store.signInState();
-    const quint64 storyEpoch = f.fields().openStory.epoch;
     const quint64 helperEpoch = store.helper().epoch();
     const QString newIdentity = DraftStore(f.harness.settings(), f.harness.draftFolder()).identity(otherKey);
 
@@ -129,6 +172,9 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
         QVERIFY(!store.showsPaths() && !store.pathsFocusID());
         QVERIFY(!store.hostNotice() && !store.lastDirectorResult() && !store.generation());
         QCOMPARE(store.draftIdentity(), newIdentity);
+        // Untouched by a new key (the probe's library read then clears it:
+        // no move failed that could be sent again).
+        QCOMPARE(store.lastFailure(), failure);
         QCOMPARE(f.fake->calls().size(), 0);
     };
     for (auto changed : {&StoryStore::accessKeyChanged, &StoryStore::storyChanged, &StoryStore::libraryChanged,
@@ -142,17 +188,19 @@ void TestSession::newKeyResetsInOneBatchThenProbes()
     QCOMPARE(seen, 8);
     QVERIFY(!f.harness.settings().contains(storedMoveKey));
     QVERIFY(stream->wasStopped());
-    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(store.helper().epoch(), helperEpoch + 1);
     QCOMPARE(f.harness.secrets().string(Keychain::accessKeyAccount()), std::optional<QString>(otherKey));
     // Untouched by a new key.
-    QCOMPARE(store.lastFailure(), failure);
     QCOMPARE(store.signInState(), signIn);
     // The probe, announced and catching up, with the new key.
     QCOMPARE(f.fake->operations(), QStringList({"health", "currentAccount", "stories", "worldThemes",
                                                 "imageCapabilities"}));
     for (const auto& call : f.fake->calls())
         QCOMPARE(call.accessKey, otherKey);
+    // What the old session asked for lands nowhere.
+    older->release();
+    QVERIFY(loading.waitUntilDone());
+    QVERIFY(!store.lastFailure());
 }
 
 void TestSession::identityFollowsTheAccountOnceProbed()
@@ -205,14 +253,16 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    fillSession(store);
     f.harness.settings().setValue(storedMoveKey, QByteArray("{}"));
-    const auto stream = f.startWriting();
+    FilledSession filled(f);
+    const auto& stream = filled.stream;
     BundledLibrary voices;
     StoryDraft draft(voices);
     store.setCreationDraft(&draft);
     const quint64 helperEpoch = store.helper().epoch();
-    const quint64 storyEpoch = f.fields().openStory.epoch;
+    auto reread = f.fake->hold("storyPage", page(story("s1", 9, 1, 8)));
+    testsupport::Pending<void> rereading(store.refreshStory());
+    f.fake->clearCalls();
 
     store.expireSession();
     QVERIFY(store.accessKey().isEmpty());
@@ -226,9 +276,11 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     QCOMPARE(store.creationDraft(), &draft);
     QCOMPARE(store.helper().epoch(), helperEpoch);
     QVERIFY(store.lastDirectorResult());
-    // A late page of the closed story cannot bring it back.
-    QCOMPARE(f.fields().openStory.epoch, storyEpoch + 1);
     QCOMPARE(f.fake->calls().size(), 0);
+    // A late page of the closed story cannot bring it back.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QVERIFY(!store.story());
 }
 
 void TestSession::expireSessionRemovesTheSignedOutIdentitysCopies()
@@ -251,8 +303,16 @@ void TestSession::signOutWithTheHostDown()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    fillSession(store);
-    f.fields().session.signInState = StoryStore::SignInState::signedIn(account("acct_1"));
+    // Signed in as a reader is, by the store's own operations.
+    QVERIFY(finish(store.probe({})));
+    finish(store.acceptSignInSession(readerKey, account("acct_1")));
+    QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
+    // The host stopped answering a while ago: the ready connection's grace is over.
+    f.fake->fail("health", StoryClientError::unreachable(QStringLiteral("refused")));
+    QVERIFY(!finish(store.probe({})));
+    f.clock().advance(15'000);
+    QCOMPARE(store.connection().state(), State::ready);
+    const FilledSession filled(f);
     const auto down = StoryClientError::unreachable(QStringLiteral("refused"));
     f.fake->fail("signOut", down);
     f.fake->fail("health", down);

@@ -215,7 +215,13 @@ void TestStoryCreation::generateDraft()
     FakeStore f;
     StoryStore& store = f.store();
     // Another generation's field is left alone.
-    f.fields().drafting.draftingFields = {"premise"};
+    HostAPI::DraftGenerateResponse premise;
+    premise.route = QStringLiteral("drafts/standard");
+    auto other = f.fake->hold("generateDraft", premise);
+    HostAPI::DraftGenerateRequest premiseRequest;
+    premiseRequest.fields = {QStringLiteral("premise")};
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> otherGenerating(store.generateDraft(premiseRequest));
+    QCOMPARE(store.draftingFields(), QSet<QString>({"premise"}));
     if (!fails)
         store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
 
@@ -242,6 +248,9 @@ void TestStoryCreation::generateDraft()
     QVERIFY(!store.isBusy(Busy::drafting));
     QCOMPARE(store.draftingFields(), QSet<QString>({"premise"}));
     QCOMPARE(store.lastFailure().has_value(), fails);
+    other->release();
+    QVERIFY(otherGenerating.waitUntilDone());
+    QVERIFY(store.draftingFields().isEmpty());
 }
 
 void TestStoryCreation::aDraftAnswerOfAnEndedSessionFillsNothing()
@@ -270,24 +279,38 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     f.fake->setDefault("storyPage", page(story("old", 5, 1, 4)));
     finish(store.open("old"));
 
-    // Everything of the old story that a switch forgets.
-    auto& fields = f.fields();
+    // Everything of the old story that a switch forgets, by the store's own
+    // operations: the visual director's answer, a visual bible, portraits
+    // (one drawn, its picture fetched, one still being made and polled for,
+    // one being drawn), a passage being written that brought a running
+    // picture job (polled for) and a notice, and a re-read under way.
+    f.fake->answer("directVisuals", HostAPI::VisualDirectorResponse{});
+    QVERIFY(finish(store.directVisuals(HostAPI::VisualDirectorRequest{})));
+    finish(store.loadVisualBible(QStringLiteral("c1")));
+    const Domain::CharacterPortrait drawn{"c1", 1, "v1"};
+    HostAPI::PortraitsResponse portraits;
+    portraits.available = true;
+    portraits.portraits = {drawn};
+    portraits.pending = {QStringLiteral("c2")};
+    f.fake->answer("portraits", portraits);
+    finish(store.refreshPortraits());
+    QVERIFY(finish(store.portraitData(drawn)));
+    auto drawing = f.fake->hold("makePortrait", Domain::CharacterPortrait{"c3", 1, "v1"});
+    Pending<void> making(store.makePortrait(QStringLiteral("c3"), false));
     const auto stream = f.startWriting();
+    HostAPI::StreamEvent jobFrame = frames::of(QStringLiteral("image_job"));
+    jobFrame.job = job("j1", Domain::ImageJobStatus::running);
+    stream->push(jobFrame);
+    stream->push(frames::notice(QStringLiteral("Notice.")));
+    QTRY_VERIFY(store.hostNotice());
     f.harness.settings().setValue(pendingActionKey, QByteArray(R"({"storyID":"old"})"));
-    fields.media.imageJobs = {job("j1", Domain::ImageJobStatus::running)};
-    fields.media.jobPollTask = TaskHandle();
-    const TaskHandle jobPoll = *fields.media.jobPollTask;
-    fields.media.portraitPollTask = TaskHandle();
-    const TaskHandle portraitPoll = *fields.media.portraitPollTask;
-    fields.media.visualBibles.insert("c1", Domain::VisualBible{});
-    fields.media.portraits.insert("c1", Domain::CharacterPortrait{"c1", 1, "v1"});
-    fields.media.portraitBytes.insert("key", "bytes");
-    fields.media.portraitsPending = {"c2"};
-    fields.media.drawingPortrait = "c3";
-    fields.media.lastDirectorResult = HostAPI::VisualDirectorResponse{};
-    fields.passage.hostNotice = StoryStore::Trouble{"Notice.", std::nullopt, false, false};
+    QCOMPARE(store.imageJobs().size(), 1);
+    QVERIFY(!store.visualBibles().isEmpty() && !store.portraits().isEmpty() && store.lastDirectorResult());
+    QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
+    QCOMPARE(store.drawingPortrait(), std::optional<QString>("c3"));
     store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
-    const quint64 epoch = fields.openStory.epoch;
+    auto reread = f.fake->hold("storyPage", page(story("old", 6, 1, 5)));
+    Pending<void> rereading(store.refreshStory());
     const quint64 helperEpoch = store.helper().epoch();
 
     f.fake->answer("createStory", story("new", 1, 1, 0));
@@ -299,13 +322,10 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QCOMPARE(store.story()->id, QString("new"));
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.nextTurnPageBefore());
-    QCOMPARE(fields.openStory.epoch, epoch + 1);
     QVERIFY(stream->wasStopped() && !store.generation());
     QVERIFY(!f.harness.settings().contains(pendingActionKey));
-    QVERIFY(jobPoll.isCancelled() && !fields.media.jobPollTask);
-    QVERIFY(portraitPoll.isCancelled() && !fields.media.portraitPollTask);
     QVERIFY(store.imageJobs().isEmpty() && store.visualBibles().isEmpty() && store.portraits().isEmpty());
-    QVERIFY(fields.media.portraitBytes.isEmpty() && store.portraitsPending().isEmpty() && !store.drawingPortrait());
+    QVERIFY(store.portraitsPending().isEmpty() && !store.drawingPortrait());
     QVERIFY(!store.lastDirectorResult() && !store.hostNotice() && !store.lastFailure());
     QVERIFY(store.helper().epoch() > helperEpoch);
     // `creating` stays until the library lists the new story.
@@ -320,6 +340,22 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QCOMPARE(f.fake->operations(), QStringList({"createStory", "stories"}));
     const QJsonObject sent = QJsonDocument::fromJson(f.fake->callsOf("createStory").front().arguments.front().toUtf8()).object();
     QCOMPARE(sent.value("title").toString(), QString("The Lantern Road"));
+
+    // What the old story still had under way lands nowhere: its re-read, the
+    // portrait being drawn, and the polls for its job and portraits, which stopped.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    drawing->release();
+    QVERIFY(making.waitUntilDone());
+    QCOMPARE(store.story()->id, QString("new"));
+    QVERIFY(store.portraits().isEmpty() && !store.drawingPortrait());
+    f.clock().advance(60'000);
+    QCOMPARE(f.fake->count("imageJobs"), 0);
+    QCOMPARE(f.fake->count("portraits"), 0);
+    // The old portrait's picture was forgotten: asked for again, it is fetched again.
+    f.fake->clearCalls();
+    finish(store.portraitData(drawn));
+    QCOMPARE(f.fake->count("portraitData"), 1);
 }
 
 void TestStoryCreation::failedCreationReturnsNone()
@@ -328,15 +364,20 @@ void TestStoryCreation::failedCreationReturnsNone()
     StoryStore& store = f.store();
     f.fake->setDefault("storyPage", page(story("old", 5, 1, 4)));
     finish(store.open("old"));
-    const quint64 epoch = f.fields().openStory.epoch;
+    // A re-read of the old story under way.
+    auto reread = f.fake->hold("storyPage", page(story("old", 6, 1, 5)));
+    Pending<void> rereading(store.refreshStory());
     f.fake->fail("createStory", StoryClientError::host(422, QString(), QStringLiteral("A story needs a title.")));
     const auto made = draft(QString());
     QCOMPARE(finish(store.create(*made)), std::optional<QString>());
     QCOMPARE(store.story()->id, QString("old"));
-    QCOMPARE(f.fields().openStory.epoch, epoch);
     QCOMPARE(store.lastFailure()->message, QString("A story needs a title."));
     QVERIFY(!store.isBusy(Busy::creating));
     QCOMPARE(f.fake->count("stories"), 0);
+    // The old story is still the one open: its re-read lands.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QCOMPARE(store.story()->revision, 6);
 }
 
 void TestStoryCreation::storyMadeButNotReadIsOpenedByItsID_data()
@@ -448,12 +489,17 @@ void TestStoryCreation::beginOpening()
     {
         auto guard = harness.host().lock();
         storyhost::seedStory(harness.host().state(), "fresh", turns);
+        // The host writing a passage the open joins, and keeps on writing.
+        if (writing) {
+            auto& live = harness.host().state().livePassages["fresh"];
+            live.prose = "The gate opens.";
+            live.keepOpen = true;
+        }
     }
     StoryStore& store = harness.store();
     if (opened)
         finish(store.open("fresh"));
-    if (writing)
-        StoreInternals::startFakeStream(store);
+    QCOMPARE(store.isGenerating(), writing);
     store.beginOpening();
     if (sends) {
         QTRY_COMPARE(harness.host().count("POST", "/v1/stories/:id/turns"), 1);

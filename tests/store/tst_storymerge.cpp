@@ -1,3 +1,4 @@
+#include "story/storymerge.h"
 #include "storytesting.h"
 
 #include <QSignalSpy>
@@ -109,7 +110,7 @@ void TestStoryMerge::mergeRule()
     QFETCH(std::optional<Domain::Story>, held);
     QFETCH(Domain::Story, snapshot);
     QFETCH(QStringList, expected);
-    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, held)), expected);
+    QCOMPARE(described(StoryMerge::mergeTailSnapshot(snapshot, held)), expected);
 }
 
 // A held story handed over whose turn list another copy shares (as the
@@ -122,12 +123,12 @@ void TestStoryMerge::aHandedOverStoryLeavesItsSharersAlone()
     const QStringList expected = run(1, 17, "held") + run(18, 41, "snap");
 
     std::optional<Domain::Story> shared = held;
-    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, std::move(shared))), expected);
+    QCOMPARE(described(StoryMerge::mergeTailSnapshot(snapshot, std::move(shared))), expected);
     QCOMPARE(described(held), run(1, 40, "held"));
 
     std::optional<Domain::Story> own = held;
     own->turns = QList<Domain::Turn>(held.turns.cbegin(), held.turns.cend());
-    QCOMPARE(described(StoryStore::mergeTailSnapshot(snapshot, std::move(own))), expected);
+    QCOMPARE(described(StoryMerge::mergeTailSnapshot(snapshot, std::move(own))), expected);
     QCOMPARE(described(held), run(1, 40, "held"));
 }
 
@@ -137,7 +138,7 @@ void TestStoryMerge::snapshotFieldsWinAndRevisionIsTheSnapshots()
     held.settings.writer = QStringLiteral("old");
     Domain::Story snapshot = story("s", 8, 10, 31, "New title");
     snapshot.settings.writer = QStringLiteral("new");
-    const Domain::Story merged = StoryStore::mergeTailSnapshot(snapshot, held);
+    const Domain::Story merged = StoryMerge::mergeTailSnapshot(snapshot, held);
     QCOMPARE(merged.title, QString("New title"));
     QCOMPARE(merged.settings.writer, QString("new"));
     QCOMPARE(merged.revision, 8);

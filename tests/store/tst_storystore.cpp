@@ -22,21 +22,6 @@ std::exception_ptr statusError(int status)
 {
     return std::make_exception_ptr(StoryClientError::host(status, QStringLiteral("any"), QStringLiteral("No.")));
 }
-
-StoryStore::Connection connectionIn(State state)
-{
-    switch (state) {
-    case State::idle:
-        return StoryStore::Connection::idle();
-    case State::probing:
-        return StoryStore::Connection::probing();
-    case State::ready:
-        return StoryStore::Connection::ready(FakeStoryClients::healthy());
-    case State::unreachable:
-        return StoryStore::Connection::unreachable(Trouble{"Gone.", std::nullopt, false, true});
-    }
-    return {};
-}
 } // namespace
 
 class TestStoryStore : public QObject {
@@ -141,16 +126,36 @@ void TestStoryStore::report()
 
     FakeStore f;
     StoryStore& store = f.store();
-    // Signed in as a reader is, a story open and the library listed, by the store's own operations.
-    QVERIFY(finish(store.probe({})));
-    finish(store.acceptSignInSession(testKey, account("acct_1")));
-    QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
+    // The connection as the probes leave it: none yet, one under way, one
+    // answered, or one the host did not answer.
+    std::shared_ptr<FakeStoryClients::Held> health;
+    std::optional<testsupport::Pending<bool>> probing;
+    switch (before) {
+    case State::idle:
+        break;
+    case State::probing:
+        health = f.fake->hold("health", FakeStoryClients::healthy());
+        probing.emplace(store.probe({.announced = true}));
+        break;
+    case State::ready:
+        QVERIFY(finish(store.probe({})));
+        // Signed in as a reader is, which takes a ready connection.
+        finish(store.acceptSignInSession(testKey, account("acct_1")));
+        QCOMPARE(store.signInState(), StoryStore::SignInState::signedIn(account("acct_1")));
+        break;
+    case State::unreachable:
+        f.fake->fail("health", StoryClientError::unreachable(QStringLiteral("down")));
+        QVERIFY(!finish(store.probe({})));
+        break;
+    }
+    QCOMPARE(store.connection().state(), before);
+    // A story open and the library listed, by the store's own operations.
     f.open(story("s1", 3, 1, 2));
     f.fake->answer("stories", QList<HostAPI::StorySummary>{summary("s1")});
     finish(store.refreshLibrary());
     QCOMPARE(store.library().size(), 1);
-    StoreInternals::setConnection(store, connectionIn(before));
     f.failWriting();
+    QCOMPARE(store.connection().state(), before);
 
     store.report(failure);
 
@@ -232,19 +237,21 @@ void TestStoryStore::aStoreThatGoesLeavesItsTasksHarmless()
     store.setWatchesLink(true);
     QVERIFY(finish(store.probe({.announced = true, .catchUp = true})));
     QCOMPARE(f.clock().pending(), 1);
+    // A passage being written while the story is read again and the library listed.
+    f.open(story("s1", 2, 1, 1));
+    const auto stream = f.startWriting();
     auto page = f.fake->hold("storyPage", storytesting::page(story("s1", 2, 1, 1)));
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("s1")});
-    testsupport::Pending<void> opening(store.open(QStringLiteral("s1")));
+    testsupport::Pending<void> reading(store.refreshStory());
     testsupport::Pending<void> refreshing(store.refreshLibrary());
-    const TaskHandle stream = StoreInternals::startFakeStream(store);
 
     // Its requests are cancelled, its timers stopped, its tasks end untouched.
     f.harness.restart();
-    QVERIFY(opening.waitUntilDone());
+    QVERIFY(reading.waitUntilDone());
     QVERIFY(refreshing.waitUntilDone());
     QVERIFY(page->wasCancelled());
     QVERIFY(library->wasCancelled());
-    QVERIFY(stream.isCancelled());
+    QVERIFY(stream->wasStopped());
     QCOMPARE(f.clock().pending(), 0);
     f.clock().advance(60'000);
 }

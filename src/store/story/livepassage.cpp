@@ -72,7 +72,7 @@ QCoro::Task<bool> StoryStore::adoptLivePassage(Domain::Story story, quint64 epoc
     std::optional<TurnGeneration> generation;
     if (live->isRetry) {
         generation = adoptedGeneration(TurnGeneration::Origin::retry(), story.revision);
-    } else if (const std::optional<PendingAction> action = pendingAction(story.id)) {
+    } else if (const std::optional<PendingAction> action = PendingAction::keptFor(m_f->defaults, story.id)) {
         // The host is writing the reader's own stored move.
         generation.emplace(TurnGeneration::Origin::action(action->mode, action->text, action->director, action->rollID),
                            story.revision);

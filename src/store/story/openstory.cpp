@@ -28,11 +28,6 @@ bool isNotFound(const std::exception_ptr& error)
 
 } // namespace
 
-Domain::Story StoryStore::mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::Story> held)
-{
-    return StoryMerge::mergeTailSnapshot(std::move(snapshot), std::move(held));
-}
-
 QCoro::Task<> StoryStore::open(QString storyID)
 {
     const QPointer<StoryStore> self(this);

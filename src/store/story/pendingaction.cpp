@@ -6,6 +6,8 @@
 #include "storyfields.h"
 #include "wirecodec.h"
 
+#include <QSettings>
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -146,6 +148,17 @@ std::optional<PendingAction> PendingAction::decoded(const QByteArray& bytes)
     return action;
 }
 
+std::optional<PendingAction> PendingAction::keptFor(const QSettings& settings, const QString& storyID)
+{
+    const QVariant stored = settings.value(pendingActionKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    std::optional<PendingAction> action = decoded(stored.toByteArray());
+    if (!action || action->storyID != storyID)
+        return std::nullopt;
+    return action;
+}
+
 bool PendingAction::isCarriedBy(const Domain::Turn& turn) const
 {
     const Domain::PlayerAction& written = turn.action;
@@ -168,17 +181,6 @@ void StoryStore::removePendingAction()
 {
     m_f->defaults.remove(pendingActionKey);
     m_f->defaults.sync();
-}
-
-std::optional<StoryStore::PendingAction> StoryStore::pendingAction(const QString& storyID) const
-{
-    const QVariant stored = m_f->defaults.value(pendingActionKey);
-    if (!stored.isValid())
-        return std::nullopt;
-    std::optional<PendingAction> action = PendingAction::decoded(stored.toByteArray());
-    if (!action || action->storyID != storyID)
-        return std::nullopt;
-    return action;
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)

@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSettings;
+
 #include <optional>
 
 namespace Domain {
@@ -40,6 +42,9 @@ struct PendingAction {
     QByteArray encoded() const;
     // None for bytes that are no readable record.
     static std::optional<PendingAction> decoded(const QByteArray& bytes);
+    // The move kept in `settings` for `storyID`; none when nothing readable is
+    // kept for that story. Looking never changes what is kept.
+    static std::optional<PendingAction> keptFor(const QSettings& settings, const QString& storyID);
 
     // Whether `turn` is this move written: the same mode, trimmed text,
     // direction and roll id.

@@ -1,5 +1,6 @@
 #include "changebatch.h"
 #include "storecall.h"
+#include "story/storymerge.h"
 #include "storyfields.h"
 
 // Settling a passage: adopting what the host wrote, or showing the failure
@@ -31,7 +32,7 @@ void StoryStore::commitSettledStream()
             // Only into the story it was written for (a sign-out may have closed it).
             auto& settled = m_f->passage.settledStory;
             if (settled && m_f->openStory.story && m_f->openStory.story->id == settled->id)
-                setStory(mergeTailSnapshot(std::move(*settled), m_f->openStory.story));
+                setStory(StoryMerge::mergeTailSnapshot(std::move(*settled), m_f->openStory.story));
             if (ended.origin.asAction() && !ended.adopted)
                 removePendingAction();
             m_f->passage.settledStory.reset();
