@@ -16,9 +16,9 @@
 #include <QByteArray>
 #include <QString>
 
-class QSettings;
-
 #include <optional>
+
+class QSettings;
 
 namespace Domain {
 struct Turn;
