@@ -30,8 +30,6 @@ struct StoreInternals {
     }
     static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
 
-    // Pictures: what the passage stream does with an "image_job" frame.
-    static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
     static void endStream(StoryStore& store, std::optional<StoryStore::Trouble> failure)
@@ -39,10 +37,6 @@ struct StoreInternals {
         store.endStream(std::move(failure));
     }
     static void commitSettledStream(StoryStore& store) { store.commitSettledStream(); }
-    static void narrateIfAsked(StoryStore& store, const QString& previousVariantID)
-    {
-        store.narrateIfAsked(previousVariantID);
-    }
     static void recoverPendingAction(StoryStore& store, const Domain::Story& story)
     {
         store.recoverPendingAction(story);
