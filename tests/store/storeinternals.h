@@ -22,14 +22,8 @@ struct StoreInternals {
     {
         store.setLastFailedOrigin(std::move(origin));
     }
-    static void setConnection(StoryStore& store, Store::Connection connection)
-    {
-        store.setConnection(std::move(connection));
-    }
     static void setStory(StoryStore& store, std::optional<Domain::Story> story) { store.setStory(std::move(story)); }
 
-    // Pictures: what the passage stream does with an "image_job" frame.
-    static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
     static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
     static void endStream(StoryStore& store, std::optional<StoryStore::Trouble> failure)
@@ -37,10 +31,6 @@ struct StoreInternals {
         store.endStream(std::move(failure));
     }
     static void commitSettledStream(StoryStore& store) { store.commitSettledStream(); }
-    static void narrateIfAsked(StoryStore& store, const QString& previousVariantID)
-    {
-        store.narrateIfAsked(previousVariantID);
-    }
     // A generation as a stream would hold it, without a task.
     static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
     {

@@ -1,5 +1,7 @@
+#include "laterrequest.h"
 #include "storytesting.h"
 
+#include "durations.h"
 #include "hoststate.h"
 
 #include <QSignalSpy>
@@ -103,17 +105,42 @@ void TestImages::withoutAReadyRunnerTheListEmpties()
     QFETCH(bool, ready);
     ImageStore f;
     StoryStore& store = f.store();
-    StoreInternals::setConnection(store, ready ? StoryStore::Connection::ready(imageHealth(false))
-                                               : StoryStore::Connection::idle());
-    f.fields().media.imageJobs = {job("j1", Status::running)};
-    StoreInternals::startPollingJobs(store);
-    const TaskHandle poll = *f.fields().media.jobPollTask;
+    // A picture under way is being followed.
+    f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j1", Status::running)});
+    finish(store.refreshImageJobs());
+    QCOMPARE(idsOf(store.activeImageJobs()), QStringList({"j1"}));
+    if (ready) {
+        // The host answers again, its image runner no longer ready.
+        f.fake->answer("health", imageHealth(false));
+        QVERIFY(finish(store.probe({})));
+        QVERIFY(store.connection().isReady());
+    } else {
+        // The host stops answering past the grace a ready connection is given.
+        f.fake->fail("health", StoryClientError::unreachable("down"), 100);
+        QVERIFY(!finish(store.probe({})));
+        f.clock().advance(StoreTimes::ms(StoreTimes::readyGrace));
+        QVERIFY(!finish(store.probe({})));
+        QCOMPARE(store.connection().state(), StoryStore::Connection::State::unreachable);
+    }
+    f.fake->clearCalls();
     QSignalSpy busy(&store, &StoryStore::busyChanged);
     finish(store.refreshImageJobs());
     QVERIFY(store.imageJobs().isEmpty());
-    QVERIFY(poll.isCancelled() && !f.fields().media.jobPollTask);
     QVERIFY(f.fake->calls().isEmpty());
     QCOMPARE(busy.count(), 0);
+    // The poll is over: the picture is asked about no more.
+    f.clock().advance(5 * pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), 0);
+
+    // With the runner ready again, the next picture under way is followed afresh.
+    f.fake->clearScripts("health");
+    f.fake->setDefault("health", imageHealth(true));
+    QVERIFY(finish(store.probe({})));
+    finish(store.refreshImageJobs());
+    const int reads = f.fake->count("imageJobs");
+    QCOMPARE(reads, 1);
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), reads + 1);
 }
 
 void TestImages::pollFollowsActiveJobsThenRereadsOnce()
@@ -127,7 +154,6 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
     QVERIFY(refreshing.waitUntilDone());
     QVERIFY(!store.isBusy(Busy::imageJobs));
     QCOMPARE(idsOf(store.activeImageJobs()), QStringList({"j2"}));
-    QVERIFY(f.fields().media.jobPollTask);
 
     // A status this version cannot read counts as active: the poll goes on.
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete), job("j2", std::nullopt)});
@@ -139,14 +165,12 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("imageJobs"), 3);
     QCOMPARE(idsOf(store.activeImageJobs()), QStringList({"j2"}));
-    QVERIFY(f.fields().media.jobPollTask);
 
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete), job("j2", Status::failed)});
     f.fake->answer("storyPage", page(story("a", 4, 1, 2)));
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("imageJobs"), 4);
     QVERIFY(store.activeImageJobs().isEmpty());
-    QVERIFY(!f.fields().media.jobPollTask);
     QCOMPARE(f.fake->count("storyPage"), 1);
     QCOMPARE(store.story()->revision, 4);
     QCOMPARE(busy.count(), 0);
@@ -155,8 +179,11 @@ void TestImages::pollFollowsActiveJobsThenRereadsOnce()
     QCOMPARE(f.fake->count("storyPage"), 1);
 
     // A later start makes a fresh poll.
-    StoreInternals::startPollingJobs(store);
-    QVERIFY(f.fields().media.jobPollTask);
+    f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("j3", Status::queued)});
+    finish(store.refreshImageJobs());
+    QCOMPARE(f.fake->count("imageJobs"), 5);
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), 6);
 }
 
 void TestImages::pollEndsQuietly_data()
@@ -164,7 +191,7 @@ void TestImages::pollEndsQuietly_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("a failed read") << "fails";
     QTest::newRow("no story open") << "closed";
-    QTest::newRow("the story changed during the read") << "epoch";
+    QTest::newRow("the session ended during the read") << "ended";
 }
 
 void TestImages::pollEndsQuietly()
@@ -181,22 +208,34 @@ void TestImages::pollEndsQuietly()
     if (how == "fails")
         f.fake->fail("imageJobs", StoryClientError::host(500, QString(), QString()));
     else if (how == "closed")
-        StoreInternals::setStory(store, std::nullopt);
+        // The session ends while the poll waits: its story goes and the poll stays.
+        store.expireSession();
     else
         held = f.fake->hold("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete)});
+    // The list as the poll finds it: what it ends with must leave it so.
+    QList<Domain::ImageJob> kept = store.imageJobs();
     f.clock().advance(pollMs);
     if (held) {
-        ++f.fields().openStory.epoch;
+        // The read goes out for a session that then ends; its answer lands nowhere.
+        QVERIFY(held->isWaiting());
+        store.expireSession();
+        kept = store.imageJobs();
         held->release();
     }
-    QVERIFY(!f.fields().media.jobPollTask);
-    QCOMPARE(store.imageJobs(), jobs);
+    QCOMPARE(store.imageJobs(), how == "fails" ? jobs : kept);
     QVERIFY(!store.lastFailure());
     const int reads = f.fake->count("imageJobs");
     QCOMPARE(reads, how == "closed" ? 0 : 1);
     f.clock().advance(5 * pollMs);
     QCOMPARE(f.fake->count("imageJobs"), reads);
     QCOMPARE(f.fake->count("storyPage"), 0);
+    if (how == "fails") {
+        // The poll that ended gives way: a later start makes a fresh one.
+        f.fake->setDefault("imageJobs", jobs);
+        finish(store.refreshImageJobs());
+        f.clock().advance(pollMs);
+        QCOMPARE(f.fake->count("imageJobs"), reads + 2);
+    }
 }
 
 void TestImages::lateEndOfACancelledPollLeavesTheNextAlone_data()
@@ -213,7 +252,6 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     StoryStore& store = f.store();
     f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("a1", Status::running)});
     finish(store.refreshImageJobs());
-    const TaskHandle first = *f.fields().media.jobPollTask;
     auto late = f.fake->holdPastCancel("imageJobs", QList<Domain::ImageJob>{job("a1", Status::complete)}, answered);
     f.clock().advance(pollMs);
     QVERIFY(late->isWaiting());
@@ -222,21 +260,23 @@ void TestImages::lateEndOfACancelledPollLeavesTheNextAlone()
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("b1", Status::running)});
     finish(store.open("b"));
-    QVERIFY(first.isCancelled());
-    QVERIFY(f.fields().media.jobPollTask);
-    const TaskHandle next = *f.fields().media.jobPollTask;
 
     late->release();
-    QVERIFY(holdsTask(f.fields().media.jobPollTask, next));
+    // The cancelled poll's read was cancelled with it (a read whose answer
+    // lands anyway shows no cancelling).
+    QCOMPARE(late->wasCancelled(), !answered);
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"b1"}));
     QCOMPARE(f.fake->count("storyPage"), 1);
 
-    // A later start keeps it: one read per interval.
-    StoreInternals::startPollingJobs(store);
-    const int before = f.fake->count("imageJobs");
-    f.clock().advance(pollMs);
-    QCOMPARE(f.fake->count("imageJobs"), before + 1);
-    QVERIFY(holdsTask(f.fields().media.jobPollTask, next));
+    // A later start keeps the next poll: one read per interval. Were it
+    // ended, nothing would be read; were its place emptied, the start would
+    // add a second poll reading beside it.
+    finish(store.refreshImageJobs());
+    for (int beat = 1; beat <= 2; ++beat) {
+        const int before = f.fake->count("imageJobs");
+        f.clock().advance(pollMs);
+        QCOMPARE(f.fake->count("imageJobs"), before + 1);
+    }
 }
 
 void TestImages::outsideCancelAndRestartLeaveOnePoll()
@@ -255,7 +295,6 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     QVERIFY(finish(store.probe({.announced = true})));
     finish(store.open("a"));
     finish(store.illustrate("turn_1"));
-    QVERIFY(StoreInternals::fields(store).media.jobPollTask);
     {
         // Story b has a picture under way too.
         auto guard = harness.host().lock();
@@ -266,14 +305,12 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
         state.imageJobs["b"] = storyhost::Json::array({other});
     }
 
+    // The picture is followed: its poll asks after one interval.
     auto held = harness.host().hold("GET", "/v1/stories/:id/image-jobs");
     harness.clock().advance(pollMs);
     QTRY_COMPARE(held->arrived(), 1);
     // Another story: the poll is cancelled and the next one starts.
     finish(store.open("b"));
-    auto& fields = StoreInternals::fields(store);
-    QVERIFY(fields.media.jobPollTask);
-    const TaskHandle current = *fields.media.jobPollTask;
     held->release();
 
     // A start while it runs keeps it; exactly one read per interval follows.
@@ -281,7 +318,6 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
     // once it is, the cancelled poll's late end has come and left the next
     // poll and story b's list alone.
     finish(store.refreshImageJobs());
-    QVERIFY(holdsTask(fields.media.jobPollTask, current));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"job_b"}));
 
     // The interval counts from when the store read the last answer, which on
@@ -301,9 +337,9 @@ void TestImages::outsideCancelAndRestartLeaveOnePoll()
         QVERIFY2(waited >= pollMs, qPrintable(QString::number(waited)));
         // A second poll due in the same step would have asked before this
         // later read, answered before the count: exactly the one poll and it.
+        // (No poll at all would never have asked.)
         finish(store.refreshImageJobs());
         QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), before + 2);
-        QVERIFY(holdsTask(fields.media.jobPollTask, current));
     }
 }
 
@@ -311,7 +347,8 @@ void TestImages::mergeReplacesInPlaceOrAppends()
 {
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().media.imageJobs = {job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)};
+    f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("a", Status::queued), job("b", Status::queued), job("c", Status::queued)});
+    finish(store.refreshImageJobs());
     // The jobs a passage's stream brings, each alone in its read.
     const auto feed = f.startWriting();
     const auto stream = [&](const Domain::ImageJob& j) {
@@ -336,7 +373,15 @@ void TestImages::cancelAndRetry()
 {
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().media.imageJobs = {job("a", Status::running), job("b", Status::failed)};
+    // The jobs are listed and no poll follows them any more: its read failed.
+    f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("a", Status::running), job("b", Status::failed)});
+    finish(store.refreshImageJobs());
+    f.fake->fail("imageJobs", StoryClientError::host(500, QString(), QString()));
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), 2);
+    QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b"}));
+    f.fake->setDefault("imageJobs", QList<Domain::ImageJob>{job("a", Status::cancelled), job("b", Status::queued)});
+    f.fake->clearCalls();
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     QSignalSpy busy(&store, &StoryStore::busyChanged);
 
@@ -344,14 +389,18 @@ void TestImages::cancelAndRetry()
     finish(store.cancelImageJob("a"));
     QCOMPARE(store.imageJobs().front().status, std::optional(Status::cancelled));
     QVERIFY(!store.lastFailure());
-    QVERIFY(!f.fields().media.jobPollTask);
+    // A cancel starts no poll.
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), 0);
 
     f.fake->answer("retryImageJob", job("b", Status::queued));
     finish(store.retryImageJob("b"));
     QCOMPARE(idsOf(store.imageJobs()), QStringList({"a", "b"}));
     QCOMPARE(store.imageJobs().back().status, std::optional(Status::queued));
-    QVERIFY(f.fields().media.jobPollTask);
     QCOMPARE(f.fake->callsOf("retryImageJob").front().arguments, QStringList({"a", "b"}));
+    // A retry does: the retried job is followed.
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), 1);
 
     f.fake->fail("cancelImageJob", StoryClientError::host(404, QString(), QStringLiteral("Not being made.")));
     finish(store.cancelImageJob("zz"));
@@ -384,9 +433,10 @@ void TestImages::directVisuals()
     QFETCH(bool, polls);
     ImageStore f;
     StoryStore& store = f.store();
-    f.fields().media.imageJobs = {job("old", Status::complete)};
+    f.fake->answer("imageJobs", QList<Domain::ImageJob>{job("old", Status::complete)});
+    finish(store.refreshImageJobs());
     if (how == "none")
-        StoreInternals::setStory(store, std::nullopt);
+        f.closeVanished();
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
     const auto answer = directorAnswer(how == "jobs" ? QList<Domain::ImageJob>{job("new", Status::queued)}
                                                      : QList<Domain::ImageJob>{});
@@ -412,7 +462,6 @@ void TestImages::directVisuals()
     QCOMPARE(directing.result(), result);
     QVERIFY(!store.isBusy(Busy::directing));
     QCOMPARE(busy.count() > 0, how != "none");
-    QCOMPARE(f.fields().media.jobPollTask.has_value(), polls);
     if (result) {
         QCOMPARE(store.lastDirectorResult(), std::optional(answer));
         QCOMPARE(idsOf(store.imageJobs()), polls ? QStringList({"old", "new"}) : QStringList({"old"}));
@@ -426,6 +475,10 @@ void TestImages::directVisuals()
         QCOMPARE(store.lastFailure()->message, QString("The director is out."));
     if (how == "late")
         QVERIFY(!store.lastFailure());
+    // The new jobs, and only they, are followed.
+    f.fake->clearCalls();
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), polls ? 1 : 0);
 }
 
 void TestImages::illustrate_data()
@@ -469,14 +522,20 @@ void TestImages::illustrate()
     if (answered == "error") {
         QCOMPARE(store.lastFailure()->message, QString("No runner is free."));
         QVERIFY(store.imageJobs().isEmpty());
-        QVERIFY(!f.fields().media.jobPollTask);
+        // Nothing is followed.
+        f.fake->clearCalls();
+        f.clock().advance(pollMs);
+        QCOMPARE(f.fake->count("imageJobs"), 0);
         return;
     }
     QVERIFY(!store.lastFailure());
     QCOMPARE(idsOf(store.imageJobs()), answered == "job" ? QStringList({"j1"}) : QStringList());
-    QCOMPARE(f.fields().media.jobPollTask.has_value(), answered == "job");
     QCOMPARE(store.story()->revision, answered == "story" ? 4 : answered == "neither" ? 5 : 3);
     QCOMPARE(f.fake->count("storyPage"), answered == "neither" ? 1 : 0);
+    // Only a job to follow is followed.
+    f.fake->clearCalls();
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("imageJobs"), answered == "job" ? 1 : 0);
 }
 
 void TestImages::sceneCacheDropsInInsertionOrder()
@@ -489,19 +548,21 @@ void TestImages::sceneCacheDropsInInsertionOrder()
     QCOMPARE(finish(store.sceneImageData("image_1")), std::optional<QByteArray>("picture image_1"));
     QCOMPARE(f.fake->count("imageData"), 24);
     fillCache(store, 25, 25);
-    QCOMPARE(f.fields().media.imageOrder.size(), 24);
-    QCOMPARE(f.fields().media.imageOrder.front(), QString("image_2"));
     // The first picture left: asked for, it is fetched again.
     QVERIFY(finish(store.sceneImageData("image_1")));
     QCOMPARE(f.fake->count("imageData"), 26);
-    QCOMPARE(f.fields().media.imageOrder.front(), QString("image_3"));
+    // That made the second the oldest of 24 and let it go; the third stays.
+    QVERIFY(finish(store.sceneImageData("image_3")));
+    QCOMPARE(f.fake->count("imageData"), 26);
+    QVERIFY(finish(store.sceneImageData("image_2")));
+    QCOMPARE(f.fake->count("imageData"), 27);
 
     // The cache outlives a sign-out and an opening.
     store.expireSession();
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
     QVERIFY(finish(store.sceneImageData("image_25")));
-    QCOMPARE(f.fake->count("imageData"), 26);
+    QCOMPARE(f.fake->count("imageData"), 27);
 }
 
 void TestImages::overlappingFetchesOfOnePicture()
@@ -517,17 +578,28 @@ void TestImages::overlappingFetchesOfOnePicture()
     QVERIFY(a.waitUntilDone() && b.waitUntilDone());
     QCOMPARE(a.result(), std::optional<QByteArray>("first"));
     QCOMPARE(b.result(), std::optional<QByteArray>("second"));
-    QCOMPARE(f.fields().media.imageOrder, QStringList({"x", "x"}));
     QCOMPARE(finish(store.sceneImageData("x")), std::optional<QByteArray>("second"));
 
-    // The older entry leaves with the bytes; the younger stays listed.
+    // Both stores of x stand in the order: 23 more fill the 24 places and
+    // one over, so the older entry leaves with the bytes; the younger stays
+    // listed, now the oldest.
     fillCache(store, 1, 23);
-    QCOMPARE(f.fields().media.imageOrder.size(), 24);
-    QCOMPARE(f.fields().media.imageOrder.front(), QString("x"));
-    // Its bytes left: asked for, they are fetched again.
+    QCOMPARE(f.fake->count("imageData"), 25);
+    QVERIFY(finish(store.sceneImageData("image_1")));
+    QCOMPARE(f.fake->count("imageData"), 25);
+    // Its bytes left: asked for, they are fetched again, and the entry that
+    // goes for them is x's younger one, not the first picture's.
     QCOMPARE(finish(store.sceneImageData("x")), std::optional<QByteArray>("picture x"));
-    QCOMPARE(f.fields().media.imageOrder.count("x"), 1);
-    QCOMPARE(f.fields().media.imageOrder.back(), QString("x"));
+    QCOMPARE(f.fake->count("imageData"), 26);
+    QVERIFY(finish(store.sceneImageData("image_1")));
+    QCOMPARE(f.fake->count("imageData"), 26);
+    // x now stands once, last: the next picture stored lets the first go,
+    // and the second stays.
+    QVERIFY(finish(store.sceneImageData("y")));
+    QVERIFY(finish(store.sceneImageData("image_2")));
+    QCOMPARE(f.fake->count("imageData"), 27);
+    QVERIFY(finish(store.sceneImageData("image_1")));
+    QCOMPARE(f.fake->count("imageData"), 28);
 }
 
 void TestImages::noStoryOrEmptyReferenceGivesNone()
@@ -548,9 +620,12 @@ void TestImages::noStoryOrEmptyReferenceGivesNone()
     f.fake->fail("imageData", StoryClientError::unreachable("down"));
     QCOMPARE(finish(store.sceneImageData("y")), std::optional<QByteArray>());
     QVERIFY(!store.lastFailure());
-    QVERIFY(!f.fields().media.imageOrder.contains("y"));
     QVERIFY(finish(store.sceneImageData("y")));
     QCOMPARE(f.fake->count("imageData"), 2);
+    // Nor does it take a place: x and y and 22 more fit, x the oldest kept.
+    fillCache(store, 1, 22);
+    QVERIFY(finish(store.sceneImageData("x")));
+    QCOMPARE(f.fake->count("imageData"), 24);
 }
 
 void TestImages::visualBiblesSendNothingUseless()
@@ -647,7 +722,11 @@ void TestImages::jobsMoveOnOverHttp()
     QTRY_COMPARE(store.imageJobs().front().status, std::optional(Status::complete));
     // The finished picture comes with the story read once more.
     QTRY_COMPARE(store.story()->images.size(), 1);
-    QVERIFY(!StoreInternals::fields(store).media.jobPollTask);
+    // The poll is over: the host is asked about the jobs no more.
+    const int reads = harness.host().count("GET", "/v1/stories/:id/image-jobs");
+    harness.clock().advance(5 * pollMs);
+    QVERIFY(testsupport::hostIdle(harness.hostEndpoint(), &harness.clock()));
+    QCOMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), reads);
     const QString imageID = store.story()->images.front().id;
     const auto bytes = finish(store.sceneImageData(imageID));
     QVERIFY(bytes && bytes->startsWith("\x89PNG"));
@@ -655,7 +734,9 @@ void TestImages::jobsMoveOnOverHttp()
     QVERIFY(finish(store.directVisuals(HostAPI::VisualDirectorRequest{})));
     QCOMPARE(store.lastDirectorResult()->route, QString("director/standard"));
     QCOMPARE(store.imageJobs().size(), 2);
-    QVERIFY(StoreInternals::fields(store).media.jobPollTask);
+    // They are followed.
+    harness.clock().advance(pollMs);
+    QTRY_COMPARE(harness.host().count("GET", "/v1/stories/:id/image-jobs"), reads + 1);
 
     finish(store.updateVisualBible("character_ada", lookChange("Tall, in a grey coat.")));
     QCOMPARE(store.visualBible("character_ada")->canonicalAppearance, QString("Tall, in a grey coat."));

@@ -4,8 +4,10 @@
 
 #include "fakeaudiopieces.h"
 #include "laterrequest.h"
+#include "media/autonarration.h"
 #include "media/narration.h"
 #include "media/narrator.h"
+#include "storyclientforwarder.h"
 #include "storytesting.h"
 
 #include "hoststate.h"
@@ -224,8 +226,10 @@ void TestNarrationHooks::newPassagesOnlyWhenAsked()
         newest.variants.last().quillmere.clear();
     if (noVoice)
         story.settings.narratorVoiceID.clear();
-    StoreInternals::setStory(hooks.store(), story);
-    StoreInternals::narrateIfAsked(hooks.store(), previous);
+    // The step the store takes once a passage settles, with the store's narrator and a client of its host.
+    const auto client = StoryClientForwarder::factory(hooks.store().timing())(
+        hooks.h.hostEndpoint(), QString::fromLatin1(storyhost::kTestAccessKey));
+    AutoNarration::narrateIfAsked(hooks.narrator(), story, previous, client);
 
     const bool reads = requests > 0;
     // A story that asks stops the sample, even when it finds nothing to read.

@@ -1,3 +1,4 @@
+#include "laterrequest.h"
 #include "storytesting.h"
 
 #include "hoststate.h"
@@ -129,7 +130,9 @@ void TestPortraits::refreshKeepsTheLaterPortraitOfACharacter()
     QVERIFY(store.portraitsAvailable());
     QCOMPARE(available.count(), 1);
     QVERIFY(store.portraitsPending().isEmpty());
-    QVERIFY(!f.fields().media.portraitPollTask);
+    // Nothing pending, nothing followed.
+    f.clock().advance(pollMs);
+    QCOMPARE(f.fake->count("portraits"), 1);
 
     // The same answer again notifies nobody.
     f.fake->answer("portraits",
@@ -148,13 +151,11 @@ void TestPortraits::pollFollowsPendingPortraits()
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
     finish(store.refreshPortraits());
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
-    QVERIFY(f.fields().media.portraitPollTask);
-    const TaskHandle poll = *f.fields().media.portraitPollTask;
 
-    // Another refresh with pending ids keeps the running poll.
+    // Another refresh with pending ids keeps the running poll: one read per
+    // interval follows, where a second poll would read beside it.
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
     finish(store.refreshPortraits());
-    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
     QCOMPARE(f.fake->count("portraits"), 2);
 
     f.fake->setDefault("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
@@ -162,22 +163,23 @@ void TestPortraits::pollFollowsPendingPortraits()
     QCOMPARE(f.fake->count("portraits"), 2);
     f.clock().advance(1);
     QCOMPARE(f.fake->count("portraits"), 3);
-    // It does not look at the open story: without one the refresh sends nothing, and it goes on.
-    StoreInternals::setStory(store, std::nullopt);
+    // It does not look at the open story: when the session's end takes the
+    // story, its refresh sends nothing and the pending portraits stay.
+    store.expireSession();
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 3);
-    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
 
+    // The story opened again follows its pending portraits until an answer clears them.
+    f.open(story("a", 3, 1, 2));
+    QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
     f.fake->setDefault("portraits", portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1")}));
     f.clock().advance(pollMs);
-    QCOMPARE(f.fake->count("portraits"), 4);
+    QCOMPARE(f.fake->count("portraits"), 1);
     QVERIFY(store.portraitsPending().isEmpty());
     QCOMPARE(store.portraits().size(), 2);
-    QVERIFY(!f.fields().media.portraitPollTask);
-    QVERIFY(poll.isCancelled());
     f.clock().advance(10 * pollMs);
-    QCOMPARE(f.fake->count("portraits"), 4);
+    QCOMPARE(f.fake->count("portraits"), 1);
 }
 
 void TestPortraits::failingRefreshChangesNothing()
@@ -187,7 +189,6 @@ void TestPortraits::failingRefreshChangesNothing()
     f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}, true));
     finish(store.refreshPortraits());
-    const TaskHandle poll = *f.fields().media.portraitPollTask;
 
     f.fake->setDefault("portraits", portraitsAnswer({}, {}, false));
     f.fake->fail("portraits", StoryClientError::unreachable("down"), 2);
@@ -201,13 +202,14 @@ void TestPortraits::failingRefreshChangesNothing()
     QVERIFY(store.portraitsAvailable());
     QVERIFY(!store.lastFailure());
     QVERIFY(store.connection().state() != StoryStore::Connection::State::unreachable);
-    QVERIFY(holdsTask(f.fields().media.portraitPollTask, poll));
 
     // The poll went on and now learns that nothing is pending.
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 4);
-    QVERIFY(!f.fields().media.portraitPollTask);
     QVERIFY(!store.portraitsAvailable());
+    // That ended it.
+    f.clock().advance(10 * pollMs);
+    QCOMPARE(f.fake->count("portraits"), 4);
 }
 
 void TestPortraits::removingKeepsTheTroubleAndTheBytes()
@@ -256,11 +258,11 @@ void TestPortraits::bytesPerCharacterAndVersion()
     QVERIFY(!store.lastFailure());
     QCOMPARE(finish(store.portraitData(portrait("c2", "v1"))), std::optional<QByteArray>("portrait c2@v1"));
 
-    // The cache outlives a sign-out; an open empties it.
-    store.expireSession();
-    StoreInternals::setStory(store, story("a", 3, 1, 2));
+    // An open empties the cache (the one after a sign-out too; the sign-out
+    // alone leaves no story to ask with).
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
     QCOMPARE(f.fake->count("portraitData"), 4);
+    store.expireSession();
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
@@ -292,7 +294,6 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
     f.open(story("a", 3, 1, 2));
     f.fake->setDefault("portraits", portraitsAnswer({}, {"c1"}));
     finish(store.refreshPortraits());
-    const TaskHandle first = *f.fields().media.portraitPollTask;
 
     // The first poll's refresh is in flight when another story opens and its
     // own refresh starts the next poll.
@@ -301,18 +302,15 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
     QVERIFY(late->isWaiting());
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
-    QVERIFY(first.isCancelled());
-    QVERIFY(f.fields().media.portraitPollTask);
-    const TaskHandle second = *f.fields().media.portraitPollTask;
     late->release();
-    QVERIFY(holdsTask(f.fields().media.portraitPollTask, second));
 
+    // Exactly one poll reads on: the first did not go on beside the next,
+    // and its end left the next alone.
     const int before = f.fake->count("portraits");
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), before + 1);
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), before + 2);
-    QVERIFY(holdsTask(f.fields().media.portraitPollTask, second));
 }
 
 void TestPortraits::pendingThenReadyOverHttp()
@@ -327,12 +325,14 @@ void TestPortraits::pendingThenReadyOverHttp()
     finish(store.open("lantern"));
     QCOMPARE(store.portraitsPending(), QSet<QString>({"character_ada"}));
     QVERIFY(store.portraits().isEmpty());
-    QVERIFY(StoreInternals::fields(store).media.portraitPollTask);
 
+    // The pending portrait is followed until it is ready, and no longer.
     harness.clock().advance(pollMs);
     QTRY_VERIFY(store.portraitsPending().isEmpty());
-    QVERIFY(!StoreInternals::fields(store).media.portraitPollTask);
     QCOMPARE(store.portraits().value("character_ada").version, QString("v1"));
+    QCOMPARE(harness.host().count("GET", "/v1/stories/:id/portraits"), 2);
+    harness.clock().advance(5 * pollMs);
+    QVERIFY(testsupport::hostIdle(harness.hostEndpoint(), &harness.clock()));
     QCOMPARE(harness.host().count("GET", "/v1/stories/:id/portraits"), 2);
 
     const auto bytes = finish(store.portraitData(store.portraits().value("character_ada")));

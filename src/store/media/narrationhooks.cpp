@@ -1,3 +1,4 @@
+#include "media/autonarration.h"
 #include "media/narration.h"
 #include "storyfields.h"
 
@@ -26,17 +27,6 @@ void StoryStore::previewVoice(QString voiceID, QString line)
 
 void StoryStore::narrateIfAsked(const QString& previousVariantID)
 {
-    if (!m_f->openStory.story)
-        return;
-    const Domain::Story& story = *m_f->openStory.story;
-    if (!story.settings.voiceEnabled || !story.settings.autoNarrate || story.turns.isEmpty())
-        return;
-    const Domain::Turn& newest = story.turns.last();
-    const std::optional<Domain::QuillmereVariant> selected = newest.selectedVariant();
-    // A version that was already the newest before the stream settled was read (or skipped) then.
-    if (!selected || selected->id == previousVariantID || selected->quillmere.isEmpty())
-        return;
-    m_f->narrator.start(Narrator::Subject::passage(newest.id),
-                        Narration::pieces(selected->quillmere, Narration::pieceByteLimit),
-                        Narration::voiceID(*selected, story.settings), client());
+    if (m_f->openStory.story)
+        AutoNarration::narrateIfAsked(m_f->narrator, *m_f->openStory.story, previousVariantID, client());
 }
