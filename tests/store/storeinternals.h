@@ -33,12 +33,6 @@ struct StoreInternals {
     // Pictures: what the passage stream does with an "image_job" frame.
     static void startPollingJobs(StoryStore& store) { store.startPolling(StoryStore::Poll::jobs); }
     // ---- The passage road ----
-    static void consume(StoryStore& store, const HostAPI::StreamEvent& frame) { store.consume(frame); }
-    static void endStream(StoryStore& store, std::optional<StoryStore::Trouble> failure)
-    {
-        store.endStream(std::move(failure));
-    }
-    static void commitSettledStream(StoryStore& store) { store.commitSettledStream(); }
     static void narrateIfAsked(StoryStore& store, const QString& previousVariantID)
     {
         store.narrateIfAsked(previousVariantID);
@@ -50,10 +44,5 @@ struct StoreInternals {
     static std::optional<Store::PendingAction> pendingAction(StoryStore& store, const QString& storyID)
     {
         return store.pendingAction(storyID);
-    }
-    // A generation as a stream would hold it, without a task.
-    static void setGeneration(StoryStore& store, std::optional<TurnGeneration> generation)
-    {
-        store.assign(store.m_f->passage.generation, std::move(generation), &Store::PassageState::generationChanged);
     }
 };
