@@ -487,7 +487,6 @@ private:
     // as it now is, older or not (it may have gone back to an earlier state).
     void mergeRefreshedPage(const HostAPI::TurnPageResponse& page, bool hostDecides = false);
     void adoptTailStory(Domain::Story incoming);
-    void stageSettledStory(Domain::Story incoming);
     void closeVanishedStory();
     // Forgets everything of the open story's pictures and helper (a switch).
     void resetStoryCompanions();
@@ -554,8 +553,6 @@ private:
     QCoro::Task<bool> follow(FrameStream& frames, quint64 stream, TaskHandle task);
     void endStream(std::optional<Trouble> failure);
     void consume(const HostAPI::StreamEvent& frame);
-    void mergeSettledTurn(const Domain::Turn& turn);
-    void updateSettledRevision(qint64 revision);
     void noteUnknownFrame(const QString& kind);
     // story/settling.cpp
     void commitSettledStream();

@@ -98,9 +98,11 @@ void TestPassageEdits::undoInsideTheWindowSendsNothing()
     Erasing e;
     QCOMPARE(e.store().pendingErase(), std::optional<PendingErase>(PendingErase{"turn_5", 5, 7, "s1"}));
     e.f.clock().advance(7999);
+    const int timers = e.f.clock().pending();
     e.store().undoErase();
     QVERIFY(!e.store().pendingErase());
-    QVERIFY(!e.f.fields().openStory.eraseTask);
+    // The undo window's timer is stopped, not left to run out.
+    QCOMPARE(e.f.clock().pending(), timers - 1);
     e.f.clock().advance(60'000);
     testsupport::settle();
     QCOMPARE(e.f.fake->calls().size(), 0);
@@ -122,8 +124,9 @@ void TestPassageEdits::theWindowClosesAfterEightSeconds()
     QCOMPARE(e.f.fake->callsOf("erase").value(0).arguments, QStringList({"s1", "7", "turn_5"}));
     // Sending: no longer hidden as pending, and marked busy.
     QVERIFY(!e.store().pendingErase());
-    QVERIFY(!e.f.fields().openStory.eraseTask);
     QVERIFY(e.store().isBusy(Busy::erasing));
+    // Too late to undo: the erase on its way still lands.
+    e.store().undoErase();
     held->release();
     QCOMPARE(e.f.fake->operations(), QStringList({"erase", "stories"}));
     QCOMPARE(sequences(e.store().story()->turns), range(1, 4));
@@ -230,7 +233,11 @@ void TestPassageEdits::flushResult()
     if (!sessionEnds) {
         f.open(story("s3", 7, 1, 5));
         store.beginErase();
-        StoreInternals::setStory(store, std::nullopt);
+        // The host refuses the key on a library read: the session ends and the story closes.
+        f.fake->fail("stories", StoryClientError::host(401, "unauthorized", "No."));
+        finish(store.refreshLibrary());
+        QVERIFY(!store.story());
+        QVERIFY(store.pendingErase());
         QVERIFY(!finish(store.flushPendingErase()));
         QCOMPARE(f.fake->count("erase"), 0);
     }
@@ -239,10 +246,16 @@ void TestPassageEdits::flushResult()
 void TestPassageEdits::theEraseGoesToItsOwnStory()
 {
     Erasing e;
-    // Another story is shown by the time the window closes.
-    StoreInternals::setStory(e.store(), story("s2", 3, 1, 2));
-    e.f.fake->answer("erase", story("s1", 8, 1, 4));
-    QVERIFY(finish(e.store().flushPendingErase()));
+    // Another story is shown by the time the erase is answered.
+    auto held = e.f.fake->hold("erase", story("s1", 8, 1, 4));
+    testsupport::Pending<bool> flushing(e.store().flushPendingErase());
+    QTRY_VERIFY(held->isWaiting());
+    e.f.fake->answer("storyPage", page(story("s2", 3, 1, 2)));
+    finish(e.store().open("s2"));
+    QCOMPARE(e.store().story()->id, QString("s2"));
+    held->release();
+    QVERIFY(flushing.waitUntilDone());
+    QVERIFY(flushing.result());
     QCOMPARE(e.f.fake->callsOf("erase").value(0).arguments, QStringList({"s1", "7", "turn_5"}));
     // Its answer is not adopted into the story that is open.
     QCOMPARE(e.store().story()->id, QString("s2"));

@@ -120,19 +120,25 @@ void TestReaderChanges::refusedCallsDoNothing()
 void TestReaderChanges::waitingEraseIsSentEvenWhenRefused()
 {
     for (const QString operation : {"change", "place", "fork"}) {
-        testsupport::StoreHarness harness;
-        {
-            auto guard = harness.host().lock();
-            storyhost::seedStory(harness.host().state(), "a", 3);
-        }
-        StoryStore& store = harness.store();
-        finish(store.open("a"));
+        FakeStore f;
+        StoryStore& store = f.store();
+        // The story opens onto a passage the host is still writing; the
+        // reader erases the last passage before the store has joined it.
+        auto live = f.fake->hold("liveStream", std::optional<FakeStoryClients::Live>(
+                                                   FakeStoryClients::Live{false, std::make_shared<FrameFeed>()}));
+        f.fake->answer("storyPage", page(story("a", 3, 1, 3)));
+        Pending<void> opening(store.open("a"));
+        QTRY_VERIFY(live->isWaiting());
         store.beginErase();
         QVERIFY(store.pendingErase());
-        StoreInternals::startFakeStream(store);
+        live->release();
+        QVERIFY(opening.waitUntilDone());
+        QVERIFY(store.isGenerating());
+        QVERIFY(store.pendingErase());
+        f.fake->answer("erase", story("a", 4, 1, 2));
         ChangeProbe probe;
         QVERIFY(testsupport::failure<StoryClientError>(run(store, operation, probe)));
-        QCOMPARE(harness.host().count("POST", "/v1/stories/:id/erase"), 1);
+        QCOMPARE(f.fake->count("erase"), 1);
         QVERIFY(!store.pendingErase());
         QCOMPARE(probe.calls, 0);
     }
@@ -154,7 +160,11 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     StoryStore& store = f.store();
     f.open(story("a", 4, 1, 3));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
-    const quint64 epoch = f.fields().openStory.epoch;
+    // A re-read of the open story under way as the change lands: the change
+    // leaves the open story as it was, so the re-read's answer still counts.
+    auto reread = f.fake->hold("storyPage", page(story("a", 6, 1, 5)));
+    Pending<void> rereading(store.refreshStory());
+    QTRY_VERIFY(reread->isWaiting());
     auto library = f.fake->hold("stories", QList<HostAPI::StorySummary>{summary("a")});
     ChangeProbe probe;
     Pending<void> changing(store.changeReader(waitingChange(f.clock(), 0, story("a", answeredRevision, 1, 4), probe)));
@@ -165,7 +175,6 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     QCOMPARE(probe.endpoint, std::optional<QString>(store.endpoint().baseURL().toString()));
     QCOMPARE(store.story()->revision, heldRevision);
     QVERIFY(!store.lastFailure());
-    QCOMPARE(f.fields().openStory.epoch, epoch);
     // `branching` holds through the library refresh.
     QVERIFY(store.isBusy(Busy::branching));
     library->release();
@@ -173,6 +182,10 @@ void TestReaderChanges::changeAdoptsClearsAndRefreshes()
     changing.result();
     QVERIFY(!store.isBusy(Busy::branching));
     QCOMPARE(store.library().size(), 1);
+    // The re-read begun before the change still lands in the open story.
+    reread->release();
+    QVERIFY(rereading.waitUntilDone());
+    QCOMPARE(store.story()->revision, 6);
 }
 
 void TestReaderChanges::failedChangeReachesTheCaller()

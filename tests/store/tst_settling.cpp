@@ -1,5 +1,6 @@
 #include "passagetesting.h"
 #include "exceptionvalue.h"
+#include "story/failedpassage.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,22 +18,42 @@ HostAPI::StreamEvent turnFrame(Domain::Turn t, std::optional<Domain::Story> s = 
     return frame;
 }
 
-// A story open at revision 7 (turns 1 to 5) whose passage ended with `failure`.
+// A story open at revision 7 (turns 1 to 5) whose passage, the reader's
+// move "Go.", ended in the host's error frame with `message`; the check of
+// the saved story that follows waits for the test.
 struct Failed {
     FakeStore f;
     std::shared_ptr<FakeStoryClients::Held> check;
 
-    Failed(const Trouble& failure, const HostAPI::TurnPageResponse& saved,
+    Failed(const QString& message, const HostAPI::TurnPageResponse& saved,
            testsupport::StoreHarness::Options options = {})
         : f(std::move(options))
     {
         f.open(story("s1", 7, 1, 5));
-        storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
-        StoreInternals::setGeneration(f.store(), TurnGeneration(Origin::action(Mode::act, "Go."), 7));
+        auto feed = f.fake->stream("streamTurn");
+        f.store().send(Mode::act, "Go.");
         check = f.fake->hold("storyPage", saved);
-        StoreInternals::endStream(f.store(), failure);
+        feed->push(frames::error(message));
+        feed->end();
     }
 };
+
+// Fails the reader's move "Go." on the open story as the host would for
+// `failure`: a refusal for want of a plan answers the request itself with
+// status 402 and the code "plan"; any other failure is an error frame that
+// ends the stream.
+void failMove(FakeStore& f, const Trouble& failure)
+{
+    if (failure.needsPlan) {
+        f.fake->fail("streamTurn", StoryClientError::host(402, "plan", failure.message));
+        f.store().send(Mode::act, "Go.");
+        return;
+    }
+    auto feed = f.fake->stream("streamTurn");
+    f.store().send(Mode::act, "Go.");
+    feed->push(frames::error(failure.message));
+    feed->end();
+}
 
 } // namespace
 
@@ -45,11 +66,13 @@ private slots:
     void theMoveIsRemovedOnlyForTheReadersOwnPassage();
     void aFailureShowsTwoStages_data();
     void aFailureShowsTwoStages();
+    void aCalmFailureIsToldCalmly();
     void aCheckAfterAnotherStreamOrStoryChangesNothing_data();
     void aCheckAfterAnotherStreamOrStoryChangesNothing();
     void tryAgain_data();
     void tryAgain();
     void tryAgainTwiceQuicklySendsOnce();
+    void noFailedRevisionCountsAsChanged();
 };
 
 void TestSettling::aSettledStreamAdoptsThenRefreshes()
@@ -64,6 +87,11 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     snapshot.turns.append(writtenTurn(41, "The gate opens."));
     feed->push(frames::delta("The gate"));
     feed->push(turnFrame(snapshot.turns.last(), snapshot));
+    // The re-read after the passage finds a turn written since.
+    Domain::Story reread = snapshot;
+    reread.revision = 12;
+    reread.turns.append(writtenTurn(42, "The road bends."));
+    f.fake->answer("storyPage", page(reread));
 
     // At the commit the story is adopted and the move removed; the re-reads come after it.
     QStringList callsAtCommit;
@@ -77,10 +105,19 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     QCOMPARE(sequences(store.story()->turns), range(1, 41));
     QCOMPARE(store.story()->revision, 11);
     QVERIFY(!storedMove(f.harness.settings()));
-    QVERIFY(!f.fields().passage.settledStory);
     QTRY_COMPARE(f.fake->count("stories"), 1);
     QCOMPARE(f.fake->count("storyPage"), 1);
     QCOMPARE(f.fake->count("streamTurn"), 1);
+    QTRY_COMPARE(store.story()->revision, 12);
+
+    // The settled copy went with the passage: the next passage's revision
+    // goes onto the story as re-read (turn 42 included), not onto that copy.
+    auto next = f.fake->stream("streamTurn");
+    store.send(Mode::act, "On.");
+    next->push(frames::done(13));
+    QVERIFY(!store.generation());
+    QCOMPARE(store.story()->revision, 13);
+    QCOMPARE(store.story()->turns.last().sequence, 42);
 }
 
 void TestSettling::aLowerRevisionSnapshotLoses()
@@ -100,26 +137,35 @@ void TestSettling::aLowerRevisionSnapshotLoses()
 
 void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage_data()
 {
-    QTest::addColumn<TurnGeneration::Origin>("origin");
-    QTest::addColumn<bool>("adopted");
+    QTest::addColumn<QString>("passage");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("the reader's move") << Origin::action(Mode::act, "Go.") << false << true;
-    QTest::newRow("a joined passage") << Origin::action(Mode::act, "Go.") << true << false;
-    QTest::newRow("a rewrite") << Origin::retry() << false << false;
+    QTest::newRow("the reader's move") << "move" << true;
+    QTest::newRow("a joined passage") << "joined" << false;
+    QTest::newRow("a rewrite") << "rewrite" << false;
 }
 
 void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage()
 {
-    QFETCH(TurnGeneration::Origin, origin);
-    QFETCH(bool, adopted);
+    QFETCH(QString, passage);
     QFETCH(bool, removed);
     FakeStore f;
-    f.open(story("s1", 7, 1, 5));
+    StoryStore& store = f.store();
+    std::shared_ptr<FrameFeed> feed;
+    if (passage == "joined") {
+        // The story opens onto a passage the host is writing of its own accord.
+        feed = f.fake->live();
+        f.open(story("s1", 7, 1, 5));
+        QVERIFY(store.generation() && store.generation()->adopted);
+    } else {
+        f.open(story("s1", 7, 1, 5));
+        feed = f.fake->stream(passage == "move" ? "streamTurn" : "streamRetry");
+        if (passage == "move")
+            store.send(Mode::act, "Go.");
+        else
+            store.retryLatest();
+    }
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
-    TurnGeneration generation(origin, 7);
-    generation.adopted = adopted;
-    StoreInternals::setGeneration(f.store(), generation);
-    StoreInternals::commitSettledStream(f.store());
+    feed->push(frames::done());
     QVERIFY(!f.store().generation());
     QCOMPARE(storedMove(f.harness.settings()).has_value(), !removed);
     QVERIFY(!f.store().lastFailure());
@@ -133,16 +179,12 @@ void TestSettling::aFailureShowsTwoStages_data()
     QTest::addColumn<bool>("offered");
     QTest::addColumn<bool>("kept");
 
-    const Trouble calm{"This passage didn't finish.", "Your story is as you left it.", false, true};
     const Trouble loud{"The writer fell silent.", std::nullopt, false, false};
     const Trouble plan{"Your plan has no passages left.", std::nullopt, true, false};
     const auto unchanged = std::optional(page(story("s1", 7, 1, 5)));
     Domain::Story written = story("s1", 8, 1, 5);
     written.turns.append(moveTurn(6, Mode::act, "Go."));
 
-    QTest::newRow("calm, nothing written")
-        << calm << unchanged << std::optional(Trouble{calm.message, "Your story is as you left it.", false, true})
-        << true << true;
     QTest::newRow("not calm, nothing written")
         << loud << unchanged
         << std::optional(Trouble{loud.message, "Your saved story is shown. We’ll check it again before retrying.", false,
@@ -159,7 +201,7 @@ void TestSettling::aFailureShowsTwoStages_data()
                                  "Read the latest passage, then send it again if you still want it.", false, true})
         << true << true;
     QTest::newRow("the check cannot read the story")
-        << calm << std::optional<HostAPI::TurnPageResponse>()
+        << loud << std::optional<HostAPI::TurnPageResponse>()
         << std::optional(Trouble{"The connection was interrupted.",
                                  "We could not check whether the passage was saved. Reconnect and try again.", false,
                                  false})
@@ -177,11 +219,10 @@ void TestSettling::aFailureShowsTwoStages()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(story("s1", 7, 1, 5));
-    storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
-    StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 7));
     auto check = saved ? f.fake->hold("storyPage", *saved)
                        : f.fake->holdFailure("storyPage", StoryClientError::unreachable("down"));
-    StoreInternals::endStream(store, failure);
+    failMove(f, failure);
+    QTRY_VERIFY(!store.generation());
 
     // First the failure itself, while the saved story is checked.
     QCOMPARE(store.lastFailure(), std::optional<Trouble>(Trouble{failure.message, "Checking your saved story…",
@@ -198,7 +239,21 @@ void TestSettling::aFailureShowsTwoStages()
     if (offered)
         QCOMPARE(*store.lastFailedOrigin(), Origin::action(Mode::act, "Go."));
     QCOMPARE(storedMove(f.harness.settings()).has_value(), kept);
-    QCOMPARE(f.fake->count("streamTurn"), 0);
+    // Only the reader's own send: settling sends nothing again.
+    QCOMPARE(f.fake->count("streamTurn"), 1);
+}
+
+// A calm failure (one the app deals with by itself) is told as calm in both
+// stages: while the saved story is checked, and once it shows nothing written.
+void TestSettling::aCalmFailureIsToldCalmly()
+{
+    TurnGeneration ended(Origin::action(Mode::act, "Go."), 7);
+    ended.failure = QStringLiteral("This passage didn't finish.");
+    ended.failureIsCalm = true;
+    QCOMPARE(FailedPassage::whileChecking(ended),
+             Trouble({"This passage didn't finish.", "Checking your saved story…", false, true}));
+    QCOMPARE(FailedPassage::nothingWritten(ended),
+             Trouble({"This passage didn't finish.", "Your story is as you left it.", false, true}));
 }
 
 void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing_data()
@@ -211,7 +266,7 @@ void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing_data()
 void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing()
 {
     QFETCH(bool, anotherStory);
-    Failed failed(Trouble{"The writer fell silent.", std::nullopt, false, false}, page(story("s1", 9, 1, 7)));
+    Failed failed("The writer fell silent.", page(story("s1", 9, 1, 7)));
     FakeStore& f = failed.f;
     StoryStore& store = f.store();
     QTRY_VERIFY(failed.check->isWaiting());
@@ -234,7 +289,6 @@ void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing()
 void TestSettling::tryAgain_data()
 {
     QTest::addColumn<TurnGeneration::Origin>("origin");
-    QTest::addColumn<std::optional<qint64>>("failedAt");
     QTest::addColumn<std::optional<HostAPI::TurnPageResponse>>("saved");  // none: offline
     QTest::addColumn<QString>("sent");      // the stream operation, or empty
     QTest::addColumn<QString>("message");   // the trouble after, or empty
@@ -243,26 +297,20 @@ void TestSettling::tryAgain_data()
     const auto unchanged = std::optional(page(story("s1", 7, 1, 5)));
     Domain::Story written = story("s1", 8, 1, 5);
     written.turns.append(moveTurn(6, Mode::act, "Go."));
-    QTest::newRow("unchanged: the move once more") << move << std::optional<qint64>(7) << unchanged << "streamTurn"
-                                                   << QString();
+    QTest::newRow("unchanged: the move once more") << move << unchanged << "streamTurn" << QString();
     QTest::newRow("unchanged: the rewrite once more")
-        << Origin::retry(Director::quieter, " softer") << std::optional<qint64>(7) << unchanged << "streamRetry"
-        << QString();
+        << Origin::retry(Director::quieter, " softer") << unchanged << "streamRetry" << QString();
     QTest::newRow("moved on: nothing sent, the check explains")
-        << move << std::optional<qint64>(7) << std::optional(page(story("s1", 8, 1, 6))) << QString()
+        << move << std::optional(page(story("s1", 8, 1, 6))) << QString()
         << "The story moved on before your last move was written.";
-    QTest::newRow("moved on with the move written") << move << std::optional<qint64>(7) << std::optional(page(written))
-                                                    << QString() << QString();
-    QTest::newRow("no failed revision counts as changed")
-        << move << std::optional<qint64>() << unchanged << QString() << "Your last move wasn't written.";
-    QTest::newRow("offline") << move << std::optional<qint64>(7) << std::optional<HostAPI::TurnPageResponse>()
-                             << QString() << "Could not check your saved story.";
+    QTest::newRow("moved on with the move written") << move << std::optional(page(written)) << QString() << QString();
+    QTest::newRow("offline") << move << std::optional<HostAPI::TurnPageResponse>() << QString()
+                             << "Could not check your saved story.";
 }
 
 void TestSettling::tryAgain()
 {
     QFETCH(TurnGeneration::Origin, origin);
-    QFETCH(std::optional<qint64>, failedAt);
     QFETCH(std::optional<HostAPI::TurnPageResponse>, saved);
     QFETCH(QString, sent);
     QFETCH(QString, message);
@@ -270,11 +318,24 @@ void TestSettling::tryAgain()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(story("s1", 7, 1, 5));
+    // The move or rewrite failed at revision 7 and the host wrote nothing:
+    // "Try again" is offered.
+    auto feed = f.fake->stream(origin.isRetry() ? "streamRetry" : "streamTurn");
+    if (const auto* retry = origin.asRetry())
+        store.retryLatest(retry->director, retry->text);
+    else
+        store.send(Mode::act, "Go.");
+    f.fake->answer("storyPage", page(story("s1", 7, 1, 5)));
+    feed->push(frames::error("The writer fell silent."));
+    feed->end();
+    QTRY_COMPARE(store.lastFailedOrigin(), std::optional<Origin>(origin));
+    QCOMPARE(store.failedRevision(), std::optional<qint64>(7));
+    QCOMPARE(store.lastFailure(),
+             std::optional<Trouble>(Trouble{"The writer fell silent.",
+                                            "Your saved story is shown. We’ll check it again before retrying.", false,
+                                            false}));
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
-    f.fields().passage.failedRevision = failedAt;
-    f.fields().status.lastFailure = Trouble{"The writer fell silent.", "Your saved story is shown. We’ll check it again before retrying.",
-                                     false, false};
-    StoreInternals::setLastFailedOrigin(store, origin);
+    f.fake->clearCalls();
     if (saved)
         f.fake->answer("storyPage", *saved);
     else
@@ -301,9 +362,10 @@ void TestSettling::tryAgainTwiceQuicklySendsOnce()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(story("s1", 7, 1, 5));
-    const Origin move = Origin::action(Mode::act, "Go.");
-    f.fields().passage.failedRevision = 7;
-    StoreInternals::setLastFailedOrigin(store, move);
+    f.failWriting();
+    const Origin move = Origin::action(Mode::act, "Go on.");
+    QCOMPARE(store.lastFailedOrigin(), std::optional<Origin>(move));
+    QCOMPARE(store.failedRevision(), std::optional<qint64>(7));
     auto first = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
     auto second = f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
     f.fake->stream("streamTurn");
@@ -319,10 +381,21 @@ void TestSettling::tryAgainTwiceQuicklySendsOnce()
     QVERIFY(store.isGenerating());
     store.retryFailed(move);
     store.cancelGeneration(false);
-    StoreInternals::setStory(store, std::nullopt);
+    QCOMPARE(f.fake->count("storyPage"), 2);
+    f.closeVanished();
+    const int reads = f.fake->count("storyPage");
     store.retryFailed(move);
     testsupport::settle();
-    QCOMPARE(f.fake->count("storyPage"), 2);
+    QCOMPARE(f.fake->count("storyPage"), reads);
+}
+
+// "Try again" with no failed revision noted counts the story as changed, so
+// nothing is sent again; with one, only a different saved revision does.
+void TestSettling::noFailedRevisionCountsAsChanged()
+{
+    QVERIFY(FailedPassage::storyChanged(std::nullopt, 7));
+    QVERIFY(FailedPassage::storyChanged(7, 8));
+    QVERIFY(!FailedPassage::storyChanged(7, 7));
 }
 
 QTEST_GUILESS_MAIN(TestSettling)

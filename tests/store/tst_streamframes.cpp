@@ -1,4 +1,5 @@
 #include "passagetesting.h"
+#include "story/passageframes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,8 +8,15 @@
 
 using namespace passagetesting;
 using Frame = HostAPI::StreamEvent;
-using Fields = std::remove_reference_t<decltype(StoreInternals::fields(std::declval<StoryStore&>()))>;
-using Check = std::function<void(const StoryStore&, Fields&)>;
+// What a passage showed once its frames were read: the generation as the
+// frames last changed it, the story shown meanwhile, and the story the
+// passage settled into (what the frames staged, adopted).
+struct Seen {
+    TurnGeneration generation;
+    Domain::Story shown;
+    Domain::Story settled;
+};
+using Check = std::function<void(const StoryStore&, const Seen&)>;
 Q_DECLARE_METATYPE(QList<HostAPI::StreamEvent>)
 Q_DECLARE_METATYPE(Check)
 
@@ -61,11 +69,6 @@ bool readAlone(FrameFeed& feed, Frame frame)
     return QTest::qWaitFor([&] { return feed.delivered() == before + 1; });
 }
 
-const TurnGeneration& generationOf(const StoryStore& store)
-{
-    return *store.generation();
-}
-
 // The open story of every case: turns 1 to 4 at revision 5.
 Domain::Story openStory()
 {
@@ -99,16 +102,16 @@ void TestStreamFrames::consume_data()
     QTest::newRow("phases: a repeat once, an empty one never")
         << QList<Frame>{frames::phase("writing"), frames::phase("writing"), frames::phase(""), frames::phase("reviewing"),
                         frames::phase("writing")}
-        << 4 << Check([](auto& store, auto&) {
-               QCOMPARE(raws(generationOf(store).phaseHistory), QStringList({"writing", "reviewing", "writing"}));
-               QCOMPARE(generationOf(store).phase.raw, QString("writing"));
+        << 4 << Check([](auto&, auto& seen) {
+               QCOMPARE(raws(seen.generation.phaseHistory), QStringList({"writing", "reviewing", "writing"}));
+               QCOMPARE(seen.generation.phase.raw, QString("writing"));
            });
     QTest::newRow("deltas grow the prose; an empty one changes nothing")
         << QList<Frame>{frames::delta("The "), frames::delta(""), frames::delta("lantern")} << 2
-        << Check([](auto& store, auto&) { QCOMPARE(generationOf(store).prose.revealed, QString("The lantern")); });
+        << Check([](auto&, auto& seen) { QCOMPARE(seen.generation.prose.revealed, QString("The lantern")); });
     QTest::newRow("a delta after the prose closed")
-        << QList<Frame>{frames::delta("Shown"), frames::done(), frames::delta(" late")} << 2
-        << Check([](auto& store, auto&) { QCOMPARE(generationOf(store).prose.revealed, QString("Shown")); });
+        << QList<Frame>{frames::delta("Shown"), frames::error("Stopped."), frames::delta(" late")} << 2
+        << Check([](auto&, auto& seen) { QCOMPARE(seen.generation.prose.revealed, QString("Shown")); });
     QTest::newRow("issues replaced; an empty list clears them")
         << QList<Frame>{[] {
                             Frame f = frames::of("issues");
@@ -116,7 +119,7 @@ void TestStreamFrames::consume_data()
                             return f;
                         }(),
                         frames::of("issues")}
-        << 2 << Check([](auto& store, auto&) { QVERIFY(generationOf(store).issues.isEmpty()); });
+        << 2 << Check([](auto&, auto& seen) { QVERIFY(seen.generation.issues.isEmpty()); });
     QTest::newRow("usage replaced; a frame without one clears it")
         << QList<Frame>{[] {
                             Frame f = frames::of("usage");
@@ -125,7 +128,7 @@ void TestStreamFrames::consume_data()
                             return f;
                         }(),
                         frames::of("usage")}
-        << 2 << Check([](auto& store, auto&) { QVERIFY(!generationOf(store).usage); });
+        << 2 << Check([](auto&, auto& seen) { QVERIFY(!seen.generation.usage); });
     QTest::newRow("model attempts appended; one without an attempt ignored")
         << QList<Frame>{[] {
                             Frame f = frames::of("model_attempt");
@@ -134,59 +137,59 @@ void TestStreamFrames::consume_data()
                             return f;
                         }(),
                         frames::of("model_attempt")}
-        << 1 << Check([](auto& store, auto&) { QCOMPARE(generationOf(store).attempts.size(), 1); });
+        << 1 << Check([](auto&, auto& seen) { QCOMPARE(seen.generation.attempts.size(), 1); });
     QTest::newRow("turn: its text shown closed, the turn staged")
         << QList<Frame>{frames::delta("Draft"), withTurn(writtenTurn(5, "The gate opens."))} << 2
-        << Check([](auto& store, auto& f) {
+        << Check([](auto&, auto& seen) {
                StreamingProseBuffer shown;
                shown.revealed = QStringLiteral("The gate opens.");
                shown.isOpen = false;
-               QCOMPARE(generationOf(store).prose, shown);
-               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 5));
-               QCOMPARE(f.passage.settledStory->revision, 5);
-               QCOMPARE(store.story()->turns.size(), 4);  // shown only once settled
+               QCOMPARE(seen.generation.prose, shown);
+               QCOMPARE(sequences(seen.settled.turns), range(1, 5));
+               QCOMPARE(seen.settled.revision, 5);
+               QCOMPARE(seen.shown.turns.size(), 4);  // shown only once settled
            });
     QTest::newRow("turn of a staged sequence replaces it in place")
-        << QList<Frame>{withTurn(writtenTurn(3, "Again.", "variant_other"))} << 1 << Check([](auto&, auto& f) {
-               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 4));
-               QCOMPARE(f.passage.settledStory->turns[2].selectedVariantID, QString("variant_other"));
+        << QList<Frame>{withTurn(writtenTurn(3, "Again.", "variant_other"))} << 1 << Check([](auto&, auto& seen) {
+               QCOMPARE(sequences(seen.settled.turns), range(1, 4));
+               QCOMPARE(seen.settled.turns[2].selectedVariantID, QString("variant_other"));
            });
     QTest::newRow("turn with a story: the story staged, the turn not merged apart")
         << QList<Frame>{withStory(withTurn(writtenTurn(9, "Far ahead.")), story("s1", 6, 1, 5))} << 1
-        << Check([](auto& store, auto& f) {
-               QCOMPARE(generationOf(store).prose.revealed, QString("Far ahead."));
-               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 5));
-               QCOMPARE(f.passage.settledStory->revision, 6);
+        << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.generation.prose.revealed, QString("Far ahead."));
+               QCOMPARE(sequences(seen.settled.turns), range(1, 5));
+               QCOMPARE(seen.settled.revision, 6);
            });
     QTest::newRow("image jobs merged by id, the story staged")
         << QList<Frame>{job("job_1", Domain::ImageJobStatus::running), job("job_2", Domain::ImageJobStatus::queued),
                         withStory(job("job_1", Domain::ImageJobStatus::complete), story("s1", 6, 1, 4))}
-        << 0 << Check([](auto& store, auto& f) {
+        << 0 << Check([](auto& store, auto& seen) {
                QCOMPARE(store.imageJobs().size(), 2);
                QCOMPARE(store.imageJobs()[0].status, std::optional(Domain::ImageJobStatus::complete));
-               QCOMPARE(f.passage.settledStory->revision, 6);
+               QCOMPARE(seen.settled.revision, 6);
            });
     QTest::newRow("done with a story stages it and closes the prose")
-        << QList<Frame>{withStory(frames::done(99), story("s1", 7, 2, 6))} << 1 << Check([](auto& store, auto& f) {
-               QVERIFY(!generationOf(store).prose.isOpen);
-               QCOMPARE(f.passage.settledStory->revision, 7);
-               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 6));
+        << QList<Frame>{withStory(frames::done(99), story("s1", 7, 2, 6))} << 1 << Check([](auto&, auto& seen) {
+               QVERIFY(!seen.generation.prose.isOpen);
+               QCOMPARE(seen.settled.revision, 7);
+               QCOMPARE(sequences(seen.settled.turns), range(1, 6));
            });
     QTest::newRow("done with a revision gives it to the staged story")
-        << QList<Frame>{frames::done(9)} << 1 << Check([](auto&, auto& f) {
-               QCOMPARE(f.passage.settledStory->revision, 9);
-               QCOMPARE(sequences(f.passage.settledStory->turns), range(1, 4));
+        << QList<Frame>{frames::done(9)} << 1 << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.settled.revision, 9);
+               QCOMPARE(sequences(seen.settled.turns), range(1, 4));
            });
     QTest::newRow("done with neither only closes the prose")
-        << QList<Frame>{frames::done()} << 1 << Check([](auto& store, auto& f) {
-               QVERIFY(!generationOf(store).prose.isOpen);
-               QVERIFY(!f.passage.settledStory);
+        << QList<Frame>{frames::done()} << 1 << Check([](auto&, auto& seen) {
+               QVERIFY(!seen.generation.prose.isOpen);
+               QCOMPARE(seen.settled, openStory());
            });
     QTest::newRow("error: the record's message, not calm")
-        << QList<Frame>{frames::error("The writer fell silent.", "writer_down")} << 1 << Check([](auto& store, auto&) {
-               QCOMPARE(generationOf(store).failure, std::optional<QString>("The writer fell silent."));
-               QVERIFY(!generationOf(store).failureIsCalm);
-               QVERIFY(!generationOf(store).prose.isOpen);
+        << QList<Frame>{frames::error("The writer fell silent.", "writer_down")} << 1 << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.generation.failure, std::optional<QString>("The writer fell silent."));
+               QVERIFY(!seen.generation.failureIsCalm);
+               QVERIFY(!seen.generation.prose.isOpen);
            });
     QTest::newRow("error: a record with an empty message ignores the frame's")
         << QList<Frame>{[] {
@@ -194,8 +197,8 @@ void TestStreamFrames::consume_data()
                             f.message = QStringLiteral("Frame words.");
                             return f;
                         }()}
-        << 1 << Check([](auto& store, auto&) {
-               QCOMPARE(generationOf(store).failure, std::optional<QString>("The host stopped mid-passage."));
+        << 1 << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.generation.failure, std::optional<QString>("The host stopped mid-passage."));
            });
     QTest::newRow("error: the frame's message without a record")
         << QList<Frame>{[] {
@@ -203,21 +206,21 @@ void TestStreamFrames::consume_data()
                             f.message = QStringLiteral("  Frame words.");
                             return f;
                         }()}
-        << 1 << Check([](auto& store, auto&) {
-               QCOMPARE(generationOf(store).failure, std::optional<QString>("  Frame words."));
+        << 1 << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.generation.failure, std::optional<QString>("  Frame words."));
            });
     QTest::newRow("error: a later one replaces the first")
-        << QList<Frame>{frames::error("First."), frames::error("Second.")} << 2 << Check([](auto& store, auto&) {
-               QCOMPARE(generationOf(store).failure, std::optional<QString>("Second."));
+        << QList<Frame>{frames::error("First."), frames::error("Second.")} << 2 << Check([](auto&, auto& seen) {
+               QCOMPARE(seen.generation.failure, std::optional<QString>("Second."));
            });
     QTest::newRow("unknown kind: its story staged, noticed")
-        << QList<Frame>{withStory(frames::of("sparkle"), story("s1", 8, 1, 4))} << 0 << Check([](auto& store, auto& f) {
-               QCOMPARE(f.passage.settledStory->revision, 8);
+        << QList<Frame>{withStory(frames::of("sparkle"), story("s1", 8, 1, 4))} << 0 << Check([](auto& store, auto& seen) {
+               QCOMPARE(seen.settled.revision, 8);
                QVERIFY(store.protocolNotice());
            });
     QTest::newRow("phase and usage frames ignore a story")
         << QList<Frame>{withStory(frames::phase("writing"), story("s1", 8, 1, 4))} << 1
-        << Check([](auto&, auto& f) { QVERIFY(!f.passage.settledStory); });
+        << Check([](auto&, auto& seen) { QCOMPARE(seen.settled, openStory()); });
 }
 
 void TestStreamFrames::consume()
@@ -229,30 +232,53 @@ void TestStreamFrames::consume()
     FakeStore f;
     StoryStore& store = f.store();
     f.open(openStory());
-    StoreInternals::setGeneration(store, TurnGeneration(Origin::action(Mode::act, "Go."), 5));
-    QSignalSpy generationChanges(&store, &StoryStore::generationChanged);
+    const auto feed = f.startWriting();
+    // The re-read after the passage settles waits: the story stays as settled.
+    f.fake->hold("storyPage", page(openStory()));
+    Seen seen{*store.generation(), {}, {}};
+    int generationChanges = 0;
+    std::optional<Domain::Story> settled;
+    connect(&store, &StoryStore::generationChanged, this, [&] {
+        if (store.generation()) {
+            ++generationChanges;
+            seen.generation = *store.generation();
+        } else {
+            settled = store.story();
+        }
+    });
+    // Each frame in a read of its own, as one change.
     for (const Frame& frame : sent)
-        StoreInternals::consume(store, frame);
-    QCOMPARE(generationChanges.count(), changes);
-    check(store, f.fields());
+        QVERIFY(readAlone(*feed, frame));
+    QCOMPARE(generationChanges, changes);
+    seen.shown = *store.story();
+    // A passage still being written settles on a bare "done".
+    if (store.generation())
+        QVERIFY(readAlone(*feed, frames::done()));
+    QVERIFY(settled);
+    seen.settled = *settled;
+    check(store, seen);
 }
 
 void TestStreamFrames::framesWithoutAPassageAreDropped()
 {
-    FakeStore f;
-    StoryStore& store = f.store();
-    f.open(openStory());
-    QSignalSpy anything(&store, &StoryStore::generationChanged);
+    std::optional<TurnGeneration> none;
+    std::optional<Domain::Story> staged;
+    const std::optional<Domain::Story> open = openStory();
     for (const Frame& frame : {frames::delta("x"), withTurn(writtenTurn(5, "x")), frames::done(9),
-                               withStory(frames::of("sparkle"), story("s1", 9, 1, 5)), job("j", {})})
-        StoreInternals::consume(store, frame);
-    QCOMPARE(anything.count(), 0);
-    QVERIFY(!f.fields().passage.settledStory);
-    QVERIFY(store.imageJobs().isEmpty());
-    QVERIFY(!store.protocolNotice());
+                               withStory(frames::of("sparkle"), story("s1", 9, 1, 5)), job("j", {})}) {
+        const PassageFrames::Outcome outcome = PassageFrames::consume(frame, none, staged, open);
+        QVERIFY(!outcome.generationChanged);
+        QVERIFY(!outcome.job);
+        QVERIFY(!outcome.unknownKind);
+        QVERIFY(!outcome.hostNotice);
+    }
+    QVERIFY(!none);
+    QVERIFY(!staged);
+    QCOMPARE(open, std::optional<Domain::Story>(openStory()));
     // A notice needs no passage.
-    StoreInternals::consume(store, frames::notice("Maintenance at noon."));
-    QCOMPARE(store.hostNotice()->message, QString("Maintenance at noon."));
+    const PassageFrames::Outcome notice =
+        PassageFrames::consume(frames::notice("Maintenance at noon."), none, staged, open);
+    QCOMPARE(notice.hostNotice, std::optional<QString>("Maintenance at noon."));
 }
 
 void TestStreamFrames::unknownKindsAreNoticedOncePerKind()
@@ -301,9 +327,14 @@ void TestStreamFrames::unknownKindNoticesAreBounded()
         QVERIFY(readAlone(*feed, frames::of(QStringLiteral("kind_%1").arg(i))));
     // 100 kinds in all are remembered; later ones are not noticed.
     QCOMPARE(store.protocolNoticeLog().size(), 100);
-    QCOMPARE(f.fields().passage.seenUnknownFrames.size(), 100);
     QCOMPARE(store.protocolNotice()->message, QString("This host sends “kind_97”, which this version doesn't read."));
     QCOMPARE(store.protocolNoticeLog().last(), *store.protocolNotice());
+    // With 100 kinds remembered, neither a new kind nor a remembered one is noticed again.
+    store.clearProtocolNotice();
+    QVERIFY(readAlone(*feed, frames::of(QStringLiteral("kind_200"))));
+    QVERIFY(readAlone(*feed, frames::of(QStringLiteral("kind_5"))));
+    QVERIFY(!store.protocolNotice());
+    QCOMPARE(store.protocolNoticeLog().size(), 100);
 }
 
 QTEST_GUILESS_MAIN(TestStreamFrames)

@@ -64,10 +64,14 @@ void TestStreamTask::sendGuards()
 
     FakeStore f;
     StoryStore& store = f.store();
+    // No turns yet, unless a rewrite of the last is being written.
     if (open)
-        f.open(story("s1", 3, 1, 0));  // no turns yet
-    if (writing)
-        StoreInternals::setGeneration(store, TurnGeneration(Origin::retry(), 3));
+        f.open(story("s1", 3, 1, writing ? 1 : 0));
+    if (writing) {
+        f.fake->stream("streamRetry");
+        store.retryLatest();
+        QCOMPARE(store.generation()->origin, Origin::retry());
+    }
     const auto before = store.generation();
     f.fake->stream("streamTurn");
     store.send(mode, text);
@@ -291,7 +295,6 @@ void TestStreamTask::supersededStreamsChangeNothing()
     first->push(frames::done(99));
     QCOMPARE(changes.count(), 1);
     QVERIFY(!store.generation());
-    QVERIFY(!f.fields().passage.settledStory);
 
     // A new move after it: still nothing of the old stream arrives.
     auto second = f.fake->stream("streamTurn");
@@ -301,6 +304,11 @@ void TestStreamTask::supersededStreamsChangeNothing()
     QCOMPARE(store.generation()->prose.revealed, QString("New"));
     QCOMPARE(store.generation()->origin, Origin::action(Mode::act, "Run."));
     QCOMPARE(f.fake->count("liveStream"), 0);
+    // Nor did the old stream's late revision stay behind: the new passage
+    // settles onto the story as it was.
+    second->push(frames::done());
+    QVERIFY(!store.generation());
+    QCOMPARE(store.story()->revision, 7);
 }
 
 void TestStreamTask::noStoryAfterTheFlushFreesTheComposer()
@@ -316,7 +324,6 @@ void TestStreamTask::noStoryAfterTheFlushFreesTheComposer()
     QTRY_VERIFY(!store.story());
     // The refused key ended the session; the passage never started and does not block.
     QVERIFY(!store.isGenerating());
-    QVERIFY(!f.fields().passage.settledStory);
     QCOMPARE(f.fake->count("streamTurn"), 0);
 }
 

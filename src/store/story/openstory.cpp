@@ -173,13 +173,6 @@ void StoryStore::adoptTailStory(Domain::Story incoming)
         setNextTurnPageBefore(cursor);
 }
 
-void StoryStore::stageSettledStory(Domain::Story incoming)
-{
-    // The staged copy is the store's alone and replaced here: its turns move.
-    std::optional<Domain::Story> base = m_f->passage.settledStory ? std::move(m_f->passage.settledStory) : m_f->openStory.story;
-    m_f->passage.settledStory = StoryMerge::mergeTailSnapshot(std::move(incoming), std::move(base));
-}
-
 void StoryStore::closeVanishedStory()
 {
     ChangeBatch batch(*this);

@@ -1,6 +1,7 @@
 #include "story/pendingaction.h"
 
 #include "changebatch.h"
+#include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storecall.h"
 #include "storyfields.h"
@@ -257,7 +258,7 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
         }
         if (!m_f->openStory.story)
             co_return;
-        if (!failedRevision || m_f->openStory.story->revision != *failedRevision) {
+        if (FailedPassage::storyChanged(failedRevision, m_f->openStory.story->revision)) {
             ChangeBatch batch(*this);
             setLastFailedOrigin(std::nullopt);
             setFailedRevision(std::nullopt);

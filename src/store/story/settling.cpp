@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "story/failedpassage.h"
 #include "storecall.h"
 #include "story/storymerge.h"
 #include "storyfields.h"
@@ -46,8 +47,7 @@ void StoryStore::commitSettledStream()
     }
 
     ChangeBatch batch(*this);
-    setLastFailure(Trouble{*ended.failure, QStringLiteral("Checking your saved story…"), ended.failureNeedsPlan,
-                           ended.failureIsCalm});
+    setLastFailure(FailedPassage::whileChecking(ended));
     setLastFailedOrigin(std::nullopt);
     setFailedRevision(ended.baseRevision);
     assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
@@ -94,19 +94,14 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
                 // Refused for want of a plan: only the plans are offered, never
                 // a retry, and the move is the reader's again (the composer
                 // takes it back), so none is kept to offer after a restart.
-                setLastFailure(Trouble{*ended.failure, QStringLiteral("Your story is as you left it."), true,
-                                       ended.failureIsCalm});
+                setLastFailure(FailedPassage::nothingWritten(ended));
                 setLastFailedOrigin(std::nullopt);
                 setFailedRevision(std::nullopt);
                 if (ended.origin.asAction())
                     removePendingAction();
                 co_return;
             }
-            setLastFailure(Trouble{*ended.failure,
-                                   ended.failureIsCalm
-                                       ? QStringLiteral("Your story is as you left it.")
-                                       : QStringLiteral("Your saved story is shown. We’ll check it again before retrying."),
-                                   false, ended.failureIsCalm});
+            setLastFailure(FailedPassage::nothingWritten(ended));
             setLastFailedOrigin(ended.origin);
             co_return;
         }

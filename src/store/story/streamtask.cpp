@@ -1,5 +1,5 @@
 #include "changebatch.h"
-#include "story/storymerge.h"
+#include "story/passageframes.h"
 #include "storyfields.h"
 
 // Following a passage stream frame by frame: each frame changes the live
@@ -94,128 +94,18 @@ void StoryStore::endStream(std::optional<Trouble> failure)
 
 void StoryStore::consume(const HostAPI::StreamEvent& frame)
 {
-    using Kind = HostAPI::StreamEvent::Kind;
-    const std::optional<Kind> kind = frame.kind();
-    if (kind == Kind::notice) {
-        const QString message = frame.message.trimmed();
-        if (!message.isEmpty())
-            setHostNotice(Trouble{message, std::nullopt, false, false});
-        return;
+    const PassageFrames::Outcome outcome = PassageFrames::consume(frame, m_f->passage.generation,
+                                                                  m_f->passage.settledStory, m_f->openStory.story);
+    if (outcome.hostNotice)
+        setHostNotice(Trouble{*outcome.hostNotice, std::nullopt, false, false});
+    if (outcome.job) {
+        merge(*outcome.job);
+        startPolling(Poll::jobs);
     }
-    if (!m_f->passage.generation)
-        return;
-    TurnGeneration& generation = *m_f->passage.generation;
-    bool changed = false;
-
-    if (!kind) {
-        if (frame.story)
-            stageSettledStory(*frame.story);
-        noteUnknownFrame(frame.type);
-        return;
-    }
-    switch (*kind) {
-    case Kind::phase: {
-        const GenerationPhase next{frame.phase};
-        const std::optional<GenerationPhase> last =
-            generation.phaseHistory.isEmpty() ? std::nullopt : std::optional(generation.phaseHistory.last());
-        changed = !(generation.phase == next);
-        generation.observe(next);
-        changed = changed || generation.phaseHistory.isEmpty() != !last ||
-                  (last && !(generation.phaseHistory.last() == *last));
-        break;
-    }
-    case Kind::delta:
-        // The buffer takes the delta exactly when it is open and not empty.
-        changed = generation.prose.isOpen && !frame.delta.isEmpty();
-        generation.prose.append(frame.delta);
-        break;
-    case Kind::issues:
-        changed = !wire::equal(generation.issues, frame.issues);
-        generation.issues = frame.issues;
-        break;
-    case Kind::usage:
-        changed = !wire::equal(generation.usage, frame.usage);
-        generation.usage = frame.usage;
-        break;
-    case Kind::modelAttempt:
-        if (frame.attempt) {
-            generation.noteAttempt(*frame.attempt);
-            changed = true;
-        }
-        break;
-    case Kind::turn:
-        if (frame.turn) {
-            const std::optional<Domain::QuillmereVariant> selected = frame.turn->selectedVariant();
-            StreamingProseBuffer settled = generation.prose;
-            settled.replace(selected ? selected->quillmere : QString());
-            settled.replayed.reset();
-            settled.isOpen = false;
-            changed = !(generation.prose == settled);
-            generation.prose = std::move(settled);
-            if (!frame.story)
-                mergeSettledTurn(*frame.turn);
-        }
-        if (frame.story)
-            stageSettledStory(*frame.story);
-        break;
-    case Kind::imageJob:
-        if (frame.job) {
-            merge(*frame.job);
-            startPolling(Poll::jobs);
-        }
-        if (frame.story)
-            stageSettledStory(*frame.story);
-        break;
-    case Kind::done:
-        if (frame.story)
-            stageSettledStory(*frame.story);
-        else if (frame.revision)
-            updateSettledRevision(*frame.revision);
-        changed = generation.prose.isOpen;
-        generation.prose.isOpen = false;
-        break;
-    case Kind::error: {
-        QString failure = frame.error ? frame.error->message : frame.message;
-        if (failure.isEmpty())
-            failure = QStringLiteral("The host stopped mid-passage.");
-        changed = generation.failure != failure || generation.prose.isOpen;
-        generation.failure = std::move(failure);
-        generation.prose.isOpen = false;
-        break;
-    }
-    case Kind::notice:
-        break;
-    }
-    if (changed)
+    if (outcome.unknownKind)
+        noteUnknownFrame(*outcome.unknownKind);
+    if (outcome.generationChanged)
         notify(&Store::PassageState::generationChanged);
-}
-
-void StoryStore::mergeSettledTurn(const Domain::Turn& turn)
-{
-    const std::optional<Domain::Story>& base = m_f->passage.settledStory ? m_f->passage.settledStory : m_f->openStory.story;
-    if (!base)
-        return;
-    Domain::Story staged = *base;
-    const auto same = std::find_if(staged.turns.begin(), staged.turns.end(), [&](const Domain::Turn& held) {
-        return held.id == turn.id || held.sequence == turn.sequence;
-    });
-    if (same != staged.turns.end()) {
-        *same = turn;
-    } else {
-        staged.turns.append(turn);
-        StoryMerge::sortBySequence(staged.turns);
-    }
-    m_f->passage.settledStory = std::move(staged);
-}
-
-void StoryStore::updateSettledRevision(qint64 revision)
-{
-    const std::optional<Domain::Story>& base = m_f->passage.settledStory ? m_f->passage.settledStory : m_f->openStory.story;
-    if (!base)
-        return;
-    Domain::Story staged = *base;
-    staged.revision = revision;
-    m_f->passage.settledStory = std::move(staged);
 }
 
 void StoryStore::noteUnknownFrame(const QString& kind)
