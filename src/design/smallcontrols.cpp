@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -131,8 +132,37 @@ void Panel::paintEvent(QPaintEvent*)
     Kit::strokeRounded(p, rect(), 12, Ink::hairline.resolve());
 }
 
+namespace {
+
+// Fills an outlined field's viewport with the surface it lies on before the
+// editor draws its text there. The style sheet that draws the outline leaves
+// the viewport clear, and a clear viewport repaints every widget beneath it
+// with each blink of its caret; this one is opaque and repaints alone.
+class OutlinedGround : public QObject {
+public:
+    explicit OutlinedGround(QWidget* viewport) : QObject(viewport)
+    {
+        viewport->setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* viewport = static_cast<QWidget*>(watched);
+            QPainter p(viewport);
+            p.fillRect(static_cast<QPaintEvent*>(event)->rect(), Ink::surface.resolve());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void outlineField(QPlainTextEdit* field)
 {
+    new OutlinedGround(field->viewport());
     auto restyle = [field] {
         field->setStyleSheet(
             QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1; "

@@ -75,6 +75,8 @@ private:
 
 class QPlainTextEdit;
 
-// A text field that draws no fill of its own, only a quiet rounded outline in
-// the scheme's hairline, restyled when the scheme changes.
+// A text field on the scheme's surface that draws no fill of its own, only a
+// quiet rounded outline in the scheme's hairline, restyled when the scheme
+// changes. Its text lies on the surface's colour, painted by the field
+// itself, so a blink of its caret repaints the caret alone.
 void outlineField(QPlainTextEdit* field);

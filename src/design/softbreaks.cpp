@@ -263,13 +263,6 @@ bool overlong(QStringView line, Within within)
     return !breaksOf(line, within).isEmpty();
 }
 
-bool isParagraphBreak(QChar c)
-{
-    // As QTextCursor::insertText reads them: each starts a block.
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) ||
-           c == QChar(0xfdd1);
-}
-
 bool isSoft(const QTextBlockFormat& format)
 {
     return format.hasProperty(replacedProperty);

@@ -91,8 +91,16 @@ QList<int> breakLong(QTextCursor& cursor, int from, int to, Within within = With
 // Whether the block holding `line` is to be broken (`breakLong` would break it).
 bool overlong(QStringView line, Within within);
 // Whether a paragraph break of the reader's own is read from `c` (it starts a
-// paragraph wherever it is inserted).
-bool isParagraphBreak(QChar c);
+// paragraph wherever it is inserted), as QTextCursor::insertText reads them.
+// Asked of every character pasted: inline, and most characters answered by
+// one comparison.
+inline bool isParagraphBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u > u'\r' && u < u'\u2029')
+        return false;
+    return u == u'\n' || u == u'\r' || u == u'\u2029' || u == u'\ufdd0' || u == u'\ufdd1';
+}
 
 // The direction of the first character of `text` that has one (a letter of
 // a script written left to right or right to left), if any.

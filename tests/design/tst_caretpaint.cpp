@@ -1,7 +1,8 @@
 // A caret's blink in a focused entry of the kit repaints the caret's
 // rectangle in the entry and nothing around it: not the field box, not the
 // screen behind, not the focus ring around the box. The placeholder over an
-// empty entry is drawn with the entry, in the same rectangle.
+// empty entry is drawn with the entry, in the same rectangle. An outlined
+// editor on a sheet's surface repaints its caret alone too.
 
 #include "caretblink.h"
 #include "disclosure.h"
@@ -11,6 +12,7 @@
 #include "inkfield.h"
 #include "pastedtext.h"
 #include "smallcontrols.h"
+#include "surfacefill.h"
 #include "theme.h"
 #include "tokeneditor.h"
 
@@ -39,6 +41,18 @@ QWidget* makeEntry(const QString& kind, QWidget* parent)
         return new SearchField(QStringLiteral("Find a story"), QStringLiteral("Find a story"), parent);
     if (kind == QStringLiteral("token editor"))
         return new TokenEditor(QStringLiteral("Secrets"), QStringLiteral("Add a secret"), true, {}, parent);
+    if (kind == QStringLiteral("outlined editor")) {
+        // On the surface of a sheet, as the notes and memory sheets hold one.
+        auto* surface = new SurfaceFill(parent);
+        auto* column = new QVBoxLayout(surface);
+        column->setContentsMargins(20, 16, 20, 18);
+        auto* editor = new PlainTextEditor(surface);
+        editor->setFrameShape(QFrame::NoFrame);
+        outlineField(editor);
+        column->addWidget(editor);
+        surface->setFixedHeight(200);
+        return surface;
+    }
     // A plain editor in the kit's box, as the passage sheet holds one.
     auto* box = new FieldBox(parent);
     box->row()->setContentsMargins(FieldBox::sideInset, 10, FieldBox::sideInset, 10);
@@ -81,7 +95,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        for (const char* kind : {"one-line field", "multi-line field", "search field", "token editor", "plain editor"}) {
+        for (const char* kind : {"one-line field", "multi-line field", "search field", "token editor", "plain editor",
+                                 "outlined editor"}) {
             QTest::addRow("%s, empty", kind) << QString::fromLatin1(kind) << QString();
             QTest::addRow("%s, written in", kind) << QString::fromLatin1(kind) << QStringLiteral("Lanterns at noon");
         }
@@ -114,6 +129,7 @@ private slots:
         QVERIFY2(whyNot.isEmpty(), qPrintable(whyNot + QStringLiteral(" (all painted: ") +
                                               testsupport::PaintTally::namesOf(painted) + u')'));
     }
+
 };
 
 QTEST_MAIN(TestCaretPaint)

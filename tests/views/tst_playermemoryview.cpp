@@ -3,6 +3,7 @@
 // on closing, and the fixed texts it shows.
 
 #include "account/playermemoryview.h"
+#include "caretblink.h"
 #include "windowtesting.h"
 #include "common/changedelsewhere.h"
 #include "emberbutton.h"
@@ -114,6 +115,8 @@ private slots:
     void closingCancelsTheLoadQuietly();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen_data();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen();
+    void aCaretBlinkRepaintsTheCaretAlone_data();
+    void aCaretBlinkRepaintsTheCaretAlone();
 };
 
 void TestPlayerMemoryView::loadsAndShowsTheRecord()
@@ -440,6 +443,31 @@ void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen()
     QCOMPARE(e.lastBody("PUT")["preferences"].get<std::string>(), std::string("Long letters"));
     QVERIFY(!e.view->isDirty());
     QVERIFY(!e.view->changedElsewhere()->other());
+}
+
+// A blink of the caret in one of the three texts redraws the caret and
+// nothing of the editor around it.
+void TestPlayerMemoryView::aCaretBlinkRepaintsTheCaretAlone_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const char* field : {"preferences", "about", "learned"})
+        QTest::newRow(field) << QString::fromLatin1(field);
+}
+
+void TestPlayerMemoryView::aCaretBlinkRepaintsTheCaretAlone()
+{
+    QFETCH(QString, field);
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
+    e.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e.dialog));
+    auto* edit = e.find<QPlainTextEdit>(QStringLiteral("playerMemory.") + field);
+    edit->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QHash<QWidget*, QRegion> painted;
+    QVERIFY(testsupport::paintsOfABlink(e.dialog, edit, painted));
+    const QString whyNot = testsupport::caretAloneOrWhyNot(edit, painted);
+    QVERIFY2(whyNot.isEmpty(), qPrintable(whyNot + QStringLiteral(" (all painted: ") +
+                                          testsupport::PaintTally::namesOf(painted) + u')'));
 }
 
 QTEST_MAIN(TestPlayerMemoryView)

@@ -1,6 +1,7 @@
 // The story memory view, its editor with the recovery copies, and the story
 // notes editor, used as a reader uses them against the stand-in host.
 
+#include "caretblink.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "emberbutton.h"
@@ -579,6 +580,50 @@ private slots:
 
     // Typing at a given pace: the copy is never rewritten on a keystroke, and
     // never lags the notes by more than the longest wait.
+    // In the notes and memory sheets, a blink of the caret in the outlined
+    // field redraws the caret and nothing of the sheet around it.
+    void aCaretBlinkInASheetRepaintsTheCaretAlone_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("text");
+        for (const char* sheet : {"notes", "memory"}) {
+            QTest::addRow("%s, empty", sheet) << QString::fromLatin1(sheet) << QString();
+            QTest::addRow("%s, written in", sheet) << QString::fromLatin1(sheet) << QStringLiteral("Lamps at noon");
+        }
+    }
+    void aCaretBlinkInASheetRepaintsTheCaretAlone()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, text);
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        std::unique_ptr<QDialog> shown;
+        QPlainTextEdit* field = nullptr;
+        if (sheet == QLatin1String("notes")) {
+            auto* notes = new StoryNotesEditorView(o.store(), id, text);
+            field = notes->field();
+            shown.reset(notes);
+        } else {
+            auto* memory = new MemoryDocumentEditor(
+                o.store(), id,
+                MemoryEdit{.title = QStringLiteral("Story memory"), .text = text,
+                           .recoveryKey = QStringLiteral("memory:whole")},
+                [](HostAPI::StoryMemoryResponse) {});
+            field = memory->field();
+            shown.reset(memory);
+        }
+        shown->show();
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        QHash<QWidget*, QRegion> painted;
+        QVERIFY(testsupport::paintsOfABlink(shown.get(), field, painted));
+        const QString whyNot = testsupport::caretAloneOrWhyNot(field, painted);
+        QVERIFY2(whyNot.isEmpty(), qPrintable(whyNot + QStringLiteral(" (all painted: ") +
+                                              testsupport::PaintTally::namesOf(painted) + u')'));
+    }
+
     void notesCopyFollowsTypingAfterAPause_data()
     {
         QTest::addColumn<int>("keys");
