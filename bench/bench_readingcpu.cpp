@@ -15,8 +15,11 @@
 //
 // Run a case alone (--benchmark_filter) for its own process; the figures in
 // the notes were taken so, with the machine's load beside them. The longest
-// stall is given in wall time and in the main thread's CPU time: on a loaded
-// machine the first also holds the time the thread waited for a core.
+// stall is given in wall time, in the main thread's CPU time and in the time
+// the thread waited for a core meanwhile ("longestStallQueuedMs"): on a loaded
+// machine the wall time holds that wait; what is left beside the CPU is time
+// blocked (a file written to disk). The second after the passage settles,
+// while what settling set going ends, is given apart ("afterSettle…").
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
@@ -63,6 +66,7 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -101,6 +105,22 @@ QHash<int, double> threadCpu()
     return times;
 }
 
+// How long the calling thread has waited for a core while runnable, in
+// milliseconds (the second figure of its schedstat): what the machine's load
+// adds to a turn, apart from the turn's own CPU and what it blocked on.
+double queuedMs()
+{
+    static const int fd = ::open(QStringLiteral("/proc/self/task/%1/schedstat").arg(currentTid()).toLocal8Bit().constData(),
+                                 O_RDONLY | O_CLOEXEC);
+    char text[96] = {};
+    if (fd < 0 || ::pread(fd, text, sizeof text - 1, 0) <= 0)
+        return 0;
+    unsigned long long running = 0, waiting = 0;
+    if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+        return 0;
+    return double(waiting) / 1e6;
+}
+
 // How often the calling thread has slept and woken.
 long wakeups()
 {
@@ -124,13 +144,17 @@ public:
             if (m_busySince.isValid()) {
                 const qint64 busy = m_busySince.nsecsElapsed();
                 const double cpu = benchapp::threadCpuMs() - m_cpuSince;
-                m_longest = std::max(m_longest, busy);
+                const double queued = queuedMs() - m_queuedSince;
+                if (busy > m_longest) {
+                    m_longest = busy;
+                    m_longestQueued = queued;
+                }
                 m_longestCpu = std::max(m_longestCpu, cpu);
                 if (busy > 16'000'000) {
                     ++m_over16;
                     if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
-                        qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, at" << m_since.elapsed()
-                                          << "ms, woken by" << m_wokenBy;
+                        qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, waiting for a core"
+                                          << queued << "ms, at" << m_since.elapsed() << "ms, woken by" << m_wokenBy;
                 }
             }
             m_busySince.invalidate();
@@ -145,6 +169,7 @@ public:
         m_timers.clear();
         m_longest = 0;
         m_longestCpu = 0;
+        m_longestQueued = 0;
         m_over16 = 0;
         m_since.start();
     }
@@ -159,6 +184,8 @@ public:
     double longestMs() const { return double(m_longest) / 1e6; }
     // The same stretch's CPU time: what the app spent, not what the machine's load added.
     double longestCpuMs() const { return m_longestCpu; }
+    // Of the longest stretch's wall time, how long the thread waited for a core.
+    double longestQueuedMs() const { return m_longestQueued; }
     QString report() const
     {
         QString text = QStringLiteral("paints:");
@@ -177,6 +204,7 @@ protected:
             m_blocked = false;
             m_busySince.start();
             m_cpuSince = benchapp::threadCpuMs();
+            m_queuedSince = queuedMs();
             m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
         }
         const auto type = event->type();
@@ -219,6 +247,8 @@ private:
     int m_over16 = 0;
     double m_longestCpu = 0;
     double m_cpuSince = 0;
+    double m_longestQueued = 0;
+    double m_queuedSince = 0;
     QElapsedTimer m_since;
     QString m_wokenBy;
 };
@@ -341,6 +371,7 @@ void stream(benchmark::State& state)
     static const double floor = floorCpuPercent(pieces);
     App& a = app();
     double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0, longest = 0, longestCpu = 0, over16 = 0;
+    double longestQueued = 0, afterLongest = 0, afterLongestCpu = 0, afterOver16 = 0;
     for (auto _ : state) {
         auto control = std::make_shared<storyhost::faults::StreamControl>();
         a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
@@ -399,9 +430,16 @@ void stream(benchmark::State& state)
         longest = std::max(longest, a.watch->longestMs());
         over16 += a.watch->stallsOver16();
         longestCpu = std::max(longestCpu, a.watch->longestCpuMs());
+        longestQueued = std::max(longestQueued, a.watch->longestQueuedMs());
         if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
             qInfo().noquote() << a.watch->report() << '\n' << a.otherThreads(threadsBefore, threadsAfter, feederTid);
-        benchapp::runFor(500);
+        // What settling set going ends in the second after it: the story and
+        // the library read again, the copies and settings written.
+        a.watch->reset();
+        benchapp::runFor(1000);
+        afterLongest = std::max(afterLongest, a.watch->longestMs());
+        afterLongestCpu = std::max(afterLongestCpu, a.watch->longestCpuMs());
+        afterOver16 += a.watch->stallsOver16();
     }
     const double n = double(state.iterations());
     state.counters["mainCpuPercent"] = 100 * cpuShare / n;
@@ -412,6 +450,10 @@ void stream(benchmark::State& state)
     state.counters["longestStallMs"] = longest;
     state.counters["stallsOver16Ms"] = over16 / n;
     state.counters["longestStallCpuMs"] = longestCpu;
+    state.counters["longestStallQueuedMs"] = longestQueued;
+    state.counters["afterSettleLongestMs"] = afterLongest;
+    state.counters["afterSettleLongestCpuMs"] = afterLongestCpu;
+    state.counters["afterSettleOver16Ms"] = afterOver16 / n;
 }
 BENCHMARK(stream)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -105,6 +105,7 @@ private slots:
     void emptyScopeSharesTheCreationFolder();
     void copiesAreCompactJsonAndReadBackAfterARestart();
     void newestCopyIsAnsweredFromMemory();
+    void backgroundCopiesReadBackAtOnceAndLandInOrder();
     void theSameCopySavedAgainLeavesTheFileInPlace();
     void failedDiskWriteStillReadsBackInTheRun_data();
     void failedDiskWriteStillReadsBackInTheRun();
@@ -256,6 +257,42 @@ void TestDraftStore::newestCopyIsAnsweredFromMemory()
     // ...and a copy of an earlier run is read from disk every time.
     auto other = makeStore();
     QCOMPARE(other->read<TextCopy>(QStringLiteral("ID-1"), QStringLiteral("s"), DraftEditor::notes), copy("outside"));
+}
+
+void TestDraftStore::backgroundCopiesReadBackAtOnceAndLandInOrder()
+{
+    const QString id = QStringLiteral("ID-1");
+    const QString story = QStringLiteral("s");
+    auto store = makeStore();
+    const QString path = store->copyPath(id, story, DraftEditor::readingAnchor);
+    auto other = makeStore();
+
+    store->saveInBackground(id, story, DraftEditor::readingAnchor, copy("first"));
+    QCOMPARE(store->read<TextCopy>(id, story, DraftEditor::readingAnchor), copy("first"));
+    // Another store reading the disk finds it written.
+    QCOMPARE(other->read<TextCopy>(id, story, DraftEditor::readingAnchor), copy("first"));
+
+    // A copy written in place afterwards is never written over by an earlier one.
+    store->saveInBackground(id, story, DraftEditor::readingAnchor, copy("second"));
+    store->saveInBackground(id, story, DraftEditor::readingAnchor, copy("third"));
+    QVERIFY(store->save(id, story, DraftEditor::readingAnchor, copy("fourth")));
+    QCOMPARE(fileBytes(path), QByteArray(R"({"text":"fourth","revision":1})"));
+
+    // Nor does one come back after its copy is removed, or its identity's folder.
+    store->saveInBackground(id, story, DraftEditor::readingAnchor, copy("fifth"));
+    store->remove(id, story, DraftEditor::readingAnchor);
+    QVERIFY(!QFile::exists(path));
+    const QString mine = store->identity(QStringLiteral("key-mine"));
+    store->saveInBackground(mine, story, DraftEditor::readingAnchor, copy("sixth"));
+    store->removeIdentity(QStringLiteral("key-mine"));
+    QVERIFY(!QFile::exists(root() + u'/' + mine));
+
+    // A store that goes (the app quitting) leaves its last copy on disk.
+    store->saveInBackground(id, story, DraftEditor::readingAnchor, copy("last"));
+    store.reset();
+    other.reset();
+    QCOMPARE(fileBytes(path), QByteArray(R"({"text":"last","revision":1})"));
+    QVERIFY(!QFile::exists(root() + u'/' + mine));
 }
 
 void TestDraftStore::theSameCopySavedAgainLeavesTheFileInPlace()

@@ -7,12 +7,96 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace {
 const QString identityPrefix = QStringLiteral("draft.identity.");
+
+// Whether `path` or a folder between it and `root` is a symbolic link.
+bool linkBelow(const QString& root, const QString& path)
+{
+    for (QString at = path; at.size() > root.size(); at = QFileInfo(at).path()) {
+        if (QFileInfo(at).isSymLink())
+            return true;
+    }
+    return false;
+}
+
+// Puts `bytes` in place at `path`, a file inside `root`, through no link.
+bool writeCopy(const QString& root, const QString& path, const QByteArray& bytes)
+{
+    // Nothing is written through a link: one among the folders could lead
+    // outside the root, and QSaveFile would replace a link's target rather
+    // than the link, so a link in the copy's place goes first.
+    const QString folder = QFileInfo(path).path();
+    if (linkBelow(root, folder) || !QDir().mkpath(folder))
+        return false;
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return false;
+    // The file holds these very bytes already (an editor shown again saves
+    // what it has just read): reading them costs far less than a synced
+    // write, which held the window up as a story opened.
+    if (RegularFile::read(path, {.maxBytes = bytes.size(), .followLinks = false, .exactSize = true}).bytes == bytes)
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The writes are buffered: a full disk shows only when the buffer is
+    // flushed, and commit() would otherwise put a truncated copy in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The copies written off the main thread, one at a time in the order they
+// were asked for, by one writer for the whole process: every store waits for
+// it before it reads, writes or removes a copy itself.
+class BackgroundCopies {
+public:
+    static BackgroundCopies& instance()
+    {
+        static BackgroundCopies copies;
+        return copies;
+    }
+    void write(const QString& root, const QString& path, const QByteArray& bytes)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            // Not written yet: the newer copy is written in its place.
+            const bool queued = m_waiting.contains(path);
+            m_waiting.insert(path, bytes);
+            if (queued)
+                return;
+        }
+        m_pool.start([this, root, path] {
+            QByteArray newest;
+            {
+                QMutexLocker lock(&m_mutex);
+                newest = m_waiting.take(path);
+            }
+            // As a copy written in place: one that fails is no matter, the
+            // next change writes it again.
+            writeCopy(root, path, newest);
+        });
+    }
+    void finish() { m_pool.waitForDone(); }
+
+private:
+    BackgroundCopies()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.setObjectName(QStringLiteral("Draft copies"));
+    }
+    QThreadPool m_pool;
+    QMutex m_mutex;
+    QHash<QString, QByteArray> m_waiting;
+};
 
 // Longer components are shortened to a prefix and a digest, so that a long
 // section title still fits in a file name.
@@ -82,6 +166,11 @@ DraftStore::DraftStore(QSettings& defaults, const QString& directory, qint64 max
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QuillmereDrafts")
         : directory;
     m_directory = QDir::cleanPath(QDir(root).absolutePath());
+}
+
+DraftStore::~DraftStore()
+{
+    BackgroundCopies::instance().finish();
 }
 
 QString DraftStore::identitySettingKey(const QString& key)
@@ -197,6 +286,8 @@ void DraftStore::removeIdentity(const QString& key)
     const QString folder = identityFolder(identity);
     if (!isInsideRoot(folder))
         return;
+    // No copy written in the background comes back into the folder once it is gone.
+    BackgroundCopies::instance().finish();
     // A link in the folder's place goes, not what it leads to.
     if (passesThroughLink(folder))
         QFile::remove(folder);
@@ -217,29 +308,18 @@ bool DraftStore::saveEncoded(const QString& path, const QByteArray& bytes)
         return false;
     // Memory first: the newest text must survive a failing disk.
     m_sessionDrafts.insert(path, bytes);
-    // Nothing is written through a link: one among the folders could lead
-    // outside the root, and QSaveFile would replace a link's target rather
-    // than the link, so a link in the copy's place goes first.
-    const QString folder = QFileInfo(path).path();
-    if (passesThroughLink(folder) || !QDir().mkpath(folder))
-        return false;
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return false;
-    // The file holds these very bytes already (an editor shown again saves
-    // what it has just read): reading them costs far less than a synced
-    // write, which held the window up as a story opened.
-    if (RegularFile::read(path, {.maxBytes = bytes.size(), .followLinks = false, .exactSize = true}).bytes == bytes)
-        return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The writes are buffered: a full disk shows only when the buffer is
-    // flushed, and commit() would otherwise put a truncated copy in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A copy still being written in the background is never written over
+    // this one afterwards.
+    BackgroundCopies::instance().finish();
+    return writeCopy(m_directory, path, bytes);
+}
+
+void DraftStore::saveEncodedInBackground(const QString& path, const QByteArray& bytes)
+{
+    if (!isInsideRoot(path))
+        return;
+    m_sessionDrafts.insert(path, bytes);
+    BackgroundCopies::instance().write(m_directory, path, bytes);
 }
 
 std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
@@ -248,6 +328,7 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
         return *it;
     if (!isInsideRoot(path) || passesThroughLink(QFileInfo(path).path()))
         return std::nullopt;
+    BackgroundCopies::instance().finish();
 
     // Whatever sits at the path: only a regular file of a sensible size is a
     // copy, never one reached through a link; one that changes size while it
@@ -259,17 +340,14 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
 
 bool DraftStore::passesThroughLink(const QString& path) const
 {
-    for (QString at = path; at.size() > m_directory.size(); at = QFileInfo(at).path()) {
-        if (QFileInfo(at).isSymLink())
-            return true;
-    }
-    return false;
+    return linkBelow(m_directory, path);
 }
 
 void DraftStore::remove(const QString& identity, const QString& storyID, const QString& editor)
 {
     const QString path = copyPath(identity, storyID, editor);
     m_sessionDrafts.remove(path);
+    BackgroundCopies::instance().finish();
     if (isInsideRoot(path) && !passesThroughLink(QFileInfo(path).path()))
         QFile::remove(path);
 }

@@ -46,6 +46,9 @@ public:
     explicit DraftStore(QSettings& defaults, const QString& directory = {},
                         qint64 maxCopyBytes = defaultMaxCopyBytes);
 
+    // Waits for the copies still being written in the background.
+    ~DraftStore();
+
     DraftStore(const DraftStore&) = delete;
     DraftStore& operator=(const DraftStore&) = delete;
 
@@ -71,6 +74,23 @@ public:
             return false;
         }
         return saveEncoded(copyPath(identity, storyID, editor), bytes);
+    }
+
+    // As save, but the file is written off the calling thread, a moment later,
+    // for a copy whose write nobody waits on (the reading place, written as the
+    // page moves): a synced write held the window up for its disk's time. It
+    // reads back at once; a later copy of the same file not yet written takes
+    // its place; every other read, write or removal of a copy waits for it.
+    template <class T>
+    void saveInBackground(const QString& identity, const QString& storyID, const QString& editor, const T& value)
+    {
+        QByteArray bytes;
+        try {
+            bytes = JsonEncoder::quorlin().encode(value);
+        } catch (const std::exception&) {
+            return;
+        }
+        saveEncodedInBackground(copyPath(identity, storyID, editor), bytes);
     }
 
     // The copy, or none when it is missing, unreadable or not a valid record,
@@ -101,6 +121,7 @@ public:
 
 private:
     bool saveEncoded(const QString& path, const QByteArray& bytes);
+    void saveEncodedInBackground(const QString& path, const QByteArray& bytes);
     std::optional<QByteArray> readEncoded(const QString& path) const;
     bool isInsideRoot(const QString& path) const;
     // Whether `path` or a folder between it and the root is a symbolic link.

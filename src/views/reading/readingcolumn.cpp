@@ -219,7 +219,9 @@ void ReadingColumn::persistReadingPlace()
                              .latestTurnID = m_story.turns.isEmpty() ? std::nullopt
                                                                       : std::optional(m_story.turns.last().id)};
     // A copy that cannot be written is no matter: the next change tries again.
-    m_store.draftStore().save(m_store.draftIdentity(), m_story.id, DraftEditor::readingAnchor, place);
+    // Written off the main thread: the place changes as a passage settles and
+    // as the page scrolls, and a synced write held the window up each time.
+    m_store.draftStore().saveInBackground(m_store.draftIdentity(), m_story.id, DraftEditor::readingAnchor, place);
 }
 
 ReadingColumn::~ReadingColumn()
