@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -302,8 +303,13 @@ void RootView::followDetail()
     }
     if (m_detail) {
         m_detailHost->layout()->removeWidget(m_detail);
-        m_detail->hide();
-        m_detail->deleteLater();
+        auto* opening = qobject_cast<OpeningStoryView*>(m_detail);
+        if (opening && kind == Detail::reader) {
+            coverUntilIdle(opening);
+        } else {
+            m_detail->hide();
+            m_detail->deleteLater();
+        }
     }
     m_detailHost->layout()->addWidget(next);
     next->show();
@@ -313,6 +319,24 @@ void RootView::followDetail()
     // The reading screen names its story in the title; everything else is the app's.
     if (kind != Detail::reader)
         showAppTitle();
+}
+
+void RootView::coverUntilIdle(QWidget* opening)
+{
+    // Building and laying out a reading screen fills one turn of the event
+    // loop; drawn at once, it filled the next as well, before any input or
+    // timer waiting was served in between. The opening view, which paints
+    // every pixel it covers, stays over the new screen until a zero timer
+    // fires (after what was already waiting), so only it is drawn meanwhile.
+    opening->setAttribute(Qt::WA_OpaquePaintEvent);
+    opening->raise();
+    auto* idle = new QTimer(opening);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, opening, [opening] {
+        opening->hide();
+        opening->deleteLater();
+    });
+    idle->start(0);
 }
 
 void RootView::showAppTitle()

@@ -71,6 +71,8 @@ private:
     void followSignIn();
     void buildSplitView();
     void followDetail();
+    // Keeps the opening view over a new reading screen until the event loop is idle.
+    void coverUntilIdle(QWidget* opening);
     void showAppTitle();
     void followOpenStory();
     void followProgress();

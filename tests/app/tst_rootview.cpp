@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::Pending;
 using testsupport::StoreHarness;
@@ -40,6 +41,23 @@ QLabel* informativeLabel(QMessageBox* box)
     return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
 }
 
+// Calls back on each paint of the widgets it watches.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted) : m_painted(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 // Screens that only record how they were made.
 struct Fakes {
     QStringList readers;  // story ids, one per reading screen made
@@ -47,13 +65,18 @@ struct Fakes {
     int splashes = 0;
     std::function<void(QString)> openPath;
     std::function<void(QString)> onCreated;
+    // Told of each reading screen as it is made.
+    std::function<void(QWidget*)> madeReader;
 
     RootScreens screens()
     {
         RootScreens s;
         s.reader = [this](RootScreens::ReaderArgs a) {
             readers << a.storyID;
-            return placeholderScreen(a.storyID, QStringLiteral("fake.reader"), a.parent);
+            QWidget* screen = placeholderScreen(a.storyID, QStringLiteral("fake.reader"), a.parent);
+            if (madeReader)
+                madeReader(screen);
+            return screen;
         };
         s.sidebar = [this](RootScreens::SidebarArgs a) {
             ++sidebars;
@@ -217,6 +240,35 @@ private slots:
         QTRY_VERIFY(r.store().story() && r.store().story()->id == QStringLiteral("s2"));
         QTRY_COMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
         QCOMPARE(r.opens("s2"), 1);
+    }
+
+    // Building a reading screen fills a turn of the event loop; the window
+    // draws it in a later turn, after the timers that came due meanwhile, not
+    // at once in the next with both together.
+    void aNewReadingScreenIsDrawnAfterTheTimersWaiting()
+    {
+        Root r;
+        r.root->selection().set(QStringLiteral("s1"));
+        QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
+        QVERIFY(QTest::qWaitForWindowExposed(r.root.get()));
+
+        QTimer due;
+        due.setSingleShot(true);
+        bool timerRan = false;
+        connect(&due, &QTimer::timeout, this, [&] { timerRan = true; });
+        std::optional<bool> drawnAfterTheTimer;
+        PaintWatch watch([&] {
+            if (!drawnAfterTheTimer)
+                drawnAfterTheTimer = timerRan;
+        });
+        r.fakes.madeReader = [&](QWidget* screen) {
+            screen->installEventFilter(&watch);
+            due.start(0);
+        };
+        r.root->selection().set(QStringLiteral("s2"));
+        QTRY_VERIFY(drawnAfterTheTimer.has_value());
+        QVERIFY(*drawnAfterTheTimer);
+        QCOMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
     }
 
     void theStoresStoryBecomesTheSelection()
