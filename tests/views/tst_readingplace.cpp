@@ -104,7 +104,8 @@ private slots:
         Reading r(3);
         QVERIFY(r.column->anchorLoaded());
         QVERIFY(!r.column->readingAnchor());
-        QCOMPARE(savedBytes(r), QByteArray(R"({"turnID":"","latestTurnID":"turn_3"})"));
+        // The place is written off the main thread, a moment later.
+        QTRY_COMPARE(savedBytes(r), QByteArray(R"({"turnID":"","latestTurnID":"turn_3"})"));
     }
 
     void scrollingNotesTheTopAndTheFootClearsIt()
@@ -123,7 +124,7 @@ private slots:
         r.bar()->setValue(r.bar()->maximum());
         QTRY_VERIFY(r.column->atFoot());
         QVERIFY(!r.column->readingAnchor());
-        QCOMPARE(savedBytes(r), QByteArray(R"({"turnID":"","latestTurnID":"turn_6"})"));
+        QTRY_COMPARE(savedBytes(r), QByteArray(R"({"turnID":"","latestTurnID":"turn_6"})"));
     }
 
     void aRestartOpensAtTheSavedPassageUnanimated()

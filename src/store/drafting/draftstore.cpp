@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
-#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QUuid>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 const QString identityPrefix = QStringLiteral("draft.identity.");
@@ -56,7 +60,9 @@ bool writeCopy(const QString& root, const QString& path, const QByteArray& bytes
 
 // The copies written off the main thread, one at a time in the order they
 // were asked for, by one writer for the whole process: every store waits for
-// it before it reads, writes or removes a copy itself.
+// it before it reads, writes or removes a copy itself. The writer is a plain
+// thread joined when the program ends, so the last copy asked for is on disk
+// (and the thread gone) before anything after main() runs.
 class BackgroundCopies {
 public:
     static BackgroundCopies& instance()
@@ -64,38 +70,68 @@ public:
         static BackgroundCopies copies;
         return copies;
     }
+    ~BackgroundCopies()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_writer.joinable())
+            m_writer.join();
+    }
     void write(const QString& root, const QString& path, const QByteArray& bytes)
     {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             // Not written yet: the newer copy is written in its place.
-            const bool queued = m_waiting.contains(path);
+            if (!m_waiting.contains(path))
+                m_queue.push_back({root, path});
             m_waiting.insert(path, bytes);
-            if (queued)
-                return;
+            if (!m_writer.joinable())
+                m_writer = std::thread([this] { run(); });
         }
-        m_pool.start([this, root, path] {
-            QByteArray newest;
-            {
-                QMutexLocker lock(&m_mutex);
-                newest = m_waiting.take(path);
-            }
-            // As a copy written in place: one that fails is no matter, the
-            // next change writes it again.
-            writeCopy(root, path, newest);
-        });
+        m_changed.notify_all();
     }
-    void finish() { m_pool.waitForDone(); }
+    void finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    }
 
 private:
-    BackgroundCopies()
+    struct Copy {
+        QString root;
+        QString path;
+    };
+    void run()
     {
-        m_pool.setMaxThreadCount(1);
-        m_pool.setObjectName(QStringLiteral("Draft copies"));
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            const Copy copy = m_queue.front();
+            m_queue.pop_front();
+            const QByteArray bytes = m_waiting.take(copy.path);
+            m_writing = true;
+            lock.unlock();
+            // As a copy written in place: one that fails is no matter, the
+            // next change writes it again.
+            writeCopy(copy.root, copy.path, bytes);
+            lock.lock();
+            m_writing = false;
+            m_changed.notify_all();
+        }
     }
-    QThreadPool m_pool;
-    QMutex m_mutex;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Copy> m_queue;
     QHash<QString, QByteArray> m_waiting;
+    bool m_writing = false;
+    bool m_stopping = false;
+    std::thread m_writer;
 };
 
 // Longer components are shortened to a prefix and a digest, so that a long
