@@ -67,13 +67,8 @@ public:
     template <class T>
     bool save(const QString& identity, const QString& storyID, const QString& editor, const T& value)
     {
-        QByteArray bytes;
-        try {
-            bytes = JsonEncoder::quorlin().encode(value);
-        } catch (const std::exception&) {
-            return false;
-        }
-        return saveEncoded(copyPath(identity, storyID, editor), bytes);
+        const std::optional<QByteArray> bytes = encoded(value);
+        return bytes && saveEncoded(copyPath(identity, storyID, editor), *bytes);
     }
 
     // As save, but the file is written off the calling thread, a moment later,
@@ -84,13 +79,8 @@ public:
     template <class T>
     void saveInBackground(const QString& identity, const QString& storyID, const QString& editor, const T& value)
     {
-        QByteArray bytes;
-        try {
-            bytes = JsonEncoder::quorlin().encode(value);
-        } catch (const std::exception&) {
-            return;
-        }
-        saveEncodedInBackground(copyPath(identity, storyID, editor), bytes);
+        if (const std::optional<QByteArray> bytes = encoded(value))
+            saveEncodedInBackground(copyPath(identity, storyID, editor), *bytes);
     }
 
     // The copy, or none when it is missing, unreadable or not a valid record,
@@ -120,6 +110,16 @@ public:
     static QString escapedComponent(const QString& component);
 
 private:
+    // None for a value that cannot be encoded.
+    template <class T>
+    static std::optional<QByteArray> encoded(const T& value)
+    {
+        try {
+            return JsonEncoder::quorlin().encode(value);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
     bool saveEncoded(const QString& path, const QByteArray& bytes);
     void saveEncodedInBackground(const QString& path, const QByteArray& bytes);
     std::optional<QByteArray> readEncoded(const QString& path) const;
