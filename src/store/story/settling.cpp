@@ -1,6 +1,6 @@
 #include "changebatch.h"
-#include "story/failedpassage.h"
 #include "storecall.h"
+#include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storyfields.h"
 
