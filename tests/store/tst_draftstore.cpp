@@ -101,6 +101,7 @@ private slots:
     void identityTable_data();
     void identityTable();
     void identityIsRememberedUnderADigestOfTheKey();
+    void theSameAccountAgainWritesNoSettings();
     void identityIsSharedByTwoInstancesAndSurvivesARestart();
     void emptyScopeSharesTheCreationFolder();
     void copiesAreCompactJsonAndReadBackAfterARestart();
@@ -193,6 +194,25 @@ void TestDraftStore::identityTable()
     QCOMPARE(DraftStore(*settings, root()).identity(key), got);
     // Another key has its own identity.
     QVERIFY(store->identity(QStringLiteral("other-key")) != got);
+}
+
+void TestDraftStore::theSameAccountAgainWritesNoSettings()
+{
+    auto store = makeStore();
+    const QString key = QStringLiteral("key-abc");
+    QCOMPARE(store->identity(key, QStringLiteral("acct-1")), QStringLiteral("acct-1"));
+    QVERIFY(QFile::exists(settingsPath()));
+    // The account the host names on every later check is the one kept: the
+    // settings file is not written again (gone, it stays gone).
+    QVERIFY(QFile::remove(settingsPath()));
+    QCOMPARE(store->identity(key, QStringLiteral("acct-1")), QStringLiteral("acct-1"));
+    QCOMPARE(makeStore()->identity(key, QStringLiteral("acct-1")), QStringLiteral("acct-1"));
+    QVERIFY(!QFile::exists(settingsPath()));
+    // Another account is written at once.
+    QCOMPARE(store->identity(key, QStringLiteral("acct-2")), QStringLiteral("acct-2"));
+    QVERIFY(QFile::exists(settingsPath()));
+    auto settings = restartedSettings();
+    QCOMPARE(DraftStore(*settings, root()).identity(key), QStringLiteral("acct-2"));
 }
 
 void TestDraftStore::identityIsRememberedUnderADigestOfTheKey()

@@ -287,8 +287,13 @@ QString DraftStore::identity(const QString& key, const std::optional<QString>& a
     const QString settingKey = identitySettingKey(key);
     const QString account = accountID.value_or(QString()).trimmed();
     if (!account.isEmpty()) {
-        m_defaults.setValue(settingKey, account);
-        m_defaults.sync();
+        // Told again on every check of the connection: the settings file, a
+        // synced write, is written only when the account is new to this key.
+        const QVariant stored = m_defaults.value(settingKey);
+        if (stored.typeId() != QMetaType::QString || stored.toString() != account) {
+            m_defaults.setValue(settingKey, account);
+            m_defaults.sync();
+        }
         m_identities.insert(key, account);
         return account;
     }
