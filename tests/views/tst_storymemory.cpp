@@ -578,8 +578,6 @@ private slots:
         QCOMPARE(StoryNotesEditorView::canSave(loaded, notes, current, busy), can);
     }
 
-    // Typing at a given pace: the copy is never rewritten on a keystroke, and
-    // never lags the notes by more than the longest wait.
     // In the notes and memory sheets, a blink of the caret in the outlined
     // field redraws the caret and nothing of the sheet around it.
     void aCaretBlinkInASheetRepaintsTheCaretAlone_data()
@@ -624,6 +622,8 @@ private slots:
                                               testsupport::PaintTally::namesOf(painted) + u')'));
     }
 
+    // Typing at a given pace: the copy is never rewritten on a keystroke, and
+    // never lags the notes by more than the longest wait.
     void notesCopyFollowsTypingAfterAPause_data()
     {
         QTest::addColumn<int>("keys");
