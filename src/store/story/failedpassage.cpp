@@ -10,14 +10,12 @@ Store::Trouble whileChecking(const TurnGeneration& ended)
 
 Store::Trouble nothingWritten(const TurnGeneration& ended)
 {
-    const QString failure = ended.failure.value_or(QString());
-    if (ended.failureNeedsPlan)
-        return Store::Trouble{failure, QStringLiteral("Your story is as you left it."), true, ended.failureIsCalm};
-    return Store::Trouble{failure,
-                          ended.failureIsCalm
-                              ? QStringLiteral("Your story is as you left it.")
-                              : QStringLiteral("Your saved story is shown. We’ll check it again before retrying."),
-                          false, ended.failureIsCalm};
+    // A refusal for want of a plan and a calm failure left the story as it was.
+    const bool leftAsItWas = ended.failureNeedsPlan || ended.failureIsCalm;
+    return Store::Trouble{ended.failure.value_or(QString()),
+                          leftAsItWas ? QStringLiteral("Your story is as you left it.")
+                                      : QStringLiteral("Your saved story is shown. We’ll check it again before retrying."),
+                          ended.failureNeedsPlan, ended.failureIsCalm};
 }
 
 bool storyChanged(std::optional<qint64> failedRevision, qint64 savedRevision)
