@@ -59,10 +59,13 @@ bool writeCopy(const QString& root, const QString& path, const QByteArray& bytes
 }
 
 // The copies written off the main thread, one at a time in the order they
-// were asked for, by one writer for the whole process: every store waits for
-// it before it reads, writes or removes a copy itself. The writer is a plain
-// thread joined when the program ends, so the last copy asked for is on disk
-// (and the thread gone) before anything after main() runs.
+// were asked for, by one writer for the whole process. A store reading,
+// writing or removing a copy itself waits only for that copy: a copy not yet
+// begun is dropped when it is written in place or removed, one being written
+// is waited for. Waiting for every copy held a story's opening up on the
+// previous story's synced reading place. The writer is a plain thread joined
+// when the program ends, so the last copy asked for is on disk (and the
+// thread gone) before anything after main() runs.
 class BackgroundCopies {
 public:
     static BackgroundCopies& instance()
@@ -93,10 +96,24 @@ public:
         }
         m_changed.notify_all();
     }
+    // Until no copy of `path` is waiting or being written.
+    void finish(const QString& path)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_waiting.contains(path) && m_writingPath != path; });
+    }
+    // As finish, but a copy of `path` not yet begun is never written.
+    void drop(const QString& path)
+    {
+        std::unique_lock lock(m_mutex);
+        m_waiting.remove(path);
+        m_changed.wait(lock, [&] { return m_writingPath != path; });
+    }
+    // Until every copy asked for is written.
     void finish()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+        m_changed.wait(lock, [this] { return m_queue.empty() && m_writingPath.isNull(); });
     }
 
 private:
@@ -113,14 +130,21 @@ private:
                 return;
             const Copy copy = m_queue.front();
             m_queue.pop_front();
-            const QByteArray bytes = m_waiting.take(copy.path);
-            m_writing = true;
+            const auto waiting = m_waiting.constFind(copy.path);
+            if (waiting == m_waiting.constEnd()) {
+                // Dropped: written in place or removed since.
+                m_changed.notify_all();
+                continue;
+            }
+            const QByteArray bytes = *waiting;
+            m_waiting.erase(waiting);
+            m_writingPath = copy.path;
             lock.unlock();
             // As a copy written in place: one that fails is no matter, the
             // next change writes it again.
             writeCopy(copy.root, copy.path, bytes);
             lock.lock();
-            m_writing = false;
+            m_writingPath = QString();
             m_changed.notify_all();
         }
     }
@@ -129,7 +153,8 @@ private:
     std::condition_variable m_changed;
     std::deque<Copy> m_queue;
     QHash<QString, QByteArray> m_waiting;
-    bool m_writing = false;
+    // The copy being written; null while none is.
+    QString m_writingPath;
     bool m_stopping = false;
     std::thread m_writer;
 };
@@ -349,9 +374,9 @@ bool DraftStore::saveEncoded(const QString& path, const QByteArray& bytes)
         return false;
     // Memory first: the newest text must survive a failing disk.
     m_sessionDrafts.insert(path, bytes);
-    // A copy still being written in the background is never written over
-    // this one afterwards.
-    BackgroundCopies::instance().finish();
+    // A copy of it waiting to be written in the background is never written
+    // over this one afterwards.
+    BackgroundCopies::instance().drop(path);
     return writeCopy(m_directory, path, bytes);
 }
 
@@ -369,7 +394,8 @@ std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
         return *it;
     if (!isInsideRoot(path) || passesThroughLink(QFileInfo(path).path()))
         return std::nullopt;
-    BackgroundCopies::instance().finish();
+    // Another store's copy of it may still be on its way to the disk.
+    BackgroundCopies::instance().finish(path);
 
     // Whatever sits at the path: only a regular file of a sensible size is a
     // copy, never one reached through a link; one that changes size while it
@@ -388,7 +414,7 @@ void DraftStore::remove(const QString& identity, const QString& storyID, const Q
 {
     const QString path = copyPath(identity, storyID, editor);
     m_sessionDrafts.remove(path);
-    BackgroundCopies::instance().finish();
+    BackgroundCopies::instance().drop(path);
     if (isInsideRoot(path) && !passesThroughLink(QFileInfo(path).path()))
         QFile::remove(path);
 }

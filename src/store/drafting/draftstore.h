@@ -75,7 +75,8 @@ public:
     // for a copy whose write nobody waits on (the reading place, written as the
     // page moves): a synced write held the window up for its disk's time. It
     // reads back at once; a later copy of the same file not yet written takes
-    // its place; every other read, write or removal of a copy waits for it.
+    // its place; a read of that copy waits for it, and a write or removal of
+    // it in place drops it if it has not begun (or waits if it has).
     template <class T>
     void saveInBackground(const QString& identity, const QString& storyID, const QString& editor, const T& value)
     {
