@@ -156,6 +156,46 @@ private slots:
         QCOMPARE(latest.shownControls().first(), QStringLiteral("passage.retry"));
     }
 
+    void aRowMakesOnlyTheControlsItShows()
+    {
+        // Every row of a story that opens makes its controls: one it does
+        // not show is made when it is first shown, in its place among the
+        // row's children (the order assistive technology reads them in).
+        Open o(3);
+        const auto made = [](const PassageControls& row) {
+            QStringList names;
+            for (const GlyphButton* button : row.findChildren<GlyphButton*>())
+                names << (button->objectName().isEmpty() ? QStringLiteral("notes") : button->objectName());
+            return names;
+        };
+        PassageControls::Args args = o.args(0, false);
+        args.settings.visualsEnabled = false;
+        args.settings.voiceEnabled = false;
+        PassageControls row(o.store(), args);
+        QCOMPARE(made(row), (QStringList{"passage.edit", "passage.authorship"}));
+        // The studio readout too: only the controls' own row is made.
+        QCOMPARE(row.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QVERIFY(!row.showsStudioReadout());
+
+        args.isLatest = true;
+        row.setPassage(args);
+        QCOMPARE(made(row), (QStringList{"passage.retry", "passage.erase", "passage.edit", "passage.authorship"}));
+        QCOMPARE(made(row), row.shownControls());
+
+        args.isLatest = false;
+        args.variant.advisorNotes = {note(QStringLiteral("One"))};
+        row.setPassage(args);
+        QCOMPARE(made(row),
+                 (QStringList{"passage.retry", "passage.erase", "passage.edit", "passage.authorship", "notes"}));
+        QCOMPARE(row.shownControls(), (QStringList{"passage.edit", "passage.authorship", "notes"}));
+        QCOMPARE(row.notesButton()->accessibleName(), QStringLiteral("Show 1 advisor notes"));
+
+        args.settings.quality = Domain::QualityMode::studio;
+        row.setPassage(args);
+        QVERIFY(row.showsStudioReadout());
+        QCOMPARE(row.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2);
+    }
+
     void whileAPassageIsWritten()
     {
         Open o(3, everything);

@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A 1 × 16 line centred in a 32-high frame, 4 on either side.
@@ -75,14 +78,7 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
     m_row = new WrapRow(4, 4, controls);
     line->addWidget(controls, 1, Qt::AlignVCenter);
     line->addSpacing(Spacing::item);
-    m_studio = new QWidget(this);
-    auto* studio = new QHBoxLayout(m_studio);
-    studio->setContentsMargins(0, 0, 0, 0);
-    studio->setSpacing(Spacing::tight);
-    m_sequence = new InkLabel(QString(), Fonts::mono(10.5), Ink::faint, m_studio);
-    m_sequence->setAccessibleName(QString());
-    studio->addWidget(m_sequence, 0, Qt::AlignVCenter);
-    line->addWidget(m_studio, 0, Qt::AlignVCenter);
+    // The studio readout stands at the right end, made when first shown.
     setMinimumHeight(34);
     build();
     // Only the start and the end of a passage being written change them, not
@@ -107,46 +103,82 @@ PassageControls::~PassageControls()
         m_eraseQuestion->close();
 }
 
+GlyphButton* PassageControls::makeButton(const QString& symbol, const QString& name, AdaptiveColor tint,
+                                         const QString& identifier)
+{
+    auto* button = new GlyphButton(symbol, name, std::nullopt, tint, m_row->parentWidget());
+    button->setObjectName(identifier);
+    button->hide();
+    return button;
+}
+
 void PassageControls::build()
 {
-    QWidget* host = m_row->parentWidget();
-    auto make = [&](const QString& symbol, const QString& name, AdaptiveColor tint,
-                    const QString& identifier) {
-        auto* button = new GlyphButton(symbol, name, std::nullopt, tint, host);
-        button->setObjectName(identifier);
-        button->hide();
-        return button;
-    };
-    m_retry =
-        make(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
-             Ink::muted, QStringLiteral("passage.retry"));
-    connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
-    m_erase = make(QStringLiteral("delete.left"), QStringLiteral("Erase"), Tint::danger,
-                   QStringLiteral("passage.erase"));
-    connect(m_erase, &GlyphButton::triggered, this, &PassageControls::confirmErase);
-    m_edit = make(QStringLiteral("pencil.line"), editName(true), Ink::muted,
-                  QStringLiteral("passage.edit"));
+    // The edit and tools controls stand under every passage. The others are
+    // made as a passage first shows them: most passages never do, and every
+    // row of a story that opens would otherwise make them all, hidden.
+    m_edit = makeButton(QStringLiteral("pencil.line"), editName(true), Ink::muted, QStringLiteral("passage.edit"));
     connect(m_edit, &GlyphButton::triggered, this, [this] {
         if (m_args.actions)
             emit m_args.actions->editRequested(PassageEdit{.variantID = m_args.variant.id,
                                                            .sequence = m_args.turn.sequence,
                                                            .quillmere = m_args.variant.quillmere});
     });
-    m_tools = make(QStringLiteral("bookmark"), QStringLiteral("Passage tools"), Ink::muted,
-                   QStringLiteral("passage.authorship"));
+    m_tools = makeButton(QStringLiteral("bookmark"), QStringLiteral("Passage tools"), Ink::muted,
+                         QStringLiteral("passage.authorship"));
     connect(m_tools, &GlyphButton::triggered, this, [this] {
         if (m_args.actions)
             emit m_args.actions->shapeRequested(m_args.turn.id);
     });
-    m_illustrate = make(QStringLiteral("photo.badge.plus"), QStringLiteral("Illustrate"),
-                        Ink::muted, QStringLiteral("passage.illustrate"));
-    connect(m_illustrate, &GlyphButton::triggered, this, [this] {
-        illustrateTurn(QPointer<StoryStore>(&m_store), m_args.turn.id, m_args.settings.imageStyle);
-    });
-    m_speak = new SpeakButton(m_store, m_args.turn, m_args.variant, host);
-    m_speak->hide();
-    m_notes = make(QStringLiteral("text.badge.star"), notesName(false, 0), Ink::muted, QString());
-    connect(m_notes, &GlyphButton::triggered, this, &PassageControls::showsNotesToggled);
+}
+
+void PassageControls::makeShown(bool retryAndErase, bool illustrate, bool speak, bool notes)
+{
+    if (retryAndErase && !m_retry) {
+        m_retry = makeButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
+                             Ink::muted, QStringLiteral("passage.retry"));
+        connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
+        takePlace(m_retry);
+        m_erase = makeButton(QStringLiteral("delete.left"), QStringLiteral("Erase"), Tint::danger,
+                             QStringLiteral("passage.erase"));
+        connect(m_erase, &GlyphButton::triggered, this, &PassageControls::confirmErase);
+        takePlace(m_erase);
+    }
+    if (illustrate && !m_illustrate) {
+        m_illustrate = makeButton(QStringLiteral("photo.badge.plus"), QStringLiteral("Illustrate"), Ink::muted,
+                                  QStringLiteral("passage.illustrate"));
+        connect(m_illustrate, &GlyphButton::triggered, this, [this] {
+            illustrateTurn(QPointer<StoryStore>(&m_store), m_args.turn.id, m_args.settings.imageStyle);
+        });
+        takePlace(m_illustrate);
+    }
+    if (speak && !m_speak) {
+        m_speak = new SpeakButton(m_store, m_args.turn, m_args.variant, m_row->parentWidget());
+        m_speak->hide();
+        takePlace(m_speak);
+    }
+    if (notes && !m_notes) {
+        m_notes = makeButton(QStringLiteral("text.badge.star"), notesName(false, 0), Ink::muted, QString());
+        connect(m_notes, &GlyphButton::triggered, this, &PassageControls::showsNotesToggled);
+        takePlace(m_notes);
+    }
+}
+
+void PassageControls::takePlace(QWidget* control)
+{
+    // Among the row's children (the order assistive technology reads them
+    // in) where it stands in the row: before the controls that follow it,
+    // and every button before the version stepper.
+    QWidget* const order[] = {m_retry, m_erase, m_edit, m_tools, m_illustrate, m_speak, m_notes};
+    const auto at = std::find(std::begin(order), std::end(order), control);
+    for (auto next = at == std::end(order) ? at : at + 1; next != std::end(order); ++next) {
+        if (*next) {
+            control->stackUnder(*next);
+            return;
+        }
+    }
+    if (m_stepper)
+        control->stackUnder(m_stepper);
 }
 
 void PassageControls::setPassage(Args args)
@@ -168,9 +200,21 @@ void PassageControls::setPassage(Args args)
     } else if (m_stepper) {
         m_stepper->setPassage(m_args.turn, m_args.variant.id);
     }
-    m_speak->setPassage(m_args.turn, m_args.variant);
+    if (m_speak)
+        m_speak->setPassage(m_args.turn, m_args.variant);
     const bool studio = m_args.settings.quality == Domain::QualityMode::studio;
-    m_studio->setVisible(studio);
+    if (studio && !m_studio) {
+        m_studio = new QWidget(this);
+        auto* readout = new QHBoxLayout(m_studio);
+        readout->setContentsMargins(0, 0, 0, 0);
+        readout->setSpacing(Spacing::tight);
+        m_sequence = new InkLabel(QString(), Fonts::mono(10.5), Ink::faint, m_studio);
+        m_sequence->setAccessibleName(QString());
+        readout->addWidget(m_sequence, 0, Qt::AlignVCenter);
+        static_cast<QHBoxLayout*>(layout())->addWidget(m_studio, 0, Qt::AlignVCenter);
+    }
+    if (m_studio)
+        m_studio->setVisible(studio);
     if (studio) {
         m_sequence->setText(QString::number(m_args.turn.sequence));
         if (!m_usage || m_usageVariant != m_args.variant.id ||
@@ -197,32 +241,39 @@ void PassageControls::setShowsNotes(bool shows)
 
 void PassageControls::refresh()
 {
+    const Store::Connection& connection = m_store.connection();
+    const bool canDraw = m_args.settings.visualsEnabled && connection.isReady() && connection.health() &&
+                         connection.health()->comfyReady;
+    makeShown(m_args.isLatest, canDraw, m_args.settings.voiceEnabled, !m_args.variant.advisorNotes.isEmpty());
     const bool writing = m_store.isGenerating();
     m_refreshedWriting = writing;
-    m_retry->setBusy(writing);
-    m_retry->setEnabled(!writing);
-    m_erase->setBusy(m_store.isBusy(StoryStore::Busy::erasing));
-    m_erase->setEnabled(!writing);
+    if (m_retry) {
+        m_retry->setBusy(writing);
+        m_retry->setEnabled(!writing);
+        m_erase->setBusy(m_store.isBusy(StoryStore::Busy::erasing));
+        m_erase->setEnabled(!writing);
+    }
     m_edit->setName(editName(m_args.isLatest));
     m_edit->setBusy(m_store.isBusy(StoryStore::Busy::editing));
     m_edit->setEnabled(!writing);
     m_tools->setEnabled(!writing);
-    // Enabled while a picture is asked for; the busy spinner shows it runs.
-    m_illustrate->setBusy(m_store.isBusy(StoryStore::Busy::illustrating));
-    m_illustrate->setEnabled(!writing);
-    const int notes = int(m_args.variant.advisorNotes.size());
-    m_notes->setSymbol(m_args.showsNotes ? QStringLiteral("text.badge.checkmark")
-                                         : QStringLiteral("text.badge.star"));
-    m_notes->setName(notesName(m_args.showsNotes, notes));
-    m_notes->setTint(m_args.showsNotes ? Theme::paletteFor(this).base : Ink::muted);
-    arrange();
+    if (m_illustrate) {
+        // Enabled while a picture is asked for; the busy spinner shows it runs.
+        m_illustrate->setBusy(m_store.isBusy(StoryStore::Busy::illustrating));
+        m_illustrate->setEnabled(!writing);
+    }
+    if (m_notes) {
+        const int notes = int(m_args.variant.advisorNotes.size());
+        m_notes->setSymbol(m_args.showsNotes ? QStringLiteral("text.badge.checkmark")
+                                             : QStringLiteral("text.badge.star"));
+        m_notes->setName(notesName(m_args.showsNotes, notes));
+        m_notes->setTint(m_args.showsNotes ? Theme::paletteFor(this).base : Ink::muted);
+    }
+    arrange(canDraw);
 }
 
-void PassageControls::arrange()
+void PassageControls::arrange(bool canDraw)
 {
-    const Store::Connection& connection = m_store.connection();
-    const bool canDraw = m_args.settings.visualsEnabled && connection.isReady() &&
-                         connection.health() && connection.health()->comfyReady;
     QList<QWidget*> shown;
     if (m_stepper)
         shown << m_stepper << m_rule;
@@ -305,7 +356,7 @@ QStringList PassageControls::shownControls() const
 
 bool PassageControls::showsStudioReadout() const
 {
-    return !m_studio->isHidden();
+    return m_studio && !m_studio->isHidden();
 }
 
 void PassageControls::setComparing(std::optional<PassageCompare> comparing)

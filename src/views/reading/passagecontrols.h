@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <optional>
 
+class AdaptiveColor;
 class GlyphButton;
 class InkLabel;
 class PassageActions;
@@ -76,8 +77,12 @@ signals:
 
 private:
     void build();
+    GlyphButton* makeButton(const QString& symbol, const QString& name, AdaptiveColor tint, const QString& identifier);
+    // Makes the controls asked for that are not made yet, each in its place.
+    void makeShown(bool retryAndErase, bool illustrate, bool speak, bool notes);
+    void takePlace(QWidget* control);
     void refresh();
-    void arrange();
+    void arrange(bool canDraw);
     void confirmErase();
 
     StoryStore& m_store;
