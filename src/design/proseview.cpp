@@ -123,6 +123,7 @@ void ProseView::repaintText(const QRectF& changed)
 
 void ProseView::textChanged()
 {
+    nameAfterText();
     m_heights.clear();
     m_estimates.clear();
     m_slicedTo = 0;
@@ -137,6 +138,23 @@ void ProseView::textChanged()
     // that marks no selection goes back to the start.
     if (!textCursor().hasSelection() && textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));
+}
+
+void ProseView::nameAfterText()
+{
+    // A view its caller has named keeps that name; the others are read by
+    // their text, as a passage is. The text is taken once the change is
+    // done, not at each of the many edits that fill a long one.
+    if (m_namePending || accessibleName() != m_spokenText)
+        return;
+    m_namePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_namePending = false;
+        if (accessibleName() != m_spokenText)
+            return;
+        m_spokenText = SoftBreaks::text(document());
+        setAccessibleName(m_spokenText);
+    });
 }
 
 int ProseView::heightForWidth(int width) const

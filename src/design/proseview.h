@@ -60,6 +60,8 @@ private:
     // height there is known.
     void measureSlice();
     void textChanged();
+    // Names the view after its text, unless its caller gave it a name.
+    void nameAfterText();
     // Scrolls `bar` so that this view's foot stays `foot` pixels from the top
     // of `viewport` once its new height is taken; stops when done, or when
     // the reader scrolls or the text changes.
@@ -78,5 +80,7 @@ private:
     QPointer<QWidget> m_followViewport;
     int m_followFoot = 0;
     int m_changedFrom = -1; // where the edit being made begins, while it is made
+    QString m_spokenText;   // the name this view gave itself from its text
+    bool m_namePending = false;
     QList<QMetaObject::Connection> m_following;
 };

@@ -328,6 +328,17 @@ private slots:
         QCOMPARE(nameOf(editor->findChild<QComboBox*>(QStringLiteral("keepsake.kind"))), QStringLiteral("Kind"));
     }
 
+    // A saved item's text is read by a screen reader as it reads a passage:
+    // by its words, not as a nameless text.
+    void aSavedItemsTextIsReadByItsWords()
+    {
+        App a(seedKeepsakes);
+        QDialog* sheet = a.openPowers(ReaderPowerScreen::keepsakes);
+        QWidget* text = nullptr;
+        QTRY_VERIFY((text = sheet->findChild<QWidget*>(QStringLiteral("keepsake.text.k1"))) && text->isVisible());
+        QTRY_COMPARE(nameOf(text), QStringLiteral("A brass key."));
+    }
+
     // Pickers are named by their labels, not their values; the story
     // settings' pane is no Tab stop of its own.
     void pickersAreNamedByTheirLabels()

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -143,6 +144,8 @@ private slots:
     void aLongPassageIsEstimatedThenMeasured_data();
     void aLongPassageIsEstimatedThenMeasured();
     void aMeasuredPassageAboveTheViewMovesNothingInView();
+    void proseIsReadByItsTextUnlessNamed_data();
+    void proseIsReadByItsTextUnlessNamed();
 };
 
 void TestLongText::showsPlainText()
@@ -499,6 +502,35 @@ void TestLongText::aMeasuredPassageAboveTheViewMovesNothingInView()
     QTRY_COMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
     QTest::qWait(200);
     QCOMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
+}
+
+void TestLongText::proseIsReadByItsTextUnlessNamed_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("unnamed") << QString() << QStringLiteral("A brass key. Then a second line.");
+    QTest::newRow("named by its caller") << QStringLiteral("Passage 3") << QStringLiteral("Passage 3");
+}
+
+void TestLongText::proseIsReadByItsTextUnlessNamed()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, heard);
+    ProseView prose(14, Ink::prose);
+    prose.setAccessibleName(given);
+    Prose::fill(prose.document(), Prose::attributed(QStringLiteral("A *brass* key.")));
+    QTRY_COMPARE(prose.accessibleName(), given.isEmpty() ? QStringLiteral("A brass key.") : given);
+    // The name follows the text as it changes, and a name given later holds.
+    Prose::fill(prose.document(), Prose::attributed(QStringLiteral("A brass key. Then a second line.")));
+    QTRY_COMPARE(prose.accessibleName(), heard);
+    prose.setAccessibleName(QStringLiteral("Keepsake"));
+    Prose::fill(prose.document(), Prose::attributed(QStringLiteral("Another text.")));
+    // The view names itself a turn after the change: a zero timer started
+    // after the fill fires after the view's own.
+    bool turned = false;
+    QTimer::singleShot(0, &prose, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(prose.accessibleName(), QStringLiteral("Keepsake"));
 }
 
 QTEST_MAIN(TestLongText)

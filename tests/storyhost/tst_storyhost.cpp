@@ -13,6 +13,7 @@ private slots:
     void routesMatchOneRawSegmentPerParameter();
     void scriptedAnswersTakePrecedenceThenRunOut();
     void recordsTheRawTargetAndHeaders();
+    void aTakenPortIsRefused();
 };
 
 void TestStoryHost::healthAnswersWithTheHostsKeys()
@@ -60,6 +61,16 @@ void TestStoryHost::recordsTheRawTargetAndHeaders()
     QCOMPARE(QString::fromStdString(recorded[0].target), QString("/v1/health?q=a%2Bb&x=1"));
     QCOMPARE(QString::fromStdString(*recorded[0].queryValue("q")), QString("a+b"));
     QVERIFY(recorded[0].hasHeader("host"));
+}
+
+void TestStoryHost::aTakenPortIsRefused()
+{
+    // Two hosts on one port would split a client's connections between them,
+    // each knowing its own keys and stories; the second one must not start.
+    testsupport::RunningHost first;
+    StoryHost second;
+    QVERIFY(!second.start(first->port()));
+    QCOMPARE(testsupport::httpGet(first.baseUrl().toString() + "/health").status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestStoryHost)

@@ -396,6 +396,14 @@ bool StoryHost::start(int port)
     if (m_thread.joinable())
         return true;
     m_stopping = false;
+    // The library's own options add SO_REUSEPORT, with which a second host on
+    // a taken port binds too and the kernel splits the connections between
+    // the two: each client then meets two hosts that know different keys and
+    // stories. A taken port must fail here instead.
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (port == 0) {
         m_port = m_server->bind_to_any_port("127.0.0.1");
     } else {
