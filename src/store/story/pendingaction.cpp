@@ -180,8 +180,10 @@ void StoryStore::writePendingAction(const PendingAction& action)
 
 void StoryStore::removePendingAction()
 {
+    // Written a moment later, off the main thread (the settings' writer): a
+    // removal lost to a crash is harmless, as the next open forgets a move
+    // that a written turn carries.
     m_f->defaults.remove(pendingActionKey);
-    m_f->defaults.sync();
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)
