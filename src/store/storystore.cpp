@@ -3,6 +3,7 @@
 #include "attempt.h"
 #include "changebatch.h"
 #include "media/mediaaudiopiece.h"
+#include "settingswriter.h"
 #include "storyclientforwarder.h"
 #include "storyfields.h"
 
@@ -97,6 +98,9 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     : QObject(parent), m_f(std::make_unique<Fields>(environment))
 {
     m_f->forwardTo(*this);
+    // Changes left to the settings' own update reach the file off the main
+    // thread: a synced write there held the window up as a passage settled.
+    SettingsWriter::of(m_f->defaults);
     // The saved key, the identity remembered for it, and that identity's
     // new-story recovery copy. Nothing is sent. The keyring is not waited
     // for: its answer may come later, from the event loop (takeSavedKey).

@@ -2,6 +2,9 @@
 #include "exceptionvalue.h"
 #include "story/failedpassage.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,6 +67,7 @@ private slots:
     void aLowerRevisionSnapshotLoses();
     void theMoveIsRemovedOnlyForTheReadersOwnPassage_data();
     void theMoveIsRemovedOnlyForTheReadersOwnPassage();
+    void theSettledMoveLeavesTheFileAfterItsTurnForGood();
     void aFailureShowsTwoStages_data();
     void aFailureShowsTwoStages();
     void aCalmFailureIsToldCalmly();
@@ -169,6 +173,42 @@ void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage()
     QVERIFY(!f.store().generation());
     QCOMPARE(storedMove(f.harness.settings()).has_value(), !removed);
     QVERIFY(!f.store().lastFailure());
+}
+
+void TestSettling::theSettledMoveLeavesTheFileAfterItsTurnForGood()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    const auto moveInFile = [&] {
+        QFile file(f.harness.settingsPath());
+        return file.open(QIODevice::ReadOnly) &&
+               QJsonDocument::fromJson(file.readAll()).object().contains(pendingActionKey);
+    };
+    f.open(story("s1", 7, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    store.send(Mode::act, "Go.");
+    QVERIFY(moveInFile());
+
+    // The settling turn forgets the move but leaves the file to be written
+    // later, off the main thread.
+    std::optional<bool> inFileAtCommit;
+    connect(&store, &StoryStore::generationChanged, this, [&] {
+        if (!store.generation())
+            inFileAtCommit = moveInFile();
+    });
+    f.fake->answer("storyPage", page(story("s1", 8, 1, 6)));
+    feed->push(frames::done(8));
+    QVERIFY(!store.generation());
+    QVERIFY(!storedMove(f.harness.settings()));
+    QCOMPARE(inFileAtCommit, std::optional<bool>(true));
+    QTRY_VERIFY(!moveInFile());
+
+    // A restart finds no move to tell the reader about.
+    StoryStore& again = f.harness.restart();
+    QVERIFY(!storedMove(f.harness.settings()));
+    f.open(story("s1", 8, 1, 6));
+    QVERIFY(!again.lastFailure());
+    QVERIFY(!again.lastFailedOrigin());
 }
 
 void TestSettling::aFailureShowsTwoStages_data()

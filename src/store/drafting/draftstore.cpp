@@ -313,7 +313,11 @@ QString DraftStore::identity(const QString& key, const std::optional<QString>& a
     const QString account = accountID.value_or(QString()).trimmed();
     if (!account.isEmpty()) {
         // Told again on every check of the connection: the settings file, a
-        // synced write, is written only when the account is new to this key.
+        // synced write, is written only when the account is new to this key,
+        // and the settings are not read again for the account last told (a
+        // read waits while the settings file is being written).
+        if (const auto it = m_identities.constFind(key); it != m_identities.constEnd() && *it == account)
+            return account;
         const QVariant stored = m_defaults.value(settingKey);
         if (stored.typeId() != QMetaType::QString || stored.toString() != account) {
             m_defaults.setValue(settingKey, account);

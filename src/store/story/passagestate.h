@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 
@@ -36,6 +37,8 @@ public:
     quint64 epoch = 0;
     std::optional<TaskHandle> streamTask;
     std::optional<Domain::Story> settledStory;
+    // The stored move as last written to the settings file; empty: none known written.
+    QByteArray writtenMove;
     // A reconnect cut the rejoin's wait short.
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).

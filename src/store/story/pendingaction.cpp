@@ -173,15 +173,24 @@ bool PendingAction::isCarriedBy(const Domain::Turn& turn) const
 
 void StoryStore::writePendingAction(const PendingAction& action)
 {
-    // On disk before anything is sent: a restart finds the move.
-    m_f->defaults.setValue(pendingActionKey, action.encoded());
+    // On disk before anything is sent: a restart finds the move. It is told
+    // again as the passage is asked for (its revision may have moved on
+    // meanwhile); the same move, written already, costs no second synced write.
+    const QByteArray bytes = action.encoded();
+    if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
+        return;
+    m_f->defaults.setValue(pendingActionKey, bytes);
     m_f->defaults.sync();
+    m_f->passage.writtenMove = m_f->defaults.status() == QSettings::NoError ? bytes : QByteArray();
 }
 
 void StoryStore::removePendingAction()
 {
+    m_f->passage.writtenMove.clear();
+    // Written a moment later, off the main thread (the settings' writer): a
+    // removal lost to a crash is harmless, as the next open forgets a move
+    // that a written turn carries.
     m_f->defaults.remove(pendingActionKey);
-    m_f->defaults.sync();
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)

@@ -12,7 +12,7 @@ StoreHarness::StoreHarness(Options options) : m_options(std::move(options))
 {
     if (m_options.savedKey)
         m_secrets.set(*m_options.savedKey, Keychain::accessKeyAccount());
-    m_settings = std::make_unique<QSettings>(settingsPath(), JsonSettings::format());
+    m_settings = std::make_unique<QSettings>(settingsPath(), settingsFormat());
     m_store = std::make_unique<StoryStore>(environment());
 }
 
@@ -35,6 +35,11 @@ HostEndpoint StoreHarness::production() const
 QString StoreHarness::draftFolder() const
 {
     return m_sandbox.filePath(QStringLiteral("drafts"));
+}
+
+QSettings::Format StoreHarness::settingsFormat() const
+{
+    return m_options.settingsFormat.value_or(JsonSettings::format());
 }
 
 QString StoreHarness::settingsPath() const
@@ -60,7 +65,7 @@ StoryStore& StoreHarness::restart()
 {
     m_store.reset();
     m_settings->sync();
-    m_settings = std::make_unique<QSettings>(settingsPath(), JsonSettings::format());
+    m_settings = std::make_unique<QSettings>(settingsPath(), settingsFormat());
     m_store = std::make_unique<StoryStore>(environment());
     return *m_store;
 }

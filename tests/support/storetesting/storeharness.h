@@ -38,6 +38,8 @@ public:
         StoryClientFactory clientFactory = {};
         // Players of the pieces read aloud; none: Qt Multimedia's.
         AudioPieceFactory audioPieces = {};
+        // The settings file's format; none: JsonSettings::format().
+        std::optional<QSettings::Format> settingsFormat = std::nullopt;
     };
 
     StoreHarness();
@@ -57,6 +59,7 @@ public:
     HostEndpoint production() const;
     QString draftFolder() const;
     QString settingsPath() const;
+    QSettings::Format settingsFormat() const;
 
     // The environment the store was made with, for one made differently.
     StoryStore::Environment environment();

@@ -1,0 +1,159 @@
+#include "settingswriter.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Changes left to a settings object's own update reach its file off the
+// object's thread, and none is lost by the time the object is gone.
+
+namespace {
+
+// The threads that wrote a file in the recording format.
+struct WritingThreads {
+    std::mutex mutex;
+    std::thread::id main;
+    int onMain = 0;
+    int elsewhere = 0;
+};
+
+WritingThreads& writingThreads()
+{
+    static WritingThreads threads;
+    return threads;
+}
+
+bool readRecorded(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QJsonObject object = QJsonDocument::fromJson(device.readAll()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), it.value().toVariant());
+    return true;
+}
+
+bool writeRecorded(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    {
+        WritingThreads& threads = writingThreads();
+        std::lock_guard lock(threads.mutex);
+        ++(std::this_thread::get_id() == threads.main ? threads.onMain : threads.elsewhere);
+    }
+    return device.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) >= 0;
+}
+
+QSettings::Format recordedFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("recorded"), readRecorded, writeRecorded);
+    return format;
+}
+
+QJsonObject writtenSettings(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+} // namespace
+
+class TestSettingsWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void deferredChangesAreWrittenOffTheCallersThread_data();
+    void deferredChangesAreWrittenOffTheCallersThread();
+    void everyChangeIsInTheFileOnceTheSettingsAreGone();
+
+private:
+    QString freshPath();
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestSettingsWriter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    std::lock_guard lock(writingThreads().mutex);
+    writingThreads().main = std::this_thread::get_id();
+}
+
+QString TestSettingsWriter::freshPath()
+{
+    return m_dir.filePath(QStringLiteral("settings%1.json").arg(++m_files));
+}
+
+void TestSettingsWriter::deferredChangesAreWrittenOffTheCallersThread_data()
+{
+    QTest::addColumn<bool>("removing");
+    QTest::addColumn<QJsonObject>("written");
+    QTest::newRow("a value set") << false << QJsonObject{{"kept", 1}, {"added", 2}};
+    QTest::newRow("a value removed") << true << QJsonObject{};
+}
+
+void TestSettingsWriter::deferredChangesAreWrittenOffTheCallersThread()
+{
+    QFETCH(bool, removing);
+    QFETCH(QJsonObject, written);
+    const QString path = freshPath();
+    {
+        QSettings before(path, recordedFormat());
+        before.setValue(QStringLiteral("kept"), 1);
+        before.sync();
+    }
+    QCOMPARE(writtenSettings(path), (QJsonObject{{"kept", 1}}));
+    {
+        std::lock_guard lock(writingThreads().mutex);
+        writingThreads().onMain = writingThreads().elsewhere = 0;
+    }
+
+    auto settings = std::make_unique<QSettings>(path, recordedFormat());
+    SettingsWriter& writer = SettingsWriter::of(*settings);
+    QCOMPARE(&SettingsWriter::of(*settings), &writer);
+    if (removing)
+        settings->remove(QStringLiteral("kept"));
+    else
+        settings->setValue(QStringLiteral("added"), 2);
+    // The turns that follow hand the change to the writer and let the
+    // object's own update through once the file is written.
+    QTRY_COMPARE(writtenSettings(path), written);
+    // The object's end would write what was left unwritten, and waits for
+    // its writer: the barrier after which no write can come.
+    settings.reset();
+    QCOMPARE(writtenSettings(path), written);
+    std::lock_guard lock(writingThreads().mutex);
+    QCOMPARE(writingThreads().onMain, 0);
+    QCOMPARE(writingThreads().elsewhere, 1);
+}
+
+void TestSettingsWriter::everyChangeIsInTheFileOnceTheSettingsAreGone()
+{
+    const QString path = freshPath();
+    {
+        QSettings settings(path, recordedFormat());
+        SettingsWriter::of(settings);
+        settings.setValue(QStringLiteral("gone"), true);
+        for (int n = 1; n <= 30; ++n) {
+            settings.setValue(QStringLiteral("count"), n);
+            if (n % 3 == 0)
+                QCoreApplication::processEvents();
+            if (n == 10)
+                settings.sync();
+            if (n == 20)
+                settings.remove(QStringLiteral("gone"));
+        }
+    }
+    QCOMPARE(writtenSettings(path), (QJsonObject{{"count", 30}}));
+    // And read back as a restart would.
+    QSettings again(path, recordedFormat());
+    QCOMPARE(again.value(QStringLiteral("count")).toInt(), 30);
+    QVERIFY(!again.contains(QStringLiteral("gone")));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsWriter)
+#include "tst_settingswriter.moc"
