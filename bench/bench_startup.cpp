@@ -6,7 +6,10 @@
 // application's faces (a title, a search field and a list of a dozen rows),
 // which is the least a first screen of text costs. Goal: what the reader came
 // for within 1.3 times the text window's first paint ("rowsOverText",
-// "fieldOverText"); the figures print beside the yardsticks' own times. A
+// "fieldOverText"); the figures print beside the yardsticks' own times.
+// Each launch's processor time up to the moment measured (all its threads)
+// is given as well, with its ratio to the text window's ("rowsCpuOverText"):
+// on a loaded machine the wall clock also counts the waits for a core. A
 // third yardstick shows the floor that linking costs: the text window linked
 // with every library the application links, so that the dynamic loader maps
 // and relocates the same libraries before main() as for the application
@@ -54,6 +57,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +69,10 @@ struct Moments {
     double paintMs = 0;
     // When what the launch waited for was drawn; the first paint for a yardstick.
     double shownMs = 0;
+    // The processor time the program took up to then, all its threads,
+    // user and system: far less swayed by the machine's load than the wall
+    // clock, which also counts the waits for a core.
+    double cpuMs = 0;
 };
 
 qint64 monotonicNs()
@@ -152,9 +160,12 @@ std::optional<Moments> launchOnce(const std::string& program, const std::string&
     }
     close(pipeFds[0]);
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    rusage usage{};
+    wait4(child, nullptr, 0, &usage);
     if (!painted || !seen)
         return std::nullopt;
+    moments.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (shown.empty())
         moments.shownMs = moments.paintMs;
     return moments;
@@ -223,9 +234,9 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             launch(baseline, shown);
     }
     relaunches = 0;
-    std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio;
+    std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio, baselineCpuTextRatio;
     std::vector<double> bare, text, linked, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
-        shownRatio, shownTextRatio;
+        shownRatio, shownTextRatio, textCpu, cpu, cpuTextRatio;
     for (auto _ : state) {
         const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE);
         const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT);
@@ -240,6 +251,7 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             baselinePaintRatio.push_back(base->paintMs / bareWindow->paintMs);
             baselineShownRatio.push_back(base->shownMs / bareWindow->paintMs);
             baselineShownTextRatio.push_back(base->shownMs / textWindow->paintMs);
+            baselineCpuTextRatio.push_back(base->cpuMs / textWindow->cpuMs);
         }
         if (!bareWindow || !textWindow || !linkedWindow || !measured) {
             state.SkipWithError(!bareWindow     ? "The bare window did not report its first paint."
@@ -259,6 +271,9 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
         paintTextRatio.push_back(measured->paintMs / textWindow->paintMs);
         shownRatio.push_back(measured->shownMs / bareWindow->paintMs);
         shownTextRatio.push_back(measured->shownMs / textWindow->paintMs);
+        textCpu.push_back(textWindow->cpuMs);
+        cpu.push_back(measured->cpuMs);
+        cpuTextRatio.push_back(measured->cpuMs / textWindow->cpuMs);
         state.SetIterationTime(measured->shownMs / 1e3);
     }
     // Launches tried again after a program ended without drawing.
@@ -275,12 +290,19 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     state.counters["paintOverLinked"] = median(paintLinkedRatio);
     state.counters["paintOverBare"] = median(paintRatio);
     state.counters["paintOverText"] = median(paintTextRatio);
+    // Processor time to the same moments: the text window's, the
+    // application's and their ratio, a steadier reading of the cost.
+    state.counters["textCpuMs"] = median(textCpu);
+    state.counters[what + "CpuMs"] = median(cpu);
+    state.counters[what + "CpuOverText"] = median(cpuTextRatio);
     if (!baseline.empty()) {
         state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverText"] =
             median(baselineShownTextRatio);
         state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverBare"] =
             median(baselineShownRatio);
         state.counters["baselinePaintOverBare"] = median(baselinePaintRatio);
+        state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "CpuOverText"] =
+            median(baselineCpuTextRatio);
     }
 }
 // Signed in: the library's rows, read from the host once the keyring has
@@ -290,7 +312,7 @@ BENCHMARK_CAPTURE(startUp, signedIn, std::string("rows"), std::string("rows"), t
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(startUp, signedOut, std::string("signin.email"), std::string("field"), false)
-    ->Iterations(9)
+    ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

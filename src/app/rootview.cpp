@@ -272,8 +272,11 @@ void RootView::buildSplitView()
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_stack->addWidget(m_split);
-    m_stack->setCurrentWidget(m_split);
+    // The detail goes in before the split is shown: a widget shown in a
+    // window the pointer is in makes Qt ask the window system where the
+    // pointer is (a round trip), and inside a hidden split it asks nothing.
     followDetail();
+    m_stack->setCurrentWidget(m_split);
     m_split->setSizes({300, qMax(1, width() - 301)});
 }
 

@@ -391,6 +391,33 @@ private slots:
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
     }
 
+    // A library whose rows come after the column is made (as at launch)
+    // never builds the empty shelf it does not show; a search that matches
+    // nothing builds it, with that search's face.
+    void rowsBuildNoShelfUntilNothingMatches()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        Sidebar s(h, false);
+        QTRY_COMPARE(s.view->model()->rowCount(), 1);
+        QVERIFY(s.view->list()->isVisible());
+        QVERIFY(!s.view->findChild<EmptyShelf*>());
+        Pending<bool> probing(h.store().probe({.announced = true}));
+        QVERIFY(probing.waitUntilDone());
+        QVERIFY(h.store().connection().isReady());
+        QVERIFY(!s.view->findChild<EmptyShelf*>());
+
+        s.find<SearchField>("library.search")->setText(QStringLiteral("harbour"));
+        QCOMPARE(s.view->model()->rowCount(), 0);
+        auto* shelf = s.view->findChild<EmptyShelf*>();
+        QVERIFY(shelf && shelf->isVisible());
+        QCOMPARE(shelf->shownFace(), EmptyShelf::Face::noMatch);
+        auto* noMatch = shelf->findChild<EmptyState*>(QStringLiteral("library.noMatch"));
+        QVERIFY(noMatch && noMatch->isVisible());
+        QCOMPARE(noMatch->title(), QString("No story matches “harbour”."));
+        QVERIFY(!shelf->findChild<QWidget*>(QStringLiteral("library.ownIdea"))->isVisible());
+    }
+
     // Tabbing into the list chooses nothing; the keys then choose from the first row.
     void focusAloneChoosesNothing()
     {

@@ -240,11 +240,9 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     DrawnScrollbar::attach(m_list, m_clock);
     m_body->addWidget(m_list);
 
-    m_shelf = new EmptyShelf(m_store);
     auto* shelfContent = new QWidget;
-    auto* shelfLayout = new QVBoxLayout(shelfContent);
-    shelfLayout->setContentsMargins(14, 0, 14, 0);
-    shelfLayout->addWidget(m_shelf);
+    m_shelfLayout = new QVBoxLayout(shelfContent);
+    m_shelfLayout->setContentsMargins(14, 0, 14, 0);
     m_shelfPane = new ScrollPane(shelfContent, m_clock, m_body);
     m_body->addWidget(m_shelfPane);
     m_nothing = new QWidget(m_body);
@@ -344,6 +342,16 @@ LibraryView::LibraryView(Args args, QWidget* parent)
 
 LibraryView::~LibraryView() = default;
 
+EmptyShelf* LibraryView::emptyShelf()
+{
+    if (!m_shelf) {
+        m_shelf = new EmptyShelf(m_store);
+        m_shelf->setQuery(m_search->text());
+        m_shelfLayout->addWidget(m_shelf);
+    }
+    return m_shelf;
+}
+
 QString LibraryView::query() const
 {
     return m_search->text();
@@ -376,7 +384,8 @@ void LibraryView::rebuild()
     m_syncing = true;
     m_model->setRows(shown);
     m_syncing = false;
-    m_shelf->setQuery(typed);
+    if (m_shelf)
+        m_shelf->setQuery(typed);
     placeBody();
     followSelection();
 }
@@ -396,6 +405,7 @@ void LibraryView::placeBody()
     if (m_store.libraryLoaded() && connection.isReady()) {
         m_header->setText(LibraryModel::emptyHeader(typed));
         m_header->show();
+        emptyShelf();
         m_body->setCurrentWidget(m_shelfPane);
         showLoadProblem(std::nullopt);
         return;

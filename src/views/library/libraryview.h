@@ -28,6 +28,7 @@ class LibraryModel;
 class LibrarySelection;
 class QListView;
 class QStackedWidget;
+class QVBoxLayout;
 class ScrollPane;
 class SearchField;
 class SectionLabel;
@@ -58,7 +59,9 @@ public:
 
     QListView* list() const { return m_list; }
     LibraryModel* model() const { return m_model; }
-    EmptyShelf* emptyShelf() const { return m_shelf; }
+    // Made when it is first shown or asked for: a library with rows never
+    // shows it, and its wrapped texts were a good part of the column's build.
+    EmptyShelf* emptyShelf();
     QString query() const;
 
     // The import from the chooser to the upload.
@@ -97,7 +100,8 @@ private:
     QListView* m_list;
     LibraryModel* m_model;
     ScrollPane* m_shelfPane;
-    EmptyShelf* m_shelf;
+    QVBoxLayout* m_shelfLayout;
+    EmptyShelf* m_shelf = nullptr;
     QWidget* m_nothing;
     QWidget* m_loading;
     QWidget* m_loadProblemPage;
