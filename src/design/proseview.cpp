@@ -365,6 +365,10 @@ QMimeData* ProseView::createMimeDataFromSelection() const
 QSize ProseView::sizeHint() const
 {
     const int width = document()->textWidth() > 0 ? int(document()->textWidth()) : 400;
+    if (m_heightLeftToLayout) {
+        const auto known = m_heights.constFind(width);
+        return {width, known != m_heights.cend() ? *known : 0};
+    }
     return {width, heightForWidth(width)};
 }
 

@@ -37,6 +37,13 @@ public:
     // Whether the height at `width` is known exactly (rather than estimated).
     bool isMeasured(int width) const { return m_heights.contains(width); }
 
+    // For a view in a box layout whose widget's hint follows its width: such
+    // a layout asks heightForWidth at the width it gives and keeps only the
+    // width of this view's hint. The hint's height is then the one already
+    // known at that width, or none, so that asking for the hint does not lay
+    // the whole text out at a width the view may never be shown at.
+    void setHeightLeftToLayout(bool left) { m_heightLeftToLayout = left; }
+
 signals:
     // The exact height at the shown width replaced an estimate.
     void measured();
@@ -82,5 +89,6 @@ private:
     int m_changedFrom = -1; // where the edit being made begins, while it is made
     QString m_spokenText;   // the name this view gave itself from its text
     bool m_namePending = false;
+    bool m_heightLeftToLayout = false;
     QList<QMetaObject::Connection> m_following;
 };

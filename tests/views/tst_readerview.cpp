@@ -7,6 +7,7 @@
 #include "inspector/storyinspectorview.h"
 #include "laterrequest.h"
 #include "proseview.h"
+#include "reading/passageview.h"
 #include "openedstory.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
@@ -257,6 +258,43 @@ private slots:
         QCoreApplication::sendPostedEvents();
         for (ProseView* text : texts)
             QCOMPARE(widths.given.value(text), QList<int>{text->width()});
+    }
+
+    void aPassageIsNotLaidOutForTheHeightOfItsHint()
+    {
+        // A passage's row asks its text's height for the width it gives it
+        // (its own width, and the width its column's size hint asks of it);
+        // the height in the text's own size hint, which the row never reads,
+        // costs no layout of the whole text at a third width.
+        testsupport::OpenedStory opened({.turns = 3});
+        RecordingAnnouncer announcer;
+        ReaderPowersHolder powers;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(640, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
+                                     .announcer = &announcer, .parent = &window});
+        WidthsGiven widths;
+        view->installEventFilter(&widths);
+        layout->addWidget(view);
+        view->show();
+        QVERIFY(QTest::qWaitFor([&] { return widths.painted; }));
+        QCoreApplication::sendPostedEvents();
+        const QList<PassageView*> rows = view->findChildren<PassageView*>();
+        QVERIFY(rows.size() >= 3);
+        for (PassageView* row : rows) {
+            const ProseView* text = row->prose();
+            QVERIFY(text);
+            QVERIFY(text->isMeasured(text->width()));
+            QList<int> elsewhere;
+            for (int width = 1; width <= 2000; ++width)
+                if (width != text->width() && text->isMeasured(width))
+                    elsewhere.append(width);
+            QVERIFY2(elsewhere.size() <= 1, qPrintable(row->objectName()));
+        }
     }
 
     void aRestMarkerSetWhileOpen()

@@ -30,6 +30,7 @@ PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent, Play
     if (shownProse) {
         // Laid out already, at the width it has here too, and named already.
         m_prose = shownProse;
+        m_prose->setHeightLeftToLayout(true);
         m_layout->addWidget(m_prose);
         m_prose->show();
         if (const std::optional<Domain::QuillmereVariant> variant = args.turn.selectedVariant())
@@ -61,6 +62,8 @@ void PassageView::setPassage(Args args)
     }
     if (!m_prose) {
         m_prose = new ProseView(TypeScale::reading, Ink::prose, this);
+        // The row's box takes the text's height for the width it gives it.
+        m_prose->setHeightLeftToLayout(true);
         PassageProseAccessible::adopt(m_prose);
         m_layout->insertWidget(1, m_prose);
     } else if (variant->quillmere == m_shownText) {
