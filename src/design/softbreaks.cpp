@@ -22,9 +22,14 @@ constexpr int replacedProperty = QTextFormat::UserProperty + 0x50f7;
 constexpr qsizetype context = 32;
 constexpr qsizetype window = 64;
 
+// Asked of every character of a long paragraph: most answered by one
+// comparison.
 bool breakable(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == QChar(0x3000);
+    const char16_t u = c.unicode();
+    if (u > u' ' && u < u'\u3000')
+        return false;
+    return u == u' ' || u == u'\t' || u == u'\u3000';
 }
 
 // Whether a break may stand in place of the space at `at`: not where a mark
@@ -172,19 +177,32 @@ std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype e
 QList<qsizetype> runBreaks(QStringView line)
 {
     QList<qsizetype> breaks;
+    const QChar* const data = line.data();
+    const qsizetype size = line.size();
     qsizetype runStart = 0;
-    for (qsizetype i = 0; i <= line.size(); ++i) {
-        if (i < line.size() && !breakable(line[i]))
+    while (size - runStart > longestRun) {
+        // Prose has a space within a few characters of any place: looked for
+        // back from the end of the longest run allowed, so a megabyte is
+        // passed over with a few looks every `longestRun` characters.
+        qsizetype space = runStart + longestRun;
+        while (space >= runStart && !breakable(data[space]))
+            --space;
+        if (space >= runStart) {
+            runStart = space + 1;
             continue;
+        }
+        qsizetype end = runStart + longestRun + 1;
+        while (end < size && !breakable(data[end]))
+            ++end;
         qsizetype piece = runStart;
-        while (i - piece > longestRun) {
-            const auto at = pieceEnd(line, piece, i);
+        while (end - piece > longestRun) {
+            const auto at = pieceEnd(line, piece, end);
             if (!at)
                 break;
             breaks.append(*at);
             piece = *at;
         }
-        runStart = i + 1;
+        runStart = end + 1;
     }
     return breaks;
 }
@@ -256,11 +274,40 @@ void forEachLine(QStringView text, Each&& each)
     each(text.sliced(start), true);
 }
 
+// Whether `line` holds a run without spaces longer than `longestRun`, found
+// as runBreaks finds one.
+bool hasLongRun(QStringView line)
+{
+    const QChar* const data = line.data();
+    const qsizetype size = line.size();
+    qsizetype runStart = 0;
+    while (size - runStart > longestRun) {
+        qsizetype space = runStart + longestRun;
+        while (space >= runStart && !breakable(data[space]))
+            --space;
+        if (space < runStart)
+            return true;
+        runStart = space + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool overlong(QStringView line, Within within)
 {
-    return !breaksOf(line, within).isEmpty();
+    // Asked of every long block an edit touches, a megabyte's blocks after a
+    // paste: answered with a few looks and nothing made.
+    if (line.size() <= (within == Within::spaces ? longest : qMin(longest, longestRun)))
+        return false;
+    // A run broken between two characters: Unicode's rules decide where.
+    if (within == Within::anywhere && hasLongRun(line))
+        return !breaksOf(line, within).isEmpty();
+    // Otherwise only at a space past `longest`, as breaksOf finds one.
+    for (qsizetype at = longest; at < line.size(); ++at)
+        if (spaceBreak(line, at))
+            return true;
+    return false;
 }
 
 bool isSoft(const QTextBlockFormat& format)

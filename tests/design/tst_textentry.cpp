@@ -37,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -1405,6 +1406,31 @@ private slots:
         QTest::keySequence(&field, QKeySequence::Undo);
         QVERIFY2(field.text() == whole.left(below), qPrintable(firstDifference(field.text(), whole.left(below))));
         QVERIFY(field.isShaped());
+    }
+
+    void theParagraphTypedIntoKeepsItsLayout()
+    {
+        // Qt lets go of a paragraph's glyphs once it is laid out and works
+        // them out again to place the caret and again to draw it: the
+        // paragraph holding the cursor keeps them, one the cursor left lets
+        // them go.
+        GrowingTextEdit field({1, 6}, 3);
+        field.resize(480, 160);
+        field.show();
+        field.setFocus();
+        field.setText(words(3000, 2) + u'\n' + words(3000, 3));
+        QTextCursor cursor(field.document());
+        cursor.setPosition(1500);
+        field.setTextCursor(cursor);
+        type(&field, QStringLiteral("X"));
+        QTextBlock first = field.document()->firstBlock();
+        QCOMPARE(field.textCursor().block(), first);
+        QVERIFY(first.layout()->cacheEnabled());
+        QTest::keySequence(&field, QKeySequence::MoveToEndOfDocument);
+        const QTextBlock last = field.document()->lastBlock();
+        QCOMPARE(field.textCursor().block(), last);
+        QVERIFY(last.layout()->cacheEnabled());
+        QVERIFY(!first.layout()->cacheEnabled());
     }
 
     void longTextMeasuresAgainInANewFont()
