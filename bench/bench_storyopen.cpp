@@ -2,7 +2,8 @@
 // the click until the reading screen has painted passage text, and the longest
 // stall of the event loop meanwhile. The host sends the same newest page of
 // turns whatever the story's length, so a story of 1,000 passages should open
-// about as fast as one of 30.
+// about as fast as one of 30. A third story has thirty passages of about a
+// thousand words each, in paragraphs, as real stories have.
 
 #include "benchwidgets.h"
 #include "benchapp.h"
@@ -26,10 +27,26 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include <time.h>
 
 namespace {
+
+// About a thousand words in five paragraphs, different for each passage.
+std::string longPassage(int sequence)
+{
+    static const char* const words[] = {"lantern", "road", "rain",  "the",    "bends",  "quiet", "under",
+                                        "city",    "walks", "a",    "light",  "across", "river", "and",
+                                        "slowly",  "toward", "gate", "ember", "of",     "night"};
+    std::string text;
+    for (int word = 0; word < 1000; ++word) {
+        if (word > 0)
+            text += word % 200 == 0 ? "\n\n" : " ";
+        text += words[(word * 7 + sequence * 3 + word / 13) % 20];
+    }
+    return text + ".";
+}
 
 // Notes the first paint of passage text on a reading screen, and the longest
 // gap between the ticks of a 1 ms timer.
@@ -102,12 +119,16 @@ struct App {
             storyhost::seedStory(host.state(), "short", 30, "Thirty Passages");
             storyhost::seedStory(host.state(), "long", 1000, "A Thousand Passages");
             storyhost::seedStory(host.state(), "other", 3, "Elsewhere");
+            storyhost::Json& lengthy = storyhost::seedStory(host.state(), "lengthy", 30, "Thirty Long Passages");
+            int sequence = 0;
+            for (storyhost::Json& turn : lengthy["turns"])
+                turn["variants"][0]["quillmere"] = longPassage(++sequence);
         }
         AppServices services = benchapp::signedInServices(QDir(sandbox.path()), host.baseUrl());
         app = std::make_unique<QuillmereApp>(std::move(services));
         app->show();
         if (!benchapp::runUntil(
-                [&] { return app->store().connection().isReady() && app->store().library().size() >= 3; }, 60'000, 1))
+                [&] { return app->store().connection().isReady() && app->store().library().size() >= 4; }, 60'000, 1))
             qFatal("The library did not load.");
         watch = std::make_unique<Watch>();
     }
@@ -167,9 +188,14 @@ void thousandPassages(benchmark::State& state)
 {
     openStory(state, QStringLiteral("long"));
 }
-// Interleaved: each pair runs under the same load.
+void thirtyLongPassages(benchmark::State& state)
+{
+    openStory(state, QStringLiteral("lengthy"));
+}
+// Interleaved: each case runs under the same load.
 BENCHMARK(thirtyPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(thousandPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(thirtyLongPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
