@@ -169,6 +169,25 @@ std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype e
     return at;
 }
 
+// Where the first run without spaces longer than `longestRun` at or after
+// `from` begins; -1 when there is none. Prose has a space within a few
+// characters of any place: looked for back from the end of the longest run
+// allowed, so a megabyte is passed over with a few looks every `longestRun`
+// characters.
+qsizetype longRunFrom(QStringView line, qsizetype from)
+{
+    const QChar* const data = line.data();
+    while (line.size() - from > longestRun) {
+        qsizetype space = from + longestRun;
+        while (space >= from && !breakable(data[space]))
+            --space;
+        if (space < from)
+            return from;
+        from = space + 1;
+    }
+    return -1;
+}
+
 // Where the runs without spaces of `line` longer than `longestRun` are broken
 // between two characters, in order: every `shortRun` characters or a little
 // more (`tokenRun` in a stretch with nowhere to end a line), the last piece
@@ -179,18 +198,7 @@ QList<qsizetype> runBreaks(QStringView line)
     QList<qsizetype> breaks;
     const QChar* const data = line.data();
     const qsizetype size = line.size();
-    qsizetype runStart = 0;
-    while (size - runStart > longestRun) {
-        // Prose has a space within a few characters of any place: looked for
-        // back from the end of the longest run allowed, so a megabyte is
-        // passed over with a few looks every `longestRun` characters.
-        qsizetype space = runStart + longestRun;
-        while (space >= runStart && !breakable(data[space]))
-            --space;
-        if (space >= runStart) {
-            runStart = space + 1;
-            continue;
-        }
+    for (qsizetype runStart = longRunFrom(line, 0); runStart >= 0; ) {
         qsizetype end = runStart + longestRun + 1;
         while (end < size && !breakable(data[end]))
             ++end;
@@ -202,7 +210,7 @@ QList<qsizetype> runBreaks(QStringView line)
             breaks.append(*at);
             piece = *at;
         }
-        runStart = end + 1;
+        runStart = longRunFrom(line, end + 1);
     }
     return breaks;
 }
@@ -274,24 +282,6 @@ void forEachLine(QStringView text, Each&& each)
     each(text.sliced(start), true);
 }
 
-// Whether `line` holds a run without spaces longer than `longestRun`, found
-// as runBreaks finds one.
-bool hasLongRun(QStringView line)
-{
-    const QChar* const data = line.data();
-    const qsizetype size = line.size();
-    qsizetype runStart = 0;
-    while (size - runStart > longestRun) {
-        qsizetype space = runStart + longestRun;
-        while (space >= runStart && !breakable(data[space]))
-            --space;
-        if (space < runStart)
-            return true;
-        runStart = space + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 bool overlong(QStringView line, Within within)
@@ -301,7 +291,7 @@ bool overlong(QStringView line, Within within)
     if (line.size() <= (within == Within::spaces ? longest : qMin(longest, longestRun)))
         return false;
     // A run broken between two characters: Unicode's rules decide where.
-    if (within == Within::anywhere && hasLongRun(line))
+    if (within == Within::anywhere && longRunFrom(line, 0) >= 0)
         return !breaksOf(line, within).isEmpty();
     // Otherwise only at a space past `longest`, as breaksOf finds one.
     for (qsizetype at = longest; at < line.size(); ++at)

@@ -1,5 +1,7 @@
 #include "settingswriter.h"
 
+#include "recordedsettings.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,44 +17,8 @@
 
 namespace {
 
-// The threads that wrote a file in the recording format.
-struct WritingThreads {
-    std::mutex mutex;
-    std::thread::id main;
-    int onMain = 0;
-    int elsewhere = 0;
-};
-
-WritingThreads& writingThreads()
-{
-    static WritingThreads threads;
-    return threads;
-}
-
-bool readRecorded(QIODevice& device, QSettings::SettingsMap& map)
-{
-    const QJsonObject object = QJsonDocument::fromJson(device.readAll()).object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
-    return true;
-}
-
-bool writeRecorded(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    {
-        WritingThreads& threads = writingThreads();
-        std::lock_guard lock(threads.mutex);
-        ++(std::this_thread::get_id() == threads.main ? threads.onMain : threads.elsewhere);
-    }
-    return device.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) >= 0;
-}
-
-QSettings::Format recordedFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("recorded"), readRecorded, writeRecorded);
-    return format;
-}
+using testsupport::recordedSettingsFormat;
+using testsupport::settingsWrites;
 
 QJsonObject writtenSettings(const QString& path)
 {
@@ -79,8 +45,8 @@ private:
 void TestSettingsWriter::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    std::lock_guard lock(writingThreads().mutex);
-    writingThreads().main = std::this_thread::get_id();
+    std::lock_guard lock(settingsWrites().mutex);
+    settingsWrites().main = std::this_thread::get_id();
 }
 
 QString TestSettingsWriter::freshPath()
@@ -102,17 +68,17 @@ void TestSettingsWriter::deferredChangesAreWrittenOffTheCallersThread()
     QFETCH(QJsonObject, written);
     const QString path = freshPath();
     {
-        QSettings before(path, recordedFormat());
+        QSettings before(path, recordedSettingsFormat());
         before.setValue(QStringLiteral("kept"), 1);
         before.sync();
     }
     QCOMPARE(writtenSettings(path), (QJsonObject{{"kept", 1}}));
     {
-        std::lock_guard lock(writingThreads().mutex);
-        writingThreads().onMain = writingThreads().elsewhere = 0;
+        std::lock_guard lock(settingsWrites().mutex);
+        settingsWrites().onMain = settingsWrites().elsewhere = 0;
     }
 
-    auto settings = std::make_unique<QSettings>(path, recordedFormat());
+    auto settings = std::make_unique<QSettings>(path, recordedSettingsFormat());
     SettingsWriter& writer = SettingsWriter::of(*settings);
     QCOMPARE(&SettingsWriter::of(*settings), &writer);
     if (removing)
@@ -126,16 +92,16 @@ void TestSettingsWriter::deferredChangesAreWrittenOffTheCallersThread()
     // its writer: the barrier after which no write can come.
     settings.reset();
     QCOMPARE(writtenSettings(path), written);
-    std::lock_guard lock(writingThreads().mutex);
-    QCOMPARE(writingThreads().onMain, 0);
-    QCOMPARE(writingThreads().elsewhere, 1);
+    std::lock_guard lock(settingsWrites().mutex);
+    QCOMPARE(settingsWrites().onMain, 0);
+    QCOMPARE(settingsWrites().elsewhere, 1);
 }
 
 void TestSettingsWriter::everyChangeIsInTheFileOnceTheSettingsAreGone()
 {
     const QString path = freshPath();
     {
-        QSettings settings(path, recordedFormat());
+        QSettings settings(path, recordedSettingsFormat());
         SettingsWriter::of(settings);
         settings.setValue(QStringLiteral("gone"), true);
         for (int n = 1; n <= 30; ++n) {
@@ -150,7 +116,7 @@ void TestSettingsWriter::everyChangeIsInTheFileOnceTheSettingsAreGone()
     }
     QCOMPARE(writtenSettings(path), (QJsonObject{{"count", 30}}));
     // And read back as a restart would.
-    QSettings again(path, recordedFormat());
+    QSettings again(path, recordedSettingsFormat());
     QCOMPARE(again.value(QStringLiteral("count")).toInt(), 30);
     QVERIFY(!again.contains(QStringLiteral("gone")));
 }

@@ -1,4 +1,5 @@
 #include "passagetesting.h"
+#include "recordedsettings.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -6,7 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
 
 using namespace passagetesting;
 using PendingAction = Store::PendingAction;
@@ -20,33 +20,6 @@ PendingAction move(const QString& storyID, qint64 turnCount, std::optional<qint6
 {
     return PendingAction{.storyID = storyID, .mode = Mode::act, .text = QStringLiteral("Open the gate."),
                          .turnCount = turnCount, .revision = revision};
-}
-
-// A settings format that counts the writes of its files.
-std::atomic<int> countedSettingsWrites{0};
-
-bool readCountedSettings(QIODevice& device, QSettings::SettingsMap& map)
-{
-    const QJsonObject object = QJsonDocument::fromJson(device.readAll()).object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
-    return true;
-}
-
-bool writeCountedSettings(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    ++countedSettingsWrites;
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    return device.write(QJsonDocument(object).toJson()) >= 0;
-}
-
-QSettings::Format countedSettings()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("counted"), readCountedSettings, writeCountedSettings);
-    return format;
 }
 
 } // namespace
@@ -256,14 +229,14 @@ void TestPendingAction::lookupNeverChangesWhatIsStored()
 
 void TestPendingAction::aMoveSentIsWrittenOnce()
 {
-    FakeStore f({.settingsFormat = countedSettings()});
+    FakeStore f({.settingsFormat = testsupport::recordedSettingsFormat()});
     f.open(story("s1", 5, 1, 4));
     auto feed = f.fake->stream("streamTurn");
-    const int before = countedSettingsWrites;
+    const int before = testsupport::settingsWritesSoFar();
     // Made and then asked for, with nothing between to change it: one
     // synced write puts it on disk before anything is sent.
     f.store().send(Mode::act, "Open the gate.");
-    QCOMPARE(countedSettingsWrites - before, 1);
+    QCOMPARE(testsupport::settingsWritesSoFar() - before, 1);
     QFile file(f.harness.settingsPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray kept = QJsonDocument::fromJson(file.readAll()).object().value(pendingActionKey).toString().toUtf8();

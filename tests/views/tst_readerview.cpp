@@ -52,6 +52,45 @@ protected:
     }
 };
 
+// The reading screen of a story of three passages, made as the shell makes
+// each story's: for a window already shown, narrower than the column's
+// widest, so that every pixel the page gains or loses reaches the passages.
+struct ScreenForShownWindow {
+    testsupport::OpenedStory opened{{.turns = 3}};
+    RecordingAnnouncer announcer;
+    ReaderPowersHolder powers;
+    QWidget window;
+    QVBoxLayout* layout = nullptr;
+    ReaderView* view = nullptr;
+    WidthsGiven widths;
+
+    // Shows the window and makes the screen, not yet in it; the screen is
+    // watched for its first paint.
+    bool make()
+    {
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(640, 700);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
+                               .announcer = &announcer, .parent = &window});
+        view->installEventFilter(&widths);
+        return true;
+    }
+    // Puts the screen in the window and shows it: drawn, it has been laid
+    // out, and what its showing posted has run too.
+    bool place()
+    {
+        layout->addWidget(view);
+        view->show();
+        const bool painted = QTest::qWaitFor([this] { return widths.painted; });
+        QCoreApplication::sendPostedEvents();
+        return painted;
+    }
+};
+
 // Story "s1" of three passages open on the reading screen.
 struct Frame : testsupport::OpenedStory {
     RecordingAnnouncer announcer;
@@ -231,33 +270,15 @@ private slots:
 
     void aScreenPutInAShownWindowLaysItsTextOutOnce()
     {
-        // As the shell puts each story's screen in place: into a window already
-        // shown, narrower than the column's widest, so that every pixel the page
-        // gains or loses reaches the passages.
-        testsupport::OpenedStory opened({.turns = 3});
-        RecordingAnnouncer announcer;
-        ReaderPowersHolder powers;
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(640, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
-                                     .announcer = &announcer, .parent = &window});
-        WidthsGiven widths;
-        const QList<ProseView*> texts = view->findChildren<ProseView*>();
+        ScreenForShownWindow screen;
+        QVERIFY(screen.make());
+        const QList<ProseView*> texts = screen.view->findChildren<ProseView*>();
         QVERIFY(texts.size() >= 3);
         for (ProseView* text : texts)
-            text->installEventFilter(&widths);
-        view->installEventFilter(&widths);
-        layout->addWidget(view);
-        view->show();
-        // Drawn, the screen has been laid out; what else its showing posted runs too.
-        QVERIFY(QTest::qWaitFor([&] { return widths.painted; }));
-        QCoreApplication::sendPostedEvents();
+            text->installEventFilter(&screen.widths);
+        QVERIFY(screen.place());
         for (ProseView* text : texts)
-            QCOMPARE(widths.given.value(text), QList<int>{text->width()});
+            QCOMPARE(screen.widths.given.value(text), QList<int>{text->width()});
     }
 
     void aPassageIsNotLaidOutForTheHeightOfItsHint()
@@ -266,24 +287,10 @@ private slots:
         // (its own width, and the width its column's size hint asks of it);
         // the height in the text's own size hint, which the row never reads,
         // costs no layout of the whole text at a third width.
-        testsupport::OpenedStory opened({.turns = 3});
-        RecordingAnnouncer announcer;
-        ReaderPowersHolder powers;
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(640, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
-                                     .announcer = &announcer, .parent = &window});
-        WidthsGiven widths;
-        view->installEventFilter(&widths);
-        layout->addWidget(view);
-        view->show();
-        QVERIFY(QTest::qWaitFor([&] { return widths.painted; }));
-        QCoreApplication::sendPostedEvents();
-        const QList<PassageView*> rows = view->findChildren<PassageView*>();
+        ScreenForShownWindow screen;
+        QVERIFY(screen.make());
+        QVERIFY(screen.place());
+        const QList<PassageView*> rows = screen.view->findChildren<PassageView*>();
         QVERIFY(rows.size() >= 3);
         for (PassageView* row : rows) {
             const ProseView* text = row->prose();
