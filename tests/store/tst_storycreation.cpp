@@ -45,6 +45,22 @@ QJsonObject bodyOf(const storyhost::Request& request)
     return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
 }
 
+// A generated draft as the host answers one.
+HostAPI::DraftGenerateResponse generatedDraft()
+{
+    HostAPI::DraftGenerateResponse generated;
+    generated.route = QStringLiteral("drafts/standard");
+    return generated;
+}
+
+// A request to generate `fields` (none: the whole draft).
+HostAPI::DraftGenerateRequest generationOf(const QList<QString>& fields)
+{
+    HostAPI::DraftGenerateRequest request;
+    request.fields = fields;
+    return request;
+}
+
 } // namespace
 
 class TestStoryCreation : public QObject {
@@ -215,23 +231,16 @@ void TestStoryCreation::generateDraft()
     FakeStore f;
     StoryStore& store = f.store();
     // Another generation's field is left alone.
-    HostAPI::DraftGenerateResponse premise;
-    premise.route = QStringLiteral("drafts/standard");
-    auto other = f.fake->hold("generateDraft", premise);
-    HostAPI::DraftGenerateRequest premiseRequest;
-    premiseRequest.fields = {QStringLiteral("premise")};
-    Pending<std::optional<HostAPI::DraftGenerateResponse>> otherGenerating(store.generateDraft(premiseRequest));
+    auto other = f.fake->hold("generateDraft", generatedDraft());
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> otherGenerating(
+        store.generateDraft(generationOf({QStringLiteral("premise")})));
     QCOMPARE(store.draftingFields(), QSet<QString>({"premise"}));
     if (!fails)
         store.report(std::make_exception_ptr(StoryClientError::host(500, QString(), QString())));
 
-    HostAPI::DraftGenerateResponse generated;
-    generated.route = QStringLiteral("drafts/standard");
     auto held = fails ? f.fake->holdFailure("generateDraft", StoryClientError::host(500, QString(), QString()))
-                      : f.fake->hold("generateDraft", generated);
-    HostAPI::DraftGenerateRequest request;
-    request.fields = fields;
-    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(store.generateDraft(request));
+                      : f.fake->hold("generateDraft", generatedDraft());
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(store.generateDraft(generationOf(fields)));
 
     QCOMPARE(store.isBusy(Busy::drafting), fields.isEmpty());
     QSet<QString> marked{"premise"};
@@ -257,12 +266,9 @@ void TestStoryCreation::aDraftAnswerOfAnEndedSessionFillsNothing()
 {
     FakeStore f;
     StoryStore& store = f.store();
-    HostAPI::DraftGenerateResponse generated;
-    generated.route = QStringLiteral("drafts/standard");
-    auto held = f.fake->hold("generateDraft", generated);
-    HostAPI::DraftGenerateRequest request;
-    request.fields = {QStringLiteral("title")};
-    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(store.generateDraft(request));
+    auto held = f.fake->hold("generateDraft", generatedDraft());
+    Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(
+        store.generateDraft(generationOf({QStringLiteral("title")})));
 
     store.expireSession();
     held->release();
