@@ -1,16 +1,12 @@
 #include "media/mediaaudiopiece.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QPointer>
-
 MediaAudioPiece::MediaAudioPiece(Clock& clock, QObject* parent)
-    : AudioPiece(parent), m_clock(clock), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+    : AudioPiece(parent), m_clock(clock), m_player(AudioPlayer::make())
 {
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaAudioPiece::statusChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaAudioPiece::errorOccurred);
+    if (!m_player)
+        return;
+    m_player->statusChanged = [this](AudioPlayer::Status status) { statusChanged(status); };
+    m_player->errorOccurred = [this] { errorOccurred(); };
 }
 
 MediaAudioPiece::~MediaAudioPiece()
@@ -18,10 +14,11 @@ MediaAudioPiece::~MediaAudioPiece()
     m_loadTimeout.cancel();
     m_playing = false;
     m_loading = false;
-    // The player lets go of the buffer before either goes.
-    disconnect(m_player, nullptr, this, nullptr);
-    m_player->stop();
-    m_player->setSourceDevice(nullptr);
+    if (!m_player)
+        return;
+    m_player->statusChanged = nullptr;
+    m_player->errorOccurred = nullptr;
+    m_player.reset();
 }
 
 AudioPieceFactory MediaAudioPiece::factory(Clock& clock)
@@ -31,14 +28,16 @@ AudioPieceFactory MediaAudioPiece::factory(Clock& clock)
 
 QCoro::Task<bool> MediaAudioPiece::load(QByteArray audio)
 {
-    m_buffer.setData(audio);
-    m_buffer.open(QIODevice::ReadOnly);
     m_loading = true;
     m_loadTimeout = m_clock.after(loadTimeoutMs, this, [this] { decideLoad(false); });
-    m_player->setSourceDevice(&m_buffer, QUrl(QStringLiteral("piece.mp3")));
-    // A backend may have decided while the source was set.
-    if (m_loading)
-        statusChanged(m_player->mediaStatus());
+    if (!m_player) {
+        decideLoad(false);
+    } else {
+        m_player->setSource(std::move(audio));
+        // A backend may have decided while the source was set.
+        if (m_loading)
+            statusChanged(m_player->status());
+    }
     co_await m_loadGate.wait();
     co_return m_loaded;
 }
@@ -54,16 +53,16 @@ void MediaAudioPiece::decideLoad(bool loaded)
     QMetaObject::invokeMethod(this, [this] { m_loadGate.open(); }, Qt::QueuedConnection);
 }
 
-void MediaAudioPiece::statusChanged(QMediaPlayer::MediaStatus status)
+void MediaAudioPiece::statusChanged(AudioPlayer::Status status)
 {
     if (m_loading) {
-        if (status == QMediaPlayer::LoadedMedia)
+        if (status == AudioPlayer::Status::loaded)
             decideLoad(true);
-        else if (status == QMediaPlayer::InvalidMedia)
+        else if (status == AudioPlayer::Status::invalid)
             decideLoad(false);
         return;
     }
-    if (m_playing && status == QMediaPlayer::EndOfMedia) {
+    if (m_playing && status == AudioPlayer::Status::ended) {
         m_playing = false;
         emit ended();
     }
@@ -83,11 +82,11 @@ void MediaAudioPiece::errorOccurred()
 
 bool MediaAudioPiece::play()
 {
-    if (!m_loaded || QMediaDevices::audioOutputs().isEmpty())
+    if (!m_loaded || !m_player->hasOutput())
         return false;
     m_playing = true;
     m_player->play();
-    if (m_player->playbackState() != QMediaPlayer::PlayingState) {
+    if (!m_player->isPlaying()) {
         m_playing = false;
         return false;
     }
@@ -97,15 +96,16 @@ bool MediaAudioPiece::play()
 void MediaAudioPiece::stop()
 {
     m_playing = false;
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
 }
 
 double MediaAudioPiece::currentTime() const
 {
-    return double(m_player->position()) / 1000.0;
+    return m_player ? double(m_player->positionMs()) / 1000.0 : 0;
 }
 
 double MediaAudioPiece::duration() const
 {
-    return double(m_player->duration()) / 1000.0;
+    return m_player ? double(m_player->durationMs()) / 1000.0 : 0;
 }

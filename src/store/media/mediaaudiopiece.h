@@ -1,20 +1,16 @@
 #pragma once
 
-// An audio piece played by Qt Multimedia: the bytes stay in memory (a buffer
-// the piece owns; nothing is written to disk), and a player with its audio
-// output exists only as long as the piece.
+// An audio piece played by Qt Multimedia, through the audio module's player
+// (audioplayer.h): the bytes stay in memory (nothing is written to disk), and
+// a player with its audio output exists only as long as the piece.
 //
 // Without an audio output the piece refuses to start instead of playing:
 // the FFmpeg backend of Qt 6.4 crashes when it plays with no device.
 
 #include "clock.h"
+#include "media/audioplayer.h"
 #include "media/audiopiece.h"
 #include "media/finishgate.h"
-
-#include <QBuffer>
-#include <QMediaPlayer>
-
-class QAudioOutput;
 
 class MediaAudioPiece final : public AudioPiece {
     Q_OBJECT
@@ -35,15 +31,14 @@ public:
     double duration() const override;
 
 private:
-    void statusChanged(QMediaPlayer::MediaStatus status);
+    void statusChanged(AudioPlayer::Status status);
     void errorOccurred();
     // Decides the load once; the waiting coroutine resumes from the event loop.
     void decideLoad(bool loaded);
 
     Clock& m_clock;
-    QBuffer m_buffer;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    // None when the plug-in could not be opened: no load then succeeds.
+    std::unique_ptr<AudioPlayer> m_player;
     FinishGate m_loadGate;
     ClockTimer m_loadTimeout;
     bool m_loading = false;
