@@ -358,7 +358,7 @@ namespace {
 // The whole text in one copy: the document's own store of it, where every
 // block ends in a paragraph separator, each separator then read as the break
 // it is. Read on every change of a field someone listens to, so a megabyte
-// is copied once, not block by block and again into the whole. Empty when a
+// is copied once, not block by block and again into the whole. None when a
 // break stands for more than one character (never made here).
 std::optional<QString> wholeText(const QTextDocument* document)
 {
@@ -369,8 +369,12 @@ std::optional<QString> wholeText(const QTextDocument* document)
     QChar* data = whole.data();
     // Where the breaks standing for nothing were, in order.
     QList<qsizetype> gone;
-    for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
-        const qsizetype separator = b.position() - 1;
+    // Each block's start counted on from the one before: asked of the
+    // document, a start costs a walk of its tree.
+    QTextBlock b = document->firstBlock();
+    qsizetype start = b.length();
+    for (b = b.next(); b.isValid(); start += b.length(), b = b.next()) {
+        const qsizetype separator = start - 1;
         const QTextBlockFormat format = b.blockFormat();
         if (!isSoft(format)) {
             data[separator] = u'\n';
