@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent)
@@ -36,7 +35,6 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
-    connect(this, &QTextEdit::cursorPositionChanged, this, &GrowingTextEdit::keepLayoutAtCursor);
     applySpacing(0, document()->characterCount());
     refit();
 }
@@ -71,25 +69,6 @@ void GrowingTextEdit::shapeForLength()
     m_reshaping = true;
     document()->setDefaultFont(font);
     m_reshaping = false;
-}
-
-void GrowingTextEdit::keepLayoutAtCursor()
-{
-    // Qt lays a paragraph out again on each key typed into it and then lets
-    // go of its script runs and glyphs, only to work them out again to place
-    // the caret and again to draw its lines: in a paragraph held as blocks of
-    // thousands of characters, most of a keystroke. The paragraph being typed
-    // into keeps them (until its next change, as any layout does); the one
-    // the cursor left lets them go when next laid out.
-    const QTextBlock block = textCursor().block();
-    if (m_keptAt >= 0) {
-        const QTextBlock left = document()->findBlock(m_keptAt);
-        if (left.isValid() && left != block && left.layout())
-            left.layout()->setCacheEnabled(false);
-    }
-    if (block.isValid() && block.layout())
-        block.layout()->setCacheEnabled(true);
-    m_keptAt = block.isValid() ? block.position() : -1;
 }
 
 void GrowingTextEdit::changeEvent(QEvent* event)

@@ -74,8 +74,6 @@ private:
     // of an edit, so a long paste is laid out once, unshaped.
     void shapeForLength();
     void refit();
-    // Has the layout of the paragraph holding the cursor kept whole.
-    void keepLayoutAtCursor();
 
     SoftBreakKeeper* m_keeper;
     LineRange m_lines;
@@ -84,8 +82,6 @@ private:
     bool m_unshaped = false;
     bool m_reshaping = false;
     int m_height = 0;
-    // Where the paragraph whose layout is kept began.
-    int m_keptAt = -1;
 };
 
 // The entry inside a field's framed box: one line (the box at least 32 high),

@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -32,11 +33,13 @@ bool afterBetween(const QTextBlock& block)
 SoftBreakKeeper::SoftBreakKeeper(QTextEdit* editor) : SoftBreakKeeper(editor, editor->document())
 {
     m_rich = editor;
+    connect(editor, &QTextEdit::cursorPositionChanged, this, &SoftBreakKeeper::keepLayoutAtCursor);
 }
 
 SoftBreakKeeper::SoftBreakKeeper(QPlainTextEdit* editor) : SoftBreakKeeper(editor, editor->document())
 {
     m_plain = editor;
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &SoftBreakKeeper::keepLayoutAtCursor);
 }
 
 SoftBreakKeeper::SoftBreakKeeper(QObject* editor, QTextDocument* document)
@@ -47,6 +50,10 @@ SoftBreakKeeper::SoftBreakKeeper(QObject* editor, QTextDocument* document)
     connect(m_document, &QTextDocument::undoCommandAdded, this,
             [this] { m_commandRevision = m_document->revision(); });
     connect(m_document, &QTextDocument::contentsChange, this, &SoftBreakKeeper::contentsChanged);
+    // Told before the document lays the change out, where Qt first looks at
+    // the paragraph the cursor is in (to size the scroll bar); the cursor's
+    // own change is told only after.
+    connect(m_document, &QTextDocument::contentsChange, this, &SoftBreakKeeper::keepLayoutAtCursor);
     rememberAll();
 }
 
@@ -64,6 +71,26 @@ void SoftBreakKeeper::setCursor(const QTextCursor& cursor)
         m_plain->setTextCursor(cursor);
         m_plain->ensureCursorVisible();
     }
+}
+
+void SoftBreakKeeper::keepLayoutAtCursor()
+{
+    // Qt lays a paragraph out again on each change to it and then lets go of
+    // its script runs and glyphs, only to work them out again to place the
+    // caret (several times over when it scrolls to it) and again to draw its
+    // lines: in a paragraph held as blocks of thousands of characters, most
+    // of a keystroke, and most of a long paste. The paragraph holding the
+    // cursor keeps them (until its next change, as any layout does); the one
+    // the cursor left lets them go when next laid out.
+    const QTextBlock block = cursor().block();
+    if (m_keptAt >= 0) {
+        const QTextBlock left = m_document->findBlock(m_keptAt);
+        if (left.isValid() && left != block && left.layout())
+            left.layout()->setCacheEnabled(false);
+    }
+    if (block.isValid() && block.layout())
+        block.layout()->setCacheEnabled(true);
+    m_keptAt = block.isValid() ? block.position() : -1;
 }
 
 bool SoftBreakKeeper::isReadOnly() const

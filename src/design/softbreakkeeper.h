@@ -136,6 +136,8 @@ private:
     // another edit block (then it is told later, and laid out later).
     void finishOwn(int told, const QTextCursor& cursor);
     bool isReadOnly() const;
+    // Has the layout of the paragraph holding the reader's cursor kept whole.
+    void keepLayoutAtCursor();
 
     QTextEdit* m_rich = nullptr;
     QPlainTextEdit* m_plain = nullptr;
@@ -153,4 +155,6 @@ private:
     int m_typedEnd = -1;
     int m_breakFrom = -1;
     int m_breakTo = -1;
+    // Where the paragraph whose layout is kept began.
+    int m_keptAt = -1;
 };

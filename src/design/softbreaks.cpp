@@ -353,11 +353,65 @@ bool any(const QTextDocument* document)
     return false;
 }
 
+namespace {
+
+// The whole text in one copy: the document's own store of it, where every
+// block ends in a paragraph separator, each separator then read as the break
+// it is. Read on every change of a field someone listens to, so a megabyte
+// is copied once, not block by block and again into the whole. None when a
+// break stands for more than one character (never made here).
+std::optional<QString> wholeText(const QTextDocument* document)
+{
+    QString whole = document->toRawText();
+    const int last = document->characterCount() - 1;
+    if (whole.size() != last)
+        return std::nullopt;
+    QChar* data = whole.data();
+    // Where the breaks standing for nothing were, in order.
+    QList<qsizetype> gone;
+    // Each block's start counted on from the one before: asked of the
+    // document, a start costs a walk of its tree.
+    QTextBlock b = document->firstBlock();
+    qsizetype start = b.length();
+    for (b = b.next(); b.isValid(); start += b.length(), b = b.next()) {
+        const qsizetype separator = start - 1;
+        const QTextBlockFormat format = b.blockFormat();
+        if (!isSoft(format)) {
+            data[separator] = u'\n';
+            continue;
+        }
+        const QString stands = replaced(format);
+        if (stands.size() > 1)
+            return std::nullopt;
+        if (stands.isEmpty())
+            gone.append(separator);
+        else
+            data[separator] = stands.front();
+    }
+    if (gone.isEmpty())
+        return whole;
+    qsizetype to = gone.front();
+    for (qsizetype i = 0; i < gone.size(); ++i) {
+        const qsizetype from = gone[i] + 1;
+        const qsizetype until = i + 1 < gone.size() ? gone[i + 1] : whole.size();
+        std::copy(data + from, data + until, data + to);
+        to += until - from;
+    }
+    whole.truncate(to);
+    return whole;
+}
+
+} // namespace
+
 QString text(const QTextDocument* document, int from, int to)
 {
     const int last = document->characterCount() - 1;
     const int end = to < 0 ? last : qMin(to, last);
     from = qBound(0, from, end);
+    if (from == 0 && end == last && end > 0) {
+        if (std::optional<QString> whole = wholeText(document))
+            return *std::move(whole);
+    }
     QString part;
     part.reserve(end - from);
     // Read block by block as held: toPlainText would turn a no-break space

@@ -1408,29 +1408,61 @@ private slots:
         QVERIFY(field.isShaped());
     }
 
+    void theParagraphTypedIntoKeepsItsLayout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+
     void theParagraphTypedIntoKeepsItsLayout()
     {
         // Qt lets go of a paragraph's glyphs once it is laid out and works
         // them out again to place the caret and again to draw it: the
         // paragraph holding the cursor keeps them, one the cursor left lets
         // them go.
-        GrowingTextEdit field({1, 6}, 3);
-        field.resize(480, 160);
-        field.show();
-        field.setFocus();
-        field.setText(words(3000, 2) + u'\n' + words(3000, 3));
-        QTextCursor cursor(field.document());
+        QFETCH(QString, kind);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        editor.setText(words(3000, 2) + u'\n' + words(3000, 3));
+        QTextCursor cursor(editor.document());
         cursor.setPosition(1500);
-        field.setTextCursor(cursor);
-        type(&field, QStringLiteral("X"));
-        QTextBlock first = field.document()->firstBlock();
-        QCOMPARE(field.textCursor().block(), first);
+        editor.setCursor(cursor);
+        type(editor.widget(), QStringLiteral("X"));
+        QTextBlock first = editor.document()->firstBlock();
+        QCOMPARE(editor.cursor().block(), first);
         QVERIFY(first.layout()->cacheEnabled());
-        QTest::keySequence(&field, QKeySequence::MoveToEndOfDocument);
-        const QTextBlock last = field.document()->lastBlock();
-        QCOMPARE(field.textCursor().block(), last);
+        QTest::keySequence(editor.widget(), QKeySequence::MoveToEndOfDocument);
+        const QTextBlock last = editor.document()->lastBlock();
+        QCOMPARE(editor.cursor().block(), last);
         QVERIFY(last.layout()->cacheEnabled());
         QVERIFY(!first.layout()->cacheEnabled());
+    }
+
+    void thePieceALongPasteEndsInKeepsItsLayout_data()
+    {
+        theParagraphTypedIntoKeepsItsLayout_data();
+    }
+
+    void thePieceALongPasteEndsInKeepsItsLayout()
+    {
+        // The caret after a long paste is placed, scrolled to and drawn at
+        // the end of its last piece: laid out once, not shaped again for
+        // each look at it.
+        QFETCH(QString, kind);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        const QString text = words(40000, 5);
+        setClipboard(text);
+        QTest::keySequence(editor.widget(), QKeySequence::Paste);
+        QCOMPARE(editor.text(), text);
+        QVERIFY(editor.document()->blockCount() > 2);
+        const QTextBlock last = editor.document()->lastBlock();
+        QCOMPARE(editor.cursor().block(), last);
+        QVERIFY(last.layout()->cacheEnabled());
+        QVERIFY(!editor.document()->firstBlock().layout()->cacheEnabled());
     }
 
     void longTextMeasuresAgainInANewFont()
