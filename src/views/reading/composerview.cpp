@@ -326,6 +326,10 @@ void ComposerView::keepRefusedMove()
     // no longer waited for, so the host wrote nothing): the move goes back
     // into an empty field and into the story's recovery copy, still under
     // the identity that wrote it, and waits there for the same reader.
+    // Typing not yet written goes to that identity now: once the session has
+    // ended, a copy written as the story closes would land under the next
+    // identity, where the same reader never finds it.
+    m_copy->flush();
     if (!m_sent || m_store.generation() || !text().isEmpty() || m_storyID.isEmpty())
         return;
     const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
