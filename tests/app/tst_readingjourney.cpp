@@ -427,6 +427,49 @@ private slots:
         QCOMPARE(j.host->count("POST", turnsRoute), 1);
     }
 
+    void aSessionEndingMidPassageLosesNoMoveAndOffersNoneTwice_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the host wrote the move") << true;
+        QTest::newRow("the host wrote nothing") << false;
+    }
+    // The stream breaks off mid-passage and the host refuses the key as the
+    // app asks after it: signed in again and back in the story, a move the
+    // host wrote is in the story and not in the composer; one it did not
+    // write is in the composer; either way it was sent once.
+    void aSessionEndingMidPassageLosesNoMoveAndOffersNoneTwice()
+    {
+        QFETCH(bool, written);
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        {
+            auto guard = j.host->lock();
+            j.host->state().turnFaults["s1"].push_back(storyhost::HostState::TurnFault{
+                3, written ? storyhost::HostState::DroppedPassage::finished : storyhost::HostState::DroppedPassage::nothing,
+                false});
+        }
+        j.host->script("GET", "/v1/stories/:id/live", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
+        j.sendMove(QStringLiteral("Climb to the lamp room"));
+        QTRY_VERIFY(j.store().requiresSignIn());
+        QTRY_VERIFY(!j.reader());
+
+        j.host->clearScripts();
+        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QVERIFY(j.openFromLibrary());
+        QTRY_VERIFY(!j.store().isGenerating());
+        QCOMPARE(j.store().story()->turns.size(), written ? 4 : 3);
+        if (written) {
+            QCOMPARE(j.store().story()->turns.last().action.text, QStringLiteral("Climb to the lamp room"));
+            QVERIFY(j.composer()->text().isEmpty());
+        } else {
+            QCOMPARE(j.composer()->text(), QStringLiteral("Climb to the lamp room"));
+        }
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+    }
+
     // The host refuses the key while a move is half typed and its copy not
     // yet written (the reader typed a moment ago): signed in again and back
     // in the story, every letter typed is in the composer, and nothing was sent.
