@@ -351,6 +351,72 @@ private slots:
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
     }
 
+    void aSaveMetByARefusedKeySignsOutAndKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("the passage editor") << QStringLiteral("passage");
+        QTest::newRow("the notes") << QStringLiteral("notes");
+        QTest::newRow("the cast editor") << QStringLiteral("cast");
+    }
+    // The host refuses the key as Save first reads what it holds: the reader
+    // is signed out as any refused key signs them out, the sheet closes, and
+    // signed in again the same reader finds the edit waiting, nothing sent.
+    void aSaveMetByARefusedKeySignsOutAndKeepsTheEdit()
+    {
+        QFETCH(QString, editor);
+        EditorApp a;
+        const QString typed = QStringLiteral("Keep the ferry late.");
+        const auto open = [&a, &editor]() -> QDialog* {
+            ReaderView* reader = a.openStory();
+            if (editor == QStringLiteral("passage"))
+                return editLatestPassage(reader);
+            if (editor == QStringLiteral("notes"))
+                return editNotes(openInspector(reader));
+            CastEditorView* cast = editProtagonist(reader);
+            return cast ? qobject_cast<QDialog*>(cast->window()) : nullptr;
+        };
+        const auto saveButton = [&editor](QDialog* sheet) -> QAbstractButton* {
+            if (editor == QStringLiteral("passage"))
+                return static_cast<PassageEditorView*>(sheet)->saveButton();
+            if (editor == QStringLiteral("notes"))
+                return static_cast<StoryNotesEditorView*>(sheet)->saveButton();
+            return sheet->findChild<CastEditorView*>()->saveButton();
+        };
+        const auto shown = [&editor](QDialog* sheet) -> QString {
+            if (editor == QStringLiteral("passage"))
+                return static_cast<PassageEditorView*>(sheet)->editor()->toPlainText();
+            if (editor == QStringLiteral("notes"))
+                return static_cast<StoryNotesEditorView*>(sheet)->notes();
+            return castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->text();
+        };
+        QDialog* sheet = open();
+        QVERIFY(sheet);
+        if (editor == QStringLiteral("passage"))
+            retype(static_cast<PassageEditorView*>(sheet)->editor(), typed);
+        else if (editor == QStringLiteral("notes"))
+            retype(static_cast<StoryNotesEditorView*>(sheet)->field(), typed);
+        else
+            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(typed);
+        QVERIFY(saveButton(sheet)->isEnabled());
+
+        a.host->script("GET", "/v1/stories/:id/turns", Response::error(401, "unauthorized", "Sign in again."));
+        QPointer<QDialog> closing(sheet);
+        QTest::mouseClick(saveButton(sheet), Qt::LeftButton);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(!closing || !closing->isVisible());
+
+        a.host->clearScripts();
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        sheet = open();
+        QVERIFY(sheet);
+        QTRY_COMPARE(shown(sheet), typed);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/cast"), 0);
+    }
+
     // The queue's and the director's unreadable answers are told inside the
     // Images sheet in the reader's words, the detail folded under it; the
     // reader behind it shows no trouble, and a new request clears the stale

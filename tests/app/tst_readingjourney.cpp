@@ -4,6 +4,7 @@
 // reader can still read and what the host received afterwards.
 
 #include "apptesting.h"
+#include "faults.h"
 #include "hoststate.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
@@ -390,6 +391,116 @@ private slots:
         QCOMPARE(j.composer()->mode(), Domain::ActionMode::act);
         QVERIFY(j.laterRequestAnswered());
         QCOMPARE(j.host->count("POST", turnsRoute), 1);
+    }
+
+    // The app is killed while the host writes the reader's move, and the
+    // host writes on: the next launch follows the passage to its end as the
+    // reader's own move, sends nothing again and shows no trouble.
+    void aMoveBeingWrittenWhenTheAppIsKilledIsFollowedAfterRelaunch()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        j.host->script("POST", turnsRoute, storyhost::faults::commanded(control, 200,
+                                                                        {{"Content-Type", "application/x-ndjson"}}));
+        j.sendMove(QStringLiteral("Climb to the lamp room"));
+        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
+        control->send("{\"type\":\"delta\",\"delta\":\"You climb \"}\n");
+        QTRY_VERIFY(j.store().generation() && j.store().generation()->prose.revealed.contains(QStringLiteral("You climb")));
+        {
+            // The host goes on writing the move without the app.
+            auto guard = j.host->lock();
+            storyhost::Json action = {{"mode", "act"}, {"text", "Climb to the lamp room"}};
+            j.host->state().livePassages["s1"] =
+                storyhost::HostState::LivePassage{false, "You climb to the lamp room, and the light turns.", false, action};
+        }
+        j.relaunch();
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QTRY_VERIFY(j.store().story()->turns.size() == 4 && !j.store().isGenerating());
+        QCOMPARE(j.store().story()->turns.last().action.text, QStringLiteral("Climb to the lamp room"));
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY(!j.store().lastFailedOrigin());
+        QVERIFY(j.composer()->text().isEmpty());
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+    }
+
+    void aSessionEndingMidPassageLosesNoMoveAndOffersNoneTwice_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the host wrote the move") << true;
+        QTest::newRow("the host wrote nothing") << false;
+    }
+    // The stream breaks off mid-passage and the host refuses the key as the
+    // app asks after it: signed in again and back in the story, a move the
+    // host wrote is in the story and not in the composer; one it did not
+    // write is in the composer; either way it was sent once.
+    void aSessionEndingMidPassageLosesNoMoveAndOffersNoneTwice()
+    {
+        QFETCH(bool, written);
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        {
+            auto guard = j.host->lock();
+            j.host->state().turnFaults["s1"].push_back(storyhost::HostState::TurnFault{
+                3, written ? storyhost::HostState::DroppedPassage::finished : storyhost::HostState::DroppedPassage::nothing,
+                false});
+        }
+        j.host->script("GET", "/v1/stories/:id/live", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
+        j.sendMove(QStringLiteral("Climb to the lamp room"));
+        QTRY_VERIFY(j.store().requiresSignIn());
+        QTRY_VERIFY(!j.reader());
+
+        j.host->clearScripts();
+        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QVERIFY(j.openFromLibrary());
+        QTRY_VERIFY(!j.store().isGenerating());
+        QCOMPARE(j.store().story()->turns.size(), written ? 4 : 3);
+        if (written) {
+            QCOMPARE(j.store().story()->turns.last().action.text, QStringLiteral("Climb to the lamp room"));
+            QVERIFY(j.composer()->text().isEmpty());
+        } else {
+            QCOMPARE(j.composer()->text(), QStringLiteral("Climb to the lamp room"));
+        }
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+    }
+
+    // The host refuses the key while a move is half typed and its copy not
+    // yet written (the reader typed a moment ago): signed in again and back
+    // in the story, every letter typed is in the composer, and nothing was sent.
+    void aMoveTypedAsTheSessionEndsWaitsForTheSameReader()
+    {
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        const QString identity = j.store().draftIdentity();
+        QTextEdit* field = j.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, QStringLiteral("Climb to the lamp room"));
+
+        j.host->script("GET", "/v1/stories", storyhost::Response::error(401, "unauthorized", "Sign in again."));
+        testsupport::finish(j.store().refreshLibrary());
+        QVERIFY(j.store().requiresSignIn());
+        QTRY_VERIFY(!j.reader());
+        const auto copied = [&j, &identity] {
+            return j.store().draftStore().read<ComposerDraft>(identity, QStringLiteral("s1"), DraftEditor::composer);
+        };
+        QVERIFY(copied());
+        QCOMPARE(copied()->text, QStringLiteral("Climb to the lamp room"));
+
+        j.host->clearScripts();
+        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QCOMPARE(j.store().draftIdentity(), identity);
+        QVERIFY(j.openFromLibrary());
+        QTRY_COMPARE(j.composer()->text(), QStringLiteral("Climb to the lamp room"));
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 0);
     }
 
     // After "Earlier passages" the passage that was first is at the top of

@@ -8,6 +8,7 @@
 // click does (counted in what the stand-in host received).
 
 #include "apptesting.h"
+#include "faults.h"
 #include "focustrail.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
@@ -414,6 +415,48 @@ private slots:
         QVERIFY2(!read->text(QAccessible::Name).isEmpty(), qPrintable(heard.join(QStringLiteral(" | "))));
         QVERIFY(!heard.isEmpty());
         QVERIFY(!read->state().invisible);
+    }
+
+    // A passage whose stream breaks off and whose host is away a while: a
+    // screen reader hears each status the strip shows, once and in order,
+    // the wait for the connection among them, and then the passage going on.
+    void aBrokenPassageIsAnnouncedOnceAndInOrder()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(status);
+        {
+            auto guard = a.host->lock();
+            a.host->state().turnFaults["s1"].push_back(
+                storyhost::HostState::TurnFault{3, storyhost::HostState::DroppedPassage::stillWriting, false});
+        }
+        // Two rejoins fail, each after its one quick retry.
+        a.host->script("GET", "/v1/stories/:id/live", storyhost::faults::dropConnection(), 4);
+        // Every announcement, as it is made.
+        struct Heard : QObject {
+            QAccessibleInterface* read = nullptr;
+            QStringList texts;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::DynamicPropertyChange)
+                    texts << read->text(QAccessible::Name);
+                return false;
+            }
+        } heard;
+        heard.read = read;
+        status->installEventFilter(&heard);
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY((a.clock.advance(200), a.store().story()->turns.size() == 3 && !a.store().isGenerating()));
+        status->removeEventFilter(&heard);
+        const QStringList told{QStringLiteral("Writing the passage"), QStringLiteral("Waiting for the connection"),
+                               QStringLiteral("Writing the passage"), QStringLiteral("Updating story memory")};
+        QVERIFY2(heard.texts == told, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a

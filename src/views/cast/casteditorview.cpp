@@ -368,9 +368,10 @@ QCoro::Task<> CastEditorView::send()
     // in another window since this editor opened.
     std::optional<Domain::Story> now;
     const StoryClient client = sessionClient(*store);
-    // Named, so no temporary of the call lives across the wait.
+    // Named, so no temporary of the call lives across the wait. A refused
+    // key signs the reader out, as the change itself would have.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
-        runHostCall(HostCall::Ticket(), client.storyPage(m_storyID));
+        runHostCall(HostCall::Ticket(), client.storyPage(m_storyID), {.store = store.data()});
     const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
     if (page)
         now = page->story;

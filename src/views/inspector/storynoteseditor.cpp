@@ -208,9 +208,10 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     // since this sheet opened, and its text is never saved over unseen.
     std::optional<QString> now;
     const StoryClient client = sessionClient(*store);
-    // Named, so no temporary of the call lives across the wait.
+    // Named, so no temporary of the call lives across the wait. A refused
+    // key signs the reader out, as the change itself would have.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
-        runHostCall(HostCall::Ticket(), client.storyPage(storyID));
+        runHostCall(HostCall::Ticket(), client.storyPage(storyID), {.store = store});
     const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
     if (page && page->story)
         now = page->story->seed.direction;

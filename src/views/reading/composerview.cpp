@@ -94,6 +94,19 @@ bool mayCommit(bool generating, bool connectionReady, Domain::ActionMode mode, c
     return written();
 }
 
+// Whether `story` holds a passage written for `draft`, a move handed back
+// with the sequence of the last passage when it was sent: a later passage
+// carries the same mode and the same trimmed text.
+bool handedBackMoveWritten(const Domain::Story& story, const ComposerDraft& draft)
+{
+    if (!draft.afterTurn)
+        return false;
+    const QString text = draft.text.trimmed();
+    return std::any_of(story.turns.cbegin(), story.turns.cend(), [&](const Domain::Turn& turn) {
+        return turn.sequence > *draft.afterTurn && turn.action.mode == draft.mode && turn.action.text.trimmed() == text;
+    });
+}
+
 bool isSendKey(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -195,7 +208,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
             if (m_storyID.isEmpty())
                 return true;
             return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::composer,
-                                             ComposerDraft{.text = text(), .mode = m_mode});
+                                             ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter});
         },
         this);
 
@@ -272,8 +285,11 @@ void ComposerView::setMode(Domain::ActionMode mode)
 void ComposerView::textEdited()
 {
     m_prompt->setEmpty(m_field->document()->isEmpty());
-    if (m_draftLoaded)
+    if (m_draftLoaded) {
+        // Typed over, the move is the reader's new one.
+        m_handedBackAfter.reset();
         m_copy->changed();
+    }
     m_commit->setEnabled(canCommit());
 }
 
@@ -294,9 +310,13 @@ void ComposerView::commit()
     if (m_commit->hasFocus())
         m_field->setFocus(Qt::OtherFocusReason);
     m_copy->drop();
-    if (const auto& story = m_store.story())
+    m_handedBackAfter.reset();
+    const auto& story = m_store.story();
+    if (story)
         m_store.draftStore().remove(m_store.draftIdentity(), story->id, DraftEditor::composer);
-    m_sent = ComposerDraft{.text = taken, .mode = m_mode};
+    m_sent = ComposerDraft{.text = taken,
+                           .mode = m_mode,
+                           .afterTurn = story && !story->turns.isEmpty() ? story->turns.last().sequence : 0};
     m_store.send(m_mode, taken);
     refresh();
     followSentMove();
@@ -326,6 +346,10 @@ void ComposerView::keepRefusedMove()
     // no longer waited for, so the host wrote nothing): the move goes back
     // into an empty field and into the story's recovery copy, still under
     // the identity that wrote it, and waits there for the same reader.
+    // Typing not yet written goes to that identity now: once the session has
+    // ended, a copy written as the story closes would land under the next
+    // identity, where the same reader never finds it.
+    m_copy->flush();
     if (!m_sent || m_store.generation() || !text().isEmpty() || m_storyID.isEmpty())
         return;
     const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
@@ -335,7 +359,27 @@ void ComposerView::keepRefusedMove()
         m_field->setText(sent.text);
     }
     m_prompt->setEmpty(sent.text.isEmpty());
+    // Its passage may have been written all the same: the story read again
+    // after the next sign-in tells, and the move goes if it was.
+    m_handedBackAfter = sent.afterTurn;
     m_copy->writeNow();
+}
+
+void ComposerView::dropWrittenMove()
+{
+    const auto& story = m_store.story();
+    if (!m_handedBackAfter || !story || story->id != m_storyID ||
+        !handedBackMoveWritten(*story, ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter}))
+        return;
+    m_handedBackAfter.reset();
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_prompt->setEmpty(true);
+    m_copy->drop();
+    m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, DraftEditor::composer);
+    m_commit->setEnabled(canCommit());
 }
 
 void ComposerView::loadDraft()
@@ -348,6 +392,7 @@ void ComposerView::loadDraft()
     if (const auto copy =
             m_store.draftStore().read<ComposerDraft>(m_store.draftIdentity(), story->id, DraftEditor::composer)) {
         setMode(copy->mode);
+        m_handedBackAfter = copy->afterTurn;
         {
             const QSignalBlocker quiet(m_field);
             m_field->setText(copy->text);
@@ -365,15 +410,19 @@ void ComposerView::loadDraft()
 void ComposerView::storyChanged()
 {
     const QString id = m_store.story() ? m_store.story()->id : QString();
-    if (id == m_storyID && m_draftLoaded)
+    if (id == m_storyID && m_draftLoaded) {
+        dropWrittenMove();
         return;
+    }
     if (id != m_storyID) {
         // What was typed for the story before is kept as that story's.
         m_copy->flush();
         m_storyID = id;
         m_draftLoaded = false;
+        m_handedBackAfter.reset();
     }
     loadDraft();
+    dropWrittenMove();
     refresh();
 }
 

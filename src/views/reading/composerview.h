@@ -73,6 +73,8 @@ private:
     // A move refused for want of a plan comes back into the field.
     void followSentMove();
     void keepRefusedMove();
+    // Empties the field of a handed-back move that the story now holds.
+    void dropWrittenMove();
 
     StoryStore& m_store;
     Announcer& m_announcer;
@@ -82,6 +84,9 @@ private:
     bool m_wasGenerating = false;
     // The move last sent from here, until its passage has ended one way or another.
     std::optional<ComposerDraft> m_sent;
+    // While the field holds, untouched, a sent move handed back at the end of
+    // a session: the sequence of the story's last passage when it was sent.
+    std::optional<qint64> m_handedBackAfter;
     QString m_storyID;
     QList<SelectChip*> m_chips;
     QLabel* m_hint;

@@ -381,9 +381,10 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     // since this sheet opened, and its text is never saved over unseen.
     self->m_checking = true;
     self->refresh();
-    // Named, so no temporary of the call lives across the wait.
+    // Named, so no temporary of the call lives across the wait. A refused
+    // key signs the reader out, as the save itself would have.
     QCoro::Task<std::optional<std::optional<QString>>> hostTextCall = runHostCall(
-        HostCall::Ticket(), versionNow(sessionClient(*store), store->story()->id, variantID));
+        HostCall::Ticket(), versionNow(sessionClient(*store), store->story()->id, variantID), {.store = store.data()});
     const std::optional<std::optional<QString>> hostText = co_await std::move(hostTextCall);
     if (!self || !store)
         co_return;
