@@ -7,6 +7,7 @@
 #include "composerdraft.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
+#include "story/pendingaction.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "fonts.h"
@@ -96,14 +97,14 @@ bool mayCommit(bool generating, bool connectionReady, Domain::ActionMode mode, c
 
 // Whether `story` holds a passage written for `draft`, a move handed back
 // with the sequence of the last passage when it was sent: a later passage
-// carries the same mode and the same trimmed text.
+// carries it, by the same rule that settles the move the store keeps.
 bool handedBackMoveWritten(const Domain::Story& story, const ComposerDraft& draft)
 {
     if (!draft.afterTurn)
         return false;
-    const QString text = draft.text.trimmed();
+    const Store::PendingAction sent{.storyID = story.id, .mode = draft.mode, .text = draft.text.trimmed()};
     return std::any_of(story.turns.cbegin(), story.turns.cend(), [&](const Domain::Turn& turn) {
-        return turn.sequence > *draft.afterTurn && turn.action.mode == draft.mode && turn.action.text.trimmed() == text;
+        return turn.sequence > *draft.afterTurn && sent.isCarriedBy(turn);
     });
 }
 
