@@ -66,6 +66,32 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     connect(&Theme::instance(), &Theme::changed, this, &ProseView::restyle);
     restyle();
     drawOnlyChanges();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int added) { keepGlyphs(from, added); });
+    keepGlyphs(0, document()->characterCount());
+}
+
+void ProseView::keepGlyphs(int from, int length)
+{
+    // Qt lets go of a paragraph's script runs and glyphs once it has laid it
+    // out, and again after each time it draws it: every paint of a passage
+    // (a frame of a scroll, a passage settling, a word arriving) shaped each
+    // line in view again, near half the cost of drawing prose. A text laid
+    // out whole keeps them until its next change, as any layout does; a
+    // text long enough to be laid out in slices lets go as Qt does, so its
+    // glyphs are never all held at once.
+    QTextDocument* doc = document();
+    const bool keeps = doc->characterCount() < estimatedFrom;
+    QTextBlock block = doc->findBlock(from);
+    QTextBlock end = doc->findBlock(from + length).next();
+    if (keeps != m_keepsGlyphs) {
+        m_keepsGlyphs = keeps;
+        block = doc->begin();
+        end = QTextBlock();
+    }
+    for (; block.isValid() && block != end; block = block.next())
+        if (QTextLayout* layout = block.layout(); layout && layout->cacheEnabled() != keeps)
+            layout->setCacheEnabled(keeps);
 }
 
 void ProseView::drawOnlyChanges()
