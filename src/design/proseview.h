@@ -61,9 +61,6 @@ private slots:
 
 private:
     void drawOnlyChanges();
-    // Makes the paragraphs from `from` to `from + length` keep their glyphs
-    // between being laid out and drawn, while the text is laid out whole.
-    void keepGlyphs(int from, int length);
     void restyle();
     int estimate(int width) const;
     // Lays the text out a slice further at the shown width; at its end, the
@@ -93,6 +90,5 @@ private:
     QString m_spokenText;   // the name this view gave itself from its text
     bool m_namePending = false;
     bool m_heightLeftToLayout = false;
-    bool m_keepsGlyphs = true; // whether the paragraphs keep their glyphs (see keepGlyphs)
     QList<QMetaObject::Connection> m_following;
 };
