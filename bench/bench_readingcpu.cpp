@@ -23,6 +23,9 @@
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
+// QUILLMERE_BENCH_LONG=1 makes the story's passages of real length (about a
+// thousand words each, in paragraphs) rather than a few lines: what a passage
+// settling costs below them.
 //
 // Beside "stream"'s main-thread share stands its yardstick, "floorCpuPercent":
 // a bare read-only text view as wide as the column, alone in its window,
@@ -267,7 +270,10 @@ struct App {
         host.start();
         {
             auto guard = host.lock();
-            storyhost::seedStory(host.state(), "s1", sequence, "Three Passages");
+            storyhost::Json& story = storyhost::seedStory(host.state(), "s1", sequence, "Three Passages");
+            if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_LONG"))
+                for (storyhost::Json& turn : story["turns"])
+                    turn["variants"][0]["quillmere"] = benchapp::words(1000).toStdString();
         }
         // The host's pool of threads starts as it listens.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QThread>
+
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -57,16 +61,35 @@ const QStringList& cjkFamilies()
 
 QFont make(const QStringList& families, QFont::StyleHint hint, qreal size, Fonts::Weight weight)
 {
-    QFont font;
-    font.setFamilies(families + cjkFamilies());
-    font.setStyleHint(hint, QFont::PreferAntialias);
     // Sizes are logical pixels; QFont takes points at the screen's logical dpi.
     qreal dpi = 96.0;
     if (auto* screen = QGuiApplication::primaryScreen())
         dpi = screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    // Each font is made once and handed out as copies of it. A font made
+    // afresh (a control's paint asks for its type each time) holds on to
+    // nothing between paints: once Qt's font cache had let its face go (it
+    // lets go of faces nobody holds when other text fills it, as a passage
+    // streaming in does), the next paint looked the face up anew through
+    // fontconfig, over a millisecond for the composer's chips as a passage
+    // settled. The font kept here holds its face. Kept on the interface's
+    // thread, where fonts are drawn with, and to the end, so that no face
+    // is let go after the application has gone.
+    using Key = std::tuple<const QStringList*, qreal, qreal, Fonts::Weight>;
+    static auto* const made = new std::map<Key, QFont>();
+    const bool keeps = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const Key key{&families, size, dpi, weight};
+    if (keeps) {
+        if (const auto found = made->find(key); found != made->end())
+            return found->second;
+    }
+    QFont font;
+    font.setFamilies(families + cjkFamilies());
+    font.setStyleHint(hint, QFont::PreferAntialias);
     font.setPointSizeF(size * 72.0 / dpi);
     font.setWeight(qtWeight(weight));
     font.setHintingPreference(QFont::PreferVerticalHinting);
+    if (keeps)
+        made->emplace(key, font);
     return font;
 }
 

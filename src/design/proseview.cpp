@@ -16,6 +16,34 @@
 
 #include <cmath>
 
+namespace {
+
+// Qt lets go of a paragraph's script runs and glyphs once it has laid it
+// out, and again after each time it draws it: every paint of a passage (a
+// frame of a scroll, a passage settling, a word arriving) shaped each line
+// in view again, near half the cost of drawing prose. The paragraphs of
+// `document` from `from` to `from + length` keep them while the text is laid
+// out whole, until their next change, as any layout does; a text long
+// enough to be laid out in slices lets go as Qt does, so its glyphs are
+// never all held at once.
+void keepGlyphs(QTextDocument* document, int from, int length)
+{
+    const bool keeps = document->characterCount() < ProseView::estimatedFrom;
+    QTextBlock block = document->findBlock(from);
+    QTextBlock end = document->findBlock(from + length).next();
+    // The first paragraph was told what all were: when the text crosses
+    // that length, all of them are told again.
+    if (const QTextLayout* first = document->begin().layout(); first && first->cacheEnabled() != keeps) {
+        block = document->begin();
+        end = QTextBlock();
+    }
+    for (; block.isValid() && block != end; block = block.next())
+        if (QTextLayout* layout = block.layout(); layout && layout->cacheEnabled() != keeps)
+            layout->setCacheEnabled(keeps);
+}
+
+} // namespace
+
 ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     : QTextEdit(parent), m_color(color)
 {
@@ -66,6 +94,9 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     connect(&Theme::instance(), &Theme::changed, this, &ProseView::restyle);
     restyle();
     drawOnlyChanges();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int added) { keepGlyphs(document(), from, added); });
+    keepGlyphs(document(), 0, document()->characterCount());
 }
 
 void ProseView::drawOnlyChanges()

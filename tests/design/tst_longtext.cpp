@@ -23,7 +23,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -146,6 +148,8 @@ private slots:
     void aMeasuredPassageAboveTheViewMovesNothingInView();
     void proseIsReadByItsTextUnlessNamed_data();
     void proseIsReadByItsTextUnlessNamed();
+    void proseKeepsItsGlyphsBetweenLayoutAndDrawing_data();
+    void proseKeepsItsGlyphsBetweenLayoutAndDrawing();
 };
 
 void TestLongText::showsPlainText()
@@ -534,4 +538,55 @@ void TestLongText::proseIsReadByItsTextUnlessNamed()
 }
 
 QTEST_MAIN(TestLongText)
+void TestLongText::proseKeepsItsGlyphsBetweenLayoutAndDrawing_data()
+{
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("a passage filled at once") << lines(40, 20) << QString() << true;
+    QTest::newRow("a passage written word by word") << QString() << lines(12, 30) << true;
+    QTest::newRow("a passage written on after it was filled") << lines(6, 20) << lines(6, 30) << true;
+    QTest::newRow("a text laid out in slices") << megabyte() << QString() << false;
+    QTest::newRow("a passage grown long enough for slices") << lines(6, 20) << megabyte() << false;
+}
+
+void TestLongText::proseKeepsItsGlyphsBetweenLayoutAndDrawing()
+{
+    // Each paragraph of prose laid out whole keeps what its layout worked
+    // out (its script runs and glyphs) to be drawn from, however often it is
+    // drawn, until its text changes; Qt's default lets them go, and each
+    // paint would shape every line in view again. A text long enough to be
+    // laid out in slices lets them go, as Qt does.
+    QFETCH(QString, filled);
+    QFETCH(QString, written);
+    QFETCH(bool, keeps);
+    ProseView prose(14, Ink::prose);
+    prose.resize(480, 600);
+    prose.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&prose));
+    if (!filled.isEmpty())
+        Prose::fill(prose.document(), Prose::attributed(filled));
+    // Written as a passage streams in: words at the end, a new paragraph now
+    // and then (past a dozen paragraphs, a paragraph at a time).
+    QTextCursor end(prose.document());
+    end.movePosition(QTextCursor::End);
+    int paragraphs = 0;
+    for (const QString& line : written.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!prose.document()->isEmpty())
+            end.insertBlock();
+        if (++paragraphs > 12) {
+            end.insertText(line);
+            continue;
+        }
+        for (const QString& word : line.split(u' '))
+            end.insertText(word + u' ');
+    }
+    prose.viewport()->repaint();
+    QVERIFY(prose.document()->blockCount() > 1);
+    for (QTextBlock block = prose.document()->begin(); block.isValid(); block = block.next()) {
+        QVERIFY(block.layout());
+        QCOMPARE(block.layout()->cacheEnabled(), keeps);
+    }
+}
+
 #include "tst_longtext.moc"

@@ -3,6 +3,7 @@
 // new width draws it all again. The page behind a screen paints any piece of
 // itself exactly as it paints the whole.
 
+#include "fonts.h"
 #include "pagebackground.h"
 #include "proseview.h"
 #include "theme.h"
@@ -155,6 +156,35 @@ private slots:
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
                     QCOMPARE(pieces.pixel(x, y), whole.pixel(x, y));
+    }
+
+    // A control's paint asks for its type each time: it is given the one
+    // font made for that type, which holds its face between paints (a font
+    // made afresh holds nothing, and a face Qt's cache has let go meanwhile
+    // is looked up again through fontconfig).
+    void aTypeIsOneFontHeldBetweenPaints_data()
+    {
+        QTest::addColumn<QFont>("first");
+        QTest::addColumn<QFont>("again");
+        QTest::addColumn<QFont>("other");
+        QTest::newRow("interface") << Fonts::ui(TypeScale::body) << Fonts::ui(TypeScale::body)
+                                   << Fonts::ui(TypeScale::body, Fonts::Weight::semibold);
+        QTest::newRow("interface, semibold")
+            << Fonts::ui(TypeScale::body, Fonts::Weight::semibold)
+            << Fonts::ui(TypeScale::body, Fonts::Weight::semibold) << Fonts::ui(TypeScale::caption, Fonts::Weight::semibold);
+        QTest::newRow("prose") << Fonts::prose(TypeScale::reading) << Fonts::prose(TypeScale::reading)
+                               << Fonts::ui(TypeScale::reading);
+        QTest::newRow("mono") << Fonts::mono(10.5) << Fonts::mono(10.5) << Fonts::mono(10.5, Fonts::Weight::bold);
+    }
+    void aTypeIsOneFontHeldBetweenPaints()
+    {
+        QFETCH(QFont, first);
+        QFETCH(QFont, again);
+        QFETCH(QFont, other);
+        QVERIFY(again.isCopyOf(first));
+        QCOMPARE(again, first);
+        QVERIFY(!other.isCopyOf(first));
+        QVERIFY(other != first);
     }
 };
 
