@@ -6,7 +6,8 @@
 // thousand words each, in paragraphs, as real stories have. Last, in the same
 // window, a megabyte pasted into the open story's composer and kept as its
 // recovery copy after the pause: the longest turn and the main thread's time
-// from the paste until the copy is written.
+// from the paste until the copy is written, and the longest turn once the
+// paste has been laid out, which holds the copy's writing.
 
 #include "benchwidgets.h"
 #include "benchapp.h"
@@ -202,8 +203,9 @@ void thirtyLongPassages(benchmark::State& state)
 }
 // The open story's composer takes a pasted megabyte, and the event loop runs
 // past the pause after which its recovery copy is written, then twice that
-// again for the writer. The field is emptied between iterations, outside the
-// figures.
+// again for the writer. The turns after the first half of the pause are
+// watched apart: the paste's own turn is Qt's, the copy's is ours. The field
+// is emptied between iterations, outside the figures.
 void pasteIntoComposer(benchmark::State& state)
 {
     App& a = app();
@@ -222,6 +224,8 @@ void pasteIntoComposer(benchmark::State& state)
                 (n % 9 == 8 ? QStringLiteral("\n\n") : QStringLiteral(" "));
     qint64 longest = 0;
     double longestCpu = 0;
+    qint64 copyLongest = 0;
+    double copyLongestCpu = 0;
     double mainCpu = 0;
     for (auto _ : state) {
         field->setFocus();
@@ -235,11 +239,17 @@ void pasteIntoComposer(benchmark::State& state)
         const double cpuBefore = benchapp::threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
         QCoreApplication::sendEvent(field, &press);
+        benchapp::runFor(int(RecoveryCopy::pauseMs) / 2);
+        longest = std::max(longest, a.watch->longest());
+        longestCpu = std::max(longestCpu, a.watch->longestCpu());
+        a.watch->expect();
         benchapp::runFor(int(RecoveryCopy::pauseMs) * 3);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         mainCpu += benchapp::threadCpuMs() - cpuBefore;
-        longest = std::max(longest, a.watch->longest());
-        longestCpu = std::max(longestCpu, a.watch->longestCpu());
+        copyLongest = std::max(copyLongest, a.watch->longest());
+        copyLongestCpu = std::max(copyLongestCpu, a.watch->longestCpu());
+        longest = std::max(longest, copyLongest);
+        longestCpu = std::max(longestCpu, copyLongestCpu);
         state.PauseTiming();
         field->clear();
         benchapp::runFor(int(RecoveryCopy::pauseMs) * 3);
@@ -247,6 +257,8 @@ void pasteIntoComposer(benchmark::State& state)
     }
     state.counters["longestStallMs"] = double(longest);
     state.counters["longestTurnCpuMs"] = longestCpu;
+    state.counters["copyLongestStallMs"] = double(copyLongest);
+    state.counters["copyLongestTurnCpuMs"] = copyLongestCpu;
     state.counters["mainCpuMs"] = mainCpu / double(state.iterations());
     // The yardstick: a frame.
     state.counters["frameMs"] = 16;
