@@ -3,10 +3,15 @@
 // stall of the event loop meanwhile. The host sends the same newest page of
 // turns whatever the story's length, so a story of 1,000 passages should open
 // about as fast as one of 30. A third story has thirty passages of about a
-// thousand words each, in paragraphs, as real stories have.
+// thousand words each, in paragraphs, as real stories have. Last, in the same
+// window, a megabyte pasted into the open story's composer and kept as its
+// recovery copy after the pause: the longest turn and the main thread's time
+// from the paste until the copy is written, and the longest turn once the
+// paste has been laid out, which holds the copy's writing.
 
 #include "benchwidgets.h"
 #include "benchapp.h"
+#include "drafting/recoverycopy.h"
 #include "kitinstall.h"
 #include "mainwindow.h"
 #include "proseview.h"
@@ -19,9 +24,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -192,10 +201,74 @@ void thirtyLongPassages(benchmark::State& state)
 {
     openStory(state, QStringLiteral("lengthy"));
 }
+// The open story's composer takes a pasted megabyte, and the event loop runs
+// past the pause after which its recovery copy is written, then twice that
+// again for the writer. The turns after the first half of the pause are
+// watched apart: the paste's own turn is Qt's, the copy's is ours. The field
+// is emptied between iterations, outside the figures.
+void pasteIntoComposer(benchmark::State& state)
+{
+    App& a = app();
+    if (!a.open(QStringLiteral("other")))
+        state.SkipWithError("The other story did not open.");
+    benchapp::runFor(300);
+    auto* field = a.app->mainWindow()->findChild<QTextEdit*>(QStringLiteral("composer.field"));
+    if (!field) {
+        state.SkipWithError("No composer.");
+        return;
+    }
+    QString text;
+    for (int n = 0; text.size() < (1 << 20); ++n)
+        text += QStringLiteral("Mara keeps the keys and will not say where the ninth one went; the lamps are lit "
+                               "at noon.") +
+                (n % 9 == 8 ? QStringLiteral("\n\n") : QStringLiteral(" "));
+    qint64 longest = 0;
+    double longestCpu = 0;
+    qint64 copyLongest = 0;
+    double copyLongestCpu = 0;
+    double mainCpu = 0;
+    for (auto _ : state) {
+        field->setFocus();
+        auto* data = new QMimeData;
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        benchapp::runFor(50);
+        a.watch->expect();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = benchapp::threadCpuMs();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(field, &press);
+        benchapp::runFor(int(RecoveryCopy::pauseMs) / 2);
+        longest = std::max(longest, a.watch->longest());
+        longestCpu = std::max(longestCpu, a.watch->longestCpu());
+        a.watch->expect();
+        benchapp::runFor(int(RecoveryCopy::pauseMs) * 3);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        mainCpu += benchapp::threadCpuMs() - cpuBefore;
+        copyLongest = std::max(copyLongest, a.watch->longest());
+        copyLongestCpu = std::max(copyLongestCpu, a.watch->longestCpu());
+        longest = std::max(longest, copyLongest);
+        longestCpu = std::max(longestCpu, copyLongestCpu);
+        state.PauseTiming();
+        field->clear();
+        benchapp::runFor(int(RecoveryCopy::pauseMs) * 3);
+        state.ResumeTiming();
+    }
+    state.counters["longestStallMs"] = double(longest);
+    state.counters["longestTurnCpuMs"] = longestCpu;
+    state.counters["copyLongestStallMs"] = double(copyLongest);
+    state.counters["copyLongestTurnCpuMs"] = copyLongestCpu;
+    state.counters["mainCpuMs"] = mainCpu / double(state.iterations());
+    // The yardstick: a frame.
+    state.counters["frameMs"] = 16;
+}
+
 // Interleaved: each case runs under the same load.
 BENCHMARK(thirtyPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(thousandPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(thirtyLongPassages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteIntoComposer)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "drafting/draftstore.h"
 #include "filesizelimit.h"
+#include "heldwriter.h"
 #include "jsonsettings.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -107,6 +109,8 @@ private slots:
     void copiesAreCompactJsonAndReadBackAfterARestart();
     void newestCopyIsAnsweredFromMemory();
     void backgroundCopiesReadBackAtOnceAndLandInOrder();
+    void aLongBackgroundCopyIsEncodedOffTheCallersThread();
+    void aBackgroundCopyThatCannotBeEncodedKeepsTheOneBefore();
     void theSameCopySavedAgainLeavesTheFileInPlace();
     void failedDiskWriteStillReadsBackInTheRun_data();
     void failedDiskWriteStillReadsBackInTheRun();
@@ -313,6 +317,47 @@ void TestDraftStore::backgroundCopiesReadBackAtOnceAndLandInOrder()
     other.reset();
     QCOMPARE(fileBytes(path), QByteArray(R"({"text":"last","revision":1})"));
     QVERIFY(!QFile::exists(root() + u'/' + mine));
+}
+
+void TestDraftStore::aLongBackgroundCopyIsEncodedOffTheCallersThread()
+{
+    const QString id = QStringLiteral("ID-1");
+    const QString story = QStringLiteral("s");
+    auto store = makeStore();
+    const QString path = store->copyPath(id, story, DraftEditor::composer);
+    auto gate = std::make_shared<testsupport::EncodingGate>();
+    const auto letGo = qScopeGuard([gate] { gate->letGo(); });
+    QString text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+
+    store->saveInBackground(id, story, DraftEditor::composer, testsupport::GatedCopy{gate, text});
+    QCOMPARE(gate->onTestThread(), 0);
+    // The writer encodes it, and writes nothing while it is held there.
+    QTRY_COMPARE(gate->elsewhere(), 1);
+    QVERIFY(!QFile::exists(path));
+    gate->letGo();
+    QCOMPARE(store->read<testsupport::GatedCopy>(id, story, DraftEditor::composer)->text, text);
+    QCOMPARE(makeStore()->read<testsupport::GatedCopy>(id, story, DraftEditor::composer)->text, text);
+    QCOMPARE(gate->elsewhere(), 1);
+    QCOMPARE(gate->onTestThread(), 0);
+}
+
+void TestDraftStore::aBackgroundCopyThatCannotBeEncodedKeepsTheOneBefore()
+{
+    const QString id = QStringLiteral("ID-1");
+    const QString story = QStringLiteral("s");
+    const QString ratio = QStringLiteral("ratio");
+    auto store = makeStore();
+    store->saveInBackground(id, story, ratio, copies::Ratio{0.25});
+    store->saveInBackground(id, story, ratio, copies::Ratio{std::nan("")});
+    QCOMPARE(store->read<copies::Ratio>(id, story, ratio), copies::Ratio{0.25});
+    // The copy before it reaches the disk, even when it was not written yet.
+    QCOMPARE(makeStore()->read<copies::Ratio>(id, story, ratio), copies::Ratio{0.25});
+    QVERIFY(store->save(id, story, ratio, copies::Ratio{0.5}));
+    store->saveInBackground(id, story, ratio, copies::Ratio{std::nan("")});
+    QCOMPARE(store->read<copies::Ratio>(id, story, ratio), copies::Ratio{0.5});
+    QCOMPARE(makeStore()->read<copies::Ratio>(id, story, ratio), copies::Ratio{0.5});
 }
 
 void TestDraftStore::theSameCopySavedAgainLeavesTheFileInPlace()

@@ -1,13 +1,16 @@
 // An editor's recovery copy is written after a pause in typing, never on every
 // keystroke, and never later than the longest wait after the first unwritten
 // change; a write that fails leaves the change pending, tried again after the
-// longest wait and at once when asked, until one reaches the disk.
+// longest wait and at once when asked, until one reaches the disk, also when
+// the failure is told later from the thread that wrote it.
 
 #include "clock.h"
 #include "drafting/recoverycopy.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <thread>
 
 class TestRecoveryCopy : public QObject {
     Q_OBJECT
@@ -88,6 +91,33 @@ private slots:
         disk = true;
         clock.advance(RecoveryCopy::longestWaitMs);
         QCOMPARE(tries, 5);
+        QVERIFY(!copy.isPending());
+    }
+
+    // A write handed to another thread returns at once; a failure told from
+    // there later keeps the change pending as a write that failed at once.
+    void aFailureToldFromAnotherThreadStaysPending()
+    {
+        VirtualClock clock;
+        int writes = 0;
+        RecoveryCopy copy(clock, [&] {
+            ++writes;
+            return true;
+        });
+        const std::function<void(bool)> result = copy.resultElsewhere();
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(writes, 1);
+        QVERIFY(!copy.isPending());
+
+        QSignalSpy written(&copy, &RecoveryCopy::written);
+        std::thread([result] { result(false); }).join();
+        QTRY_VERIFY(copy.isPending());
+        QCOMPARE(written.last().value(0).toBool(), false);
+        clock.advance(RecoveryCopy::longestWaitMs - 1);
+        QCOMPARE(writes, 1);
+        clock.advance(1);
+        QCOMPARE(writes, 2);
         QVERIFY(!copy.isPending());
     }
 

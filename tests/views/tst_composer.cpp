@@ -7,6 +7,7 @@
 #include "drafting/recoverycopy.h"
 #include "emberbutton.h"
 #include "faults.h"
+#include "heldwriter.h"
 #include "inkfield.h"
 #include "reading/activitystrip.h"
 #include "reading/composerdraft.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -253,6 +255,46 @@ private slots:
         r.column->pane()->setFocus();
         QTRY_VERIFY(!r.composer->field()->hasFocus());
         QCOMPARE(copyOf(r)->text, text + QStringLiteral("abcde"));
+    }
+
+    // A story opened with no copy, and a pasted megabyte after a pause, have
+    // their copies encoded and written by the background writer: held there,
+    // the copy reads back at once while nothing reaches the disk; let go,
+    // both land, and a restart finds the newest.
+    void theCopyIsWrittenOffTheWindowsThread()
+    {
+        testsupport::OpenedStory o({.probed = false});
+        testsupport::StoreHarness& h = o.h;
+        DraftStore& drafts = h.store().draftStore();
+        const QString identity = h.store().draftIdentity();
+        const QString path = drafts.copyPath(identity, QStringLiteral("s1"), DraftEditor::composer);
+        const auto copied = [&] {
+            return h.store().draftStore().read<ComposerDraft>(identity, QStringLiteral("s1"), DraftEditor::composer);
+        };
+        QVERIFY(!QFile::exists(path));
+        testsupport::HeldWriter held(drafts);
+        QString text;
+        for (int i = 0; text.size() < 1024 * 1024; ++i)
+            text += QStringLiteral("word%1 ").arg(i);
+        {
+            RecordingAnnouncer announcer;
+            ComposerView composer(h.store(), announcer);
+            QCOMPARE(copied(), (ComposerDraft{.text = QString(), .mode = Mode::act}));
+            QVERIFY(!QFile::exists(path));
+
+            auto* data = new QMimeData;
+            data->setText(text);
+            QGuiApplication::clipboard()->setMimeData(data);
+            QTest::keySequence(composer.field(), QKeySequence::Paste);
+            QCOMPARE(composer.text(), text);
+            h.clock().advance(RecoveryCopy::pauseMs);
+            QCOMPARE(copied(), (ComposerDraft{.text = text, .mode = Mode::act}));
+            QVERIFY(!QFile::exists(path));
+        }
+        held.letGo();
+        StoryStore& store = h.restart();
+        QCOMPARE(store.draftStore().read<ComposerDraft>(identity, QStringLiteral("s1"), DraftEditor::composer),
+                 (ComposerDraft{.text = text, .mode = Mode::act}));
     }
 
     void aRestartRestoresTextAndMode()

@@ -14,8 +14,43 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+// One copy of this run: its bytes, or the value they are encoded from, by
+// whichever thread needs them first (the background writer, or a read of the
+// copy), once. While the value cannot be encoded, the copy it took the place
+// of stands for it.
+class EncodedCopy {
+public:
+    using Encode = std::function<std::optional<QByteArray>()>;
+    explicit EncodedCopy(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    EncodedCopy(Encode encode, std::shared_ptr<EncodedCopy> before)
+        : m_encode(std::move(encode)), m_before(std::move(before))
+    {
+    }
+    std::optional<QByteArray> bytes()
+    {
+        std::call_once(m_once, [this] {
+            if (m_encode)
+                m_bytes = std::exchange(m_encode, nullptr)();
+            // Encoded: the copy before it is no longer needed.
+            if (m_bytes)
+                m_before.reset();
+        });
+        if (m_bytes)
+            return m_bytes;
+        return m_before ? m_before->bytes() : std::nullopt;
+    }
+
+private:
+    std::once_flag m_once;
+    Encode m_encode;
+    std::optional<QByteArray> m_bytes;
+    std::shared_ptr<EncodedCopy> m_before;
+};
 
 namespace {
 const QString identityPrefix = QStringLiteral("draft.identity.");
@@ -83,14 +118,15 @@ public:
         if (m_writer.joinable())
             m_writer.join();
     }
-    void write(const QString& root, const QString& path, const QByteArray& bytes)
+    void write(const QString& root, const QString& path, std::shared_ptr<EncodedCopy> copy,
+               std::function<void(bool)> written)
     {
         {
             std::lock_guard lock(m_mutex);
             // Not written yet: the newer copy is written in its place.
             if (!m_waiting.contains(path))
                 m_queue.push_back({root, path});
-            m_waiting.insert(path, bytes);
+            m_waiting.insert(path, Waiting{std::move(copy), std::move(written)});
             if (!m_writer.joinable())
                 m_writer = std::thread([this] { run(); });
         }
@@ -121,6 +157,10 @@ private:
         QString root;
         QString path;
     };
+    struct Waiting {
+        std::shared_ptr<EncodedCopy> copy;
+        std::function<void(bool)> written;
+    };
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -136,13 +176,17 @@ private:
                 m_changed.notify_all();
                 continue;
             }
-            const QByteArray bytes = *waiting;
+            const Waiting next = *waiting;
             m_waiting.erase(waiting);
             m_writingPath = copy.path;
             lock.unlock();
-            // As a copy written in place: one that fails is no matter, the
-            // next change writes it again.
-            writeCopy(copy.root, copy.path, bytes);
+            // Encoded here, not on the thread that asked: a long text took
+            // the window's time. One that cannot be encoded leaves the copy
+            // before it, which is written in its place if it was not.
+            const std::optional<QByteArray> bytes = next.copy->bytes();
+            const bool ok = bytes && writeCopy(copy.root, copy.path, *bytes);
+            if (next.written)
+                next.written(ok);
             lock.lock();
             m_writingPath = QString();
             m_changed.notify_all();
@@ -152,7 +196,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Copy> m_queue;
-    QHash<QString, QByteArray> m_waiting;
+    QHash<QString, Waiting> m_waiting;
     // The copy being written; null while none is.
     QString m_writingPath;
     bool m_stopping = false;
@@ -377,25 +421,31 @@ bool DraftStore::saveEncoded(const QString& path, const QByteArray& bytes)
     if (!isInsideRoot(path))
         return false;
     // Memory first: the newest text must survive a failing disk.
-    m_sessionDrafts.insert(path, bytes);
+    m_sessionDrafts.insert(path, std::make_shared<EncodedCopy>(bytes));
     // A copy of it waiting to be written in the background is never written
     // over this one afterwards.
     BackgroundCopies::instance().drop(path);
     return writeCopy(m_directory, path, bytes);
 }
 
-void DraftStore::saveEncodedInBackground(const QString& path, const QByteArray& bytes)
+void DraftStore::saveLaterInBackground(const QString& path, std::function<std::optional<QByteArray>()> encode,
+                                       std::function<void(bool)> written)
 {
     if (!isInsideRoot(path))
         return;
-    m_sessionDrafts.insert(path, bytes);
-    BackgroundCopies::instance().write(m_directory, path, bytes);
+    auto copy = std::make_shared<EncodedCopy>(std::move(encode), m_sessionDrafts.value(path));
+    m_sessionDrafts.insert(path, copy);
+    BackgroundCopies::instance().write(m_directory, path, std::move(copy), std::move(written));
 }
 
 std::optional<QByteArray> DraftStore::readEncoded(const QString& path) const
 {
-    if (const auto it = m_sessionDrafts.constFind(path); it != m_sessionDrafts.constEnd())
-        return *it;
+    // A copy of this run whose value could not be encoded is none: the file
+    // holds what came before it.
+    if (const auto it = m_sessionDrafts.constFind(path); it != m_sessionDrafts.constEnd()) {
+        if (std::optional<QByteArray> bytes = (*it)->bytes())
+            return bytes;
+    }
     if (!isInsideRoot(path) || passesThroughLink(QFileInfo(path).path()))
         return std::nullopt;
     // Another store's copy of it may still be on its way to the disk.

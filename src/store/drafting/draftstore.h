@@ -17,8 +17,11 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
+class EncodedCopy;
 class QSettings;
 
 // The editor keys of the whole application.
@@ -71,17 +74,23 @@ public:
         return bytes && saveEncoded(copyPath(identity, storyID, editor), *bytes);
     }
 
-    // As save, but the file is written off the calling thread, a moment later,
-    // for a copy whose write nobody waits on (the reading place, written as the
-    // page moves): a synced write held the window up for its disk's time. It
-    // reads back at once; a later copy of the same file not yet written takes
-    // its place; a read of that copy waits for it, and a write or removal of
-    // it in place drops it if it has not begun (or waits if it has).
+    // As save, but the copy is encoded and its file written off the calling
+    // thread, a moment later, for a copy whose write nobody waits on (the
+    // reading place as the page moves, an editor's text after a pause): a
+    // synced write, or encoding a long text, held the window up. The value is
+    // kept as given (a text is shared, not copied) and reads back at once; a
+    // later copy of the same file not yet written takes its place; a read of
+    // that copy waits for it, and a write or removal of it in place drops it
+    // if it has not begun (or waits if it has). A value that cannot be
+    // encoded leaves the copy before it in place. `written`, when given, is
+    // called on the writer's thread once the file is written or has failed
+    // (not for a copy that another took the place of).
     template <class T>
-    void saveInBackground(const QString& identity, const QString& storyID, const QString& editor, const T& value)
+    void saveInBackground(const QString& identity, const QString& storyID, const QString& editor, const T& value,
+                          std::function<void(bool)> written = {})
     {
-        if (const std::optional<QByteArray> bytes = encoded(value))
-            saveEncodedInBackground(copyPath(identity, storyID, editor), *bytes);
+        saveLaterInBackground(copyPath(identity, storyID, editor), [value] { return encoded(value); },
+                              std::move(written));
     }
 
     // The copy, or none when it is missing, unreadable or not a valid record,
@@ -122,7 +131,8 @@ private:
         }
     }
     bool saveEncoded(const QString& path, const QByteArray& bytes);
-    void saveEncodedInBackground(const QString& path, const QByteArray& bytes);
+    void saveLaterInBackground(const QString& path, std::function<std::optional<QByteArray>()> encode,
+                               std::function<void(bool)> written);
     std::optional<QByteArray> readEncoded(const QString& path) const;
     bool isInsideRoot(const QString& path) const;
     // Whether `path` or a folder between it and the root is a symbolic link.
@@ -133,5 +143,7 @@ private:
     QString m_directory;
     qint64 m_maxCopyBytes;
     QHash<QString, QString> m_identities;
-    QHash<QString, QByteArray> m_sessionDrafts;
+    // This run's copies, by path; one handed to the background writer is
+    // encoded there, or by the first read that needs it.
+    QHash<QString, std::shared_ptr<EncodedCopy>> m_sessionDrafts;
 };

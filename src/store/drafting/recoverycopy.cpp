@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 RecoveryCopy::RecoveryCopy(Clock& clock, Write write, QObject* parent)
     : QObject(parent), m_clock(clock), m_write(std::move(write))
@@ -55,20 +56,46 @@ bool RecoveryCopy::writeNow()
     m_timer.cancel();
     const bool ok = m_write ? m_write() : false;
     m_pending = !ok;
-    if (!ok) {
-        // Tried again once the longest wait has passed, counted from now,
-        // so a disk that keeps refusing is not asked at every keystroke.
-        const qint64 now = m_clock.elapsedMs();
-        m_firstChange = now;
-        m_lastChange = now + longestWaitMs;
-        schedule();
-    }
+    if (!ok)
+        retryLater();
     emit written(ok);
     return ok;
 }
 
+void RecoveryCopy::retryLater()
+{
+    // Counted from now, so a disk that keeps refusing is not asked at every
+    // keystroke.
+    const qint64 now = m_clock.elapsedMs();
+    m_firstChange = now;
+    m_lastChange = now + longestWaitMs;
+    schedule();
+}
+
+std::function<void(bool)> RecoveryCopy::resultElsewhere()
+{
+    return [self = QPointer<RecoveryCopy>(this), drops = m_drops](bool ok) {
+        // Told on the application's thread, where this object lives; the
+        // pointer is only copied here, and read there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (ok || !app)
+            return;
+        QMetaObject::invokeMethod(app, [self, drops] {
+            // A copy removed since (the move was sent) is not written again.
+            if (!self || self->m_drops != drops)
+                return;
+            // A newer change not yet written is written anyway.
+            self->m_pending = true;
+            if (!self->m_timer.isActive())
+                self->retryLater();
+            emit self->written(false);
+        }, Qt::QueuedConnection);
+    };
+}
+
 void RecoveryCopy::drop()
 {
+    ++m_drops;
     m_timer.cancel();
     m_pending = false;
 }

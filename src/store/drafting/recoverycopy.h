@@ -33,6 +33,11 @@ public:
     void changed();
     // Writes now, pending change or not (the first copy when an editor opens).
     bool writeNow();
+    // For a write that hands the copy to another thread and returns true: to
+    // be called there, once, with whether the copy reached the disk. A
+    // failure keeps the change pending as a write that failed at once does.
+    // It may be called after this object has gone.
+    std::function<void(bool)> resultElsewhere();
     // Forgets a pending change (the copy was just removed after a save).
     void drop();
     bool isPending() const { return m_pending; }
@@ -50,10 +55,15 @@ private slots:
 
 private:
     void schedule();
+    // After a failed write: tried again once the longest wait has passed.
+    void retryLater();
 
     Clock& m_clock;
     Write m_write;
     bool m_pending = false;
+    // Changes dropped so far: a failure told later of a write before the
+    // last drop is no longer pending.
+    quint64 m_drops = 0;
     qint64 m_firstChange = 0;
     qint64 m_lastChange = 0;
     ClockTimer m_timer;

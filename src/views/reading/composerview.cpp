@@ -205,11 +205,15 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     m_copy = new RecoveryCopy(
         store.clock(),
         [this] {
-            // The copy of the story the text was written in.
+            // The copy of the story the text was written in. It is encoded
+            // and written by the background writer: a pasted megabyte's copy
+            // held the window up, and so did the first copy of a story opened.
             if (m_storyID.isEmpty())
                 return true;
-            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::composer,
-                                             ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter});
+            m_store.draftStore().saveInBackground(m_store.draftIdentity(), m_storyID, DraftEditor::composer,
+                                                  ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter},
+                                                  m_copy->resultElsewhere());
+            return true;
         },
         this);
 
