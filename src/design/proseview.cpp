@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -223,6 +224,37 @@ int ProseView::heightForWidth(int width) const
     m_measuring = false;
     m_heights.insert(width, height);
     return height;
+}
+
+int ProseView::leastHeight(int width, int enough) const
+{
+    const QTextDocument* doc = document();
+    if (width <= 0 || doc->characterCount() >= estimatedFrom)
+        return 0;
+    // The document's own copy (its fonts, formats, margins and wrapping),
+    // cut after its first paragraphs: each paragraph below a paragraph only
+    // adds to the height, so those first ones are a height the whole has at
+    // least. Twice as many paragraphs each time, until they are enough.
+    const int blocks = doc->blockCount();
+    for (int kept = 1;; kept = qMin(kept * 2, blocks)) {
+        std::unique_ptr<QTextDocument> copy(doc->clone());
+        if (kept < blocks) {
+            QTextCursor cut(copy.get());
+            cut.setPosition(copy->findBlockByNumber(kept).position() - 1);
+            cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cut.removeSelectedText();
+        }
+        copy->setTextWidth(width);
+        const int height = int(std::ceil(copy->size().height()));
+        if (height >= enough || kept >= blocks)
+            return height;
+    }
+}
+
+void ProseView::placeViewport()
+{
+    if (document()->textWidth() <= 0)
+        setViewportMargins(viewportMargins());
 }
 
 int ProseView::estimate(int width) const

@@ -36,6 +36,15 @@ public:
 
     // Whether the height at `width` is known exactly (rather than estimated).
     bool isMeasured(int width) const { return m_heights.contains(width); }
+    // A height the text has at least at `width`, found without laying the
+    // whole text out there: the height of its first paragraphs, laid out in
+    // a copy until they reach `enough` (the rest only adds to it); 0 for a
+    // text too long to copy.
+    int leastHeight(int width, int enough) const;
+    // Places the viewport before the text is first measured. QTextEdit does it
+    // when its text first reports a size, and then lays the whole text out
+    // again at the viewport's width of that moment (a new widget's 100 pixels).
+    void placeViewport();
 
     // For a view in a box layout whose widget's hint follows its width: such
     // a layout asks heightForWidth at the width it gives and keeps only the

@@ -3,6 +3,7 @@
 #include "clickguard.h"
 #include "kit.h"
 #include "theme.h"
+#include "widthhintbox.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -339,6 +340,27 @@ int ScrollPane::wholeHeight(int width) const
         layout->activate();
     const int height = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
     return qMax(height, content->minimumSizeHint().height()) + frame;
+}
+
+QSize ScrollPane::sizeHint() const
+{
+    const QSize hint = QScrollArea::sizeHint();
+    const auto* box = dynamic_cast<const WidthHintBox*>(widget());
+    if (!box || !widgetResizable() || !box->layout())
+        return hint;
+    // What the area adds to the content's height, and its cap.
+    int added = 2 * frameWidth();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        added += horizontalScrollBar()->sizeHint().height();
+    const int cap = 24 * fontMetrics().height();
+    if (m_hinted != box) {
+        m_hinted = box;
+        const int enough = cap - added;
+        const int floor = box->heightFloor(box->sizeHint().width(), enough);
+        // The height a plain container's hint has: its layout's at the hint's width.
+        m_hintedHeight = floor >= enough ? floor : box->layout()->totalSizeHint().height();
+    }
+    return {hint.width(), qMin(m_hintedHeight + added, cap)};
 }
 
 bool ScrollPane::focusNextPrevChild(bool next)

@@ -92,6 +92,12 @@ public:
     // a window sized by it would scroll content it had room for.)
     int wholeHeight(int width) const;
 
+    // QScrollArea's hint: the content's hint when first asked, with the
+    // frame, at most 36 by 24 lines. For content whose hint gives only its
+    // width (WidthHintBox), the height is the content's at that width: none
+    // is measured when the box's least height already reaches the cap.
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Sizes content whose height follows its width (wrapped text) by that
@@ -111,6 +117,10 @@ private:
 
     DrawnScrollbar* m_bar;
     QWidget* m_lowerFade = nullptr;
+    // The content's height at its hint's width, as first asked (the area
+    // keeps the content's hint from then on, until it is given other content).
+    mutable QPointer<const QWidget> m_hinted;
+    mutable int m_hintedHeight = 0;
 };
 
 // Scrolls every scroll area around `widget` so that it is in view, now and

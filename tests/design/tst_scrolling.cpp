@@ -1,6 +1,7 @@
 #include "ink.h"
 #include "scrollpane.h"
 #include "theme.h"
+#include "widthhintbox.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -28,7 +29,12 @@ public:
         setSizePolicy(policy);
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return m_area / qMax(1, width); }
+    int heightForWidth(int width) const override
+    {
+        ++asked;
+        return m_area / qMax(1, width);
+    }
+    mutable int asked = 0;
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
     QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
 
@@ -406,6 +412,47 @@ private slots:
         QVERIFY(fade->isVisible());
         pane.setLowerFade(std::nullopt);
         QVERIFY(!pane.lowerFade());
+    }
+
+    void aWidthHintBoxHintsThePaneAsAPlainContainerDoes_data()
+    {
+        QTest::addColumn<int>("area");
+        QTest::addColumn<bool>("floored");
+        QTest::newRow("short") << 400 * 60 << false;
+        QTest::newRow("short, a floor short of the cap") << 400 * 60 << true;
+        QTest::newRow("tall") << 400 * 3000 << false;
+        QTest::newRow("tall, a floor at the cap") << 400 * 3000 << true;
+    }
+
+    void aWidthHintBoxHintsThePaneAsAPlainContainerDoes()
+    {
+        // The pane's hint is the same for both containers; a box whose least
+        // height already fills the hint has no height asked at the hint's width.
+        QFETCH(int, area);
+        QFETCH(bool, floored);
+        const auto fill = [area](QWidget* content) {
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(10, 12, 10, 12);
+            column->addWidget(new QLabel(QStringLiteral("Heading"), content));
+            auto* block = new FlowingBlock(area);
+            column->addWidget(block);
+            return block;
+        };
+        auto* plain = new QWidget;
+        fill(plain);
+        ScrollPane plainPane(plain);
+        auto* box = new WidthHintBox;
+        FlowingBlock* block = fill(box);
+        if (floored)
+            box->setHeightFloor([area](int width, int) { return area / qMax(1, width - 20); });
+        ScrollPane boxPane(box);
+        block->asked = 0;
+        QCOMPARE(boxPane.sizeHint(), plainPane.sizeHint());
+        const int cap = 24 * boxPane.fontMetrics().height();
+        if (floored && boxPane.sizeHint().height() == cap)
+            QCOMPARE(block->asked, 0);
+        // Asked again, the pane keeps its first answer, as the plain one does.
+        QCOMPARE(boxPane.sizeHint(), plainPane.sizeHint());
     }
 
     void shortContentNeverShows()

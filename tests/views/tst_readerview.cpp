@@ -12,9 +12,11 @@
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QTextDocument>
 
 using namespace readingtesting;
 using storyhost::Json;
@@ -52,11 +54,29 @@ protected:
     }
 };
 
+// About three hundred words in two paragraphs, different for each passage.
+std::string realLengthPassage(int sequence)
+{
+    static const char* const words[] = {"lantern", "road", "rain", "the", "bends", "quiet", "under",
+                                        "city", "walks", "a", "light", "across", "river", "and"};
+    std::string text;
+    for (int word = 0; word < 300; ++word) {
+        if (word > 0)
+            text += word == 150 ? "\n\n" : " ";
+        text += words[(word * 5 + sequence * 3 + word / 11) % 14];
+    }
+    return text + ".";
+}
+
 // The reading screen of a story of three passages, made as the shell makes
 // each story's: for a window already shown, narrower than the column's
 // widest, so that every pixel the page gains or loses reaches the passages.
 struct ScreenForShownWindow {
-    testsupport::OpenedStory opened{{.turns = 3}};
+    explicit ScreenForShownWindow(testsupport::OpenedStory::Options options = {.turns = 3})
+        : opened(std::move(options))
+    {
+    }
+    testsupport::OpenedStory opened;
     RecordingAnnouncer announcer;
     ReaderPowersHolder powers;
     QWidget window;
@@ -301,6 +321,42 @@ private slots:
                 if (width != text->width() && text->isMeasured(width))
                     elsewhere.append(width);
             QVERIFY2(elsewhere.size() <= 1, qPrintable(row->objectName()));
+        }
+    }
+
+    void realLengthPassagesAreLaidOutOnlyAtTheirOwnWidths()
+    {
+        // Passages of a real length fill the column's size hint with their
+        // first paragraphs: each text drawn is laid out at its own width
+        // alone, neither for the hint's width nor at a new widget's width.
+        ScreenForShownWindow screen({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
+                                         int sequence = 0;
+                                         for (Json& turn : story["turns"])
+                                             turn["variants"][0]["quillmere"] = realLengthPassage(++sequence);
+                                     }});
+        QVERIFY(screen.make());
+        const QList<PassageView*> rows = screen.view->findChildren<PassageView*>();
+        QVERIFY(rows.size() >= 3);
+        QHash<const ProseView*, QList<int>> laidOutAt;
+        for (PassageView* row : rows) {
+            ProseView* text = row->prose();
+            QVERIFY(text);
+            QVERIFY(text->document()->characterCount() > 1000);
+            connect(text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, text,
+                    [&laidOutAt, text] { laidOutAt[text].append(int(text->document()->textWidth())); });
+        }
+        QVERIFY(screen.place());
+        for (PassageView* row : rows) {
+            const ProseView* text = row->prose();
+            QVERIFY(text->isMeasured(text->width()));
+            QList<int> measuredElsewhere;
+            for (int width = 1; width <= 2000; ++width)
+                if (width != text->width() && text->isMeasured(width))
+                    measuredElsewhere.append(width);
+            QCOMPARE(measuredElsewhere, QList<int>());
+            QList<int> widths = laidOutAt.value(text);
+            widths.removeAll(text->width());
+            QCOMPARE(widths, QList<int>());
         }
     }
 

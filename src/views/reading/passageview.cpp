@@ -11,6 +11,7 @@
 
 #include "motionpreference.h"
 #include "spacing.h"
+#include "widthhintbox.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -72,6 +73,11 @@ void PassageView::setPassage(Args args)
     m_shownText = variant->quillmere;
     Prose::fill(m_prose->document(), Prose::attributed(m_shownText));
     m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
+}
+
+QSize PassageView::sizeHint() const
+{
+    return WidthHintBox::hint(this);
 }
 
 void PassageView::setShowsNotes(bool shows)

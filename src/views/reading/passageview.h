@@ -43,6 +43,9 @@ public:
     PassageView(Args args, ProseView* shownProse, QWidget* parent, PlayerMove* shownMove = nullptr);
 
     void setPassage(Args args);
+    // Its width only: the column takes a row's height at the width it gives
+    // it (see WidthHintBox).
+    QSize sizeHint() const override;
     const QString& turnID() const { return m_turnID; }
     bool isLatest() const { return m_isLatest; }
     PlayerMove* move() const { return m_move; }

@@ -11,6 +11,7 @@
 #include "retire.h"
 #include "spacing.h"
 #include "storystore.h"
+#include "widthhintbox.h"
 
 #include <QVBoxLayout>
 
@@ -68,6 +69,11 @@ ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent, Clock& clock)
     // A held foot is taller than what it shows: the room left goes below its
     // items, which keep their natural heights.
     m_layout->addStretch(1);
+}
+
+QSize ReaderFoot::sizeHint() const
+{
+    return WidthHintBox::hint(this);
 }
 
 QList<Notice*> ReaderFoot::notices() const

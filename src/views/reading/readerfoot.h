@@ -44,6 +44,9 @@ public:
     static bool choicesDue(const Domain::Story& story, bool erasePending, const Domain::Turn& footTurn);
 
     explicit ReaderFoot(StoryStore& store, QWidget* parent = nullptr, Clock& clock = Clock::system());
+    // Its width only: the column takes the foot's height at the width it
+    // gives it (see WidthHintBox).
+    QSize sizeHint() const override;
 
     // The passage just written settles in the live passage's place with the
     // prose already drawn there.

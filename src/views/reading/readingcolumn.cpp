@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "motionpreference.h"
 #include "passageview.h"
+#include "proseview.h"
 #include "readerfoot.h"
 #include "readingplace.h"
 #include "storyhead.h"
@@ -20,6 +21,7 @@
 #include "signalwait.h"
 #include "storystore.h"
 #include "theme.h"
+#include "widthhintbox.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -62,7 +64,11 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     setAccessibleName(QStringLiteral("Reading column"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_content = new QWidget;
+    // The column's containers hint their widths only (see WidthHintBox): the
+    // pane takes the content's height at the hint's width, no more of it than
+    // fills its own hint, and the rows are laid out at the widths they take.
+    auto* content = new WidthHintBox;
+    m_content = content;
     m_content->setAutoFillBackground(false);
     m_pane = new ScrollPane(m_content, Clock::system(), this);
     m_pane->setFrameShape(QFrame::NoFrame);
@@ -73,7 +79,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     // At most 680 wide, centred, 20 at each side.
     auto* centring = new QHBoxLayout(m_content);
     centring->setContentsMargins(20, 0, 20, 0);
-    auto* column = new QWidget(m_content);
+    auto* column = new WidthHintBox(m_content);
     column->setMaximumWidth(680);
     centring->addStretch(0);
     centring->addWidget(column, 1);
@@ -85,7 +91,7 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_head = new StoryHead(m_story, column);
     m_head->setContentsMargins(0, 24, 0, 0);
     whole->addWidget(m_head);
-    auto* inner = new QWidget(column);
+    auto* inner = new WidthHintBox(column);
     // The foot grows as a passage is written: the rows above it never make
     // room for it by shrinking (see ColumnLayout).
     m_stack = new ColumnLayout(inner);
@@ -104,13 +110,15 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     // The column's containers draw nothing of their own: growing taller (a
     // passage being written) they leave what they already show alone, and
     // only their rows that move or change are drawn again.
-    for (QWidget* container : {m_content, column, inner})
+    for (QWidget* container : std::initializer_list<QWidget*>{m_content, column, inner})
         container->setAttribute(Qt::WA_StaticContents);
     m_bottom = new QWidget(column);
     m_bottom->setObjectName(ReaderIDs::bottomAnchor);
     m_bottom->setFixedHeight(ReaderIDs::bottomBand);
     whole->addWidget(m_bottom);
     whole->addStretch(1);
+
+    content->setHeightFloor([this](int width, int enough) { return heightFloor(width, enough); });
 
     connect(m_earlier, &QAbstractButton::clicked, this, &ReadingColumn::earlierClicked);
     connect(m_later, &QAbstractButton::clicked, this, [this] {
@@ -584,6 +592,50 @@ void ReadingColumn::relayout()
     // The pane sizes its content and its scroll range from that layout now.
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_pane, &request);
+}
+
+int ReadingColumn::heightFloor(int width, int enough)
+{
+    // The passages' texts stand one below another in the content, each as wide
+    // as the content less the margins of the boxes around it (and no wider
+    // than any of them may be); their heights there add up to less than the
+    // content's. Each is asked for what is still missing. A text that is not
+    // laid out (hidden, or in a hidden box) has no width here: 0.
+    const auto textWidth = [&](const QWidget* text) {
+        QList<const QWidget*> boxes;
+        for (const QWidget* box = text; box != m_content; box = box->parentWidget()) {
+            if (!box || box->isHidden() || !box->parentWidget() || !box->parentWidget()->layout())
+                return 0;
+            boxes.prepend(box);
+        }
+        int inside = width;
+        for (const QWidget* box : std::as_const(boxes)) {
+            const QWidget* around = box->parentWidget();
+            const QMargins margins = around->contentsMargins() + around->layout()->contentsMargins();
+            inside = qBound(box->minimumWidth(), inside - margins.left() - margins.right(), box->maximumWidth());
+        }
+        return inside;
+    };
+    QList<ProseView*> texts;
+    for (const QString& id : m_order)
+        if (const PassageView* row = m_rows.value(id); row && row->prose())
+            texts.append(row->prose());
+    if (const PassageView* passage = m_foot->footPassage(); passage && passage->prose())
+        texts.append(passage->prose());
+    int floor = 0;
+    for (const ProseView* text : std::as_const(texts)) {
+        if (floor >= enough)
+            break;
+        if (const int at = textWidth(text); at > 0)
+            floor += text->leastHeight(at, enough - floor);
+    }
+    // Their first measuring is then at the widths they are shown at: their
+    // viewports are placed first, or that measuring would lay each whole text
+    // out again at a new widget's width.
+    if (floor >= enough)
+        for (ProseView* text : std::as_const(texts))
+            text->placeViewport();
+    return floor;
 }
 
 void ReadingColumn::setTailRoom(int room)

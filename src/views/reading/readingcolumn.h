@@ -97,6 +97,10 @@ private:
     // Room below the column's end, so that a passage scrolled to the top can
     // reach it however little follows it.
     void setTailRoom(int room);
+    // The least height the content has at `width`, from its passages' texts
+    // (see WidthHintBox::setHeightFloor); when it is enough, the texts are
+    // made ready to be measured at the widths they take.
+    int heightFloor(int width, int enough);
     void relayout();
     void takeReading();
     void noteTops();
