@@ -4,7 +4,7 @@
 // as an index: what is set once, one object per concern (the store's status,
 // the session, the library, drafting, media, the open story, the passage
 // road), each declared in its folder, and the façade's change batching. Only
-// the store's own files (and its tests, through StoreInternals) include this.
+// the store's own files include this.
 
 #include "drafting/draftingstate.h"
 #include "drafting/draftstore.h"

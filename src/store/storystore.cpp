@@ -116,9 +116,10 @@ StoryStore::~StoryStore()
 {
     // Tasks resumed by these cancellations find the store closing and stop.
     m_closing = true;
-    for (auto* task : {&m_f->passage.streamTask, &m_f->media.jobPollTask, &m_f->media.portraitPollTask, &m_f->openStory.eraseTask,
+    for (auto* task : {&m_f->passage.streamTask, &m_f->media.jobPollTask, &m_f->media.portraitPollTask,
                        &m_f->session.linkWatch})
         cancelTask(*task);
+    m_f->openStory.eraseTimer.stop();
     m_f->helper.reset();
     m_f->lifetime.cancel();
 }

@@ -432,7 +432,6 @@ private:
     friend class ChangeBatch;
     friend class BusyScope;
     friend class StoreCall;
-    friend struct StoreInternals;  // tests look at the plain fields through it
 
     // ---- Plumbing (storystore.cpp) ----
     // Whether a task's store is still there (and not being torn down).

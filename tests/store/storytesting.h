@@ -6,7 +6,6 @@
 #include "fakestoryclientapi.h"
 #include "pendingtask.h"
 #include "storeharness.h"
-#include "storeinternals.h"
 
 #include <QTest>
 
@@ -146,7 +145,6 @@ struct FakeStore {
         if (store().story())
             qFatal("The story did not close.");
     }
-    decltype(auto) fields() { return StoreInternals::fields(harness.store()); }
     VirtualClock& clock() { return harness.clock(); }
 
     std::shared_ptr<FakeStoryClients> fake;

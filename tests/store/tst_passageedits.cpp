@@ -2,15 +2,18 @@
 #include "exceptionvalue.h"
 
 #include "changenotreread.h"
+#include "story/undowindowtimer.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace passagetesting;
 using Busy = StoryStore::Busy;
 using PendingErase = StoryStore::PendingErase;
+using Store::UndoWindowTimer;
 using Operation = std::function<void(StoryStore&)>;
 Q_DECLARE_METATYPE(Operation)
 
@@ -45,8 +48,13 @@ private slots:
     void flushResult_data();
     void flushResult();
     void theEraseGoesToItsOwnStory();
+    void theTimerLeavesANewerHandle_data();
     void theTimerLeavesANewerHandle();
     void anOpenSupersededDuringTheFlushStopsThere();
+    void restartStopsTheTimerBefore();
+    void stopCancelsTheTimer();
+    void aTimerThatRanOutLetsItselfGo_data();
+    void aTimerThatRanOutLetsItselfGo();
     void rewrite_data();
     void rewrite();
     void select();
@@ -262,14 +270,65 @@ void TestPassageEdits::theEraseGoesToItsOwnStory()
     QCOMPARE(sequences(e.store().story()->turns), range(1, 2));
 }
 
+void TestPassageEdits::theTimerLeavesANewerHandle_data()
+{
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("the newer erase is sent when its own window closes") << false;
+    QTest::newRow("undoing the newer erase stops its timer") << true;
+}
+
 void TestPassageEdits::theTimerLeavesANewerHandle()
 {
+    QFETCH(bool, undone);
     Erasing e;
-    const TaskHandle newer;
-    e.f.fields().openStory.eraseTask = newer;
-    e.f.clock().advance(8000);
+    StoryStore& store = e.store();
+    VirtualClock& clock = e.f.clock();
+    // The first window runs out; its erase waits at the host.
+    auto held = e.f.fake->hold("erase", story("s1", 8, 1, 4));
+    clock.advance(8000);
+    QTRY_VERIFY(held->isWaiting());
+    // Meanwhile the reader opens another story and erases its last passage:
+    // a newer window with a timer of its own.
+    e.f.fake->answer("storyPage", page(story("s2", 3, 1, 2)));
+    finish(store.open("s2"));
+    store.beginErase();
+    QCOMPARE(store.pendingErase(), std::optional<PendingErase>(PendingErase{"turn_2", 2, 3, "s2"}));
+    QVERIFY(store.isBusy(Busy::erasing));
+    // The first erase is answered and its timer's task ends.
+    held->release();
+    QTRY_VERIFY(!store.isBusy(Busy::erasing));
+    testsupport::settle();
+    QCOMPARE(store.pendingErase(), std::optional<PendingErase>(PendingErase{"turn_2", 2, 3, "s2"}));
     QCOMPARE(e.f.fake->count("erase"), 1);
-    QVERIFY(e.f.fields().openStory.eraseTask && *e.f.fields().openStory.eraseTask == newer);
+    const QStringList newerErase{"s2", "3", "turn_2"};
+    e.f.fake->setDefault("erase", story("s2", 4, 1, 1));
+    if (!undone) {
+        // The newer erase goes when its own window closes, once.
+        clock.advance(7999);
+        testsupport::settle();
+        QCOMPARE(e.f.fake->count("erase"), 1);
+        clock.advance(1);
+        QTRY_COMPARE(e.f.fake->count("erase"), 2);
+        QCOMPARE(e.f.fake->callsOf("erase").value(1).arguments, newerErase);
+        clock.advance(60'000);
+        testsupport::settle();
+        QCOMPARE(e.f.fake->count("erase"), 2);
+        return;
+    }
+    // Undo stops the newer timer: it is still the one the store holds.
+    const int timers = clock.pending();
+    store.undoErase();
+    QCOMPARE(clock.pending(), timers - 1);
+    // A third erase keeps its whole window: the newer timer's deadline passes without it.
+    clock.advance(4000);
+    store.beginErase();
+    clock.advance(4000);
+    testsupport::settle();
+    QCOMPARE(e.f.fake->count("erase"), 1);
+    QVERIFY(store.pendingErase());
+    clock.advance(4000);
+    QTRY_COMPARE(e.f.fake->count("erase"), 2);
+    QCOMPARE(e.f.fake->callsOf("erase").value(1).arguments, newerErase);
 }
 
 void TestPassageEdits::anOpenSupersededDuringTheFlushStopsThere()
@@ -290,6 +349,59 @@ void TestPassageEdits::anOpenSupersededDuringTheFlushStopsThere()
     QCOMPARE(store.story()->id, QString("s3"));
     QVERIFY(!store.openingStoryID());
     QVERIFY(!store.isBusy(Busy::story));
+}
+
+// The undo window's timer on its own.
+
+void TestPassageEdits::restartStopsTheTimerBefore()
+{
+    UndoWindowTimer timers;
+    QVERIFY(!timers.isRunning());
+    const TaskHandle first = timers.restart();
+    QVERIFY(timers.holds(first));
+    QVERIFY(!first.isCancelled());
+    const TaskHandle second = timers.restart();
+    QVERIFY(first.isCancelled());
+    QVERIFY(!second.isCancelled());
+    QVERIFY(timers.holds(second));
+    QVERIFY(!timers.holds(first));
+}
+
+void TestPassageEdits::stopCancelsTheTimer()
+{
+    UndoWindowTimer timers;
+    timers.stop();
+    QVERIFY(!timers.isRunning());
+    const TaskHandle timer = timers.restart();
+    timers.stop();
+    QVERIFY(timer.isCancelled());
+    QVERIFY(!timers.isRunning());
+    QVERIFY(!timers.holds(timer));
+}
+
+void TestPassageEdits::aTimerThatRanOutLetsItselfGo_data()
+{
+    QTest::addColumn<bool>("newerBegun");
+    QTest::newRow("the timer held is let go, uncancelled") << false;
+    QTest::newRow("the timer leaves a newer one in charge") << true;
+}
+
+void TestPassageEdits::aTimerThatRanOutLetsItselfGo()
+{
+    QFETCH(bool, newerBegun);
+    UndoWindowTimer timers;
+    const TaskHandle ranOut = timers.restart();
+    std::optional<TaskHandle> newer;
+    if (newerBegun)
+        newer = timers.restart();
+    timers.release(ranOut);
+    QVERIFY(!timers.holds(ranOut));
+    QCOMPARE(ranOut.isCancelled(), newerBegun);
+    QCOMPARE(timers.isRunning(), newerBegun);
+    if (newer) {
+        QVERIFY(timers.holds(*newer));
+        QVERIFY(!newer->isCancelled());
+    }
 }
 
 void TestPassageEdits::rewrite_data()

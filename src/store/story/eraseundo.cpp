@@ -39,15 +39,12 @@ void StoryStore::beginErase()
                                                     .revision = story->revision,
                                                     .storyID = story->id}),
            &Store::OpenStoryState::pendingEraseChanged);
-    cancelTask(m_f->openStory.eraseTask);
-    const TaskHandle timer;
-    m_f->openStory.eraseTask = timer;
-    closeUndoWindowAfter(StoreTimes::ms(StoreTimes::eraseUndoWindow), timer);
+    closeUndoWindowAfter(StoreTimes::ms(StoreTimes::eraseUndoWindow), m_f->openStory.eraseTimer.restart());
 }
 
 void StoryStore::undoErase()
 {
-    cancelTask(m_f->openStory.eraseTask);
+    m_f->openStory.eraseTimer.stop();
     assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
 }
 
@@ -70,7 +67,7 @@ QCoro::Task<bool> StoryStore::flushPendingErase()
     if (!m_f->openStory.pendingErase)
         co_return true;
     // Its timer then ends without closing the window itself.
-    cancelTask(m_f->openStory.eraseTask);
+    m_f->openStory.eraseTimer.stop();
     co_return co_await closeUndoWindow(std::nullopt);
 }
 
@@ -79,10 +76,10 @@ QCoro::Task<bool> StoryStore::closeUndoWindow(std::optional<TaskHandle> timer)
     if (!m_f->openStory.pendingErase)
         co_return true;
     const PendingErase erase = *m_f->openStory.pendingErase;
-    // The timer calling this is the running task: its field is emptied, not
-    // cancelled, and only while it still holds that timer.
-    if (!timer || holdsTask(m_f->openStory.eraseTask, *timer))
-        m_f->openStory.eraseTask.reset();
+    // A flush has stopped the timer already; a timer that ran out is the
+    // running task and lets itself go.
+    if (timer)
+        m_f->openStory.eraseTimer.release(*timer);
     assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
     co_return co_await commitErase(erase);
 }

@@ -180,7 +180,7 @@ void StoryStore::closeVanishedStory()
     assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     cancelGeneration(true);
     cancelTask(m_f->media.jobPollTask);
-    cancelTask(m_f->openStory.eraseTask);
+    m_f->openStory.eraseTimer.stop();
     assign(m_f->openStory.pendingErase, std::optional<PendingErase>(), &Store::OpenStoryState::pendingEraseChanged);
     setStory(std::nullopt);
     setNextTurnPageBefore(std::nullopt);

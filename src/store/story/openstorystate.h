@@ -9,8 +9,8 @@
 
 #include "gamestate.h"
 #include "story/pendingerase.h"
+#include "story/undowindowtimer.h"
 #include "storypage.h"
-#include "taskhandle.h"
 
 #include <QMap>
 #include <QObject>
@@ -39,7 +39,7 @@ public:
     // start and drops its result when it has moved on.
     quint64 epoch = 0;
     // The undo window's timer.
-    std::optional<TaskHandle> eraseTask;
+    UndoWindowTimer eraseTimer;
 
 signals:
     void storyChanged();

@@ -326,7 +326,7 @@ void MemoryDocumentEditor::follow()
 QCoro::Task<> MemoryDocumentEditor::followMemory(QPointer<MemoryDocumentEditor> self)
 {
     self->m_following = true;
-    const StoryClient client(self->m_store.endpoint(), self->m_store.accessKey());
+    const StoryClient client = sessionClient(self->m_store);
     std::optional<HostAPI::StoryMemoryResponse> answer;
     try {
         answer = co_await client.memory(self->m_storyID);
