@@ -418,6 +418,28 @@ private slots:
         QVERIFY(!shelf->findChild<QWidget*>(QStringLiteral("library.ownIdea"))->isVisible());
     }
 
+    // The pane the empty shelf scrolls in is made with the shelf: a launch
+    // whose library has rows builds no scroll area beside its list.
+    void rowsBuildNoShelfPaneUntilNothingMatches()
+    {
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}});
+        Sidebar s(h, false);
+        QTRY_COMPARE(s.view->model()->rowCount(), 1);
+        QVERIFY(s.view->list()->isVisible());
+        Pending<bool> probing(h.store().probe({.announced = true}));
+        QVERIFY(probing.waitUntilDone());
+        QVERIFY(h.store().connection().isReady());
+        QVERIFY(s.view->findChildren<QScrollArea*>().isEmpty());
+
+        s.find<SearchField>("library.search")->setText(QStringLiteral("harbour"));
+        const QList<QScrollArea*> panes = s.view->findChildren<QScrollArea*>();
+        QCOMPARE(panes.size(), 1);
+        QVERIFY(panes.first()->isVisible());
+        QVERIFY(panes.first()->widget()->isAncestorOf(s.view->emptyShelf()));
+        QVERIFY(!s.view->list()->isVisible());
+    }
+
     // Tabbing into the list chooses nothing; the keys then choose from the first row.
     void focusAloneChoosesNothing()
     {

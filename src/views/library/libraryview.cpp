@@ -240,11 +240,6 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     DrawnScrollbar::attach(m_list, m_clock);
     m_body->addWidget(m_list);
 
-    auto* shelfContent = new QWidget;
-    m_shelfLayout = new QVBoxLayout(shelfContent);
-    m_shelfLayout->setContentsMargins(14, 0, 14, 0);
-    m_shelfPane = new ScrollPane(shelfContent, m_clock, m_body);
-    m_body->addWidget(m_shelfPane);
     m_nothing = new QWidget(m_body);
     m_body->addWidget(m_nothing);
     // Until the host has answered, an empty list is no welcome: it is loading.
@@ -345,6 +340,13 @@ LibraryView::~LibraryView() = default;
 EmptyShelf* LibraryView::emptyShelf()
 {
     if (!m_shelf) {
+        // The pane it scrolls in comes with it: a library with rows never
+        // shows either, and the pane is a scroll area with its drawn bar.
+        auto* shelfContent = new QWidget;
+        m_shelfLayout = new QVBoxLayout(shelfContent);
+        m_shelfLayout->setContentsMargins(14, 0, 14, 0);
+        m_shelfPane = new ScrollPane(shelfContent, m_clock, m_body);
+        m_body->addWidget(m_shelfPane);
         m_shelf = new EmptyShelf(m_store);
         m_shelf->setQuery(m_search->text());
         m_shelfLayout->addWidget(m_shelf);

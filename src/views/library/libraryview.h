@@ -99,8 +99,8 @@ private:
     QStackedWidget* m_body;
     QListView* m_list;
     LibraryModel* m_model;
-    ScrollPane* m_shelfPane;
-    QVBoxLayout* m_shelfLayout;
+    ScrollPane* m_shelfPane = nullptr;
+    QVBoxLayout* m_shelfLayout = nullptr;
     EmptyShelf* m_shelf = nullptr;
     QWidget* m_nothing;
     QWidget* m_loading;
