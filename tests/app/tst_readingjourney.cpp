@@ -102,6 +102,17 @@ struct Journey : apptesting::RunningApp {
         window()->activateWindow();
         if (!QTest::qWaitForWindowActive(window()))
             return false;
+        return libraryShown();
+    }
+    // The same reader signs in again after the host refused the key, and the
+    // library is back.
+    bool signInAgain()
+    {
+        testsupport::finish(store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        return libraryShown();
+    }
+    bool libraryShown()
+    {
         return QTest::qWaitFor([&] { return store().connection().isReady() && store().library().size() >= 1; },
                                QUILLMERE_TEST_PATIENCE_MS);
     }
@@ -383,8 +394,7 @@ private slots:
         QCOMPARE(copied()->text, QStringLiteral("Knock on the lighthouse door"));
         QCOMPARE(j.host->count("POST", turnsRoute), 1);
 
-        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
-        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QVERIFY(j.signInAgain());
         QCOMPARE(j.store().draftIdentity(), identity);
         QVERIFY(j.openFromLibrary());
         QTRY_COMPARE(j.composer()->text(), QStringLiteral("Knock on the lighthouse door"));
@@ -455,8 +465,7 @@ private slots:
         QTRY_VERIFY(!j.reader());
 
         j.host->clearScripts();
-        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
-        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QVERIFY(j.signInAgain());
         QVERIFY(j.openFromLibrary());
         QTRY_VERIFY(!j.store().isGenerating());
         QCOMPARE(j.store().story()->turns.size(), written ? 4 : 3);
@@ -494,8 +503,7 @@ private slots:
         QCOMPARE(copied()->text, QStringLiteral("Climb to the lamp room"));
 
         j.host->clearScripts();
-        testsupport::finish(j.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
-        QTRY_VERIFY(j.store().connection().isReady() && j.store().library().size() >= 1);
+        QVERIFY(j.signInAgain());
         QCOMPARE(j.store().draftIdentity(), identity);
         QVERIFY(j.openFromLibrary());
         QTRY_COMPARE(j.composer()->text(), QStringLiteral("Climb to the lamp room"));

@@ -2,6 +2,7 @@
 #include "exceptionvalue.h"
 
 #include "changenotreread.h"
+#include "laterrequest.h"
 #include "story/undowindowtimer.h"
 
 #include <QSignalSpy>
@@ -297,7 +298,7 @@ void TestPassageEdits::theTimerLeavesANewerHandle()
     // The first erase is answered and its timer's task ends.
     held->release();
     QTRY_VERIFY(!store.isBusy(Busy::erasing));
-    testsupport::settle();
+    QVERIFY(testsupport::laterRequestAnswered(store));
     QCOMPARE(store.pendingErase(), std::optional<PendingErase>(PendingErase{"turn_2", 2, 3, "s2"}));
     QCOMPARE(e.f.fake->count("erase"), 1);
     const QStringList newerErase{"s2", "3", "turn_2"};
@@ -305,13 +306,13 @@ void TestPassageEdits::theTimerLeavesANewerHandle()
     if (!undone) {
         // The newer erase goes when its own window closes, once.
         clock.advance(7999);
-        testsupport::settle();
+        QVERIFY(testsupport::laterRequestAnswered(store));
         QCOMPARE(e.f.fake->count("erase"), 1);
         clock.advance(1);
         QTRY_COMPARE(e.f.fake->count("erase"), 2);
         QCOMPARE(e.f.fake->callsOf("erase").value(1).arguments, newerErase);
         clock.advance(60'000);
-        testsupport::settle();
+        QVERIFY(testsupport::laterRequestAnswered(store));
         QCOMPARE(e.f.fake->count("erase"), 2);
         return;
     }
@@ -323,7 +324,7 @@ void TestPassageEdits::theTimerLeavesANewerHandle()
     clock.advance(4000);
     store.beginErase();
     clock.advance(4000);
-    testsupport::settle();
+    QVERIFY(testsupport::laterRequestAnswered(store));
     QCOMPARE(e.f.fake->count("erase"), 1);
     QVERIFY(store.pendingErase());
     clock.advance(4000);
