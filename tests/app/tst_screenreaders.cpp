@@ -14,6 +14,7 @@
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "notice.h"
 #include "sheetbar.h"
 #include "stampedkeys.h"
 
@@ -61,6 +62,27 @@ QString nameOf(QWidget* widget)
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
     return a ? a->text(QAccessible::Name) : QString();
 }
+
+// Every announcement the status element makes, each as it is made: the
+// words are taken and then cleared from it, as a screen reader has spoken
+// them, so the same words told again count again.
+struct StatusNamesTold : QObject {
+    QWidget* status;
+    QStringList texts;
+    explicit StatusNamesTold(QWidget* watched) : status(watched) { status->installEventFilter(this); }
+    ~StatusNamesTold() override { status->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::DynamicPropertyChange)
+            return false;
+        const QString now = QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name);
+        if (!now.isEmpty()) {
+            texts << now;
+            status->setProperty(static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName(), QVariant());
+        }
+        return false;
+    }
+};
 
 QDialog* shownSheet(const QString& name)
 {
@@ -456,6 +478,80 @@ private slots:
         const QStringList told{QStringLiteral("Writing the passage"), QStringLiteral("Waiting for the connection"),
                                QStringLiteral("Writing the passage"), QStringLiteral("Updating story memory")};
         QVERIFY2(heard.texts == told, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+    }
+
+    // A passage whose stream breaks off and is taken up again at once, the
+    // host still writing it: each status is spoken once, none twice in a row.
+    void aPassageTakenUpAtOnceIsAnnouncedOnce()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        {
+            auto guard = a.host->lock();
+            a.host->state().turnFaults["s1"].push_back(
+                storyhost::HostState::TurnFault{2, storyhost::HostState::DroppedPassage::stillWriting, false});
+        }
+        StatusNamesTold spoken(status);
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Climb the stair"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(a.store().story()->turns.size() == 3 && !a.store().isGenerating());
+        for (qsizetype i = 1; i < spoken.texts.size(); ++i)
+            QVERIFY2(spoken.texts[i] != spoken.texts[i - 1], qPrintable(spoken.texts.join(QStringLiteral(" | "))));
+        QVERIFY2(spoken.texts.contains(QStringLiteral("Updating story memory")),
+                 qPrintable(spoken.texts.join(QStringLiteral(" | "))));
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+    }
+
+    // A move the host refuses: the notice that comes to stand at the foot
+    // is spoken once, in the words it shows, after the strip's statuses; a
+    // later update of the page that leaves it standing says nothing again.
+    void aFailureAtTheFootIsAnnouncedOnceInItsWords_data()
+    {
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("conflict") << 409 << QStringLiteral("conflict") << QStringLiteral("Try again");
+        QTest::newRow("plan") << 402 << QStringLiteral("plan") << QStringLiteral("See plans");
+        QTest::newRow("host error") << 500 << QStringLiteral("internal") << QStringLiteral("Try again");
+    }
+    void aFailureAtTheFootIsAnnouncedOnceInItsWords()
+    {
+        QFETCH(int, httpStatus);
+        QFETCH(QString, code);
+        QFETCH(QString, action);
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        a.host->script("POST", turnsRoute, storyhost::Response::error(httpStatus, code.toStdString(), "Not now."));
+        StatusNamesTold told(status);
+        GrowingTextEdit* field = reader->composer()->field();
+        a.focus(field);
+        QTest::keyClicks(field, QStringLiteral("Light the lamp"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailure());
+        const auto standing = [&]() -> Notice* {
+            for (Notice* n : reader->findChildren<Notice*>())
+                if (n->isVisible() && n->actionButton() && n->actionButton()->text() == action)
+                    return n;
+            return nullptr;
+        };
+        QTRY_VERIFY(standing() && !told.texts.isEmpty() && told.texts.last() == standing()->accessibleName());
+        // The page is drawn again with the notice still standing: nothing more is told.
+        finish(a.store().refreshStory());
+        QVERIFY(a.laterRequestAnswered());
+        Notice* notice = standing();
+        QVERIFY(notice);
+        QVERIFY(notice->accessibleName().startsWith(notice->messageLabel()->text()));
+        if (notice->detailLabel())
+            QVERIFY(notice->accessibleName().endsWith(notice->detailLabel()->text()));
+        QVERIFY2(told.texts.count(notice->accessibleName()) == 1, qPrintable(told.texts.join(QStringLiteral(" | "))));
+        QCOMPARE(told.texts.last(), notice->accessibleName());
         QCOMPARE(a.host->count("POST", turnsRoute), 1);
     }
 

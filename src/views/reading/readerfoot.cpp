@@ -1,5 +1,6 @@
 #include "readerfoot.h"
 
+#include "announcer.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -215,7 +216,7 @@ void ReaderFoot::rebuildNotices()
     Shown next{m_store.protocolNotice(), m_store.hostNotice(), m_store.lastFailure(), m_store.lastFailedOrigin()};
     if (m_shown && *m_shown == next)
         return;
-    m_shown = next;
+    const std::optional<Shown> before = std::exchange(m_shown, next);
     for (Notice* notice : notices())
         retire(notice);
     auto* layout = static_cast<QVBoxLayout*>(m_noticeBox->layout());
@@ -275,4 +276,23 @@ void ReaderFoot::rebuildNotices()
         layout->addWidget(notice);
     }
     m_noticeBox->setVisible(next.protocol || next.host || next.failure);
+    // A notice that came to stand is news to a reader who does not see it:
+    // its words are told once, in the order the notices stand. Only new
+    // words are news (a failure that gains its way to try again reads as it
+    // did), and those standing as the foot was first built are read with the
+    // page, as the activity strip's first status is.
+    if (!m_announcer || !before)
+        return;
+    const QList<Notice*> standing = notices();
+    const bool told[] = {next.protocol && next.protocol != before->protocol, next.host && next.host != before->host,
+                         next.failure && next.failure != before->failure};
+    const bool stands[] = {bool(next.protocol), bool(next.host), bool(next.failure)};
+    qsizetype at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!stands[i])
+            continue;
+        if (told[i] && at < standing.size())
+            m_announcer->announce(standing[at]->accessibleName());
+        ++at;
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class Announcer;
 class LivePassageView;
 class Notice;
 class PassageChoicesView;
@@ -53,6 +54,9 @@ public:
     void update(const State& state);
     // Where the foot passage's tools and edit controls send their requests.
     void setActions(PassageActions* actions) { m_actions = actions; }
+    // Where a notice that comes to stand in the foot is spoken, in the words
+    // it shows; none: it is only shown.
+    void setAnnouncer(Announcer* announcer) { m_announcer = announcer; }
     // Only the passage being written changed (a delta): nothing else is
     // touched. Deltas arriving together are shown together: once each turn of
     // the event loop, and at most about sixty times a second.
@@ -80,6 +84,7 @@ private:
     std::optional<qint64> m_liveShownAt;
     ClockTimer m_liveTimer;
     PassageActions* m_actions = nullptr;
+    Announcer* m_announcer = nullptr;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;
     PassageView* m_passage = nullptr;

@@ -13,6 +13,7 @@
 #include "kit.h"
 #include "pagebackground.h"
 #include "passageeditorview.h"
+#include "readerfoot.h"
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheet.h"
@@ -197,6 +198,7 @@ ReaderView::ReaderView(Args args)
     mainColumn->setSpacing(0);
     // The search bar stands above the column, made when the reader first searches.
     m_column = new ReadingColumn(m_store, std::move(story), m_main);
+    m_column->foot()->setAnnouncer(m_announcer);
     mainColumn->addWidget(m_column, 1);
     m_dock = new QWidget(m_main);
     m_dock->setObjectName(QStringLiteral("reader.dock"));
