@@ -2,10 +2,11 @@
 // the accessibility interface (names, roles, states, the order of children,
 // the events told): sheets named by their titles, focus told only for the
 // widget that has it and never left on a nameless box, the column read in
-// reading order, pickers named by their labels, the writing phases
-// announced, a very long move read with its spaces, the comparison sheet's
-// Tab order as it shows, and assistive actions and Return doing what a
-// click does (counted in what the stand-in host received).
+// reading order, pickers named by their labels, the writing phases, the
+// foot's notices and an erase's undo bar announced once each, a very long
+// move read with its spaces, the comparison sheet's Tab order as it shows,
+// and assistive actions and Return doing what a click does (counted in what
+// the stand-in host received).
 
 #include "apptesting.h"
 #include "faults.h"
@@ -22,6 +23,7 @@
 #include "powers/keepsakespage.h"
 #include "powers/tabletoppage.h"
 #include "reading/composerview.h"
+#include "reading/eraseundobar.h"
 #include "reading/readerfoot.h"
 #include "reading/readerview.h"
 #include "reading/passageview.h"
@@ -553,6 +555,25 @@ private slots:
         QVERIFY2(told.texts.count(notice->accessibleName()) == 1, qPrintable(told.texts.join(QStringLiteral(" | "))));
         QCOMPARE(told.texts.last(), notice->accessibleName());
         QCOMPARE(a.host->count("POST", turnsRoute), 1);
+    }
+
+    // The latest passage erased: the undo bar's words are spoken once as it
+    // comes, while Undo still can take the erase back; Undo says nothing more.
+    void anErasedPassageIsAnnouncedWhileItCanBeUndone()
+    {
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        StatusNamesTold told(status);
+        a.store().beginErase();
+        QTRY_VERIFY(reader->undoBar() && reader->undoBar()->isVisible());
+        const QString words = reader->undoBar()->notice()->accessibleName();
+        QCOMPARE(words, EraseUndoBar::message(a.store().pendingErase()->sequence));
+        QCOMPARE(told.texts, QStringList{words});
+        a.store().undoErase();
+        QTRY_VERIFY(!reader->undoBar());
+        QCOMPARE(told.texts, QStringList{words});
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a

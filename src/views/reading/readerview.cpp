@@ -11,6 +11,7 @@
 #include "helper/helperview.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "notice.h"
 #include "pagebackground.h"
 #include "passageeditorview.h"
 #include "readerfoot.h"
@@ -524,6 +525,9 @@ void ReaderView::followPendingErase()
     if (pending && !m_undoBar) {
         m_undoBar = new EraseUndoBar(m_store, *pending, m_undoSlot);
         m_undoSlot->layout()->addWidget(m_undoBar);
+        // The erased passage's controls, focus among them, are gone: a reader
+        // who does not see the bar hears what it says while Undo still can.
+        m_announcer->announce(m_undoBar->notice()->accessibleName());
     }
     m_undoSlot->setVisible(pending.has_value());
     placeFade();
