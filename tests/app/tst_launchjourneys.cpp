@@ -142,7 +142,13 @@ private slots:
         QCOMPARE(reads.size(), size_t(1));
         QCOMPARE(reads.front().hasHeader("Authorization"), signedIn);
         QCOMPARE(l.store().library().size(), signedIn ? 1 : 0);
+        // The account the saved key opens is asked for once, with that key,
+        // however late the keyring answered.
+        const auto asked = l.host->requests("GET", "/v1/auth/me");
+        QCOMPARE(asked.size(), size_t(signedIn ? 1 : 0));
         if (signedIn) {
+            QCOMPARE(asked.front().header("Authorization"), "Bearer " + std::string(storyhost::kTestAccessKey));
+            QVERIFY(l.store().signedInAccount());
             auto* sidebar = l.root()->findChild<LibraryView*>();
             QVERIFY(sidebar);
             QTRY_COMPARE(sidebar->model()->rowCount(), 1);

@@ -38,6 +38,8 @@ class TestSavedKey : public QObject {
     Q_OBJECT
 private slots:
     void aLateKeyHoldsTheProbeAndTheLinks();
+    void theKeyOpensItsAccountHoweverLateItCame_data();
+    void theKeyOpensItsAccountHoweverLateItCame();
     void aKeyringAnsweringAtOnceKeepsTheStoreAsBefore();
     void whatIsDecidedFirstOutlivesTheLateAnswer();
 };
@@ -90,6 +92,39 @@ void TestSavedKey::aLateKeyHoldsTheProbeAndTheLinks()
     QCOMPARE(reads.size(), size_t(1));
     QCOMPARE(reads.front().header("Authorization"), "Bearer " + testKey.toStdString());
     QCOMPARE(store->library().size(), 1);
+}
+
+void TestSavedKey::theKeyOpensItsAccountHoweverLateItCame_data()
+{
+    QTest::addColumn<bool>("answerFirst");
+    QTest::newRow("the keyring answers before the probe") << true;
+    QTest::newRow("the keyring answers while the health probe is on its way") << false;
+}
+
+void TestSavedKey::theKeyOpensItsAccountHoweverLateItCame()
+{
+    QFETCH(bool, answerFirst);
+    testsupport::StoreHarness harness;
+    testsupport::HeldSecretStore keyring;
+    keyring.items().set(testKey, Keychain::accessKeyAccount());
+    auto store = storeWith(harness, keyring);
+    if (answerFirst)
+        keyring.answer();
+    testsupport::Pending<bool> probing(store->probe({.announced = true, .patiently = true, .catchUp = true}));
+    // Nothing has run the event loop yet: the health probe has not been answered.
+    if (!answerFirst)
+        keyring.answer();
+    QCOMPARE(store->accessKey(), testKey);
+    QVERIFY(probing.waitUntilDone());
+    QVERIFY(probing.result());
+    QCOMPARE(store->connection().state(), State::ready);
+
+    // The account is asked for once, with the saved key, and named.
+    QCOMPARE(harness.host().count("GET", "/v1/health"), 1);
+    const auto asked = harness.host().requests("GET", "/v1/auth/me");
+    QCOMPARE(asked.size(), size_t(1));
+    QCOMPARE(asked.front().header("Authorization"), "Bearer " + testKey.toStdString());
+    QVERIFY(store->signedInAccount());
 }
 
 void TestSavedKey::aKeyringAnsweringAtOnceKeepsTheStoreAsBefore()

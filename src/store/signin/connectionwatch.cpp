@@ -14,6 +14,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     const QPointer<StoryStore> self(this);
     const HostEndpoint startEndpoint = m_f->session.endpoint;
     const quint64 epoch = ++m_f->session.probeEpoch;
+    const bool keyKnownAtStart = m_f->session.accessKeyKnown;
     const Connection startConnection = m_f->session.connection;
     const bool wasReady = startConnection.isReady();
     // A ready connection is never shown as probing.
@@ -50,9 +51,12 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     }
 
     // What the key opens is read only once the keyring has answered for it
-    // (the connection shows as probing meanwhile).
-    if (!m_f->session.accessKeyKnown) {
-        if (!co_await savedKeyRead())
+    // (the connection shows as probing meanwhile). The client the health
+    // probe went out with holds no key then, even when the keyring answered
+    // while the probe was on its way: the account is asked with the key the
+    // keyring gave.
+    if (!keyKnownAtStart) {
+        if (!m_f->session.accessKeyKnown && !co_await savedKeyRead())
             co_return false;
         api = client();
     }
