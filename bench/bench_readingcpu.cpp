@@ -22,6 +22,9 @@
 // while what settling set going ends, is given apart ("afterSettle…").
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
+// QUILLMERE_BENCH_CALLGRIND=<ms> (under valgrind's callgrind, started with
+// --collect-atstart=no) counts each turn of the event loop from its start and
+// keeps, as its own profile, every turn whose CPU reached <ms>.
 // QUILLMERE_BENCH_STILL=1 turns motion off (no pulse, no animated scroll).
 // QUILLMERE_BENCH_LONG=1 makes the story's passages of real length (about a
 // thousand words each, in paragraphs) rather than a few lines: what a passage
@@ -61,6 +64,11 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QUILLMERE_BENCH_HAS_CALLGRIND 1
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -153,6 +161,7 @@ public:
                     m_longestQueued = queued;
                 }
                 m_longestCpu = std::max(m_longestCpu, cpu);
+                profileTurn(cpu);
                 if (busy > 16'000'000) {
                     ++m_over16;
                     if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
@@ -208,6 +217,7 @@ protected:
             m_busySince.start();
             m_cpuSince = benchapp::threadCpuMs();
             m_queuedSince = queuedMs();
+            profileTurn(-1);
             m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
         }
         const auto type = event->type();
@@ -241,6 +251,29 @@ protected:
     }
 
 private:
+    // A negative `cpu`: a turn begins. Else the turn ended after `cpu` ms.
+    void profileTurn(double cpu)
+    {
+#ifdef QUILLMERE_BENCH_HAS_CALLGRIND
+        static const double least = qEnvironmentVariable("QUILLMERE_BENCH_CALLGRIND").toDouble();
+        if (least <= 0)
+            return;
+        if (cpu < 0) {
+            CALLGRIND_ZERO_STATS;
+            CALLGRIND_TOGGLE_COLLECT;
+            return;
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        if (cpu >= least) {
+            const QByteArray label = QStringLiteral("turn at %1 ms, CPU %2 ms, woken by %3")
+                                         .arg(m_since.elapsed()).arg(cpu).arg(m_wokenBy).toUtf8();
+            CALLGRIND_DUMP_STATS_AT(label.constData());
+        }
+#else
+        Q_UNUSED(cpu);
+#endif
+    }
+
     QHash<QString, int> m_paints;
     QHash<QString, int> m_timers;
     QHash<QString, qint64> m_area;

@@ -1,13 +1,16 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QTextCharFormat>
 #include <QThread>
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -93,6 +96,18 @@ QFont make(const QStringList& families, QFont::StyleHint hint, qreal size, Fonts
     return font;
 }
 
+// Fonts are kept on the interface's thread, where they are drawn with.
+bool keepsFontsHere()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// All a font is made of, as a key: QFont::key names its first family only.
+QString fontDescription(const QFont& font)
+{
+    return font.key() + u'|' + font.families().join(u',') + u'|' + QString::number(int(font.hintingPreference()));
+}
+
 } // namespace
 
 namespace Fonts {
@@ -120,8 +135,38 @@ QFont mono(qreal size, Weight weight)
 
 QFont tracked(QFont font, qreal tracking)
 {
+    // Made once too, as the types are: a font given its spacing afresh on
+    // each paint is a new font each time, which holds no face between paints.
+    static auto* const made = new std::map<std::pair<QString, qreal>, QFont>();
+    if (!keepsFontsHere()) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        return font;
+    }
+    std::pair<QString, qreal> key{fontDescription(font), tracking};
+    if (const auto found = made->find(key); found != made->end())
+        return found->second;
     font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    made->emplace(std::move(key), font);
     return font;
+}
+
+QFont held(const QFont& font)
+{
+    static auto* const made = new std::map<QString, QFont>();
+    if (!keepsFontsHere())
+        return font;
+    QString key = fontDescription(font);
+    if (const auto found = made->find(key); found != made->end())
+        return found->second;
+    const QFont kept = made->emplace(std::move(key), font).first->second;
+    // A font holds its face once it has looked it up: at once, here.
+    QFontMetricsF(kept).ascent();
+    return kept;
+}
+
+void holdRunFace(const QFont& font, const QTextCharFormat& format)
+{
+    held(format.font().resolve(font));
 }
 
 } // namespace Fonts

@@ -7,6 +7,8 @@
 
 #include <QFont>
 
+class QTextCharFormat;
+
 namespace Fonts {
 
 enum class Weight { regular, medium, semibold, bold };
@@ -16,6 +18,15 @@ QFont prose(qreal size, Weight weight = Weight::regular);
 QFont mono(qreal size, Weight weight = Weight::regular);
 // The same font with `tracking` points of extra space between letters.
 QFont tracked(QFont font, qreal tracking);
+// The one font of `font`'s description, made once, its face loaded and held
+// from then on. For fonts Qt makes afresh from a description, as it does for
+// each styled run of a laid out text (QTextLayout's formats) on every layout:
+// such a font finds its face in Qt's font cache only while some font holds it,
+// and once the cache has let it go, the face is looked up again through
+// fontconfig (milliseconds).
+QFont held(const QFont& font);
+// Holds (as `held`) the font a run in `format` takes in a text set in `font`.
+void holdRunFace(const QFont& font, const QTextCharFormat& format);
 
 } // namespace Fonts
 

@@ -52,6 +52,10 @@ qreal MarkedText::layOut(QTextLayout& layout, int width) const
         range.format.setFontWeight(QFont::DemiBold);
         formats.append(range);
     }
+    // The marks' font is made afresh for each layout; its face is held
+    // between paints, so a repaint finds it without looking it up again.
+    if (!formats.isEmpty())
+        Fonts::holdRunFace(m_font, formats.first().format);
     layout.setFormats(formats);
     qreal y = 0;
     layout.beginLayout();

@@ -175,6 +175,20 @@ private slots:
         QTest::newRow("prose") << Fonts::prose(TypeScale::reading) << Fonts::prose(TypeScale::reading)
                                << Fonts::ui(TypeScale::reading);
         QTest::newRow("mono") << Fonts::mono(10.5) << Fonts::mono(10.5) << Fonts::mono(10.5, Fonts::Weight::bold);
+        QTest::newRow("tracked") << Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.3)
+                                 << Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.3)
+                                 << Fonts::tracked(Fonts::ui(9.5, Fonts::Weight::semibold), 1.2);
+        // The fonts Qt makes for a laid out text's styled runs, each time afresh.
+        QTextCharFormat emphasis;
+        emphasis.setFontItalic(true);
+        QTextCharFormat strong;
+        strong.setFontWeight(QFont::Bold);
+        QTest::newRow("a run's font") << Fonts::held(emphasis.font().resolve(Fonts::ui(TypeScale::note)))
+                                      << Fonts::held(emphasis.font().resolve(Fonts::ui(TypeScale::note)))
+                                      << Fonts::held(strong.font().resolve(Fonts::ui(TypeScale::note)));
+        QTest::newRow("tracked, another type") << Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4)
+                                               << Fonts::tracked(Fonts::prose(34, Fonts::Weight::medium), 4)
+                                               << Fonts::tracked(Fonts::ui(34, Fonts::Weight::medium), 4);
     }
     void aTypeIsOneFontHeldBetweenPaints()
     {

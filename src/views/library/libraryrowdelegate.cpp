@@ -65,6 +65,10 @@ void drawBlurb(QPainter* painter, const Prose::Runs& runs, const QFont& font, QP
     const QString text = styledText(runs, formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The runs' fonts are made afresh for each layout; the faces are held
+    // between paints, so a repaint finds them without looking them up again.
+    for (const QTextLayout::FormatRange& range : std::as_const(formats))
+        Fonts::holdRunFace(font, range.format);
     QTextLayout layout(text, font);
     layout.setTextOption(option);
     layout.setFormats(formats);

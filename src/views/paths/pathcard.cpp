@@ -52,6 +52,10 @@ Laid layOut(const Block& block, qreal width)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
+    // The runs' fonts are made afresh for each layout; their faces are held
+    // between paints, so a repaint finds them without looking them up again.
+    for (const QTextLayout::FormatRange& range : block.formats)
+        Fonts::holdRunFace(block.font, range.format);
     laid.layout->setFormats(block.formats);
     laid.layout->setCacheEnabled(true);
     laid.layout->beginLayout();

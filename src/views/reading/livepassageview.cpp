@@ -11,7 +11,11 @@
 #include "spacing.h"
 #include "theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -62,6 +66,21 @@ LivePassageView::LivePassageView(QWidget* parent)
     // It becomes the settled passage's prose, and is read as one from the start.
     PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
+    // What the first words may need of fonts not used yet is looked up in a
+    // turn of its own, while the reader waits for them, rather than in the
+    // turn that shows them (several milliseconds, once a run): the faces of
+    // emphasis and strong runs, and the caret's glyph, which is not in the
+    // prose type (Qt finds it among the fallback fonts and keeps it there).
+    QTimer::singleShot(0, m_prose, [prose = m_prose] {
+        const QFont font = prose->document()->defaultFont();
+        QTextCharFormat emphasis;
+        emphasis.setFontItalic(true);
+        QTextCharFormat strong;
+        strong.setFontWeight(QFont::Bold);
+        Fonts::holdRunFace(font, emphasis);
+        Fonts::holdRunFace(font, strong);
+        QFontMetricsF(font).horizontalAdvance(LiveProse::caret);
+    });
 }
 
 LivePassageView::~LivePassageView() = default;
