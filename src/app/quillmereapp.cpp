@@ -1,6 +1,5 @@
 #include "quillmereapp.h"
 
-#include "account/playermemoryview.h"
 #include "appearance.h"
 #include "browseropener.h"
 #include "common/activationwatch.h"
@@ -91,10 +90,7 @@ QuillmereApp::QuillmereApp(AppServices services, QObject* parent) : QObject(pare
                             .openUrl = m_services.openUrl,
                             .fetchManifest = m_services.fetchManifest,
                             .runningBuild = m_services.runningBuild,
-                            .activation = m_activation.get(),
-                            .playerMemory = [](StoryClient client, QWidget* parent) -> QWidget* {
-                                return new PlayerMemoryView(std::move(client), parent);
-                            }};
+                            .activation = m_activation.get()};
     auto* root = new RootView(*m_store, {.screens = m_services.screens(*m_appearance, *m_developer),
                                          .alerts = std::move(alerts),
                                          .account = std::move(account),

@@ -25,7 +25,7 @@ SignInSplash::SignInSplash(StoryStore& store, QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Sign in"));
     QPointer<StoryStore> guarded(&store);
-    m_screen = new SignInView(store, StoryClient(store.endpoint(), QString(), store.timing()),
+    m_screen = new SignInView(store, store.clientFor(store.endpoint(), QString()),
                               {.allowsDismiss = false,
                                .onSignedIn = [guarded](QString token,
                                                        SignIn::Account account) {

@@ -117,3 +117,64 @@ QCoro::Task<Domain::Story> StoryClientForwarder::fork(QString storyID, HostAPI::
 {
     return m_client.fork(std::move(storyID), std::move(request), std::move(cancel));
 }
+
+QCoro::Task<Domain::Story> StoryClientForwarder::keep(QString storyID, HostAPI::KeepsakeRequest request,
+                                                      std::optional<QString> keepsakeID, CancelToken cancel)
+{
+    return m_client.keep(std::move(storyID), std::move(request), std::move(keepsakeID), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                                                CancelToken cancel)
+{
+    return m_client.removeKeepsake(std::move(storyID), std::move(keepsakeID), revision, std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::roll(QString storyID, HostAPI::RollRequest request,
+                                                      CancelToken cancel)
+{
+    return m_client.roll(std::move(storyID), std::move(request), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                                          CancelToken cancel)
+{
+    return m_client.saveGame(std::move(storyID), revision, std::move(game), std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::undo(QString storyID, qint64 revision, CancelToken cancel)
+{
+    return m_client.undo(std::move(storyID), revision, std::move(cancel));
+}
+
+QCoro::Task<Domain::Story> StoryClientForwarder::restoreSavepoint(QString storyID, QString savepointID,
+                                                                  qint64 revision, CancelToken cancel)
+{
+    return m_client.restoreSavepoint(std::move(storyID), std::move(savepointID), revision, std::move(cancel));
+}
+
+QCoro::Task<HostAPI::SavedPlacesResponse> StoryClientForwarder::savepoints(QString storyID, CancelToken cancel)
+{
+    return m_client.savepoints(std::move(storyID), std::move(cancel));
+}
+
+QCoro::Task<HostAPI::StoryMemoryResponse> StoryClientForwarder::memory(QString storyID, CancelToken cancel)
+{
+    return m_client.memory(std::move(storyID), std::move(cancel));
+}
+
+QCoro::Task<HostAPI::StoryMemoryResponse> StoryClientForwarder::updateMemory(QString storyID, QString memory,
+                                                                             qint64 revision, CancelToken cancel)
+{
+    return m_client.updateMemory(std::move(storyID), std::move(memory), revision, std::move(cancel));
+}
+
+QCoro::Task<HostAPI::PathCatalog> StoryClientForwarder::pathCatalog(CancelToken cancel)
+{
+    return m_client.pathCatalog(std::move(cancel));
+}
+
+QCoro::Task<HostAPI::PathPreview> StoryClientForwarder::pathPreview(QString storyID, CancelToken cancel)
+{
+    return m_client.pathPreview(std::move(storyID), std::move(cancel));
+}

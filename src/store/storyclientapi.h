@@ -1,22 +1,28 @@
 #pragma once
 
-// The host operations the store calls, behind one seam: the store asks its
-// client factory for a client of an endpoint and key wherever it needs one,
-// and tests hand it a fake. Each operation is the StoryClient operation of the
+// The host operations the store and the screens call, behind one seam: the
+// store asks its client factory for a client of an endpoint and key wherever
+// it needs one, screens get theirs from the store (StoryStore::sessionClient,
+// StoryStore::clientFor) and reader changes are handed the store's, and
+// tests hand it a fake. Each operation is the StoryClient operation of the
 // same name (the reads of the library, world themes and image capabilities
 // are StoryClient::send of the plain GET of their path); its failures are
 // StoryClientError (SignIn::Failure for the redemption) or RequestCancelled.
 //
 // Add an operation here, to StoryClientForwarder and to the tests' fake when
-// the store starts calling it.
+// the store or a screen starts calling it.
 
+#include "accountbilling.h"
 #include "canceltoken.h"
 #include "draftcontracts.h"
+#include "gamestate.h"
 #include "healthresponse.h"
 #include "helperevent.h"
 #include "helperthread.h"
 #include "hostendpoint.h"
 #include "imagecontracts.h"
+#include "pathcontracts.h"
+#include "playermemoryrecord.h"
 #include "readercontracts.h"
 #include "settingscontracts.h"
 #include "signin.h"
@@ -43,6 +49,15 @@ public:
     virtual QCoro::Task<std::optional<SignIn::Account>> currentAccount(CancelToken cancel) = 0;
     virtual QCoro::Task<> signOut(CancelToken cancel) = 0;
     virtual QCoro::Task<SignIn::Session> redeemSignInLink(QString pasted, CancelToken cancel) = 0;
+    virtual QCoro::Task<SignIn::Sent> requestSignInLink(QString email, CancelToken cancel) = 0;
+    virtual QCoro::Task<SignIn::Session> redeemSignInCode(QString email, QString code, CancelToken cancel) = 0;
+    virtual QCoro::Task<AccountBilling::Status> account(CancelToken cancel) = 0;
+    virtual QCoro::Task<AccountBilling::Plans> plans(CancelToken cancel) = 0;
+    virtual QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel) = 0;
+    virtual QCoro::Task<QUrl> billingPortal(CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::PlayerMemoryRecord> playerMemory(CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::PlayerMemoryRecord> savePlayerMemory(HostAPI::PlayerMemoryRecord record, bool clear,
+                                                                      CancelToken cancel) = 0;
 
     // ---- Host-wide reads ----
     // GET "stories".
@@ -98,6 +113,24 @@ public:
     virtual QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
                                                      CancelToken cancel) = 0;
     virtual QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) = 0;
+
+    // ---- The reader's own changes (StoryStore::changeReader) and what the screens read around them ----
+    virtual QCoro::Task<Domain::Story> keep(QString storyID, HostAPI::KeepsakeRequest request,
+                                            std::optional<QString> keepsakeID, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                                      CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> roll(QString storyID, HostAPI::RollRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                                CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> undo(QString storyID, qint64 revision, CancelToken cancel) = 0;
+    virtual QCoro::Task<Domain::Story> restoreSavepoint(QString storyID, QString savepointID, qint64 revision,
+                                                        CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::SavedPlacesResponse> savepoints(QString storyID, CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::StoryMemoryResponse> memory(QString storyID, CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::StoryMemoryResponse> updateMemory(QString storyID, QString memory, qint64 revision,
+                                                                   CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::PathCatalog> pathCatalog(CancelToken cancel) = 0;
+    virtual QCoro::Task<HostAPI::PathPreview> pathPreview(QString storyID, CancelToken cancel) = 0;
 
     // ---- Story reads ----
     virtual QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) = 0;

@@ -67,6 +67,47 @@ QCoro::Task<SignIn::Session> StoryClientForwarder::redeemSignInLink(QString past
     return m_client.redeemSignInLink(std::move(pasted), std::move(cancel));
 }
 
+QCoro::Task<SignIn::Sent> StoryClientForwarder::requestSignInLink(QString email, CancelToken cancel)
+{
+    return m_client.requestSignInLink(std::move(email), std::move(cancel));
+}
+
+QCoro::Task<SignIn::Session> StoryClientForwarder::redeemSignInCode(QString email, QString code, CancelToken cancel)
+{
+    return m_client.redeemSignInCode(std::move(email), std::move(code), std::move(cancel));
+}
+
+QCoro::Task<AccountBilling::Status> StoryClientForwarder::account(CancelToken cancel)
+{
+    return m_client.account(std::move(cancel));
+}
+
+QCoro::Task<AccountBilling::Plans> StoryClientForwarder::plans(CancelToken cancel)
+{
+    return m_client.plans(std::move(cancel));
+}
+
+QCoro::Task<QUrl> StoryClientForwarder::checkout(QString planID, CancelToken cancel)
+{
+    return m_client.checkout(std::move(planID), std::move(cancel));
+}
+
+QCoro::Task<QUrl> StoryClientForwarder::billingPortal(CancelToken cancel)
+{
+    return m_client.billingPortal(std::move(cancel));
+}
+
+QCoro::Task<HostAPI::PlayerMemoryRecord> StoryClientForwarder::playerMemory(CancelToken cancel)
+{
+    return m_client.playerMemory(std::move(cancel));
+}
+
+QCoro::Task<HostAPI::PlayerMemoryRecord> StoryClientForwarder::savePlayerMemory(HostAPI::PlayerMemoryRecord record,
+                                                                                bool clear, CancelToken cancel)
+{
+    return m_client.savePlayerMemory(std::move(record), clear, std::move(cancel));
+}
+
 QCoro::Task<QList<HostAPI::StorySummary>> StoryClientForwarder::stories(CancelToken cancel)
 {
     return sendStories(m_client, std::move(cancel));

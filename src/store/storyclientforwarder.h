@@ -21,6 +21,15 @@ public:
     QCoro::Task<std::optional<SignIn::Account>> currentAccount(CancelToken cancel) override;
     QCoro::Task<> signOut(CancelToken cancel) override;
     QCoro::Task<SignIn::Session> redeemSignInLink(QString pasted, CancelToken cancel) override;
+    QCoro::Task<SignIn::Sent> requestSignInLink(QString email, CancelToken cancel) override;
+    QCoro::Task<SignIn::Session> redeemSignInCode(QString email, QString code, CancelToken cancel) override;
+    QCoro::Task<AccountBilling::Status> account(CancelToken cancel) override;
+    QCoro::Task<AccountBilling::Plans> plans(CancelToken cancel) override;
+    QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel) override;
+    QCoro::Task<QUrl> billingPortal(CancelToken cancel) override;
+    QCoro::Task<HostAPI::PlayerMemoryRecord> playerMemory(CancelToken cancel) override;
+    QCoro::Task<HostAPI::PlayerMemoryRecord> savePlayerMemory(HostAPI::PlayerMemoryRecord record, bool clear,
+                                                              CancelToken cancel) override;
     QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel) override;
     QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel) override;
     QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel) override;
@@ -61,6 +70,22 @@ public:
     QCoro::Task<Domain::Savepoint> savepoint(QString storyID, HostAPI::SavepointRequest request,
                                              CancelToken cancel) override;
     QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> keep(QString storyID, HostAPI::KeepsakeRequest request,
+                                    std::optional<QString> keepsakeID, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                              CancelToken cancel) override;
+    QCoro::Task<Domain::Story> roll(QString storyID, HostAPI::RollRequest request, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                        CancelToken cancel) override;
+    QCoro::Task<Domain::Story> undo(QString storyID, qint64 revision, CancelToken cancel) override;
+    QCoro::Task<Domain::Story> restoreSavepoint(QString storyID, QString savepointID, qint64 revision,
+                                                CancelToken cancel) override;
+    QCoro::Task<HostAPI::SavedPlacesResponse> savepoints(QString storyID, CancelToken cancel) override;
+    QCoro::Task<HostAPI::StoryMemoryResponse> memory(QString storyID, CancelToken cancel) override;
+    QCoro::Task<HostAPI::StoryMemoryResponse> updateMemory(QString storyID, QString memory, qint64 revision,
+                                                           CancelToken cancel) override;
+    QCoro::Task<HostAPI::PathCatalog> pathCatalog(CancelToken cancel) override;
+    QCoro::Task<HostAPI::PathPreview> pathPreview(QString storyID, CancelToken cancel) override;
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override;
     QCoro::Task<HostAPI::TurnPageResponse> olderTurns(QString storyID, qint64 before, CancelToken cancel) override;
 

@@ -140,6 +140,11 @@ std::shared_ptr<StoryClientApi> StoryStore::client() const
     return clientFor(m_f->session.endpoint, m_f->session.accessKey);
 }
 
+std::shared_ptr<StoryClientApi> StoryStore::sessionClient() const
+{
+    return client();
+}
+
 std::shared_ptr<StoryClientApi> StoryStore::clientFor(const HostEndpoint& endpoint, const QString& accessKey) const
 {
     return m_f->clientFactory(endpoint, accessKey);
@@ -165,7 +170,6 @@ void StoryStore::removeBusy(Busy member)
 // ---- State and troubles ---------------------------------------------------------
 
 const HostEndpoint& StoryStore::endpoint() const { return m_f->session.endpoint; }
-const StoryClient::Timing& StoryStore::timing() const { return m_f->timing; }
 bool StoryStore::requiresSignIn() const { return m_f->session.requiresSignIn; }
 StoryStore::BusySet StoryStore::busy() const { return m_f->status.busy; }
 bool StoryStore::isBusy(Busy member) const { return m_f->status.busy.contains(member); }

@@ -70,9 +70,10 @@ public:
     using StarterIdea = Store::StarterIdea;
     using BillingReturnEvent = Store::BillingReturnEvent;
     using ReaderChangeCancelled = Store::ReaderChangeCancelled;
-    // A reader-side change: one host request made with the given client
-    // against the given copy of the open story, answering the changed story.
-    using ReaderChange = std::function<QCoro::Task<Domain::Story>(StoryClient, Domain::Story)>;
+    // A reader-side change: one host request made with the given client and
+    // cancel token against the given copy of the open story, answering the
+    // changed story. The client is the store's own, made by its factory.
+    using ReaderChange = std::function<QCoro::Task<Domain::Story>(StoryClientApi&, Domain::Story, CancelToken)>;
 
     // Starts reading the saved access key; with it the draft identity is
     // settled and the new-story recovery copy restored (`accessKeyKnown`).
@@ -87,8 +88,14 @@ public:
 
     // ---- State and troubles (storystore.cpp) ---------------------------------
     const HostEndpoint& endpoint() const;
-    // The transport's waits, for the screens that build their own client.
-    const StoryClient::Timing& timing() const;
+    // The host client of the endpoint and key of the moment, made by the
+    // store's client factory: a screen's own host call goes through it, so
+    // it waits and gives up as the store's own calls do and a test's fake
+    // client sees it.
+    std::shared_ptr<StoryClientApi> sessionClient() const;
+    // The same for another host or key: the keyless sign-in screen, the
+    // account's production host.
+    std::shared_ptr<StoryClientApi> clientFor(const HostEndpoint& endpoint, const QString& accessKey) const;
     // No access key while talking to the production host.
     bool requiresSignIn() const;
     BusySet busy() const;
@@ -336,11 +343,14 @@ public:
     // Each first sends a waiting erase, then refuses with the host error 409
     // "busy" "Let this passage finish first." while no story is open or a
     // passage is being written. They throw every failure to their caller and
-    // set no trouble. A change or fork whose answer arrives after the reader
-    // moved to another story throws ReaderChangeCancelled.
+    // set no trouble; a refused key (401, 403 of the production host) also
+    // signs the reader out, as with every other call. A change or fork whose
+    // answer arrives after the reader moved to another story throws
+    // ReaderChangeCancelled.
     //
-    // Runs `change` with a client and a copy of the open story, adopts the
-    // story it returns and refreshes the library.
+    // Runs `change` with the store's client, a copy of the open story and
+    // the store's lifetime token, adopts the story it returns and refreshes
+    // the library.
     QCoro::Task<> changeReader(ReaderChange change);
     // Saves the reader's place under `label`, sent as given.
     QCoro::Task<> saveReaderPlace(QString label);
@@ -437,7 +447,6 @@ private:
     // Whether a task's store is still there (and not being torn down).
     static bool alive(const QPointer<StoryStore>& store);
     std::shared_ptr<StoryClientApi> client() const;
-    std::shared_ptr<StoryClientApi> clientFor(const HostEndpoint& endpoint, const QString& accessKey) const;
     // Cancelled when the store goes: every one-off request carries it.
     const CancelToken& lifetime() const;
     // Raises the change signal of the concern that owns it (the façade

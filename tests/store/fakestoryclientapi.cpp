@@ -87,6 +87,41 @@ public:
     {
         return respond(m_state, call("redeemSignInLink", {pasted}), cancel, SignIn::Session{});
     }
+    QCoro::Task<SignIn::Sent> requestSignInLink(QString email, CancelToken cancel) override
+    {
+        return respond(m_state, call("requestSignInLink", {email}), cancel, SignIn::Sent{});
+    }
+    QCoro::Task<SignIn::Session> redeemSignInCode(QString email, QString code, CancelToken cancel) override
+    {
+        return respond(m_state, call("redeemSignInCode", {email, code}), cancel, SignIn::Session{});
+    }
+    QCoro::Task<AccountBilling::Status> account(CancelToken cancel) override
+    {
+        return respond(m_state, call("account"), cancel, AccountBilling::Status{});
+    }
+    QCoro::Task<AccountBilling::Plans> plans(CancelToken cancel) override
+    {
+        return respond(m_state, call("plans"), cancel, AccountBilling::Plans{});
+    }
+    QCoro::Task<QUrl> checkout(QString planID, CancelToken cancel) override
+    {
+        return respond(m_state, call("checkout", {planID}), cancel, QUrl());
+    }
+    QCoro::Task<QUrl> billingPortal(CancelToken cancel) override
+    {
+        return respond(m_state, call("billingPortal"), cancel, QUrl());
+    }
+    QCoro::Task<HostAPI::PlayerMemoryRecord> playerMemory(CancelToken cancel) override
+    {
+        return respond(m_state, call("playerMemory"), cancel, HostAPI::PlayerMemoryRecord{});
+    }
+    // Unscripted: the record as sent.
+    QCoro::Task<HostAPI::PlayerMemoryRecord> savePlayerMemory(HostAPI::PlayerMemoryRecord record, bool clear,
+                                                              CancelToken cancel) override
+    {
+        const QString how = clear ? QStringLiteral("clear") : QStringLiteral("save");
+        return respond(m_state, call("savePlayerMemory", {json(record), how}), cancel, record);
+    }
     QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel) override
     {
         return respond(m_state, call("stories"), cancel, QList<HostAPI::StorySummary>());
@@ -222,6 +257,63 @@ public:
     QCoro::Task<Domain::Story> fork(QString storyID, HostAPI::ForkRequest request, CancelToken cancel) override
     {
         return respond(m_state, call("fork", {storyID, json(request)}), cancel, Domain::Story{});
+    }
+
+    // ---- The reader's own changes, and the reads of the screens around them ----
+    // No keepsake id is recorded as an empty text.
+    QCoro::Task<Domain::Story> keep(QString storyID, HostAPI::KeepsakeRequest request,
+                                    std::optional<QString> keepsakeID, CancelToken cancel) override
+    {
+        return respond(m_state, call("keep", {storyID, json(request), keepsakeID.value_or(QString())}), cancel,
+                       Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> removeKeepsake(QString storyID, QString keepsakeID, qint64 revision,
+                                              CancelToken cancel) override
+    {
+        return respond(m_state, call("removeKeepsake", {storyID, keepsakeID, QString::number(revision)}), cancel,
+                       Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> roll(QString storyID, HostAPI::RollRequest request, CancelToken cancel) override
+    {
+        return respond(m_state, call("roll", {storyID, json(request)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> saveGame(QString storyID, qint64 revision, Domain::GameState game,
+                                        CancelToken cancel) override
+    {
+        return respond(m_state, call("saveGame", {storyID, QString::number(revision), json(game)}), cancel,
+                       Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> undo(QString storyID, qint64 revision, CancelToken cancel) override
+    {
+        return respond(m_state, call("undo", {storyID, QString::number(revision)}), cancel, Domain::Story{});
+    }
+    QCoro::Task<Domain::Story> restoreSavepoint(QString storyID, QString savepointID, qint64 revision,
+                                                CancelToken cancel) override
+    {
+        return respond(m_state, call("restoreSavepoint", {storyID, savepointID, QString::number(revision)}), cancel,
+                       Domain::Story{});
+    }
+    QCoro::Task<HostAPI::SavedPlacesResponse> savepoints(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("savepoints", {storyID}), cancel, HostAPI::SavedPlacesResponse{});
+    }
+    QCoro::Task<HostAPI::StoryMemoryResponse> memory(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("memory", {storyID}), cancel, HostAPI::StoryMemoryResponse{});
+    }
+    QCoro::Task<HostAPI::StoryMemoryResponse> updateMemory(QString storyID, QString memory, qint64 revision,
+                                                           CancelToken cancel) override
+    {
+        return respond(m_state, call("updateMemory", {storyID, memory, QString::number(revision)}), cancel,
+                       HostAPI::StoryMemoryResponse{});
+    }
+    QCoro::Task<HostAPI::PathCatalog> pathCatalog(CancelToken cancel) override
+    {
+        return respond(m_state, call("pathCatalog"), cancel, HostAPI::PathCatalog{});
+    }
+    QCoro::Task<HostAPI::PathPreview> pathPreview(QString storyID, CancelToken cancel) override
+    {
+        return respond(m_state, call("pathPreview", {storyID}), cancel, HostAPI::PathPreview{});
     }
 
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel) override

@@ -7,7 +7,6 @@
 #include "media/autonarration.h"
 #include "media/narration.h"
 #include "media/narrator.h"
-#include "storyclientforwarder.h"
 #include "storytesting.h"
 
 #include "hoststate.h"
@@ -227,8 +226,8 @@ void TestNarrationHooks::newPassagesOnlyWhenAsked()
     if (noVoice)
         story.settings.narratorVoiceID.clear();
     // The step the store takes once a passage settles, with the store's narrator and a client of its host.
-    const auto client = StoryClientForwarder::factory(hooks.store().timing())(
-        hooks.h.hostEndpoint(), QString::fromLatin1(storyhost::kTestAccessKey));
+    const auto client =
+        hooks.store().clientFor(hooks.h.hostEndpoint(), QString::fromLatin1(storyhost::kTestAccessKey));
     AutoNarration::narrateIfAsked(hooks.narrator(), story, previous, client);
 
     const bool reads = requests > 0;

@@ -25,7 +25,8 @@ struct ChangeProbe {
 
 StoryStore::ReaderChange waitingChange(Clock& clock, qint64 ms, Domain::Story answer, ChangeProbe& probe)
 {
-    return [&clock, ms, answer, &probe](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+    return [&clock, ms, answer, &probe](StoryClientApi& client, Domain::Story story,
+                                        CancelToken) -> QCoro::Task<Domain::Story> {
         ++probe.calls;
         probe.endpoint = client.endpoint().baseURL().toString();
         probe.key = client.accessKey();
@@ -38,7 +39,7 @@ StoryStore::ReaderChange waitingChange(Clock& clock, qint64 ms, Domain::Story an
 
 StoryStore::ReaderChange failingChange(ChangeProbe& probe)
 {
-    return [&probe](StoryClient, Domain::Story) -> QCoro::Task<Domain::Story> {
+    return [&probe](StoryClientApi&, Domain::Story, CancelToken) -> QCoro::Task<Domain::Story> {
         ++probe.calls;
         throw StoryClientError::host(409, QStringLiteral("revision_conflict"), QStringLiteral("The story has changed."));
         co_return Domain::Story{};
@@ -53,6 +54,33 @@ QCoro::Task<> run(StoryStore& store, const QString& operation, ChangeProbe& prob
     if (operation == "place")
         return store.saveReaderPlace(QStringLiteral("Before the bridge"));
     return [](StoryStore& s) -> QCoro::Task<> { co_await s.forkReaderStory(QStringLiteral("New path")); }(store);
+}
+
+// A change made with the client the store hands over: a keepsake removal,
+// a return to a saved point, or an undo.
+StoryStore::ReaderChange clientChange(const QString& operation)
+{
+    return [operation](StoryClientApi& client, Domain::Story story,
+                       CancelToken cancel) -> QCoro::Task<Domain::Story> {
+        if (operation == "removeKeepsake")
+            co_return co_await client.removeKeepsake(story.id, QStringLiteral("keepsake_1"), story.revision,
+                                                     std::move(cancel));
+        if (operation == "restoreSavepoint")
+            co_return co_await client.restoreSavepoint(story.id, QStringLiteral("savepoint_1"), story.revision,
+                                                       std::move(cancel));
+        co_return co_await client.undo(story.id, story.revision, std::move(cancel));
+    };
+}
+
+// Runs a reader change ("removeKeepsake"), a saved place ("savepoint") or a
+// fork ("fork"), each one host call of that name.
+QCoro::Task<> runReaderCall(StoryStore& store, const QString& operation)
+{
+    if (operation == "savepoint")
+        return store.saveReaderPlace(QStringLiteral("Before the bridge"));
+    if (operation == "fork")
+        return [](StoryStore& s) -> QCoro::Task<> { co_await s.forkReaderStory(QStringLiteral("Path")); }(store);
+    return store.changeReader(clientChange(operation));
 }
 
 QJsonObject objectOf(const QString& json)
@@ -78,6 +106,10 @@ private slots:
     void forkSendsOnlyTheKeysGiven();
     void savedPlaceSendsItsLabelUntouched();
     void readerChangesOverHttp();
+    void changesUseTheStoreClient_data();
+    void changesUseTheStoreClient();
+    void refusedKeySignsTheReaderOut_data();
+    void refusedKeySignsTheReaderOut();
 };
 
 void TestReaderChanges::refusedCallsDoNothing_data()
@@ -349,11 +381,12 @@ void TestReaderChanges::readerChangesOverHttp()
     finish(store.open("lantern"));
 
     // A tabletop roll, sent by the change with the client it was handed.
-    testsupport::await(store.changeReader([](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+    testsupport::await(store.changeReader([](StoryClientApi& client, Domain::Story story,
+                                             CancelToken cancel) -> QCoro::Task<Domain::Story> {
         HostAPI::RollRequest roll;
         roll.revision = story.revision;
         roll.expression = QStringLiteral("1d6");
-        co_return co_await client.roll(story.id, roll);
+        co_return co_await client.roll(story.id, roll, std::move(cancel));
     }));
     QCOMPARE(store.story()->revision, 5);
     QCOMPARE(store.story()->reader->rolls.size(), 1);
@@ -373,6 +406,77 @@ void TestReaderChanges::readerChangesOverHttp()
     for (const auto& summary : store.library())
         listed.append(summary.id);
     QVERIFY(listed.contains("lantern_path_1"));
+}
+
+void TestReaderChanges::changesUseTheStoreClient_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a keepsake removed") << "removeKeepsake" << QStringList({"a", "keepsake_1", "4"});
+    QTest::newRow("a saved point restored") << "restoreSavepoint" << QStringList({"a", "savepoint_1", "4"});
+    QTest::newRow("a move undone") << "undo" << QStringList({"a", "4"});
+}
+
+void TestReaderChanges::changesUseTheStoreClient()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, arguments);
+    FakeStore f;
+    StoryStore& store = f.store();
+    f.open(story("a", 4, 1, 3));
+    f.fake->clearCalls();
+    f.fake->answer(operation, story("a", 5, 1, 3));
+    testsupport::await(store.changeReader(clientChange(operation)));
+    // The change went out through the store's own client, with the reader's key.
+    const auto calls = f.fake->callsOf(operation);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.front().arguments, arguments);
+    QCOMPARE(calls.front().accessKey, store.accessKey());
+    QVERIFY(!store.accessKey().isEmpty());
+    QCOMPARE(store.story()->revision, 5);
+    QCOMPARE(f.fake->operations(), QStringList({operation, "stories"}));
+}
+
+void TestReaderChanges::refusedKeySignsTheReaderOut_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("signsOut");
+    for (const char* operation : {"removeKeepsake", "restoreSavepoint", "savepoint", "fork"}) {
+        QTest::addRow("%s refused with 401", operation) << QString(operation) << 401 << true;
+        QTest::addRow("%s refused with 403", operation) << QString(operation) << 403 << true;
+        QTest::addRow("%s in conflict", operation) << QString(operation) << 409 << false;
+    }
+}
+
+void TestReaderChanges::refusedKeySignsTheReaderOut()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, status);
+    QFETCH(bool, signsOut);
+    FakeStore f;
+    StoryStore& store = f.store();
+    f.open(story("a", 4, 1, 3));
+    const QString key = store.accessKey();
+    QVERIFY(!key.isEmpty());
+    f.fake->fail(operation, StoryClientError::host(status, QStringLiteral("refused"), QStringLiteral("No.")));
+    // The screen that asked still hears of the failure itself.
+    const auto failed = testsupport::failure<StoryClientError>(runReaderCall(store, operation));
+    QVERIFY(failed);
+    QCOMPARE(failed->status(), status);
+    QCOMPARE(f.fake->count(operation), 1);
+    if (signsOut) {
+        // As a refused library read does: the session ends and says why.
+        QVERIFY(store.accessKey().isEmpty());
+        QVERIFY(!store.story());
+        QCOMPARE(store.sessionNotice(), std::optional<StoryStore::Trouble>(StoryStore::Trouble::sessionEnded()));
+    } else {
+        QCOMPARE(store.accessKey(), key);
+        QCOMPARE(store.story()->revision, 4);
+        QVERIFY(!store.sessionNotice());
+    }
+    QVERIFY(!store.lastFailure());
+    QVERIFY(!store.isBusy(Busy::branching));
 }
 
 QTEST_GUILESS_MAIN(TestReaderChanges)

@@ -5,7 +5,9 @@
 // Changes the reader makes outside the reading loop (tabletop, saved points,
 // keepsakes, the helper's confirmed removal), saved places and forks. They
 // share one admission rule and throw every failure to the screen that called
-// them, which shows it itself: nothing here sets a trouble.
+// them, which shows it itself: nothing here sets a trouble. A refused key is
+// the one failure the store also takes: it signs the reader out, as a refusal
+// of any other call does.
 
 namespace {
 
@@ -34,8 +36,14 @@ QCoro::Task<> StoryStore::changeReader(ReaderChange change)
     const Domain::Story copy = *m_f->openStory.story;
     const quint64 epoch = m_f->openStory.epoch;
     BusyScope busy(*this, Busy::branching);
-    StoryClient client(m_f->session.endpoint, m_f->session.accessKey, m_f->timing);
-    Domain::Story changed = co_await change(std::move(client), copy);
+    const std::shared_ptr<StoryClientApi> api = client();
+    Domain::Story changed;
+    try {
+        changed = co_await change(*api, copy, lifetime());
+    } catch (...) {
+        reportRefusedSignIn(self, std::current_exception());
+        throw;
+    }
     // An answer about a story the reader has left is dropped, though the
     // host has usually made the change.
     if (!alive(self) || m_f->openStory.epoch != epoch || !m_f->openStory.story || m_f->openStory.story->id != copy.id)
@@ -50,13 +58,19 @@ QCoro::Task<> StoryStore::changeReader(ReaderChange change)
 
 QCoro::Task<> StoryStore::saveReaderPlace(QString label)
 {
+    const QPointer<StoryStore> self(this);
     co_await admitReaderChange();
     HostAPI::SavepointRequest body;
     body.revision = m_f->openStory.story->revision;
     body.label = std::move(label);
     const auto api = client();
     // The saved point it answers is not kept: the saved-places page reads its own list.
-    co_await api->savepoint(m_f->openStory.story->id, std::move(body), lifetime());
+    try {
+        co_await api->savepoint(m_f->openStory.story->id, std::move(body), lifetime());
+    } catch (...) {
+        reportRefusedSignIn(self, std::current_exception());
+        throw;
+    }
 }
 
 QCoro::Task<QString> StoryStore::forkReaderStory(std::optional<QString> title, std::optional<QString> turnID,
@@ -75,7 +89,13 @@ QCoro::Task<QString> StoryStore::forkReaderStory(std::optional<QString> title, s
     body.variantID = std::move(variantID);
     body.savepointID = std::move(savepointID);
     const auto api = client();
-    const Domain::Story forked = co_await api->fork(storyID, std::move(body), lifetime());
+    Domain::Story forked;
+    try {
+        forked = co_await api->fork(storyID, std::move(body), lifetime());
+    } catch (...) {
+        reportRefusedSignIn(self, std::current_exception());
+        throw;
+    }
     // The new path exists on the host all the same; the library shows it at its next refresh.
     if (!alive(self) || m_f->openStory.epoch != epoch || !m_f->openStory.story || m_f->openStory.story->id != storyID)
         throw ReaderChangeCancelled();

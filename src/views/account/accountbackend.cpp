@@ -16,10 +16,10 @@ constexpr int kConfirmationReads = 15;
 constexpr qint64 kConfirmationPauseMs = 2000;
 
 // The plans on offer; any failure is no plans, and nothing is said.
-QCoro::Task<QList<AccountBilling::Plan>> loadPlans(StoryClient client, CancelToken cancel)
+QCoro::Task<QList<AccountBilling::Plan>> loadPlans(std::shared_ptr<StoryClientApi> client, CancelToken cancel)
 {
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<AccountBilling::Plans>> answerCall = runHostCall(HostCall::Ticket(), client.plans(std::move(cancel)));
+    QCoro::Task<std::optional<AccountBilling::Plans>> answerCall = runHostCall(HostCall::Ticket(), client->plans(std::move(cancel)));
     std::optional<AccountBilling::Plans> answer = co_await std::move(answerCall);
     co_return answer ? std::move(answer->plans) : QList<AccountBilling::Plan>{};
 }
@@ -80,7 +80,12 @@ bool AccountBackend::isSignedIn() const
     return !m_store.accessKey().isEmpty();
 }
 
-StoryClient AccountBackend::publicClient() const
+std::shared_ptr<StoryClientApi> AccountBackend::publicClient() const
+{
+    return m_store.clientFor(m_services.production, m_store.accessKey());
+}
+
+StoryClient AccountBackend::playerMemoryClient() const
 {
     return StoryClient(m_services.production, m_store.accessKey(), m_services.timing);
 }
@@ -131,11 +136,11 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
         co_return;
     }
     m_readingAccount = key;
-    const StoryClient client = publicClient();
+    const std::shared_ptr<StoryClientApi> client = publicClient();
     const quint64 session = m_session;
     std::exception_ptr failure;
     QCoro::Task<std::optional<AccountBilling::Status>> reading =
-        runHostCall(HostCall::Ticket(), client.account(std::move(cancel)),
+        runHostCall(HostCall::Ticket(), client->account(std::move(cancel)),
                     {.tell = [&failure](const std::exception_ptr& error) { failure = error; }});
     std::optional<AccountBilling::Status> status = co_await std::move(reading);
     if (!self)
@@ -170,8 +175,8 @@ QCoro::Task<> AccountBackend::openCheckout(AccountBilling::Plan plan)
 {
     // Named before the await: GCC destroys a temporary callable inside a co_await twice.
     const QString id = plan.id;
-    std::function<QCoro::Task<QUrl>(const StoryClient&)> ask = [id](const StoryClient& client) {
-        return client.checkout(id);
+    std::function<QCoro::Task<QUrl>(StoryClientApi&)> ask = [id](StoryClientApi& client) {
+        return client.checkout(id, CancelToken());
     };
     QCoro::Task<> opening = openBillingPage(id, std::move(ask));
     co_await std::move(opening);
@@ -179,27 +184,27 @@ QCoro::Task<> AccountBackend::openCheckout(AccountBilling::Plan plan)
 
 QCoro::Task<> AccountBackend::openPortal()
 {
-    std::function<QCoro::Task<QUrl>(const StoryClient&)> ask = [](const StoryClient& client) {
-        return client.billingPortal();
+    std::function<QCoro::Task<QUrl>(StoryClientApi&)> ask = [](StoryClientApi& client) {
+        return client.billingPortal(CancelToken());
     };
     QCoro::Task<> opening = openBillingPage(portalMarker, std::move(ask));
     co_await std::move(opening);
 }
 
 QCoro::Task<> AccountBackend::openBillingPage(QString working,
-                                              std::function<QCoro::Task<QUrl>(const StoryClient&)> destination)
+                                              std::function<QCoro::Task<QUrl>(StoryClientApi&)> destination)
 {
     const Life self = life();
     m_workingPlan = working;
     m_problem.reset();
     m_unopened.reset();
     emit changed();
-    const StoryClient client = publicClient();
+    const std::shared_ptr<StoryClientApi> client = publicClient();
     const LinkOpener open = m_services.openUrl;
     std::exception_ptr failure;
     const auto keep = [&failure](const std::exception_ptr& error) { failure = error; };
     // Only a destination the client trusted comes back from here.
-    QCoro::Task<std::optional<QUrl>> asking = runHostCall(HostCall::Ticket(), destination(client), {.tell = keep});
+    QCoro::Task<std::optional<QUrl>> asking = runHostCall(HostCall::Ticket(), destination(*client), {.tell = keep});
     const std::optional<QUrl> url = co_await std::move(asking);
     std::optional<bool> opened;
     if (url && open) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class StoryClientApi;
 class StoryStore;
 
 class AccountBackend final : public QObject {
@@ -48,8 +49,11 @@ public:
     const AccountServices& services() const { return m_services; }
     // The store holds an access key (read live).
     bool isSignedIn() const;
-    // A client on the production host with the store's key, made anew at each use.
-    StoryClient publicClient() const;
+    // The store's client of the production host with the store's key, made anew at each use.
+    std::shared_ptr<StoryClientApi> publicClient() const;
+    // The same host and key for a player-memory editor handed in from outside
+    // (AccountServices::playerMemory), which takes the real host client.
+    StoryClient playerMemoryClient() const;
 
     const std::optional<AccountBilling::Status>& account() const { return m_account; }
     const QList<AccountBilling::Plan>& plans() const { return m_plans; }
@@ -128,7 +132,7 @@ private:
     // trusted link to the browser; a failure becomes the sheet's problem, a
     // browser that did not take the link its unopened link.
     QCoro::Task<> openBillingPage(QString working,
-                                  std::function<QCoro::Task<QUrl>(const StoryClient&)> destination);
+                                  std::function<QCoro::Task<QUrl>(StoryClientApi&)> destination);
     QCoro::Task<AppUpdate::State> checkUpdate() const;
     void endAccountRead(const QString& key);
 

@@ -370,7 +370,7 @@ void AccountView::presentSignIn()
     auto accepted = std::make_shared<bool>(false);
     QPointer<QDialog> guarded(dialog);
     auto* screen = new SignInView(
-        m_store, StoryClient(m_args.services.production, QString(), m_args.services.timing),
+        m_store, m_store.clientFor(m_args.services.production, QString()),
         {.allowsDismiss = true,
          .onSignedIn =
              [backend = QPointer<AccountBackend>(m_backend), accepted](QString token, SignIn::Account) {
@@ -420,7 +420,7 @@ void AccountView::renewPlayerMemory()
     }
     QPointer<QDialog> dialog = m_playerMemory;
     QWidget* editor = m_args.services.playerMemory
-                          ? m_args.services.playerMemory(m_backend->publicClient(), dialog)
+                          ? m_args.services.playerMemory(m_backend->playerMemoryClient(), dialog)
                           : new PlayerMemoryView(m_backend->publicClient(), dialog);
     layout->addWidget(editor);
 }

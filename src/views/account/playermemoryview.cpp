@@ -4,6 +4,7 @@
 
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
+#include "storyclientforwarder.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -43,6 +44,11 @@ InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* p
 } // namespace
 
 PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
+    : PlayerMemoryView(std::make_shared<StoryClientForwarder>(std::move(client)), parent)
+{
+}
+
+PlayerMemoryView::PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent)
     : QWidget(parent), m_client(std::move(client))
 {
     setObjectName(QStringLiteral("playerMemory"));
@@ -261,10 +267,10 @@ QCoro::Task<> PlayerMemoryView::load()
     m_problem.reset();
     m_message.clear();
     setBusy(true);
-    const StoryClient client = m_client;
+    const std::shared_ptr<StoryClientApi> client = m_client;
     const CancelToken cancel = m_appearing;
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> recordCall = runHostCall(HostCall::Ticket::of(self), client.playerMemory(cancel),
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> recordCall = runHostCall(HostCall::Ticket::of(self), client->playerMemory(cancel),
                              {.tell = [self](const std::exception_ptr&) { self->m_problem = kLoadFailed; }});
     const std::optional<HostAPI::PlayerMemoryRecord> record = co_await std::move(recordCall);
     if (!self)
@@ -287,10 +293,10 @@ QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
     setBusy(true);
     HostAPI::PlayerMemoryRecord body = m_saved;
     body.enabled = enabled;
-    const StoryClient client = m_client;
+    const std::shared_ptr<StoryClientApi> client = m_client;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(
-        HostCall::Ticket::of(self), client.savePlayerMemory(body, false), {.tell = [self](const std::exception_ptr&) {
+        HostCall::Ticket::of(self), client->savePlayerMemory(body, false, CancelToken()), {.tell = [self](const std::exception_ptr&) {
             self->m_problem = QStringLiteral("Could not change the switch. Preference memory is still ")
                               + (self->m_saved.enabled ? QStringLiteral("on") : QStringLiteral("off"))
                               + QStringLiteral(". Reload and try again.");
@@ -321,12 +327,12 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     m_message.clear();
     setBusy(true);
     HostAPI::PlayerMemoryRecord draft = m_memory;
-    const StoryClient client = m_client;
+    const std::shared_ptr<StoryClientApi> client = m_client;
     if (!clear) {
         // The memory as the host holds it now: another window may have saved
         // it since this one read it, and that is never saved over unseen.
         // Named, so no temporary of the call lives across the wait.
-        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall = runHostCall(HostCall::Ticket(), client.playerMemory());
+        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall = runHostCall(HostCall::Ticket(), client->playerMemory(CancelToken()));
         const std::optional<HostAPI::PlayerMemoryRecord> now = co_await std::move(nowCall);
         if (!self)
             co_return;
@@ -359,7 +365,7 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
         }
     }
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(HostCall::Ticket::of(self), client.savePlayerMemory(draft, clear),
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(HostCall::Ticket::of(self), client->savePlayerMemory(draft, clear, CancelToken()),
                              {.tell = [self](const std::exception_ptr&) { self->m_problem = kSaveFailed; }});
     const std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
     if (!self)

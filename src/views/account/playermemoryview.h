@@ -14,6 +14,7 @@
 #include "canceltoken.h"
 #include "playermemoryrecord.h"
 #include "storyclient.h"
+#include "storyclientapi.h"
 
 #include <QCoroTask>
 #include <QMessageBox>
@@ -32,6 +33,8 @@ class PlayerMemoryView : public QWidget
 {
     Q_OBJECT
 public:
+    PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent = nullptr);
+    // The same over the real host client.
     PlayerMemoryView(StoryClient client, QWidget* parent = nullptr);
     ~PlayerMemoryView() override;
 
@@ -71,7 +74,7 @@ private:
     void confirmClear();
     void adopt(const HostAPI::PlayerMemoryRecord& record);
 
-    StoryClient m_client;
+    std::shared_ptr<StoryClientApi> m_client;
     CancelToken m_appearing;
     HostAPI::PlayerMemoryRecord m_memory;
     HostAPI::PlayerMemoryRecord m_saved;

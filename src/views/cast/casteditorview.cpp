@@ -367,11 +367,11 @@ QCoro::Task<> CastEditorView::send()
     // The story as the host holds it now: the member may have been changed
     // in another window since this editor opened.
     std::optional<Domain::Story> now;
-    const StoryClient client = sessionClient(*store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
     // Named, so no temporary of the call lives across the wait. A refused
     // key signs the reader out, as the change itself would have.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
-        runHostCall(HostCall::Ticket(), client.storyPage(m_storyID), {.store = store.data()});
+        runHostCall(HostCall::Ticket(), client->storyPage(m_storyID, CancelToken()), {.store = store.data()});
     const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
     if (page)
         now = page->story;

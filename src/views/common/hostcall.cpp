@@ -108,7 +108,7 @@ QCoro::Task<bool> runHostCall(HostCall::Ticket ticket, QCoro::Task<> call, HostC
     co_return ended.value_or(false);
 }
 
-StoryClient sessionClient(const StoryStore& store)
+std::shared_ptr<StoryClientApi> sessionClient(const StoryStore& store)
 {
-    return StoryClient(store.endpoint(), store.accessKey(), store.timing());
+    return store.sessionClient();
 }

@@ -10,7 +10,7 @@
 //
 //     HostCall::Ticket ticket = m_calls.restart();   // cancels the one before
 //     QCoro::Task<std::optional<HostAPI::PathCatalog>> reading = runHostCall(
-//         ticket, client.pathCatalog(ticket.cancel()), {.store = &store, .tell = ...});
+//         ticket, client->pathCatalog(ticket.cancel()), {.store = &store, .tell = ...});
 //     std::optional<HostAPI::PathCatalog> answer = co_await std::move(reading);
 //     if (!answer)
 //         co_return;                                   // told, stale, cancelled or gone
@@ -33,7 +33,7 @@
 #include <memory>
 #include <optional>
 
-class StoryClient;
+class StoryClientApi;
 class StoryStore;
 
 // The calls of one screen: at most one is current. Held by the screen as a
@@ -94,10 +94,10 @@ struct HostCallScope {
     bool quietWhenCancelled = true;
 };
 
-// The host client a screen's own calls go through: the store's host, the
-// reader's key and the store's waits and caps (its clock included), so a
-// screen's call waits and gives up exactly as the store's own calls do.
-StoryClient sessionClient(const StoryStore& store);
+// The host client a screen's own calls go through: the store's client of
+// its host and the reader's key, so a screen's call waits and gives up
+// exactly as the store's own calls do, and the store sees it.
+std::shared_ptr<StoryClientApi> sessionClient(const StoryStore& store);
 
 // The reader-facing sentence of any error (the store's Trouble message).
 QString troubleText(const std::exception_ptr& error);

@@ -31,8 +31,8 @@ namespace {
 
 // The approved removal, run by the store against its open story: never for
 // another story, and never for a passage the reader was shown under another number.
-QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open,
-                                         HelperEraseProposal proposal)
+QCoro::Task<Domain::Story> eraseProposed(StoryClientApi& client, Domain::Story open,
+                                         HelperEraseProposal proposal, CancelToken cancel)
 {
     if (open.id != proposal.storyID)
         throw RequestCancelled();
@@ -40,7 +40,7 @@ QCoro::Task<Domain::Story> eraseProposed(StoryClient client, Domain::Story open,
         if (turn.id == proposal.turnID && turn.sequence != proposal.sequence)
             throw Store::DescribedError(HelperView::removalFailed);
     }
-    co_return co_await client.erase(proposal.storyID, proposal.revision, proposal.turnID);
+    co_return co_await client.erase(proposal.storyID, proposal.revision, proposal.turnID, std::move(cancel));
 }
 
 } // namespace
@@ -399,10 +399,11 @@ QCoro::Task<> HelperView::approveRemoval(QPointer<HelperView> self, QPointer<Sto
         co_return;
     std::exception_ptr failure;
     // Named first: GCC mishandles a temporary function object inside a co_await.
-    StoryStore::ReaderChange change = [proposal](StoryClient client, Domain::Story open) {
-        return eraseProposed(std::move(client), std::move(open), proposal);
+    StoryStore::ReaderChange change = [proposal](StoryClientApi& client, Domain::Story open, CancelToken cancel) {
+        return eraseProposed(client, std::move(open), proposal, std::move(cancel));
     };
-    // Refused access is reported last, once the card has been told.
+    // A refused key has signed the reader out by now (the store's rule for
+    // every change); the report below then finds nothing left to end.
     QCoro::Task<bool> changing = runHostCall(HostCall::Ticket(), store->changeReader(std::move(change)),
                                              {.tell = [&failure](const std::exception_ptr& error) { failure = error; }});
     bool erased = co_await std::move(changing);

@@ -326,10 +326,10 @@ void MemoryDocumentEditor::follow()
 QCoro::Task<> MemoryDocumentEditor::followMemory(QPointer<MemoryDocumentEditor> self)
 {
     self->m_following = true;
-    const StoryClient client = sessionClient(self->m_store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(self->m_store);
     std::optional<HostAPI::StoryMemoryResponse> answer;
     try {
-        answer = co_await client.memory(self->m_storyID);
+        answer = co_await client->memory(self->m_storyID, CancelToken());
     } catch (...) {
         // Not worth a word: the text shown stays, and Save still checks.
     }
@@ -386,11 +386,11 @@ QCoro::Task<> MemoryDocumentEditor::refreshMemory(QPointer<MemoryDocumentEditor>
 {
     self->m_refreshing = true;
     self->refresh();
-    const StoryClient client = sessionClient(self->m_store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(self->m_store);
     const QString storyID = self->m_storyID;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
-        HostCall::Ticket::of(self), client.memory(storyID), {.tell = [self](const std::exception_ptr& error) {
+        HostCall::Ticket::of(self), client->memory(storyID, CancelToken()), {.tell = [self](const std::exception_ptr& error) {
             self->m_refreshing = false;
             self->setTrouble(
                 clientErrorText(error, QStringLiteral("The memory could not be read. Your edits are still here.")),
@@ -416,13 +416,13 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     const QString storyID = self->m_storyID;
     const QString document = MemoryDocumentEditor::document(edit, self->draft());
     StoryStore* store = &self->m_store;
-    const StoryClient client = sessionClient(*store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
     const HostCall::Ticket ticket = HostCall::Ticket::of(self);
     QString failure;
     bool conflict = false;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
-        ticket, client.updateMemory(storyID, document, edit.snapshot.revision),
+        ticket, client->updateMemory(storyID, document, edit.snapshot.revision, CancelToken()),
         {.tell = [&failure, &conflict](const std::exception_ptr& error) {
             failure = clientErrorText(error, QStringLiteral("Your memory could not be saved. Your edits are still here."));
             // The memory changed since it was read: saving over it would lose what changed.
@@ -436,7 +436,7 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
         // then follows a second try, the change being the reader's own): the
         // memory read again tells, and holding the reader's text, it is saved.
         // Named, so no temporary of the call lives across the wait.
-        QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> nowCall = runHostCall(ticket, client.memory(storyID));
+        QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> nowCall = runHostCall(ticket, client->memory(storyID, CancelToken()));
         std::optional<HostAPI::StoryMemoryResponse> now = co_await std::move(nowCall);
         if (!self)
             co_return;

@@ -21,7 +21,6 @@
 class EmberButton;
 class MemoryDocumentEditor;
 class QVBoxLayout;
-class StoryClient;
 class StoryStore;
 
 class StoryMemoryView : public QWidget

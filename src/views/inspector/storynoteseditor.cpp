@@ -207,11 +207,11 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     // The notes the story holds now: another window may have changed them
     // since this sheet opened, and its text is never saved over unseen.
     std::optional<QString> now;
-    const StoryClient client = sessionClient(*store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
     // Named, so no temporary of the call lives across the wait. A refused
     // key signs the reader out, as the change itself would have.
     QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
-        runHostCall(HostCall::Ticket(), client.storyPage(storyID), {.store = store});
+        runHostCall(HostCall::Ticket(), client->storyPage(storyID, CancelToken()), {.store = store});
     const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
     if (page && page->story)
         now = page->story->seed.direction;

@@ -411,10 +411,10 @@ QCoro::Task<> PathPreviewPage::load()
     m_trouble.clear();
     render();
     StoryStore& store = *m_args.store;
-    const StoryClient client = sessionClient(store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(store);
     // Only the newest run of a page that is still there writes anything.
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PathPreview>> answerCall = runHostCall(ticket, client.pathPreview(m_args.node.id, ticket.cancel()),
+    QCoro::Task<std::optional<HostAPI::PathPreview>> answerCall = runHostCall(ticket, client->pathPreview(m_args.node.id, ticket.cancel()),
                              {.store = &store, .tell = [this](const std::exception_ptr&) {
                                   m_trouble = PathPreviewText::loadTrouble();
                                   render();

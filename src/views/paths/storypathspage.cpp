@@ -311,10 +311,10 @@ QCoro::Task<> StoryPathsPage::load()
     m_state.trouble.clear();
     refresh();
     StoryStore& store = m_store;
-    const StoryClient client = sessionClient(store);
+    const std::shared_ptr<StoryClientApi> client = sessionClient(store);
     // Only the newest run of a page still there writes anything, `loading` included.
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PathCatalog>> catalogCall = runHostCall(ticket, client.pathCatalog(ticket.cancel()),
+    QCoro::Task<std::optional<HostAPI::PathCatalog>> catalogCall = runHostCall(ticket, client->pathCatalog(ticket.cancel()),
                              {.store = &store, .tell = [this](const std::exception_ptr&) {
                                   m_state.trouble = loadTrouble();
                                   m_state.loading = false;

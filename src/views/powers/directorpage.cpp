@@ -356,10 +356,10 @@ QCoro::Task<> DirectorPage::saveFocus()
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [focus](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            [focus](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
             HostAPI::UpdateSettingsRequest request;
             request.current = focus;
-            co_return co_await client.updateSettings(story.id, std::move(request));
+            co_return co_await client.updateSettings(story.id, std::move(request), std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);

@@ -205,8 +205,8 @@ QCoro::Task<> HearthPage::saveNote()
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .line = m_trouble}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [sent, &storyID](StoryClient client,
-                             Domain::Story story) -> QCoro::Task<Domain::Story> {
+            [sent, &storyID](StoryClientApi& client, Domain::Story story,
+                             CancelToken cancel) -> QCoro::Task<Domain::Story> {
             storyID = story.id;
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = QStringLiteral("note"),
@@ -214,7 +214,7 @@ QCoro::Task<> HearthPage::saveNote()
                                              .text = sent,
                                              .note = QString(),
                                              .pinned = false};
-            co_return co_await client.keep(story.id, std::move(request), std::nullopt);
+            co_return co_await client.keep(story.id, std::move(request), std::nullopt, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = store->changeReader(change);

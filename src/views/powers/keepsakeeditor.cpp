@@ -388,7 +388,7 @@ QCoro::Task<> NativeKeepsakeEditor::save()
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask({.page = this, .busy = busy, .tell = tell}, [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [draft](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            [draft](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = draft.kind,
                                              .title = draft.title,
@@ -397,7 +397,7 @@ QCoro::Task<> NativeKeepsakeEditor::save()
                                              .pinned = draft.pinned,
                                              .turnID = draft.turnID,
                                              .variantID = draft.variantID};
-            co_return co_await client.keep(story.id, std::move(request), draft.savedID);
+            co_return co_await client.keep(story.id, std::move(request), draft.savedID, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_store.changeReader(change);

@@ -258,7 +258,7 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask(itemTask(item.id), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [item](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+            [item](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
             HostAPI::KeepsakeRequest request{.revision = story.revision,
                                              .kind = item.kind,
                                              .title = item.title,
@@ -267,7 +267,7 @@ QCoro::Task<> KeepsakesPage::pin(Domain::Keepsake item)
                                              .pinned = !item.pinned,
                                              .turnID = item.turnID,
                                              .variantID = item.variantID};
-            co_return co_await client.keep(story.id, std::move(request), item.id);
+            co_return co_await client.keep(story.id, std::move(request), item.id, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
@@ -284,8 +284,8 @@ QCoro::Task<> KeepsakesPage::remove(Domain::Keepsake item)
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask(itemTask(itemID), [&]() -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [itemID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-            co_return co_await client.removeKeepsake(story.id, itemID, story.revision);
+            [itemID](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
+            co_return co_await client.removeKeepsake(story.id, itemID, story.revision, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);

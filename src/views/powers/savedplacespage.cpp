@@ -102,8 +102,8 @@ QCoro::Task<> SavedPlacesPage::load()
     };
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
-        const StoryClient client = sessionClient(*store);
-        auto answer = co_await client.savepoints(storyID, cancel);
+        const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
+        auto answer = co_await client->savepoints(storyID, cancel);
         if (!self || cancel.isCancelled())
             co_return;
         self->m_places = std::move(answer);
@@ -227,9 +227,9 @@ QCoro::Task<> SavedPlacesPage::undo()
 {
     // A plain function: the work is handed over before anything waits.
     return act([](PowersContext context) -> QCoro::Task<> {
-        StoryStore::ReaderChange change = [](StoryClient client,
-                                             Domain::Story story) -> QCoro::Task<Domain::Story> {
-            co_return co_await client.undo(story.id, story.revision);
+        StoryStore::ReaderChange change = [](StoryClientApi& client, Domain::Story story,
+                                             CancelToken cancel) -> QCoro::Task<Domain::Story> {
+            co_return co_await client.undo(story.id, story.revision, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = context.store->changeReader(change);
@@ -243,8 +243,8 @@ QCoro::Task<> SavedPlacesPage::restore(Domain::Savepoint point)
     // A plain function: the work is handed over before anything waits.
     return act([pointID](PowersContext context) -> QCoro::Task<> {
         StoryStore::ReaderChange change =
-            [pointID](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
-            co_return co_await client.restoreSavepoint(story.id, pointID, story.revision);
+            [pointID](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
+            co_return co_await client.restoreSavepoint(story.id, pointID, story.revision, std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = context.store->changeReader(change);

@@ -333,10 +333,11 @@ QCoro::Task<> TabletopPage::changeMode(bool on)
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
         const QString mode = on ? QStringLiteral("tabletop") : QString();
-        StoryStore::ReaderChange change = [mode](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [mode](StoryClientApi& client, Domain::Story story,
+                                                  CancelToken cancel) -> QCoro::Task<Domain::Story> {
             HostAPI::UpdateSettingsRequest request;
             request.gameMode = mode;
-            co_return co_await client.updateSettings(story.id, std::move(request));
+            co_return co_await client.updateSettings(story.id, std::move(request), std::move(cancel));
         };
         // Named, so no temporary of the call lives across the wait.
         QCoro::Task<> changing = m_context.store->changeReader(change);
@@ -357,11 +358,11 @@ QCoro::Task<> TabletopPage::save()
     auto sent = std::make_shared<Domain::GameState>(m_game);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
-        StoryStore::ReaderChange change = [self, sent](StoryClient client,
-                                                      Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [self, sent](StoryClientApi& client, Domain::Story story,
+                                                      CancelToken cancel) -> QCoro::Task<Domain::Story> {
             if (self)
                 *sent = self->m_game;
-            co_return co_await client.saveGame(story.id, story.revision, *sent);
+            co_return co_await client.saveGame(story.id, story.revision, *sent, std::move(cancel));
         };
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
@@ -391,14 +392,14 @@ QCoro::Task<> TabletopPage::roll()
         }
         const QString expression = m_dice->text();
         const QString label = m_purpose->text();
-        StoryStore::ReaderChange change = [=](StoryClient client, Domain::Story story) -> QCoro::Task<Domain::Story> {
+        StoryStore::ReaderChange change = [=](StoryClientApi& client, Domain::Story story, CancelToken cancel) -> QCoro::Task<Domain::Story> {
             HostAPI::RollRequest request{.revision = story.revision,
                                          .expression = expression,
                                          .label = label,
                                          .sheetID = sheetID,
                                          .attribute = attribute,
                                          .target = target};
-            co_return co_await client.roll(story.id, std::move(request));
+            co_return co_await client.roll(story.id, std::move(request), std::move(cancel));
         };
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);

@@ -353,15 +353,16 @@ void PassageEditorView::save()
 
 // The version's text as the host holds it now, looked for page by page from
 // the newest; none when it is no longer there.
-static QCoro::Task<std::optional<QString>> versionNow(StoryClient client, QString storyID, QString variantID)
+static QCoro::Task<std::optional<QString>> versionNow(std::shared_ptr<StoryClientApi> client, QString storyID,
+                                                      QString variantID)
 {
     std::optional<qint64> before;
     for (bool first = true; first || before; first = false) {
         HostAPI::TurnPageResponse page;
         if (first)
-            page = co_await client.storyPage(storyID);
+            page = co_await client->storyPage(storyID, CancelToken());
         else
-            page = co_await client.olderTurns(storyID, *before);
+            page = co_await client->olderTurns(storyID, *before, CancelToken());
         for (const Domain::Turn& turn : page.turns)
             for (const Domain::QuillmereVariant& variant : turn.variants)
                 if (variant.id == variantID)

@@ -9,6 +9,7 @@
 #include "inkfield.h"
 #include "notice.h"
 #include "spacing.h"
+#include "storyclientforwarder.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -49,6 +50,11 @@ QString SignInView::codeDigits(const QString& code)
 }
 
 SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent)
+    : SignInView(store, std::make_shared<StoryClientForwarder>(std::move(client)), std::move(args), parent)
+{
+}
+
+SignInView::SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client, Args args, QWidget* parent)
     : QWidget(parent), m_store(store), m_client(std::move(client)), m_args(std::move(args))
 {
     auto* column = new QVBoxLayout(this);
@@ -358,12 +364,12 @@ QCoro::Task<> SignInView::sendCode()
     setProblem(std::nullopt);
     setWorking(true);
     QPointer<SignInView> self(this);
-    const StoryClient client = m_client;
+    const std::shared_ptr<StoryClientApi> client = m_client;
     // "Send again" in the code step sends to the address the code went to.
     const QString email = m_step == Step::code ? m_sentAddress : m_email->text();
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<SignIn::Sent>> sentCall = runHostCall(
-        HostCall::Ticket::of(self), client.requestSignInLink(email),
+        HostCall::Ticket::of(self), client->requestSignInLink(email, CancelToken()),
         {.tell = [self](const std::exception_ptr& failure) { self->setProblem(SignIn::message(failure)); }});
     const std::optional<SignIn::Sent> sent = co_await std::move(sentCall);
     if (!self)
@@ -387,12 +393,12 @@ QCoro::Task<> SignInView::redeemCode()
     setProblem(std::nullopt);
     setWorking(true);
     QPointer<SignInView> self(this);
-    const StoryClient client = m_client;
+    const std::shared_ptr<StoryClientApi> client = m_client;
     // The code belongs to the address it was sent to, whatever the hidden field holds.
     const QString email = m_sentAddress;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<SignIn::Session>> sessionCall = runHostCall(
-        HostCall::Ticket::of(self), client.redeemSignInCode(email, digits),
+        HostCall::Ticket::of(self), client->redeemSignInCode(email, digits, CancelToken()),
         {.tell = [self](const std::exception_ptr& failure) {
             self->setWorking(false);
             self->m_code->setText(QString());

@@ -14,6 +14,7 @@
 
 #include "signin.h"
 #include "storyclient.h"
+#include "storyclientapi.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -45,6 +46,8 @@ public:
         // Closes the presentation (the account sheet's dialog); the splash passes one that does nothing.
         std::function<void()> dismiss = {};
     };
+    SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client, Args args, QWidget* parent = nullptr);
+    // The same over the real host client.
     SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent = nullptr);
 
     // The first six digits of `code` (SignIn::codeDigits): the code the client sends.
@@ -81,7 +84,7 @@ private:
     void refresh();
 
     StoryStore& m_store;
-    StoryClient m_client;
+    std::shared_ptr<StoryClientApi> m_client;
     Args m_args;
     Step m_step = Step::address;
     bool m_working = false;
