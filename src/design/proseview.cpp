@@ -80,7 +80,7 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
                     return;
                 // A long text's background layout reports its progress: its
                 // estimate holds until the slices reach its end.
-                if (document()->characterCount() >= estimatedFrom)
+                if (estimates())
                     return;
                 m_heights.clear();
                 updateGeometry();
@@ -156,6 +156,9 @@ void ProseView::repaintText(const QRectF& changed)
 void ProseView::textChanged()
 {
     nameAfterText();
+    // A new text is measured as any other, wherever it stands.
+    m_later = false;
+    m_laterHeld = false;
     m_heights.clear();
     m_estimates.clear();
     m_slicedTo = 0;
@@ -194,10 +197,10 @@ int ProseView::heightForWidth(int width) const
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
     QTextDocument* doc = document();
-    if (doc->characterCount() >= estimatedFrom) {
+    if (estimates()) {
         // Never laid out whole here: estimated now, laid out in slices at
         // the width shown.
-        if (!m_slices.isActive())
+        if (!m_slices.isActive() && !m_laterHeld)
             m_slices.start();
         auto estimated = m_estimates.constFind(width);
         if (estimated == m_estimates.cend())
@@ -229,7 +232,7 @@ int ProseView::heightForWidth(int width) const
 int ProseView::leastHeight(int width, int enough) const
 {
     const QTextDocument* doc = document();
-    if (width <= 0 || doc->characterCount() >= estimatedFrom)
+    if (width <= 0 || estimates())
         return 0;
     // The document's own copy (its fonts, formats, margins and wrapping),
     // cut after its first paragraphs: each paragraph below a paragraph only
@@ -251,6 +254,46 @@ int ProseView::leastHeight(int width, int enough) const
     }
 }
 
+bool ProseView::estimates() const
+{
+    return m_later || document()->characterCount() >= estimatedFrom;
+}
+
+void ProseView::measureLater()
+{
+    if (m_later || document()->characterCount() < laterFrom || document()->characterCount() >= estimatedFrom)
+        return;
+    m_later = true;
+    m_laterHeld = true;
+    m_heights.clear();
+    m_estimates.clear();
+    m_slicedTo = 0;
+    updateGeometry();
+}
+
+void ProseView::measureInBackground()
+{
+    if (!m_laterHeld)
+        return;
+    m_laterHeld = false;
+    if (m_later && !m_heights.contains(int(document()->textWidth())))
+        m_slices.start();
+}
+
+void ProseView::measureNow()
+{
+    if (!m_later)
+        return;
+    m_later = false;
+    m_laterHeld = false;
+    m_slices.stop();
+    m_estimates.clear();
+    m_slicedTo = 0;
+    m_slicedWidth = -1;
+    stopFollowing();
+    updateGeometry();
+}
+
 void ProseView::placeViewport()
 {
     if (document()->textWidth() <= 0)
@@ -264,7 +307,9 @@ int ProseView::estimate(int width) const
     // as the prose type's.
     const QTextDocument* doc = document();
     const QFontMetricsF metrics(doc->defaultFont());
-    const QString sample = doc->begin().text().left(2000);
+    // A text measured later is laid out exactly a moment later: a shorter
+    // sample does for its estimate.
+    const QString sample = doc->begin().text().left(m_later ? 400 : 2000);
     const qreal advance = sample.size() >= 200 ? metrics.horizontalAdvance(sample) / sample.size()
                                                : metrics.averageCharWidth();
     const qreal perLine = qMax<qreal>(1.0, (width - 3 * advance) / qMax<qreal>(0.5, advance));
@@ -281,8 +326,11 @@ int ProseView::estimate(int width) const
 void ProseView::measureSlice()
 {
     QTextDocument* doc = document();
+    // A text measured later takes the width it is shown at only now.
+    if (m_later && viewport()->width() > 0 && doc->textWidth() != viewport()->width())
+        doc->setTextWidth(viewport()->width());
     const qreal width = doc->textWidth();
-    if (width <= 0 || doc->characterCount() < estimatedFrom)
+    if (width <= 0 || !estimates())
         return;
     if (m_heights.contains(int(width)))
         return;
@@ -312,6 +360,9 @@ void ProseView::measureSlice()
     // Laid out to its end: its size is now known without laying out more.
     const int exact = int(std::ceil(layout->documentSize().height()));
     m_heights.insert(int(width), exact);
+    // A text measured later is from now on measured as any other.
+    m_later = false;
+    m_laterHeld = false;
     const int shownHeight = height();
     if (exact == shownHeight) {
         emit measured();
@@ -392,8 +443,10 @@ void ProseView::resizeEvent(QResizeEvent* event)
         // at this width already: nothing about it changed.
         QResizeEvent same(event->size(), event->size());
         QTextEdit::resizeEvent(&same);
-    } else if (document()->characterCount() >= estimatedFrom &&
-               event->oldSize().width() != event->size().width()) {
+    } else if (m_laterHeld) {
+        // Out of view and measured later: even taking a width lays most of
+        // the text out at once. It takes its width as it is measured.
+    } else if (estimates() && event->oldSize().width() != event->size().width()) {
         // QTextEdit would lay its text out down to its viewport's foot, which
         // (the view being as tall as its text) is all of it: a long text
         // takes the width alone, and is laid out as it is drawn and in the
@@ -405,8 +458,7 @@ void ProseView::resizeEvent(QResizeEvent* event)
     if (m_followBar)
         followFoot();
     // A long text at a new width is laid out there in the background.
-    if (document()->characterCount() >= estimatedFrom &&
-        !m_heights.contains(int(document()->textWidth())))
+    if (estimates() && !m_laterHeld && !m_heights.contains(int(document()->textWidth())))
         m_slices.start();
 }
 

@@ -10,7 +10,9 @@
 // estimated from its paragraphs' lengths, and laid out in the background in
 // short slices at the width it is shown; its exact height then replaces the
 // estimate, and a scroll area it lies wholly above is scrolled by the
-// difference, so what the reader sees does not move.
+// difference, so what the reader sees does not move. A text the reader does
+// not see yet can be measured so too (measureLater), when it is long enough
+// for its layout to matter.
 
 #include "ink.h"
 
@@ -25,6 +27,9 @@ class ProseView : public QTextEdit {
     Q_OBJECT
 public:
     static constexpr int estimatedFrom = 65536;
+    // Texts shorter than this are measured at once even when asked to be
+    // measured later: their layout costs less than the estimate's correction.
+    static constexpr int laterFrom = 4096;
 
     // The prose type at `pointSize`, in `color`.
     explicit ProseView(qreal pointSize = 18, AdaptiveColor color = Ink::prose, QWidget* parent = nullptr);
@@ -53,6 +58,19 @@ public:
     // the whole text out at a width the view may never be shown at.
     void setHeightLeftToLayout(bool left) { m_heightLeftToLayout = left; }
 
+    // For a text out of view as it is first shown (a passage above the place
+    // a story opens at): its height is estimated, as a long text's is, until
+    // measureInBackground() has the text laid out in the background at the
+    // width it is shown, its exact height then taking the estimate's place
+    // without moving what is in view. Until then, or until the text changes,
+    // measuresLater() holds.
+    void measureLater();
+    void measureInBackground();
+    bool measuresLater() const { return m_later; }
+    // A text measured later after all (it came into view before it was laid
+    // out): its height is measured when next asked, at once.
+    void measureNow();
+
 signals:
     // The exact height at the shown width replaced an estimate.
     void measured();
@@ -72,6 +90,8 @@ private:
     void drawOnlyChanges();
     void restyle();
     int estimate(int width) const;
+    // The height is estimated until the background layout has measured it.
+    bool estimates() const;
     // Lays the text out a slice further at the shown width; at its end, the
     // height there is known.
     void measureSlice();
@@ -99,5 +119,7 @@ private:
     QString m_spokenText;   // the name this view gave itself from its text
     bool m_namePending = false;
     bool m_heightLeftToLayout = false;
+    bool m_later = false;
+    bool m_laterHeld = false; // measured later, not yet in the background
     QList<QMetaObject::Connection> m_following;
 };

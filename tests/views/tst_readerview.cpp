@@ -8,6 +8,9 @@
 #include "laterrequest.h"
 #include "proseview.h"
 #include "reading/passageview.h"
+#include "reading/readerfoot.h"
+#include "reading/readingcolumn.h"
+#include "scrollpane.h"
 #include "openedstory.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
@@ -15,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 
@@ -71,6 +75,49 @@ std::string realLengthPassage(int sequence)
 // The reading screen of a story of three passages, made as the shell makes
 // each story's: for a window already shown, narrower than the column's
 // widest, so that every pixel the page gains or loses reaches the passages.
+// About a thousand words in five paragraphs, different for each passage.
+std::string thousandWordPassage(int sequence)
+{
+    static const char* const words[] = {"lantern", "road", "rain", "the", "bends", "quiet", "under",
+                                        "city", "walks", "a", "light", "across", "river", "and"};
+    std::string text;
+    for (int word = 0; word < 1000; ++word) {
+        if (word > 0)
+            text += word % 200 == 0 ? "\n\n" : " ";
+        text += words[(word * 5 + sequence * 3 + word / 11) % 14];
+    }
+    return text + ".";
+}
+
+// At the first paint of the reading column's content: which texts were laid
+// out at their own widths then, and where the latest passage stood in view.
+class FirstDrawing : public QObject {
+public:
+    explicit FirstDrawing(ReadingColumn* column) : m_column(column) { column->content()->installEventFilter(this); }
+    bool drawn = false;
+    QList<bool> rowsMeasured;
+    bool latestMeasured = false;
+    int latestAt = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || drawn)
+            return false;
+        drawn = true;
+        for (const PassageView* row : m_column->rows())
+            rowsMeasured.append(row->prose()->isMeasured(row->prose()->width()));
+        if (const PassageView* latest = m_column->foot()->footPassage()) {
+            latestMeasured = latest->prose()->isMeasured(latest->prose()->width());
+            latestAt = latest->mapTo(m_column->pane()->viewport(), QPoint()).y();
+        }
+        return false;
+    }
+
+private:
+    ReadingColumn* m_column;
+};
+
 struct ScreenForShownWindow {
     explicit ScreenForShownWindow(testsupport::OpenedStory::Options options = {.turns = 3})
         : opened(std::move(options))
@@ -358,6 +405,56 @@ private slots:
             widths.removeAll(text->width());
             QCOMPARE(widths, QList<int>());
         }
+    }
+
+    void passagesAboveTheOpeningPlaceAreLaidOutOnceItIsDrawn_data()
+    {
+        QTest::addColumn<bool>("shortLatest");
+        QTest::addColumn<QList<bool>>("measuredWhenDrawn");
+        // The latest passage fills the view: the two above it are out of view.
+        QTest::newRow("latest fills the view") << false << QList<bool>{false, false};
+        // A short latest passage leaves the end of the one above it in view.
+        QTest::newRow("one above is in view") << true << QList<bool>{false, true};
+    }
+
+    void passagesAboveTheOpeningPlaceAreLaidOutOnceItIsDrawn()
+    {
+        // A story of long passages opens at its end. What is drawn first is
+        // laid out exactly; the passages out of view above it are laid out
+        // after that first drawing, each at its own width, and what is in
+        // view stays where it was drawn.
+        QFETCH(bool, shortLatest);
+        QFETCH(QList<bool>, measuredWhenDrawn);
+        ScreenForShownWindow screen({.turns = 3, .shape = [shortLatest](storyhost::HostState&, Json& story) {
+                                         int sequence = 0;
+                                         for (Json& turn : story["turns"]) {
+                                             ++sequence;
+                                             turn["variants"][0]["quillmere"] =
+                                                 shortLatest && sequence == 3 ? std::string("The gate opens.")
+                                                                              : thousandWordPassage(sequence);
+                                         }
+                                     }});
+        QVERIFY(screen.make());
+        ReadingColumn* column = screen.view->column();
+        FirstDrawing first(column);
+        QVERIFY(screen.place());
+        QVERIFY(first.drawn);
+        QCOMPARE(first.rowsMeasured, measuredWhenDrawn);
+        QVERIFY(first.latestMeasured);
+        const QList<PassageView*> rows = column->rows();
+        for (const PassageView* row : rows) {
+            const ProseView* text = row->prose();
+            QVERIFY(text->document()->characterCount() > ProseView::laterFrom);
+            QTRY_VERIFY(text->isMeasured(text->width()));
+            QVERIFY(!text->measuresLater());
+            for (int width = 1; width <= 2000; ++width)
+                QVERIFY(width == text->width() || !text->isMeasured(width));
+        }
+        const PassageView* latest = column->foot()->footPassage();
+        QVERIFY(latest);
+        QTRY_COMPARE(latest->mapTo(column->pane()->viewport(), QPoint()).y(), first.latestAt);
+        const QScrollBar* bar = column->pane()->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void aRestMarkerSetWhileOpen()

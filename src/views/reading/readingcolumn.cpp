@@ -193,6 +193,7 @@ void ReadingColumn::openAtSavedPlace()
         reconcile();
         issue(ReaderIDs::bottomAnchor, ScrollRequest::Anchor::bottom, false);
     }
+    measureLaterOutOfView();
     m_anchorLoaded = true;
     persistReadingPlace();
 }
@@ -529,6 +530,60 @@ void ReadingColumn::performScroll()
     if (!request || request->serial <= m_performed)
         return;
     m_performed = request->serial;
+    scrollTo(request);
+    // Until the opening has been drawn, a text measured later that the scroll
+    // brought into view is measured now, and the scroll made again with it.
+    while (measureLaterRowsInView())
+        scrollTo(request);
+}
+
+void ReadingColumn::measureLaterOutOfView()
+{
+    // The place a story opens at is the top of its passage, or the end of
+    // the column: the passages above it are out of view. Laying each out
+    // whole to know its height was most of the cost of showing a story of
+    // long passages, in the turn the reader waits on; they are given an
+    // estimated height now and laid out in the turns after the first
+    // drawing, without moving what is in view (see ProseView).
+    qsizetype place = m_order.size();
+    if (m_readingAnchor) {
+        const PassageView* latest = m_foot->footPassage();
+        place = m_order.indexOf(*m_readingAnchor);
+        if (place < 0 && latest && latest->turnID() == *m_readingAnchor)
+            place = m_order.size();
+    }
+    for (qsizetype at = 0; at < place; ++at)
+        if (PassageView* row = m_rows.value(m_order[at]); row && row->prose()) {
+            row->prose()->measureLater();
+            if (row->prose()->measuresLater())
+                m_measuredLater.append(row->prose());
+        }
+    if (!m_measuredLater.isEmpty())
+        m_content->installEventFilter(this);
+}
+
+bool ReadingColumn::measureLaterRowsInView()
+{
+    // A text above the place ends above the view, whatever its height: the
+    // place is laid out exactly and its top or the end anchors the scroll.
+    // One that does not (the passages below it fill less than the view) is
+    // drawn, and so measured before it is.
+    bool measured = false;
+    const int viewport = m_pane->viewport()->height();
+    for (const QPointer<ProseView>& text : std::as_const(m_measuredLater)) {
+        if (!text || !text->measuresLater() || !holds(text))
+            continue;
+        const int top = text->mapTo(m_pane->viewport(), QPoint(0, 0)).y();
+        if (top + text->height() > 0 && top < viewport) {
+            text->measureNow();
+            measured = true;
+        }
+    }
+    return measured;
+}
+
+void ReadingColumn::scrollTo(const std::optional<ScrollRequest>& request)
+{
     m_settling.reset();
     if (m_animation)
         m_animation->stop();
@@ -650,6 +705,16 @@ bool ReadingColumn::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pane->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &ReadingColumn::takeReading);
+    // Drawn, the opening's texts above its place are laid out in the turns
+    // that follow. (The content covers the pane's viewport, which is then
+    // not drawn itself.)
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        m_content->removeEventFilter(this);
+        for (const QPointer<ProseView>& text : std::as_const(m_measuredLater))
+            if (text)
+                text->measureInBackground();
+        m_measuredLater.clear();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

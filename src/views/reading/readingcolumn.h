@@ -22,6 +22,7 @@
 
 class PassageActions;
 class PassageView;
+class ProseView;
 class StoryHead;
 class QAbstractButton;
 class QPropertyAnimation;
@@ -94,6 +95,11 @@ private:
     void issue(const QString& target, ScrollRequest::Anchor anchor, bool animated);
     void scheduleScroll();
     void performScroll();
+    void scrollTo(const std::optional<ScrollRequest>& request);
+    // The opening's rows out of view are laid out after it has been drawn:
+    // those its scroll brought into view after all are measured now.
+    void measureLaterOutOfView();
+    bool measureLaterRowsInView();
     // Room below the column's end, so that a passage scrolled to the top can
     // reach it however little follows it.
     void setTailRoom(int room);
@@ -147,6 +153,8 @@ private:
     };
     std::optional<Performed> m_settling;
     bool m_scrollQueued = false;
+    // The opening's texts above its place, measured once it is drawn.
+    QList<QPointer<ProseView>> m_measuredLater;
 
     ChangeWatch<bool> m_generatingWatch;
     ChangeWatch<bool> m_writingWatch;
