@@ -7,10 +7,12 @@
 #include "clock.h"
 #include "drafting/recoverycopy.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <thread>
+#include <vector>
 
 class TestRecoveryCopy : public QObject {
     Q_OBJECT
@@ -119,6 +121,71 @@ private slots:
         clock.advance(1);
         QCOMPARE(writes, 2);
         QVERIFY(!copy.isPending());
+    }
+
+    // A copy handed off counts as written at once; a failure told later of
+    // the newest hand-off keeps the change pending, one of an older hand-off
+    // is not told (the newer one's result is), nor one of a dropped change.
+    void aHandedOffCopyIsToldItsNewestResult()
+    {
+        VirtualClock clock;
+        std::vector<RecoveryCopy::Told> handedOff;
+        RecoveryCopy copy(clock, [&](RecoveryCopy::Told told) {
+            handedOff.push_back(std::move(told));
+            return true;
+        });
+        QSignalSpy written(&copy, &RecoveryCopy::written);
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(handedOff.size(), size_t(2));
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written.last().value(0).toBool());
+        QVERIFY(!copy.isPending());
+
+        std::thread([&handedOff] { handedOff[0](false); }).join();
+        std::thread([&handedOff] { handedOff[1](false); }).join();
+        QTRY_VERIFY(copy.isPending());
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.last().value(0).toBool(), false);
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(handedOff.size(), size_t(3));
+        QVERIFY(!copy.isPending());
+
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        copy.drop();
+        std::thread([&handedOff] { handedOff[3](false); }).join();
+        // Told on the application's thread in order: a call queued after it
+        // runs after it.
+        bool after = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(after);
+        QVERIFY(!copy.isPending());
+        QCOMPARE(written.size(), 5);
+    }
+
+    // writeNow keeps the copy in place, its result known at once; a change
+    // written later (here, the retry of a failure) is handed off.
+    void writeNowKeepsTheCopyInPlace()
+    {
+        VirtualClock clock;
+        QList<bool> handedOff;
+        RecoveryCopy copy(clock, [&](const RecoveryCopy::Told& told) {
+            handedOff.append(bool(told));
+            // In place it fails; handed off it goes.
+            return bool(told);
+        });
+        QSignalSpy written(&copy, &RecoveryCopy::written);
+        QVERIFY(!copy.writeNow());
+        QCOMPARE(handedOff, QList<bool>{false});
+        QVERIFY(copy.isPending());
+        QCOMPARE(written.last().value(0).toBool(), false);
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(handedOff, (QList<bool>{false, true}));
+        QVERIFY(!copy.isPending());
+        QCOMPARE(written.last().value(0).toBool(), true);
     }
 
     void aDroppedChangeIsNotWritten()

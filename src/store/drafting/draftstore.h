@@ -93,6 +93,18 @@ public:
                               std::move(written));
     }
 
+    // An editor's copy: as save when `told` is empty; else as saveInBackground,
+    // told its result through `told`, and true.
+    template <class T>
+    bool keep(const QString& identity, const QString& storyID, const QString& editor, const T& value,
+              std::function<void(bool)> told)
+    {
+        if (!told)
+            return save(identity, storyID, editor, value);
+        saveInBackground(identity, storyID, editor, value, std::move(told));
+        return true;
+    }
+
     // The copy, or none when it is missing, unreadable or not a valid record,
     // or when what sits at its path is not a regular file of at most the
     // largest size (a folder, a named pipe, a device, a link).

@@ -4,6 +4,11 @@
 #include <QMetaObject>
 #include <QPointer>
 
+RecoveryCopy::RecoveryCopy(Clock& clock, Keep keep, QObject* parent) : RecoveryCopy(clock, Write(), parent)
+{
+    m_keep = std::move(keep);
+}
+
 RecoveryCopy::RecoveryCopy(Clock& clock, Write write, QObject* parent)
     : QObject(parent), m_clock(clock), m_write(std::move(write))
 {
@@ -48,13 +53,28 @@ void RecoveryCopy::schedule()
 void RecoveryCopy::flush()
 {
     if (m_pending)
-        writeNow();
+        write(false);
 }
 
 bool RecoveryCopy::writeNow()
 {
+    return write(true);
+}
+
+bool RecoveryCopy::handOffNow()
+{
+    return write(false);
+}
+
+bool RecoveryCopy::write(bool inPlace)
+{
     m_timer.cancel();
-    const bool ok = m_write ? m_write() : false;
+    ++m_writes;
+    bool ok = false;
+    if (m_keep)
+        ok = m_keep(inPlace ? Told() : toldLater(m_writes));
+    else if (m_write)
+        ok = m_write();
     m_pending = !ok;
     if (!ok)
         retryLater();
@@ -74,15 +94,23 @@ void RecoveryCopy::retryLater()
 
 std::function<void(bool)> RecoveryCopy::resultElsewhere()
 {
-    return [self = QPointer<RecoveryCopy>(this), drops = m_drops](bool ok) {
+    return toldLater(std::nullopt);
+}
+
+RecoveryCopy::Told RecoveryCopy::toldLater(std::optional<quint64> write)
+{
+    return [self = QPointer<RecoveryCopy>(this), drops = m_drops, write](bool ok) {
         // Told on the application's thread, where this object lives; the
         // pointer is only copied here, and read there.
         QCoreApplication* app = QCoreApplication::instance();
         if (ok || !app)
             return;
-        QMetaObject::invokeMethod(app, [self, drops] {
+        QMetaObject::invokeMethod(app, [self, drops, write] {
             // A copy removed since (the move was sent) is not written again.
             if (!self || self->m_drops != drops)
+                return;
+            // Written again since: that write's result stands.
+            if (write && *write != self->m_writes)
                 return;
             // A newer change not yet written is written anyway.
             self->m_pending = true;

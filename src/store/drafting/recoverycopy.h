@@ -11,11 +11,21 @@
 // at each of those moments. The copy is built only when it is written, so a
 // keystroke in a long text costs nothing here. Time comes from the given
 // clock.
+//
+// An editor that keeps its copy with a `Keep` has the copies written after a
+// change (the pause, a flush, a retry) encoded and written by the background
+// writer: a long text's encoding and its synced write held the window up. A
+// copy handed off counts as written; a failure the writer tells later keeps
+// the change pending, and is told through `written`, as a write that failed
+// at once is, unless the copy was dropped or written again since (the newer
+// write's result stands). `writeNow` still writes in place, its result told
+// at once (the first copy when a sheet opens).
 
 #include "clock.h"
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class RecoveryCopy final : public QObject
 {
@@ -26,13 +36,24 @@ public:
 
     // Writes the copy now; true when it reached the disk.
     using Write = std::function<bool()>;
+    // Called on the writer's thread, once, with whether the copy reached the
+    // disk; never for a copy a newer one took the place of.
+    using Told = std::function<void(bool)>;
+    // Keeps the copy. With no `told`, in place: true when it reached the
+    // disk. With one, handed to the background writer, which tells its
+    // result through it: true when handed off.
+    using Keep = std::function<bool(Told told)>;
 
     RecoveryCopy(Clock& clock, Write write, QObject* parent = nullptr);
+    RecoveryCopy(Clock& clock, Keep keep, QObject* parent = nullptr);
 
     // Notes a change: it will be written after the pause.
     void changed();
     // Writes now, pending change or not (the first copy when an editor opens).
     bool writeNow();
+    // As writeNow, but handed to the background writer (the first copy of a
+    // story opened in the reading view, whose opening it held up).
+    bool handOffNow();
     // For a write that hands the copy to another thread and returns true: to
     // be called there, once, with whether the copy reached the disk. A
     // failure keeps the change pending as a write that failed at once does.
@@ -57,9 +78,15 @@ private:
     void schedule();
     // After a failed write: tried again once the longest wait has passed.
     void retryLater();
+    bool write(bool inPlace);
+    // A failure told later, of the write numbered `write` (none: of any).
+    Told toldLater(std::optional<quint64> write);
 
     Clock& m_clock;
     Write m_write;
+    Keep m_keep;
+    // Writes so far, in place or handed off.
+    quint64 m_writes = 0;
     bool m_pending = false;
     // Changes dropped so far: a failure told later of a write before the
     // last drop is no longer pending.

@@ -220,12 +220,13 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
         m_storyID = m_store.story()->id;
     m_copy = new RecoveryCopy(
         m_store.clock(),
-        [this] {
+        [this](RecoveryCopy::Told told) {
             if (m_storyID.isEmpty())
                 return false;
-            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID,
+            return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID,
                                              DraftEditor::castMember(m_editing.id()),
-                                             CastDraft{.dossier = m_dossier, .opened = m_opened});
+                                             CastDraft{.dossier = m_dossier, .opened = m_opened},
+                                             std::move(told));
         },
         this);
     // Going off screen without a successful save keeps the edits as they stand.

@@ -131,11 +131,12 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
 
     m_copy = new RecoveryCopy(
         m_store.clock(),
-        [this] {
-            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, m_edit.recoveryKey,
+        [this](RecoveryCopy::Told told) {
+            return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID, m_edit.recoveryKey,
                                              MemoryDraft{.text = draft(),
                                                          .revision = m_edit.snapshot.revision,
-                                                         .title = m_edit.title});
+                                                         .title = m_edit.title},
+                                             std::move(told));
         },
         this);
     connect(m_copy, &RecoveryCopy::written, this, [this](bool ok) {

@@ -90,10 +90,10 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
 
     m_copy = new RecoveryCopy(
         m_store.clock(),
-        [this] {
+        [this](RecoveryCopy::Told told) {
             // A copy that cannot be written is not worth a word here: editing goes on.
-            return m_store.draftStore().save(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
-                                             NotesDraft{.text = notes()});
+            return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
+                                             NotesDraft{.text = notes()}, std::move(told));
         },
         this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {

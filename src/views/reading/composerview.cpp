@@ -204,16 +204,15 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
 
     m_copy = new RecoveryCopy(
         store.clock(),
-        [this] {
+        [this](RecoveryCopy::Told told) {
             // The copy of the story the text was written in. It is encoded
             // and written by the background writer: a pasted megabyte's copy
             // held the window up, and so did the first copy of a story opened.
             if (m_storyID.isEmpty())
                 return true;
-            m_store.draftStore().saveInBackground(m_store.draftIdentity(), m_storyID, DraftEditor::composer,
-                                                  ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter},
-                                                  m_copy->resultElsewhere());
-            return true;
+            return m_store.draftStore().keep(
+                m_store.draftIdentity(), m_storyID, DraftEditor::composer,
+                ComposerDraft{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter}, std::move(told));
         },
         this);
 
@@ -367,7 +366,7 @@ void ComposerView::keepRefusedMove()
     // Its passage may have been written all the same: the story read again
     // after the next sign-in tells, and the move goes if it was.
     m_handedBackAfter = sent.afterTurn;
-    m_copy->writeNow();
+    m_copy->handOffNow();
 }
 
 void ComposerView::dropWrittenMove()
@@ -409,7 +408,7 @@ void ComposerView::loadDraft()
     }
     m_draftLoaded = true;
     // The copy exists from the first showing on.
-    m_copy->writeNow();
+    m_copy->handOffNow();
 }
 
 void ComposerView::storyChanged()

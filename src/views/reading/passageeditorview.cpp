@@ -269,9 +269,9 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     connect(m_save, &QAbstractButton::clicked, this, &PassageEditorView::save);
     m_copy = new RecoveryCopy(
         store.clock(),
-        [this] {
-            return m_store.draftStore().save(m_store.draftIdentity(), m_edit.variantID,
-                                             DraftEditor::passage, PassageDraft{text()});
+        [this](RecoveryCopy::Told told) {
+            return m_store.draftStore().keep(m_store.draftIdentity(), m_edit.variantID,
+                                             DraftEditor::passage, PassageDraft{text()}, std::move(told));
         },
         this);
     // However the sheet goes, the text as it stands is kept.
