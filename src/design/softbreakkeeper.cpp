@@ -2,11 +2,14 @@
 
 #include "softbreaks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -68,9 +71,57 @@ void SoftBreakKeeper::setCursor(const QTextCursor& cursor)
         m_rich->setTextCursor(cursor);
         m_rich->ensureCursorVisible();
     } else {
+        leadViewTo(cursor);
         m_plain->setTextCursor(cursor);
         m_plain->ensureCursorVisible();
     }
+}
+
+void SoftBreakKeeper::leadViewTo(const QTextCursor& cursor)
+{
+    // To place a caret far below the view, Qt lays out every piece from the
+    // view's top down, two views' worth, before it scrolls, and lets those
+    // layouts go unseen: after a long paste into an empty editor, the first
+    // pieces of thousands of characters each. Where the caret is surely
+    // below the view, the view is first brought to a piece above it from
+    // which it is still below, found from the pieces Qt lays out anyway to
+    // fill the view above the caret; from there Qt scrolls as it would
+    // have, to the same place. The caret is surely below when the pieces
+    // between, each at least a line high (half is counted), are taller than
+    // the view; the editors hide no block.
+    QScrollBar* bar = m_plain->verticalScrollBar();
+    const QTextBlock top = m_document->findBlockByLineNumber(bar->value());
+    const QTextBlock target = cursor.block();
+    const int view = m_plain->viewport()->height();
+    const qreal line = QFontMetricsF(m_document->defaultFont()).height();
+    if (!top.isValid() || !target.isValid() || view <= 0 || line <= 0 ||
+        (target.blockNumber() - top.blockNumber() - 1) * line / 2 <= view + 2 * line)
+        return;
+    QAbstractTextDocumentLayout* layout = m_document->documentLayout();
+    layout->blockBoundingRect(target);
+    const QTextLine caret = target.layout()->lineForTextPosition(cursor.positionInBlock());
+    if (!caret.isValid())
+        return;
+    // From the lead's top to the caret line's foot.
+    qreal below = caret.naturalTextRect().bottom();
+    QTextBlock lead = target;
+    const qreal needed = view + 2 * line;
+    while (below < needed && lead.previous().isValid() && lead.previous().blockNumber() > top.blockNumber()) {
+        lead = lead.previous();
+        below += layout->blockBoundingRect(lead).height();
+    }
+    const int leadLine = lead.firstLineNumber();
+    if (below < needed || leadLine <= bar->value() || leadLine > bar->maximum())
+        return;
+    // With the viewport's updates held, Qt sets the view's top without
+    // working out how far it moved, which would lay out the pieces from the
+    // old top down; the viewport is drawn anew, as so long a scroll is.
+    QWidget* viewport = m_plain->viewport();
+    const bool updates = viewport->updatesEnabled();
+    viewport->setUpdatesEnabled(false);
+    bar->setValue(leadLine);
+    viewport->setUpdatesEnabled(updates);
+    viewport->update();
 }
 
 void SoftBreakKeeper::keepLayoutAtCursor()

@@ -131,6 +131,9 @@ private:
 
     QTextCursor cursor() const;
     void setCursor(const QTextCursor& cursor);
+    // Scrolls a plain editor near a caret far below its view, so that
+    // placing the caret lays out no piece above where it scrolls to.
+    void leadViewTo(const QTextCursor& cursor);
     // Ends an edit of the keeper's own begun when `told` changes had been
     // told: the reader's cursor set to `cursor`, unless the edit was inside
     // another edit block (then it is told later, and laid out later).

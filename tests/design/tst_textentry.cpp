@@ -1465,6 +1465,32 @@ private slots:
         QVERIFY(!editor.document()->firstBlock().layout()->cacheEnabled());
     }
 
+    void aLongPasteLaysOutNoPieceAboveWhereItScrollsTo()
+    {
+        // The caret after a long paste into an empty editor is far below the
+        // view: the view scrolls to it without laying out the pieces above
+        // where it ends, never shown, and ends where Qt's own scrolling to
+        // that caret puts it.
+        Editor editor(QStringLiteral("plain"));
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        const QString text = words(400000, 7);
+        setClipboard(text);
+        QTest::keySequence(editor.widget(), QKeySequence::Paste);
+        QCOMPARE(editor.text(), text);
+        const QTextBlock top = editor.cursorForPosition(QPoint(0, 0)).block();
+        QVERIFY(top.blockNumber() > 3);
+        for (QTextBlock b = editor.document()->firstBlock(); b != top; b = b.next())
+            QVERIFY2(b.layout()->lineCount() == 0, qPrintable(QStringLiteral("piece %1").arg(b.blockNumber())));
+        Editor moved(QStringLiteral("plain"));
+        moved.widget()->show();
+        moved.setText(text);
+        QTest::keySequence(moved.widget(), QKeySequence::MoveToEndOfDocument);
+        QCOMPARE(moved.cursor().position(), editor.cursor().position());
+        QCOMPARE(moved.cursorRect(moved.cursor()), editor.cursorRect(editor.cursor()));
+        QCOMPARE(moved.cursorForPosition(QPoint(0, 0)).position(), editor.cursorForPosition(QPoint(0, 0)).position());
+    }
+
     void longTextMeasuresAgainInANewFont()
     {
         LongText text(QStringLiteral("A question of a few words"), Fonts::ui(12), Ink::prose);

@@ -159,6 +159,10 @@ private slots:
         QTest::newRow("composed accent is one") << QString::fromUtf8("e\u0301te\u0301") << 3;
         QTest::newRow("emoji is one") << QString::fromUtf8("\U0001F469\u200D\U0001F680!") << 2;
         QTest::newRow("crlf is one") << QStringLiteral("a\r\nb") << 3;
+        QTest::newRow("a mark after the last plain letter joins it") << QStringLiteral("\u02FF\u0300") << 1;
+        QTest::newRow("controls count alone") << QStringLiteral("\ta\u007F\u00AD b") << 6;
+        QTest::newRow("signs with no joiner count alone") << QStringLiteral("\u00A9\u00AE") << 2;
+        QTest::newRow("plain letters count one each") << QStringLiteral("Mara keeps the keys; ~ \u00E9\u02B0") << 25;
     }
     void characterCount()
     {

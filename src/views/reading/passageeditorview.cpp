@@ -31,6 +31,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A symbol drawn in a colour token, hidden from accessibility.
@@ -80,6 +82,12 @@ int PassageEditorView::characterCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    // Below the combining marks (U+0300), and past the control characters
+    // (a carriage return and a line feed make one), no character joins
+    // another in a cluster: such a text, most of a long one, is counted by
+    // its length, not walked a cluster at a time.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; }))
+        return int(text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     while (finder.toNextBoundary() != -1)
