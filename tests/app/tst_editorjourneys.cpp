@@ -426,6 +426,7 @@ private slots:
         QTest::newRow("the notes") << QStringLiteral("notes");
         QTest::newRow("the memory editor") << QStringLiteral("memory");
         QTest::newRow("the cast editor") << QStringLiteral("cast");
+        QTest::newRow("the saved-item editor") << QStringLiteral("saved item");
     }
     // A save the host does not take: the line the editor shows of it is
     // heard by a screen reader, in the words it shows, once; typing on and
@@ -434,8 +435,21 @@ private slots:
     {
         QFETCH(QString, editor);
         EditorApp a;
+        if (editor == QStringLiteral("saved item")) {
+            auto guard = a.host->lock();
+            (*storyhost::findStory(a.host->state(), "s1"))["reader"] = storyhost::Json{
+                {"keepsakes",
+                 storyhost::Json::array({storyhost::Json{{"id", "k1"},
+                                                         {"kind", "object"},
+                                                         {"title", "A brass key"},
+                                                         {"text", "It hung by the door."},
+                                                         {"note", ""},
+                                                         {"pinned", false}}})},
+                {"rolls", storyhost::Json::array()}};
+        }
         ReaderView* reader = a.openStory();
         QDialog* sheet = nullptr;
+        NativeKeepsakeEditor* item = nullptr;
         QPlainTextEdit* field = nullptr;
         QAbstractButton* save = nullptr;
         QString line;
@@ -463,6 +477,14 @@ private slots:
             save = memory->saveButton();
             line = QStringLiteral("memory.error");
             a.host->script("PATCH", "/v1/stories/:id/memory", Response::error(400, "bad_request", "Not taken."));
+        } else if (editor == QStringLiteral("saved item")) {
+            item = editSavedItem(a.root());
+            QVERIFY(item);
+            sheet = item;
+            save = item->saveButton();
+            line = QStringLiteral("keepsake.error");
+            a.host->script("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId",
+                           Response::error(400, "bad_request", "Not taken."));
         } else {
             CastEditorView* cast = editProtagonist(reader);
             QVERIFY(cast);
@@ -474,6 +496,8 @@ private slots:
         QVERIFY(sheet);
         if (field)
             retype(field, QStringLiteral("Keep the ferry late."));
+        else if (item)
+            item->titleField()->setText(QStringLiteral("A copper key"));
         else
             castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
         auto* problem = sheet->findChild<QLabel*>(line);
@@ -485,12 +509,15 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY(problem->isVisible() && !problem->text().isEmpty());
         const QString shown = problem->text();
-        QVERIFY2(shown.contains(QStringLiteral("could not be saved")) || editor == QStringLiteral("memory"),
+        QVERIFY2(shown.contains(QStringLiteral("could not be saved")) || editor == QStringLiteral("memory")
+                     || editor == QStringLiteral("saved item"),
                  qPrintable(shown));
 
         // Typing on and a repaint leave the line as it is: nothing more told.
         if (field)
             field->insertPlainText(QStringLiteral(" Later."));
+        else if (item)
+            item->titleField()->setText(QStringLiteral("A copper key, later"));
         else
             castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferrymen"));
         sheet->repaint();

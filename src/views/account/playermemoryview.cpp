@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
@@ -94,6 +95,7 @@ PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
     m_problemLabel = text(QString(), Ink::muted, TypeScale::note, m_problemBlock);
     m_problemLabel->setObjectName(QStringLiteral("playerMemory.problem"));
     problemColumn->addWidget(m_problemLabel);
+    new ProblemVoice(m_problemLabel, ProblemVoice::FirstShow::quiet);
     auto* reload = EmberButton::quiet(QStringLiteral("Reload saved memory"), m_problemBlock);
     reload->setObjectName(QStringLiteral("playerMemory.reload"));
     problemColumn->addWidget(reload, 0, Qt::AlignLeft);
@@ -389,6 +391,7 @@ void PlayerMemoryView::refresh()
     m_status->setVisible(!m_message.isEmpty());
     m_problemLabel->setText(m_problem.value_or(QString()));
     m_problemBlock->setVisible(m_problem.has_value());
+    ProblemVoice::of(m_problemLabel)->follow();
     m_loadedBlock->setVisible(m_loaded);
     m_switch->setOn(m_saved.enabled);
     m_done->setEnabled(!m_busy);
