@@ -17,6 +17,7 @@
 #include "emberbutton.h"
 #include "faults.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "hoststate.h"
 #include "inkfield.h"
 #include "inklabel.h"
@@ -46,6 +47,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDialog>
+#include <QLabel>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
@@ -415,6 +417,113 @@ private slots:
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/cast"), 0);
+    }
+
+    void eachEditorsFailedSaveIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("the passage editor") << QStringLiteral("passage");
+        QTest::newRow("the notes") << QStringLiteral("notes");
+        QTest::newRow("the memory editor") << QStringLiteral("memory");
+        QTest::newRow("the cast editor") << QStringLiteral("cast");
+        QTest::newRow("the saved-item editor") << QStringLiteral("saved item");
+    }
+    // A save the host does not take: the line the editor shows of it is
+    // heard by a screen reader, in the words it shows, once; typing on and
+    // a repaint tell it no more.
+    void eachEditorsFailedSaveIsHeardOnceInItsWords()
+    {
+        QFETCH(QString, editor);
+        EditorApp a;
+        if (editor == QStringLiteral("saved item")) {
+            auto guard = a.host->lock();
+            (*storyhost::findStory(a.host->state(), "s1"))["reader"] = storyhost::Json{
+                {"keepsakes",
+                 storyhost::Json::array({storyhost::Json{{"id", "k1"},
+                                                         {"kind", "object"},
+                                                         {"title", "A brass key"},
+                                                         {"text", "It hung by the door."},
+                                                         {"note", ""},
+                                                         {"pinned", false}}})},
+                {"rolls", storyhost::Json::array()}};
+        }
+        ReaderView* reader = a.openStory();
+        QDialog* sheet = nullptr;
+        NativeKeepsakeEditor* item = nullptr;
+        QPlainTextEdit* field = nullptr;
+        QAbstractButton* save = nullptr;
+        QString line;
+        if (editor == QStringLiteral("passage")) {
+            PassageEditorView* passage = editLatestPassage(reader);
+            QVERIFY(passage);
+            sheet = passage;
+            field = passage->editor();
+            save = passage->saveButton();
+            line = QStringLiteral("passage.save.error");
+            a.host->script("PATCH", "/v1/stories/:id/variants/:variantId", storyhost::faults::dropConnection());
+        } else if (editor == QStringLiteral("notes")) {
+            StoryNotesEditorView* notes = editNotes(openInspector(reader));
+            QVERIFY(notes);
+            sheet = notes;
+            field = notes->field();
+            save = notes->saveButton();
+            line = QStringLiteral("notes.save.error");
+            a.host->script("PATCH", "/v1/stories/:id/settings", Response::error(400, "bad_request", "Not taken."));
+        } else if (editor == QStringLiteral("memory")) {
+            MemoryDocumentEditor* memory = editWholeMemory(memoryColumn(reader));
+            QVERIFY(memory);
+            sheet = memory;
+            field = memory->field();
+            save = memory->saveButton();
+            line = QStringLiteral("memory.error");
+            a.host->script("PATCH", "/v1/stories/:id/memory", Response::error(400, "bad_request", "Not taken."));
+        } else if (editor == QStringLiteral("saved item")) {
+            item = editSavedItem(a.root());
+            QVERIFY(item);
+            sheet = item;
+            save = item->saveButton();
+            line = QStringLiteral("keepsake.error");
+            a.host->script("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId",
+                           Response::error(400, "bad_request", "Not taken."));
+        } else {
+            CastEditorView* cast = editProtagonist(reader);
+            QVERIFY(cast);
+            sheet = qobject_cast<QDialog*>(cast->window());
+            save = cast->saveButton();
+            line = QStringLiteral("cast.error");
+            a.host->script("PATCH", "/v1/stories/:id/cast", Response::error(400, "bad_request", "Not taken."));
+        }
+        QVERIFY(sheet);
+        if (field)
+            retype(field, QStringLiteral("Keep the ferry late."));
+        else if (item)
+            item->titleField()->setText(QStringLiteral("A copper key"));
+        else
+            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
+        auto* problem = sheet->findChild<QLabel*>(line);
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
+
+        testsupport::HeardWords heard;
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(problem->isVisible() && !problem->text().isEmpty());
+        const QString shown = problem->text();
+        QVERIFY2(shown.contains(QStringLiteral("could not be saved")) || editor == QStringLiteral("memory")
+                     || editor == QStringLiteral("saved item"),
+                 qPrintable(shown));
+
+        // Typing on and a repaint leave the line as it is: nothing more told.
+        if (field)
+            field->insertPlainText(QStringLiteral(" Later."));
+        else if (item)
+            item->titleField()->setText(QStringLiteral("A copper key, later"));
+        else
+            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferrymen"));
+        sheet->repaint();
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(problem->text(), shown);
+        QCOMPARE(heard.texts, QStringList{shown});
     }
 
     // The queue's and the director's unreadable answers are told inside the

@@ -7,6 +7,7 @@
 
 #include "account/accountview.h"
 #include "apptesting.h"
+#include "heardwords.h"
 #include "drafting/draftstore.h"
 #include "drafting/sparklibrary.h"
 #include "emberbutton.h"
@@ -453,6 +454,28 @@ private slots:
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(newStory->isEnabled());
         QCOMPARE(newStory->toolTip(), newStory->text());
+    }
+
+    // Signed out because the host refused the key: a screen reader hears
+    // the sign-in screen's notice of it, in the words it shows, once.
+    void aSignOutAfterARefusedKeyIsHeardOnTheSignInScreen()
+    {
+        SessionApp a;
+        a.start();
+        a.readyAs(kReader);
+        testsupport::HeardWords heard;
+        a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
+        QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
+        QTRY_VERIFY(a.sessionNotice() && a.sessionNotice()->isVisible());
+        Notice* notice = a.sessionNotice();
+        QVERIFY(notice->detailLabel());
+        const QString shown = notice->messageLabel()->text() + QLatin1Char(' ') + notice->detailLabel()->text();
+        QVERIFY(shown.startsWith(QStringLiteral("Your sign-in has ended.")));
+        QTRY_COMPARE(heard.texts, QStringList{shown});
+        // A repaint and a later answer tell it no more.
+        a.signInScreen()->window()->repaint();
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(heard.texts, QStringList{shown});
     }
 
     // The sign-in screen says why the reader is there.

@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"
@@ -100,6 +101,7 @@ PlayerMemoryView::PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidg
     m_problemLabel = text(QString(), Ink::muted, TypeScale::note, m_problemBlock);
     m_problemLabel->setObjectName(QStringLiteral("playerMemory.problem"));
     problemColumn->addWidget(m_problemLabel);
+    new ProblemVoice(m_problemLabel, ProblemVoice::FirstShow::quiet);
     auto* reload = EmberButton::quiet(QStringLiteral("Reload saved memory"), m_problemBlock);
     reload->setObjectName(QStringLiteral("playerMemory.reload"));
     problemColumn->addWidget(reload, 0, Qt::AlignLeft);
@@ -395,6 +397,7 @@ void PlayerMemoryView::refresh()
     m_status->setVisible(!m_message.isEmpty());
     m_problemLabel->setText(m_problem.value_or(QString()));
     m_problemBlock->setVisible(m_problem.has_value());
+    ProblemVoice::of(m_problemLabel)->follow();
     m_loadedBlock->setVisible(m_loaded);
     m_switch->setOn(m_saved.enabled);
     m_done->setEnabled(!m_busy);

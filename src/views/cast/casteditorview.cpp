@@ -15,6 +15,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "inklabel.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "settingrow.h"
@@ -324,8 +325,7 @@ void CastEditorView::refresh()
 void CastEditorView::setProblem(QString problem, QString detail)
 {
     m_problem = std::move(problem);
-    m_error->setText(m_problem);
-    m_error->setVisible(!m_problem.isEmpty());
+    ProblemVoice::show(m_error, m_problem);
     m_errorDetail->setText(detail);
     m_errorDetailBox->setVisible(!m_problem.isEmpty() && !detail.isEmpty());
     if (!m_problem.isEmpty())

@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
+#include "problemvoice.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "storyclient.h"
@@ -239,9 +240,8 @@ void MemoryDocumentEditor::closeEvent(QCloseEvent* event)
 void MemoryDocumentEditor::refresh()
 {
     m_recoveryError->setVisible(!m_recoverableCopy);
-    m_troubleLine->setVisible(m_trouble.has_value());
-    m_troubleLine->setText(m_trouble.value_or(QString()));
     m_troubleLine->setColor(m_troubleIsFailure ? Tint::danger : Ink::muted);
+    ProblemVoice::show(m_troubleLine, m_trouble.value_or(QString()));
     m_refresh->setVisible(m_conflict || m_refreshing);
     m_refresh->setEnabled(!m_saving && !m_refreshing);
     m_refresh->setText(m_refreshing ? QStringLiteral("Refreshing\u2026")

@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
+#include "problemvoice.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "storyclient.h"
@@ -189,8 +190,7 @@ void StoryNotesEditorView::refresh()
     m_save->setText(busy ? QStringLiteral("Saving") : QStringLiteral("Save"));
     m_save->setEnabled(canSave());
     m_recoveredLine->setVisible(m_recovered);
-    m_problemLine->setVisible(!m_saveProblem.isEmpty());
-    m_problemLine->setText(m_saveProblem);
+    ProblemVoice::show(m_problemLine, m_saveProblem);
     m_problemDetail->setText(m_saveDetail);
     m_problemDetailBox->setVisible(!m_saveProblem.isEmpty() && !m_saveDetail.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "ink.h"
 #include "prose.h"
+#include "problemvoice.h"
 #include "spacing.h"
 #include "theme.h"
 #include "tint.h"
@@ -135,12 +136,14 @@ TroubleLine::TroubleLine(const QString& identifier, QWidget* parent) : QWidget(p
         m_label->setObjectName(identifier);
     layout->addWidget(m_label);
     hide();
+    new ProblemVoice(m_label, ProblemVoice::FirstShow::quiet);
 }
 
 void TroubleLine::setTrouble(const QString& text)
 {
     m_label->setText(text);
     setVisible(!text.isEmpty());
+    ProblemVoice::of(m_label)->follow();
     // A problem is read where it is: the page scrolls to it.
     if (!text.isEmpty())
         revealInScroll(this);

@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "pastedtext.h"
+#include "problemvoice.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "softbreaks.h"
@@ -346,8 +347,7 @@ void PassageEditorView::refresh()
 void PassageEditorView::setSaveProblem(QString problem)
 {
     m_saveProblem = std::move(problem);
-    m_problemLabel->setText(m_saveProblem);
-    m_problemLabel->setVisible(!m_saveProblem.isEmpty());
+    ProblemVoice::show(m_problemLabel, m_saveProblem);
 }
 
 void PassageEditorView::save()

@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "spacing.h"
 #include "storyclientforwarder.h"
 #include "storystore.h"
@@ -178,6 +179,13 @@ void SignInView::followSessionNotice()
         auto* shown = new Notice({.kind = Notice::Kind::info, .message = notice->message, .detail = notice->suggestion},
                                  m_sessionNote);
         shown->setObjectName(QStringLiteral("signin.sessionNotice"));
+        // The reader was brought here by it (signed out on another screen):
+        // heard when it shows, even on a screen built with it, in the words
+        // it shows.
+        QString words = notice->message;
+        if (notice->suggestion)
+            words += QLatin1Char(' ') + *notice->suggestion;
+        new ProblemVoice(shown, ProblemVoice::FirstShow::told, [words] { return words; });
         m_sessionNote->layout()->addWidget(shown);
         m_sessionNotice = shown;
     }
