@@ -14,6 +14,7 @@
 #include "storystore.h"
 #include "widthhintbox.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -281,7 +282,7 @@ void ReaderFoot::rebuildNotices()
     // words are news (a failure that gains its way to try again reads as it
     // did), and those standing as the foot was first built are read with the
     // page, as the activity strip's first status is.
-    if (!m_announcer || !before)
+    if (!m_announcer || !before || underASheet())
         return;
     const QList<Notice*> standing = notices();
     const bool told[] = {next.protocol && next.protocol != before->protocol, next.host && next.host != before->host,
@@ -295,4 +296,14 @@ void ReaderFoot::rebuildNotices()
             m_announcer->announce(standing[at]->accessibleName());
         ++at;
     }
+}
+
+bool ReaderFoot::underASheet() const
+{
+    // A sheet open over this window (an editor whose save failed) tells the
+    // reader there, in its own words, what brought a notice to the foot
+    // behind it: told here as well, the one failure would be heard twice,
+    // the second time from a window the reader is not in.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window() && modal->parentWidget() && modal->parentWidget()->window() == window();
 }

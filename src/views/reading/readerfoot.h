@@ -74,6 +74,8 @@ public:
 
 private:
     void rebuildNotices();
+    // Whether a sheet is open over this window, where the reader is.
+    bool underASheet() const;
     void showLive();
 
     StoryStore& m_store;
