@@ -301,6 +301,51 @@ StoryNotesEditorView* editNotes(StoryInspectorView* inspector)
     return sheet;
 }
 
+// One of the sheets that edit a story's text, open on the reading screen,
+// found by the key the journeys' tables name it by ("passage", "notes",
+// "memory", "cast"): its window, its Save, and its text field (none for the
+// cast editor, whose role line the journeys type into).
+struct OpenEditor {
+    QDialog* sheet = nullptr;
+    QAbstractButton* save = nullptr;
+    QPlainTextEdit* field = nullptr;
+    QLineEdit* role = nullptr;
+
+    void type(const QString& text) const
+    {
+        if (field)
+            retype(field, text);
+        else
+            role->setText(text);
+    }
+    QString shown() const
+    {
+        if (auto* notes = qobject_cast<StoryNotesEditorView*>(sheet))
+            return notes->notes();
+        return field ? field->toPlainText() : role->text();
+    }
+};
+
+OpenEditor openEditor(ReaderView* reader, const QString& key)
+{
+    if (key == QStringLiteral("passage")) {
+        PassageEditorView* passage = editLatestPassage(reader);
+        return passage ? OpenEditor{passage, passage->saveButton(), passage->editor()} : OpenEditor{};
+    }
+    if (key == QStringLiteral("notes")) {
+        StoryNotesEditorView* notes = editNotes(openInspector(reader));
+        return notes ? OpenEditor{notes, notes->saveButton(), notes->field()} : OpenEditor{};
+    }
+    if (key == QStringLiteral("memory")) {
+        MemoryDocumentEditor* memory = editWholeMemory(memoryColumn(reader));
+        return memory ? OpenEditor{memory, memory->saveButton(), memory->field()} : OpenEditor{};
+    }
+    CastEditorView* cast = editProtagonist(reader);
+    if (!cast)
+        return {};
+    return {qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr, castField(cast, QStringLiteral("role"))};
+}
+
 QString shownNotes(StoryInspectorView* inspector)
 {
     auto* text = inspector->findChild<ProseView*>(QStringLiteral("notes.text"));
@@ -368,51 +413,24 @@ private slots:
         QFETCH(QString, editor);
         EditorApp a;
         const QString typed = QStringLiteral("Keep the ferry late.");
-        const auto open = [&a, &editor]() -> QDialog* {
-            ReaderView* reader = a.openStory();
-            if (editor == QStringLiteral("passage"))
-                return editLatestPassage(reader);
-            if (editor == QStringLiteral("notes"))
-                return editNotes(openInspector(reader));
-            CastEditorView* cast = editProtagonist(reader);
-            return cast ? qobject_cast<QDialog*>(cast->window()) : nullptr;
-        };
-        const auto saveButton = [&editor](QDialog* sheet) -> QAbstractButton* {
-            if (editor == QStringLiteral("passage"))
-                return static_cast<PassageEditorView*>(sheet)->saveButton();
-            if (editor == QStringLiteral("notes"))
-                return static_cast<StoryNotesEditorView*>(sheet)->saveButton();
-            return sheet->findChild<CastEditorView*>()->saveButton();
-        };
-        const auto shown = [&editor](QDialog* sheet) -> QString {
-            if (editor == QStringLiteral("passage"))
-                return static_cast<PassageEditorView*>(sheet)->editor()->toPlainText();
-            if (editor == QStringLiteral("notes"))
-                return static_cast<StoryNotesEditorView*>(sheet)->notes();
-            return castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->text();
-        };
-        QDialog* sheet = open();
-        QVERIFY(sheet);
-        if (editor == QStringLiteral("passage"))
-            retype(static_cast<PassageEditorView*>(sheet)->editor(), typed);
-        else if (editor == QStringLiteral("notes"))
-            retype(static_cast<StoryNotesEditorView*>(sheet)->field(), typed);
-        else
-            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(typed);
-        QVERIFY(saveButton(sheet)->isEnabled());
+        OpenEditor open = openEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        QDialog* sheet = open.sheet;
+        open.type(typed);
+        QVERIFY(open.save->isEnabled());
 
         a.host->script("GET", "/v1/stories/:id/turns", Response::error(401, "unauthorized", "Sign in again."));
         QPointer<QDialog> closing(sheet);
-        QTest::mouseClick(saveButton(sheet), Qt::LeftButton);
+        QTest::mouseClick(open.save, Qt::LeftButton);
         QTRY_VERIFY(a.store().requiresSignIn());
         QTRY_VERIFY(!closing || !closing->isVisible());
 
         a.host->clearScripts();
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(a.store().connection().isReady());
-        sheet = open();
-        QVERIFY(sheet);
-        QTRY_COMPARE(shown(sheet), typed);
+        open = openEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        QTRY_COMPARE(open.shown(), typed);
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
@@ -448,58 +466,41 @@ private slots:
                 {"rolls", storyhost::Json::array()}};
         }
         ReaderView* reader = a.openStory();
-        QDialog* sheet = nullptr;
+        OpenEditor open;
         NativeKeepsakeEditor* item = nullptr;
-        QPlainTextEdit* field = nullptr;
-        QAbstractButton* save = nullptr;
+        if (editor == QStringLiteral("saved item")) {
+            item = editSavedItem(a.root());
+            QVERIFY(item);
+            open = {item, item->saveButton()};
+        } else {
+            open = openEditor(reader, editor);
+            QVERIFY(open.sheet);
+        }
+        QDialog* sheet = open.sheet;
+        QPlainTextEdit* field = open.field;
+        QAbstractButton* save = open.save;
         QString line;
         if (editor == QStringLiteral("passage")) {
-            PassageEditorView* passage = editLatestPassage(reader);
-            QVERIFY(passage);
-            sheet = passage;
-            field = passage->editor();
-            save = passage->saveButton();
             line = QStringLiteral("passage.save.error");
             a.host->script("PATCH", "/v1/stories/:id/variants/:variantId", storyhost::faults::dropConnection());
         } else if (editor == QStringLiteral("notes")) {
-            StoryNotesEditorView* notes = editNotes(openInspector(reader));
-            QVERIFY(notes);
-            sheet = notes;
-            field = notes->field();
-            save = notes->saveButton();
             line = QStringLiteral("notes.save.error");
             a.host->script("PATCH", "/v1/stories/:id/settings", Response::error(400, "bad_request", "Not taken."));
         } else if (editor == QStringLiteral("memory")) {
-            MemoryDocumentEditor* memory = editWholeMemory(memoryColumn(reader));
-            QVERIFY(memory);
-            sheet = memory;
-            field = memory->field();
-            save = memory->saveButton();
             line = QStringLiteral("memory.error");
             a.host->script("PATCH", "/v1/stories/:id/memory", Response::error(400, "bad_request", "Not taken."));
         } else if (editor == QStringLiteral("saved item")) {
-            item = editSavedItem(a.root());
-            QVERIFY(item);
-            sheet = item;
-            save = item->saveButton();
             line = QStringLiteral("keepsake.error");
             a.host->script("PATCH", "/v1/stories/:id/keepsakes/:keepsakeId",
                            Response::error(400, "bad_request", "Not taken."));
         } else {
-            CastEditorView* cast = editProtagonist(reader);
-            QVERIFY(cast);
-            sheet = qobject_cast<QDialog*>(cast->window());
-            save = cast->saveButton();
             line = QStringLiteral("cast.error");
             a.host->script("PATCH", "/v1/stories/:id/cast", Response::error(400, "bad_request", "Not taken."));
         }
-        QVERIFY(sheet);
-        if (field)
-            retype(field, QStringLiteral("Keep the ferry late."));
-        else if (item)
+        if (item)
             item->titleField()->setText(QStringLiteral("A copper key"));
         else
-            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferryman"));
+            open.type(field ? QStringLiteral("Keep the ferry late.") : QStringLiteral("ferryman"));
         auto* problem = sheet->findChild<QLabel*>(line);
         QVERIFY(problem);
         QVERIFY(!problem->isVisible());
@@ -519,7 +520,7 @@ private slots:
         else if (item)
             item->titleField()->setText(QStringLiteral("A copper key, later"));
         else
-            castField(sheet->findChild<CastEditorView*>(), QStringLiteral("role"))->setText(QStringLiteral("ferrymen"));
+            open.role->setText(QStringLiteral("ferrymen"));
         sheet->repaint();
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(problem->text(), shown);
