@@ -94,6 +94,10 @@ inline bool paintsOfABlink(QWidget* window, QWidget* entry, QHash<QWidget*, QReg
     QWidget* canvas = caretCanvas(entry);
     if (!blinkCaret(entry) || !QTest::qWaitFor([&] { return tally.painted.contains(canvas); }, 60000))
         return false;
+    // Deliver what the window still had queued when the caret was drawn (the
+    // focus ring placed after the focus moved, the layout pass and repaint it
+    // asks for), so the blink measured below is not charged with it.
+    QCoreApplication::sendPostedEvents();
     tally.painted.clear();
     if (!blinkCaret(entry) || !QTest::qWaitFor([&] { return tally.painted.contains(canvas); }, 60000))
         return false;
