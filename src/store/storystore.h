@@ -111,7 +111,6 @@ public:
     // unreachable host also marks a connection that is not ready unreachable.
     // A cancelled request is never reported.
     void report(std::exception_ptr error);
-    static Trouble signInTrouble(const std::exception_ptr& error);
 
     // ---- Access key and session (signin/session.cpp) ------------------------
     // Whether the keyring has answered for the saved key (or a key was adopted
@@ -126,8 +125,6 @@ public:
     QCoro::Task<> use(QString accessKey);
     // Tells the host (answer ignored), ends the session and probes.
     QCoro::Task<> signOut();
-    // Ends the local session at once: key, library, story and sign-in cleared.
-    void expireSession();
     // The account of the key in use, as the host last named it; none signed
     // out or before the host answered.
     const std::optional<SignIn::Account>& signedInAccount() const;
@@ -311,9 +308,9 @@ public:
     // without an open story, for an empty reference or when the fetch failed.
     QCoro::Task<std::optional<QByteArray>> sceneImageData(QString reference);
 
-    // Portraits (media/portraits.cpp). Only opening a story forgets them.
-    // Reloads the open story's portraits; polls every 2.5 s while any is pending.
-    QCoro::Task<> refreshPortraits();
+    // Portraits (media/portraits.cpp). Only opening a story forgets them;
+    // opening one, a change of its cast and a change of its automatic
+    // portraits read them again.
     // Draws (or redraws) one portrait; dropped while another is being drawn.
     QCoro::Task<> makePortrait(QString characterID, bool redraw);
     QCoro::Task<> removePortrait(QString characterID);
@@ -472,6 +469,9 @@ private:
     void setDraftIdentity(QString identity);
     void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
     std::optional<StoryDraftRecovery> readCreationRecovery();
+    // Ends the local session at once: key, library, story and sign-in
+    // cleared. Reached by a refused key (report) and by signing out.
+    void expireSession();
 
     // ---- Connection watch (signin/connectionwatch.cpp) ----
     void setConnection(Connection connection);
@@ -480,6 +480,8 @@ private:
     QCoro::Task<> watchLink();
 
     // ---- Sign-in (signin/signinlinks.cpp) ----
+    // The trouble of a failed sign-in, as the failed sign-in state holds it.
+    static Trouble signInTrouble(const std::exception_ptr& error);
     void setSignInState(SignInState state);
     QCoro::Task<bool> receiveSignInURL(QUrl url);
     QCoro::Task<> redeemSignInToken(QString token);
@@ -527,6 +529,8 @@ private:
     // One round: false once the poll is over (ended, cancelled, or its store gone).
     QCoro::Task<bool> pollJobsOnce(TaskHandle handle);
     QCoro::Task<bool> pollPortraitsOnce(TaskHandle handle);
+    // Reloads the open story's portraits; polls every 2.5 s while any is pending.
+    QCoro::Task<> refreshPortraits();
     // Reads a visual bible, or sends a change to it (an empty change is never sent).
     QCoro::Task<> exchangeVisualBible(QString characterID, std::optional<HostAPI::UpdateVisualBibleRequest> change);
 

@@ -1,6 +1,7 @@
 #include "appupdate.h"
 #include "hoststate.h"
 #include "laterrequest.h"
+#include "refusedkey.h"
 #include "pendingtask.h"
 #include "rootview.h"
 #include "storeharness.h"
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(qobject_cast<ShelfWelcomeView*>(r.root->detail()));
         // Signed out and in again: the selection survives, the sidebar is made anew.
         r.root->selection().set(QStringLiteral("s1"));
-        r.store().expireSession();
+        testsupport::refuseTheKey(r.store());
         QCOMPARE(r.root->content()->objectName(), QStringLiteral("signin.splash"));
         Pending<void> again(r.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QVERIFY(again.waitUntilDone());
@@ -280,7 +281,7 @@ private slots:
         QVERIFY(testsupport::laterRequestAnswered(r.store()));
         QCOMPARE(r.opens("s2"), 1);
         // A closed story leaves the selection as it was.
-        r.store().expireSession();
+        testsupport::refuseTheKey(r.store());
         QVERIFY(!r.store().story());
         QCOMPARE(r.root->selection().id(), std::optional<QString>(QStringLiteral("s2")));
     }

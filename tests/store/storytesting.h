@@ -145,6 +145,18 @@ struct FakeStore {
         if (store().story())
             qFatal("The story did not close.");
     }
+    // Has the open story's portraits read again as the cast pane does: its
+    // automatic-portraits switch saves the setting (the host answering with
+    // the open story as it is) and the store reads the portraits once the
+    // host took it. Without an open story nothing is sent.
+    void rereadPortraits()
+    {
+        if (store().story())
+            fake->answer("updateSettings", *store().story());
+        HostAPI::UpdateSettingsRequest change;
+        change.autoPortraits = true;
+        testsupport::finish(store().apply(change));
+    }
     VirtualClock& clock() { return harness.clock(); }
 
     std::shared_ptr<FakeStoryClients> fake;

@@ -1,5 +1,6 @@
 #include "laterrequest.h"
 #include "storytesting.h"
+#include "refusedkey.h"
 
 #include "durations.h"
 #include "hoststate.h"
@@ -209,7 +210,7 @@ void TestImages::pollEndsQuietly()
         f.fake->fail("imageJobs", StoryClientError::host(500, QString(), QString()));
     else if (how == "closed")
         // The session ends while the poll waits: its story goes and the poll stays.
-        store.expireSession();
+        testsupport::refuseTheKey(store);
     else
         held = f.fake->hold("imageJobs", QList<Domain::ImageJob>{job("j1", Status::complete)});
     // The list as the poll finds it: what it ends with must leave it so.
@@ -218,7 +219,7 @@ void TestImages::pollEndsQuietly()
     if (held) {
         // The read goes out for a session that then ends; its answer lands nowhere.
         QVERIFY(held->isWaiting());
-        store.expireSession();
+        testsupport::refuseTheKey(store);
         kept = store.imageJobs();
         held->release();
     }
@@ -558,7 +559,7 @@ void TestImages::sceneCacheDropsInInsertionOrder()
     QCOMPARE(f.fake->count("imageData"), 27);
 
     // The cache outlives a sign-out and an opening.
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
     QVERIFY(finish(store.sceneImageData("image_25")));

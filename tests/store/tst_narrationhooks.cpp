@@ -8,6 +8,7 @@
 #include "media/narration.h"
 #include "media/narrator.h"
 #include "storytesting.h"
+#include "refusedkey.h"
 
 #include "hoststate.h"
 #include "stories.h"
@@ -308,7 +309,7 @@ void TestNarrationHooks::aKeyChangeEndsReadingAndCatalog()
         hooks.store().use("qm-other-key");
         break;
     case KeyChange::expire:
-        hooks.store().expireSession();
+        testsupport::refuseTheKey(hooks.store());
         break;
     case KeyChange::signOut:
         hooks.store().signOut();

@@ -1,5 +1,6 @@
 #include "laterrequest.h"
 #include "storytesting.h"
+#include "refusedkey.h"
 
 #include "hoststate.h"
 
@@ -124,7 +125,7 @@ void TestPortraits::refreshKeepsTheLaterPortraitOfACharacter()
     f.fake->answer("portraits",
                    portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1"), portrait("c1", "v2")}, {}, true));
     QSignalSpy available(&store, &StoryStore::portraitsAvailableChanged);
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QCOMPARE(store.portraits().size(), 2);
     QCOMPARE(store.portraits().value("c1"), portrait("c1", "v2"));
     QVERIFY(store.portraitsAvailable());
@@ -138,7 +139,7 @@ void TestPortraits::refreshKeepsTheLaterPortraitOfACharacter()
     f.fake->answer("portraits",
                    portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1"), portrait("c1", "v2")}, {}, true));
     QSignalSpy portraits(&store, &StoryStore::portraitsChanged);
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QCOMPARE(portraits.count(), 0);
     QCOMPARE(available.count(), 1);
 }
@@ -149,13 +150,13 @@ void TestPortraits::pollFollowsPendingPortraits()
     StoryStore& store = f.store();
     f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
 
     // Another refresh with pending ids keeps the running poll: one read per
     // interval follows, where a second poll would read beside it.
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QCOMPARE(f.fake->count("portraits"), 2);
 
     f.fake->setDefault("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}));
@@ -165,7 +166,7 @@ void TestPortraits::pollFollowsPendingPortraits()
     QCOMPARE(f.fake->count("portraits"), 3);
     // It does not look at the open story: when the session's end takes the
     // story, its refresh sends nothing and the pending portraits stay.
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 3);
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
@@ -188,12 +189,12 @@ void TestPortraits::failingRefreshChangesNothing()
     StoryStore& store = f.store();
     f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1")}, {"c2"}, true));
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
 
     f.fake->setDefault("portraits", portraitsAnswer({}, {}, false));
     f.fake->fail("portraits", StoryClientError::unreachable("down"), 2);
     QSignalSpy any(&store, &StoryStore::portraitsChanged);
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     f.clock().advance(pollMs);
     QCOMPARE(f.fake->count("portraits"), 3);
     QCOMPARE(any.count(), 0);
@@ -218,7 +219,7 @@ void TestPortraits::removingKeepsTheTroubleAndTheBytes()
     StoryStore& store = f.store();
     f.open(story("a", 3, 1, 2));
     f.fake->answer("portraits", portraitsAnswer({portrait("c1", "v1"), portrait("c2", "v1")}));
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
     store.report(std::make_exception_ptr(StoryClientError::host(409, QString(), QStringLiteral("Earlier."))));
 
@@ -262,7 +263,7 @@ void TestPortraits::bytesPerCharacterAndVersion()
     // alone leaves no story to ask with).
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
     QCOMPARE(f.fake->count("portraitData"), 4);
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     f.fake->answer("storyPage", page(story("b", 2, 1, 1)));
     finish(store.open("b"));
     QVERIFY(finish(store.portraitData(portrait("c1", "v1"))));
@@ -280,7 +281,7 @@ void TestPortraits::noStoryGivesNoBytesAndNoRequest()
     QVERIFY(!store.story());
     f.fake->clearCalls();
     QCOMPARE(finish(store.portraitData(portrait("c1", "v1"))), std::optional<QByteArray>());
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     finish(store.makePortrait("c1", false));
     finish(store.removePortrait("c1"));
     QVERIFY(f.fake->calls().isEmpty());
@@ -293,7 +294,7 @@ void TestPortraits::outsideCancelAndRestartLeaveOnePoll()
     StoryStore& store = f.store();
     f.open(story("a", 3, 1, 2));
     f.fake->setDefault("portraits", portraitsAnswer({}, {"c1"}));
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
 
     // The first poll's refresh is in flight when another story opens and its
     // own refresh starts the next poll.

@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "refusedkey.h"
 
 #include "drafting/bundledlibrary.h"
 #include "drafting/draftstore.h"
@@ -264,7 +265,7 @@ void TestSession::expireSessionLeavesStreamDraftAndHelper()
     testsupport::Pending<void> rereading(store.refreshStory());
     f.fake->clearCalls();
 
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     QVERIFY(store.accessKey().isEmpty());
     QVERIFY(!store.story() && store.library().isEmpty() && store.worldThemes().isEmpty());
     QVERIFY(!store.openingStoryID() && !store.hostNotice());
@@ -293,7 +294,7 @@ void TestSession::expireSessionRemovesTheSignedOutIdentitysCopies()
     QVERIFY(drafts.save(signedIn, QStringLiteral("s1"), DraftEditor::composer, Recovered{"mine"}));
     QVERIFY(drafts.save(signedOut, QStringLiteral("s1"), DraftEditor::composer, Recovered{"anyone's"}));
 
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     QCOMPARE(store.draftIdentity(), signedOut);
     QVERIFY(!drafts.read<Recovered>(signedOut, QStringLiteral("s1"), DraftEditor::composer));
     QCOMPARE(drafts.read<Recovered>(signedIn, QStringLiteral("s1"), DraftEditor::composer)->text, QString("mine"));
@@ -393,7 +394,7 @@ void TestSession::oldSessionAnswersLandNowhere()
         identityAfter = store.draftIdentity();
         QVERIFY(identityAfter.startsWith(QStringLiteral("acct_")));
     } else {
-        store.expireSession();
+        testsupport::refuseTheKey(store);
         identityAfter = store.draftIdentity();
     }
     const QStringList libraryAfter = libraryIDs(store);
@@ -424,7 +425,7 @@ void TestSession::openHeldAcrossAnEndedSessionOpensNothing()
     auto held = harness.host().hold("GET", "/v1/stories/:id/turns");
     PendingCall opening(store.open(QStringLiteral("mine")));
     QTRY_COMPARE(held->arrived(), 1);
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     held->release();
     QVERIFY(opening.waitUntilDone());
     QVERIFY(!store.story());

@@ -174,7 +174,7 @@ void TestSignInLinks::sessionWithoutKeyIsTheSpentLinkTrouble()
     QCOMPARE(redeems(host), 1);
     QVERIFY(store.signInState().trouble());
     QCOMPARE(*store.signInState().trouble(),
-             StoryStore::signInTrouble(std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent))));
+             StoryStore::Trouble::signIn(std::make_exception_ptr(SignIn::Failure(SignIn::Failure::Kind::linkSpent))));
     QCOMPARE(store.signInState().trouble()->suggestion, std::optional<QString>("Ask for a fresh link, then try again."));
     QVERIFY(store.accessKey().isEmpty());
     QCOMPARE(host.count("GET", "/v1/health"), 0);

@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "refusedkey.h"
 #include "laterrequest.h"
 
 #include "changenotreread.h"
@@ -204,7 +205,7 @@ void TestStoryCreation::callersShareTheThemeRequestUnderWay()
     QCOMPARE(store.worldThemes().size(), 1);
 
     // A failed request leaves the next caller free to ask again.
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     f.fake->fail("worldThemes", StoryClientError::host(500, QString(), QString()));
     finish(store.loadWorldThemes());
     f.fake->answer("worldThemes", QList<HostAPI::WorldTheme>{theme("coastal", {}, {"Salt."})});
@@ -270,7 +271,7 @@ void TestStoryCreation::aDraftAnswerOfAnEndedSessionFillsNothing()
     Pending<std::optional<HostAPI::DraftGenerateResponse>> generating(
         store.generateDraft(generationOf({QStringLiteral("title")})));
 
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     held->release();
     QVERIFY(generating.waitUntilDone());
     QVERIFY(!generating.result());
@@ -299,7 +300,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     portraits.portraits = {drawn};
     portraits.pending = {QStringLiteral("c2")};
     f.fake->answer("portraits", portraits);
-    finish(store.refreshPortraits());
+    f.rereadPortraits();
     QVERIFY(finish(store.portraitData(drawn)));
     auto drawing = f.fake->hold("makePortrait", Domain::CharacterPortrait{"c3", 1, "v1"});
     Pending<void> making(store.makePortrait(QStringLiteral("c3"), false));

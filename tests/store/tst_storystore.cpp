@@ -1,4 +1,5 @@
 #include "storytesting.h"
+#include "refusedkey.h"
 #include "exceptionvalue.h"
 #include "laterrequest.h"
 
@@ -225,7 +226,7 @@ void TestStoryStore::batchedResetReachesSlotsWhole()
                          &StoryStore::draftIdentityChanged})
         connect(&store, changed, this, look);
     QSignalSpy keyChanges(&store, &StoryStore::accessKeyChanged);
-    store.expireSession();
+    testsupport::refuseTheKey(store);
     QCOMPARE(seen, 6);
     QCOMPARE(keyChanges.count(), 1);
 }

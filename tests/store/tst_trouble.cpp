@@ -142,7 +142,7 @@ void TestTrouble::signInTrouble()
     QFETCH(std::exception_ptr, failure);
     QFETCH(QString, message);
     QFETCH(QString, suggestion);
-    const Trouble trouble = StoryStore::signInTrouble(failure);
+    const Trouble trouble = Trouble::signIn(failure);
     QCOMPARE(trouble, (Trouble{message, suggestion, false, false}));
     QVERIFY(SignIn::genericMessage().endsWith(QStringLiteral("Try again in a moment.")));
 }

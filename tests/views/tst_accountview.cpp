@@ -547,8 +547,8 @@ private slots:
     {
         AccountSheet sheet;
         QList<QString> keys;
-        sheet.services.playerMemory = [&keys](StoryClient client, QWidget* parent) -> QWidget* {
-            keys << client.accessKey();
+        sheet.services.playerMemory = [&keys](std::shared_ptr<StoryClientApi> client, QWidget* parent) -> QWidget* {
+            keys << client->accessKey();
             auto* page = new QWidget(parent);
             page->setObjectName(QStringLiteral("test.playerMemory"));
             return page;

@@ -13,6 +13,7 @@
 #include "laterrequest.h"
 #include "stories.h"
 #include "pendingtask.h"
+#include "storyclientforwarder.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -40,11 +41,8 @@ struct Editor {
     {
         if (prepare)
             prepare(*host);
-        StoryClient::Timing timing;
-        timing.clock = &clock;
         auto* layout = new QVBoxLayout(dialog);
-        view = new PlayerMemoryView(
-            StoryClient(*HostEndpoint::make(host.baseUrl()), QString::fromLatin1(kTestAccessKey), timing), dialog);
+        view = new PlayerMemoryView(hostClient(), dialog);
         layout->addWidget(view);
         dialog->resize(600, 700);
         if (show) {
@@ -53,6 +51,14 @@ struct Editor {
         }
     }
     ~Editor() { delete dialog; }
+    // A client of the stand-in host with the reader's key, made as the store makes its own.
+    std::shared_ptr<StoryClientApi> hostClient()
+    {
+        StoryClient::Timing timing;
+        timing.clock = &clock;
+        return StoryClientForwarder::factory(timing)(*HostEndpoint::make(host.baseUrl()),
+                                                     QString::fromLatin1(kTestAccessKey));
+    }
     template <class T = QWidget> T* find(const QString& name) { return testsupport::control<T>(dialog.data(), name); }
     bool shows(const QString& name) { return find(name) && find(name)->isVisibleTo(dialog); }
     void click(const QString& name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
@@ -408,12 +414,9 @@ void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen()
 {
     QFETCH(bool, keepsDraft);
     Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
-    StoryClient::Timing timing;
-    timing.clock = &e.clock;
     QDialog otherDialog;
     auto* layout = new QVBoxLayout(&otherDialog);
-    auto* theirs = new PlayerMemoryView(
-        StoryClient(*HostEndpoint::make(e.host.baseUrl()), QString::fromLatin1(kTestAccessKey), timing), &otherDialog);
+    auto* theirs = new PlayerMemoryView(e.hostClient(), &otherDialog);
     layout->addWidget(theirs);
     otherDialog.show();
     QTRY_VERIFY(theirs->isLoaded() && !theirs->isBusy());

@@ -37,7 +37,7 @@ struct Screen {
         : harness({.savedKey = std::nullopt})
     {
         view = std::make_unique<SignInView>(
-            harness.store(), StoryClient(endpoint.value_or(harness.hostEndpoint()), QString()),
+            harness.store(), harness.store().clientFor(endpoint.value_or(harness.hostEndpoint()), QString()),
             SignInView::Args{.allowsDismiss = allowsDismiss,
                              .onSignedIn = [this](QString token, SignIn::Account account) {
                                  signedIn.append({token, account});
@@ -402,7 +402,7 @@ private slots:
         QVERIFY(accepting.waitUntilDone());
         QVERIFY(harness.store().signInState().account());
         int dismissals = 0;
-        SignInView view(harness.store(), StoryClient(harness.hostEndpoint(), QString()),
+        SignInView view(harness.store(), harness.store().clientFor(harness.hostEndpoint(), QString()),
                         {.dismiss = [&dismissals] { ++dismissals; }});
         QCOMPARE(dismissals, 0);
         view.show();

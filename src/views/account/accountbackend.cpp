@@ -85,11 +85,6 @@ std::shared_ptr<StoryClientApi> AccountBackend::publicClient() const
     return m_store.clientFor(m_services.production, m_store.accessKey());
 }
 
-StoryClient AccountBackend::playerMemoryClient() const
-{
-    return StoryClient(m_services.production, m_store.accessKey(), m_services.timing);
-}
-
 QCoro::Task<AppUpdate::State> AccountBackend::checkUpdate() const
 {
     return runCheck(m_services.fetchManifest, m_services.runningBuild, AppUpdate::productSite(m_services.production));

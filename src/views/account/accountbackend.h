@@ -51,9 +51,6 @@ public:
     bool isSignedIn() const;
     // The store's client of the production host with the store's key, made anew at each use.
     std::shared_ptr<StoryClientApi> publicClient() const;
-    // The same host and key for a player-memory editor handed in from outside
-    // (AccountServices::playerMemory), which takes the real host client.
-    StoryClient playerMemoryClient() const;
 
     const std::optional<AccountBilling::Status>& account() const { return m_account; }
     const QList<AccountBilling::Plan>& plans() const { return m_plans; }

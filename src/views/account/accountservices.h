@@ -15,8 +15,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class ActivationWatch;
+class StoryClientApi;
 class QWidget;
 
 struct AccountServices {
@@ -30,7 +32,8 @@ struct AccountServices {
     qint64 runningBuild = 0;
     // The application's watch; none: the sheet never hears of it.
     QPointer<ActivationWatch> activation = {};
-    // Makes the player-memory editor for a client (production, the current
-    // key) as the content of a dialog; none: the player-memory editor itself.
-    std::function<QWidget*(StoryClient client, QWidget* parent)> playerMemory = {};
+    // Makes the player-memory editor for a client (the store's, of production
+    // and the current key) as the content of a dialog; none: the player-memory
+    // editor itself.
+    std::function<QWidget*(std::shared_ptr<StoryClientApi> client, QWidget* parent)> playerMemory = {};
 };

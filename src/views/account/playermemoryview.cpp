@@ -4,7 +4,7 @@
 
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
-#include "storyclientforwarder.h"
+#include "storyclientapi.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -43,11 +43,6 @@ InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* p
 }
 
 } // namespace
-
-PlayerMemoryView::PlayerMemoryView(StoryClient client, QWidget* parent)
-    : PlayerMemoryView(std::make_shared<StoryClientForwarder>(std::move(client)), parent)
-{
-}
 
 PlayerMemoryView::PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent)
     : QWidget(parent), m_client(std::move(client))

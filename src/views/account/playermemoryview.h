@@ -13,7 +13,6 @@
 
 #include "canceltoken.h"
 #include "playermemoryrecord.h"
-#include "storyclient.h"
 #include "storyclientapi.h"
 
 #include <QCoroTask>
@@ -34,8 +33,6 @@ class PlayerMemoryView : public QWidget
     Q_OBJECT
 public:
     PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent = nullptr);
-    // The same over the real host client.
-    PlayerMemoryView(StoryClient client, QWidget* parent = nullptr);
     ~PlayerMemoryView() override;
 
     // User-perceived characters, spaces and line breaks included.

@@ -10,7 +10,7 @@
 #include "notice.h"
 #include "problemvoice.h"
 #include "spacing.h"
-#include "storyclientforwarder.h"
+#include "storyclientapi.h"
 #include "storystore.h"
 #include "theme.h"
 #include "tint.h"
@@ -48,11 +48,6 @@ QLineEdit* lineOf(InkField* field)
 QString SignInView::codeDigits(const QString& code)
 {
     return SignIn::codeDigits(code, 6);
-}
-
-SignInView::SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent)
-    : SignInView(store, std::make_shared<StoryClientForwarder>(std::move(client)), std::move(args), parent)
-{
 }
 
 SignInView::SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client, Args args, QWidget* parent)

@@ -13,7 +13,6 @@
 // the automatic submission of a sixth digit together send one request.
 
 #include "signin.h"
-#include "storyclient.h"
 #include "storyclientapi.h"
 
 #include <QCoroTask>
@@ -47,8 +46,6 @@ public:
         std::function<void()> dismiss = {};
     };
     SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client, Args args, QWidget* parent = nullptr);
-    // The same over the real host client.
-    SignInView(StoryStore& store, StoryClient client, Args args, QWidget* parent = nullptr);
 
     // The first six digits of `code` (SignIn::codeDigits): the code the client sends.
     static QString codeDigits(const QString& code);

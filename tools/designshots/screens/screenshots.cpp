@@ -259,7 +259,7 @@ QStringList renderAll(const QString& folder)
         written << Gallery::renderScreen(
             folder, QStringLiteral("signin"),
             [&](bool) -> QWidget* {
-                return new SignInView(store, StoryClient(store.endpoint(), QString()), {.allowsDismiss = true});
+                return new SignInView(store, store.clientFor(store.endpoint(), QString()), {.allowsDismiss = true});
             },
             QSize(420, 520));
     }
