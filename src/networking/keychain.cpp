@@ -3,6 +3,7 @@
 #include "buildsettings.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <qt6keychain/keychain.h>
@@ -10,10 +11,12 @@
 #ifdef QUILLMERE_SECRET_SERVICE
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #endif
 
 #include <memory>
+#include <utility>
 
 namespace Keychain {
 
@@ -41,12 +44,6 @@ std::optional<QString> decodeStored(const QByteArray& bytes)
 
 } // namespace Keychain
 
-void SecretStore::read(const QString& account, QObject*, ReadAnswer answer) const
-{
-    std::optional<QString> value = string(account);
-    answer(std::move(value), lastReach());
-}
-
 // ---- SystemKeychain ------------------------------------------------------
 
 namespace {
@@ -66,40 +63,43 @@ SecretStore::Reach reachOf(QKeychain::Error error)
     }
 }
 
-// Whether the desktop's secret service keeps its default keyring locked. A
-// read from a locked keyring whose unlock prompt was dismissed (or could not
-// be shown) answers "no such item", as if no key had been kept.
-bool defaultKeyringLocked()
+// Asks the desktop's secret service whether its default keyring is locked,
+// without waiting for it: `answer` hears from the event loop (false when the
+// service cannot tell), never once `context` is gone. A read from a locked
+// keyring whose unlock prompt was dismissed (or could not be shown) answers
+// "no such item", as if no key had been kept.
+void askWhetherDefaultKeyringLocked(QObject* context, std::function<void(bool locked)> answer)
 {
 #ifdef QUILLMERE_SECRET_SERVICE
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10'000);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
-           answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    // The watcher goes with its context, and with it the answer.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask, 10'000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         const QDBusMessage reply = watcher->reply();
+                         answer(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                                reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+                     });
 #else
-    return false;
+    Q_UNUSED(context);
+    answer(false);
 #endif
 }
 
-// Runs one qtkeychain job to its end and hands it back for its answer.
+// A job of the keychain's item that deletes itself once it has answered. It
+// has no parent: it is never deleted while the service may still call back
+// into it.
 template <class Job>
-std::unique_ptr<Job> runJob(std::unique_ptr<Job> job, const QString& account)
+Job* itemJob(const QString& service, const QString& account)
 {
-    job->setAutoDelete(false);
+    auto* job = new Job(service);
+    job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(account);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return job;
 }
 
@@ -107,59 +107,150 @@ std::unique_ptr<Job> runJob(std::unique_ptr<Job> job, const QString& account)
 
 SystemKeychain::SystemKeychain(QString service) : m_service(std::move(service)) {}
 
+void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
+{
+    auto* job = itemJob<QKeychain::ReadPasswordJob>(m_service, account);
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [reach = m_reach, context, answer = std::move(answer)](QKeychain::Job* done) {
+                         auto* finished = static_cast<QKeychain::ReadPasswordJob*>(done);
+                         if (finished->error() != QKeychain::EntryNotFound) {
+                             *reach = reachOf(finished->error());
+                             std::optional<QString> value;
+                             if (finished->error() == QKeychain::NoError)
+                                 value = Keychain::decodeStored(finished->binaryData());
+                             answer(std::move(value), *reach);
+                             return;
+                         }
+                         askWhetherDefaultKeyringLocked(context, [reach, answer](bool locked) {
+                             *reach = locked ? Reach::locked : Reach::answered;
+                             answer(std::nullopt, *reach);
+                         });
+                     });
+    job->start();
+}
+
+void SystemKeychain::write(const QString& value, const QString& account, QObject* context, WriteAnswer answer)
+{
+    const bool removing = value.isEmpty();
+    QKeychain::Job* job = nullptr;
+    if (removing) {
+        job = itemJob<QKeychain::DeletePasswordJob>(m_service, account);
+    } else {
+        // The secret service replaces an item with the same attributes in
+        // place, so one write both updates an existing item and adds a
+        // missing one.
+        auto* writing = itemJob<QKeychain::WritePasswordJob>(m_service, account);
+        writing->setBinaryData(value.toUtf8());
+        job = writing;
+    }
+    if (!context)
+        answer = {};
+    QObject::connect(job, &QKeychain::Job::finished, context ? context : job,
+                     [reach = m_reach, removing, answer = std::move(answer)](QKeychain::Job* done) {
+                         *reach = reachOf(done->error());
+                         const bool kept = done->error() == QKeychain::NoError ||
+                                           (removing && done->error() == QKeychain::EntryNotFound);
+                         if (answer)
+                             answer(kept, *reach);
+                     });
+    job->start();
+}
+
 std::optional<QString> SystemKeychain::string(const QString& account) const
 {
-    auto job = runJob(std::make_unique<QKeychain::ReadPasswordJob>(m_service), account);
-    m_reach = reachOf(job->error());
-    if (job->error() == QKeychain::EntryNotFound && defaultKeyringLocked())
-        m_reach = Reach::locked;
-    if (job->error() != QKeychain::NoError)
-        return std::nullopt;
-    return Keychain::decodeStored(job->binaryData());
+    QEventLoop loop;
+    std::optional<std::optional<QString>> got;
+    read(account, &loop, [&](std::optional<QString> value, Reach) {
+        got = std::move(value);
+        loop.quit();
+    });
+    if (!got)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return got.value_or(std::nullopt);
 }
 
 bool SystemKeychain::set(const QString& value, const QString& account)
 {
-    if (value.isEmpty())
-        return remove(account);
-    auto write = std::make_unique<QKeychain::WritePasswordJob>(m_service);
-    write->setBinaryData(value.toUtf8());
-    // The secret service replaces an item with the same attributes in place, so
-    // one write both updates an existing item and adds a missing one.
-    auto job = runJob(std::move(write), account);
-    m_reach = reachOf(job->error());
-    return job->error() == QKeychain::NoError;
+    QEventLoop loop;
+    std::optional<bool> kept;
+    write(value, account, &loop, [&](bool done, Reach) {
+        kept = done;
+        loop.quit();
+    });
+    if (!kept)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return kept.value_or(false);
 }
 
 bool SystemKeychain::remove(const QString& account)
 {
-    auto job = runJob(std::make_unique<QKeychain::DeletePasswordJob>(m_service), account);
-    m_reach = reachOf(job->error());
-    return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
-}
-
-void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
-{
-    // The job deletes itself once it has answered; it is never deleted while
-    // the service may still call back into it, so it has no parent.
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    QObject::connect(job, &QKeychain::Job::finished, context, [this, answer = std::move(answer)](QKeychain::Job* done) {
-        auto* finished = static_cast<QKeychain::ReadPasswordJob*>(done);
-        m_reach = reachOf(finished->error());
-        if (finished->error() == QKeychain::EntryNotFound && defaultKeyringLocked())
-            m_reach = Reach::locked;
-        std::optional<QString> value;
-        if (finished->error() == QKeychain::NoError)
-            value = Keychain::decodeStored(finished->binaryData());
-        answer(std::move(value), m_reach);
-    });
-    job->start();
+    return set(QString(), account);
 }
 
 // ---- MemorySecretStore ---------------------------------------------------
+
+void MemorySecretStore::read(const QString& account, QObject* context, ReadAnswer answer) const
+{
+    answerOrHold([this, account, context = QPointer<QObject>(context), answer = std::move(answer)] {
+        std::optional<QString> value = string(account);
+        if (context)
+            answer(std::move(value), m_reach);
+    });
+}
+
+void MemorySecretStore::write(const QString& value, const QString& account, QObject* context, WriteAnswer answer)
+{
+    answerOrHold([this, value, account, context = QPointer<QObject>(context), answer = std::move(answer)] {
+        const bool kept = set(value, account);
+        if (context && answer)
+            answer(kept, m_reach);
+    });
+}
+
+void MemorySecretStore::answerOrHold(std::function<void()> call) const
+{
+    if (m_holds)
+        m_held.push_back(std::move(call));
+    else
+        call();
+}
+
+void MemorySecretStore::holdAnswers(bool hold)
+{
+    m_holds = hold;
+}
+
+int MemorySecretStore::heldAnswers() const
+{
+    return int(m_held.size());
+}
+
+bool MemorySecretStore::answerAt(std::size_t index)
+{
+    if (index >= m_held.size())
+        return false;
+    std::function<void()> call = std::move(m_held[index]);
+    m_held.erase(m_held.begin() + std::ptrdiff_t(index));
+    call();
+    return true;
+}
+
+bool MemorySecretStore::answerOldest()
+{
+    return answerAt(0);
+}
+
+bool MemorySecretStore::answerNewest()
+{
+    return !m_held.empty() && answerAt(m_held.size() - 1);
+}
+
+void MemorySecretStore::answerAll()
+{
+    // Only the calls held now: those their answers ask for wait their turn.
+    for (std::function<void()>& call : std::exchange(m_held, {}))
+        call();
+}
 
 bool MemorySecretStore::refuses() const
 {

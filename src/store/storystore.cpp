@@ -122,6 +122,12 @@ StoryStore::~StoryStore()
     m_f->openStory.eraseTimer.stop();
     m_f->helper.reset();
     m_f->lifetime.cancel();
+    // A key still waiting its turn for the keyring (a sign-out's removal
+    // behind a sign-in's save) goes now, answered to nobody: the keyring
+    // carries its calls out in the order they came.
+    if (m_f->session.keyringWanted)
+        m_f->secrets.write(*std::exchange(m_f->session.keyringWanted, std::nullopt), Keychain::accessKeyAccount(),
+                           nullptr, {});
 }
 
 DraftStore& StoryStore::draftStore() { return m_f->draftStore; }

@@ -464,6 +464,10 @@ private:
     QCoro::Task<bool> savedKeyRead();
     // Goes on without the keyring when it has not answered after a while.
     QCoro::Task<> stopWaitingForKeyring();
+    // Keeps `key` in the keyring (the empty key removes the item) without
+    // waiting for it; writes go one at a time, in the order asked.
+    void keepInKeyring(QString key);
+    void writeNextToKeyring();
     void setSignedInAccount(std::optional<SignIn::Account> account);
     void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);

@@ -50,10 +50,14 @@ inline AppServices signedInServices(testsupport::RunningHost& host, VirtualClock
 class KeptKeyring final : public SecretStore {
 public:
     explicit KeptKeyring(MemorySecretStore& items) : m_items(items) {}
-    std::optional<QString> string(const QString& account) const override { return m_items.string(account); }
-    bool set(const QString& value, const QString& account) override { return m_items.set(value, account); }
-    bool remove(const QString& account) override { return m_items.remove(account); }
-    Reach lastReach() const override { return m_items.lastReach(); }
+    void read(const QString& account, QObject* context, ReadAnswer answer) const override
+    {
+        m_items.read(account, context, std::move(answer));
+    }
+    void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) override
+    {
+        m_items.write(value, account, context, std::move(answer));
+    }
 
 private:
     MemorySecretStore& m_items;

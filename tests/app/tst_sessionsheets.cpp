@@ -2,21 +2,30 @@
 // the reader's key closes at once (the studio, story settings, the helper,
 // the reader-power sheet with the saved-item editor over it), while the
 // account sheet, which has a signed-out form, stays; the studio's recovery
-// copy stays saved for the reader's next sign-in.
+// copy stays saved for the reader's next sign-in. While the keyring takes
+// its time to answer the removal of the key (or the saving of a new one), the
+// window goes on taking the reader's keys, and the keyring ends with what the
+// reader did last.
 
+#include "account/accountview.h"
 #include "apptesting.h"
 #include "common/keylesssheet.h"
+#include "demo.h"
 #include "drafting/draftstore.h"
+#include "emberbutton.h"
 #include "glyphbutton.h"
 #include "hoststate.h"
 #include "inkfield.h"
+#include "keychain.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "powers/keepsakeeditor.h"
 #include "quillmereapp.h"
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
+#include "rootalerts.h"
 #include "rootview.h"
+#include "signin/signinview.h"
 #include "stories.h"
 #include "storyhost.h"
 #include "storystore.h"
@@ -27,6 +36,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +78,33 @@ struct SheetsApp : apptesting::RunningApp {
         QTRY_VERIFY(store().requiresSignIn());
     }
 };
+
+const QString heldWriteReader = QStringLiteral("reader@quillmere.test");
+
+// The sign-in screen, shown, with the keyboard in its e-mail field.
+QLineEdit* signInEmailFocused(apptesting::RunningApp& a)
+{
+    SignInView* screen = nullptr;
+    [&] { QTRY_VERIFY((screen = a.root()->findChild<SignInView*>()) && screen->isVisible()); }();
+    if (!screen)
+        return nullptr;
+    auto* email = screen->findChild<QLineEdit*>(QStringLiteral("signin.email"));
+    if (!email) {
+        // The field's own line edit, when the name is on its frame.
+        if (auto* frame = screen->findChild<QWidget*>(QStringLiteral("signin.email")))
+            email = frame->findChild<QLineEdit*>();
+    }
+    if (!email)
+        return nullptr;
+    QWidget* window = a.app->mainWindow();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    email->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([email] { return QApplication::focusWidget() == email; }))
+        return nullptr;
+    return email;
+}
 
 } // namespace
 
@@ -193,6 +232,79 @@ private slots:
         finish(a.store().signOut());
         QVERIFY(SheetsApp::shownSheets().isEmpty());
         QVERIFY(!a.store().isCreatingStory());
+    }
+
+    // "Sign out" while the keyring takes its time to remove the key: the
+    // sign-in screen follows at once and takes what the reader types; when
+    // the keyring answers, no key is kept.
+    void theWindowTypesWhileTheKeyringRemovesTheKey()
+    {
+        apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        const QString account = Keychain::accessKeyAccount();
+        QTest::mouseClick(testsupport::control<QPushButton>(a.root(), QStringLiteral("library.account")),
+                          Qt::LeftButton);
+        AccountView* sheet = nullptr;
+        QTRY_VERIFY((sheet = testsupport::control<AccountView>(a.root(), QString())) != nullptr);
+        QTRY_VERIFY(!sheet->backend().isLoading());
+        auto* signOut = testsupport::control<EmberButton>(a.root(), QStringLiteral("account.signOut"));
+        QVERIFY(signOut);
+        QTRY_VERIFY(signOut->isVisible() && signOut->height() > 0);
+
+        a.keyring.holdAnswers(true);
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QLineEdit* email = signInEmailFocused(a);
+        QVERIFY(email);
+        QCOMPARE(a.keyring.heldAnswers(), 1);
+        QTest::keyClicks(email, heldWriteReader);
+        QCOMPARE(email->text(), heldWriteReader);
+        // All of it while the keyring had still not answered.
+        QCOMPARE(a.keyring.heldAnswers(), 1);
+        QCOMPARE(a.keyring.string(account), std::optional<QString>(QString::fromLatin1(storyhost::kTestAccessKey)));
+
+        a.keyring.answerAll();
+        QCOMPARE(a.keyring.heldAnswers(), 0);
+        QVERIFY(!a.keyring.string(account));
+        QVERIFY(!a.store().sessionNotice());
+    }
+
+    // A sign-in link followed while the keyring takes its time to save the
+    // key: the "Signed in" alert answers the reader's Return at once; when
+    // the keyring answers, it holds the new key.
+    void theWindowTakesKeysWhileTheKeyringSavesTheKey()
+    {
+        apptesting::RunningApp a(apptesting::deferred);
+        a.signOutKeyring();
+        a.start([](AppServices& services) { services.runningBuild = 1'000'000; });
+        QTRY_VERIFY(a.store().connection().isReady());
+        QVERIFY(signInEmailFocused(a));
+        const QString account = Keychain::accessKeyAccount();
+
+        std::string link;
+        {
+            auto guard = a.host->lock();
+            link = storyhost::issueSignInLink(a.host->state(), heldWriteReader.toStdString());
+        }
+        a.keyring.holdAnswers(true);
+        a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* told = nullptr;
+        QTRY_VERIFY((told = a.root()->alerts().signInBox()) != nullptr && told->isVisible());
+        QTRY_VERIFY(a.store().signedInAccount());
+        QCOMPARE(a.keyring.heldAnswers(), 1);
+        QVERIFY(!a.keyring.string(account));
+
+        QWidget* top = told->window();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        QTest::keyClick(told, Qt::Key_Return);
+        QTRY_VERIFY(!a.root()->alerts().signInBox());
+        QCOMPARE(a.keyring.heldAnswers(), 1);
+
+        a.keyring.answerAll();
+        QCOMPARE(a.keyring.heldAnswers(), 0);
+        QCOMPARE(a.keyring.string(account), std::optional<QString>(a.store().accessKey()));
+        QVERIFY(!a.store().accessKey().isEmpty());
+        QVERIFY(!a.store().sessionNotice());
     }
 };
 

@@ -77,12 +77,15 @@ private slots:
     void memoryRoundTrip();
     void memoryEmptyValueRemoves();
     void memoryWithoutBackendRefuses();
+    void memoryHeldAnswersWaitForTheTest();
+    void memoryAnswersNobodyOnceTheAskerIsGone();
 
     void systemRoundTripOnTheRealKeyring();
     void systemUnreadableBytesReadAsNone_data();
     void systemUnreadableBytesReadAsNone();
     void systemLeavesNothingInClear();
     void systemWithoutBackendRefusesAndWritesNothing();
+    void systemAnswersFromTheEventLoop();
 };
 
 void TestKeychain::accountNameIsTheAccountHostOrigin()
@@ -162,6 +165,125 @@ void TestKeychain::memoryWithoutBackendRefuses()
     QVERIFY(!store.remove(account));
     store.setAvailable(true);
     QCOMPARE(store.string(account), QStringLiteral("kept"));
+}
+
+void TestKeychain::memoryHeldAnswersWaitForTheTest()
+{
+    MemorySecretStore store;
+    const QString account = Keychain::accessKeyAccount();
+    QObject asker;
+    QStringList heard;
+    store.holdAnswers(true);
+    store.write(QStringLiteral("first"), account, &asker, [&](bool kept, SecretStore::Reach) {
+        heard << (kept ? QStringLiteral("first kept") : QStringLiteral("first refused"));
+    });
+    store.write(QString(), account, &asker, [&](bool kept, SecretStore::Reach) {
+        heard << (kept ? QStringLiteral("removed") : QStringLiteral("not removed"));
+    });
+    store.read(account, &asker, [&](std::optional<QString> value, SecretStore::Reach reach) {
+        QCOMPARE(reach, SecretStore::Reach::answered);
+        heard << QStringLiteral("read ") + value.value_or(QStringLiteral("nothing"));
+    });
+    // Nothing is carried out or answered until the test says so.
+    QCOMPARE(store.heldAnswers(), 3);
+    QCOMPARE(store.itemCount(), 0);
+    QVERIFY(heard.isEmpty());
+
+    // In the order the test picks: the newest, then the oldest, then the rest.
+    QVERIFY(store.answerNewest());
+    QVERIFY(store.answerOldest());
+    QCOMPARE(store.string(account), QStringLiteral("first"));
+    store.answerAll();
+    QVERIFY(!store.answerOldest());
+    QVERIFY(!store.answerNewest());
+    QCOMPARE(heard, QStringList({"read nothing", "first kept", "removed"}));
+    QCOMPARE(store.itemCount(), 0);
+
+    // Let go: calls answer at once again.
+    store.holdAnswers(false);
+    store.write(QStringLiteral("second"), account, &asker, [&](bool kept, SecretStore::Reach) {
+        heard << (kept ? QStringLiteral("second kept") : QStringLiteral("second refused"));
+    });
+    QCOMPARE(heard.last(), QStringLiteral("second kept"));
+    store.setLocked(true);
+    store.write(QStringLiteral("third"), account, &asker, [&](bool kept, SecretStore::Reach reach) {
+        QVERIFY(!kept);
+        QCOMPARE(reach, SecretStore::Reach::locked);
+        heard << QStringLiteral("third refused");
+    });
+    QCOMPARE(heard.last(), QStringLiteral("third refused"));
+    store.setLocked(false);
+    QCOMPARE(store.string(account), QStringLiteral("second"));
+}
+
+void TestKeychain::memoryAnswersNobodyOnceTheAskerIsGone()
+{
+    MemorySecretStore store;
+    const QString account = Keychain::accessKeyAccount();
+    int answers = 0;
+    store.holdAnswers(true);
+    {
+        QObject asker;
+        store.write(QStringLiteral("kept"), account, &asker, [&](bool, SecretStore::Reach) { ++answers; });
+        store.read(account, &asker, [&](std::optional<QString>, SecretStore::Reach) { ++answers; });
+    }
+    store.write(QStringLiteral("later"), account, nullptr, {});
+    store.answerAll();
+    // The writes were carried out all the same, in their order.
+    QCOMPARE(answers, 0);
+    QCOMPARE(store.string(account), QStringLiteral("later"));
+}
+
+void TestKeychain::systemAnswersFromTheEventLoop()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    SystemKeychain keychain(testService);
+    const QString account = QStringLiteral("answered-later");
+    QObject asker;
+    std::optional<bool> kept;
+    keychain.write(QStringLiteral("later-key"), account, &asker, [&](bool done, SecretStore::Reach reach) {
+        QCOMPARE(reach, SecretStore::Reach::answered);
+        kept = done;
+    });
+    // Not answered inside the call: the service is never waited for.
+    QVERIFY(!kept);
+    QTRY_VERIFY(kept);
+    QVERIFY(*kept);
+
+    std::optional<std::optional<QString>> read;
+    keychain.read(account, &asker, [&](std::optional<QString> value, SecretStore::Reach) { read = value; });
+    QVERIFY(!read);
+    QTRY_VERIFY(read);
+    QCOMPARE(*read, std::optional<QString>(QStringLiteral("later-key")));
+
+    std::optional<bool> removed;
+    keychain.write(QString(), account, &asker, [&](bool done, SecretStore::Reach) { removed = done; });
+    QVERIFY(!removed);
+    QTRY_VERIFY(removed);
+    QVERIFY(*removed);
+
+    // No item: the keyring is asked whether it is locked, and it is not.
+    std::optional<SecretStore::Reach> reach;
+    read.reset();
+    keychain.read(account, &asker, [&](std::optional<QString> value, SecretStore::Reach took) {
+        read = value;
+        reach = took;
+    });
+    QTRY_VERIFY(reach);
+    QCOMPARE(*read, std::optional<QString>());
+    QCOMPARE(*reach, SecretStore::Reach::answered);
+    QCOMPARE(keychain.lastReach(), SecretStore::Reach::answered);
+
+    // An asker gone before the answer hears nothing; the write is carried out.
+    int answers = 0;
+    {
+        QObject gone;
+        keychain.write(QStringLiteral("kept-for-nobody"), account, &gone, [&](bool, SecretStore::Reach) { ++answers; });
+    }
+    QTRY_COMPARE(keychain.string(account), std::optional<QString>(QStringLiteral("kept-for-nobody")));
+    QCOMPARE(answers, 0);
+    QVERIFY(keychain.remove(account));
 }
 
 void TestKeychain::systemRoundTripOnTheRealKeyring()

@@ -116,6 +116,9 @@ private slots:
     void oldSessionAnswersLandNowhere_data();
     void oldSessionAnswersLandNowhere();
     void openHeldAcrossAnEndedSessionOpensNothing();
+    void aSignOutWhileTheKeyIsBeingSavedKeepsNoKey();
+    void aSaveAnsweredAfterANewerOneDoesNotWin();
+    void aRefusedSaveIsToldWhenTheKeyringAnswers();
 };
 
 void TestSession::theKeyInUseSendsNothing()
@@ -432,6 +435,80 @@ void TestSession::openHeldAcrossAnEndedSessionOpensNothing()
     QVERIFY(!store.openingStoryID());
     QVERIFY(!store.isBusy(StoryStore::Busy::story));
     QVERIFY(!store.lastFailure());
+}
+
+void TestSession::aSignOutWhileTheKeyIsBeingSavedKeepsNoKey()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    MemorySecretStore& keyring = f.harness.secrets();
+    const QString account = Keychain::accessKeyAccount();
+    keyring.holdAnswers(true);
+    // The new key is in use, its session probed, while the keyring has not answered the save.
+    finish(store.use(otherKey));
+    QCOMPARE(store.accessKey(), otherKey);
+    QCOMPARE(store.connection().state(), State::ready);
+    QCOMPARE(keyring.heldAnswers(), 1);
+    QCOMPARE(keyring.string(account), std::optional<QString>(readerKey));
+
+    finish(store.signOut());
+    QVERIFY(store.accessKey().isEmpty());
+    // The keyring answers newest first, as it pleases: the removal still ends it.
+    int answered = 0;
+    while (keyring.answerNewest())
+        ++answered;
+    QCOMPARE(answered, 2);
+    QVERIFY(!keyring.string(account));
+    QCOMPARE(keyring.itemCount(), 0);
+    QVERIFY(!store.sessionNotice());
+    // After a restart nobody is signed in.
+    keyring.holdAnswers(false);
+    QVERIFY(f.harness.restart().accessKey().isEmpty());
+}
+
+void TestSession::aSaveAnsweredAfterANewerOneDoesNotWin()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    MemorySecretStore& keyring = f.harness.secrets();
+    const QString account = Keychain::accessKeyAccount();
+    const QString thirdKey = QStringLiteral("qm-third-key-abcdefghijklmnopqrstuvwxyz012345");
+    keyring.holdAnswers(true);
+    finish(store.use(otherKey));
+    finish(store.use(thirdKey));
+    QCOMPARE(store.accessKey(), thirdKey);
+    // The first save is refused when it lands: it speaks neither for the
+    // second nor over it.
+    keyring.setAvailable(false);
+    QVERIFY(keyring.answerNewest());
+    keyring.setAvailable(true);
+    QVERIFY(!store.sessionNotice());
+    while (keyring.answerNewest()) {
+    }
+    QCOMPARE(keyring.string(account), std::optional<QString>(thirdKey));
+    QCOMPARE(store.accessKey(), thirdKey);
+    QVERIFY(!store.sessionNotice());
+    keyring.holdAnswers(false);
+    QCOMPARE(f.harness.restart().accessKey(), thirdKey);
+}
+
+void TestSession::aRefusedSaveIsToldWhenTheKeyringAnswers()
+{
+    FakeStore f;
+    StoryStore& store = f.store();
+    MemorySecretStore& keyring = f.harness.secrets();
+    keyring.holdAnswers(true);
+    keyring.setAvailable(false);
+    finish(store.use(otherKey));
+    QCOMPARE(store.accessKey(), otherKey);
+    QVERIFY(!store.sessionNotice());
+    QSignalSpy notices(&store, &StoryStore::sessionNoticeChanged);
+    QVERIFY(keyring.answerOldest());
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(store.sessionNotice());
+    QCOMPARE(*store.sessionNotice(), StoryStore::Trouble::keyNotKept());
+    QCOMPARE(store.accessKey(), otherKey);
+    QCOMPARE(keyring.heldAnswers(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

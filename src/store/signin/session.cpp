@@ -50,6 +50,31 @@ QCoro::Task<> StoryStore::stopWaitingForKeyring()
     }
 }
 
+void StoryStore::keepInKeyring(QString key)
+{
+    m_f->session.keyringWanted = std::move(key);
+    if (!m_f->session.keyringWriting)
+        writeNextToKeyring();
+}
+
+void StoryStore::writeNextToKeyring()
+{
+    // One write at a time: an earlier write's late answer can neither undo a
+    // later one (a sign-out's removal, a second sign-in's key) nor speak for it.
+    Store::SessionState& session = m_f->session;
+    if (!session.keyringWanted)
+        return;
+    const QString key = *std::exchange(session.keyringWanted, std::nullopt);
+    session.keyringWriting = true;
+    m_f->secrets.write(key, Keychain::accessKeyAccount(), this, [this, key](bool kept, SecretStore::Reach) {
+        m_f->session.keyringWriting = false;
+        // Only the key still in use, with no newer write behind it, is told of.
+        if (!key.isEmpty() && !m_f->session.keyringWanted && key == m_f->session.accessKey)
+            setSessionNotice(kept ? std::nullopt : std::optional(Trouble::keyNotKept()));
+        writeNextToKeyring();
+    });
+}
+
 QCoro::Task<bool> StoryStore::savedKeyRead()
 {
     const QPointer<StoryStore> self(this);
@@ -83,10 +108,11 @@ QCoro::Task<> StoryStore::use(QString key)
         assign(m_f->session.accessKeyKnown, true, &Store::SessionState::accessKeyKnownChanged);
         setAccessKey(key);
         setSignedInAccount(std::nullopt);
-        // A refused write keeps the key for this run only, and the reader is told.
-        const bool kept = m_f->secrets.set(key, Keychain::accessKeyAccount());
+        // A refused write keeps the key for this run only, and the reader is
+        // told once the keyring has answered.
         if (!key.isEmpty())
-            setSessionNotice(kept ? std::nullopt : std::optional(Trouble::keyNotKept()));
+            setSessionNotice(std::nullopt);
+        keepInKeyring(key);
 
         setStory(std::nullopt);
         setReaderGameDrafts({});
@@ -151,7 +177,7 @@ void StoryStore::expireSession()
     ++m_f->session.epoch;
     ++m_f->openStory.epoch;
     if (m_f->session.endpoint == m_f->production)
-        m_f->secrets.set(QString(), Keychain::accessKeyAccount());
+        keepInKeyring(QString());
     assign(m_f->session.accessKeyKnown, true, &Store::SessionState::accessKeyKnownChanged);
     setAccessKey(QString());
     setSignedInAccount(std::nullopt);

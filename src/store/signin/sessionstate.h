@@ -34,6 +34,11 @@ public:
     bool accessKeyKnown = false;
     // The start-up stopped waiting for the keyring, which has not answered yet.
     bool keyringGaveUp = false;
+    // A write of the key is on its way to the keyring, and the value to write
+    // once it has answered (only the newest asked for: it is what the item
+    // must end with).
+    bool keyringWriting = false;
+    std::optional<QString> keyringWanted;
     // A sign-out is on its way to the host: the local sign-in ends with it.
     bool signingOut = false;
     QString accessKey;

@@ -18,10 +18,10 @@ class HeldSecretStore final : public SecretStore {
 public:
     MemorySecretStore& items() { return m_items; }
 
-    std::optional<QString> string(const QString& account) const override { return m_items.string(account); }
-    bool set(const QString& value, const QString& account) override { return m_items.set(value, account); }
-    bool remove(const QString& account) override { return m_items.remove(account); }
-    Reach lastReach() const override { return m_items.lastReach(); }
+    void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) override
+    {
+        m_items.write(value, account, context, std::move(answer));
+    }
     void read(const QString& account, QObject* context, ReadAnswer answer) const override
     {
         m_held.push_back({account, context, std::move(answer)});
