@@ -2,9 +2,11 @@
 
 #include "buildsettings.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -107,6 +109,22 @@ Job* itemJob(const QString& service, const QString& account)
 
 SystemKeychain::SystemKeychain(QString service) : m_service(std::move(service)) {}
 
+SystemKeychain::~SystemKeychain()
+{
+    if (m_writes->underWay == 0)
+        return;
+    // The secret service answers in milliseconds; an unlock prompt left open
+    // must not keep a closed app running for long.
+    QEventLoop loop;
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    m_writes->waiting = &loop;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_writes->waiting = nullptr;
+    // The finished jobs delete themselves later, and no event loop may run
+    // again to do it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
 {
     auto* job = itemJob<QKeychain::ReadPasswordJob>(m_service, account);
@@ -145,6 +163,11 @@ void SystemKeychain::write(const QString& value, const QString& account, QObject
     }
     if (!context)
         answer = {};
+    ++m_writes->underWay;
+    QObject::connect(job, &QKeychain::Job::finished, job, [writes = m_writes] {
+        if (--writes->underWay == 0 && writes->waiting)
+            writes->waiting->quit();
+    });
     QObject::connect(job, &QKeychain::Job::finished, context ? context : job,
                      [reach = m_reach, removing, answer = std::move(answer)](QKeychain::Job* done) {
                          *reach = reachOf(done->error());

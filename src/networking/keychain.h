@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QEventLoop;
 class QObject;
 
 class SecretStore {
@@ -65,6 +66,11 @@ std::optional<QString> decodeStored(const QByteArray& bytes);
 class SystemKeychain final : public SecretStore {
 public:
     explicit SystemKeychain(QString service = Keychain::service());
+    // Waits (a while at most) for writes still on their way: qtkeychain
+    // carries a write out from the event loop, which no longer runs once the
+    // window has gone, so a sign-out's removal asked as the app quits would
+    // otherwise leave the key kept.
+    ~SystemKeychain() override;
 
     void read(const QString& account, QObject* context, ReadAnswer answer) const override;
     void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) override;
@@ -82,6 +88,12 @@ private:
     QString m_service;
     // Shared with the answers on their way, which may outlive the keychain.
     std::shared_ptr<Reach> m_reach = std::make_shared<Reach>(Reach::answered);
+    // Writes started and not yet answered, and the loop waiting for them.
+    struct Writes {
+        int underWay = 0;
+        QEventLoop* waiting = nullptr;
+    };
+    std::shared_ptr<Writes> m_writes = std::make_shared<Writes>();
 };
 
 // Keeps items in memory only, for tests of the store. Its reads and writes

@@ -86,6 +86,8 @@ private slots:
     void systemLeavesNothingInClear();
     void systemWithoutBackendRefusesAndWritesNothing();
     void systemAnswersFromTheEventLoop();
+    void systemCarriesOutAWriteAskedAsItGoes_data();
+    void systemCarriesOutAWriteAskedAsItGoes();
 };
 
 void TestKeychain::accountNameIsTheAccountHostOrigin()
@@ -284,6 +286,41 @@ void TestKeychain::systemAnswersFromTheEventLoop()
     QTRY_COMPARE(keychain.string(account), std::optional<QString>(QStringLiteral("kept-for-nobody")));
     QCOMPARE(answers, 0);
     QVERIFY(keychain.remove(account));
+}
+
+void TestKeychain::systemCarriesOutAWriteAskedAsItGoes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a sign-out's removal") << QStringLiteral("signed-in-key") << QString();
+    QTest::newRow("a sign-in's save") << QString() << QStringLiteral("new-key");
+}
+
+void TestKeychain::systemCarriesOutAWriteAskedAsItGoes()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    QFETCH(QString, before);
+    QFETCH(QString, value);
+    const QString account = QStringLiteral("asked-as-the-app-quits");
+    QVERIFY(SystemKeychain(testService).set(before, account));
+
+    // As the app quits: the store asks for its last write and the keychain
+    // goes with the services, after the event loop has stopped.
+    {
+        SystemKeychain keychain(testService);
+        keychain.write(value, account, nullptr, {});
+    }
+
+    // Asked from another process, with this one's event loop not running, as
+    // the next launch would find it.
+    QProcess lookup;
+    lookup.start(QStringLiteral("secret-tool"),
+                 {QStringLiteral("lookup"), QStringLiteral("server"), testService, QStringLiteral("user"), account});
+    QVERIFY(lookup.waitForFinished(30'000));
+    const bool kept = lookup.exitCode() == 0 && !lookup.readAllStandardOutput().isEmpty();
+    QCOMPARE(kept, !value.isEmpty());
+    QVERIFY(SystemKeychain(testService).remove(account));
 }
 
 void TestKeychain::systemRoundTripOnTheRealKeyring()
