@@ -788,6 +788,44 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), control);
     }
 
+    // Each page of the reader's powers: a round of Tab over it reaches only
+    // named stops inside the sheet and comes back, and Escape closes it.
+    void everyPowersPageTabsRoundNamed_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("keepsakes") << int(ReaderPowerScreen::keepsakes);
+        QTest::newRow("saved points") << int(ReaderPowerScreen::places);
+        QTest::newRow("fork") << int(ReaderPowerScreen::fork);
+        QTest::newRow("tabletop") << int(ReaderPowerScreen::tabletop);
+        QTest::newRow("hearth") << int(ReaderPowerScreen::hearth);
+    }
+    void everyPowersPageTabsRoundNamed()
+    {
+        QFETCH(int, screen);
+        const auto page = ReaderPowerScreen(screen);
+        App a([page](Json& story, storyhost::HostState& state) {
+            if (page == ReaderPowerScreen::keepsakes)
+                seedKeepsakes(story, state);
+            if (page == ReaderPowerScreen::tabletop)
+                seedTabletop(story, state);
+        });
+        QDialog* sheet = a.openPowers(page);
+        QVERIFY(sheet);
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QWidget* first = nullptr;
+        for (SheetBar* bar : sheet->findChildren<SheetBar*>())
+            if (bar->isVisible() && bar->leadingButton() && bar->leadingButton()->isVisible())
+                first = bar->leadingButton();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet);
+        if (first)
+            a.focus(first);
+        const QString fault = tabRoundFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
+    }
+
     // A move of over 8,192 characters is read as the reader wrote it: a
     // space where it has a space, never a line break.
     void aLongMoveIsReadWithItsSpaces()
