@@ -196,6 +196,10 @@ ScrollPane::ScrollPane(QWidget* content, Clock& clock, QWidget* parent)
     if (content)
         setWidget(content);
     viewport()->setAutoFillBackground(false);
+    // A pane is no Tab stop of its own: Tab goes to the controls in it and
+    // brings each into view, and a nameless pane would be told as focused
+    // with nothing to say. A pane read as a whole (named) takes focus again.
+    setFocusPolicy(Qt::NoFocus);
     m_bar = DrawnScrollbar::attach(this, clock);
 }
 

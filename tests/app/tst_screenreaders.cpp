@@ -26,6 +26,7 @@
 #include "reading/eraseundobar.h"
 #include "reading/readerfoot.h"
 #include "reading/readerview.h"
+#include "reading/passagecontrols.h"
 #include "reading/passageview.h"
 #include "reading/readingcolumn.h"
 #include "reading/variantstepper.h"
@@ -42,6 +43,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -174,6 +176,50 @@ void seedKeepsakes(Json& story, storyhost::HostState&)
                              {"variantId", nullptr},
                              {"createdAt", "2026-01-01T00:00:00Z"}});
     story["reader"] = Json{{"keepsakes", items}, {"rolls", Json::array()}};
+}
+
+void seedPictures(Json& story, storyhost::HostState&)
+{
+    story["settings"]["visualsEnabled"] = true;
+}
+
+// The widget in focus as a failure tells it.
+QString focusedName()
+{
+    QWidget* now = QApplication::focusWidget();
+    return now ? now->objectName() + QLatin1Char('(') + now->metaObject()->className() + QLatin1Char(':') +
+                     nameOf(now) + QLatin1Char(')')
+               : QStringLiteral("no focus");
+}
+
+// One round of Tab over a window from the widget in focus: every stop named,
+// none a nameless pane, none outside the window, and the round back where it
+// began (no trap). What went wrong, or nothing.
+QString tabRoundFault(QWidget* top)
+{
+    QWidget* start = QApplication::focusWidget();
+    if (!start || start->window() != top)
+        return QStringLiteral("the focus is not in the window");
+    QStringList round;
+    QList<QWidget*> seen{start};
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no focus");
+        round << now->objectName() + QLatin1Char('(') + now->metaObject()->className() + QLatin1Char(':') +
+                     nameOf(now) + QLatin1Char(')');
+        if (now->window() != top)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> left the window");
+        if (nameOf(now).trimmed().isEmpty())
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
+        if (now == start)
+            return QString();
+        if (seen.contains(now))
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> caught in a loop");
+        seen << now;
+    }
+    return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no way back");
 }
 
 } // namespace
@@ -574,6 +620,210 @@ private slots:
         a.store().undoErase();
         QTRY_VERIFY(!reader->undoBar());
         QCOMPARE(told.texts, QStringList{words});
+    }
+
+    // The latest passage erased from its own "Erase" with the keyboard: its
+    // controls go with it, and the focus lands on the undo bar's "Undo",
+    // never on the toolbar or the library on the way; Undo hands it to the
+    // passage it brought back, and a window that closes unused to the
+    // composer. Every stop on the way is inside the reading screen and named.
+    void focusAfterAnEraseStaysInTheReadingScreenAndIsNamed_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("undone") << true;
+        QTest::newRow("window closes") << false;
+    }
+    void focusAfterAnEraseStaysInTheReadingScreenAndIsNamed()
+    {
+        QFETCH(bool, undo);
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        const auto latestPassage = [reader]() -> PassageView* {
+            PassageView* foot = reader->column()->foot()->footPassage();
+            return foot && foot->turnID() == QStringLiteral("turn_2") ? foot
+                                                                       : reader->column()->row(QStringLiteral("turn_2"));
+        };
+        PassageView* latest = nullptr;
+        QTRY_VERIFY((latest = latestPassage()) && latest->controls());
+        GlyphButton* erase = nullptr;
+        QTRY_VERIFY((erase = latest->controls()->control(QStringLiteral("passage.erase"))) && erase->isVisible());
+        a.focus(erase);
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 11'000'000);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr);
+        QAbstractButton* eraseIt = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Erase it"))
+                eraseIt = b;
+        a.focus(eraseIt);
+        stampedKey(Qt::Key_Space, 11'100'000);
+        QTRY_VERIFY(a.store().pendingErase());
+        QTRY_VERIFY(reader->undoBar() && reader->undoBar()->isVisible());
+        QWidget* undoButton = reader->undoBar()->notice()->actionButton();
+        QTRY_COMPARE(QApplication::focusWidget(), undoButton);
+        QCOMPARE(nameOf(undoButton), QStringLiteral("Undo"));
+        const auto inReader = [&](QWidget* w) { return w->window() == box || reader->isAncestorOf(w); };
+        const auto said = [&] {
+            QStringList names;
+            for (QWidget* w : trail.widgets())
+                names << w->objectName() + QLatin1Char('(') + nameOf(w) + QLatin1Char(')');
+            return names.join(QLatin1Char(' '));
+        };
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(inReader(reached) && !nameOf(reached).isEmpty(), qPrintable(said()));
+        if (undo) {
+            stampedKey(Qt::Key_Space, 11'200'000);
+            QTRY_VERIFY(!a.store().pendingErase() && !reader->undoBar());
+            QTRY_VERIFY(latestPassage());
+            QTRY_VERIFY(QApplication::focusWidget() && latestPassage()->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            QTRY_VERIFY((a.clock.advance(1000), !a.store().pendingErase() && !reader->undoBar()));
+            QTRY_COMPARE(a.store().story()->turns.size(), qsizetype(1));
+            QTRY_VERIFY2(QApplication::focusWidget() == reader->composer()->field(), qPrintable(focusedName()));
+        }
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QWidget* rest = QApplication::focusWidget();
+        QVERIFY(rest && reader->isAncestorOf(rest) && !nameOf(rest).isEmpty());
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(inReader(reached) && !nameOf(reached).isEmpty(), qPrintable(said()));
+    }
+
+    // "Sign out" with the keyboard, then the account sheet closed: the
+    // sign-in screen has the keyboard in "Email", and nothing nameless is
+    // told as focused on the way there; every Tab stop of the screen is named.
+    void noNamelessFocusOnTheWayToSignIn()
+    {
+        App a;
+        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
+        QVERIFY(account);
+        QWidget* signOut = nullptr;
+        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
+                    signOut->isVisible() && signOut->isEnabled());
+        a.focus(signOut);
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 12'000'000);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        // The sheet stays, signed out, with the keyboard on a named control;
+        // Escape closes it over the sign-in screen.
+        QTRY_VERIFY(QApplication::focusWidget() && !nameOf(QApplication::focusWidget()).isEmpty());
+        QTRY_VERIFY(shownSheet(QStringLiteral("sheet.account")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.account")));
+        QWidget* email = nullptr;
+        QTRY_VERIFY((email = a.window()->findChild<QWidget*>(QStringLiteral("signin.email"))) && email->isVisible());
+        QTRY_VERIFY2(QApplication::focusWidget() == email, qPrintable(focusedName()));
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), email);
+        QStringList said;
+        for (QWidget* reached : trail.widgets())
+            said << reached->objectName() + QLatin1Char('(') + reached->metaObject()->className() + QLatin1Char(')');
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(!nameOf(reached).isEmpty(), qPrintable(said.join(QLatin1Char(' '))));
+        QCOMPARE(nameOf(email), QStringLiteral("Email"));
+        // A round of Tab over the screen: each stop named, and back to "Email".
+        QStringList round;
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now);
+            round << now->objectName() + QLatin1Char('(') + nameOf(now) + QLatin1Char(')');
+            QVERIFY2(!nameOf(now).isEmpty(), qPrintable(round.join(QLatin1Char(' '))));
+            if (now == email)
+                break;
+        }
+        QVERIFY2(QApplication::focusWidget() == email, qPrintable(round.join(QLatin1Char(' '))));
+    }
+
+    // Each sheet opened with the keyboard from its control: a round of Tab
+    // over it reaches only named stops inside it and comes back, Escape
+    // closes it, and the keyboard is back on the control that opened it.
+    void everySheetTabsRoundNamedAndEscapeReturns_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("account") << false << false << QStringLiteral("library.account") << QStringLiteral("sheet.account");
+        QTest::newRow("paths") << false << false << QStringLiteral("library.paths") << QStringLiteral("sheet.paths");
+        QTest::newRow("helper") << true << false << QStringLiteral("reader.helper") << QStringLiteral("sheet.helper");
+        QTest::newRow("settings") << true << false << QStringLiteral("reader.settings")
+                                  << QStringLiteral("sheet.settings");
+        QTest::newRow("images") << true << true << QStringLiteral("reader.images") << QStringLiteral("sheet.images");
+        QTest::newRow("powers") << true << false << QStringLiteral("reader.authorship") << QStringLiteral("sheet.powers");
+    }
+    void everySheetTabsRoundNamedAndEscapeReturns()
+    {
+        QFETCH(bool, reading);
+        QFETCH(bool, pictures);
+        QFETCH(QString, opener);
+        QFETCH(QString, sheet);
+        App a(pictures ? seedPictures : std::function<void(Json&, storyhost::HostState&)>());
+        QWidget* control = nullptr;
+        if (reading) {
+            ReaderView* reader = a.openFromLibrary();
+            QTRY_VERIFY((control = reader->toolbarButton(opener)) && control->isVisible());
+        } else {
+            control = a.find<QWidget>(opener);
+            QTRY_VERIFY(control && control->isVisible() && control->isEnabled());
+        }
+        a.focus(control);
+        // Each row's key comes later than the last row's, as a reader's keys do.
+        static quint64 at = 13'000'000;
+        stampedKey(Qt::Key_Space, at += 100'000);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QVERIFY(!nameOf(dialog).isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        const QString fault = tabRoundFault(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownSheet(sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+
+    // Each page of the reader's powers: a round of Tab over it reaches only
+    // named stops inside the sheet and comes back, and Escape closes it.
+    void everyPowersPageTabsRoundNamed_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("keepsakes") << int(ReaderPowerScreen::keepsakes);
+        QTest::newRow("saved points") << int(ReaderPowerScreen::places);
+        QTest::newRow("fork") << int(ReaderPowerScreen::fork);
+        QTest::newRow("tabletop") << int(ReaderPowerScreen::tabletop);
+        QTest::newRow("hearth") << int(ReaderPowerScreen::hearth);
+    }
+    void everyPowersPageTabsRoundNamed()
+    {
+        QFETCH(int, screen);
+        const auto page = ReaderPowerScreen(screen);
+        App a([page](Json& story, storyhost::HostState& state) {
+            if (page == ReaderPowerScreen::keepsakes)
+                seedKeepsakes(story, state);
+            if (page == ReaderPowerScreen::tabletop)
+                seedTabletop(story, state);
+        });
+        QDialog* sheet = a.openPowers(page);
+        QVERIFY(sheet);
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QWidget* first = nullptr;
+        for (SheetBar* bar : sheet->findChildren<SheetBar*>())
+            if (bar->isVisible() && bar->leadingButton() && bar->leadingButton()->isVisible())
+                first = bar->leadingButton();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet);
+        if (first)
+            a.focus(first);
+        const QString fault = tabRoundFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a

@@ -41,7 +41,11 @@ EraseUndoBar::EraseUndoBar(StoryStore& store, Store::PendingErase pending, QWidg
     m_notice = new Notice({.kind = Notice::Kind::info,
                            .message = message(int(m_pending.sequence)),
                            .actionTitle = QStringLiteral("Undo"),
-                           .action = [this] { m_store.undoErase(); }},
+                           .action =
+                               [this] {
+                                   m_undone = true;
+                                   m_store.undoErase();
+                               }},
                           band);
     inner->addWidget(m_notice);
     setAccessibleName(message(int(m_pending.sequence)));

@@ -25,9 +25,12 @@ public:
     }
     const Store::PendingErase& pending() const { return m_pending; }
     Notice* notice() const { return m_notice; }
+    // Its own Undo took the erase back (rather than the window closing).
+    bool undone() const { return m_undone; }
 
 private:
     StoryStore& m_store;
     Store::PendingErase m_pending;
     Notice* m_notice;
+    bool m_undone = false;
 };

@@ -9,11 +9,14 @@
 #include "glyphbutton.h"
 #include "inspector/storyinspectorview.h"
 #include "helper/helperview.h"
+#include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
 #include "notice.h"
 #include "pagebackground.h"
+#include "passagecontrols.h"
 #include "passageeditorview.h"
+#include "passageview.h"
 #include "readerfoot.h"
 #include "readingcolumn.h"
 #include "root/readerpowersholder.h"
@@ -515,10 +518,17 @@ void ReaderView::setEditing(std::optional<PassageEdit> edit)
 void ReaderView::followPendingErase()
 {
     const std::optional<StoryStore::PendingErase>& pending = m_store.pendingErase();
+    // The window's own focus, kept while a question asked over it is in front.
+    QWidget* had = window()->focusWidget();
     if (m_undoBar && (!pending || m_undoBar->pending() != *pending)) {
         // Its own Undo may be what cleared the erase: it goes once that click is done.
         EraseUndoBar* gone = m_undoBar;
         m_undoBar = nullptr;
+        // A keyboard on Undo goes to the passage it brought back, or to the
+        // composer once the erase is carried out, before the bar hides and
+        // Qt passes it down the chain to the toolbar or the library.
+        if (had && gone->isAncestorOf(had))
+            focusAfterUndoBar(gone->pending().turnID, gone->undone());
         gone->hide();
         gone->deleteLater();
     }
@@ -530,7 +540,27 @@ void ReaderView::followPendingErase()
         m_announcer->announce(m_undoBar->notice()->accessibleName());
     }
     m_undoSlot->setVisible(pending.has_value());
+    // A keyboard that was on the erased passage lands on Undo, not on the
+    // window's first control when the question over it closes.
+    if (pending && (!had || !had->isVisible() || !isAncestorOf(had)))
+        if (EmberButton* undo = m_undoBar->notice()->actionButton())
+            undo->setFocus(Qt::OtherFocusReason);
     placeFade();
+}
+
+void ReaderView::focusAfterUndoBar(const QString& erasedTurnID, bool undone)
+{
+    // The latest passage stands in the column's foot, or as a row of its own.
+    PassageView* row = undone ? m_column->row(erasedTurnID) : nullptr;
+    if (PassageView* foot = m_column->foot()->footPassage(); !row && undone && foot && foot->turnID() == erasedTurnID)
+        row = foot;
+    if (row)
+        if (PassageControls* controls = row->controls())
+            if (GlyphButton* erase = controls->control(QStringLiteral("passage.erase")); erase && erase->isVisible()) {
+                erase->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    m_composer->field()->setFocus(Qt::OtherFocusReason);
 }
 
 PassageEditorView* ReaderView::passageEditor() const

@@ -137,6 +137,7 @@ private:
     void placeFade();
     void applyTitle();
     void followPendingErase();
+    void focusAfterUndoBar(const QString& erasedTurnID, bool undone);
     void finishTransfer(std::optional<QString> path);
     void setTransferSaveError(QString error);
     static QCoro::Task<> runTransfer(QPointer<ReaderView> self, QPointer<StoryStore> store, QString storyID);

@@ -73,6 +73,8 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_pane = new ScrollPane(m_content, Clock::system(), this);
     m_pane->setFrameShape(QFrame::NoFrame);
     m_pane->setAccessibleName(QStringLiteral("Passages"));
+    // The passages are read and scrolled from the keyboard here.
+    m_pane->setFocusPolicy(Qt::StrongFocus);
     m_pane->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_pane);
 
