@@ -25,6 +25,7 @@
 
 class EmberButton;
 class InkField;
+class Notice;
 class QLabel;
 class QPushButton;
 class StoryStore;
@@ -106,7 +107,7 @@ private:
     QWidget* m_sessionNote;
     QPointer<QWidget> m_sessionNotice;
     QWidget* m_progressRow = nullptr;
-    QWidget* m_handoffNotice = nullptr;
+    Notice* m_handoffNotice = nullptr;
     QPushButton* m_again;
     QPushButton* m_cancel = nullptr;
 };
