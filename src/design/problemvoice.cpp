@@ -1,6 +1,7 @@
 #include "problemvoice.h"
 
 #include "announcer.h"
+#include "notice.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,9 +12,13 @@ ProblemVoice::ProblemVoice(QWidget* line, FirstShow firstShow, std::function<QSt
       m_firstShow(firstShow)
 {
     if (!m_words) {
-        auto* label = qobject_cast<QLabel*>(line);
-        Q_ASSERT(label);
-        m_words = [label] { return label->text(); };
+        if (auto* notice = qobject_cast<Notice*>(line)) {
+            m_words = [notice] { return wordsOf(notice); };
+        } else {
+            auto* label = qobject_cast<QLabel*>(line);
+            Q_ASSERT(label);
+            m_words = [label] { return label->text(); };
+        }
     }
     if (!m_announcer) {
         m_ownAnnouncer = std::make_unique<StatusAnnouncer>(line);
@@ -24,6 +29,15 @@ ProblemVoice::ProblemVoice(QWidget* line, FirstShow firstShow, std::function<QSt
 }
 
 ProblemVoice::~ProblemVoice() = default;
+
+QString ProblemVoice::wordsOf(const Notice* notice)
+{
+    if (!notice)
+        return {};
+    const QLabel* detail = notice->detailLabel();
+    return detail ? notice->messageLabel()->text() + QLatin1Char(' ') + detail->text()
+                  : notice->messageLabel()->text();
+}
 
 ProblemVoice* ProblemVoice::of(QWidget* line)
 {
@@ -52,7 +66,14 @@ void ProblemVoice::follow()
             m_told = words;
         return;
     }
-    if (words.isEmpty() || words == m_told)
+    if (words.isEmpty()) {
+        // A line that stands shown with nothing in it (a row that held the
+        // problem now holds progress) has no problem: the same words coming
+        // back are a new appearance.
+        m_told.clear();
+        return;
+    }
+    if (words == m_told)
         return;
     m_told = words;
     m_announcer->announce(words);
@@ -61,11 +82,29 @@ void ProblemVoice::follow()
 bool ProblemVoice::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_line) {
-        if (event->type() == QEvent::Show) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ShowToParent:
+            // Shown to its parent while the window is still being built, the
+            // line stands with it; shown to the reader, it is news.
             follow();
-        } else if (event->type() == QEvent::Hide) {
-            // Gone: the same words shown again are a new appearance.
+            break;
+        case QEvent::ParentChange:
+            // Laid into a window after it was made: judged by that window,
+            // as a line made in it would be.
+            if (!m_line->isVisible()) {
+                m_told.clear();
+                follow();
+            }
+            break;
+        case QEvent::Hide:
+        case QEvent::HideToParent:
+            // Gone (even before its window first showed, where no hide event
+            // comes): the same words shown again are a new appearance.
             m_told.clear();
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

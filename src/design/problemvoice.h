@@ -15,6 +15,7 @@
 #include <memory>
 
 class Announcer;
+class Notice;
 class QLabel;
 class QWidget;
 
@@ -24,8 +25,9 @@ public:
     enum class FirstShow { quiet, told };
 
     // Follows `line` and goes with it. `words` reads what the line shows
-    // (a label's text when not given); `announcer` tells them, or a status
-    // element of the voice's own inside the line when none is given.
+    // (a label's text or a notice's words when not given); `announcer`
+    // tells them, or a status element of the voice's own inside the line
+    // when none is given.
     ProblemVoice(QWidget* line, FirstShow firstShow, std::function<QString()> words = {},
                  Announcer* announcer = nullptr);
     ~ProblemVoice() override;
@@ -33,6 +35,9 @@ public:
     // Shows `words` on a label, which hides when they are empty, and tells
     // them when they are news.
     static void show(QLabel* line, const QString& words);
+    // What a notice says, as one text: its message, then its second line;
+    // nothing without a notice.
+    static QString wordsOf(const Notice* notice);
     // The voice following `line`, if any.
     static ProblemVoice* of(QWidget* line);
 
@@ -48,7 +53,7 @@ private:
     std::unique_ptr<Announcer> m_ownAnnouncer;
     Announcer* m_announcer;
     // The words told (or known) for the line's present appearance; none
-    // while it is hidden.
+    // while it is hidden or holds no words.
     QString m_told;
     FirstShow m_firstShow;
 };

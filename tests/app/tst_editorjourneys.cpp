@@ -17,11 +17,14 @@
 #include "emberbutton.h"
 #include "faults.h"
 #include "glyphbutton.h"
+#include "helper/helperview.h"
+#include "helper/storyhelper.h"
 #include "heardwords.h"
 #include "hoststate.h"
 #include "inkfield.h"
 #include "inklabel.h"
 #include "mainwindow.h"
+#include "notice.h"
 #include "demo.h"
 #include "media/imagestudioview.h"
 #include "media/narrator.h"
@@ -524,6 +527,63 @@ private slots:
         sheet->repaint();
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(problem->text(), shown);
+        QCOMPARE(heard.texts, QStringList{shown});
+    }
+
+    void eachSheetsProblemIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("the Images sheet") << QStringLiteral("images");
+        QTest::newRow("the helper") << QStringLiteral("helper");
+    }
+    // A request made from a sheet that the host does not take: the line the
+    // sheet shows of it is heard, in its words, once; not again from the
+    // reading foot behind the sheet, nor for a repaint.
+    void eachSheetsProblemIsHeardOnceInItsWords()
+    {
+        QFETCH(QString, sheet);
+        EditorApp a;
+        ReaderView* reader = a.openStory();
+        QVERIFY(reader);
+        testsupport::HeardWords heard;
+        QWidget* window = nullptr;
+        QWidget* line = nullptr;
+        QString shown;
+        if (sheet == QStringLiteral("images")) {
+            ImageStudioView* images = a.openImages(reader);
+            QVERIFY(images);
+            QTRY_VERIFY(images->directButton()->isEnabled());
+            a.host->script("POST", "/v1/stories/:id/visual-director",
+                           Response::error(400, "bad_request", "Not taken."));
+            QTest::mouseClick(images->directButton(), Qt::LeftButton);
+            QTRY_VERIFY(images->problem()->isVisible());
+            window = images->window();
+            line = images->problem();
+            shown = images->problemLine()->text();
+        } else {
+            const QString raw = ReaderView::rawValue(ReaderSurface::helper);
+            for (const QString& id : reader->toolbarIdentifiers())
+                if (id.endsWith(raw))
+                    QTest::mouseClick(reader->toolbarButton(id), Qt::LeftButton);
+            QDialog* helperSheet = nullptr;
+            QTRY_VERIFY((helperSheet = EditorApp::shownSheet(QStringLiteral("sheet.helper"))) != nullptr);
+            auto* helper = helperSheet->findChild<HelperView*>();
+            QVERIFY(helper);
+            QTRY_VERIFY(!a.store().helper().isLoading());
+            a.host->script("POST", "/v1/assist", Response::error(400, "bad_request", "Not taken."));
+            helper->field()->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(helper->field(), QStringLiteral("Why?"));
+            QTest::keyClick(helper->field(), Qt::Key_Return);
+            QTRY_VERIFY(!a.store().helper().isRunning() && helperSheet->findChild<QWidget*>(QStringLiteral("helper.error")));
+            window = helperSheet;
+            line = helperSheet->findChild<QWidget*>(QStringLiteral("helper.error"));
+            QTRY_VERIFY(line->isVisible());
+            shown = static_cast<Notice*>(line)->messageLabel()->text();
+        }
+        QVERIFY(!shown.isEmpty());
+        window->repaint();
+        QVERIFY(a.laterRequestAnswered());
+        QVERIFY(line->isVisible());
         QCOMPARE(heard.texts, QStringList{shown});
     }
 

@@ -48,6 +48,95 @@ private slots:
         QCOMPARE(heard.texts, (QStringList{failed, other, other}));
     }
 
+    // A line that holds its words from the start but is hidden before its
+    // window first shows was not there when the reader came: shown later,
+    // it is news; one shown again before the window shows is not.
+    void aLineHiddenBeforeItsWindowShowsIsToldWhenItAppears_data()
+    {
+        QTest::addColumn<bool>("shownAgainFirst");
+        QTest::newRow("hidden as the window is built") << false;
+        QTest::newRow("hidden and shown again as it is built") << true;
+    }
+    void aLineHiddenBeforeItsWindowShowsIsToldWhenItAppears()
+    {
+        QFETCH(bool, shownAgainFirst);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        const QString words = QStringLiteral("This device could not keep a copy. Keep this window open.");
+        auto* line = new QLabel(words);
+        column->addWidget(line);
+        RecordingAnnouncer heard;
+        new ProblemVoice(line, ProblemVoice::FirstShow::quiet, {}, &heard);
+        line->hide();
+        if (shownAgainFirst)
+            line->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(heard.texts.isEmpty());
+        line->show();
+        line->repaint();
+        QCOMPARE(heard.texts, shownAgainFirst ? QStringList{} : QStringList{words});
+    }
+
+    // A line made apart, its voice given, then laid into a window: judged by
+    // that window. Into one already shown it is news; into one being built,
+    // it stands with it.
+    void aLineLaidIntoAWindowIsJudgedByThatWindow_data()
+    {
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("a window already shown") << true;
+        QTest::newRow("a window being built") << false;
+    }
+    void aLineLaidIntoAWindowIsJudgedByThatWindow()
+    {
+        QFETCH(bool, windowShown);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        if (windowShown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        const QString words = QStringLiteral("The conversation could not be cleared.");
+        auto* line = new QLabel(words);
+        RecordingAnnouncer heard;
+        new ProblemVoice(line, ProblemVoice::FirstShow::quiet, {}, &heard);
+        column->addWidget(line);
+        if (!windowShown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        QTRY_VERIFY(line->isVisible());
+        line->repaint();
+        QCOMPARE(heard.texts, windowShown ? QStringList{words} : QStringList{});
+    }
+
+    // A row that stays shown and holds the problem only some of the time
+    // (progress while a retry runs): emptied, the same words coming back
+    // are a new appearance; words read again unchanged are not.
+    void aRowEmptiedWhileShownTellsTheSameWordsAgain()
+    {
+        QWidget window;
+        auto* row = new QWidget(&window);
+        QString held;
+        RecordingAnnouncer heard;
+        new ProblemVoice(row, ProblemVoice::FirstShow::quiet, [&held] { return held; }, &heard);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(row->isVisible());
+
+        const QString refused = QStringLiteral("That link has expired. Send a new code.");
+        held = refused;
+        ProblemVoice::of(row)->follow();
+        ProblemVoice::of(row)->follow();
+        QCOMPARE(heard.texts, QStringList{refused});
+        held.clear();
+        ProblemVoice::of(row)->follow();
+        QCOMPARE(heard.texts, QStringList{refused});
+        held = refused;
+        ProblemVoice::of(row)->follow();
+        QCOMPARE(heard.texts, (QStringList{refused, refused}));
+    }
+
     void wordsHeldBeforeTheWindowShowsAreToldOnlyWhenTheOwnerSaysSo_data()
     {
         QTest::addColumn<bool>("told");

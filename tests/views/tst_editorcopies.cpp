@@ -8,6 +8,7 @@
 #include "demoinspector.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
+#include "heardwords.h"
 #include "heldwriter.h"
 #include "inklabel.h"
 #include "inspector/memorydocumenteditor.h"
@@ -171,8 +172,9 @@ private slots:
     }
 
     // The memory editor says so when the writer fails the copy later, in the
-    // words it uses for a failure at once; the text stays, and the copy is
-    // written when the reader's next try finds the disk willing.
+    // words it uses for a failure at once, and a screen reader hears them
+    // once; the text stays, and the copy is written when the reader's next
+    // try finds the disk willing.
     void aFailureToldLaterShowsTheSameMessage()
     {
         testsupport::OpenedStory o;
@@ -200,12 +202,15 @@ private slots:
         QVERIFY(QDir(storyFolder).exists());
         QVERIFY(QDir().rename(storyFolder, away));
         QVERIFY(QFile::link(away, storyFolder));
+        testsupport::HeardWords heard;
         held.letGo();
         QTRY_VERIFY(message->isVisibleTo(editor.get()));
         QCOMPARE(message->text(),
                  QStringLiteral("This device could not keep a recovery copy. Keep this editor open until you save."));
         QVERIFY(!editor->hasRecoverableCopy());
         QCOMPARE(editor->draft(), text);
+        editor->repaint();
+        QCOMPARE(heard.texts, QStringList{message->text()});
 
         QVERIFY(QFile::remove(storyFolder));
         QVERIFY(QDir().rename(away, storyFolder));

@@ -6,6 +6,7 @@
 #include "helper/helperexchangeview.h"
 #include "helper/helperrows.h"
 #include "helper/helperview.h"
+#include "heardwords.h"
 #include "helper/storyhelper.h"
 #include "hoststate.h"
 #include "inkfield.h"
@@ -674,6 +675,64 @@ private slots:
         QVERIFY(s.view->startOverProblem().isEmpty());
         QTRY_VERIFY(s.helper().exchanges().isEmpty());
         QTRY_VERIFY(s.find("helper.empty"));
+    }
+
+    // What a screen reader hears of the helper's problems: an answer that
+    // failed, a removal the host refused and a conversation not cleared,
+    // each once, in the words shown; a repaint and the next exchange tell
+    // nothing more.
+    void eachProblemIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("an answer that failed") << QStringLiteral("answer");
+        QTest::newRow("a removal refused") << QStringLiteral("removal");
+        QTest::newRow("a conversation not cleared") << QStringLiteral("clear");
+    }
+    void eachProblemIsHeardOnceInItsWords()
+    {
+        QFETCH(QString, problem);
+        HelperSheet s;
+        if (problem == QStringLiteral("removal"))
+            s.propose();
+        if (problem == QStringLiteral("clear")) {
+            s.store().askHelper(QStringLiteral("Hello"));
+            QTRY_VERIFY(!s.helper().isRunning());
+        }
+        testsupport::HeardWords heard;
+        QString shown;
+        if (problem == QStringLiteral("answer")) {
+            s.h.host().script("POST", "/v1/assist", Response::error(400, "bad_request", "Not taken."));
+            s.store().askHelper(QStringLiteral("Why?"));
+            QTRY_VERIFY(!s.helper().isRunning());
+            auto* error = s.find<Notice>("helper.error");
+            QVERIFY(error);
+            QTRY_VERIFY(error->isVisible());
+            shown = error->messageLabel()->text();
+        } else if (problem == QStringLiteral("removal")) {
+            s.h.host().script("POST", erasePattern, Response::error(409, "revision_conflict", "The story changed."));
+            QTest::mouseClick(s.button("helper.confirmRemoval"), Qt::LeftButton);
+            QTRY_VERIFY(!s.view->isApprovingRemoval());
+            QVERIFY(s.find<QLabel>("helper.removalProblem")->isVisible());
+            shown = HelperView::removalFailed;
+        } else {
+            s.h.host().script("DELETE", threadPattern, Response::error(503, "busy", "Later."));
+            QTest::mouseClick(s.button("helper.startOver"), Qt::LeftButton);
+            QTRY_VERIFY(s.view->startOverBox());
+            s.view->startOverBox()->findChild<QPushButton*>("helper.clearIt")->click();
+            QTRY_COMPARE(s.view->startOverProblem(), HelperView::clearFailed);
+            QTRY_VERIFY(!s.view->startOverBox());
+            shown = HelperView::clearFailed;
+        }
+        QVERIFY(!shown.isEmpty());
+        QTRY_COMPARE(heard.texts, QStringList{shown});
+        // The next exchange and a repaint leave the problem as it stood.
+        if (problem != QStringLiteral("removal")) {
+            s.store().askHelper(QStringLiteral("And now?"));
+            QTRY_VERIFY(!s.helper().isRunning());
+        }
+        s.view->repaint();
+        QVERIFY(testsupport::laterRequestAnswered(s.store()));
+        QCOMPARE(heard.texts, QStringList{shown});
     }
 
     void send_data()

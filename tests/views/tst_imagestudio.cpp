@@ -8,6 +8,7 @@
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "inkfield.h"
 #include "inklabel.h"
 #include "media/imagefrequencypicker.h"
@@ -87,6 +88,7 @@ private slots:
     void notReadyDisablesEveryControl();
     void settingsChangesSendOneBodyEach();
     void directorButtonAndResultLine();
+    void aProblemIsHeardOnceInItsWords();
     void queueShowsTheStoreListReversedAndFollowsIt();
     void cancelAndRetryReachTheHostAndRowsKeepTheirPlace();
     void revealingTheDeveloperToolsShowsTheRunnerPicker();
@@ -574,6 +576,40 @@ void TestImageStudio::directorButtonAndResultLine()
     click(other->directButton());
     QTRY_COMPARE(other->resultLine()->text(), QStringLiteral("Queued 5 shots."));
     QCOMPARE(ImageStudioView::queuedText(2), QStringLiteral("Queued 2 shots."));
+}
+
+// What a screen reader hears of a request the host did not take: the
+// studio's problem line, once, in its words; a repaint and the same words
+// kept tell nothing more; the problem coming back after a request that
+// went well is heard again.
+void TestImageStudio::aProblemIsHeardOnceInItsWords()
+{
+    imagestesting::Opened p;
+    auto* studio = new ImageStudioView(p.store(), nullptr, *p.store().story(), p.window.get());
+    new QVBoxLayout(p.window.get());
+    p.window->layout()->addWidget(studio);
+    p.window->show();
+    QTRY_VERIFY(studio->directButton()->isEnabled());
+    testsupport::HeardWords heard;
+    p.host().script("POST", directorRoute, storyhost::Response::error(400, "bad_request", "Not taken."));
+    click(studio->directButton());
+    QTRY_VERIFY(studio->problem()->isVisible());
+    const QString shown = studio->problemLine()->text();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(heard.texts, QStringList{shown});
+    studio->repaint();
+    QTRY_VERIFY(studio->directButton()->isEnabled());
+    QCOMPARE(heard.texts, QStringList{shown});
+
+    click(studio->directButton());
+    QTRY_VERIFY(studio->resultLine()->isVisible());
+    QVERIFY(!studio->problem()->isVisible());
+    p.host().script("POST", directorRoute, storyhost::Response::error(400, "bad_request", "Not taken."));
+    QTRY_VERIFY(studio->directButton()->isEnabled());
+    click(studio->directButton());
+    QTRY_VERIFY(studio->problem()->isVisible());
+    QCOMPARE(studio->problemLine()->text(), shown);
+    QCOMPARE(heard.texts, (QStringList{shown, shown}));
 }
 
 void TestImageStudio::queueShowsTheStoreListReversedAndFollowsIt()

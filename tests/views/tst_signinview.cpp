@@ -1,6 +1,7 @@
 #include "emberbutton.h"
 #include "windowtesting.h"
 #include "faults.h"
+#include "heardwords.h"
 #include "hoststate.h"
 #include "inkfield.h"
 #include "laterrequest.h"
@@ -428,6 +429,58 @@ private slots:
         QCOMPARE(notice->messageLabel()->text(), store.signInState().trouble()->message);
         QVERIFY(notice->actionButton());
         QCOMPARE(notice->actionButton()->text(), QString("Try again"));
+    }
+
+    // What a screen reader hears of the screen's problems: a refused code's
+    // line and a hand-off that failed, each once, in the words shown; a
+    // repaint and the store's row made again tell nothing more.
+    void eachProblemIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<bool>("handOff");
+        QTest::newRow("a refused code") << false;
+        QTest::newRow("a hand-off that failed") << true;
+    }
+    void eachProblemIsHeardOnceInItsWords()
+    {
+        QFETCH(bool, handOff);
+        Screen s;
+        StoryStore& store = s.harness.store();
+        if (!handOff)
+            s.reachCodeStep();
+        testsupport::HeardWords heard;
+        QString shown;
+        if (handOff) {
+            s.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 50);
+            Pending<void> accepting(store.acceptSignInSession(QString::fromLatin1(storyhost::kTestAccessKey),
+                                                              testAccount()));
+            while (!accepting.isDone()) {
+                s.harness.clock().advance(1000);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            auto* notice = s.find<Notice>("signin.handoffProblem");
+            QVERIFY(notice);
+            QTRY_VERIFY(notice->isVisible());
+            shown = notice->messageLabel()->text();
+            if (notice->detailLabel())
+                shown += QLatin1Char(' ') + notice->detailLabel()->text();
+            // The store tells its state again: the row is made afresh, the
+            // same trouble in it.
+            emit store.signInStateChanged();
+            QVERIFY(s.find<Notice>("signin.handoffProblem"));
+            QTRY_VERIFY(s.find<Notice>("signin.handoffProblem")->isVisible());
+        } else {
+            s.host().script("POST", kCode, Response::error(401, "invalid_code", "no"));
+            s.typeInto(s.code(), "123456");
+            QTRY_VERIFY(!s.problem()->isHidden());
+            QTRY_VERIFY(!s.view->isWorking());
+            shown = s.problem()->text();
+            QCOMPARE(shown, QStringLiteral("That code didn't work. Check the newest email, or send a new code."));
+            // Typing on leaves the line as it is.
+            s.typeInto(s.code(), "1");
+            QVERIFY(!s.problem()->isHidden());
+        }
+        s.view->repaint();
+        QCOMPARE(heard.texts, QStringList{shown});
     }
 };
 

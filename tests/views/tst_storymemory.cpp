@@ -8,6 +8,7 @@
 #include "emptystate.h"
 #include "laterrequest.h"
 #include "faults.h"
+#include "heardwords.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storymemoryview.h"
 #include "inspector/storynoteseditor.h"
@@ -184,6 +185,30 @@ private slots:
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
         // "Try again" reads again.
         QTRY_VERIFY(s.view->memory().has_value() && !s.view->trouble());
+    }
+
+    // A read that failed is heard once, in the words shown; the view drawn
+    // again around it tells nothing more.
+    void aFailedReadIsHeardOnceInItsWords()
+    {
+        MemoryScreen s;
+        testsupport::HeardWords heard;
+        s.o.h.host().script("GET", memoryRoute,
+                            storyhost::Response::error(500, "broken", "The host tripped."));
+        s.view->reload();
+        QTRY_VERIFY(s.view->trouble().has_value());
+        auto* line = child<QLabel>(s.view.get(), "memory.trouble");
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), *s.view->trouble());
+        QCOMPARE(heard.texts, QStringList{line->text()});
+        // An editor opened and cancelled draws the view again.
+        MemoryDocumentEditor* editor = s.openAll();
+        QVERIFY(editor);
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.view->memory().has_value() && !s.view->trouble());
+        s.view->repaint();
+        QCOMPARE(heard.texts.size(), 1);
     }
 
     void aSectionEditHoldsItsHeadingAndClosingReadsAgain()

@@ -3,6 +3,7 @@
 #include "windowtesting.h"
 #include "faults.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "hoststate.h"
 #include "ink.h"
 #include "laterrequest.h"
@@ -189,6 +190,76 @@ private slots:
         QVERIFY(!findIn<QWidget>(&p.page, "paths.error")->isVisible());
         QVERIFY(p.tree()->isVisible());
         QCOMPARE(p.tree()->accessibleName(), QStringLiteral("Paths"));
+    }
+
+    // What a screen reader hears when the paths could not be read: the
+    // map's notice and a preview's line, each once, in the words shown; the
+    // map folded, a repaint tell nothing more; after a good answer the same
+    // trouble again is heard again.
+    void aProblemIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("the map") << false;
+        QTest::newRow("a path's preview") << true;
+    }
+    void aProblemIsHeardOnceInItsWords()
+    {
+        QFETCH(bool, preview);
+        StoreHarness h;
+        serve(h, twoFamilies());
+        if (preview) {
+            {
+                auto guard = h.host().lock();
+                storyhost::seedStory(h.host().state(), "s1", 3, "Real title");
+            }
+            Domain::PathFamily family;
+            family.id = "f";
+            Domain::StoryPath node;
+            node.id = "s1";
+            node.title = "Old title";
+            node.available = true;
+            testsupport::HeardWords heard;
+            h.host().script("GET", "/v1/stories/:id/path-preview", storyhost::Response::error(500, "x", "no"));
+            PathPreviewPage page({.store = &h.store(), .node = node, .family = family});
+            page.resize(400, 600);
+            page.show();
+            QTRY_VERIFY(findIn<QLabel>(&page, "paths.preview.error")
+                        && findIn<QLabel>(&page, "paths.preview.error")->isVisible());
+            const QString shown = findIn<QLabel>(&page, "paths.preview.error")->text();
+            QCOMPARE(heard.texts, QStringList{shown});
+            page.repaint();
+            QVERIFY(testsupport::hostIdle(h.store(), &h.clock()));
+            QCOMPARE(heard.texts, QStringList{shown});
+            // "Try again" that fails again: the line comes back, heard again.
+            h.host().script("GET", "/v1/stories/:id/path-preview", storyhost::Response::error(500, "x", "no"));
+            QTest::mouseClick(findIn<QAbstractButton>(&page, "paths.preview.retry"), Qt::LeftButton);
+            QTRY_COMPARE(heard.texts, (QStringList{shown, shown}));
+            QTRY_VERIFY(findIn<QLabel>(&page, "paths.preview.error")
+                        && findIn<QLabel>(&page, "paths.preview.error")->isVisible());
+            QCOMPARE(findIn<QLabel>(&page, "paths.preview.error")->text(), shown);
+            return;
+        }
+        Page p(h, 1000);
+        click(p.tree()->viewport(), p.tree()->foldRect("l1"));
+        testsupport::HeardWords heard;
+        h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
+        QTest::mouseClick(findIn<GlyphButton>(&p.page, "paths.refresh"), Qt::LeftButton);
+        QTRY_VERIFY(!p.page.state().trouble.isEmpty());
+        const QString shown = QStringLiteral("Paths couldn’t be loaded. Nothing has changed.");
+        QVERIFY(findIn<QWidget>(&p.page, "paths.error")->isVisible());
+        // (The preview beside the map speaks for itself.)
+        QCOMPARE(heard.texts.count(shown), 1);
+        // Folding the map draws the page again around the same notice.
+        click(p.tree()->viewport(), p.tree()->foldRect("l1"));
+        p.page.repaint();
+        QVERIFY(testsupport::hostIdle(h.store(), &h.clock()));
+        QCOMPARE(heard.texts.count(shown), 1);
+        QTest::mouseClick(findIn<QAbstractButton>(&p.page, "paths.retry"), Qt::LeftButton);
+        QTRY_VERIFY(p.page.state().trouble.isEmpty() && !p.page.state().loading);
+        h.host().script("GET", "/v1/paths", storyhost::Response::error(500, "oops", "No."));
+        QTest::mouseClick(findIn<GlyphButton>(&p.page, "paths.refresh"), Qt::LeftButton);
+        QTRY_VERIFY(!p.page.state().trouble.isEmpty());
+        QCOMPARE(heard.texts.count(shown), 2);
     }
 
     // The empty catalogue's explanation wraps onto as many lines as it needs.

@@ -6,6 +6,7 @@
 
 #include "faults.h"
 #include "windowtesting.h"
+#include "heardwords.h"
 #include "inklabel.h"
 #include "media/narrator.h"
 #include "notice.h"
@@ -178,6 +179,7 @@ private slots:
     void voicesRowsAndChoices();
     void voicesStopBeforeChoiceAndSwitchOff();
     void voicesTroubleBusyAndLoads();
+    void voicesTroubleIsHeardOnceInItsWords();
     void readerPresentsTheSheet();
     void closingCancelsASampleStillLoading();
     void stackedSheetsScrollWithinTheirEdges();
@@ -804,6 +806,27 @@ void TestStorySettings::voicesTroubleBusyAndLoads()
     QVERIFY(!section.pickerSheet());
     held->release();
     QTRY_VERIFY(section.isEnabled());
+}
+
+// The voices that could not be read are heard once, in the words the
+// notice shows; the section drawn again tells nothing more.
+void TestStorySettings::voicesTroubleIsHeardOnceInItsWords()
+{
+    settingstesting::Opened o([](storyhost::HostState&, Json& story) { storyhost::giveNarratorVoice(story); });
+    o.h.host().script("GET", "/v1/voices", storyhost::Response::error(500, "down", "Voices are down."));
+    testsupport::HeardWords heard;
+    VoiceSettingsSection section(o.store(), o.story());
+    section.show();
+    QTRY_VERIFY(o.store().narrator().trouble().has_value());
+    Notice* notice = nullptr;
+    QTRY_VERIFY((notice = section.findChild<Notice*>(QStringLiteral("settings.voice.trouble"))) != nullptr
+                && notice->isVisible());
+    QCOMPARE(notice->messageLabel()->text(), *o.store().narrator().trouble());
+    QCOMPARE(heard.texts, QStringList{notice->messageLabel()->text()});
+    QTest::mouseClick(section.autoNarrateSwitch(), Qt::LeftButton);
+    section.repaint();
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
+    QCOMPARE(heard.texts.size(), 1);
 }
 
 void TestStorySettings::readerPresentsTheSheet()

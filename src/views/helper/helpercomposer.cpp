@@ -9,6 +9,7 @@
 #include "helper/storyhelper.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "storystore.h"
@@ -115,9 +116,10 @@ void HelperView::syncComposer()
         delete m_problemNotice;
         m_problemNotice = nullptr;
         if (!m_startOverProblem.isEmpty()) {
-            m_problemNotice =
-                new Notice({.kind = NoticeKind::trouble, .message = m_startOverProblem});
-            m_problemNotice->setContentsMargins(14, 12, 14, 0);
+            auto* problem = new Notice({.kind = NoticeKind::trouble, .message = m_startOverProblem});
+            problem->setContentsMargins(14, 12, 14, 0);
+            new ProblemVoice(problem, ProblemVoice::FirstShow::quiet);
+            m_problemNotice = problem;
             m_notices->insertWidget(0, m_problemNotice);
         }
     }

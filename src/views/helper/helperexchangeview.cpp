@@ -5,6 +5,7 @@
 #include "inklabel.h"
 #include "longtext.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "prose.h"
 #include "proseview.h"
 #include "ruledaside.h"
@@ -151,9 +152,10 @@ void HelperExchangeView::refresh(const HelperExchange* previous)
                                            QStringLiteral("Stopped."), this);
             m_outcome->setObjectName(QStringLiteral("helper.stopped"));
         } else if (e.outcome.kind == Kind::failed) {
-            m_outcome =
-                new Notice({.kind = NoticeKind::trouble, .message = e.outcome.failure}, this);
-            m_outcome->setObjectName(QStringLiteral("helper.error"));
+            auto* failure = new Notice({.kind = NoticeKind::trouble, .message = e.outcome.failure}, this);
+            failure->setObjectName(QStringLiteral("helper.error"));
+            new ProblemVoice(failure, ProblemVoice::FirstShow::quiet);
+            m_outcome = failure;
         }
         if (m_outcome)
             m_layout->insertWidget(at, m_outcome);

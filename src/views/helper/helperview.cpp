@@ -10,6 +10,7 @@
 #include "helper/storyhelper.h"
 #include "inklabel.h"
 #include "motionpreference.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "spacing.h"
 #include "storystore.h"
@@ -274,8 +275,7 @@ void HelperView::syncCard()
         m_cardQuestion->setText(
             QStringLiteral("Remove passage %1 from this path?").arg(helper.removal()->sequence));
     }
-    m_cardProblem->setText(m_removalProblem);
-    m_cardProblem->setVisible(!m_removalProblem.isEmpty());
+    ProblemVoice::show(m_cardProblem, m_removalProblem);
     m_card->setEnabled(!m_approving);
     m_card->setVisible(shown);
 }

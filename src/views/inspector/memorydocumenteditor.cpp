@@ -72,6 +72,7 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_recoveryError->setObjectName(QStringLiteral("memory.recovery.error"));
     m_recoveryError->setWordWrap(true);
     column->addWidget(m_recoveryError);
+    new ProblemVoice(m_recoveryError, ProblemVoice::FirstShow::quiet);
     m_troubleLine = new InkLabel(QString(), Fonts::ui(TypeScale::note), Ink::muted, this);
     m_troubleLine->setObjectName(QStringLiteral("memory.error"));
     m_troubleLine->setWordWrap(true);

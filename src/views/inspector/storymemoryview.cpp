@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "inspector/memorydocumenteditor.h"
+#include "problemvoice.h"
 #include "prose.h"
 #include "proseview.h"
 #include "sheets/sheetframe.h"
@@ -59,6 +60,9 @@ StoryMemoryView::StoryMemoryView(StoryStore& store, Domain::Story story, QWidget
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_bodyColumn->setSpacing(Spacing::row);
     column->addWidget(m_body);
+    // The body is made afresh on each redraw: a failed read is heard when it
+    // comes, not each time the body is remade around it.
+    new ProblemVoice(m_body, ProblemVoice::FirstShow::quiet, [this] { return m_trouble.value_or(QString()); });
     m_readKey = readKey(m_story);
     redraw();
 }
@@ -207,6 +211,7 @@ void StoryMemoryView::redraw()
     const auto showRows = qScopeGuard([this] {
         for (QWidget* row : m_body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             row->show();
+        ProblemVoice::of(m_body)->follow();
     });
     m_editAll->setVisible(m_memory.has_value());
     while (QLayoutItem* item = m_bodyColumn->takeAt(0)) {

@@ -12,6 +12,7 @@
 #include "imagerunnerpicker.h"
 #include "imagestylefield.h"
 #include "inklabel.h"
+#include "problemvoice.h"
 #include "reading/retire.h"
 #include "scrollpane.h"
 #include "settingrow.h"
@@ -87,6 +88,7 @@ ImageStudioView::ImageStudioView(StoryStore& store, DeveloperTools* developer, D
     problem->addWidget(m_problemDetailBox);
     m_problem->hide();
     column->addWidget(m_problem);
+    new ProblemVoice(m_problem, ProblemVoice::FirstShow::quiet, [this] { return m_problemLine->text(); });
     buildSettings(column);
     buildDirector(column);
     buildQueue(column);
@@ -360,11 +362,13 @@ void ImageStudioView::catchFailure()
 
 void ImageStudioView::showProblem(const std::optional<Store::Trouble>& trouble)
 {
-    m_problem->setVisible(trouble.has_value());
+    // The words first: the line is heard as it shows.
     m_problemLine->setText(trouble ? trouble->message : QString());
     const QString detail = trouble ? trouble->suggestion.value_or(QString()) : QString();
     m_problemDetail->setText(detail);
     m_problemDetailBox->setVisible(!detail.isEmpty());
+    m_problem->setVisible(trouble.has_value());
+    ProblemVoice::of(m_problem)->follow();
     if (trouble)
         m_pane->ensureWidgetVisible(m_problem);
 }

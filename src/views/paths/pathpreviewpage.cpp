@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "kit.h"
 #include "pathspieces.h"
+#include "problemvoice.h"
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
@@ -295,6 +296,8 @@ void PathPreviewPage::render()
         QLabel* trouble =
             wrapped(new InkLabel(m_trouble, Fonts::ui(TypeScale::body), Tint::danger, body));
         trouble->setObjectName(QStringLiteral("paths.preview.error"));
+        // Made afresh each time the trouble comes: heard as it shows.
+        new ProblemVoice(trouble, ProblemVoice::FirstShow::quiet);
         add(trouble);
         auto* retry = EmberButton::quiet(QStringLiteral("Try again"), body);
         retry->setObjectName(QStringLiteral("paths.preview.retry"));

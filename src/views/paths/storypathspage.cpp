@@ -21,6 +21,7 @@
 #include "symbols.h"
 #include "tint.h"
 #include "picker.h"
+#include "problemvoice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -149,6 +150,7 @@ void StoryPathsPage::build()
     connect(retry, &QAbstractButton::clicked, this, &StoryPathsPage::reload);
     notice->addWidget(retry, 0, Qt::AlignLeft);
     column->addWidget(m_errorNotice);
+    new ProblemVoice(m_errorNotice, ProblemVoice::FirstShow::quiet, [this] { return m_errorText->text(); });
 
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
@@ -381,8 +383,10 @@ void StoryPathsPage::refresh()
         return;
     m_refreshing = true;
     m_refresh->setEnabled(!m_state.loading);
-    m_errorNotice->setVisible(!m_state.trouble.isEmpty());
+    // The words first: the notice is heard as it shows.
     m_errorText->setText(m_state.trouble);
+    m_errorNotice->setVisible(!m_state.trouble.isEmpty());
+    ProblemVoice::of(m_errorNotice)->follow();
 
     const Domain::PathFamily* family = nullptr;
     if (!m_state.catalog) {

@@ -116,6 +116,7 @@ SignInView::SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client
     m_problemLine->setObjectName(QStringLiteral("signin.problem"));
     m_problemLine->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_problemLine);
+    new ProblemVoice(m_problemLine, ProblemVoice::FirstShow::quiet);
 
     // The store's row: progress or trouble.
     m_storeRow = new QWidget(this);
@@ -123,6 +124,10 @@ SignInView::SignInView(StoryStore& store, std::shared_ptr<StoryClientApi> client
     storeLayout->setContentsMargins(0, 14, 0, 0);
     storeLayout->setSpacing(0);
     column->addWidget(m_storeRow);
+    // The row is made afresh with each change of the store's state: heard
+    // when its trouble comes or its words change, not when it is remade.
+    new ProblemVoice(m_storeRow, ProblemVoice::FirstShow::quiet,
+                     [this] { return ProblemVoice::wordsOf(m_handoffNotice); });
 
     column->addStretch(1);
 
@@ -277,6 +282,7 @@ void SignInView::setProblem(std::optional<QString> problem)
     m_problem = std::move(problem);
     m_problemLine->setText(m_problem.value_or(QString()));
     m_problemLine->setVisible(m_problem.has_value());
+    ProblemVoice::of(m_problemLine)->follow();
 }
 
 void SignInView::refresh()
@@ -349,6 +355,7 @@ void SignInView::followStore()
         layout->addWidget(m_handoffNotice);
     }
     m_storeRow->setVisible(m_progressRow || m_handoffNotice);
+    ProblemVoice::of(m_storeRow)->follow();
     refresh();
     if (state.state() == Store::SignInState::State::signedIn && isVisible() && !m_dismissedForSignIn) {
         m_dismissedForSignIn = true;

@@ -24,6 +24,7 @@
 
 class EmberButton;
 class InkField;
+class Notice;
 class QLabel;
 class QPushButton;
 class StoryStore;
@@ -103,7 +104,7 @@ private:
     QWidget* m_sessionNote;
     QPointer<QWidget> m_sessionNotice;
     QWidget* m_progressRow = nullptr;
-    QWidget* m_handoffNotice = nullptr;
+    Notice* m_handoffNotice = nullptr;
     QPushButton* m_again;
     QPushButton* m_cancel = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "media/narration.h"
 #include "media/narrator.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "sheets/sheet.h"
@@ -148,6 +149,7 @@ void VoiceSettingsSection::refresh()
         if (trouble) {
             m_trouble = new Notice({.kind = Notice::Kind::trouble, .message = *trouble}, this);
             m_trouble->setObjectName(QStringLiteral("settings.voice.trouble"));
+            new ProblemVoice(m_trouble, ProblemVoice::FirstShow::quiet);
             m_trouble->setProperty("message", *trouble);
             m_column->addWidget(m_trouble);
             revealInScroll(m_trouble);
