@@ -171,6 +171,51 @@ private slots:
         QVERIFY(!r.column->foot()->live());
     }
 
+    // The first words arriving while the column is still on its way back to
+    // the end (its scroll slowed here to last) bring the foot to the top as
+    // at the end; the column does not follow the end of the text down as it
+    // grows.
+    void wordsOnTheWayBackToTheEndHoldTheFootInPlace()
+    {
+        Reading r(10);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        r.bar()->setValue(0);
+        QTRY_VERIFY(!r.column->atFoot());
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QPropertyAnimation* scroll = nullptr;
+        QTRY_VERIFY((scroll = r.column->findChild<QPropertyAnimation*>()) &&
+                    scroll->state() == QAbstractAnimation::Running);
+        QCOMPARE(r.column->window().scrollRequest()->target, ReaderIDs::bottomAnchor);
+        scroll->setDuration(3'600'000);
+        QVERIFY(!r.column->atFoot());
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->holdsFoot());
+        QCOMPARE(r.column->window().scrollRequest()->target, ReaderIDs::footID);
+        scroll->setDuration(300);
+        const auto held = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return scroll->state() != QAbstractAnimation::Running && r.bar()->value() == r.top(r.column->foot());
+        };
+        QTRY_VERIFY(held());
+        // Lines well past the view: the page stays where it is.
+        const int at = r.bar()->value();
+        QString text = QStringLiteral("The door ");
+        for (int next = 0; next < 600; next += 40) {
+            const QString words = lanterns(next, 40);
+            text += words;
+            stream->send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
+            QTRY_VERIFY(r.column->foot()->live()->prose()->toPlainText().startsWith(text));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QVERIFY(r.column->foot()->height() > r.column->pane()->viewport()->height());
+        QCOMPARE(r.bar()->value(), at);
+        QVERIFY(scroll->state() != QAbstractAnimation::Running);
+        r.settleWith(*stream, 11, text.toStdString());
+        QTRY_VERIFY(!r.store().generation());
+    }
+
     // A passage that breaks off while the foot is held: the failure notice
     // keeps its natural height; the held room stays below it.
     void aHeldFootsFailureNoticeKeepsItsHeight()

@@ -312,7 +312,10 @@ void ReadingColumn::generationChanged()
     }
     if (textBegan && writing) {
         m_holdsFoot = true;
-        if (m_atFoot)
+        // On the way back to the end the passage's start asked for, the
+        // reader is at the foot as much as there: left to run, that scroll
+        // would follow the end of the column down as the text grows.
+        if (m_atFoot || returningToTheEnd())
             issue(ReaderIDs::footID, ScrollRequest::Anchor::top, true);
     }
     reconcile();
@@ -737,6 +740,15 @@ void ReadingColumn::takeReading()
     if (outcome.atFoot)
         setAtFoot(*outcome.atFoot);
     noteTops();
+}
+
+bool ReadingColumn::returningToTheEnd() const
+{
+    const std::optional<ScrollRequest>& request = m_window.scrollRequest();
+    if (!request || request->target != ReaderIDs::bottomAnchor)
+        return false;
+    return request->serial > m_performed || (m_settling && m_settling->serial == request->serial && m_animation &&
+                                              m_animation->state() == QAbstractAnimation::Running);
 }
 
 void ReadingColumn::keepFoot()

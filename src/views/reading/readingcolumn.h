@@ -119,6 +119,9 @@ private:
     void setAtFoot(bool atFoot);
     void followFootInView();
     void keepFoot();
+    // The column's own scroll to its end is still to be made, or still
+    // running, untouched by the reader.
+    bool returningToTheEnd() const;
     void applyFootRoom();
     void earlierClicked();
     static QCoro::Task<> navigate(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString turnID,
