@@ -83,8 +83,11 @@ public:
         });
         m_tick.start(1);
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_inTurn)
-                profileTurn(benchapp::threadCpuMs() - m_turnCpuSince);
+            if (m_inTurn) {
+                const double cpu = benchapp::threadCpuMs() - m_turnCpuSince;
+                m_longestPassCpu = std::max(m_longestPassCpu, cpu);
+                profileTurn(cpu);
+            }
             m_inTurn = false;
         });
     }
@@ -98,12 +101,18 @@ public:
         m_sinceTick.start();
         m_longestCpu = 0;
         m_cpuAtTick = benchapp::threadCpuMs();
+        m_longestPassCpu = 0;
     }
     bool painted() const { return m_painted; }
     qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
     // The main thread's own CPU time between two ticks at most: the longest
     // turn's cost, without what waiting for a core on a loaded machine adds.
     double longestCpu() const { return std::max(m_longestCpu, benchapp::threadCpuMs() - m_cpuAtTick); }
+    // The CPU time of the longest single pass of the event loop, from its
+    // first event to its next wait. A timer waits behind other events, so a
+    // stall between two ticks can span several passes, with input served
+    // between them.
+    double longestPassCpu() const { return m_longestPassCpu; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -161,6 +170,7 @@ private:
     bool m_painted = false;
     bool m_inTurn = false; // from the first event after the loop woke to its next block
     double m_turnCpuSince = 0;
+    double m_longestPassCpu = 0;
     QString m_wokenBy;
     QString m_label;
 };
@@ -212,6 +222,7 @@ void openStory(benchmark::State& state, const QString& id)
     App& a = app();
     qint64 longest = 0;
     double longestCpu = 0;
+    double longestPassCpu = 0;
     double mainCpu = 0;
     qsizetype screens = 0;
     for (auto _ : state) {
@@ -233,9 +244,11 @@ void openStory(benchmark::State& state, const QString& id)
         mainCpu += benchapp::threadCpuMs() - cpuBefore;
         longest = std::max(longest, a.watch->longest());
         longestCpu = std::max(longestCpu, a.watch->longestCpu());
+        longestPassCpu = std::max(longestPassCpu, a.watch->longestPassCpu());
     }
     state.counters["longestStallMs"] = double(longest);
     state.counters["longestTurnCpuMs"] = longestCpu;
+    state.counters["longestPassCpuMs"] = longestPassCpu;
     // Reading screens alive before a click: one (the other story's), none piling up.
     state.counters["readerScreens"] = double(screens);
     // The main thread's share: what the window spends, not the host.
