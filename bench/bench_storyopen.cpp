@@ -8,6 +8,11 @@
 // recovery copy after the pause: the longest turn and the main thread's time
 // from the paste until the copy is written, and the longest turn once the
 // paste has been laid out, which holds the copy's writing.
+//
+// QUILLMERE_BENCH_CALLGRIND=<ms> (under valgrind's callgrind, started with
+// --collect-atstart=no) counts each turn of the event loop from its start and
+// keeps, as its own profile, every turn whose CPU reached <ms>; the label
+// names the case and the event that woke the turn.
 
 #include "benchwidgets.h"
 #include "benchapp.h"
@@ -23,6 +28,7 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -34,6 +40,11 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QUILLMERE_BENCH_HAS_CALLGRIND 1
+#endif
 
 #include <memory>
 #include <string>
@@ -71,8 +82,18 @@ public:
             m_cpuAtTick = cpu;
         });
         m_tick.start(1);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_inTurn) {
+                const double cpu = benchapp::threadCpuMs() - m_turnCpuSince;
+                m_longestPassCpu = std::max(m_longestPassCpu, cpu);
+                profileTurn(cpu);
+            }
+            m_inTurn = false;
+        });
     }
     ~Watch() override { qApp->removeEventFilter(this); }
+    // What the turns kept as profiles are labelled with.
+    void name(const QString& label) { m_label = label; }
     void expect()
     {
         m_painted = false;
@@ -80,16 +101,28 @@ public:
         m_sinceTick.start();
         m_longestCpu = 0;
         m_cpuAtTick = benchapp::threadCpuMs();
+        m_longestPassCpu = 0;
     }
     bool painted() const { return m_painted; }
     qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
     // The main thread's own CPU time between two ticks at most: the longest
     // turn's cost, without what waiting for a core on a loaded machine adds.
     double longestCpu() const { return std::max(m_longestCpu, benchapp::threadCpuMs() - m_cpuAtTick); }
+    // The CPU time of the longest single pass of the event loop, from its
+    // first event to its next wait. A timer waits behind other events, so a
+    // stall between two ticks can span several passes, with input served
+    // between them.
+    double longestPassCpu() const { return m_longestPassCpu; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!m_inTurn) {
+            m_inTurn = true;
+            m_turnCpuSince = benchapp::threadCpuMs();
+            m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
+            profileTurn(-1);
+        }
         if (event->type() == QEvent::Paint && !m_painted) {
             auto* widget = qobject_cast<QWidget*>(watched);
             auto* prose = widget ? qobject_cast<ProseView*>(widget->parentWidget()) : nullptr;
@@ -106,12 +139,40 @@ protected:
     }
 
 private:
+    // A negative `cpu`: a turn begins. Else the turn ended after `cpu` ms.
+    void profileTurn(double cpu)
+    {
+#ifdef QUILLMERE_BENCH_HAS_CALLGRIND
+        static const double least = qEnvironmentVariable("QUILLMERE_BENCH_CALLGRIND").toDouble();
+        if (least <= 0)
+            return;
+        if (cpu < 0) {
+            CALLGRIND_ZERO_STATS;
+            CALLGRIND_TOGGLE_COLLECT;
+            return;
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        if (cpu >= least) {
+            const QByteArray label =
+                QStringLiteral("%1: turn of CPU %2 ms, woken by %3").arg(m_label).arg(cpu).arg(m_wokenBy).toUtf8();
+            CALLGRIND_DUMP_STATS_AT(label.constData());
+        }
+#else
+        Q_UNUSED(cpu);
+#endif
+    }
+
     QTimer m_tick;
     QElapsedTimer m_sinceTick;
     qint64 m_longest = 0;
     double m_longestCpu = 0;
     double m_cpuAtTick = 0;
     bool m_painted = false;
+    bool m_inTurn = false; // from the first event after the loop woke to its next block
+    double m_turnCpuSince = 0;
+    double m_longestPassCpu = 0;
+    QString m_wokenBy;
+    QString m_label;
 };
 
 struct App {
@@ -161,9 +222,11 @@ void openStory(benchmark::State& state, const QString& id)
     App& a = app();
     qint64 longest = 0;
     double longestCpu = 0;
+    double longestPassCpu = 0;
     double mainCpu = 0;
     qsizetype screens = 0;
     for (auto _ : state) {
+        a.watch->name(QStringLiteral("away from ") + id);
         // Away first, so that every click opens the story afresh.
         if (!a.open(QStringLiteral("other")))
             state.SkipWithError("The other story did not open.");
@@ -174,15 +237,18 @@ void openStory(benchmark::State& state, const QString& id)
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = benchapp::threadCpuMs();
+        a.watch->name(QStringLiteral("opening ") + id);
         if (!a.open(id))
             state.SkipWithError("The story was not painted.");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         mainCpu += benchapp::threadCpuMs() - cpuBefore;
         longest = std::max(longest, a.watch->longest());
         longestCpu = std::max(longestCpu, a.watch->longestCpu());
+        longestPassCpu = std::max(longestPassCpu, a.watch->longestPassCpu());
     }
     state.counters["longestStallMs"] = double(longest);
     state.counters["longestTurnCpuMs"] = longestCpu;
+    state.counters["longestPassCpuMs"] = longestPassCpu;
     // Reading screens alive before a click: one (the other story's), none piling up.
     state.counters["readerScreens"] = double(screens);
     // The main thread's share: what the window spends, not the host.

@@ -4,7 +4,9 @@
 #include "softbreaks.h"
 #include "theme.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QResizeEvent>
@@ -41,6 +43,34 @@ void keepGlyphs(QTextDocument* document, int from, int length)
     for (; block.isValid() && block != end; block = block.next())
         if (QTextLayout* layout = block.layout(); layout && layout->cacheEnabled() != keeps)
             layout->setCacheEnabled(keeps);
+}
+
+// The texts laid out in the background take turns: one of them lays out a
+// slice in a pass of the event loop, however many wait. Passages measured
+// after a story's first drawing start together, and their slices, run in
+// one pass, made one long freeze of the window.
+quint64 proseLoopPass = 0;
+quint64 proseSlicedInPass = ~quint64(0);
+
+// Whether a text may lay out a slice in this pass of the event loop (and if
+// so, the pass is taken).
+bool takeSlicingPass()
+{
+    static QPointer<QAbstractEventDispatcher> followed;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()
+                                                                                 ? QCoreApplication::instance()->thread()
+                                                                                 : nullptr);
+    if (dispatcher && dispatcher != followed) {
+        followed = dispatcher;
+        // A pass begins as the loop is about to wait, or is run once without waiting.
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] { ++proseLoopPass; });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++proseLoopPass; });
+        ++proseLoopPass;
+    }
+    if (proseSlicedInPass == proseLoopPass)
+        return false;
+    proseSlicedInPass = proseLoopPass;
+    return true;
 }
 
 } // namespace
@@ -327,13 +357,20 @@ void ProseView::measureSlice()
 {
     QTextDocument* doc = document();
     // A text measured later takes the width it is shown at only now.
-    if (m_later && viewport()->width() > 0 && doc->textWidth() != viewport()->width())
-        doc->setTextWidth(viewport()->width());
-    const qreal width = doc->textWidth();
+    const bool takesWidth = m_later && viewport()->width() > 0;
+    const qreal width = takesWidth ? qreal(viewport()->width()) : doc->textWidth();
     if (width <= 0 || !estimates())
         return;
     if (m_heights.contains(int(width)))
         return;
+    // Another text has laid out a slice in this pass: this one waits for the
+    // next. (Taking a width lays most of a text out at once.)
+    if (!takeSlicingPass()) {
+        m_slices.start();
+        return;
+    }
+    if (takesWidth && doc->textWidth() != width)
+        doc->setTextWidth(width);
     if (width != m_slicedWidth) {
         m_slicedWidth = width;
         m_slicedTo = 0;

@@ -15,6 +15,7 @@
 #include "reading/readerview.h"
 #include "root/readerpowersholder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QResizeEvent>
@@ -455,6 +456,40 @@ private slots:
         QTRY_COMPARE(latest->mapTo(column->pane()->viewport(), QPoint()).y(), first.latestAt);
         const QScrollBar* bar = column->pane()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void theTextsAboveTheOpeningPlaceAreLaidOutOneAPass()
+    {
+        // The passages out of view above the place a story opens at are laid
+        // out after its first drawing, one in a pass of the event loop: all
+        // of them in one pass held the window for as long as they all took.
+        ScreenForShownWindow screen({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
+                                         int sequence = 0;
+                                         for (Json& turn : story["turns"])
+                                             turn["variants"][0]["quillmere"] = thousandWordPassage(++sequence);
+                                     }});
+        QVERIFY(screen.make());
+        ReadingColumn* column = screen.view->column();
+        // A pass begins as the loop is about to wait, or is run once without waiting.
+        int pass = 0;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject passes;
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &passes, [&pass] { ++pass; });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, &passes, [&pass] { ++pass; });
+        const QList<PassageView*> rows = column->rows();
+        QList<int> measuredIn;
+        for (const PassageView* row : rows)
+            connect(row->prose(), &ProseView::measured, &passes, [&] { measuredIn.append(pass); });
+        FirstDrawing first(column);
+        QVERIFY(screen.place());
+        QVERIFY(first.drawn);
+        QCOMPARE(first.rowsMeasured, QList<bool>(rows.size(), false));
+        for (const PassageView* row : rows)
+            QTRY_VERIFY(row->prose()->isMeasured(row->prose()->width()));
+        QCOMPARE(measuredIn.size(), rows.size());
+        QVERIFY(rows.size() >= 2);
+        for (qsizetype i = 1; i < measuredIn.size(); ++i)
+            QVERIFY2(measuredIn[i] != measuredIn[i - 1], "two texts were laid out in one pass");
     }
 
     void aRestMarkerSetWhileOpen()
