@@ -3,6 +3,7 @@
 // and nothing is sent twice.
 
 #include "apptesting.h"
+#include "cast/casteditorview.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
@@ -76,6 +77,78 @@ int hostTurns(apptesting::RunningApp& a)
 {
     auto guard = a.host->lock();
     return int(storyhost::findStory(a.host->state(), "s1")->at("turns").size());
+}
+
+// A sheet that edits the story's text, open on the reading screen, by the
+// key the tables name it ("passage", "notes", "memory", "cast"): its window,
+// its Save, and the field typed into (the role line for the cast editor).
+struct TextSheet {
+    QDialog* sheet = nullptr;
+    QAbstractButton* save = nullptr;
+    QPlainTextEdit* field = nullptr;
+    QLineEdit* role = nullptr;
+};
+
+TextSheet openTextEditor(ReaderView* r, const QString& editor)
+{
+    if (editor == QStringLiteral("passage")) {
+        QAbstractButton* edit = nullptr;
+        [&] {
+            QTRY_VERIFY([&] {
+                for (QAbstractButton* button : r->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
+                    if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
+                        edit = button;
+                return edit != nullptr;
+            }());
+        }();
+        if (!edit)
+            return {};
+        QTest::mouseClick(edit, Qt::LeftButton);
+        PassageEditorView* sheet = nullptr;
+        [&] { QTRY_VERIFY((sheet = r->passageEditor()) != nullptr && sheet->isVisible()); }();
+        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->editor()} : TextSheet{};
+    }
+    if (!r->storyInspector() || !r->storyInspector()->isVisible())
+        QTest::mouseClick(r->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
+    StoryInspectorView* inspector = nullptr;
+    [&] { QTRY_VERIFY((inspector = r->storyInspector()) != nullptr && inspector->isVisible()); }();
+    if (!inspector)
+        return {};
+    if (editor == QStringLiteral("cast")) {
+        inspector->setPane(Inspector::Pane::cast);
+        QAbstractButton* edit = nullptr;
+        [&] {
+            QTRY_VERIFY((edit = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.protagonist.edit"))) != nullptr
+                        && edit->isVisible());
+        }();
+        if (!edit)
+            return {};
+        QTest::mouseClick(edit, Qt::LeftButton);
+        CastEditorView* cast = nullptr;
+        [&] {
+            QTRY_VERIFY(inspector->castSheet()
+                        && (cast = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr && cast->isLoaded());
+        }();
+        if (!cast)
+            return {};
+        return {qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr,
+                cast->findChild<QLineEdit*>(QStringLiteral("cast.field.role"))};
+    }
+    inspector->setPane(Inspector::Pane::memory);
+    if (editor == QStringLiteral("notes")) {
+        QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")), Qt::LeftButton);
+        StoryNotesEditorView* sheet = nullptr;
+        [&] { QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
+    }
+    StoryMemoryView* column = inspector->memoryView();
+    [&] { QTRY_VERIFY(column->memory().has_value()); }();
+    if (!column->memory())
+        return {};
+    column->edit(column->wholeEdit());
+    MemoryDocumentEditor* sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = column->editor()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+    return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
 }
 
 } // namespace
@@ -174,6 +247,70 @@ private slots:
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/erase"), 2);
     }
 
+    // A save the host took whose answer was cut off: Save again closes the
+    // sheet as saved, with the host holding the reader's text.
+    void aSaveWhoseAnswerWasCutOffEndsSaved_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("notes") << QStringLiteral("notes") << QStringLiteral("/v1/stories/:id/settings");
+        QTest::newRow("memory") << QStringLiteral("memory") << QStringLiteral("/v1/stories/:id/memory");
+        QTest::newRow("cast") << QStringLiteral("cast") << QStringLiteral("/v1/stories/:id/cast");
+    }
+    void aSaveWhoseAnswerWasCutOffEndsSaved()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, route);
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        const QString typed = QStringLiteral("Keeper of the late ferry");
+        if (open.field) {
+            open.field->selectAll();
+            open.field->insertPlainText(typed);
+        } else {
+            open.role->setText(typed);
+        }
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("PATCH", route.toStdString(), storyhost::faults::dropConnection());
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("PATCH", route.toStdString()), 1);
+        QTRY_VERIFY(open.save->isEnabled());
+        {
+            // What the host did before the answer was lost.
+            auto guard = a.host->lock();
+            storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            if (editor == QStringLiteral("notes"))
+                story["seed"]["direction"] = typed.toStdString();
+            else if (editor == QStringLiteral("memory"))
+                a.host->state().memories["s1"] = typed.toStdString();
+            else
+                story["seed"]["protagonist"]["role"] = typed.toStdString();
+            story["revision"] = story["revision"].get<int64_t>() + 1;
+        }
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QVERIFY(a.laterRequestAnswered());
+        QTRY_COMPARE(closed.size(), 1);
+        {
+            auto guard = a.host->lock();
+            const storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            std::string held;
+            if (editor == QStringLiteral("notes"))
+                held = story["seed"].value("direction", std::string());
+            else if (editor == QStringLiteral("memory"))
+                held = a.host->state().memories["s1"];
+            else
+                held = story["seed"]["protagonist"].value("role", std::string());
+            QCOMPARE(QString::fromStdString(held), typed);
+        }
+        // The cast editor reads the story first and sends nothing more; the
+        // notes send the same change again, and the memory's second save is
+        // refused as stale, then read back as the reader's own.
+        if (editor == QStringLiteral("cast"))
+            QCOMPARE(a.host->count("PATCH", route.toStdString()), 1);
+    }
+
     void anEndedSessionKeepsEachEditorsText_data()
     {
         QTest::addColumn<QString>("editor");
@@ -198,47 +335,7 @@ private slots:
         while (typed.size() < size)
             typed += typed;
         typed.truncate(size);
-        auto open = [&](ReaderView* r) -> QPlainTextEdit* {
-            if (editor == QStringLiteral("passage")) {
-                QAbstractButton* edit = nullptr;
-                [&] {
-                    QTRY_VERIFY([&] {
-                        for (QAbstractButton* button : r->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
-                            if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
-                                edit = button;
-                        return edit != nullptr;
-                    }());
-                }();
-                if (!edit)
-                    return nullptr;
-                QTest::mouseClick(edit, Qt::LeftButton);
-                PassageEditorView* sheet = nullptr;
-                [&] { QTRY_VERIFY((sheet = r->passageEditor()) != nullptr && sheet->isVisible()); }();
-                return sheet ? sheet->editor() : nullptr;
-            }
-            if (!r->storyInspector() || !r->storyInspector()->isVisible())
-                QTest::mouseClick(r->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
-            StoryInspectorView* inspector = nullptr;
-            [&] { QTRY_VERIFY((inspector = r->storyInspector()) != nullptr && inspector->isVisible()); }();
-            if (editor == QStringLiteral("notes")) {
-                inspector->setPane(Inspector::Pane::memory);
-                QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")),
-                                  Qt::LeftButton);
-                StoryNotesEditorView* sheet = nullptr;
-                [&] {
-                    QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded());
-                }();
-                return sheet ? sheet->field() : nullptr;
-            }
-            inspector->setPane(Inspector::Pane::memory);
-            StoryMemoryView* column = inspector->memoryView();
-            [&] { QTRY_VERIFY(column->memory().has_value()); }();
-            column->edit(column->wholeEdit());
-            MemoryDocumentEditor* sheet = nullptr;
-            [&] { QTRY_VERIFY((sheet = column->editor()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
-            return sheet ? sheet->field() : nullptr;
-        };
-        auto* field = qobject_cast<PlainTextEditor*>(open(reader));
+        auto* field = qobject_cast<PlainTextEditor*>(openTextEditor(reader, editor).field);
         QVERIFY(field);
         field->selectAll();
         field->insertPlainText(typed);
@@ -249,7 +346,7 @@ private slots:
 
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(a.store().connection().isReady());
-        field = qobject_cast<PlainTextEditor*>(open(a.openStory()));
+        field = qobject_cast<PlainTextEditor*>(openTextEditor(a.openStory(), editor).field);
         QVERIFY(field);
         QTRY_COMPARE(field->text().size(), typed.size());
         QVERIFY(field->text() == typed);
