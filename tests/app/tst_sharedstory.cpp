@@ -311,6 +311,44 @@ private slots:
             QCOMPARE(a.host->count("PATCH", route.toStdString()), 1);
     }
 
+    void aMegabyteSaveCutOffKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("passage") << QStringLiteral("passage") << QStringLiteral("/v1/stories/:id/variants/:variantId");
+        QTest::newRow("notes") << QStringLiteral("notes") << QStringLiteral("/v1/stories/:id/settings");
+        QTest::newRow("memory") << QStringLiteral("memory") << QStringLiteral("/v1/stories/:id/memory");
+    }
+    void aMegabyteSaveCutOffKeepsTheText()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, route);
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        QString typed = QStringLiteral("Keep the ferry late. ");
+        while (typed.size() < 1'000'000)
+            typed += typed;
+        typed.truncate(1'000'000);
+        typed = typed.trimmed();
+        auto* field = qobject_cast<PlainTextEditor*>(open.field);
+        QVERIFY(field);
+        field->selectAll();
+        field->insertPlainText(typed);
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("PATCH", route.toStdString(), storyhost::faults::dropConnection());
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("PATCH", route.toStdString()), 1);
+        QTRY_VERIFY(open.save->isEnabled());
+        QVERIFY(open.sheet->isVisible());
+        QVERIFY(field->text() == typed);
+
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route.toStdString()), 2);
+    }
+
     void anEndedSessionKeepsEachEditorsText_data()
     {
         QTest::addColumn<QString>("editor");
