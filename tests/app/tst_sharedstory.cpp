@@ -349,6 +349,34 @@ private slots:
         QCOMPARE(a.host->count("PATCH", route.toStdString()), 2);
     }
 
+    // The host refuses the key as the memory editor saves: the reader is
+    // signed out as any refused key signs them out, and signed in again the
+    // editor shows the reader's text, nothing sent again.
+    void aMemorySaveMetByARefusedKeyKeepsTheText()
+    {
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        QVERIFY(open.sheet);
+        const QString typed = QStringLiteral("# The ferry\nIt leaves late.");
+        open.field->selectAll();
+        open.field->insertPlainText(typed);
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("GET", "/v1/stories/:id/memory", Response::error(401, "unauthorized", "Sign in again."), 3);
+        a.host->script("PATCH", "/v1/stories/:id/memory", Response::error(401, "unauthorized", "Sign in again."), 3);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_VERIFY(a.store().requiresSignIn());
+
+        a.host->clearScripts();
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        QVERIFY(open.field);
+        QTRY_COMPARE(qobject_cast<PlainTextEditor*>(open.field)->text(), typed);
+        QVERIFY(a.laterRequestAnswered());
+        // The refused save only: nothing was sent again on its own.
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/memory"), 1);
+    }
+
     void anEndedSessionKeepsEachEditorsText_data()
     {
         QTest::addColumn<QString>("editor");
