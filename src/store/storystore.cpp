@@ -235,6 +235,12 @@ void StoryStore::report(std::exception_ptr error)
     // Only the connection watch turns a ready connection unreachable.
     if (!m_f->session.connection.isReady() && failure && failure->kind() == StoryClientError::Kind::unreachable)
         setConnection(Connection::unreachable(Trouble::fromError(error)));
+    // A change refused because the story moved on elsewhere (another window
+    // or device wrote, erased or rewrote meanwhile): the story shown is read
+    // again, so the reader sees what changed and a second try is made
+    // against the host's revision rather than refused the same way again.
+    if (failure && failure->isHostCode(QStringLiteral("revision_conflict")) && m_f->openStory.story)
+        QMetaObject::invokeMethod(this, [this] { refreshStory(); }, Qt::QueuedConnection);
 }
 
 // ---- Session fields ---------------------------------------------------------------

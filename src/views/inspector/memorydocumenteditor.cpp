@@ -392,7 +392,7 @@ QCoro::Task<> MemoryDocumentEditor::refreshMemory(QPointer<MemoryDocumentEditor>
     const QString storyID = self->m_storyID;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
-        HostCall::Ticket::of(self), client->memory(storyID, CancelToken()), {.tell = [self](const std::exception_ptr& error) {
+        HostCall::Ticket::of(self), client->memory(storyID, CancelToken()), {.store = &self->m_store, .tell = [self](const std::exception_ptr& error) {
             self->m_refreshing = false;
             self->setTrouble(
                 clientErrorText(error, QStringLiteral("The memory could not be read. Your edits are still here.")),
@@ -425,7 +425,7 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
         ticket, client->updateMemory(storyID, document, edit.snapshot.revision, CancelToken()),
-        {.tell = [&failure, &conflict](const std::exception_ptr& error) {
+        {.store = store, .tell = [&failure, &conflict](const std::exception_ptr& error) {
             failure = clientErrorText(error, QStringLiteral("Your memory could not be saved. Your edits are still here."));
             // The memory changed since it was read: saving over it would lose what changed.
             conflict = hostStatus(error) == 409;
@@ -438,7 +438,7 @@ QCoro::Task<> MemoryDocumentEditor::save(QPointer<MemoryDocumentEditor> self)
         // then follows a second try, the change being the reader's own): the
         // memory read again tells, and holding the reader's text, it is saved.
         // Named, so no temporary of the call lives across the wait.
-        QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> nowCall = runHostCall(ticket, client->memory(storyID, CancelToken()));
+        QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> nowCall = runHostCall(ticket, client->memory(storyID, CancelToken()), {.store = store});
         std::optional<HostAPI::StoryMemoryResponse> now = co_await std::move(nowCall);
         if (!self)
             co_return;

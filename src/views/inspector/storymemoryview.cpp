@@ -105,7 +105,7 @@ QCoro::Task<> StoryMemoryView::read(HostCall::Ticket ticket)
     const std::shared_ptr<StoryClientApi> client = sessionClient(m_store);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall = runHostCall(
-        ticket, client->memory(m_story.id, ticket.cancel()), {.tell = [this](const std::exception_ptr& error) {
+        ticket, client->memory(m_story.id, ticket.cancel()), {.store = &m_store, .tell = [this](const std::exception_ptr& error) {
             m_trouble = clientErrorText(
                 error, QStringLiteral("The memory could not be read. Your story is as you left it."));
             redraw();

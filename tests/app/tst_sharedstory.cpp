@@ -1,0 +1,477 @@
+// One story open in two copies of the app on one host, and a session that
+// ends while the reader has text in hand: nothing the reader typed is lost,
+// and nothing is sent twice.
+
+#include "apptesting.h"
+#include "cast/casteditorview.h"
+#include "inspector/memorydocumenteditor.h"
+#include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
+#include "inspector/storynoteseditor.h"
+#include "reading/composerview.h"
+#include "studio/draftstudioview.h"
+#include "studio/premiseblock.h"
+#include "drafting/storydraft.h"
+#include "rootview.h"
+#include "reading/passageeditorview.h"
+#include "reading/readerview.h"
+#include "faults.h"
+#include "pastedtext.h"
+#include "hoststate.h"
+#include "pendingtask.h"
+#include "quillmereapp.h"
+#include "stories.h"
+#include "storyhost.h"
+#include "storystore.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using storyhost::Response;
+using testsupport::finish;
+
+namespace {
+
+// The second copy: another profile of the same reader on the same host.
+struct SecondCopy {
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit SecondCopy(apptesting::RunningApp& first)
+    {
+        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(first.host, first.clock, sandbox));
+        app->show();
+        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
+    }
+    ~SecondCopy()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    StoryStore& store() { return app->store(); }
+    ReaderView* openStory()
+    {
+        finish(app->store().open(QStringLiteral("s1")));
+        ReaderView* reader = nullptr;
+        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
+        return reader;
+    }
+};
+
+void typeMove(ReaderView* reader, const QString& move)
+{
+    QTextEdit* field = reader->composer()->field();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field, move);
+}
+
+int hostTurns(apptesting::RunningApp& a)
+{
+    auto guard = a.host->lock();
+    return int(storyhost::findStory(a.host->state(), "s1")->at("turns").size());
+}
+
+// A sheet that edits the story's text, open on the reading screen, by the
+// key the tables name it ("passage", "notes", "memory", "cast"): its window,
+// its Save, and the field typed into (the role line for the cast editor).
+struct TextSheet {
+    QDialog* sheet = nullptr;
+    QAbstractButton* save = nullptr;
+    QPlainTextEdit* field = nullptr;
+    QLineEdit* role = nullptr;
+};
+
+TextSheet openTextEditor(ReaderView* r, const QString& editor)
+{
+    if (editor == QStringLiteral("passage")) {
+        QAbstractButton* edit = nullptr;
+        [&] {
+            QTRY_VERIFY([&] {
+                for (QAbstractButton* button : r->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
+                    if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
+                        edit = button;
+                return edit != nullptr;
+            }());
+        }();
+        if (!edit)
+            return {};
+        QTest::mouseClick(edit, Qt::LeftButton);
+        PassageEditorView* sheet = nullptr;
+        [&] { QTRY_VERIFY((sheet = r->passageEditor()) != nullptr && sheet->isVisible()); }();
+        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->editor()} : TextSheet{};
+    }
+    if (!r->storyInspector() || !r->storyInspector()->isVisible())
+        QTest::mouseClick(r->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
+    StoryInspectorView* inspector = nullptr;
+    [&] { QTRY_VERIFY((inspector = r->storyInspector()) != nullptr && inspector->isVisible()); }();
+    if (!inspector)
+        return {};
+    if (editor == QStringLiteral("cast")) {
+        inspector->setPane(Inspector::Pane::cast);
+        QAbstractButton* edit = nullptr;
+        [&] {
+            QTRY_VERIFY((edit = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.protagonist.edit"))) != nullptr
+                        && edit->isVisible());
+        }();
+        if (!edit)
+            return {};
+        QTest::mouseClick(edit, Qt::LeftButton);
+        CastEditorView* cast = nullptr;
+        [&] {
+            QTRY_VERIFY(inspector->castSheet()
+                        && (cast = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr && cast->isLoaded());
+        }();
+        if (!cast)
+            return {};
+        return {qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr,
+                cast->findChild<QLineEdit*>(QStringLiteral("cast.field.role"))};
+    }
+    inspector->setPane(Inspector::Pane::memory);
+    if (editor == QStringLiteral("notes")) {
+        QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")), Qt::LeftButton);
+        StoryNotesEditorView* sheet = nullptr;
+        [&] { QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
+    }
+    StoryMemoryView* column = inspector->memoryView();
+    [&] { QTRY_VERIFY(column->memory().has_value()); }();
+    if (!column->memory())
+        return {};
+    column->edit(column->wholeEdit());
+    MemoryDocumentEditor* sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = column->editor()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
+    return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
+}
+
+} // namespace
+
+class TestSharedStory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One copy sends a move while the other has erased the latest passage:
+    // the move is refused as made against another revision; the reader is
+    // told calmly, the move stays to hand, and it was sent once.
+    void aMoveAfterAnEraseElsewhereIsKeptAndSentOnce()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        SecondCopy b(a);
+        b.openStory();
+        b.store().beginErase();
+        QVERIFY(finish(b.store().flushPendingErase()));
+        QCOMPARE(hostTurns(a), 1);
+
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(mine, move);
+        QTest::keyClick(mine->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailure()
+                    && a.store().lastFailure()->suggestion != std::optional<QString>(QStringLiteral("Checking your saved story…")));
+        QCOMPARE(a.store().lastFailure()->message, QStringLiteral("The story moved on before your last move was written."));
+        QVERIFY(a.store().lastFailure()->calm);
+        QVERIFY(a.store().lastFailedOrigin());
+        QCOMPARE(a.store().lastFailedOrigin()->asAction()->text, move);
+        QCOMPARE(a.store().story()->turns.size(), 1);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+    }
+
+    // The passage being edited by hand is erased in the other copy: Save
+    // cannot put the text anywhere, and the sheet keeps it.
+    void anEditOfAPassageErasedElsewhereStaysInItsSheet()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        QAbstractButton* edit = nullptr;
+        QTRY_VERIFY([&] {
+            for (QAbstractButton* button : mine->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
+                if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
+                    edit = button;
+            return edit != nullptr;
+        }());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        PassageEditorView* sheet = nullptr;
+        QTRY_VERIFY((sheet = mine->passageEditor()) != nullptr && sheet->isVisible());
+        sheet->editor()->selectAll();
+        sheet->editor()->insertPlainText(QStringLiteral("The road ends in snow."));
+
+        SecondCopy b(a);
+        b.openStory();
+        b.store().beginErase();
+        QVERIFY(finish(b.store().flushPendingErase()));
+        QCOMPARE(hostTurns(a), 1);
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QVERIFY(a.laterRequestAnswered());
+        QTRY_VERIFY(sheet->saveButton()->isEnabled());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->text(), QStringLiteral("The road ends in snow."));
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 1);
+    }
+
+    // One copy erases its latest passage after the other wrote a move on:
+    // the host refuses the erase as made against an older story; the story
+    // is read again, so the reader sees the other window's passage, and an
+    // erase asked for then is taken.
+    void anEraseRefusedAsStaleShowsWhatTheOtherWindowWrote()
+    {
+        apptesting::RunningApp a;
+        a.openStory();
+        SecondCopy b(a);
+        ReaderView* theirs = b.openStory();
+        typeMove(theirs, QStringLiteral("Knock on the lighthouse door"));
+        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!b.store().isGenerating() && b.store().story()->turns.size() == 3);
+        QCOMPARE(hostTurns(a), 3);
+        QCOMPARE(a.store().story()->turns.size(), 2);
+
+        a.store().beginErase();
+        QVERIFY(!finish(a.store().flushPendingErase()));
+        QCOMPARE(hostTurns(a), 3);
+        QVERIFY(a.store().lastFailure());
+        QTRY_COMPARE(a.store().story()->turns.size(), 3);
+        QCOMPARE(a.store().story()->turns.last().action.text, QStringLiteral("Knock on the lighthouse door"));
+
+        a.store().beginErase();
+        QVERIFY(finish(a.store().flushPendingErase()));
+        QCOMPARE(hostTurns(a), 2);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/erase"), 2);
+    }
+
+    // A save the host took whose answer was cut off: Save again closes the
+    // sheet as saved, with the host holding the reader's text.
+    void aSaveWhoseAnswerWasCutOffEndsSaved_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("notes") << QStringLiteral("notes") << QStringLiteral("/v1/stories/:id/settings");
+        QTest::newRow("memory") << QStringLiteral("memory") << QStringLiteral("/v1/stories/:id/memory");
+        QTest::newRow("cast") << QStringLiteral("cast") << QStringLiteral("/v1/stories/:id/cast");
+    }
+    void aSaveWhoseAnswerWasCutOffEndsSaved()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, route);
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        const QString typed = QStringLiteral("Keeper of the late ferry");
+        if (open.field) {
+            open.field->selectAll();
+            open.field->insertPlainText(typed);
+        } else {
+            open.role->setText(typed);
+        }
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("PATCH", route.toStdString(), storyhost::faults::dropConnection());
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("PATCH", route.toStdString()), 1);
+        QTRY_VERIFY(open.save->isEnabled());
+        {
+            // What the host did before the answer was lost.
+            auto guard = a.host->lock();
+            storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            if (editor == QStringLiteral("notes"))
+                story["seed"]["direction"] = typed.toStdString();
+            else if (editor == QStringLiteral("memory"))
+                a.host->state().memories["s1"] = typed.toStdString();
+            else
+                story["seed"]["protagonist"]["role"] = typed.toStdString();
+            story["revision"] = story["revision"].get<int64_t>() + 1;
+        }
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QVERIFY(a.laterRequestAnswered());
+        QTRY_COMPARE(closed.size(), 1);
+        {
+            auto guard = a.host->lock();
+            const storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            std::string held;
+            if (editor == QStringLiteral("notes"))
+                held = story["seed"].value("direction", std::string());
+            else if (editor == QStringLiteral("memory"))
+                held = a.host->state().memories["s1"];
+            else
+                held = story["seed"]["protagonist"].value("role", std::string());
+            QCOMPARE(QString::fromStdString(held), typed);
+        }
+        // The cast editor reads the story first and sends nothing more; the
+        // notes send the same change again, and the memory's second save is
+        // refused as stale, then read back as the reader's own.
+        if (editor == QStringLiteral("cast"))
+            QCOMPARE(a.host->count("PATCH", route.toStdString()), 1);
+    }
+
+    void aMegabyteSaveCutOffKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("passage") << QStringLiteral("passage") << QStringLiteral("/v1/stories/:id/variants/:variantId");
+        QTest::newRow("notes") << QStringLiteral("notes") << QStringLiteral("/v1/stories/:id/settings");
+        QTest::newRow("memory") << QStringLiteral("memory") << QStringLiteral("/v1/stories/:id/memory");
+    }
+    void aMegabyteSaveCutOffKeepsTheText()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, route);
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), editor);
+        QVERIFY(open.sheet);
+        QString typed = QStringLiteral("Keep the ferry late. ");
+        while (typed.size() < 1'000'000)
+            typed += typed;
+        typed.truncate(1'000'000);
+        typed = typed.trimmed();
+        auto* field = qobject_cast<PlainTextEditor*>(open.field);
+        QVERIFY(field);
+        field->selectAll();
+        field->insertPlainText(typed);
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("PATCH", route.toStdString(), storyhost::faults::dropConnection());
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("PATCH", route.toStdString()), 1);
+        QTRY_VERIFY(open.save->isEnabled());
+        QVERIFY(open.sheet->isVisible());
+        QVERIFY(field->text() == typed);
+
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route.toStdString()), 2);
+    }
+
+    // The host refuses the key as the memory editor saves: the reader is
+    // signed out as any refused key signs them out, and signed in again the
+    // editor shows the reader's text, nothing sent again.
+    void aMemorySaveMetByARefusedKeyKeepsTheText()
+    {
+        apptesting::RunningApp a;
+        TextSheet open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        QVERIFY(open.sheet);
+        const QString typed = QStringLiteral("# The ferry\nIt leaves late.");
+        open.field->selectAll();
+        open.field->insertPlainText(typed);
+        QTRY_VERIFY(open.save->isEnabled());
+        a.host->script("GET", "/v1/stories/:id/memory", Response::error(401, "unauthorized", "Sign in again."), 3);
+        a.host->script("PATCH", "/v1/stories/:id/memory", Response::error(401, "unauthorized", "Sign in again."), 3);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_VERIFY(a.store().requiresSignIn());
+
+        a.host->clearScripts();
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        QVERIFY(open.field);
+        QTRY_COMPARE(qobject_cast<PlainTextEditor*>(open.field)->text(), typed);
+        QVERIFY(a.laterRequestAnswered());
+        // The refused save only: nothing was sent again on its own.
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/memory"), 1);
+    }
+
+    void anEndedSessionKeepsEachEditorsText_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("size");
+        QTest::newRow("passage") << QStringLiteral("passage") << 30;
+        QTest::newRow("notes") << QStringLiteral("notes") << 30;
+        QTest::newRow("memory") << QStringLiteral("memory") << 30;
+        QTest::newRow("passage big") << QStringLiteral("passage") << 1'000'000;
+        QTest::newRow("notes big") << QStringLiteral("notes") << 1'000'000;
+        QTest::newRow("memory big") << QStringLiteral("memory") << 1'000'000;
+    }
+    // The sign-in ends while an editor holds unsaved text, a line or a
+    // megabyte of it: signed in again, the same editor of the same story
+    // shows the text exactly as it was, and nothing was saved meanwhile.
+    void anEndedSessionKeepsEachEditorsText()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, size);
+        apptesting::RunningApp a;
+        ReaderView* reader = a.openStory();
+        QString typed = QStringLiteral("Keep the ferry late. ");
+        while (typed.size() < size)
+            typed += typed;
+        typed.truncate(size);
+        auto* field = qobject_cast<PlainTextEditor*>(openTextEditor(reader, editor).field);
+        QVERIFY(field);
+        field->selectAll();
+        field->insertPlainText(typed);
+
+        a.host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."));
+        finish(a.store().refreshLibrary());
+        QVERIFY(a.store().requiresSignIn());
+
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        field = qobject_cast<PlainTextEditor*>(openTextEditor(a.openStory(), editor).field);
+        QVERIFY(field);
+        QTRY_COMPARE(field->text().size(), typed.size());
+        QVERIFY(field->text() == typed);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/memory"), 0);
+    }
+
+    void anEndedSessionKeepsTheStudioDraft_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("short") << 40;
+        QTest::newRow("big") << 1'000'000;
+    }
+    // The sign-in ends while the new-story studio holds an idea, short or a
+    // megabyte long: signed in again, the studio opens on the same idea.
+    void anEndedSessionKeepsTheStudioDraft()
+    {
+        QFETCH(int, size);
+        apptesting::RunningApp a;
+        auto openStudio = [&]() -> DraftStudioView* {
+            a.store().setCreatingStory(true);
+            DraftStudioView* view = nullptr;
+            const bool shown = QTest::qWaitFor([&] {
+                view = a.root()->findChild<DraftStudioView*>();
+                return view && !view->isPreparing() && view->isVisible();
+            });
+            return shown ? view : nullptr;
+        };
+        DraftStudioView* view = openStudio();
+        QVERIFY(view);
+        QString typed = QStringLiteral("A lighthouse that keeps the wrong hours. ");
+        while (typed.size() < size)
+            typed += typed;
+        typed.truncate(size);
+        QWidget* premise = view->premiseBlock()->focusTarget();
+        premise->setFocus();
+        if (size < 100)
+            QTest::keyClicks(premise, typed);
+        else if (auto* edit = qobject_cast<QPlainTextEdit*>(premise))
+            edit->insertPlainText(typed);
+        else if (auto* edit = qobject_cast<QTextEdit*>(premise))
+            edit->insertPlainText(typed);
+        else
+            QFAIL("The idea is not a text field.");
+        QCOMPARE(view->draft()->premise().size(), typed.size());
+
+        a.host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."));
+        finish(a.store().refreshLibrary());
+        QVERIFY(a.store().requiresSignIn());
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        view = openStudio();
+        QVERIFY(view);
+        QCOMPARE(view->draft()->premise().size(), typed.size());
+        QVERIFY(view->draft()->premise() == typed);
+    }
+};
+
+QTEST_MAIN(TestSharedStory)
+#include "tst_sharedstory.moc"
