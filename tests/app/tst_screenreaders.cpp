@@ -195,7 +195,7 @@ QString focusedName()
 // One round of Tab over a window from the widget in focus: every stop named,
 // none a nameless pane, none outside the window, and the round back where it
 // began (no trap). What went wrong, or nothing.
-QString tabRoundFault(QWidget* top)
+QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
 {
     QWidget* start = QApplication::focusWidget();
     if (!start || start->window() != top)
@@ -213,6 +213,8 @@ QString tabRoundFault(QWidget* top)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> left the window");
         if (nameOf(now).trimmed().isEmpty())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
+        if (stops)
+            stops->append(now->objectName());
         if (now == start)
             return QString();
         if (seen.contains(now))
@@ -746,13 +748,21 @@ private slots:
         QTest::addColumn<bool>("pictures");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("account") << false << false << QStringLiteral("library.account") << QStringLiteral("sheet.account");
-        QTest::newRow("paths") << false << false << QStringLiteral("library.paths") << QStringLiteral("sheet.paths");
-        QTest::newRow("helper") << true << false << QStringLiteral("reader.helper") << QStringLiteral("sheet.helper");
+        // A pane holding only text, which a keyboard reader must be able to
+        // reach to scroll it.
+        QTest::addColumn<QString>("textPane");
+        QTest::newRow("account") << false << false << QStringLiteral("library.account") << QStringLiteral("sheet.account")
+                                 << QString();
+        QTest::newRow("paths") << false << false << QStringLiteral("library.paths") << QStringLiteral("sheet.paths")
+                               << QString();
+        QTest::newRow("helper") << true << false << QStringLiteral("reader.helper") << QStringLiteral("sheet.helper")
+                                << QStringLiteral("helper.pane");
         QTest::newRow("settings") << true << false << QStringLiteral("reader.settings")
-                                  << QStringLiteral("sheet.settings");
-        QTest::newRow("images") << true << true << QStringLiteral("reader.images") << QStringLiteral("sheet.images");
-        QTest::newRow("powers") << true << false << QStringLiteral("reader.authorship") << QStringLiteral("sheet.powers");
+                                  << QStringLiteral("sheet.settings") << QString();
+        QTest::newRow("images") << true << true << QStringLiteral("reader.images") << QStringLiteral("sheet.images")
+                                << QString();
+        QTest::newRow("powers") << true << false << QStringLiteral("reader.authorship") << QStringLiteral("sheet.powers")
+                                << QString();
     }
     void everySheetTabsRoundNamedAndEscapeReturns()
     {
@@ -760,6 +770,7 @@ private slots:
         QFETCH(bool, pictures);
         QFETCH(QString, opener);
         QFETCH(QString, sheet);
+        QFETCH(QString, textPane);
         App a(pictures ? seedPictures : std::function<void(Json&, storyhost::HostState&)>());
         QWidget* control = nullptr;
         if (reading) {
@@ -781,8 +792,11 @@ private slots:
         QVERIFY(!nameOf(dialog).isEmpty());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
-        const QString fault = tabRoundFault(dialog);
+        QStringList stops;
+        const QString fault = tabRoundFault(dialog, &stops);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!textPane.isEmpty())
+            QVERIFY2(stops.contains(textPane), qPrintable(stops.join(QLatin1Char(' '))));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(sheet));
         QTRY_COMPARE(QApplication::focusWidget(), control);

@@ -99,6 +99,10 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
 
     m_pane = new ScrollPane(m_content, m_store.clock(), this);
     m_pane->setObjectName(QStringLiteral("helper.pane"));
+    // The conversation holds only text: the pane is the stop a keyboard
+    // reader scrolls it from.
+    m_pane->setAccessibleName(QStringLiteral("Conversation"));
+    m_pane->setFocusPolicy(Qt::StrongFocus);
     m_content->setAutoFillBackground(false);
     page->addWidget(m_pane, 1);
     m_scroll = new QPropertyAnimation(m_pane->verticalScrollBar(), "value", this);

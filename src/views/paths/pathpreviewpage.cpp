@@ -210,6 +210,10 @@ void PathPreviewPage::build()
     m_bodyLayout->setSpacing(23);
     auto* scroll = new ScrollPane(m_body, Clock::system(), this);
     scroll->setObjectName(QStringLiteral("paths.preview"));
+    // The preview holds only text: the pane is the stop a keyboard reader
+    // scrolls it from.
+    scroll->setAccessibleName(QStringLiteral("Preview"));
+    scroll->setFocusPolicy(Qt::StrongFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll->viewport()->setAutoFillBackground(false);
