@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -268,6 +269,8 @@ public:
             if (!m_turn.isValid())
                 return;
             const double ms = double(m_turn.nsecsElapsed()) / 1e6;
+            if (ms > longestMs)
+                longestFaults = double(faults() - m_turnFaults);
             longestMs = std::max(longestMs, ms);
             longestCpuMs = std::max(longestCpuMs, benchapp::threadCpuMs() - m_turnCpu);
             over16 += ms > 16 ? 1 : 0;
@@ -282,6 +285,10 @@ public:
 
     double longestMs = 0;
     double longestCpuMs = 0;
+    // The page faults of the longest turn: memory the turn took fresh from
+    // the system (a large block allocated anew is mapped and zeroed a page
+    // at a time).
+    double longestFaults = 0;
     int over16 = 0;
 
 protected:
@@ -290,6 +297,7 @@ protected:
         if (!m_turn.isValid()) {
             m_turn.start();
             m_turnCpu = benchapp::threadCpuMs();
+            m_turnFaults = faults();
         }
         return false;
     }
@@ -298,6 +306,14 @@ private:
     QMetaObject::Connection m_blocks;
     QElapsedTimer m_turn;
     double m_turnCpu = 0;
+    long m_turnFaults = 0;
+
+    static long faults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    }
 };
 
 // Arguments: the editor's kind and the text's shape. A reader typing at a
@@ -305,8 +321,9 @@ private:
 // window system delivers keys, then taken back, 50 keys in all. Measured is
 // what the reader feels: the longest turn of the event loop in wall time and
 // in the main thread's CPU time (on a loaded machine the first also holds the
-// time the thread waited for a core), and how many turns took over a frame,
-// the yardstick.
+// time the thread waited for a core), the page faults of the longest turn
+// (fresh memory the system maps and zeroes a page at a time), and how many
+// turns took over a frame, the yardstick.
 void pacedTyping(benchmark::State& state)
 {
     Shown shown(Kind(state.range(0)), textOf(Shape(state.range(1))));
@@ -334,6 +351,7 @@ void pacedTyping(benchmark::State& state)
         loop.exec();
         state.counters["longestTurnMs"] = turns.longestMs;
         state.counters["longestTurnCpuMs"] = turns.longestCpuMs;
+        state.counters["longestTurnFaults"] = turns.longestFaults;
         state.counters["turnsOver16"] = turns.over16;
         state.counters["frameMs"] = 16;
     }
