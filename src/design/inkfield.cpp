@@ -125,6 +125,11 @@ QString GrowingTextEdit::text() const
     return m_keeper->text();
 }
 
+void GrowingTextEdit::readText(QString& into) const
+{
+    m_keeper->read(into);
+}
+
 void GrowingTextEdit::setText(const QString& text)
 {
     m_keeper->setText(text);
@@ -221,10 +226,15 @@ void BoxedEntry::setText(const QString& text)
 {
     if (text == this->text())
         return;
-    if (m_line)
+    if (m_line) {
         m_line->setText(text);
-    else
-        m_multi->setText(text);
+        return;
+    }
+    m_multi->setText(text);
+    // The text set is storage of the right size already written: the first
+    // key reads over it once the caller has let it go.
+    if (m_spare.capacity() < text.size())
+        m_spare = text;
 }
 
 bool BoxedEntry::isPromptShown() const
@@ -245,12 +255,18 @@ void BoxedEntry::setPrompt(const QString& prompt)
 
 void BoxedEntry::entryChanged()
 {
-    const QString t = text();
-    m_prompt->setEmpty(t.isEmpty());
-    if (t == m_lastText)
+    if (m_line)
+        m_spare = m_line->text();
+    else
+        m_multi->readText(m_spare);
+    m_prompt->setEmpty(m_spare.isEmpty());
+    if (m_spare == m_lastText)
         return; // a change of formatting only
-    m_lastText = t;
-    emit textChanged(t);
+    std::swap(m_lastText, m_spare);
+    // A copy told, so a listener that edits the field again reads no text
+    // swapped under it.
+    const QString told = m_lastText;
+    emit textChanged(told);
 }
 
 InkField::InkField(const QString& label, const QString& prompt, std::optional<LineRange> lineRange,

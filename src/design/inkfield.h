@@ -52,6 +52,8 @@ public:
 
     // The text as the reader wrote it.
     QString text() const;
+    // Reads it into `into`, written over where no one else holds it.
+    void readText(QString& into) const;
     // Replaces the text (with no undo history, as setPlainText), the cursor
     // at its start.
     void setText(const QString& text);
@@ -114,6 +116,9 @@ private:
     GrowingTextEdit* m_multi = nullptr;
     PromptOverlay* m_prompt;
     QString m_lastText;
+    // The text told before the last, read over on the next change once its
+    // listeners have let it go (a long text is then not taken anew per key).
+    QString m_spare;
 };
 
 class InkField : public QWidget {

@@ -154,6 +154,11 @@ QString SoftBreakKeeper::text() const
     return SoftBreaks::text(m_document);
 }
 
+void SoftBreakKeeper::read(QString& into) const
+{
+    SoftBreaks::read(m_document, into);
+}
+
 void SoftBreakKeeper::setText(const QString& text)
 {
     // As setPlainText: the text set anew has no history to undo into.

@@ -51,6 +51,8 @@ public:
 
     // The text as the reader wrote it.
     QString text() const;
+    // Reads it into `into` (SoftBreaks::read).
+    void read(QString& into) const;
     // Replaces the text with no history to undo into, the cursor at its start.
     void setText(const QString& text);
     // Handles a key that the editor would get wrong at a break or in a marked

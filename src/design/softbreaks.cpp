@@ -432,6 +432,35 @@ QString text(const QTextDocument* document, int from, int to)
     return part;
 }
 
+void read(const QTextDocument* document, QString& into)
+{
+    const qsizetype length = document->characterCount() - 1;
+    // Storage far larger than the text is let go, not kept for good.
+    if (into.capacity() / 2 > length + 4096)
+        into = QString();
+    // Shared storage is left to its other holders: resizing takes new.
+    into.resize(0);
+    // Room to grow, so a reader typing on at the end is not given new
+    // storage on every key.
+    if (into.capacity() < length)
+        into.reserve(length + length / 16 + 64);
+    // What the break before a block stands for, read once per format: the
+    // blocks share a handful.
+    int formatIndex = -1;
+    QString stands;
+    QTextBlock b = document->begin();
+    into += b.text();
+    for (b = b.next(); b.isValid(); b = b.next()) {
+        if (b.blockFormatIndex() != formatIndex) {
+            formatIndex = b.blockFormatIndex();
+            const QTextBlockFormat format = b.blockFormat();
+            stands = isSoft(format) ? replaced(format) : QStringLiteral("\n");
+        }
+        into += stands;
+        into += b.text();
+    }
+}
+
 QString selected(const QTextCursor& cursor)
 {
     return text(cursor.document(), cursor.selectionStart(), cursor.selectionEnd());

@@ -53,6 +53,11 @@ enum class Within { spaces, anywhere };
 // positions, each soft break read as the character it stands for (or left
 // out), each paragraph break as '\n' and every other character as it is held.
 QString text(const QTextDocument* document, int from = 0, int to = -1);
+// The whole text, read as `text` reads it, into `into`, whose storage is
+// written over where no other string shares it and it is large enough.
+// A megabyte read anew on every keystroke would otherwise take a fresh
+// block each time, which the system maps and zeroes a page at a time.
+void read(const QTextDocument* document, QString& into);
 // The text of the cursor's selection, read as `text` reads it.
 QString selected(const QTextCursor& cursor);
 // Whether the document holds a soft break.

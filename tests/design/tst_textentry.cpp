@@ -1610,6 +1610,58 @@ private slots:
             QCOMPARE(entry.text(), QStringLiteral("chosen"));
         }
     }
+
+    void aKeyReadsTheFieldsTextIntoStorageNoOneHolds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long paragraph") << words(3 * SoftBreaks::longest, 5);
+        QTest::newRow("a long run of ideographs") << ideographs(3 * SoftBreaks::longest);
+        QTest::newRow("a long token") << token(3 * SoftBreaks::longest);
+        QTest::newRow("a few words") << words(40, 2);
+    }
+    void aKeyReadsTheFieldsTextIntoStorageNoOneHolds()
+    {
+        // A listener keeps the text it was told last, as the editors do. A
+        // megabyte read into fresh storage on every key is mapped and zeroed
+        // by the system a page at a time (tens of milliseconds on a busy
+        // machine): the field reads each change over the text it told before
+        // the last one, which no one holds any more, and the first key over
+        // the text it was set to.
+        QFETCH(QString, text);
+        InkField ink(QStringLiteral("Notes"), QStringLiteral("Write"), LineRange{2, 6});
+        ink.show();
+        const QChar* setStorage = nullptr;
+        {
+            QString set;
+            set.reserve(text.size() + 256);
+            set += text;
+            setStorage = set.constData();
+            ink.setText(set);
+        }
+        QString kept;
+        QList<const QChar*> told;
+        connect(&ink, &InkField::textChanged, &ink, [&](const QString& t) {
+            kept = t;
+            told.append(t.constData());
+        });
+        ink.entry()->setFocus();
+        QTest::keyClick(ink.entry(), Qt::Key_End, Qt::ControlModifier);
+        QString wanted = text;
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_C}) {
+            QTest::keyClick(ink.entry(), key);
+            if (key == Qt::Key_Backspace)
+                wanted.chop(1);
+            else
+                wanted += QChar(u'a' + (key - Qt::Key_A));
+            QCOMPARE(kept, wanted);
+            QCOMPARE(kept, ink.text());
+        }
+        QCOMPARE(told.size(), 4);
+        QCOMPARE(told[0], setStorage);
+        QVERIFY(told[1] != told[0]);
+        QCOMPARE(told[2], told[0]);
+        QCOMPARE(told[3], told[1]);
+    }
 };
 
 QTEST_MAIN(TestTextEntry)
