@@ -186,4 +186,31 @@ struct KeyboardApp : RunningApp {
     }
 };
 
+// A second copy of the app, as another profile of the same reader: its own
+// settings and recovery copies, signed in to the same account on the same host.
+struct OtherProfile {
+    QTemporaryDir sandbox;
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit OtherProfile(RunningApp& first)
+    {
+        app = std::make_unique<QuillmereApp>(signedInServices(first.host, first.clock, sandbox));
+        app->show();
+        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
+    }
+    ~OtherProfile()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    StoryStore& store() { return app->store(); }
+    ReaderView* openStory()
+    {
+        testsupport::finish(app->store().open(QStringLiteral("s1")));
+        ReaderView* reader = nullptr;
+        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
+        return reader;
+    }
+};
+
 } // namespace apptesting

@@ -111,32 +111,6 @@ struct EditorApp : apptesting::RunningApp {
     }
 };
 
-// A second copy of the app, as another profile of the same reader: its own
-// settings and recovery copies, signed in to the same account on the same host.
-struct OtherProfile {
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
-    explicit OtherProfile(apptesting::RunningApp& first)
-    {
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(first.host, first.clock, sandbox));
-        app->show();
-        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
-    }
-    ~OtherProfile()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents();
-    }
-    ReaderView* openStory()
-    {
-        finish(app->store().open(QStringLiteral("s1")));
-        ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
-        return reader;
-    }
-};
-
 // The cast editor of the reader's own character, from the inspector's cast pane.
 CastEditorView* editProtagonist(ReaderView* reader)
 {
@@ -637,7 +611,7 @@ private slots:
         QFETCH(bool, keepsOwn);
         EditorApp a;
         CastEditorView* mine = editProtagonist(a.openStory());
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         CastEditorView* theirs = editProtagonist(b.openStory());
         QVERIFY(mine && theirs);
 
@@ -693,7 +667,7 @@ private slots:
         QFETCH(bool, keepsOwn);
         EditorApp a;
         CastEditorView* mine = addCompanion(a.openStory());
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         CastEditorView* theirs = addCompanion(b.openStory());
         QVERIFY(mine && theirs);
         const std::vector<std::string> before = hostCompanionNames(a);
@@ -737,7 +711,7 @@ private slots:
     {
         EditorApp a;
         PassageEditorView* mine = editLatestPassage(a.openStory());
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         PassageEditorView* theirs = editLatestPassage(b.openStory());
         QVERIFY(mine && theirs);
         const char* route = "/v1/stories/:id/variants/:variantId";
@@ -813,7 +787,7 @@ private slots:
                 {"rolls", storyhost::Json::array()}};
         }
         a.openStory();
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         b.openStory();
         NativeKeepsakeEditor* mine = editSavedItem(a.root());
         NativeKeepsakeEditor* theirs = editSavedItem(b.app->mainWindow()->findChild<RootView*>());
@@ -860,7 +834,7 @@ private slots:
         QFETCH(QString, open);
         EditorApp a;
         StoryMemoryView* mine = memoryColumn(a.openStory());
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         StoryMemoryView* theirs = memoryColumn(b.openStory());
         QVERIFY(mine && theirs);
         const QString before = theirs->memory()->memory;
@@ -912,7 +886,7 @@ private slots:
         QFETCH(bool, typed);
         EditorApp a;
         StoryInspectorView* mine = openInspector(a.openStory());
-        OtherProfile b(a);
+        apptesting::OtherProfile b(a);
         StoryInspectorView* theirs = openInspector(b.openStory());
         QVERIFY(mine && theirs);
         StoryNotesEditorView* other = editNotes(theirs);

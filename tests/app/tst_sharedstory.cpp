@@ -40,32 +40,6 @@ using testsupport::finish;
 
 namespace {
 
-// The second copy: another profile of the same reader on the same host.
-struct SecondCopy {
-    QTemporaryDir sandbox;
-    std::unique_ptr<QuillmereApp> app;
-
-    explicit SecondCopy(apptesting::RunningApp& first)
-    {
-        app = std::make_unique<QuillmereApp>(apptesting::signedInServices(first.host, first.clock, sandbox));
-        app->show();
-        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
-    }
-    ~SecondCopy()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents();
-    }
-    StoryStore& store() { return app->store(); }
-    ReaderView* openStory()
-    {
-        finish(app->store().open(QStringLiteral("s1")));
-        ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
-        return reader;
-    }
-};
-
 void typeMove(ReaderView* reader, const QString& move)
 {
     QTextEdit* field = reader->composer()->field();
@@ -165,7 +139,7 @@ private slots:
     {
         apptesting::RunningApp a;
         ReaderView* mine = a.openStory();
-        SecondCopy b(a);
+        apptesting::OtherProfile b(a);
         b.openStory();
         b.store().beginErase();
         QVERIFY(finish(b.store().flushPendingErase()));
@@ -204,7 +178,7 @@ private slots:
         sheet->editor()->selectAll();
         sheet->editor()->insertPlainText(QStringLiteral("The road ends in snow."));
 
-        SecondCopy b(a);
+        apptesting::OtherProfile b(a);
         b.openStory();
         b.store().beginErase();
         QVERIFY(finish(b.store().flushPendingErase()));
@@ -226,7 +200,7 @@ private slots:
     {
         apptesting::RunningApp a;
         a.openStory();
-        SecondCopy b(a);
+        apptesting::OtherProfile b(a);
         ReaderView* theirs = b.openStory();
         typeMove(theirs, QStringLiteral("Knock on the lighthouse door"));
         QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
