@@ -65,10 +65,7 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define QUILLMERE_BENCH_HAS_CALLGRIND 1
-#endif
+#include "turnprofile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -254,24 +251,9 @@ private:
     // A negative `cpu`: a turn begins. Else the turn ended after `cpu` ms.
     void profileTurn(double cpu)
     {
-#ifdef QUILLMERE_BENCH_HAS_CALLGRIND
-        static const double least = qEnvironmentVariable("QUILLMERE_BENCH_CALLGRIND").toDouble();
-        if (least <= 0)
-            return;
-        if (cpu < 0) {
-            CALLGRIND_ZERO_STATS;
-            CALLGRIND_TOGGLE_COLLECT;
-            return;
-        }
-        CALLGRIND_TOGGLE_COLLECT;
-        if (cpu >= least) {
-            const QByteArray label = QStringLiteral("turn at %1 ms, CPU %2 ms, woken by %3")
-                                         .arg(m_since.elapsed()).arg(cpu).arg(m_wokenBy).toUtf8();
-            CALLGRIND_DUMP_STATS_AT(label.constData());
-        }
-#else
-        Q_UNUSED(cpu);
-#endif
+        benchsupport::profileTurn(cpu, [&] {
+            return QStringLiteral("turn at %1 ms, CPU %2 ms, woken by %3").arg(m_since.elapsed()).arg(cpu).arg(m_wokenBy);
+        });
     }
 
     QHash<QString, int> m_paints;
