@@ -3,6 +3,7 @@
 // and nothing is sent twice.
 
 #include "apptesting.h"
+#include "editorsheets.h"
 #include "cast/casteditorview.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
@@ -37,6 +38,8 @@
 
 using storyhost::Response;
 using testsupport::finish;
+using editorsheets::OpenEditor;
+using editorsheets::openEditor;
 
 namespace {
 
@@ -51,78 +54,6 @@ int hostTurns(apptesting::RunningApp& a)
 {
     auto guard = a.host->lock();
     return int(storyhost::findStory(a.host->state(), "s1")->at("turns").size());
-}
-
-// A sheet that edits the story's text, open on the reading screen, by the
-// key the tables name it ("passage", "notes", "memory", "cast"): its window,
-// its Save, and the field typed into (the role line for the cast editor).
-struct TextSheet {
-    QDialog* sheet = nullptr;
-    QAbstractButton* save = nullptr;
-    QPlainTextEdit* field = nullptr;
-    QLineEdit* role = nullptr;
-};
-
-TextSheet openTextEditor(ReaderView* r, const QString& editor)
-{
-    if (editor == QStringLiteral("passage")) {
-        QAbstractButton* edit = nullptr;
-        [&] {
-            QTRY_VERIFY([&] {
-                for (QAbstractButton* button : r->findChildren<QAbstractButton*>(QStringLiteral("passage.edit")))
-                    if (button->isVisible() && button->accessibleName() == QStringLiteral("Edit by hand"))
-                        edit = button;
-                return edit != nullptr;
-            }());
-        }();
-        if (!edit)
-            return {};
-        QTest::mouseClick(edit, Qt::LeftButton);
-        PassageEditorView* sheet = nullptr;
-        [&] { QTRY_VERIFY((sheet = r->passageEditor()) != nullptr && sheet->isVisible()); }();
-        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->editor()} : TextSheet{};
-    }
-    if (!r->storyInspector() || !r->storyInspector()->isVisible())
-        QTest::mouseClick(r->toolbarButton(QStringLiteral("reader.inspector")), Qt::LeftButton);
-    StoryInspectorView* inspector = nullptr;
-    [&] { QTRY_VERIFY((inspector = r->storyInspector()) != nullptr && inspector->isVisible()); }();
-    if (!inspector)
-        return {};
-    if (editor == QStringLiteral("cast")) {
-        inspector->setPane(Inspector::Pane::cast);
-        QAbstractButton* edit = nullptr;
-        [&] {
-            QTRY_VERIFY((edit = inspector->findChild<QAbstractButton*>(QStringLiteral("cast.protagonist.edit"))) != nullptr
-                        && edit->isVisible());
-        }();
-        if (!edit)
-            return {};
-        QTest::mouseClick(edit, Qt::LeftButton);
-        CastEditorView* cast = nullptr;
-        [&] {
-            QTRY_VERIFY(inspector->castSheet()
-                        && (cast = inspector->castSheet()->findChild<CastEditorView*>()) != nullptr && cast->isLoaded());
-        }();
-        if (!cast)
-            return {};
-        return {qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr,
-                cast->findChild<QLineEdit*>(QStringLiteral("cast.field.role"))};
-    }
-    inspector->setPane(Inspector::Pane::memory);
-    if (editor == QStringLiteral("notes")) {
-        QTest::mouseClick(inspector->findChild<QAbstractButton*>(QStringLiteral("inspector.notes.edit")), Qt::LeftButton);
-        StoryNotesEditorView* sheet = nullptr;
-        [&] { QTRY_VERIFY((sheet = inspector->notesSheet()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
-        return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
-    }
-    StoryMemoryView* column = inspector->memoryView();
-    [&] { QTRY_VERIFY(column->memory().has_value()); }();
-    if (!column->memory())
-        return {};
-    column->edit(column->wholeEdit());
-    MemoryDocumentEditor* sheet = nullptr;
-    [&] { QTRY_VERIFY((sheet = column->editor()) != nullptr && sheet->isVisible() && sheet->isLoaded()); }();
-    return sheet ? TextSheet{sheet, sheet->saveButton(), sheet->field()} : TextSheet{};
 }
 
 } // namespace
@@ -236,7 +167,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, route);
         apptesting::RunningApp a;
-        TextSheet open = openTextEditor(a.openStory(), editor);
+        OpenEditor open = openEditor(a.openStory(), editor);
         QVERIFY(open.sheet);
         const QString typed = QStringLiteral("Keeper of the late ferry");
         if (open.field) {
@@ -298,7 +229,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, route);
         apptesting::RunningApp a;
-        TextSheet open = openTextEditor(a.openStory(), editor);
+        OpenEditor open = openEditor(a.openStory(), editor);
         QVERIFY(open.sheet);
         QString typed = QStringLiteral("Keep the ferry late. ");
         while (typed.size() < 1'000'000)
@@ -329,7 +260,7 @@ private slots:
     void aMemorySaveMetByARefusedKeyKeepsTheText()
     {
         apptesting::RunningApp a;
-        TextSheet open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        OpenEditor open = openEditor(a.openStory(), QStringLiteral("memory"));
         QVERIFY(open.sheet);
         const QString typed = QStringLiteral("# The ferry\nIt leaves late.");
         open.field->selectAll();
@@ -343,7 +274,7 @@ private slots:
         a.host->clearScripts();
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(a.store().connection().isReady());
-        open = openTextEditor(a.openStory(), QStringLiteral("memory"));
+        open = openEditor(a.openStory(), QStringLiteral("memory"));
         QVERIFY(open.field);
         QTRY_COMPARE(qobject_cast<PlainTextEditor*>(open.field)->text(), typed);
         QVERIFY(a.laterRequestAnswered());
@@ -375,7 +306,7 @@ private slots:
         while (typed.size() < size)
             typed += typed;
         typed.truncate(size);
-        auto* field = qobject_cast<PlainTextEditor*>(openTextEditor(reader, editor).field);
+        auto* field = qobject_cast<PlainTextEditor*>(openEditor(reader, editor).field);
         QVERIFY(field);
         field->selectAll();
         field->insertPlainText(typed);
@@ -386,7 +317,7 @@ private slots:
 
         finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
         QTRY_VERIFY(a.store().connection().isReady());
-        field = qobject_cast<PlainTextEditor*>(openTextEditor(a.openStory(), editor).field);
+        field = qobject_cast<PlainTextEditor*>(openEditor(a.openStory(), editor).field);
         QVERIFY(field);
         QTRY_COMPARE(field->text().size(), typed.size());
         QVERIFY(field->text() == typed);
