@@ -125,6 +125,19 @@ Response sessionWithoutToken()
                                                {"token", nullptr}});
 }
 
+// A session the sign-in sheet hands to the store while the host cannot be
+// reached: the hand-off ends in trouble.
+void failTheHandOff(Screen& s)
+{
+    s.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 50);
+    Pending<void> accepting(s.harness.store().acceptSignInSession(QString::fromLatin1(storyhost::kTestAccessKey),
+                                                                  testAccount()));
+    while (!accepting.isDone()) {
+        s.harness.clock().advance(1000);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 } // namespace
 
 class TestSignInView : public QObject {
@@ -414,13 +427,7 @@ private slots:
     {
         Screen s;
         StoryStore& store = s.harness.store();
-        s.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 50);
-        Pending<void> accepting(store.acceptSignInSession(QString::fromLatin1(storyhost::kTestAccessKey),
-                                                          testAccount()));
-        while (!accepting.isDone()) {
-            s.harness.clock().advance(1000);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        failTheHandOff(s);
         QVERIFY(store.signInState().trouble());
         auto* notice = s.find<Notice>("signin.handoffProblem");
         QVERIFY(notice);
@@ -450,13 +457,7 @@ private slots:
         testsupport::HeardWords heard;
         QString shown;
         if (handOff) {
-            s.host().script("GET", "/v1/health", storyhost::faults::dropConnection(), 50);
-            Pending<void> accepting(store.acceptSignInSession(QString::fromLatin1(storyhost::kTestAccessKey),
-                                                              testAccount()));
-            while (!accepting.isDone()) {
-                s.harness.clock().advance(1000);
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
+            failTheHandOff(s);
             auto* notice = s.find<Notice>("signin.handoffProblem");
             QVERIFY(notice);
             QTRY_VERIFY(notice->isVisible());

@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 // The story paths sheet as a reader uses it, against the stand-in host.
 
 using storyhost::Json;
@@ -142,6 +144,23 @@ void openStory(StoreHarness& h, const std::string& id)
     QVERIFY(h.store().story().has_value());
 }
 
+// Story "s1" on the host, titled "Real title", and the path of it a preview
+// is asked for, as the catalog last named it ("Old title").
+std::pair<Domain::PathFamily, Domain::StoryPath> previewedPath(StoreHarness& h)
+{
+    {
+        auto guard = h.host().lock();
+        storyhost::seedStory(h.host().state(), "s1", 3, "Real title");
+    }
+    Domain::PathFamily family;
+    family.id = "f";
+    Domain::StoryPath node;
+    node.id = "s1";
+    node.title = "Old title";
+    node.available = true;
+    return {family, node};
+}
+
 void click(QWidget* viewport, const QRect& rect)
 {
     QVERIFY(!rect.isEmpty());
@@ -208,16 +227,7 @@ private slots:
         StoreHarness h;
         serve(h, twoFamilies());
         if (preview) {
-            {
-                auto guard = h.host().lock();
-                storyhost::seedStory(h.host().state(), "s1", 3, "Real title");
-            }
-            Domain::PathFamily family;
-            family.id = "f";
-            Domain::StoryPath node;
-            node.id = "s1";
-            node.title = "Old title";
-            node.available = true;
+            const auto [family, node] = previewedPath(h);
             testsupport::HeardWords heard;
             h.host().script("GET", "/v1/stories/:id/path-preview", storyhost::Response::error(500, "x", "no"));
             PathPreviewPage page({.store = &h.store(), .node = node, .family = family});
@@ -751,16 +761,7 @@ private slots:
     void previewStates()
     {
         StoreHarness h;
-        {
-            auto guard = h.host().lock();
-            storyhost::seedStory(h.host().state(), "s1", 3, "Real title");
-        }
-        Domain::PathFamily family;
-        family.id = "f";
-        Domain::StoryPath node;
-        node.id = "s1";
-        node.title = "Old title";
-        node.available = true;
+        const auto [family, node] = previewedPath(h);
 
         // Unavailable: nothing sent, no loading, no open block.
         Domain::StoryPath gone = node;
