@@ -1,10 +1,12 @@
 #include "account/accountsummary.h"
 #include "laterrequest.h"
 #include "account/plancard.h"
+#include "heardwords.h"
 #include "account/playermemoryview.h"
 #include "accounttesting.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "pendingtask.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
@@ -354,6 +356,47 @@ private slots:
         QTest::mouseClick(sheet.find<EmberButton>("account.managePlan"), Qt::LeftButton);
         QTRY_COMPARE(sheet.opened.size(), 5);
         expectCopyable(sheet.opened.back());
+    }
+
+    // Each trouble notice is heard once, in the words it shows, as it comes:
+    // not again as the sheet's rows are made again around it, but again when
+    // it went and comes back.
+    void troublesAreHeardOnceAsTheyCome()
+    {
+        testsupport::HeardWords heard;
+        AccountSheet sheet;
+        sheet.account().status = "free";
+        sheet.host().script("GET", "/v1/account", storyhost::Response::error(500, "oops", "Broken."), 2);
+        sheet.openLoaded();
+        const QString unread = QStringLiteral("Quillmere could not read your account just now.");
+        const QString problem = *sheet.backend().problem();
+        // The failure stands while the rest of the sheet loads; the account's
+        // own line follows once the sheet has loaded.
+        QCOMPARE(heard.texts, (QStringList{problem, unread}));
+
+        // Read again and refused again: the same notices stay, nothing new.
+        QTest::mouseClick(sheet.button(QStringLiteral("Check again")), Qt::LeftButton);
+        QTRY_COMPARE(sheet.accountReads(), 2);
+        QVERIFY(testsupport::laterRequestAnswered(sheet.harness.store()));
+        QCOMPARE(heard.texts, (QStringList{problem, unread}));
+
+        // Gone with a read that worked; a refused checkout is a new trouble.
+        QTest::mouseClick(sheet.button(QStringLiteral("Try again")), Qt::LeftButton);
+        QTRY_VERIFY(sheet.find("account.plan.quill"));
+        sheet.host().state().billingOrigin = "http://checkout.pay.quillmere.test";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
+        const QString unreadable = QStringLiteral("Quillmere sent something this version can't read.");
+        QTRY_COMPARE(heard.texts, (QStringList{problem, unread, unreadable}));
+
+        // A link the browser would not take is told with the link to copy.
+        sheet.host().state().billingOrigin = "https://checkout.pay.quillmere.test";
+        sheet.browserTakesLinks = false;
+        QTest::mouseClick(sheet.find<EmberButton>("account.plan.quill"), Qt::LeftButton);
+        QTRY_VERIFY(sheet.find<Notice>("account.linkNotOpened"));
+        QTRY_COMPARE(heard.texts.size(), 4);
+        QCOMPARE(heard.texts.back(), ProblemVoice::wordsOf(sheet.find<Notice>("account.linkNotOpened")));
+        QVERIFY(heard.texts.back().startsWith(QStringLiteral("Quillmere couldn’t open your browser.")));
     }
 
     void manageDisabledWhileOpening()

@@ -8,6 +8,7 @@
 #include "emberbutton.h"
 #include "inklabel.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "inkfield.h"
 #include "media/approvalrow.h"
 #include "media/bibletokens.h"
@@ -16,6 +17,7 @@
 #include "inspector/storyinspectorview.h"
 #include "notice.h"
 #include "pictures.h"
+#include "problemvoice.h"
 #include "selectchip.h"
 #include "tokeneditor.h"
 
@@ -166,7 +168,9 @@ void TestVisualBible::bodyStates()
     QCOMPARE(o.count("GET", bibleRoute), 0);
     delete empty;
 
-    // Waiting, then trouble, then "Try again" asks only for the bible.
+    // Waiting, then trouble, heard once in its words however often the
+    // sheet makes its notice again, then "Try again" asks only for the bible.
+    testsupport::HeardWords heard;
     o.host().script("GET", bibleRoute, storyhost::Response::error(500, "broken", "The archive is flooded."));
     auto held = o.host().hold("GET", bibleRoute);
     VisualBibleView* view = o.open();
@@ -177,6 +181,12 @@ void TestVisualBible::bodyStates()
     notice = qobject_cast<Notice*>(view->bodyWidget());
     QVERIFY(notice && notice->actionButton());
     QCOMPARE(notice->kind(), Notice::Kind::trouble);
+    QVERIFY(ProblemVoice::wordsOf(notice).startsWith(QStringLiteral("The archive is flooded.")));
+    QCOMPARE(heard.texts, QStringList{ProblemVoice::wordsOf(notice)});
+    finish(o.store().loadImageCapabilities());
+    QVERIFY(testsupport::laterRequestAnswered(o.store()));
+    QCOMPARE(heard.texts.size(), 1);
+    notice = qobject_cast<Notice*>(view->bodyWidget());
     o.onHost([](storyhost::HostState& state) { state.visualBibles[bibleKey] = bibleJson(); });
     const int capabilityAsks = o.count("GET", capabilitiesRoute);
     click(notice->actionButton());

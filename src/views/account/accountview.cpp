@@ -8,7 +8,9 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "announcer.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "scrollpane.h"
 #include "signin/signinview.h"
 #include "smallcontrols.h"
@@ -82,11 +84,14 @@ AccountView::AccountView(StoryStore& store, Args args, QWidget* parent)
     // A new key gives a fresh player-memory editor.
     connect(&m_store, &StoryStore::accessKeyChanged, this, &AccountView::renewPlayerMemory);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    m_troubleVoice = std::make_unique<StatusAnnouncer>(this);
 
     rebuild();
     if (m_args.refreshes)
         m_backend->openingRefresh();
 }
+
+AccountView::~AccountView() = default;
 
 void AccountView::paintEvent(QPaintEvent*)
 {
@@ -186,9 +191,29 @@ void AccountView::rebuild()
     // Shown now, not on the layout's next turn: the new state is on screen at once.
     body->show();
     m_body = body;
+    tellNewTroubles(body);
     if (!focusedName.isEmpty())
         if (auto* again = body->findChild<QWidget*>(focusedName); again && again->isVisibleTo(body) && again->isEnabled())
             again->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountView::tellNewTroubles(const QWidget* body)
+{
+    QStringList shown;
+    QStringList fresh;
+    for (const Notice* notice : body->findChildren<Notice*>()) {
+        if (notice->kind() != Notice::Kind::trouble)
+            continue;
+        shown << ProblemVoice::wordsOf(notice);
+        if (!m_toldTroubles.contains(shown.back()))
+            fresh << shown.back();
+    }
+    // Notices standing as the sheet opens are read with it; one that stays
+    // through a rebuild was told already; one that went and comes back is
+    // news again.
+    if (window()->isVisible() && !fresh.isEmpty())
+        m_troubleVoice->announce(fresh.join(QLatin1Char(' ')));
+    m_toldTroubles = shown;
 }
 
 QWidget* AccountView::header(QWidget* parent) const

@@ -13,12 +13,15 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class StatusAnnouncer;
 class QVBoxLayout;
 class ScrollPane;
 class SheetBar;
@@ -35,6 +38,7 @@ public:
         bool refreshes = true;
     };
     AccountView(StoryStore& store, Args args, QWidget* parent = nullptr);
+    ~AccountView() override;
 
     // "Quillmere 2.4, build 311, is available."
     static QString availabilityText(const AppUpdate::Release& release);
@@ -50,6 +54,7 @@ protected:
 
 private:
     void rebuild();
+    void tellNewTroubles(const QWidget* body);
     QWidget* header(QWidget* parent) const;
     QWidget* billingNote(AccountBackend::BillingNote note, QWidget* parent);
     void addSignedInBody(QVBoxLayout* column, QWidget* parent);
@@ -72,4 +77,8 @@ private:
     std::optional<QUrl> m_revealedLink;
     std::optional<QString> m_revealedRefusal;
     std::optional<AccountBackend::BillingNote> m_revealedNote;
+    // The words of the trouble notices on the sheet, each told once as it
+    // comes: the notices are made again on every change, the sheet stays.
+    QStringList m_toldTroubles;
+    std::unique_ptr<StatusAnnouncer> m_troubleVoice;
 };

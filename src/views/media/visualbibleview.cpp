@@ -9,6 +9,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "reading/retire.h"
 #include "scrollpane.h"
 #include "selectchip.h"
@@ -115,6 +116,11 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     connect(&m_store, &StoryStore::imageCapabilitiesChanged, this, &VisualBibleView::refresh);
     connect(&m_store, &StoryStore::storyChanged, this, &VisualBibleView::refresh);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // The trouble notice is made again on each change: the sheet, which
+    // stays, tells its words once as they come or change.
+    m_troubleVoice = new ProblemVoice(this, ProblemVoice::FirstShow::quiet, [this] {
+        return m_body == Body::trouble ? ProblemVoice::wordsOf(qobject_cast<const Notice*>(m_bodyWidget)) : QString();
+    });
     // A bible the store holds already is seeded by the opening, after the capabilities.
     if (const auto held = bible())
         m_seenCanonical = held->canonicalAppearance;
@@ -215,6 +221,7 @@ void VisualBibleView::refresh()
     // Shown only once it holds the bible's values: the token lists take
     // their working copies when they first come on screen.
     m_bodyWidget->show();
+    m_troubleVoice->follow();
 }
 
 void VisualBibleView::buildBible()

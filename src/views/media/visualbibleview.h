@@ -25,6 +25,7 @@ class BibleTokens;
 class EmberButton;
 class InkField;
 class InkLabel;
+class ProblemVoice;
 class QVBoxLayout;
 class ScrollPane;
 class SelectChip;
@@ -108,4 +109,5 @@ private:
     QList<SelectChip*> m_workflowChips;
     StatusPill* m_references = nullptr;
     QVBoxLayout* m_workflowColumn = nullptr;
+    ProblemVoice* m_troubleVoice = nullptr;
 };
