@@ -127,6 +127,12 @@ bool refusesAccess(const std::exception_ptr& error)
     return failure && failure->refusesAccess();
 }
 
+bool leavesChangeOpen(const std::exception_ptr& error)
+{
+    const std::optional<StoryClientError> failure = clientErrorOf(error);
+    return !failure || failure->leavesChangeOpen();
+}
+
 std::optional<StoryClientError> clientErrorOf(const std::exception_ptr& error)
 {
     if (!error)

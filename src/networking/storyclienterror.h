@@ -44,6 +44,12 @@ public:
     bool isHostCode(const QString& code) const { return m_kind == Kind::host && m_code == code; }
     // The host no longer takes the access key (401 or 403): the reader must sign in again.
     bool refusesAccess() const { return m_kind == Kind::host && (m_status == 401 || m_status == 403); }
+    // Whether the change asked for may have been made although this failure
+    // came back: no answer came, it broke off or could not be read, or the
+    // host (or a gateway before it) failed on its side with a 5xx, which does
+    // not say that nothing was done. Only another status is a refusal that
+    // says the host made nothing.
+    bool leavesChangeOpen() const { return m_kind != Kind::host || m_status >= 500; }
 
     // The user text.
     QString errorDescription() const;
@@ -70,6 +76,9 @@ private:
 
 // Whether a failure is the host refusing the access key; false for anything else.
 bool refusesAccess(const std::exception_ptr& error);
+// Whether a change may have been made despite `error`: true for any failure
+// but a host refusal (see StoryClientError::leavesChangeOpen).
+bool leavesChangeOpen(const std::exception_ptr& error);
 // The host client's failure held by `error`; none for any other failure.
 std::optional<StoryClientError> clientErrorOf(const std::exception_ptr& error);
 

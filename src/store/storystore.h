@@ -257,6 +257,10 @@ public:
     // Creates a story from the draft (read at once) and opens it: the new
     // story's id; none only when the host made no story. The draft is left as it is.
     QCoro::Task<std::optional<QString>> create(const StoryDraft& draft);
+    // Whether the last creation that gave no id may have made the story all
+    // the same: its answer was lost, broken or a server error. Only a
+    // refusal of the host says that no story was made.
+    bool creationLeftOpen() const;
     // Asks for the opening passage of the open story while it has no turn
     // and nothing is being written.
     void beginOpening();

@@ -437,6 +437,72 @@ private slots:
         QCOMPARE(j.host->count("POST", turnsRoute), 1);
     }
 
+    void aMoveWhoseAnswerWasCutOffIsWrittenAndShownOnce_data()
+    {
+        // Frames of the passage sent before the drop; -1: not a byte of answer.
+        QTest::addColumn<int>("framesBeforeDrop");
+        QTest::addColumn<bool>("hostWritesOn");
+        QTest::newRow("no answer at all") << -1 << false;
+        QTest::newRow("cut off after the headers") << 0 << false;
+        QTest::newRow("cut off mid-passage") << 3 << false;
+        QTest::newRow("cut off while the host writes on") << 2 << true;
+    }
+    // The host takes the move and the connection drops before its answer
+    // has ended: once the app has recovered, the passage is in the story and
+    // on screen once, the composer is empty, nothing is offered again, and
+    // the move was sent once.
+    void aMoveWhoseAnswerWasCutOffIsWrittenAndShownOnce()
+    {
+        QFETCH(int, framesBeforeDrop);
+        QFETCH(bool, hostWritesOn);
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        const QString move = QStringLiteral("Climb to the lamp room");
+        if (framesBeforeDrop < 0) {
+            // The host writes the passage as the request arrives; its answer never leaves.
+            storyhost::StoryHost& host = *j.host;
+            host.onArrival("POST", turnsRoute, [&host](const storyhost::Request&) {
+                auto guard = host.lock();
+                storyhost::Json& story = *storyhost::findStory(host.state(), "s1");
+                const int sequence = int(story["turns"].size()) + 1;
+                story["turns"].push_back(storyhost::makeTurn(sequence, "act", "Climb to the lamp room",
+                                                             "You climb to the lamp room, and the light turns."));
+                story["revision"] = story["revision"].get<int64_t>() + 1;
+            });
+            host.script("POST", turnsRoute, storyhost::faults::dropConnection());
+        } else {
+            using Dropped = storyhost::HostState::DroppedPassage;
+            auto guard = j.host->lock();
+            j.host->state().turnFaults["s1"].push_back(storyhost::HostState::TurnFault{
+                framesBeforeDrop, hostWritesOn ? Dropped::stillWriting : Dropped::finished, false});
+        }
+        j.sendMove(move);
+        QTRY_VERIFY(j.store().story() && j.store().story()->turns.size() == 4 && !j.store().isGenerating());
+        QCOMPARE(j.store().story()->turns.last().action.text, move);
+        QTRY_VERIFY(j.passage(QStringLiteral("turn_4")));
+        int shown = 0;
+        for (PassageView* passage : j.reader()->findChildren<PassageView*>())
+            if (passage->isVisible() && passage->turnID() == QStringLiteral("turn_4"))
+                ++shown;
+        QCOMPARE(shown, 1);
+        QVERIFY(j.composer()->text().isEmpty());
+        QVERIFY(!j.store().lastFailure());
+        QVERIFY(!j.store().lastFailedOrigin());
+        QVERIFY(!j.notice(QStringLiteral("Try again")));
+        QVERIFY(j.laterRequestAnswered());
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+        j.host->clearArrivalChecks();
+        // A relaunch finds nothing to settle and sends nothing.
+        j.relaunch();
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.laterRequestAnswered());
+        QVERIFY(!j.store().lastFailedOrigin());
+        QCOMPARE(j.store().story()->turns.size(), 4);
+        QCOMPARE(j.host->count("POST", turnsRoute), 1);
+    }
+
     void aSessionEndingMidPassageLosesNoMoveAndOffersNoneTwice_data()
     {
         QTest::addColumn<bool>("written");

@@ -20,6 +20,7 @@
 #include "notice.h"
 #include "pendingtask.h"
 #include "quillmereapp.h"
+#include "reading/composerview.h"
 #include "rootalerts.h"
 #include "rootview.h"
 #include "signin/signinview.h"
@@ -39,6 +40,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,6 +49,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 using storyhost::Response;
 using testsupport::finish;
@@ -260,6 +263,73 @@ private slots:
         QCOMPARE(a.store().draftIdentity(), identity);
         studio = a.openStudio();
         QCOMPARE(studio->draft()->premise(), idea);
+    }
+
+    void aMoveAndAnIdeaWaitForTheSameReaderAcrossASignIn_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("the same reader, by link") << true << kReader;
+        QTest::newRow("the same reader, by code") << false << kReader;
+        QTest::newRow("another account, by link") << true << QStringLiteral("second@quillmere.test");
+        QTest::newRow("another account, by code") << false << QStringLiteral("second@quillmere.test");
+    }
+    // The host refuses the key while a move is typed in a story and an idea
+    // in the studio. Signed in again, with the new key an e-mailed link or
+    // code brings: the same reader finds both where they were typed; another
+    // account finds neither. Nothing was sent meanwhile.
+    void aMoveAndAnIdeaWaitForTheSameReaderAcrossASignIn()
+    {
+        QFETCH(bool, byLink);
+        QFETCH(QString, email);
+        const bool sameReader = email == kReader;
+        SessionApp a;
+        a.start();
+        a.readyAs(kReader);
+        const QString move = QStringLiteral("Climb to the lamp room");
+        QTextEdit* field = a.openStory()->composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, move);
+        const QString idea = QStringLiteral("A cartographer maps a town that moves at night.");
+        QTest::keyClicks(a.openStudio()->premiseBlock()->focusTarget(), idea);
+
+        a.host->script("GET", "/v1/auth/me", Response::error(401, "unauthorized", "Sign in again."), 5);
+        QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
+        QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
+        a.host->clearScripts();
+
+        if (byLink) {
+            std::string link;
+            {
+                auto guard = a.host->lock();
+                link = storyhost::issueSignInLink(a.host->state(), email.toStdString());
+            }
+            a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        } else {
+            auto* address = a.find<QLineEdit>(QStringLiteral("signin.email"));
+            address->setFocus();
+            QTest::keyClicks(address, email);
+            QTest::mouseClick(a.find<EmberButton>(QStringLiteral("signin.send")), Qt::LeftButton);
+            auto* code = a.find<QLineEdit>(QStringLiteral("signin.code"));
+            QTRY_VERIFY(code->isVisible());
+            std::string mailed;
+            {
+                auto guard = a.host->lock();
+                mailed = a.host->state().pendingCodes.at(email.toStdString()).code;
+            }
+            code->setFocus();
+            QTest::keyClicks(code, QString::fromStdString(mailed));
+        }
+        QTRY_COMPARE(a.store().signInState().state(), Store::SignInState::State::signedIn);
+        a.readyAs(email);
+        a.continueAfterSignIn();
+
+        QTextEdit* again = a.openStory()->composer()->field();
+        QTRY_COMPARE(again->toPlainText(), sameReader ? move : QString());
+        QCOMPARE(a.openStudio()->draft()->premise(), sameReader ? idea : QString());
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 0);
+        QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
     }
 
     // Notes and links of one account are not shown to the next.

@@ -16,6 +16,9 @@
 #include "rootview.h"
 #include "reading/passageeditorview.h"
 #include "reading/readerview.h"
+#include "reading/passageview.h"
+#include "powers/readerpowerstarget.h"
+#include "root/readerpowersholder.h"
 #include "faults.h"
 #include "pastedtext.h"
 #include "hoststate.h"
@@ -54,6 +57,50 @@ int hostTurns(apptesting::RunningApp& a)
 {
     auto guard = a.host->lock();
     return int(storyhost::findStory(a.host->state(), "s1")->at("turns").size());
+}
+
+// The sheet of the reader's powers, as shown.
+QDialog* powersSheet()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<QDialog*>(top);
+        if (sheet && sheet->isVisible() && sheet->objectName() == QStringLiteral("sheet.powers"))
+            return sheet;
+    }
+    return nullptr;
+}
+
+// The host takes the next move as it arrives, as written by `action`;
+// the stream of its answer is the test's to send or break.
+void writeMovesOnArrival(storyhost::StoryHost& host, const std::shared_ptr<storyhost::faults::StreamControl>& control,
+                         bool live)
+{
+    host.onArrival("POST", "/v1/stories/:id/turns", [&host, live](const storyhost::Request& request) {
+        const storyhost::Json body = request.json();
+        auto guard = host.lock();
+        storyhost::Json& story = *storyhost::findStory(host.state(), "s1");
+        const std::string text = body.value("text", std::string());
+        const std::string prose = "You knock, and the door swings open on the lamp room.";
+        if (live) {
+            // Still being written: a rewrite or another move is refused meanwhile.
+            host.state().livePassages["s1"] = storyhost::HostState::LivePassage{
+                false, prose, false, storyhost::Json{{"mode", "act"}, {"text", text}}};
+            return;
+        }
+        story["turns"].push_back(storyhost::makeTurn(int(story["turns"].size()) + 1, "act", text, prose));
+        story["revision"] = story["revision"].get<int64_t>() + 1;
+    });
+    host.script("POST", "/v1/stories/:id/turns",
+                storyhost::faults::commanded(control, 200, {{"Content-Type", "application/x-ndjson"}}));
+}
+
+int shownPassages(ReaderView* reader, const QString& turnID)
+{
+    int shown = 0;
+    for (PassageView* passage : reader->findChildren<PassageView*>())
+        if (passage->isVisible() && passage->turnID() == turnID)
+            ++shown;
+    return shown;
 }
 
 } // namespace
@@ -150,6 +197,134 @@ private slots:
         QVERIFY(finish(a.store().flushPendingErase()));
         QCOMPARE(hostTurns(a), 2);
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/erase"), 2);
+    }
+
+    // A path asked for while a passage streams is refused (its button
+    // waits); the stream breaks off, and once the passage is read back as
+    // written the path is made, once, with the move in it; the story it
+    // came from holds the move once, and nothing is offered again.
+    void aPathMadeAsAPassageBreaksOffHoldsTheMoveOnce()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        writeMovesOnArrival(*a.host, control, false);
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(mine, move);
+        QTest::keyClick(mine->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
+        control->send("{\"type\":\"delta\",\"delta\":\"You knock \"}\n");
+        QTRY_VERIFY(a.store().generation() && a.store().generation()->prose.revealed.contains(QStringLiteral("You knock")));
+
+        a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::fork});
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = powersSheet()) != nullptr);
+        QAbstractButton* create = nullptr;
+        QTRY_VERIFY((create = sheet->findChild<QAbstractButton*>(QStringLiteral("fork.create"))) && create->isVisible());
+        QVERIFY(!create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+
+        control->drop();
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+        QTRY_VERIFY(create->isEnabled());
+        QVERIFY(!a.store().lastFailedOrigin());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY(a.store().story() && a.store().story()->id == QStringLiteral("s1_path_1"));
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/fork"), 1);
+        QCOMPARE(a.store().story()->turns.size(), 3);
+        QCOMPARE(a.store().story()->turns.last().action.text, move);
+
+        a.host->clearArrivalChecks();
+        QTRY_VERIFY(!powersSheet());
+        a.store().setShowsPaths(false);
+        mine = a.openStory();
+        QTRY_VERIFY(a.store().story()->id == QStringLiteral("s1") && !a.store().isGenerating());
+        QCOMPARE(a.store().story()->turns.size(), 3);
+        QCOMPARE(a.store().story()->turns.last().action.text, move);
+        QVERIFY(!a.store().lastFailure());
+        QVERIFY(!a.store().lastFailedOrigin());
+        QVERIFY(mine->composer()->text().isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(hostTurns(a), 3);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/fork"), 1);
+    }
+
+    // One copy asks for another version of the latest passage while the
+    // host writes a move sent from the other copy: the rewrite is refused
+    // and the first copy follows the other's passage to its end, showing it
+    // once; the other copy settles its move as written. Each request went
+    // once, and the host holds the move once.
+    void aRewriteRacedByAMoveElsewhereShowsThatMoveOnce()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        apptesting::OtherProfile b(a);
+        ReaderView* theirs = b.openStory();
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        writeMovesOnArrival(*a.host, control, true);
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(theirs, move);
+        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
+        QTRY_VERIFY(b.store().generation() && a.host->count("POST", "/v1/stories/:id/turns") == 1);
+
+        QAbstractButton* retry = nullptr;
+        QTRY_VERIFY([&] {
+            for (QAbstractButton* button : mine->findChildren<QAbstractButton*>(QStringLiteral("passage.retry")))
+                if (button->isVisible() && button->isEnabled())
+                    retry = button;
+            return retry != nullptr;
+        }());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+        QCOMPARE(a.store().story()->turns.last().action.text, move);
+        QTRY_COMPARE(shownPassages(mine, QStringLiteral("turn_3")), 1);
+        QCOMPARE(a.store().story()->turns[1].variants.size(), 1);
+
+        control->drop();
+        QTRY_VERIFY(!b.store().isGenerating() && b.store().story()->turns.size() == 3);
+        QTRY_COMPARE(shownPassages(theirs, QStringLiteral("turn_3")), 1);
+        QVERIFY(!b.store().lastFailedOrigin());
+        QVERIFY(theirs->composer()->text().isEmpty());
+        a.host->clearArrivalChecks();
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(hostTurns(a), 3);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
+    }
+
+    // A passage edited by hand in one copy while the other copy's move is
+    // written: the edit is saved once, and the first copy then shows both
+    // the edit and the other's passage.
+    void anEditRacedByAMoveElsewhereKeepsBoth()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        OpenEditor open = openEditor(mine, QStringLiteral("passage"));
+        QVERIFY(open.sheet);
+        const QString typed = QStringLiteral("The road ends in snow.");
+        open.type(typed);
+        QTRY_VERIFY(open.save->isEnabled());
+
+        apptesting::OtherProfile b(a);
+        ReaderView* theirs = b.openStory();
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(theirs, move);
+        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!b.store().isGenerating() && b.store().story()->turns.size() == 3);
+
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QTRY_VERIFY(a.store().story()->turns.size() == 3);
+        QCOMPARE(a.store().story()->turns[1].selectedVariant()->quillmere, typed);
+        QCOMPARE(a.store().story()->turns.last().action.text, move);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 1);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+        QCOMPARE(hostTurns(a), 3);
     }
 
     // A save the host took whose answer was cut off: Save again closes the

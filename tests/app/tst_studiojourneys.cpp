@@ -8,12 +8,14 @@
 #include "drafting/draftstore.h"
 #include "drafting/storydraft.h"
 #include "emberbutton.h"
+#include "faults.h"
 #include "hoststate.h"
 #include "mainwindow.h"
 #include "notice.h"
 #include "quillmereapp.h"
 #include "root/libraryselection.h"
 #include "rootview.h"
+#include "stories.h"
 #include "storystore.h"
 #include "studio/draftstudioview.h"
 #include "studio/premiseblock.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,6 +256,58 @@ private slots:
         QTRY_COMPARE(w.root()->selection().id(), std::optional<QString>(QStringLiteral("story_new_2")));
         QTRY_VERIFY(!w.studio());
         QCOMPARE(w.host->count("POST", "/v1/stories"), 2);
+    }
+
+    void aStoryMadeWhoseAnswerWasLostIsNotMadeTwiceUnasked_data()
+    {
+        // The host's answer: 0 for a dropped connection, else a server error.
+        QTest::addColumn<int>("status");
+        QTest::newRow("cut off") << 0;
+        QTest::newRow("server error") << 500;
+        QTest::newRow("bad gateway") << 502;
+        QTest::newRow("unavailable") << 503;
+    }
+    // The host makes the story, then its answer is lost or is a server
+    // error: the studio stays open on the draft, and Begin asks before
+    // sending it again; declined, nothing more is sent.
+    void aStoryMadeWhoseAnswerWasLostIsNotMadeTwiceUnasked()
+    {
+        QFETCH(int, status);
+        Instance w;
+        w.start();
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        fill(w, studio);
+        storyhost::StoryHost& host = *w.host;
+        host.onArrival("POST", "/v1/stories", [&host](const storyhost::Request&) {
+            auto guard = host.lock();
+            storyhost::seedStory(host.state(), "story_new_1", 1, "The Wrong Hours");
+            ++host.state().createdStories;
+        });
+        host.script("POST", "/v1/stories",
+                    status == 0 ? storyhost::faults::dropConnection()
+                                : storyhost::Response::error(status, "server_error", "The host stumbled."));
+        QAbstractButton* begin = w.button(studio, QStringLiteral("create.begin"));
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_COMPARE(w.host->count("POST", "/v1/stories"), 1);
+        QTRY_VERIFY(!w.store().isBusy(StoryStore::Busy::creating) && begin->isEnabled());
+        host.clearArrivalChecks();
+        QCOMPARE(w.studio(), studio);
+        QCOMPARE(studio->draft()->premise(), kPremise);
+        QVERIFY(QFile::exists(w.copyPath()));
+
+        // Sent again unasked, the second story would close the studio.
+        const QPointer<DraftStudioView> shown(studio);
+        QTest::mouseClick(begin, Qt::LeftButton);
+        QTRY_VERIFY(shown && shown->resendQuestion() && shown->resendQuestion()->isVisible());
+        QTest::mouseClick(studio->resendQuestion()->findChild<QAbstractButton*>(QStringLiteral("create.resend.cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!studio->resendQuestion());
+        QVERIFY(w.laterRequestAnswered());
+        QCOMPARE(w.host->count("POST", "/v1/stories"), 1);
+        QCOMPARE(createdStories(w), 1);
+        QCOMPARE(studio->draft()->premise(), kPremise);
     }
 
     // A refusal of the host says no story was made: the draft is not marked.

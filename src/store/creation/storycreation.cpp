@@ -106,6 +106,11 @@ QCoro::Task<std::optional<HostAPI::DraftGenerateResponse>> StoryStore::generateD
     co_return answer;
 }
 
+bool StoryStore::creationLeftOpen() const
+{
+    return m_f->drafting.creationLeftOpen;
+}
+
 QCoro::Task<std::optional<QString>> StoryStore::create(const StoryDraft& draft)
 {
     // The draft is read now: the studio may change or close it while the host answers.
@@ -127,6 +132,7 @@ QCoro::Task<std::optional<QString>> StoryStore::createStory(HostAPI::CreateStory
     auto made = co_await call.run([&](StoryClientApi& api, CancelToken cancel) {
         return createdOrSaved(api, std::move(request), std::move(cancel));
     });
+    m_f->drafting.creationLeftOpen = !made && leavesChangeOpen(call.failure());
     if (!made)
         co_return std::nullopt;
 

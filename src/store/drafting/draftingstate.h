@@ -42,6 +42,8 @@ public:
         HostEndpoint endpoint;
     };
     std::optional<WorldThemesRequest> worldThemesRequest;
+    // The last creation gave no story but may have made one all the same.
+    bool creationLeftOpen = false;
 
 signals:
     void draftIdentityChanged();

@@ -3,9 +3,7 @@
 #include "common/hostcall.h"
 #include "drafting/draftstore.h"
 #include "drafting/storydraft.h"
-#include "storyclienterror.h"
 #include "storystore.h"
-#include "trouble.h"
 
 namespace StudioOperations {
 
@@ -32,23 +30,6 @@ QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> d
     if (draft->onChange)
         draft->onChange();
 }
-
-namespace {
-
-// Whether a failed creation leaves open that the host made the story: the
-// request may have reached it and no answer came back (the calm troubles of
-// an unreachable host or a cut-off answer), or its answer could not be read.
-// A refusal of the host says that nothing was made.
-bool leftUnanswered(const std::optional<Store::Trouble>& trouble)
-{
-    if (!trouble || trouble->calm)
-        return true;
-    static const QString unreadable =
-        Store::Trouble::fromError(std::make_exception_ptr(StoryClientError::unreadable(QString()))).message;
-    return trouble->message == unreadable;
-}
-
-} // namespace
 
 std::optional<SentMark> sentMark(StoryStore& store)
 {
@@ -84,8 +65,9 @@ QCoro::Task<> begin(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draf
     const std::optional<SentMark> mark = store->draftIdentity() == identity ? sentMark(*store) : std::nullopt;
     const bool ours = mark && mark->sentAt == sentAt;
     if (!id) {
-        // Unanswered: the mark stays, so Begin asks before sending again.
-        if (ours && !leftUnanswered(store->lastFailure()))
+        // Unanswered, or failed on the host's side: the story may exist, and
+        // the mark stays, so Begin asks before sending again.
+        if (ours && !store->creationLeftOpen())
             store->draftStore().remove(identity, QString(), sentMarkEditor);
         co_return;
     }

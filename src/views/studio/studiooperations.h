@@ -34,7 +34,8 @@ QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> d
 
 // Creates the story. Before the request leaves, the recovery copy is saved
 // and marked as sent (a copy of its own beside it); a refusal of the host
-// takes the mark off, an unanswered request leaves it, so a studio opened
+// takes the mark off, an unanswered request or a server error leaves it
+// (either may come after the story was made), so a studio opened
 // later knows a story may have been made. Once the host gave the story's id:
 // asks for the opening passage and hands the id on, and the draft it was
 // made from is gone: its copy and mark removed, the creation draft forgotten
