@@ -81,6 +81,19 @@ void fill(Instance& w, DraftStudioView* view)
     QCOMPARE(view->draft()->premise(), kPremise);
 }
 
+// Starts the app, opens the studio once the host is ready and gives the idea
+// and pronouns: the studio, or none when it did not open.
+DraftStudioView* openFilledStudio(Instance& w)
+{
+    w.start();
+    if (!QTest::qWaitFor([&w] { return w.store().connection().isReady(); }))
+        return nullptr;
+    DraftStudioView* studio = w.openStudio();
+    if (studio)
+        fill(w, studio);
+    return studio;
+}
+
 int createdStories(Instance& w)
 {
     auto guard = w.host->lock();
@@ -106,11 +119,8 @@ private slots:
     {
         QFETCH(bool, reopenedBeforeTheAnswer);
         Instance w;
-        w.start();
-        QTRY_VERIFY(w.store().connection().isReady());
-        DraftStudioView* studio = w.openStudio();
-        QVERIFY(studio);
-        fill(w, studio);
+        DraftStudioView* studio = openFilledStudio(w);
+        QVERIFY(studio && !QTest::currentTestFailed());
         auto held = w.host->hold("POST", "/v1/stories");
         QAbstractButton* begin = w.button(studio, QStringLiteral("create.begin"));
         QVERIFY(begin->isEnabled());
@@ -167,11 +177,8 @@ private slots:
         QFETCH(bool, opensTheMadeStory);
         QFETCH(bool, editsTheIdea);
         Instance w;
-        w.start();
-        QTRY_VERIFY(w.store().connection().isReady());
-        DraftStudioView* studio = w.openStudio();
-        QVERIFY(studio);
-        fill(w, studio);
+        DraftStudioView* studio = openFilledStudio(w);
+        QVERIFY(studio && !QTest::currentTestFailed());
         // The files on disk when the request reaches the host are what a crash leaves.
         const QString copyPath = w.copyPath();
         const QString markPath = w.markPath();
@@ -274,11 +281,8 @@ private slots:
     {
         QFETCH(int, status);
         Instance w;
-        w.start();
-        QTRY_VERIFY(w.store().connection().isReady());
-        DraftStudioView* studio = w.openStudio();
-        QVERIFY(studio);
-        fill(w, studio);
+        DraftStudioView* studio = openFilledStudio(w);
+        QVERIFY(studio && !QTest::currentTestFailed());
         storyhost::StoryHost& host = *w.host;
         host.onArrival("POST", "/v1/stories", [&host](const storyhost::Request&) {
             auto guard = host.lock();
@@ -314,11 +318,8 @@ private slots:
     void aRefusedCreationLeavesTheDraftUnmarked()
     {
         Instance w;
-        w.start();
-        QTRY_VERIFY(w.store().connection().isReady());
-        DraftStudioView* studio = w.openStudio();
-        QVERIFY(studio);
-        fill(w, studio);
+        DraftStudioView* studio = openFilledStudio(w);
+        QVERIFY(studio && !QTest::currentTestFailed());
         w.host->script("POST", "/v1/stories",
                      storyhost::Response::error(422, "invalid", "That story can't be made."));
         QTest::mouseClick(w.button(studio, QStringLiteral("create.begin")), Qt::LeftButton);
