@@ -18,6 +18,7 @@
 #include "notice.h"
 #include "sheetbar.h"
 #include "stampedkeys.h"
+#include "voices.h"
 
 #include "powers/keepsakeeditor.h"
 #include "powers/keepsakespage.h"
@@ -34,6 +35,7 @@
 #include "root/readerpowersholder.h"
 #include "studio/draftstudioview.h"
 #include "studio/premiseblock.h"
+#include "inspector/storyinspectorview.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -42,6 +44,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -194,7 +197,8 @@ QString focusedName()
 
 // One round of Tab over a window from the widget in focus: every stop named,
 // none a nameless pane, none outside the window, and the round back where it
-// began (no trap). What went wrong, or nothing.
+// began (no trap); then the same round by Shift+Tab, each stop in the
+// reverse order. What went wrong, or nothing.
 QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
 {
     QWidget* start = QApplication::focusWidget();
@@ -202,7 +206,10 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
         return QStringLiteral("the focus is not in the window");
     QStringList round;
     QList<QWidget*> seen{start};
-    for (int i = 0; i < 80; ++i) {
+    QList<QWidget*> forward;
+    for (int i = 0;; ++i) {
+        if (i == 80)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no way back");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         if (!now)
@@ -213,15 +220,31 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> left the window");
         if (nameOf(now).trimmed().isEmpty())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
+        if (!now->isVisible() || !now->isEnabled())
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> hidden or disabled");
         if (stops)
             stops->append(now->objectName());
         if (now == start)
-            return QString();
+            break;
         if (seen.contains(now))
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> caught in a loop");
         seen << now;
+        forward << now;
     }
-    return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no way back");
+    // Back by Shift+Tab: the same stops, last first, and the start again.
+    QStringList back;
+    std::reverse(forward.begin(), forward.end());
+    forward << start;
+    for (QWidget* expected : std::as_const(forward)) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        back << (now ? now->objectName() + QLatin1Char('(') + nameOf(now) + QLatin1Char(')')
+                     : QStringLiteral("no focus"));
+        if (now != expected)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" || back: ") + back.join(QLatin1Char(' ')) +
+                   QStringLiteral(" -> not the way it came");
+    }
+    return QString();
 }
 
 } // namespace
@@ -740,55 +763,108 @@ private slots:
     }
 
     // Each sheet opened with the keyboard from its control: a round of Tab
-    // over it reaches only named stops inside it and comes back, Escape
-    // closes it, and the keyboard is back on the control that opened it.
+    // over it reaches only named stops inside it and comes back, Shift+Tab
+    // goes the same way back, Escape closes it, and the keyboard is back on
+    // the control that opened it.
     void everySheetTabsRoundNamedAndEscapeReturns_data()
     {
         QTest::addColumn<bool>("reading");
         QTest::addColumn<bool>("pictures");
+        // Where the opener stands: the library or the reading screen's
+        // toolbar (none), a pane of the inspector ("memory", "cast"), or a
+        // sheet opened before it from the toolbar ("reader.settings").
+        QTest::addColumn<QString>("via");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("sheet");
         // A pane holding only text, which a keyboard reader must be able to
         // reach to scroll it.
         QTest::addColumn<QString>("textPane");
-        QTest::newRow("account") << false << false << QStringLiteral("library.account") << QStringLiteral("sheet.account")
-                                 << QString();
-        QTest::newRow("paths") << false << false << QStringLiteral("library.paths") << QStringLiteral("sheet.paths")
-                               << QString();
-        QTest::newRow("helper") << true << false << QStringLiteral("reader.helper") << QStringLiteral("sheet.helper")
-                                << QStringLiteral("helper.pane");
-        QTest::newRow("settings") << true << false << QStringLiteral("reader.settings")
+        QTest::newRow("account") << false << false << QString() << QStringLiteral("library.account")
+                                 << QStringLiteral("sheet.account") << QString();
+        QTest::newRow("paths") << false << false << QString() << QStringLiteral("library.paths")
+                               << QStringLiteral("sheet.paths") << QString();
+        QTest::newRow("studio") << false << false << QString() << QStringLiteral("library.newStory")
+                                << QStringLiteral("sheet.studio") << QString();
+        QTest::newRow("helper") << true << false << QString() << QStringLiteral("reader.helper")
+                                << QStringLiteral("sheet.helper") << QStringLiteral("helper.pane");
+        QTest::newRow("settings") << true << false << QString() << QStringLiteral("reader.settings")
                                   << QStringLiteral("sheet.settings") << QString();
-        QTest::newRow("images") << true << true << QStringLiteral("reader.images") << QStringLiteral("sheet.images")
-                                << QString();
-        QTest::newRow("powers") << true << false << QStringLiteral("reader.authorship") << QStringLiteral("sheet.powers")
-                                << QString();
+        QTest::newRow("images") << true << true << QString() << QStringLiteral("reader.images")
+                                << QStringLiteral("sheet.images") << QString();
+        QTest::newRow("powers") << true << false << QString() << QStringLiteral("reader.authorship")
+                                << QStringLiteral("sheet.powers") << QString();
+        QTest::newRow("notes editor") << true << false << QStringLiteral("memory")
+                                      << QStringLiteral("inspector.notes.edit") << QStringLiteral("notes.editor")
+                                      << QString();
+        QTest::newRow("cast editor") << true << false << QStringLiteral("cast")
+                                     << QStringLiteral("cast.protagonist.edit") << QStringLiteral("sheet.cast")
+                                     << QString();
+        QTest::newRow("voice picker") << true << false << QStringLiteral("reader.settings")
+                                      << QStringLiteral("settings.voice.narrator")
+                                      << QStringLiteral("sheet.voicepicker.narrator") << QString();
     }
     void everySheetTabsRoundNamedAndEscapeReturns()
     {
         QFETCH(bool, reading);
         QFETCH(bool, pictures);
+        QFETCH(QString, via);
         QFETCH(QString, opener);
         QFETCH(QString, sheet);
         QFETCH(QString, textPane);
-        App a(pictures ? seedPictures : std::function<void(Json&, storyhost::HostState&)>());
+        App a([pictures](Json& story, storyhost::HostState& state) {
+            if (pictures)
+                seedPictures(story, state);
+            // Read aloud on, so the voices can be chosen.
+            storyhost::giveNarratorVoice(story);
+        });
+        // Each key comes later than the last one's, as a reader's keys do.
+        static quint64 at = 13'000'000;
+        // Opens a sheet with Space on `control`, and gives it the keyboard.
+        const auto openWithSpace = [&](QWidget* control, const QString& name) -> QDialog* {
+            a.focus(control);
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QDialog* dialog = nullptr;
+            [&] {
+                QTRY_VERIFY((dialog = shownSheet(name)) != nullptr);
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+            }();
+            return dialog;
+        };
         QWidget* control = nullptr;
         if (reading) {
             ReaderView* reader = a.openFromLibrary();
-            QTRY_VERIFY((control = reader->toolbarButton(opener)) && control->isVisible());
+            QWidget* first = nullptr;
+            QTRY_VERIFY((first = reader->toolbarButton(via.startsWith(QLatin1String("reader."))
+                                                           ? via
+                                                           : !via.isEmpty() ? QStringLiteral("reader.inspector")
+                                                                            : opener)) &&
+                        first->isVisible());
+            if (via.isEmpty()) {
+                control = first;
+            } else if (via.startsWith(QLatin1String("reader."))) {
+                QDialog* under = openWithSpace(first, QStringLiteral("sheet.settings"));
+                QVERIFY(under);
+                QTRY_VERIFY((control = under->findChild<QWidget*>(opener)) && control->isVisible());
+            } else {
+                a.focus(first);
+                stampedKey(Qt::Key_Space, at += 100'000);
+                StoryInspectorView* inspector = nullptr;
+                QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+                QWidget* pane = nullptr;
+                QTRY_VERIFY((pane = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.") + via)) &&
+                            pane->isVisible());
+                a.focus(pane);
+                stampedKey(Qt::Key_Space, at += 100'000);
+                QTRY_VERIFY((control = inspector->findChild<QWidget*>(opener)) && control->isVisible());
+            }
         } else {
             control = a.find<QWidget>(opener);
             QTRY_VERIFY(control && control->isVisible() && control->isEnabled());
         }
-        a.focus(control);
-        // Each row's key comes later than the last row's, as a reader's keys do.
-        static quint64 at = 13'000'000;
-        stampedKey(Qt::Key_Space, at += 100'000);
-        QDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QDialog* dialog = openWithSpace(control, sheet);
+        QVERIFY(dialog);
         QVERIFY(!nameOf(dialog).isEmpty());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
@@ -800,6 +876,10 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(sheet));
         QTRY_COMPARE(QApplication::focusWidget(), control);
+        // Once the screen has settled after the sheet, the keyboard is still there.
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QVERIFY2(QApplication::focusWidget() == control, qPrintable(focusedName()));
     }
 
     // Each page of the reader's powers: a round of Tab over it reaches only

@@ -42,6 +42,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
+    m_field->setAccessibleName(QStringLiteral("Story notes"));
     m_field->setFont(Fonts::prose(TypeScale::emphasis));
     m_field->setMinimumHeight(180);
     m_field->setFrameShape(QFrame::NoFrame);
