@@ -17,12 +17,14 @@
 #include "inklabel.h"
 #include "notice.h"
 #include "sheetbar.h"
+#include "heardwords.h"
 #include "stampedkeys.h"
 #include "voices.h"
 
 #include "powers/keepsakeeditor.h"
 #include "powers/keepsakespage.h"
 #include "powers/tabletoppage.h"
+#include "media/narrator.h"
 #include "reading/composerview.h"
 #include "reading/eraseundobar.h"
 #include "reading/readerfoot.h"
@@ -44,6 +46,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -52,6 +55,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using storyhost::Json;
 using testsupport::finish;
@@ -918,6 +923,95 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
+    }
+
+    // What a screen shows of a reader's keyboard action (a failure, or a
+    // result such as a dice roll) is heard once, in the words it shows; the
+    // page drawn again with it standing tells nothing more.
+    void whatAScreenShowsIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a refused roll") << QStringLiteral("refused roll");
+        QTest::newRow("unreadable memory") << QStringLiteral("memory");
+        QTest::newRow("a failed reading aloud") << QStringLiteral("read aloud");
+    }
+    void whatAScreenShowsIsHeardOnceInItsWords()
+    {
+        QFETCH(QString, what);
+        const bool tabletop = what.endsWith(QLatin1String("roll"));
+        App a([tabletop](Json& story, storyhost::HostState& state) {
+            if (tabletop)
+                seedTabletop(story, state);
+            storyhost::giveNarratorVoice(story);
+        });
+        static quint64 at = 20'000'000;
+        // The widget whose words are shown once the action is done.
+        QWidget* shown = nullptr;
+        std::function<QString()> words;
+        std::optional<testsupport::HeardWords> heard;
+        if (tabletop) {
+            QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
+            QVERIFY(sheet);
+            QWidget* roll = nullptr;
+            QTRY_VERIFY((roll = sheet->findChild<QWidget*>(QStringLiteral("game.roll"))) && roll->isVisible());
+            if (what == QStringLiteral("refused roll")) {
+                auto* target = sheet->findChild<QLineEdit*>(QStringLiteral("game.target"));
+                QVERIFY(target);
+                a.focus(target);
+                QTest::keyClicks(target, QStringLiteral("ten"));
+            }
+            a.focus(roll);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            if (what == QStringLiteral("roll")) {
+                QTRY_VERIFY((shown = sheet->findChild<QWidget*>(QStringLiteral("game.result.roll_1"))) &&
+                            shown->isVisible());
+                words = [shown] { return nameOf(shown); };
+            } else {
+                auto* line = sheet->findChild<QLabel*>(QStringLiteral("game.error"));
+                QVERIFY(line);
+                QTRY_VERIFY(line->isVisible() && !line->text().isEmpty());
+                QCOMPARE(line->text(), QStringLiteral("The target needs a whole number."));
+                shown = line;
+                words = [line] { return line->text(); };
+            }
+        } else if (what == QStringLiteral("memory")) {
+            a.host->script("GET", "/v1/stories/:id/memory", storyhost::Response::error(500, "internal", "Not now."));
+            ReaderView* reader = a.openFromLibrary();
+            QWidget* inspector = reader->toolbarButton(QStringLiteral("reader.inspector"));
+            QTRY_VERIFY(inspector && inspector->isVisible());
+            a.focus(inspector);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QLabel* line = nullptr;
+            QTRY_VERIFY((line = reader->findChild<QLabel*>(QStringLiteral("memory.trouble"))) && line->isVisible());
+            shown = line;
+            words = [line] { return line->text(); };
+        } else {
+            a.host->script("POST", "/v1/tts", storyhost::Response::error(500, "internal", "No voice now."));
+            ReaderView* reader = a.openFromLibrary();
+            QWidget* speak = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget* button : reader->findChildren<QWidget*>(QStringLiteral("passage.speak")))
+                    if (button->isVisible())
+                        speak = button;
+                return speak != nullptr;
+            }());
+            a.focus(speak);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QTRY_VERIFY(a.store().narrator().trouble().has_value());
+            shown = speak;
+            const QString told = *a.store().narrator().trouble();
+            words = [told] { return told; };
+        }
+        QTRY_VERIFY2(heard->texts.contains(words()), qPrintable(heard->texts.join(QStringLiteral(" | "))));
+        // The screen drawn again, the words still standing: nothing more.
+        shown->window()->repaint();
+        finish(a.store().refreshStory());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QVERIFY2(heard->texts.count(words()) == 1, qPrintable(heard->texts.join(QStringLiteral(" | "))));
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a
