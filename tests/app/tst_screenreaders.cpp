@@ -931,6 +931,7 @@ private slots:
     void whatAScreenShowsIsHeardOnceInItsWords_data()
     {
         QTest::addColumn<QString>("what");
+        QTest::newRow("a dice roll") << QStringLiteral("roll");
         QTest::newRow("a refused roll") << QStringLiteral("refused roll");
         QTest::newRow("unreadable memory") << QStringLiteral("memory");
         QTest::newRow("a failed reading aloud") << QStringLiteral("read aloud");
