@@ -801,6 +801,8 @@ private slots:
         QTest::newRow("notes editor") << true << false << QStringLiteral("memory")
                                       << QStringLiteral("inspector.notes.edit") << QStringLiteral("notes.editor")
                                       << QString();
+        QTest::newRow("memory editor") << true << false << QStringLiteral("memory") << QStringLiteral("memory.edit.all")
+                                       << QStringLiteral("memory.editor") << QString();
         QTest::newRow("cast editor") << true << false << QStringLiteral("cast")
                                      << QStringLiteral("cast.protagonist.edit") << QStringLiteral("sheet.cast")
                                      << QString();

@@ -183,7 +183,7 @@ QString MemoryDocumentEditor::document(const MemoryEdit& edit, const QString& dr
 
 void MemoryDocumentEditor::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     firstLoad();
 }
 

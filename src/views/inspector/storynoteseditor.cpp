@@ -141,7 +141,7 @@ std::optional<QString> StoryNotesEditorView::theirs() const
 
 void StoryNotesEditorView::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     firstLoad();
 }
 
