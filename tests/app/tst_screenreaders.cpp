@@ -1017,6 +1017,68 @@ private slots:
         QVERIFY2(heard->texts.count(words()) == 1, qPrintable(heard->texts.join(QStringLiteral(" | "))));
     }
 
+    // "Make portrait" pressed with the keyboard in the inspector's cast: the
+    // drawing is heard once as it shows, the focus never rests on a hidden,
+    // disabled or nameless control, and it ends on the new portrait's
+    // "New portrait".
+    void aPortraitMadeWithTheKeyboardIsHeardAndKeepsTheFocus()
+    {
+        // The reader's character as the story memory holds it, so it can have a portrait.
+        App a([](Json& story, storyhost::HostState&) {
+            story["continuity"]["characters"] = Json::array({Json{{"id", "character_ada"},
+                                                                  {"name", "Ada"},
+                                                                  {"pronouns", "she/her"},
+                                                                  {"age", ""},
+                                                                  {"role", "lamplighter"},
+                                                                  {"appearance", ""},
+                                                                  {"nature", ""},
+                                                                  {"desire", ""},
+                                                                  {"fear", ""},
+                                                                  {"secrets", Json::array()},
+                                                                  {"voice", Json::object()},
+                                                                  {"playerOwned", true},
+                                                                  {"location", ""},
+                                                                  {"condition", ""},
+                                                                  {"mood", ""},
+                                                                  {"relationships", Json::array()},
+                                                                  {"active", true},
+                                                                  {"sourceTurnId", ""}}});
+        });
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.inspector")));
+        stampedKey(Qt::Key_Space, 30'000'000);
+        StoryInspectorView* inspector = nullptr;
+        QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+        QWidget* castPane = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.cast"));
+        a.focus(castPane);
+        stampedKey(Qt::Key_Space, 30'100'000);
+        QAbstractButton* make = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* button : inspector->findChildren<QAbstractButton*>())
+                if (button->objectName().startsWith(QLatin1String("cast.portrait.make.")) && button->isVisible() &&
+                    button->isEnabled())
+                    make = button;
+            return make != nullptr;
+        }());
+        const QString characterID = make->objectName().mid(QStringLiteral("cast.portrait.make.").size());
+        a.focus(make);
+        testsupport::HeardWords heard;
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 30'200'000);
+        QWidget* redraw = nullptr;
+        QTRY_VERIFY((redraw = inspector->findChild<QWidget*>(QStringLiteral("cast.portrait.redraw.") + characterID)) &&
+                    redraw->isVisible() && redraw->isEnabled());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QStringList said;
+        for (QWidget* reached : trail.widgets())
+            said << reached->objectName() + QLatin1Char('(') + nameOf(reached) + QLatin1Char(')');
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(!nameOf(reached).isEmpty() && reader->isAncestorOf(reached), qPrintable(said.join(QLatin1Char(' '))));
+        QVERIFY2(QApplication::focusWidget() == redraw, qPrintable(focusedName() + QLatin1String(" after ") + said.join(QLatin1Char(' '))));
+        QVERIFY2(heard.texts.count(QStringLiteral("Drawing\u2026")) == 1, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+    }
+
     // A move of over 8,192 characters is read as the reader wrote it: a
     // space where it has a space, never a line break.
     void aLongMoveIsReadWithItsSpaces()
