@@ -5,6 +5,8 @@
 // reading order, pickers named by their labels, the writing phases, the
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
+// every sheet and the inspector walked round by Tab and back by Shift+Tab,
+// a dice roll, a portrait being drawn and a failed reading aloud heard once,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
 
@@ -38,6 +40,7 @@
 #include "studio/draftstudioview.h"
 #include "studio/premiseblock.h"
 #include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -1077,6 +1080,40 @@ private slots:
             QVERIFY2(!nameOf(reached).isEmpty() && reader->isAncestorOf(reached), qPrintable(said.join(QLatin1Char(' '))));
         QVERIFY2(QApplication::focusWidget() == redraw, qPrintable(focusedName() + QLatin1String(" after ") + said.join(QLatin1Char(' '))));
         QVERIFY2(heard.texts.count(QStringLiteral("Drawing\u2026")) == 1, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+    }
+
+    // The inspector beside the reading screen, on each of its panes: a
+    // round of Tab over the window from its pane picker reaches only named,
+    // shown stops and comes back, and Shift+Tab goes the same way back.
+    void theInspectorTabsRoundNamed_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("memory") << QStringLiteral("memory");
+        QTest::newRow("cast") << QStringLiteral("cast");
+    }
+    void theInspectorTabsRoundNamed()
+    {
+        QFETCH(QString, pane);
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.inspector")));
+        stampedKey(Qt::Key_Space, 40'000'000);
+        StoryInspectorView* inspector = nullptr;
+        QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+        QWidget* segment = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.") + pane);
+        QVERIFY(segment);
+        a.focus(segment);
+        stampedKey(Qt::Key_Space, 40'100'000);
+        QTRY_VERIFY(inspector->memoryView()->memory().has_value());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        a.focus(segment);
+        QStringList stops;
+        const QString fault = tabRoundFault(a.window(), &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString edit = pane == QStringLiteral("memory") ? QStringLiteral("memory.edit.all")
+                                                            : QStringLiteral("cast.protagonist.edit");
+        QVERIFY2(stops.contains(edit), qPrintable(stops.join(QLatin1Char(' '))));
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a
