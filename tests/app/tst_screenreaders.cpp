@@ -1116,6 +1116,37 @@ private slots:
         QVERIFY2(stops.contains(edit), qPrintable(stops.join(QLatin1Char(' '))));
     }
 
+    // The account sheet once the reader has signed out, showing the plans
+    // and signing in: a round of Tab over it reaches only named, shown stops
+    // and comes back, and Shift+Tab goes the same way back.
+    void theSignedOutPlansTabRoundNamed()
+    {
+        App a;
+        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
+        QVERIFY(account);
+        QWidget* signOut = nullptr;
+        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
+                    signOut->isVisible() && signOut->isEnabled());
+        a.focus(signOut);
+        stampedKey(Qt::Key_Space, 50'000'000);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY([&] {
+            for (QWidget* w : account->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QLatin1String("account.plan.")) && w->isVisible())
+                    return true;
+            return false;
+        }());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == account);
+        QStringList stops;
+        const QString fault = tabRoundFault(account, &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(std::any_of(stops.begin(), stops.end(),
+                             [](const QString& stop) { return stop.startsWith(QLatin1String("account.plan.")); }),
+                 qPrintable(stops.join(QLatin1Char(' '))));
+    }
+
     // A move of over 8,192 characters is read as the reader wrote it: a
     // space where it has a space, never a line break.
     void aLongMoveIsReadWithItsSpaces()
