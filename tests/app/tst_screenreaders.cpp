@@ -5,6 +5,8 @@
 // reading order, pickers named by their labels, the writing phases, the
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
+// every sheet and the inspector walked round by Tab and back by Shift+Tab,
+// a dice roll, a portrait being drawn and a failed reading aloud heard once,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
 
@@ -17,11 +19,14 @@
 #include "inklabel.h"
 #include "notice.h"
 #include "sheetbar.h"
+#include "heardwords.h"
 #include "stampedkeys.h"
+#include "voices.h"
 
 #include "powers/keepsakeeditor.h"
 #include "powers/keepsakespage.h"
 #include "powers/tabletoppage.h"
+#include "media/narrator.h"
 #include "reading/composerview.h"
 #include "reading/eraseundobar.h"
 #include "reading/readerfoot.h"
@@ -34,6 +39,8 @@
 #include "root/readerpowersholder.h"
 #include "studio/draftstudioview.h"
 #include "studio/premiseblock.h"
+#include "inspector/storyinspectorview.h"
+#include "inspector/storymemoryview.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -42,6 +49,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +58,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using storyhost::Json;
 using testsupport::finish;
@@ -194,7 +205,8 @@ QString focusedName()
 
 // One round of Tab over a window from the widget in focus: every stop named,
 // none a nameless pane, none outside the window, and the round back where it
-// began (no trap). What went wrong, or nothing.
+// began (no trap); then the same round by Shift+Tab, each stop in the
+// reverse order. What went wrong, or nothing.
 QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
 {
     QWidget* start = QApplication::focusWidget();
@@ -202,7 +214,10 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
         return QStringLiteral("the focus is not in the window");
     QStringList round;
     QList<QWidget*> seen{start};
-    for (int i = 0; i < 80; ++i) {
+    QList<QWidget*> forward;
+    for (int i = 0;; ++i) {
+        if (i == 80)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no way back");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         if (!now)
@@ -213,15 +228,31 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> left the window");
         if (nameOf(now).trimmed().isEmpty())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
+        if (!now->isVisible() || !now->isEnabled())
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" -> hidden or disabled");
         if (stops)
             stops->append(now->objectName());
         if (now == start)
-            return QString();
+            break;
         if (seen.contains(now))
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> caught in a loop");
         seen << now;
+        forward << now;
     }
-    return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no way back");
+    // Back by Shift+Tab: the same stops, last first, and the start again.
+    QStringList back;
+    std::reverse(forward.begin(), forward.end());
+    forward << start;
+    for (QWidget* expected : std::as_const(forward)) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        back << (now ? now->objectName() + QLatin1Char('(') + nameOf(now) + QLatin1Char(')')
+                     : QStringLiteral("no focus"));
+        if (now != expected)
+            return round.join(QLatin1Char(' ')) + QStringLiteral(" || back: ") + back.join(QLatin1Char(' ')) +
+                   QStringLiteral(" -> not the way it came");
+    }
+    return QString();
 }
 
 } // namespace
@@ -740,55 +771,110 @@ private slots:
     }
 
     // Each sheet opened with the keyboard from its control: a round of Tab
-    // over it reaches only named stops inside it and comes back, Escape
-    // closes it, and the keyboard is back on the control that opened it.
+    // over it reaches only named stops inside it and comes back, Shift+Tab
+    // goes the same way back, Escape closes it, and the keyboard is back on
+    // the control that opened it.
     void everySheetTabsRoundNamedAndEscapeReturns_data()
     {
         QTest::addColumn<bool>("reading");
         QTest::addColumn<bool>("pictures");
+        // Where the opener stands: the library or the reading screen's
+        // toolbar (none), a pane of the inspector ("memory", "cast"), or a
+        // sheet opened before it from the toolbar ("reader.settings").
+        QTest::addColumn<QString>("via");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("sheet");
         // A pane holding only text, which a keyboard reader must be able to
         // reach to scroll it.
         QTest::addColumn<QString>("textPane");
-        QTest::newRow("account") << false << false << QStringLiteral("library.account") << QStringLiteral("sheet.account")
-                                 << QString();
-        QTest::newRow("paths") << false << false << QStringLiteral("library.paths") << QStringLiteral("sheet.paths")
-                               << QString();
-        QTest::newRow("helper") << true << false << QStringLiteral("reader.helper") << QStringLiteral("sheet.helper")
-                                << QStringLiteral("helper.pane");
-        QTest::newRow("settings") << true << false << QStringLiteral("reader.settings")
+        QTest::newRow("account") << false << false << QString() << QStringLiteral("library.account")
+                                 << QStringLiteral("sheet.account") << QString();
+        QTest::newRow("paths") << false << false << QString() << QStringLiteral("library.paths")
+                               << QStringLiteral("sheet.paths") << QString();
+        QTest::newRow("studio") << false << false << QString() << QStringLiteral("library.newStory")
+                                << QStringLiteral("sheet.studio") << QString();
+        QTest::newRow("helper") << true << false << QString() << QStringLiteral("reader.helper")
+                                << QStringLiteral("sheet.helper") << QStringLiteral("helper.pane");
+        QTest::newRow("settings") << true << false << QString() << QStringLiteral("reader.settings")
                                   << QStringLiteral("sheet.settings") << QString();
-        QTest::newRow("images") << true << true << QStringLiteral("reader.images") << QStringLiteral("sheet.images")
-                                << QString();
-        QTest::newRow("powers") << true << false << QStringLiteral("reader.authorship") << QStringLiteral("sheet.powers")
-                                << QString();
+        QTest::newRow("images") << true << true << QString() << QStringLiteral("reader.images")
+                                << QStringLiteral("sheet.images") << QString();
+        QTest::newRow("powers") << true << false << QString() << QStringLiteral("reader.authorship")
+                                << QStringLiteral("sheet.powers") << QString();
+        QTest::newRow("notes editor") << true << false << QStringLiteral("memory")
+                                      << QStringLiteral("inspector.notes.edit") << QStringLiteral("notes.editor")
+                                      << QString();
+        QTest::newRow("memory editor") << true << false << QStringLiteral("memory") << QStringLiteral("memory.edit.all")
+                                       << QStringLiteral("memory.editor") << QString();
+        QTest::newRow("cast editor") << true << false << QStringLiteral("cast")
+                                     << QStringLiteral("cast.protagonist.edit") << QStringLiteral("sheet.cast")
+                                     << QString();
+        QTest::newRow("voice picker") << true << false << QStringLiteral("reader.settings")
+                                      << QStringLiteral("settings.voice.narrator")
+                                      << QStringLiteral("sheet.voicepicker.narrator") << QString();
     }
     void everySheetTabsRoundNamedAndEscapeReturns()
     {
         QFETCH(bool, reading);
         QFETCH(bool, pictures);
+        QFETCH(QString, via);
         QFETCH(QString, opener);
         QFETCH(QString, sheet);
         QFETCH(QString, textPane);
-        App a(pictures ? seedPictures : std::function<void(Json&, storyhost::HostState&)>());
+        App a([pictures](Json& story, storyhost::HostState& state) {
+            if (pictures)
+                seedPictures(story, state);
+            // Read aloud on, so the voices can be chosen.
+            storyhost::giveNarratorVoice(story);
+        });
+        // Each key comes later than the last one's, as a reader's keys do.
+        static quint64 at = 13'000'000;
+        // Opens a sheet with Space on `control`, and gives it the keyboard.
+        const auto openWithSpace = [&](QWidget* control, const QString& name) -> QDialog* {
+            a.focus(control);
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QDialog* dialog = nullptr;
+            [&] {
+                QTRY_VERIFY((dialog = shownSheet(name)) != nullptr);
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+            }();
+            return dialog;
+        };
         QWidget* control = nullptr;
         if (reading) {
             ReaderView* reader = a.openFromLibrary();
-            QTRY_VERIFY((control = reader->toolbarButton(opener)) && control->isVisible());
+            QWidget* first = nullptr;
+            QTRY_VERIFY((first = reader->toolbarButton(via.startsWith(QLatin1String("reader."))
+                                                           ? via
+                                                           : !via.isEmpty() ? QStringLiteral("reader.inspector")
+                                                                            : opener)) &&
+                        first->isVisible());
+            if (via.isEmpty()) {
+                control = first;
+            } else if (via.startsWith(QLatin1String("reader."))) {
+                QDialog* under = openWithSpace(first, QStringLiteral("sheet.settings"));
+                QVERIFY(under);
+                QTRY_VERIFY((control = under->findChild<QWidget*>(opener)) && control->isVisible());
+            } else {
+                a.focus(first);
+                stampedKey(Qt::Key_Space, at += 100'000);
+                StoryInspectorView* inspector = nullptr;
+                QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+                QWidget* pane = nullptr;
+                QTRY_VERIFY((pane = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.") + via)) &&
+                            pane->isVisible());
+                a.focus(pane);
+                stampedKey(Qt::Key_Space, at += 100'000);
+                QTRY_VERIFY((control = inspector->findChild<QWidget*>(opener)) && control->isVisible());
+            }
         } else {
             control = a.find<QWidget>(opener);
             QTRY_VERIFY(control && control->isVisible() && control->isEnabled());
         }
-        a.focus(control);
-        // Each row's key comes later than the last row's, as a reader's keys do.
-        static quint64 at = 13'000'000;
-        stampedKey(Qt::Key_Space, at += 100'000);
-        QDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QDialog* dialog = openWithSpace(control, sheet);
+        QVERIFY(dialog);
         QVERIFY(!nameOf(dialog).isEmpty());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
@@ -800,6 +886,10 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(sheet));
         QTRY_COMPARE(QApplication::focusWidget(), control);
+        // Once the screen has settled after the sheet, the keyboard is still there.
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QVERIFY2(QApplication::focusWidget() == control, qPrintable(focusedName()));
     }
 
     // Each page of the reader's powers: a round of Tab over it reaches only
@@ -838,6 +928,223 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
+    }
+
+    // What a screen shows of a reader's keyboard action (a failure, or a
+    // result such as a dice roll) is heard once, in the words it shows; the
+    // page drawn again with it standing tells nothing more.
+    void whatAScreenShowsIsHeardOnceInItsWords_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a dice roll") << QStringLiteral("roll");
+        QTest::newRow("a refused roll") << QStringLiteral("refused roll");
+        QTest::newRow("unreadable memory") << QStringLiteral("memory");
+        QTest::newRow("a failed reading aloud") << QStringLiteral("read aloud");
+    }
+    void whatAScreenShowsIsHeardOnceInItsWords()
+    {
+        QFETCH(QString, what);
+        const bool tabletop = what.endsWith(QLatin1String("roll"));
+        App a([tabletop](Json& story, storyhost::HostState& state) {
+            if (tabletop)
+                seedTabletop(story, state);
+            storyhost::giveNarratorVoice(story);
+        });
+        static quint64 at = 20'000'000;
+        // The widget whose words are shown once the action is done.
+        QWidget* shown = nullptr;
+        std::function<QString()> words;
+        std::optional<testsupport::HeardWords> heard;
+        if (tabletop) {
+            QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
+            QVERIFY(sheet);
+            QWidget* roll = nullptr;
+            QTRY_VERIFY((roll = sheet->findChild<QWidget*>(QStringLiteral("game.roll"))) && roll->isVisible());
+            if (what == QStringLiteral("refused roll")) {
+                auto* target = sheet->findChild<QLineEdit*>(QStringLiteral("game.target"));
+                QVERIFY(target);
+                a.focus(target);
+                QTest::keyClicks(target, QStringLiteral("ten"));
+            }
+            a.focus(roll);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            if (what == QStringLiteral("roll")) {
+                QTRY_VERIFY((shown = sheet->findChild<QWidget*>(QStringLiteral("game.result.roll_1"))) &&
+                            shown->isVisible());
+                words = [shown] { return nameOf(shown); };
+            } else {
+                auto* line = sheet->findChild<QLabel*>(QStringLiteral("game.error"));
+                QVERIFY(line);
+                QTRY_VERIFY(line->isVisible() && !line->text().isEmpty());
+                QCOMPARE(line->text(), QStringLiteral("The target needs a whole number."));
+                shown = line;
+                words = [line] { return line->text(); };
+            }
+        } else if (what == QStringLiteral("memory")) {
+            a.host->script("GET", "/v1/stories/:id/memory", storyhost::Response::error(500, "internal", "Not now."));
+            ReaderView* reader = a.openFromLibrary();
+            QWidget* inspector = reader->toolbarButton(QStringLiteral("reader.inspector"));
+            QTRY_VERIFY(inspector && inspector->isVisible());
+            a.focus(inspector);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QLabel* line = nullptr;
+            QTRY_VERIFY((line = reader->findChild<QLabel*>(QStringLiteral("memory.trouble"))) && line->isVisible());
+            shown = line;
+            words = [line] { return line->text(); };
+        } else {
+            a.host->script("POST", "/v1/tts", storyhost::Response::error(500, "internal", "No voice now."));
+            ReaderView* reader = a.openFromLibrary();
+            QWidget* speak = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget* button : reader->findChildren<QWidget*>(QStringLiteral("passage.speak")))
+                    if (button->isVisible())
+                        speak = button;
+                return speak != nullptr;
+            }());
+            a.focus(speak);
+            heard.emplace();
+            stampedKey(Qt::Key_Space, at += 100'000);
+            QTRY_VERIFY(a.store().narrator().trouble().has_value());
+            shown = speak;
+            const QString told = *a.store().narrator().trouble();
+            words = [told] { return told; };
+        }
+        QTRY_VERIFY2(heard->texts.contains(words()), qPrintable(heard->texts.join(QStringLiteral(" | "))));
+        // The screen drawn again, the words still standing: nothing more.
+        shown->window()->repaint();
+        finish(a.store().refreshStory());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QVERIFY2(heard->texts.count(words()) == 1, qPrintable(heard->texts.join(QStringLiteral(" | "))));
+    }
+
+    // "Make portrait" pressed with the keyboard in the inspector's cast: the
+    // drawing is heard once as it shows, the focus never rests on a hidden,
+    // disabled or nameless control, and it ends on the new portrait's
+    // "New portrait".
+    void aPortraitMadeWithTheKeyboardIsHeardAndKeepsTheFocus()
+    {
+        // The reader's character as the story memory holds it, so it can have a portrait.
+        App a([](Json& story, storyhost::HostState&) {
+            story["continuity"]["characters"] = Json::array({Json{{"id", "character_ada"},
+                                                                  {"name", "Ada"},
+                                                                  {"pronouns", "she/her"},
+                                                                  {"age", ""},
+                                                                  {"role", "lamplighter"},
+                                                                  {"appearance", ""},
+                                                                  {"nature", ""},
+                                                                  {"desire", ""},
+                                                                  {"fear", ""},
+                                                                  {"secrets", Json::array()},
+                                                                  {"voice", Json::object()},
+                                                                  {"playerOwned", true},
+                                                                  {"location", ""},
+                                                                  {"condition", ""},
+                                                                  {"mood", ""},
+                                                                  {"relationships", Json::array()},
+                                                                  {"active", true},
+                                                                  {"sourceTurnId", ""}}});
+        });
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.inspector")));
+        stampedKey(Qt::Key_Space, 30'000'000);
+        StoryInspectorView* inspector = nullptr;
+        QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+        QWidget* castPane = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.cast"));
+        a.focus(castPane);
+        stampedKey(Qt::Key_Space, 30'100'000);
+        QAbstractButton* make = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* button : inspector->findChildren<QAbstractButton*>())
+                if (button->objectName().startsWith(QLatin1String("cast.portrait.make.")) && button->isVisible() &&
+                    button->isEnabled())
+                    make = button;
+            return make != nullptr;
+        }());
+        const QString characterID = make->objectName().mid(QStringLiteral("cast.portrait.make.").size());
+        a.focus(make);
+        testsupport::HeardWords heard;
+        FocusTrail trail;
+        stampedKey(Qt::Key_Space, 30'200'000);
+        QWidget* redraw = nullptr;
+        QTRY_VERIFY((redraw = inspector->findChild<QWidget*>(QStringLiteral("cast.portrait.redraw.") + characterID)) &&
+                    redraw->isVisible() && redraw->isEnabled());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QStringList said;
+        for (QWidget* reached : trail.widgets())
+            said << reached->objectName() + QLatin1Char('(') + nameOf(reached) + QLatin1Char(')');
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(!nameOf(reached).isEmpty() && reader->isAncestorOf(reached), qPrintable(said.join(QLatin1Char(' '))));
+        QVERIFY2(QApplication::focusWidget() == redraw, qPrintable(focusedName() + QLatin1String(" after ") + said.join(QLatin1Char(' '))));
+        QVERIFY2(heard.texts.count(QStringLiteral("Drawing\u2026")) == 1, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+    }
+
+    // The inspector beside the reading screen, on each of its panes: a
+    // round of Tab over the window from its pane picker reaches only named,
+    // shown stops and comes back, and Shift+Tab goes the same way back.
+    void theInspectorTabsRoundNamed_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("memory") << QStringLiteral("memory");
+        QTest::newRow("cast") << QStringLiteral("cast");
+    }
+    void theInspectorTabsRoundNamed()
+    {
+        QFETCH(QString, pane);
+        App a;
+        ReaderView* reader = a.openFromLibrary();
+        a.focus(reader->toolbarButton(QStringLiteral("reader.inspector")));
+        stampedKey(Qt::Key_Space, 40'000'000);
+        StoryInspectorView* inspector = nullptr;
+        QTRY_VERIFY((inspector = reader->storyInspector()) && inspector->isVisible());
+        QWidget* segment = inspector->findChild<QWidget*>(QStringLiteral("inspector.pane.") + pane);
+        QVERIFY(segment);
+        a.focus(segment);
+        stampedKey(Qt::Key_Space, 40'100'000);
+        QTRY_VERIFY(inspector->memoryView()->memory().has_value());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        a.focus(segment);
+        QStringList stops;
+        const QString fault = tabRoundFault(a.window(), &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString edit = pane == QStringLiteral("memory") ? QStringLiteral("memory.edit.all")
+                                                            : QStringLiteral("cast.protagonist.edit");
+        QVERIFY2(stops.contains(edit), qPrintable(stops.join(QLatin1Char(' '))));
+    }
+
+    // The account sheet once the reader has signed out, showing the plans
+    // and signing in: a round of Tab over it reaches only named, shown stops
+    // and comes back, and Shift+Tab goes the same way back.
+    void theSignedOutPlansTabRoundNamed()
+    {
+        App a;
+        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
+        QVERIFY(account);
+        QWidget* signOut = nullptr;
+        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
+                    signOut->isVisible() && signOut->isEnabled());
+        a.focus(signOut);
+        stampedKey(Qt::Key_Space, 50'000'000);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY([&] {
+            for (QWidget* w : account->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QLatin1String("account.plan.")) && w->isVisible())
+                    return true;
+            return false;
+        }());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == account);
+        QStringList stops;
+        const QString fault = tabRoundFault(account, &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(std::any_of(stops.begin(), stops.end(),
+                             [](const QString& stop) { return stop.startsWith(QLatin1String("account.plan.")); }),
+                 qPrintable(stops.join(QLatin1Char(' '))));
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a

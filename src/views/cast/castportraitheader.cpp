@@ -6,10 +6,12 @@
 #include "imagedecode.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "problemvoice.h"
 #include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoroFuture>
 #include <QEvent>
@@ -252,6 +254,8 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
     for (QWidget* item : {static_cast<QWidget*>(m_drawing), static_cast<QWidget*>(m_make),
                           static_cast<QWidget*>(m_redraw), static_cast<QWidget*>(m_remove)})
         m_actions->addWidget(item);
+    // A drawing that starts is heard as it shows, once.
+    new ProblemVoice(m_drawing, ProblemVoice::FirstShow::quiet);
     m_column->addWidget(m_actions);
 
     // Each press starts the store's operation; the header shows only what
@@ -319,6 +323,9 @@ void CastPortraitHeader::refresh()
     m_placeholder->setVisible(!state.portrait && state.busy);
 
     const bool offered = m_store.portraitsAvailable() && !m_characterID.isEmpty();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && m_actions->isAncestorOf(focused))
+        m_keyboardWaits = true;
     m_actions->setVisible(offered);
     m_actions->setEnabled(!m_store.drawingPortrait().has_value());
     m_drawing->setVisible(state.busy);
@@ -332,4 +339,15 @@ void CastPortraitHeader::refresh()
     m_redraw->setAccessibleName(QStringLiteral("New portrait of ") + m_name);
     m_remove->setAccessibleName(QStringLiteral("Remove the portrait of ") + m_name);
     m_actions->updateGeometry();
+    // The keyboard goes back to the buttons once they are offered again.
+    if (m_keyboardWaits && m_actions->isVisible() && m_actions->isEnabled()) {
+        for (EmberButton* button : {m_make, m_redraw})
+            if (button->isVisibleTo(m_actions)) {
+                m_keyboardWaits = false;
+                if (!QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()
+                    || QApplication::focusWidget() == button)
+                    button->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
 }

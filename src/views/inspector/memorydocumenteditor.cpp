@@ -61,6 +61,8 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("memory.field"));
+    // Read by what it holds, as the sheet is titled: the whole memory or one section.
+    m_field->setAccessibleName(m_edit.title);
     m_field->setFont(Fonts::prose(TypeScale::emphasis));
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
@@ -181,7 +183,7 @@ QString MemoryDocumentEditor::document(const MemoryEdit& edit, const QString& dr
 
 void MemoryDocumentEditor::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     firstLoad();
 }
 

@@ -42,6 +42,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_field = new PlainTextEditor(this);
     m_field->setTabChangesFocus(true);
     m_field->setObjectName(QStringLiteral("notes.field"));
+    m_field->setAccessibleName(QStringLiteral("Story notes"));
     m_field->setFont(Fonts::prose(TypeScale::emphasis));
     m_field->setMinimumHeight(180);
     m_field->setFrameShape(QFrame::NoFrame);
@@ -140,7 +141,7 @@ std::optional<QString> StoryNotesEditorView::theirs() const
 
 void StoryNotesEditorView::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     firstLoad();
 }
 

@@ -1,5 +1,6 @@
 #include "powers/tabletoppage.h"
 
+#include "announcer.h"
 #include "clickguard.h"
 #include "inklabel.h"
 #include "emberbutton.h"
@@ -52,7 +53,15 @@ void dropWidget(QWidget* widget)
     widget->deleteLater();
 }
 
+// A roll as its result reads: the total, then what was at stake.
+QString spokenResult(const Domain::GameRoll& roll)
+{
+    return QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll);
+}
+
 } // namespace
+
+TabletopPage::~TabletopPage() = default;
 
 TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     : AuthorPage(parent), m_context(std::move(context))
@@ -145,6 +154,7 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     column()->setAlignment(m_enable, Qt::AlignLeft);
     m_trouble = new TroubleLine(QStringLiteral("game.error"));
     add(m_trouble);
+    m_announcer = std::make_unique<StatusAnnouncer>(this);
     column()->addStretch(1);
 
     connect(addCharacter, &QAbstractButton::clicked, this, &TabletopPage::addCharacter);
@@ -380,6 +390,9 @@ QCoro::Task<> TabletopPage::roll()
     QPointer<TabletopPage> self(this);
     m_trouble->setTrouble(QString());
     const Domain::GameState started = m_game;
+    QSet<QString> before;
+    for (const Domain::GameRoll& known : Tabletop::rollsNewestFirst(m_context.openStory()))
+        before.insert(known.id);
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<bool> running = runPowerTask(powerTask(), [&]() -> QCoro::Task<> {
         const std::optional<qint64> target = Tabletop::parseTarget(m_target->text());
@@ -406,7 +419,14 @@ QCoro::Task<> TabletopPage::roll()
         if (self && self->m_game == started)
             self->reload();
     });
-    co_await std::move(running);
+    if (!co_await std::move(running) || !self)
+        co_return;
+    // The result is heard as its row reads.
+    for (const Domain::GameRoll& made : Tabletop::rollsNewestFirst(m_context.openStory()))
+        if (!before.contains(made.id)) {
+            m_announcer->announce(spokenResult(made));
+            break;
+        }
 }
 
 void TabletopPage::writeResult(const Domain::GameRoll& roll)
@@ -580,7 +600,7 @@ void TabletopPage::refreshRolls()
             words->addWidget(new InkLabel(Tabletop::outcomeLine(roll), Fonts::ui(TypeScale::note),
                                           Ink::proseDim, result));
         line->addLayout(words, 1);
-        result->setAccessibleName(QString::number(roll.total) + QStringLiteral(", ") + Tabletop::rollTitle(roll));
+        result->setAccessibleName(spokenResult(roll));
         column->addWidget(result);
         if (used.contains(roll.id)) {
             column->addWidget(new InkLabel(QStringLiteral("Used in a passage"),

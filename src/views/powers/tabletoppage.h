@@ -19,7 +19,10 @@
 #include <QPointer>
 #include <QSet>
 
+#include <memory>
+
 class EmberButton;
+class StatusAnnouncer;
 class InkField;
 class QComboBox;
 class QLabel;
@@ -32,6 +35,7 @@ class TabletopPage : public AuthorPage
     Q_OBJECT
 public:
     explicit TabletopPage(PowersContext context, QWidget* parent = nullptr);
+    ~TabletopPage() override;
 
     // The page's view state and what it derives.
     const Domain::GameState& game() const { return m_game; }
@@ -118,4 +122,6 @@ private:
     QSet<QString> m_shownUsed;
     QList<QPair<QPointer<EmberButton>, QString>> m_writeButtons;
     TroubleLine* m_trouble;
+    // Tells a new roll's result: the row it adds is not read by itself.
+    std::unique_ptr<StatusAnnouncer> m_announcer;
 };

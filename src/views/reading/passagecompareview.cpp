@@ -257,7 +257,7 @@ void PassageCompareView::start()
 
 void PassageCompareView::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     start();
 }
 

@@ -297,7 +297,7 @@ QString PassageEditorView::text() const
 
 void PassageEditorView::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    Sheet::showEvent(event);
     load();
 }
 

@@ -1,11 +1,11 @@
 #include "speakbutton.h"
 
 #include "media/narrator.h"
+#include "problemvoice.h"
 #include "storystore.h"
 #include "kit.h"
 #include "theme.h"
 
-#include <QAccessible>
 #include <QToolTip>
 
 SpeakButton::SpeakButton(StoryStore& store, Domain::Turn turn, Domain::QuillmereVariant variant,
@@ -22,8 +22,11 @@ SpeakButton::SpeakButton(StoryStore& store, Domain::Turn turn, Domain::Quillmere
         m_asked = true;
         m_told.reset();
         refresh();
+        ProblemVoice::of(this)->follow();
         m_store.toggleNarration(m_turn, m_variant);
     });
+    // Why a reading failed is heard as it is told, once, in the words shown.
+    new ProblemVoice(this, ProblemVoice::FirstShow::quiet, [this] { return m_told.value_or(QString()); });
     refresh();
 }
 
@@ -58,8 +61,7 @@ void SpeakButton::tellTrouble()
     refresh();
     if (isVisible())
         QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), Kit::plainToolTip(*trouble), this);
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    ProblemVoice::of(this)->follow();
 }
 
 void SpeakButton::refresh()

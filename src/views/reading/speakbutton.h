@@ -6,7 +6,7 @@
 // another passage and voice samples leave it alone). A press starts reading
 // this version of the passage, or stops it. It is never disabled. When the
 // reading it started fails (no audio device, say), it tells why right there:
-// shown at the button and kept as its tooltip until the next press.
+// shown at the button, heard once, and kept as its tooltip until the next press.
 
 #include "domainmodels.h"
 #include "glyphbutton.h"

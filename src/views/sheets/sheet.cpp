@@ -5,6 +5,7 @@
 #include "kit.h"
 #include "scrollpane.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -88,6 +89,62 @@ private:
     }
 };
 
+// Gives the keyboard back to the control a sheet was opened from, once that
+// control shows again. A screen that redraws as the sheet closes (the story
+// memory read again after its editor) hides its controls, or makes them
+// anew, for a while; the focus Qt hands on from a hidden control meanwhile
+// is no place the reader chose, and without this the keyboard stays there.
+// A control made anew under the opener's name stands in for it. The watch
+// ends once the control has the keyboard back, or at the reader's first key
+// or click in that window, whichever comes first.
+class FocusReturn final : public QObject {
+public:
+    FocusReturn(QWidget* window, QWidget* opener, QString name)
+        : QObject(window), m_window(window), m_opener(opener), m_name(std::move(name))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            if (widget->window() == m_window)
+                finish();
+            break;
+        case QEvent::Show:
+            if (widget->window() == m_window && isOpener(widget) && widget->isEnabled()) {
+                widget->setFocus(Qt::OtherFocusReason);
+                finish();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool isOpener(QWidget* widget) const
+    {
+        return m_opener ? widget == m_opener : !m_name.isEmpty() && widget->objectName() == m_name;
+    }
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    QPointer<QWidget> m_opener;
+    QString m_name;
+};
+
 } // namespace
 
 Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWidget)
@@ -134,6 +191,10 @@ void Sheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
+    if (beneath && !event->spontaneous()) {
+        m_opener = beneath->focusWidget();
+        m_openerName = m_opener ? m_opener->objectName() : QString();
+    }
     if (!beneath || m_scrim)
         return;
     m_scrim = new Scrim(beneath);
@@ -147,4 +208,7 @@ void Sheet::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     delete m_scrim;
+    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
+    if (beneath && (m_opener || !m_openerName.isEmpty()))
+        new FocusReturn(beneath, m_opener, m_openerName);
 }

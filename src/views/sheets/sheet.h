@@ -15,6 +15,10 @@
 // It is a dialog of its window, as the desktop shows modal sheets: transient
 // for that window, modal to it, with a close button and no minimise or
 // maximise button; while it is up, the window beneath it is dimmed.
+//
+// Closed, it gives the keyboard back to the control it was opened from, also
+// when that control is hidden or made again as the screen beneath redraws on
+// its closing (see FocusReturn in the source).
 
 #include "sheets/sheetframe.h"
 
@@ -57,6 +61,9 @@ protected:
 
 private:
     QPointer<QWidget> m_scrim;
+    // The control of the window beneath that had the keyboard when the sheet showed.
+    QPointer<QWidget> m_opener;
+    QString m_openerName;
     QWidget* m_body;
     ScrollPane* m_scroll;
 };
