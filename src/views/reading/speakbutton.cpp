@@ -22,11 +22,10 @@ SpeakButton::SpeakButton(StoryStore& store, Domain::Turn turn, Domain::Quillmere
         m_asked = true;
         m_told.reset();
         refresh();
-        ProblemVoice::of(this)->follow();
+        if (ProblemVoice* voice = ProblemVoice::of(this))
+            voice->follow();
         m_store.toggleNarration(m_turn, m_variant);
     });
-    // Why a reading failed is heard as it is told, once, in the words shown.
-    new ProblemVoice(this, ProblemVoice::FirstShow::quiet, [this] { return m_told.value_or(QString()); });
     refresh();
 }
 
@@ -61,7 +60,13 @@ void SpeakButton::tellTrouble()
     refresh();
     if (isVisible())
         QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), Kit::plainToolTip(*trouble), this);
-    ProblemVoice::of(this)->follow();
+    // Why a reading failed is heard as it is told, once, in the words shown.
+    // The voice comes with the first failure: every passage has a button, and
+    // a story opens faster without a status element for each.
+    if (ProblemVoice* voice = ProblemVoice::of(this))
+        voice->follow();
+    else
+        new ProblemVoice(this, ProblemVoice::FirstShow::told, [this] { return m_told.value_or(QString()); });
 }
 
 void SpeakButton::refresh()
