@@ -146,6 +146,20 @@ struct App : apptesting::KeyboardApp {
         }();
         return dialog;
     }
+    // The account sheet, opened from the library with its "Sign out" shown
+    // and holding the keyboard: the first steps of signing out by keys.
+    QDialog* accountWithSignOutFocused()
+    {
+        QDialog* account = openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
+        [&] {
+            QVERIFY(account);
+            QWidget* signOut = nullptr;
+            QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
+                        signOut->isVisible() && signOut->isEnabled());
+            focus(signOut);
+        }();
+        return account;
+    }
     QDialog* openPowers(ReaderPowerScreen screen)
     {
         finish(store().open(QStringLiteral("s1")));
@@ -729,12 +743,8 @@ private slots:
     void noNamelessFocusOnTheWayToSignIn()
     {
         App a;
-        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
-        QVERIFY(account);
-        QWidget* signOut = nullptr;
-        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
-                    signOut->isVisible() && signOut->isEnabled());
-        a.focus(signOut);
+        QDialog* account = a.accountWithSignOutFocused();
+        QVERIFY(account && !QTest::currentTestFailed());
         FocusTrail trail;
         stampedKey(Qt::Key_Space, 12'000'000);
         QTRY_VERIFY(a.store().requiresSignIn());
@@ -1122,12 +1132,8 @@ private slots:
     void theSignedOutPlansTabRoundNamed()
     {
         App a;
-        QDialog* account = a.openSheetFrom(QStringLiteral("library.account"), QStringLiteral("sheet.account"));
-        QVERIFY(account);
-        QWidget* signOut = nullptr;
-        QTRY_VERIFY((signOut = account->findChild<QWidget*>(QStringLiteral("account.signOut"))) &&
-                    signOut->isVisible() && signOut->isEnabled());
-        a.focus(signOut);
+        QDialog* account = a.accountWithSignOutFocused();
+        QVERIFY(account && !QTest::currentTestFailed());
         stampedKey(Qt::Key_Space, 50'000'000);
         QTRY_VERIFY(a.store().requiresSignIn());
         QTRY_VERIFY([&] {
