@@ -21,6 +21,7 @@
 #include "sheetbar.h"
 #include "heardwords.h"
 #include "stampedkeys.h"
+#include "stories.h"
 #include "voices.h"
 
 #include "powers/keepsakeeditor.h"
@@ -1038,24 +1039,10 @@ private slots:
     {
         // The reader's character as the story memory holds it, so it can have a portrait.
         App a([](Json& story, storyhost::HostState&) {
-            story["continuity"]["characters"] = Json::array({Json{{"id", "character_ada"},
-                                                                  {"name", "Ada"},
-                                                                  {"pronouns", "she/her"},
-                                                                  {"age", ""},
-                                                                  {"role", "lamplighter"},
-                                                                  {"appearance", ""},
-                                                                  {"nature", ""},
-                                                                  {"desire", ""},
-                                                                  {"fear", ""},
-                                                                  {"secrets", Json::array()},
-                                                                  {"voice", Json::object()},
-                                                                  {"playerOwned", true},
-                                                                  {"location", ""},
-                                                                  {"condition", ""},
-                                                                  {"mood", ""},
-                                                                  {"relationships", Json::array()},
-                                                                  {"active", true},
-                                                                  {"sourceTurnId", ""}}});
+            Json ada = storyhost::makeMemoryCharacter("character_ada", "Ada", "lamplighter");
+            ada["pronouns"] = "she/her";
+            ada["playerOwned"] = true;
+            story["continuity"]["characters"] = Json::array({ada});
         });
         ReaderView* reader = a.openFromLibrary();
         a.focus(reader->toolbarButton(QStringLiteral("reader.inspector")));

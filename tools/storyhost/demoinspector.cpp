@@ -28,24 +28,11 @@ Json character(const std::string& name, const std::string& role, const std::stri
 Json memoryCharacter(const std::string& id, const std::string& name, const std::string& role,
                      const std::string& from)
 {
-    return Json{{"id", id},
-                {"name", name},
-                {"pronouns", ""},
-                {"age", ""},
-                {"role", role},
-                {"appearance", ""},
-                {"nature", ""},
-                {"desire", ""},
-                {"fear", ""},
-                {"secrets", Json::array()},
-                {"voice", Json::object()},
-                {"playerOwned", false},
-                {"location", "location_archive"},
-                {"condition", ""},
-                {"mood", "watchful"},
-                {"relationships", Json::array()},
-                {"active", true},
-                {"sourceTurnId", from}};
+    Json record = makeMemoryCharacter(id, name, role);
+    record["location"] = "location_archive";
+    record["mood"] = "watchful";
+    record["sourceTurnId"] = from;
+    return record;
 }
 
 Json thread(const std::string& id, const std::string& title, const std::string& description,

@@ -10,25 +10,9 @@ namespace {
 
 Json castMember(const std::string& id, const std::string& name, bool active)
 {
-    return Json{{"id", id},
-                {"name", name},
-                {"pronouns", ""},
-                {"age", ""},
-                {"role", "archivist"},
-                {"appearance", ""},
-                {"nature", ""},
-                {"desire", ""},
-                {"fear", ""},
-                {"secrets", Json::array()},
-                {"voice", Json::object()},
-                {"archetypes", Json::array()},
-                {"playerOwned", false},
-                {"location", ""},
-                {"condition", ""},
-                {"mood", ""},
-                {"relationships", Json::array()},
-                {"active", active},
-                {"sourceTurnId", ""}};
+    Json record = makeMemoryCharacter(id, name, "archivist");
+    record["active"] = active;
+    return record;
 }
 
 Json usage(long long in, long long out, long long cacheRead, double cost, double duration, double ttft)

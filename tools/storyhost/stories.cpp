@@ -121,6 +121,29 @@ Json makeStory(const std::string& id, const std::string& title)
     };
 }
 
+Json makeMemoryCharacter(const std::string& id, const std::string& name, const std::string& role)
+{
+    return Json{{"id", id},
+                {"name", name},
+                {"pronouns", ""},
+                {"age", ""},
+                {"role", role},
+                {"appearance", ""},
+                {"nature", ""},
+                {"desire", ""},
+                {"fear", ""},
+                {"secrets", Json::array()},
+                {"voice", Json::object()},
+                {"archetypes", Json::array()},
+                {"playerOwned", false},
+                {"location", ""},
+                {"condition", ""},
+                {"mood", ""},
+                {"relationships", Json::array()},
+                {"active", true},
+                {"sourceTurnId", ""}};
+}
+
 Json& seedStory(HostState& state, const std::string& id, int turns, const std::string& title)
 {
     Json story = makeStory(id, title);

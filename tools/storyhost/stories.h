@@ -30,6 +30,9 @@ Json makeVariant(const std::string& id, const std::string& prose);
 Json makeTurn(int sequence, const std::string& mode, const std::string& text, const std::string& prose);
 // An empty story (no turns, revision 1).
 Json makeStory(const std::string& id, const std::string& title);
+// A character of a story's memory with every field: active, not the
+// reader's, nowhere in particular, and empty where not given.
+Json makeMemoryCharacter(const std::string& id, const std::string& name, const std::string& role = "");
 
 // Stores a story with `turns` turns (sequences 1…turns, revision turns + 1)
 // under `id`, replacing any; returns it. Call under StoryHost::lock().
