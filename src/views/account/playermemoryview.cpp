@@ -56,6 +56,10 @@ PlayerMemoryView::PlayerMemoryView(StoryStore& store, std::shared_ptr<StoryClien
         m_store.clock(),
         [this](RecoveryCopy::Told told) {
             // Only unsaved texts are kept: the saved memory is the host's.
+            // Before the first read there is nothing of the reader's here,
+            // and a copy of an earlier opening stays for the next.
+            if (!m_loaded)
+                return true;
             DraftStore& drafts = m_store.draftStore();
             if (!isDirty()) {
                 drafts.remove(m_store.draftIdentity(), QString(), DraftEditor::playerMemory);
