@@ -430,18 +430,19 @@ private slots:
         if (read)
             a.host->script(method.toStdString(), route.toStdString(),
                            Response::error(401, "unauthorized", "Sign in again."), 5);
-        QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
-        AccountView* sheet = a.find<AccountView>();
+        AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
         if (!read) {
-            QTRY_VERIFY(!sheet->backend().isLoading());
+            QVERIFY(!a.store().requiresSignIn());
             a.host->script(method.toStdString(), route.toStdString(),
                            Response::error(401, "unauthorized", "Sign in again."), 5);
             auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
-            QTRY_VERIFY(plan->isVisible() && plan->isEnabled());
+            QTRY_VERIFY(plan->isVisible() && plan->height() > 0);
+            sheet->findChild<QScrollArea*>()->ensureWidgetVisible(plan);
             QTest::mouseClick(plan, Qt::LeftButton);
         }
-        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY2(a.store().requiresSignIn(),
+                     qPrintable(QString::number(a.host->count(method.toStdString(), route.toStdString()))));
         QTRY_COMPARE(a.host->count(method.toStdString(), route.toStdString()), 1);
         QVERIFY(a.store().sessionNotice());
         QVERIFY(a.opened.isEmpty());
