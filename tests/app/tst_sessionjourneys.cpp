@@ -1,11 +1,14 @@
 // Who is signed in, over the whole application: saved ideas stay with their
-// account, the studio's typed idea outlives a forced sign-out for the same
-// reader, the account sheet starts clean for a new identity, a signed-out
+// account, the studio's typed idea and the player memory's unsaved texts
+// outlive a forced sign-out for the same reader, a key the account sheet's
+// own reads find refused signs the reader out, the account sheet starts clean
+// for a new identity, a signed-out
 // reader cannot start a story without a key, the reader is told why they are
 // signed out or how their sign-in is kept, and links the app will not open
 // or checkouts that are no checkouts are said as such.
 
 #include "account/accountview.h"
+#include "account/playermemoryview.h"
 #include "apptesting.h"
 #include "heardwords.h"
 #include "drafting/draftstore.h"
@@ -42,6 +45,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +167,33 @@ struct SessionApp : apptesting::RunningApp {
         [&] { QTRY_VERIFY((told = root()->alerts().signInBox()) != nullptr); }();
         QTest::mouseClick(boxButton(told, QStringLiteral("Continue")), Qt::LeftButton);
         [&] { QTRY_VERIFY(!root()->alerts().signInBox()); }();
+    }
+    // The player-memory editor, opened from the account sheet and loaded.
+    PlayerMemoryView* openPlayerMemory(AccountView* sheet)
+    {
+        QTest::mouseClick(find<EmberButton>(QStringLiteral("account.playerMemory")), Qt::LeftButton);
+        PlayerMemoryView* editor = nullptr;
+        [&] {
+            QTRY_VERIFY(sheet->playerMemorySheet() &&
+                        (editor = sheet->playerMemorySheet()->findChild<PlayerMemoryView*>()) != nullptr);
+            QTRY_VERIFY(editor->isVisible() && editor->isLoaded() && !editor->isBusy());
+        }();
+        return editor;
+    }
+    // Signed out: the account sheet closes, and `email` signs in with an e-mailed link.
+    void signInByLink(const QString& email)
+    {
+        store().setShowsAccount(false);
+        [&] { QTRY_VERIFY(!root()->findChild<AccountView*>()); }();
+        std::string link;
+        {
+            auto guard = host->lock();
+            link = storyhost::issueSignInLink(host->state(), email.toStdString());
+        }
+        app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        [&] { QTRY_COMPARE(store().signInState().state(), Store::SignInState::State::signedIn); }();
+        readyAs(email);
+        continueAfterSignIn();
     }
     SignInView* signInScreen() { return find<SignInView>(); }
     Notice* sessionNotice()
@@ -330,6 +361,91 @@ private slots:
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 0);
         QCOMPARE(a.host->count("POST", "/v1/stories"), 0);
+    }
+
+    void aPlayerMemorySaveMetByARefusedKeyWaitsForTheSameReader_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("the same reader") << kReader;
+        QTest::newRow("another account") << QStringLiteral("second@quillmere.test");
+    }
+    // The host refuses the key as the player memory is saved: the reader is
+    // signed out as any refused key signs them out, and the unsaved texts
+    // wait for the same reader, who finds them in the editor after signing
+    // in again; another account finds its own memory. Nothing was sent again.
+    void aPlayerMemorySaveMetByARefusedKeyWaitsForTheSameReader()
+    {
+        QFETCH(QString, email);
+        const bool sameReader = email == kReader;
+        SessionApp a;
+        a.start();
+        a.readyAs(kReader);
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
+        PlayerMemoryView* editor = a.openPlayerMemory(sheet);
+        QVERIFY(editor);
+        auto* field = editor->findChild<QPlainTextEdit*>(QStringLiteral("playerMemory.preferences"));
+        QVERIFY(field);
+        const QString typed = QStringLiteral("Slow letters, lamplight, no cliffhangers.");
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, typed);
+        QVERIFY(editor->isDirty());
+
+        a.host->script("PUT", "/v1/player-memory", Response::error(401, "unauthorized", "Sign in again."), 3);
+        QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("playerMemory.save")), Qt::LeftButton);
+        QTRY_VERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(!sheet->playerMemorySheet() || !sheet->playerMemorySheet()->isVisible());
+        a.host->clearScripts();
+
+        a.signInByLink(email);
+        sheet = a.openAccountSheet();
+        QVERIFY(sheet);
+        editor = a.openPlayerMemory(sheet);
+        QVERIFY(editor);
+        field = editor->findChild<QPlainTextEdit*>(QStringLiteral("playerMemory.preferences"));
+        QCOMPARE(field->toPlainText(), sameReader ? typed : QString());
+        QCOMPARE(editor->isDirty(), sameReader);
+        QVERIFY(a.laterRequestAnswered());
+        // The refused save only.
+        QCOMPARE(a.host->count("PUT", "/v1/player-memory"), 1);
+    }
+
+    void aRefusedKeyOnTheAccountSheetSignsOut_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("account read") << QStringLiteral("GET") << QStringLiteral("/v1/account");
+        QTest::newRow("checkout") << QStringLiteral("POST") << QStringLiteral("/v1/billing/checkout");
+    }
+    // The host refuses the key as the account sheet reads the account or
+    // asks for a checkout: the reader is signed out, as by any refused key,
+    // and no browser page opens.
+    void aRefusedKeyOnTheAccountSheetSignsOut()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, route);
+        SessionApp a;
+        a.startOnAFreePlan();
+        const bool read = method == QStringLiteral("GET");
+        if (read)
+            a.host->script(method.toStdString(), route.toStdString(),
+                           Response::error(401, "unauthorized", "Sign in again."), 5);
+        AccountView* sheet = a.openAccountSheet();
+        QVERIFY(sheet);
+        if (!read) {
+            QVERIFY(!a.store().requiresSignIn());
+            a.host->script(method.toStdString(), route.toStdString(),
+                           Response::error(401, "unauthorized", "Sign in again."), 5);
+            auto* plan = a.find<EmberButton>(QStringLiteral("account.plan.quill"));
+            QTRY_VERIFY(plan->isVisible() && plan->height() > 0);
+            sheet->findChild<QScrollArea*>()->ensureWidgetVisible(plan);
+            QTest::mouseClick(plan, Qt::LeftButton);
+        }
+        QTRY_VERIFY2(a.store().requiresSignIn(),
+                     qPrintable(QString::number(a.host->count(method.toStdString(), route.toStdString()))));
+        QTRY_COMPARE(a.host->count(method.toStdString(), route.toStdString()), 1);
+        QVERIFY(a.store().sessionNotice());
+        QVERIFY(a.opened.isEmpty());
     }
 
     // Notes and links of one account are not shown to the next.

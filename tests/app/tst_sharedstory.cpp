@@ -20,6 +20,7 @@
 #include "powers/readerpowerstarget.h"
 #include "root/readerpowersholder.h"
 #include "faults.h"
+#include "notice.h"
 #include "pastedtext.h"
 #include "hoststate.h"
 #include "pendingtask.h"
@@ -92,6 +93,18 @@ void writeMovesOnArrival(storyhost::StoryHost& host, const std::shared_ptr<story
     });
     host.script("POST", "/v1/stories/:id/turns",
                 storyhost::faults::commanded(control, 200, {{"Content-Type", "application/x-ndjson"}}));
+}
+
+// The notice under the reading column whose words hold `words`, as shown.
+Notice* noticeSaying(ReaderView* reader, const QString& words)
+{
+    for (Notice* notice : reader->findChildren<Notice*>()) {
+        const QString said = notice->messageLabel()->text() +
+                             (notice->detailLabel() ? notice->detailLabel()->text() : QString());
+        if (notice->isVisible() && said.contains(words))
+            return notice;
+    }
+    return nullptr;
 }
 
 int shownPassages(ReaderView* reader, const QString& turnID)
@@ -293,6 +306,63 @@ private slots:
         QCOMPARE(hostTurns(a), 3);
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
+    }
+
+    // One copy asks for a rewrite with a direction while the host writes a
+    // move sent from the other copy: the rewrite is refused, and once the
+    // first copy has followed the other's passage to its end the direction
+    // is shown, calmly, with "Try again", which sends it once over the story
+    // as it is now.
+    void aRewriteDirectionRefusedForAMoveElsewhereIsKept()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        apptesting::OtherProfile b(a);
+        ReaderView* theirs = b.openStory();
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        writeMovesOnArrival(*a.host, control, true);
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(theirs, move);
+        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
+        QTRY_VERIFY(b.store().generation() && a.host->count("POST", "/v1/stories/:id/turns") == 1);
+
+        a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = powersSheet()) != nullptr);
+        QTextEdit* direction = nullptr;
+        QTRY_VERIFY((direction = sheet->findChild<QTextEdit*>(QStringLiteral("author.direction"))) &&
+                    direction->isVisible());
+        const QString typed = QStringLiteral("Let the keeper be afraid of the dark");
+        QTest::mouseClick(direction->viewport(), Qt::LeftButton);
+        QTest::keyClicks(direction, typed);
+        auto* rewrite = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.retone"));
+        QVERIFY(rewrite);
+        QTRY_VERIFY(rewrite->isEnabled());
+        QTest::mouseClick(rewrite, Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+        QCOMPARE(a.store().story()->turns.last().action.text, move);
+        Notice* told = nullptr;
+        QTRY_VERIFY((told = noticeSaying(mine, typed)) != nullptr);
+        QVERIFY(a.store().lastFailure() && a.store().lastFailure()->calm);
+        QVERIFY(told->actionButton());
+        QCOMPARE(told->actionButton()->text(), QStringLiteral("Try again"));
+
+        // The other passage is done; the direction goes again, once.
+        control->drop();
+        QTRY_VERIFY(!b.store().isGenerating() && b.store().story()->turns.size() == 3);
+        QTest::mouseClick(told->actionButton(), Qt::LeftButton);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 2);
+        QTRY_VERIFY(!a.store().isGenerating() && !a.store().lastFailure());
+        QTRY_COMPARE(a.store().story()->turns.last().variants.size(), 2);
+        const auto retries = a.host->requests("POST", "/v1/stories/:id/retry");
+        QCOMPARE(QString::fromStdString(retries.back().json().value("text", std::string())), typed);
+        a.host->clearArrivalChecks();
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 2);
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+        QCOMPARE(hostTurns(a), 3);
     }
 
     // A passage edited by hand in one copy while the other copy's move is

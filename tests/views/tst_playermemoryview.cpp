@@ -13,7 +13,9 @@
 #include "laterrequest.h"
 #include "stories.h"
 #include "pendingtask.h"
+#include "storeharness.h"
 #include "storyclientforwarder.h"
+#include "storystore.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -30,10 +32,12 @@ namespace {
 
 const std::string kRoute = "/v1/player-memory";
 
-// The editor in its dialog, as the account screen presents it.
+// The editor in its dialog, as the account screen presents it, beside the
+// store it keeps its recovery copy with.
 struct Editor {
-    testsupport::RunningHost host;
-    VirtualClock clock;
+    testsupport::StoreHarness harness;
+    StoryHost* host = &harness.host();
+    VirtualClock& clock = harness.clock();
     QPointer<QDialog> dialog = new QDialog;
     QPointer<PlayerMemoryView> view;
 
@@ -42,7 +46,7 @@ struct Editor {
         if (prepare)
             prepare(*host);
         auto* layout = new QVBoxLayout(dialog);
-        view = new PlayerMemoryView(hostClient(), dialog);
+        view = new PlayerMemoryView(harness.store(), hostClient(), dialog);
         layout->addWidget(view);
         dialog->resize(600, 700);
         if (show) {
@@ -56,8 +60,7 @@ struct Editor {
     {
         StoryClient::Timing timing;
         timing.clock = &clock;
-        return StoryClientForwarder::factory(timing)(*HostEndpoint::make(host.baseUrl()),
-                                                     QString::fromLatin1(kTestAccessKey));
+        return StoryClientForwarder::factory(timing)(harness.hostEndpoint(), QString::fromLatin1(kTestAccessKey));
     }
     template <class T = QWidget> T* find(const QString& name) { return testsupport::control<T>(dialog.data(), name); }
     bool shows(const QString& name) { return find(name) && find(name)->isVisibleTo(dialog); }
@@ -68,7 +71,7 @@ struct Editor {
     }
     void settle() { QTRY_VERIFY(!view->isBusy()); }
     // The barrier before a claim that the editor sent nothing more.
-    bool laterRequestAnswered() { return testsupport::laterHealthAnswered(*HostEndpoint::make(host.baseUrl())); }
+    bool laterRequestAnswered() { return testsupport::laterHealthAnswered(harness.hostEndpoint()); }
     std::vector<Request> sent(const std::string& method)
     {
         std::vector<Request> out;
@@ -121,6 +124,8 @@ private slots:
     void closingCancelsTheLoadQuietly();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen_data();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen();
+    void unsavedTextsOutliveTheEditor_data();
+    void unsavedTextsOutliveTheEditor();
     void aCaretBlinkRepaintsTheCaretAlone_data();
     void aCaretBlinkRepaintsTheCaretAlone();
 };
@@ -396,8 +401,56 @@ void TestPlayerMemoryView::closingCancelsTheLoadQuietly()
     QTRY_VERIFY(e.view->isBusy());
     delete e.dialog;
     held->release();
-    QVERIFY(testsupport::hostIdle(*HostEndpoint::make(e.host.baseUrl()), &e.clock));
+    QVERIFY(testsupport::hostIdle(e.harness.hostEndpoint(), &e.clock));
     QVERIFY(!e.dialog);
+}
+
+void TestPlayerMemoryView::unsavedTextsOutliveTheEditor_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("closed unsaved") << QStringLiteral("closed");
+    QTest::newRow("saved elsewhere meanwhile") << QStringLiteral("elsewhere");
+    QTest::newRow("discarded") << QStringLiteral("discarded");
+    QTest::newRow("saved") << QStringLiteral("saved");
+}
+
+// What the reader typed and did not save outlives the editor for the same
+// reader: the next editor shows it over the memory it reads, unsaved, with
+// the memory beside it when it was saved elsewhere meanwhile. Discarded or
+// saved, nothing comes back.
+void TestPlayerMemoryView::unsavedTextsOutliveTheEditor()
+{
+    QFETCH(QString, ending);
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
+    QTRY_VERIFY(e.harness.store().accessKeyKnown());
+    e.type("preferences", QStringLiteral("Long letters"));
+    if (ending == QStringLiteral("discarded")) {
+        e.click("playerMemory.done");
+        e.pressInBox(QStringLiteral("playerMemory.discard"));
+        QTRY_VERIFY(!e.dialog->isVisible());
+    } else if (ending == QStringLiteral("saved")) {
+        e.click("playerMemory.save");
+        e.settle();
+        QVERIFY(!e.view->isDirty());
+    }
+    delete e.view;
+    if (ending == QStringLiteral("elsewhere"))
+        storeRecord(*e.host, record(true, "Short chapters", 4));
+
+    QDialog again;
+    auto* layout = new QVBoxLayout(&again);
+    auto* next = new PlayerMemoryView(e.harness.store(), e.hostClient(), &again);
+    layout->addWidget(next);
+    again.show();
+    QTRY_VERIFY(next->isLoaded() && !next->isBusy());
+    const bool kept = ending == QStringLiteral("closed") || ending == QStringLiteral("elsewhere");
+    const QString shown = again.findChild<QPlainTextEdit*>(QStringLiteral("playerMemory.preferences"))->toPlainText();
+    QCOMPARE(shown, kept || ending == QStringLiteral("saved") ? QStringLiteral("Long letters") : QStringLiteral("Slow burns"));
+    QCOMPARE(next->isDirty(), kept);
+    QCOMPARE(next->changedElsewhere()->other().has_value(), ending == QStringLiteral("elsewhere"));
+    if (ending == QStringLiteral("elsewhere"))
+        QVERIFY(next->changedElsewhere()->other()->contains(QStringLiteral("Short chapters")));
+    QCOMPARE(e.sent("PUT").size(), size_t(ending == QStringLiteral("saved") ? 1 : 0));
 }
 
 void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen_data()
@@ -416,7 +469,7 @@ void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen()
     Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
     QDialog otherDialog;
     auto* layout = new QVBoxLayout(&otherDialog);
-    auto* theirs = new PlayerMemoryView(e.hostClient(), &otherDialog);
+    auto* theirs = new PlayerMemoryView(e.harness.store(), e.hostClient(), &otherDialog);
     layout->addWidget(theirs);
     otherDialog.show();
     QTRY_VERIFY(theirs->isLoaded() && !theirs->isBusy());

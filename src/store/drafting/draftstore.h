@@ -32,6 +32,8 @@ inline const QString notes = QStringLiteral("notes");
 inline const QString passage = QStringLiteral("passage");
 inline const QString readingAnchor = QStringLiteral("reading-anchor");
 inline const QString memoryWhole = QStringLiteral("memory:whole");
+// The player memory's unsaved texts: the account's own, kept with no story.
+inline const QString playerMemory = QStringLiteral("player-memory");
 // The copy of one story-memory section being edited.
 QString memorySection(const QString& title);
 // The copy of one cast member being edited, by the editor's id of it.

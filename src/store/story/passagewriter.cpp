@@ -171,6 +171,23 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
             co_await rejoinPassage(storyID, stream, api, false, task);
         } else if (error && error->isHostCode(QStringLiteral("generation_in_progress"))) {
             co_await rejoinPassage(storyID, stream, api, true, task);
+            // The reader has followed the passage that stood in the way (another
+            // window's move) to its end. A refused move is kept as the stored
+            // move, but a direction written for a rewrite would go without a
+            // word: it is shown, calmly, and "Try again" sends it over the
+            // story as it is now. A failure of that passage speaks first.
+            const auto* retry = origin.asRetry();
+            if (isCurrent(self, task, stream) && retry && retry->text && !retry->text->trimmed().isEmpty() &&
+                !m_f->passage.generation && m_f->openStory.story && !m_f->status.lastFailure) {
+                ChangeBatch batch(*this);
+                setLastFailure(Trouble{QStringLiteral("The story moved on before your rewrite was written."),
+                                       QStringLiteral("Your direction: “") + retry->text->trimmed() +
+                                           QStringLiteral("”\nRead the latest passage, then try again to rewrite it "
+                                                          "this way."),
+                                       false, true});
+                setLastFailedOrigin(origin);
+                setFailedRevision(m_f->openStory.story->revision);
+            }
         } else if (endsSession(failure)) {
             endSessionDuringPassage(failure);
         } else {

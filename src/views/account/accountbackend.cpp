@@ -15,11 +15,14 @@ namespace {
 constexpr int kConfirmationReads = 15;
 constexpr qint64 kConfirmationPauseMs = 2000;
 
-// The plans on offer; any failure is no plans, and nothing is said.
-QCoro::Task<QList<AccountBilling::Plan>> loadPlans(std::shared_ptr<StoryClientApi> client, CancelToken cancel)
+// The plans on offer; any failure is no plans, and nothing is said (a
+// refused key signs the reader out all the same).
+QCoro::Task<QList<AccountBilling::Plan>> loadPlans(std::shared_ptr<StoryClientApi> client, CancelToken cancel,
+                                                   StoryStore* refusals)
 {
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<AccountBilling::Plans>> answerCall = runHostCall(HostCall::Ticket(), client->plans(std::move(cancel)));
+    QCoro::Task<std::optional<AccountBilling::Plans>> answerCall =
+        runHostCall(HostCall::Ticket(), client->plans(std::move(cancel)), {.store = refusals});
     std::optional<AccountBilling::Plans> answer = co_await std::move(answerCall);
     co_return answer ? std::move(answer->plans) : QList<AccountBilling::Plan>{};
 }
@@ -85,6 +88,13 @@ std::shared_ptr<StoryClientApi> AccountBackend::publicClient() const
     return m_store.clientFor(m_services.production, m_store.accessKey());
 }
 
+StoryStore* AccountBackend::refusals() const
+{
+    // The store's key is refused where the store sends it: from the
+    // production host only while the store's stories are there too.
+    return m_store.endpoint() == m_services.production ? &m_store : nullptr;
+}
+
 QCoro::Task<AppUpdate::State> AccountBackend::checkUpdate() const
 {
     return runCheck(m_services.fetchManifest, m_services.runningBuild, AppUpdate::productSite(m_services.production));
@@ -97,7 +107,7 @@ QCoro::Task<> AccountBackend::refresh(CancelToken cancel)
     m_problem.reset();
     emit changed();
     // Both start at once and run while the account is read.
-    auto plans = loadPlans(publicClient(), cancel);
+    auto plans = loadPlans(publicClient(), cancel, refusals());
     auto update = checkUpdate();
     co_await refreshAccount(cancel);
     if (!self)
@@ -136,7 +146,7 @@ QCoro::Task<> AccountBackend::refreshAccount(CancelToken cancel)
     std::exception_ptr failure;
     QCoro::Task<std::optional<AccountBilling::Status>> reading =
         runHostCall(HostCall::Ticket(), client->account(std::move(cancel)),
-                    {.tell = [&failure](const std::exception_ptr& error) { failure = error; }});
+                    {.store = refusals(), .tell = [&failure](const std::exception_ptr& error) { failure = error; }});
     std::optional<AccountBilling::Status> status = co_await std::move(reading);
     if (!self)
         co_return;
@@ -199,7 +209,8 @@ QCoro::Task<> AccountBackend::openBillingPage(QString working,
     std::exception_ptr failure;
     const auto keep = [&failure](const std::exception_ptr& error) { failure = error; };
     // Only a destination the client trusted comes back from here.
-    QCoro::Task<std::optional<QUrl>> asking = runHostCall(HostCall::Ticket(), destination(*client), {.tell = keep});
+    QCoro::Task<std::optional<QUrl>> asking =
+        runHostCall(HostCall::Ticket(), destination(*client), {.store = refusals(), .tell = keep});
     const std::optional<QUrl> url = co_await std::move(asking);
     std::optional<bool> opened;
     if (url && open) {

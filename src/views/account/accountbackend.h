@@ -51,6 +51,9 @@ public:
     bool isSignedIn() const;
     // The store's client of the production host with the store's key, made anew at each use.
     std::shared_ptr<StoryClientApi> publicClient() const;
+    // Where a refused key is reported, as every screen reports it: the store,
+    // which signs the reader out; none while the store's own host is another.
+    StoryStore* refusals() const;
 
     const std::optional<AccountBilling::Status>& account() const { return m_account; }
     const QList<AccountBilling::Plan>& plans() const { return m_plans; }

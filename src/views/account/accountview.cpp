@@ -446,6 +446,6 @@ void AccountView::renewPlayerMemory()
     QPointer<QDialog> dialog = m_playerMemory;
     QWidget* editor = m_args.services.playerMemory
                           ? m_args.services.playerMemory(m_backend->publicClient(), dialog)
-                          : new PlayerMemoryView(m_backend->publicClient(), dialog);
+                          : new PlayerMemoryView(m_store, m_backend->publicClient(), dialog);
     layout->addWidget(editor);
 }

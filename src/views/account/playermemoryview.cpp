@@ -4,7 +4,11 @@
 
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "storyclientapi.h"
+#include "storyclienterror.h"
+#include "storystore.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -44,10 +48,30 @@ InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* p
 
 } // namespace
 
-PlayerMemoryView::PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent)
-    : QWidget(parent), m_client(std::move(client))
+PlayerMemoryView::PlayerMemoryView(StoryStore& store, std::shared_ptr<StoryClientApi> client, QWidget* parent)
+    : QWidget(parent), m_store(store), m_client(std::move(client))
 {
     setObjectName(QStringLiteral("playerMemory"));
+    m_copy = new RecoveryCopy(
+        m_store.clock(),
+        [this](RecoveryCopy::Told told) {
+            // Only unsaved texts are kept: the saved memory is the host's.
+            // Before the first read there is nothing of the reader's here,
+            // and a copy of an earlier opening stays for the next.
+            if (!m_loaded)
+                return true;
+            DraftStore& drafts = m_store.draftStore();
+            if (!isDirty()) {
+                drafts.remove(m_store.draftIdentity(), QString(), DraftEditor::playerMemory);
+                return true;
+            }
+            return drafts.keep(m_store.draftIdentity(), QString(), DraftEditor::playerMemory, m_memory,
+                               std::move(told));
+        },
+        this);
+    // Typing not yet kept goes to the identity that typed it, before the
+    // session ends and the sheet closes.
+    connect(&m_store, &StoryStore::sessionEnding, m_copy, &RecoveryCopy::flush);
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
@@ -149,6 +173,7 @@ PlayerMemoryView::PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidg
             m_memory.*field = typed;
             // A success line goes as soon as the reader types; a problem stays.
             m_message.clear();
+            m_copy->changed();
             refresh();
         });
         loaded->addWidget(block);
@@ -194,6 +219,8 @@ PlayerMemoryView::~PlayerMemoryView()
 {
     // Closing the editor stops its read; buttons' requests run to their end.
     m_appearing.cancel();
+    // What was typed last is kept, or the copy goes when nothing is unsaved.
+    m_copy->flush();
 }
 
 qsizetype PlayerMemoryView::characterCount(const QString& text)
@@ -249,6 +276,42 @@ void PlayerMemoryView::adopt(const HostAPI::PlayerMemoryRecord& record)
     }
 }
 
+void PlayerMemoryView::restoreCopy(const HostAPI::PlayerMemoryRecord& record)
+{
+    const std::optional<HostAPI::PlayerMemoryRecord> copy =
+        m_store.draftStore().read<HostAPI::PlayerMemoryRecord>(m_store.draftIdentity(), QString(),
+                                                               DraftEditor::playerMemory);
+    const auto sameTexts = [](const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b) {
+        return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
+    };
+    if (!copy || sameTexts(*copy, record))
+        return;
+    // The texts are the reader's; the flag and the revision are the host's.
+    for (auto [edit, text] : {std::pair{m_preferences, &copy->preferences}, std::pair{m_about, &copy->about},
+                              std::pair{m_learned, &copy->learned}}) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(*text);
+    }
+    m_memory.preferences = copy->preferences;
+    m_memory.about = copy->about;
+    m_memory.learned = copy->learned;
+    if (copy->revision != record.revision) {
+        // Saved elsewhere since the copy was made: never saved over unseen.
+        QStringList parts;
+        for (const QString& part : {record.preferences, record.about, record.learned})
+            if (!part.isEmpty())
+                parts << part;
+        m_theirs->setOther(parts.join(QStringLiteral("\n\n")));
+    }
+}
+
+void PlayerMemoryView::forgetCopy()
+{
+    // No copy written after this one goes: a pending one would bring the texts back.
+    m_copy->drop();
+    m_store.draftStore().remove(m_store.draftIdentity(), QString(), DraftEditor::playerMemory);
+}
+
 void PlayerMemoryView::showRecord(const HostAPI::PlayerMemoryRecord& record)
 {
     adopt(record);
@@ -267,15 +330,19 @@ QCoro::Task<> PlayerMemoryView::load()
     const std::shared_ptr<StoryClientApi> client = m_client;
     const CancelToken cancel = m_appearing;
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> recordCall = runHostCall(HostCall::Ticket::of(self), client->playerMemory(cancel),
-                             {.tell = [self](const std::exception_ptr&) { self->m_problem = kLoadFailed; }});
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> recordCall =
+        runHostCall(HostCall::Ticket::of(self), client->playerMemory(cancel),
+                    {.store = &m_store, .tell = [self](const std::exception_ptr&) { self->m_problem = kLoadFailed; }});
     const std::optional<HostAPI::PlayerMemoryRecord> record = co_await std::move(recordCall);
     if (!self)
         co_return;
     // Closing the editor cancels its read; that shows nothing.
     if (record && !cancel.isCancelled()) {
+        const bool first = !self->m_loaded;
         self->adopt(*record);
         self->m_loaded = true;
+        if (first)
+            self->restoreCopy(*record);
     }
     self->setBusy(false);
 }
@@ -293,7 +360,7 @@ QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
     const std::shared_ptr<StoryClientApi> client = m_client;
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(
-        HostCall::Ticket::of(self), client->savePlayerMemory(body, false, CancelToken()), {.tell = [self](const std::exception_ptr&) {
+        HostCall::Ticket::of(self), client->savePlayerMemory(body, false, CancelToken()), {.store = &m_store, .tell = [self](const std::exception_ptr&) {
             self->m_problem = QStringLiteral("Could not change the switch. Preference memory is still ")
                               + (self->m_saved.enabled ? QStringLiteral("on") : QStringLiteral("off"))
                               + QStringLiteral(". Reload and try again.");
@@ -306,6 +373,8 @@ QCoro::Task<> PlayerMemoryView::switchTo(bool enabled)
         self->m_memory.enabled = answer->enabled;
         self->m_memory.revision = answer->revision;
         self->m_message = enabled ? QStringLiteral("Preference memory is on.") : QStringLiteral("Preference memory is off.");
+        // An unsaved draft goes with the revision it will now be saved over.
+        self->m_copy->changed();
     }
     self->setBusy(false);
 }
@@ -325,14 +394,26 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     setBusy(true);
     HostAPI::PlayerMemoryRecord draft = m_memory;
     const std::shared_ptr<StoryClientApi> client = m_client;
+    StoryStore* store = &m_store;
     if (!clear) {
         // The memory as the host holds it now: another window may have saved
         // it since this one read it, and that is never saved over unseen.
-        // Named, so no temporary of the call lives across the wait.
-        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall = runHostCall(HostCall::Ticket(), client->playerMemory(CancelToken()));
+        // Named, so no temporary of the call lives across the wait. A refused
+        // key signs the reader out, and nothing more is sent with it.
+        bool refused = false;
+        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall =
+            runHostCall(HostCall::Ticket(), client->playerMemory(CancelToken()),
+                        {.store = store, .tell = [&refused](const std::exception_ptr& error) {
+                             refused = refusesAccess(error);
+                         }});
         const std::optional<HostAPI::PlayerMemoryRecord> now = co_await std::move(nowCall);
         if (!self)
             co_return;
+        if (refused) {
+            self->m_problem = kSaveFailed;
+            self->setBusy(false);
+            co_return;
+        }
         if (now) {
             const auto same = [](const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b) {
                 return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
@@ -353,6 +434,7 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
             if (found == HostCopy::Now::readersOwn) {
                 // A save whose answer was lost: the host holds the draft already.
                 adopt(*now);
+                forgetCopy();
                 m_theirs->setOther(std::nullopt);
                 m_message = QStringLiteral("Saved.");
                 setBusy(false);
@@ -362,13 +444,15 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
         }
     }
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall = runHostCall(HostCall::Ticket::of(self), client->savePlayerMemory(draft, clear, CancelToken()),
-                             {.tell = [self](const std::exception_ptr&) { self->m_problem = kSaveFailed; }});
+    QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall =
+        runHostCall(HostCall::Ticket::of(self), client->savePlayerMemory(draft, clear, CancelToken()),
+                    {.store = store, .tell = [self](const std::exception_ptr&) { self->m_problem = kSaveFailed; }});
     const std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
     if (!self)
         co_return;
     if (answer) {
         self->adopt(*answer);
+        self->forgetCopy();
         self->m_theirs->setOther(std::nullopt);
         self->m_message = clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved.");
     }
@@ -442,6 +526,7 @@ void PlayerMemoryView::confirmDiscard(bool reload)
     box->setDefaultButton(keep);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(discard, &QAbstractButton::clicked, this, [this, reload] {
+        forgetCopy();
         if (reload)
             load();
         else

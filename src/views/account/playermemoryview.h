@@ -6,10 +6,17 @@
 // against being closed or reloaded away without a confirmation.
 //
 // It is the content of the account screen's player-memory dialog and talks
-// to the host with the client it is handed. One `busy` flag guards every
-// request; while busy or dirty the dialog ignores Escape and close, and only
-// "Done" or "Discard changes" close it. Player memory is private: it lives
-// only in this editor while it is open, and no host error text is shown.
+// to the host with the client it is handed; a refused key goes to the store,
+// which signs the reader out. One `busy` flag guards every request; while
+// busy or dirty the dialog ignores Escape and close, and only "Done" or
+// "Discard changes" close it. No host error text is shown.
+//
+// Unsaved texts are kept as a recovery copy for the same reader, as every
+// editor keeps its text (after a pause in typing, and at once when the
+// session ends), and only while they differ from the saved memory: the next
+// opening by that reader finds them over the memory it reads, with the
+// memory beside them when it changed meanwhile. A save, a clear or "Discard
+// changes" removes the copy.
 
 #include "canceltoken.h"
 #include "playermemoryrecord.h"
@@ -27,12 +34,14 @@ class InkLabel;
 class ToggleSwitch;
 
 class PlainTextEditor;
+class RecoveryCopy;
+class StoryStore;
 
 class PlayerMemoryView : public QWidget
 {
     Q_OBJECT
 public:
-    PlayerMemoryView(std::shared_ptr<StoryClientApi> client, QWidget* parent = nullptr);
+    PlayerMemoryView(StoryStore& store, std::shared_ptr<StoryClientApi> client, QWidget* parent = nullptr);
     ~PlayerMemoryView() override;
 
     // User-perceived characters, spaces and line breaks included.
@@ -70,8 +79,14 @@ private:
     void confirmDiscard(bool reload);
     void confirmClear();
     void adopt(const HostAPI::PlayerMemoryRecord& record);
+    // The reader's unsaved texts of an earlier opening, over the memory just read.
+    void restoreCopy(const HostAPI::PlayerMemoryRecord& record);
+    // The recovery copy goes: saved, cleared or discarded.
+    void forgetCopy();
 
+    StoryStore& m_store;
     std::shared_ptr<StoryClientApi> m_client;
+    RecoveryCopy* m_copy;
     CancelToken m_appearing;
     HostAPI::PlayerMemoryRecord m_memory;
     HostAPI::PlayerMemoryRecord m_saved;

@@ -109,7 +109,7 @@ QStringList CastShots::render(const QString& folder, const QString& scratch)
     written << Gallery::renderScreen(
         folder, QStringLiteral("playermemory"),
         [&](bool) -> QWidget* {
-            auto* view = new PlayerMemoryView(store.clientFor(store.endpoint(), QString()));
+            auto* view = new PlayerMemoryView(store, store.clientFor(store.endpoint(), QString()));
             view->showRecord(HostAPI::PlayerMemoryRecord{.enabled = true,
                                                    .preferences = QStringLiteral("Slow-burn mysteries. Fewer "
                                                                                  "cliffhangers, more quiet scenes."),
