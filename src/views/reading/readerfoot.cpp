@@ -16,6 +16,7 @@
 #include "widthhintbox.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,9 +147,11 @@ void ReaderFoot::update(const State& state)
             // not yet shown it is shown with the foot, once that has its width.
             const QMargins margins = m_layout->contentsMargins();
             const int passageWidth = std::max(0, width() - margins.left() - margins.right());
-            // And as tall as it will stand, with prose taken over: shown
-            // shorter, it would squeeze the prose and draw it again as it grows.
-            m_passage->resize(passageWidth, settledProse && m_passage->hasHeightForWidth()
+            // And as tall as it will stand, with prose taken over and laid
+            // out at that width: shown shorter, it would squeeze the prose and
+            // draw it again as it grows.
+            const bool laidOut = settledProse && settledProse->document()->textWidth() == passageWidth;
+            m_passage->resize(passageWidth, laidOut && m_passage->hasHeightForWidth()
                                                 ? m_passage->heightForWidth(passageWidth)
                                                 : m_passage->height());
             if (m_passage->isHidden())
