@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -152,19 +153,14 @@ void ProseView::drawOnlyChanges()
     }
 }
 
-void ProseView::repaintText(const QRectF& changed)
+QRectF ProseView::linesFrom(int position, QRectF area) const
 {
-    QRectF area = changed;
-    if (!area.isValid()) {
-        viewport()->update();
-        return;
-    }
-    // Within an edit: what lies above the line before the one the edit's
-    // first word is on was laid out before and stays as it was.
-    const QTextBlock block = m_changedFrom >= 0 ? document()->findBlock(m_changedFrom) : QTextBlock();
+    // What lies above the line before the one the word at `position` begins
+    // on was laid out before and stays as it was.
+    const QTextBlock block = position >= 0 ? document()->findBlock(position) : QTextBlock();
     if (const QTextLayout* layout = block.isValid() ? block.layout() : nullptr; layout && layout->lineCount() > 0) {
         const QString text = block.text();
-        int at = int(std::min<qsizetype>(m_changedFrom - block.position(), text.size()));
+        int at = int(std::min<qsizetype>(position - block.position(), text.size()));
         while (at > 0 && !text[at - 1].isSpace())
             --at;
         QTextLine line = layout->lineForTextPosition(at);
@@ -173,6 +169,17 @@ void ProseView::repaintText(const QRectF& changed)
         if (line.isValid())
             area.setTop(std::max(area.top(), layout->position().y() + line.y()));
     }
+    return area;
+}
+
+void ProseView::repaintText(const QRectF& changed)
+{
+    if (!changed.isValid()) {
+        viewport()->update();
+        return;
+    }
+    // Within an edit: from the line above the one it begins on.
+    const QRectF area = linesFrom(m_changedFrom, changed);
     // Then as QTextEdit draws a change: what of it is in view.
     const int x = isRightToLeft() ? horizontalScrollBar()->maximum() - horizontalScrollBar()->value()
                                   : horizontalScrollBar()->value();
@@ -505,6 +512,47 @@ void ProseView::showEvent(QShowEvent* event)
     // text out to find it. This view is as tall as its text and never scrolls
     // itself: there is nothing to bring into view.
     QAbstractScrollArea::showEvent(event);
+    if (m_carriedFrom < 0)
+        return;
+    // Shown where it was carried, over what it drew there: Qt would draw it
+    // all again (it asks for its showing to be painted, once for the view
+    // and once for its viewport, in the next pass of the event loop); only
+    // the lines that changed are. What it asks for later, and all of it
+    // where it is shown anew with its window, is drawn as ever.
+    const int from = std::exchange(m_carriedFrom, -1);
+    m_skipsShowingPaint = true;
+    m_viewportSkipsShowingPaint = true;
+    const QRect area = linesFrom(from, QRectF(QPointF(0, 0), QSizeF(viewport()->size()))).toAlignedRect();
+    viewport()->update(area);
+}
+
+void ProseView::carryTo(QWidget* parent, int changedFrom)
+{
+    // A widget given a new parent is hidden, and has its area drawn again
+    // under it: with updates held, it asks for nothing (and, hidden, for
+    // nothing as they are let go again).
+    setUpdatesEnabled(false);
+    setParent(parent);
+    setUpdatesEnabled(true);
+    m_carriedFrom = std::max(0, changedFrom);
+}
+
+bool ProseView::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateLater && std::exchange(m_skipsShowingPaint, false))
+        return true;
+    return QTextEdit::event(event);
+}
+
+bool ProseView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateLater && std::exchange(m_viewportSkipsShowingPaint, false))
+        return true;
+    // Paints follow the showing's requests (they are made at a lower
+    // priority): from the first on, any request is drawn as ever.
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Hide)
+        m_skipsShowingPaint = m_viewportSkipsShowingPaint = false;
+    return QTextEdit::viewportEvent(event);
 }
 
 QMimeData* ProseView::createMimeDataFromSelection() const

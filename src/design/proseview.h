@@ -71,6 +71,15 @@ public:
     // out): its height is measured when next asked, at once.
     void measureNow();
 
+    // Hands the view to `parent`, which shows it in the same place on the
+    // screen, in this turn of the event loop, drawn as it is now up to the
+    // position `changedFrom` of its text. Leaving, it asks for nothing under
+    // it to be drawn again, and shown there, for its lines from the one above
+    // `changedFrom`'s down only (a passage settling where it was written).
+    void carryTo(QWidget* parent, int changedFrom);
+    // Carried, and not yet shown in its new place.
+    bool isCarried() const { return m_carriedFrom >= 0; }
+
 signals:
     // The exact height at the shown width replaced an estimate.
     void measured();
@@ -81,6 +90,8 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -88,6 +99,9 @@ private slots:
 
 private:
     void drawOnlyChanges();
+    // Of the text as laid out, the area from the line above the one
+    // `position` is on down to the end, in the viewport's coordinates.
+    QRectF linesFrom(int position, QRectF area) const;
     void restyle();
     int estimate(int width) const;
     // The height is estimated until the background layout has measured it.
@@ -116,6 +130,11 @@ private:
     QPointer<QWidget> m_followViewport;
     int m_followFoot = 0;
     int m_changedFrom = -1; // where the edit being made begins, while it is made
+    int m_carriedFrom = -1; // carried: where its text changed since it was last drawn
+    // Shown where it was carried: the paints its showing asks for, of the
+    // view and of its viewport, that are not made (what changed is).
+    bool m_skipsShowingPaint = false;
+    bool m_viewportSkipsShowingPaint = false;
     QString m_spokenText;   // the name this view gave itself from its text
     bool m_namePending = false;
     bool m_heightLeftToLayout = false;

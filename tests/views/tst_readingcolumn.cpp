@@ -8,6 +8,7 @@
 #include "emberbutton.h"
 #include "inkfield.h"
 #include "notice.h"
+#include "reading/passagecontrols.h"
 #include "reading/passageview.h"
 #include "prose.h"
 #include "proseview.h"
@@ -21,6 +22,9 @@
 #include "scrollpane.h"
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QMoveEvent>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -292,6 +296,55 @@ private slots:
         // Identified as any settled passage's prose, not as the live passage's.
         QCOMPARE(prose->objectName(), r.column->rows().last()->prose()->objectName());
         QVERIFY(!r.column->findChild<ProseView*>(QStringLiteral("reader.live.prose")));
+    }
+
+    // A passage that settles where it was written is not drawn again: of its
+    // prose only the paragraph the caret was in is painted (from the line
+    // above it), and what the window then shows is what the column draws
+    // afresh.
+    void aSettledPassageRepaintsOnlyTheLinesThatChanged()
+    {
+        Reading r(4);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        const QString text = lanterns(0, 40) + QStringLiteral("\n\n") + lanterns(40, 30);
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", text.toStdString()}}));
+        QTRY_VERIFY(r.column->foot()->live() && r.column->foot()->live()->prose()->isVisible() &&
+                    r.column->foot()->live()->prose()->toPlainText().endsWith(LiveProse::caret));
+        ProseView* prose = r.column->foot()->live()->prose();
+        QTRY_COMPARE(r.bar()->value(), std::min(r.top(r.column->foot()), r.bar()->maximum()));
+        WidgetLog log(prose->viewport());
+        QVERIFY(log.paintsPending(QPoint(0, 0)));
+        // The line above the caret's paragraph, in the prose.
+        const QTextBlock before = prose->document()->lastBlock().previous();
+        QVERIFY(before.isValid() && before.position() > 0);
+        const QTextLayout* layout = before.layout();
+        const int above = int(layout->position().y() + layout->lineAt(layout->lineCount() - 1).y());
+        QVERIFY(above > 100);
+        const QRect proseArea(prose->mapTo(r.screen.get(), QPoint(0, 0)), prose->size());
+        log.painted = QRegion();
+
+        r.settleWith(*stream, 5, text.toStdString());
+        QTRY_VERIFY(r.column->foot()->footPassage() && r.column->foot()->footPassage()->prose() == prose);
+        QTRY_VERIFY(r.column->foot()->footPassage()->controls() &&
+                    r.column->foot()->footPassage()->controls()->isVisible());
+        QCOMPARE(QRect(prose->mapTo(r.screen.get(), QPoint(0, 0)), prose->size()), proseArea);
+        QVERIFY(log.paintsPending(QPoint(0, prose->height() - 1)));
+        QVERIFY2(log.painted.boundingRect().top() >= above,
+                 qPrintable(QStringLiteral("painted from %1, the line above the caret's paragraph at %2")
+                                .arg(log.painted.boundingRect().top())
+                                .arg(above)));
+        // Nothing stale: the window shows the foot as it is drawn now.
+        QWidget* window = r.screen.get();
+        const QRect foot = QRect(r.column->foot()->mapTo(window, QPoint(0, 0)), r.column->foot()->size())
+                               .intersected(QRect(r.column->pane()->viewport()->mapTo(window, QPoint(0, 0)),
+                                                  r.column->pane()->viewport()->size()));
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage().copy(foot).convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = window->grab(foot).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown.size(), drawn.size());
+        QVERIFY(shown == drawn);
     }
 
     // A passage growing past the room held for it leaves the rows above it

@@ -123,7 +123,7 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
     if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_revealed.size() ||
         !text.startsWith(m_revealed))
         return nullptr;
-    m_live->settle(text);
+    const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
     // Read as the settled passage reads, from the paragraphs styled as they
     // settled rather than from the whole text styled again.
@@ -134,7 +134,8 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
     layout()->removeWidget(prose);
     // Straight to a sibling's parent, never parentless: a widget with no parent
     // resolves its font anew, and a changed font lays the whole text out again.
-    prose->setParent(parentWidget());
+    // Shown there in the same place, it draws only the lines that settled.
+    prose->carryTo(parentWidget(), changedFrom);
     return prose;
 }
 

@@ -28,7 +28,8 @@ public:
     // The prose, showing `text` as a settled passage shows it and named as it
     // reads, taken out of this view (hidden, under this view's parent), for
     // the passage that settles in this one's place; null when `text` does not
-    // extend the prose shown, which then is drawn again there. This view shows
+    // extend the prose shown, which then is drawn again there. It is carried
+    // (ProseView::carryTo), to be shown where it stands now. This view shows
     // no prose afterwards.
     ProseView* takeSettledProse(const QString& text);
     // The move block, taken out of this view as the prose is (it then shows

@@ -136,8 +136,9 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
     m_shown = text.size();
 }
 
-void LiveProse::settle(const QString& text)
+int LiveProse::settle(const QString& text)
 {
+    const int changedFrom = m_tailAt;
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     cursor.setPosition(m_tailAt);
@@ -153,4 +154,5 @@ void LiveProse::settle(const QString& text)
     m_settled = text.size();
     m_tailAt = cursor.position();
     m_tail.clear();
+    return changedFrom;
 }

@@ -29,8 +29,9 @@ public:
     void clear();
     // Shows `text`, which extends the text shown last, as settled prose shows
     // it (Prose::attributed, no caret): only the unsettled tail is drawn again,
-    // so the document stays laid out up to there.
-    void settle(const QString& text);
+    // so the document stays laid out up to there. Returns the position in
+    // the document from which it changed.
+    int settle(const QString& text);
 
     // The text shown, as it reads without its emphasis marks, once settled:
     // what Prose::attributed's runs hold. Gathered paragraph by paragraph as

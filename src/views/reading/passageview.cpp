@@ -13,9 +13,12 @@
 #include "spacing.h"
 #include "widthhintbox.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <utility>
 
 PassageView::PassageView(Args args, QWidget* parent) : PassageView(std::move(args), nullptr, parent) {}
 
@@ -31,6 +34,7 @@ PassageView::PassageView(Args args, ProseView* shownProse, QWidget* parent, Play
     if (shownProse) {
         // Laid out already, at the width it has here too, and named already.
         m_prose = shownProse;
+        m_showsInPlace = shownProse->isCarried();
         m_prose->setHeightLeftToLayout(true);
         m_layout->addWidget(m_prose);
         m_prose->show();
@@ -73,6 +77,33 @@ void PassageView::setPassage(Args args)
     m_shownText = variant->quillmere;
     Prose::fill(m_prose->document(), Prose::attributed(m_shownText));
     m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
+}
+
+void PassageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Its showing asks for all of it to be drawn, in the next pass of the
+    // event loop, prose included: the prose it took over draws what changed
+    // of it itself (see ProseView::carryTo); the rest is drawn as asked.
+    if (std::exchange(m_showsInPlace, false))
+        m_skipsShowingPaint = true;
+}
+
+bool PassageView::event(QEvent* event)
+{
+    // Paints follow the showing's request (they are made at a lower
+    // priority): from the first on, any request is drawn as ever.
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Hide)
+        m_skipsShowingPaint = false;
+    if (event->type() == QEvent::UpdateLater && std::exchange(m_skipsShowingPaint, false)) {
+        // What the showing asks for: all of it.
+        QRegion rest(rect());
+        if (m_prose && m_prose->isVisible())
+            rest -= m_prose->geometry();
+        update(rest);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QSize PassageView::sizeHint() const

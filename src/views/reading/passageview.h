@@ -39,7 +39,9 @@ public:
     // Takes over `shownProse` (the passage just written, showing the selected
     // version's text as settled prose and named as it reads) instead of
     // drawing the text again, and `shownMove` (its move block, if given)
-    // instead of building it again.
+    // instead of building it again. Shown where that prose stood (it was
+    // carried there, see ProseView::carryTo), it draws only what the prose
+    // does not cover.
     PassageView(Args args, ProseView* shownProse, QWidget* parent, PlayerMove* shownMove = nullptr);
 
     void setPassage(Args args);
@@ -63,6 +65,10 @@ public:
 
     static QString identifier(const QString& turnID) { return QStringLiteral("reader.passage.") + turnID; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     void placeImage(const Args& args, const std::optional<Domain::QuillmereVariant>& variant);
     void placeNotes();
@@ -79,4 +85,7 @@ private:
     QList<Domain::AdvisorIssue> m_shownNotes;
     bool m_isLatest = false;
     bool m_showsNotes = false;
+    // Shown first over the prose it took over where that prose was drawn.
+    bool m_showsInPlace = false;
+    bool m_skipsShowingPaint = false;
 };

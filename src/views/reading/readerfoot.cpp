@@ -9,12 +9,14 @@
 #include "passagechoicesview.h"
 #include "passageview.h"
 #include "playermove.h"
+#include "proseview.h"
 #include "retire.h"
 #include "spacing.h"
 #include "storystore.h"
 #include "widthhintbox.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,6 +104,9 @@ void ReaderFoot::update(const State& state)
         m_liveTimer.cancel();
         m_live->present(*generation, liveMove(*generation, story));
     } else if (m_live) {
+        // Where the live prose stands, in the foot.
+        const QRect liveProse =
+            m_live->prose() ? QRect(m_live->prose()->mapTo(this, QPoint(0, 0)), m_live->prose()->size()) : QRect();
         if (turn && (!m_passage || m_passage->turnID() != turn->id)) {
             if (const std::optional<Domain::QuillmereVariant> variant = turn->selectedVariant())
                 settledProse = m_live->takeSettledProse(variant->quillmere);
@@ -110,7 +115,16 @@ void ReaderFoot::update(const State& state)
                 settledMove = m_live->takeMove();
         }
         m_liveTimer.cancel();
-        retire(m_live);
+        if (settledProse && settledProse->isCarried() && m_live->isVisible()) {
+            // The prose stays where it is drawn: only the rest of the live
+            // passage's area is drawn again as it goes.
+            const QRegion rest = QRegion(m_live->geometry()) - liveProse;
+            m_live->setUpdatesEnabled(false);
+            retire(m_live);
+            QWidget::update(rest);
+        } else {
+            retire(m_live);
+        }
         m_live = nullptr;
     }
     if (turn) {
@@ -132,7 +146,14 @@ void ReaderFoot::update(const State& state)
             // and its layout would first measure a long text there. In a foot
             // not yet shown it is shown with the foot, once that has its width.
             const QMargins margins = m_layout->contentsMargins();
-            m_passage->resize(std::max(0, width() - margins.left() - margins.right()), m_passage->height());
+            const int passageWidth = std::max(0, width() - margins.left() - margins.right());
+            // And as tall as it will stand, with prose taken over and laid
+            // out at that width: shown shorter, it would squeeze the prose and
+            // draw it again as it grows.
+            const bool laidOut = settledProse && settledProse->document()->textWidth() == passageWidth;
+            m_passage->resize(passageWidth, laidOut && m_passage->hasHeightForWidth()
+                                                ? m_passage->heightForWidth(passageWidth)
+                                                : m_passage->height());
             if (m_passage->isHidden())
                 m_passage->show();
         } else {
