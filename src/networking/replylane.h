@@ -12,9 +12,12 @@
 // sends has a lane of its own, made on first use; the main thread's lives as
 // long as the process.
 //
-// A caller resumed from the lane is resumed from its thread's event loop; an
-// answer whose reader is gone by then (a story closed meanwhile) is dropped by
-// that reader, as any late answer is.
+// A caller resumed from the lane is resumed from its thread's event loop, in
+// the order above; one whose cancel token fires while it waits there leaves
+// the lane at once, inside cancel() as a transfer does, and its answer is
+// never handed over.
+
+#include "canceltoken.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -40,13 +43,16 @@ public:
     qsizetype waiting() const { return qsizetype(m_queue.size()); }
 
     // Reads with `read` on the worker (none: nothing to do there) and
-    // resumes the awaiting caller on this thread, after every earlier one.
+    // resumes the awaiting caller on this thread, after every earlier one,
+    // or as soon as `cancel` fires.
     struct Passage;
-    Passage pass(std::function<void()> read);
+    Passage pass(std::function<void()> read, CancelToken cancel = {});
 
 private:
     struct Entry {
         std::function<void()> read;
+        CancelToken cancel;
+        CancelToken::Subscription leaving;
         std::coroutine_handle<> waiting;
         bool done = false;
     };
@@ -55,6 +61,8 @@ private:
     ~ReplyLane() override;
 
     bool enter(std::shared_ptr<Entry> entry);
+    void leave(const std::shared_ptr<Entry>& entry);
+    static void letGo(Entry& entry);
     void handOver();
 
     std::deque<std::shared_ptr<Entry>> m_queue;

@@ -198,7 +198,7 @@ public:
     // included) throws StoryClientError::unreadable with the decoder's detail.
     // A long answer is decoded on a worker thread, and answers come back in
     // the order their replies ended (replylane.h); one whose token is
-    // cancelled while it waits there throws RequestCancelled.
+    // cancelled while it waits there throws RequestCancelled at once.
     template <class T>
     QCoro::Task<T> send(HostRequest request, CancelToken cancel = {}) const
     {
@@ -230,7 +230,7 @@ public:
                     outcome->failure = std::current_exception();
                 }
             };
-        co_await lane.pass(std::move(read));
+        co_await lane.pass(std::move(read), cancel);
         if (cancel.isCancelled())
             throw RequestCancelled();
         if (outcome->failure)

@@ -4,6 +4,7 @@
 #include "hoststate.h"
 #include "replylane.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 
@@ -251,6 +252,8 @@ void TestSending::answersComeBackInTheOrderTheirRepliesEnded()
     const auto client = clienttesting::clientFor(host, clock);
     const ReplyLane& lane = ReplyLane::current();
     QSemaphore held;
+    // A failing check leaves the worker free for the tests after it.
+    const auto freed = qScopeGuard([&held] { held.release(); });
     QStringList order;
     Pending<void> holding(holdingTheWorker(held, order));
     QCOMPARE(lane.waiting(), 1);
@@ -267,7 +270,8 @@ void TestSending::answersComeBackInTheOrderTheirRepliesEnded()
     QCOMPARE(lane.waiting(), 0);
 }
 
-// A caller that cancels while its answer is read on the worker gets no answer.
+// A caller that cancels while its answer is read on the worker gets no
+// answer, and hears so at once, as it would from a transfer under way.
 void TestSending::anAnswerCancelledWhileItIsReadIsDropped()
 {
     testsupport::RunningHost host;
@@ -275,16 +279,19 @@ void TestSending::anAnswerCancelledWhileItIsReadIsDropped()
     host->script("GET", "/v1/library", Response::json(200, Json{{"name", nameReadOnTheWorker()}}));
     const auto client = clienttesting::clientFor(host, clock);
     QSemaphore held;
+    // A failing check leaves the worker free for the tests after it.
+    const auto freed = qScopeGuard([&held] { held.release(); });
     QStringList order;
     Pending<void> holding(holdingTheWorker(held, order));
     CancelToken cancel;
     Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"}), cancel));
     QTRY_COMPARE(ReplyLane::current().waiting(), 2);
     cancel.cancel();
-    held.release();
-    QVERIFY(read.waitUntilDone());
+    QVERIFY(read.isDone());
     QVERIFY(read.error<RequestCancelled>());
-    QVERIFY(holding.isDone());
+    QCOMPARE(ReplyLane::current().waiting(), 1);
+    held.release();
+    QVERIFY(holding.waitUntilDone());
     QCOMPARE(host->count("GET", "/v1/library"), 1);
 }
 
