@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <cmath>
@@ -44,6 +46,24 @@ void keepGlyphs(QTextDocument* document, int from, int length)
     for (; block.isValid() && block != end; block = block.next())
         if (QTextLayout* layout = block.layout(); layout && layout->cacheEnabled() != keeps)
             layout->setCacheEnabled(keeps);
+}
+
+// The first `count` paragraphs of `document` in a document of their own, with
+// all of the whole that its layout reads (fonts, formats, margins, wrapping),
+// as QTextDocument::clone copies them; the paragraphs after them, most of a
+// long text, are never copied.
+std::unique_ptr<QTextDocument> firstParagraphs(const QTextDocument* document, int count)
+{
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setDefaultFont(document->defaultFont());
+    copy->setDefaultTextOption(document->defaultTextOption());
+    copy->setIndentWidth(document->indentWidth());
+    QTextCursor part(const_cast<QTextDocument*>(document));
+    const QTextBlock last = document->findBlockByNumber(count - 1);
+    part.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(part));
+    copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
+    return copy;
 }
 
 // The texts laid out in the background take turns: one of them lays out a
@@ -271,19 +291,13 @@ int ProseView::leastHeight(int width, int enough) const
     const QTextDocument* doc = document();
     if (width <= 0 || estimates())
         return 0;
-    // The document's own copy (its fonts, formats, margins and wrapping),
-    // cut after its first paragraphs: each paragraph below a paragraph only
-    // adds to the height, so those first ones are a height the whole has at
-    // least. Twice as many paragraphs each time, until they are enough.
+    // A copy of the document's first paragraphs (with its fonts, formats,
+    // margins and wrapping): each paragraph below a paragraph only adds to
+    // the height, so those first ones are a height the whole has at least.
+    // Twice as many paragraphs each time, until they are enough.
     const int blocks = doc->blockCount();
     for (int kept = 1;; kept = qMin(kept * 2, blocks)) {
-        std::unique_ptr<QTextDocument> copy(doc->clone());
-        if (kept < blocks) {
-            QTextCursor cut(copy.get());
-            cut.setPosition(copy->findBlockByNumber(kept).position() - 1);
-            cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cut.removeSelectedText();
-        }
+        const std::unique_ptr<QTextDocument> copy = firstParagraphs(doc, kept);
         copy->setTextWidth(width);
         const int height = int(std::ceil(copy->size().height()));
         if (height >= enough || kept >= blocks)

@@ -36,12 +36,15 @@
 #include "hostendpoint.h"
 #include "hostrequest.h"
 #include "passagerequests.h"
+#include "replylane.h"
 #include "storyclienterror.h"
 #include "streamevent.h"
 #include "wirecodec.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -193,11 +196,46 @@ public:
 
     // sendForBytes, decoded as T; a body that does not decode (an empty one
     // included) throws StoryClientError::unreadable with the decoder's detail.
+    // A long answer is decoded on a worker thread, and answers come back in
+    // the order their replies ended (replylane.h); one whose token is
+    // cancelled while it waits there throws RequestCancelled at once.
     template <class T>
     QCoro::Task<T> send(HostRequest request, CancelToken cancel = {}) const
     {
-        const QByteArray body = co_await sendForBytes(std::move(request), std::move(cancel));
-        co_return decodeReply<T>(body);
+        QByteArray body;
+        std::exception_ptr failure;
+        try {
+            body = co_await sendForBytes(std::move(request), cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ReplyLane& lane = ReplyLane::current();
+        if (!lane.takes(failure ? 0 : body.size())) {
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return decodeReply<T>(body);
+        }
+        struct Outcome {
+            std::optional<T> value;
+            std::exception_ptr failure;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        outcome->failure = failure;
+        std::function<void()> read;
+        if (!failure)
+            read = [outcome, body] {
+                try {
+                    outcome->value.emplace(decodeReply<T>(body));
+                } catch (...) {
+                    outcome->failure = std::current_exception();
+                }
+            };
+        co_await lane.pass(std::move(read), cancel);
+        if (cancel.isCancelled())
+            throw RequestCancelled();
+        if (outcome->failure)
+            std::rethrow_exception(outcome->failure);
+        co_return std::move(*outcome->value);
     }
 
     template <class T>

@@ -2,7 +2,10 @@
 #include "errorresponse.h"
 #include "faults.h"
 #include "hoststate.h"
+#include "replylane.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace storyhost;
@@ -21,6 +24,29 @@ void settle()
     testsupport::settle(40);
 }
 
+// Holds the reply lane's worker until `held` is released, then notes itself.
+QCoro::Task<> holdingTheWorker(QSemaphore& held, QStringList& order)
+{
+    co_await ReplyLane::current().pass([&held] { held.acquire(); });
+    order << QStringLiteral("held");
+}
+
+// Notes `name` once `answer` is back, whatever it brought.
+QCoro::Task<> noteWhenBack(QString name, QCoro::Task<NamedRecord> answer, QStringList& order)
+{
+    try {
+        co_await std::move(answer);
+    } catch (...) {
+    }
+    order << name;
+}
+
+// A name long enough for its answer to be read on the worker.
+std::string nameReadOnTheWorker()
+{
+    return std::string(size_t(ReplyLane::workerFrom), 'a');
+}
+
 } // namespace
 
 class TestSending : public QObject {
@@ -35,6 +61,8 @@ private slots:
     void successDecodesTheRecord();
     void successThatDoesNotDecodeIsUnreadable_data();
     void successThatDoesNotDecodeIsUnreadable();
+    void answersComeBackInTheOrderTheirRepliesEnded();
+    void anAnswerCancelledWhileItIsReadIsDropped();
     void authorizationReachesTheHostExactlyWhenHeld();
     void queryAndIdsReachTheHostAsTheSameText();
     void changesThatFailAfterLeavingAreSentOnce_data();
@@ -189,6 +217,8 @@ void TestSending::successThatDoesNotDecodeIsUnreadable_data()
     QTest::newRow("204") << 204 << QByteArray();
     QTest::newRow("200 missing key") << 200 << QByteArray("{}");
     QTest::newRow("200 html") << 200 << QByteArray("<html></html>");
+    QTest::newRow("200 long, missing key")
+        << 200 << QByteArray("{\"other\":\"" + QByteArray(ReplyLane::workerFrom, 'a') + "\"}");
 }
 
 void TestSending::successThatDoesNotDecodeIsUnreadable()
@@ -206,6 +236,62 @@ void TestSending::successThatDoesNotDecodeIsUnreadable()
     QCOMPARE(error->kind(), StoryClientError::Kind::unreadable);
     QVERIFY(!error->detail().isEmpty());
     QCOMPARE(error->recoverySuggestion().value_or(QString()), error->detail());
+    QCOMPARE(host->count("GET", "/v1/library"), 1);
+}
+
+// A long answer is read on a worker thread; a short one and a failure whose
+// replies end while it is read come back after it, in the order their
+// replies ended.
+void TestSending::answersComeBackInTheOrderTheirRepliesEnded()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    host->script("GET", "/v1/library", Response::json(200, Json{{"name", nameReadOnTheWorker()}}));
+    host->script("GET", "/v1/paths", Response::json(200, Json{{"name", "Vell"}}));
+    host->script("GET", "/v1/account", faults::rawBody(500, "{}"));
+    const auto client = clienttesting::clientFor(host, clock);
+    const ReplyLane& lane = ReplyLane::current();
+    QSemaphore held;
+    // A failing check leaves the worker free for the tests after it.
+    const auto freed = qScopeGuard([&held] { held.release(); });
+    QStringList order;
+    Pending<void> holding(holdingTheWorker(held, order));
+    QCOMPARE(lane.waiting(), 1);
+    Pending<void> long_(noteWhenBack("long", client.send<NamedRecord>(client.get({"library"})), order));
+    QTRY_COMPARE(lane.waiting(), 2);
+    Pending<void> short_(noteWhenBack("short", client.send<NamedRecord>(client.get({"paths"})), order));
+    QTRY_COMPARE(lane.waiting(), 3);
+    Pending<void> failed(noteWhenBack("failed", client.send<NamedRecord>(client.get({"account"})), order));
+    QTRY_COMPARE(lane.waiting(), 4);
+    QVERIFY(order.isEmpty());
+    held.release();
+    QVERIFY(failed.waitUntilDone());
+    QCOMPARE(order, (QStringList{"held", "long", "short", "failed"}));
+    QCOMPARE(lane.waiting(), 0);
+}
+
+// A caller that cancels while its answer is read on the worker gets no
+// answer, and hears so at once, as it would from a transfer under way.
+void TestSending::anAnswerCancelledWhileItIsReadIsDropped()
+{
+    testsupport::RunningHost host;
+    VirtualClock clock;
+    host->script("GET", "/v1/library", Response::json(200, Json{{"name", nameReadOnTheWorker()}}));
+    const auto client = clienttesting::clientFor(host, clock);
+    QSemaphore held;
+    // A failing check leaves the worker free for the tests after it.
+    const auto freed = qScopeGuard([&held] { held.release(); });
+    QStringList order;
+    Pending<void> holding(holdingTheWorker(held, order));
+    CancelToken cancel;
+    Pending<NamedRecord> read(client.send<NamedRecord>(client.get({"library"}), cancel));
+    QTRY_COMPARE(ReplyLane::current().waiting(), 2);
+    cancel.cancel();
+    QVERIFY(read.isDone());
+    QVERIFY(read.error<RequestCancelled>());
+    QCOMPARE(ReplyLane::current().waiting(), 1);
+    held.release();
+    QVERIFY(holding.waitUntilDone());
     QCOMPARE(host->count("GET", "/v1/library"), 1);
 }
 
