@@ -4,6 +4,8 @@
 #include "clickguard.h"
 #include "editingkeys.h"
 #include "focusedwheel.h"
+#include "focuskeeper.h"
+#include "focusvoice.h"
 #include "focusring.h"
 #include "softbreakaccessible.h"
 #include "theme.h"
@@ -29,6 +31,8 @@ void Kit::install(QApplication& app)
     // The theme reads the platform's scheme before its own palette replaces it.
     Theme::instance().attach(app);
     FocusRing::followFocus(app);
+    FocusKeeper::install(app);
+    FocusVoice::install(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
     EditingKeys::keepInTextFields(app);

@@ -18,7 +18,10 @@
 #include "storystore.h"
 #include "testsupport.h"
 #include "welcome/servicestatusline.h"
+#include "disclosure.h"
 #include "emberbutton.h"
+#include "heardwords.h"
+#include "problemvoice.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -146,6 +149,47 @@ private slots:
         QTRY_VERIFY(a.store().libraryLoaded());
         QTRY_VERIFY(a.welcomeShown());
         QVERIFY(!App::shown(a.loadProblem()));
+    }
+
+    // A library that could not be read, or a host that cannot be reached,
+    // is heard once as its notice comes, in the words it shows: not again
+    // as the column's rows are made again around it.
+    void aLibraryTroubleIsHeardOnceAsItComes_data()
+    {
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("library not read") << false;
+        QTest::newRow("host unreachable") << true;
+    }
+    void aLibraryTroubleIsHeardOnceAsItComes()
+    {
+        QFETCH(bool, unreachable);
+        App a;
+        if (unreachable)
+            a.host->script("GET", "/v1/health", Response::error(404, "not_found", "Nothing here."), 100);
+        else
+            a.host->script("GET", "/v1/stories", Response::error(500, "server_error", "The shelf fell over."), 50);
+        testsupport::HeardWords heard;
+        a.start();
+        const QString name = unreachable ? QStringLiteral("library.unreachable") : QStringLiteral("library.loadProblem");
+        const auto notice = [&] { return a.library()->findChild<Notice*>(name); };
+        QTRY_VERIFY(App::shown(notice()));
+        const QString words = ProblemVoice::wordsOf(notice());
+        QVERIFY(!words.isEmpty());
+        QTRY_VERIFY2(heard.texts.contains(words), qPrintable(heard.texts.join(QStringLiteral(" | "))));
+        // The rows made again: a search typed and cleared, the library read
+        // again (its stories come beside an unreachable host's notice).
+        auto* search = a.library()->findChild<SearchField*>(QStringLiteral("library.search"));
+        QVERIFY(search);
+        QTest::keyClicks(search->entry(), QStringLiteral("Lantern"));
+        search->setText(QString());
+        if (unreachable) {
+            testsupport::finish(a.store().refreshLibrary());
+            QTRY_COMPARE(a.library()->model()->rowCount(), 2);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(App::shown(notice()));
+        QCOMPARE(ProblemVoice::wordsOf(notice()), words);
+        QVERIFY2(heard.texts.count(words) == 1, qPrintable(heard.texts.join(QStringLiteral(" | "))));
     }
 
     // The host does not answer: "Quillmere is unavailable" and "Account"

@@ -6,6 +6,8 @@
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
 // every sheet and the inspector walked round by Tab and back by Shift+Tab,
+// as are the reading screen with its pictures, the studio's groups of
+// pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
@@ -13,11 +15,13 @@
 #include "apptesting.h"
 #include "faults.h"
 #include "focustrail.h"
+#include "disclosure.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "inklabel.h"
 #include "notice.h"
+#include "passagefixtures.h"
 #include "sheetbar.h"
 #include "heardwords.h"
 #include "stampedkeys.h"
@@ -35,6 +39,7 @@
 #include "reading/passagecontrols.h"
 #include "reading/passageview.h"
 #include "reading/readingcolumn.h"
+#include "reading/sceneimageview.h"
 #include "reading/variantstepper.h"
 #include "root/libraryselection.h"
 #include "root/readerpowersholder.h"
@@ -1226,6 +1231,173 @@ private slots:
             auto guard = a.host->lock();
             QVERIFY(storyhost::findStory(a.host->state(), "s1")->at("settings").at("gameMode") == Json("tabletop"));
         }
+    }
+
+    // Pressed with the keyboard, a button that shows it is at work keeps
+    // the keyboard and is heard saying so ("Roll" becoming "Rolling…")
+    // while the host works, and its result comes after.
+    void aBusyButtonIsHeardSayingSo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("roll") << QStringLiteral("game.roll") << QStringLiteral("/v1/stories/:id/rolls")
+                              << QStringLiteral("Rolling…");
+        QTest::newRow("save sheets") << QStringLiteral("game.save") << QString::fromStdString(gameRoute)
+                                     << QStringLiteral("Saving…");
+    }
+    void aBusyButtonIsHeardSayingSo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, route);
+        QFETCH(QString, busy);
+        App a(seedTabletop);
+        QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
+        QVERIFY(sheet);
+        QWidget* pressed = nullptr;
+        QTRY_VERIFY((pressed = sheet->findChild<QWidget*>(button)) && pressed->isVisible());
+        if (button == QStringLiteral("game.save")) {
+            auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("sheet.name"));
+            a.focus(name);
+            QTest::keyClicks(name, QStringLiteral("a"));
+            QTRY_VERIFY(pressed->isEnabled());
+        }
+        const std::string method = button == QStringLiteral("game.roll") ? "POST" : "PATCH";
+        auto held = a.host->hold(method, route.toStdString());
+        a.focus(pressed);
+        testsupport::HeardWords heard;
+        stampedKey(Qt::Key_Space, 60'000'000 + (button == QStringLiteral("game.roll") ? 0 : 1'000'000));
+        QTRY_VERIFY(held->arrived() == 1);
+        QTRY_VERIFY2(heard.texts.contains(busy), qPrintable(heard.texts.join(QStringLiteral(" | "))));
+        QCOMPARE(heard.texts.count(busy), 1);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        held->release();
+        QTRY_COMPARE(a.host->count(method, route.toStdString()), 1);
+        QTRY_VERIFY(nameOf(pressed) != busy);
+    }
+
+    // The reading screen of a story with scene pictures: a round of Tab
+    // over the window from the composer reaches only named, shown stops and
+    // comes back, Shift+Tab goes the same way back; each picture is read by
+    // its caption and is no stop of its own.
+    void theReadingScreenWithPicturesTabsRoundNamed()
+    {
+        App a([](Json&, storyhost::HostState& state) { storyhost::seedVersionedStory(state, "s1"); });
+        // Tall enough for the whole story: no "Latest passage" comes and goes
+        // as the round scrolls the column.
+        a.window()->resize(1200, 4000);
+        ReaderView* reader = a.openFromLibrary();
+        QTRY_VERIFY([&] {
+            for (QWidget* picture : reader->findChildren<QWidget*>(QStringLiteral("reader.illustration")))
+                if (picture->isVisible())
+                    return true;
+            return false;
+        }());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QStringList captions;
+        for (SceneImageView* picture : reader->findChildren<SceneImageView*>())
+            if (picture->isVisible())
+                captions << nameOf(picture);
+        QVERIFY2(!captions.isEmpty() && !captions.contains(QString()), qPrintable(captions.join(QLatin1Char('|'))));
+        a.focus(reader->composer()->field());
+        QStringList stops;
+        const QString fault = tabRoundFault(a.window(), &stops);
+        // The end of a long round says what went wrong.
+        QVERIFY2(fault.isEmpty(), qPrintable(fault.right(700)));
+        QVERIFY2(!stops.contains(QStringLiteral("reader.illustration")), qPrintable(stops.join(QLatin1Char(' '))));
+    }
+
+    // The studio with one of its "More options" groups opened by the
+    // keyboard: a round of Tab over it reaches the group's pickers, every
+    // stop named and shown, and comes back; Shift+Tab goes the same way back.
+    void theStudioPickersTabRoundNamed_data()
+    {
+        QTest::addColumn<QString>("group");
+        // The start of the name of a stop the round must reach.
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("your character") << QStringLiteral("Your character") << QStringLiteral("create.archetypes.");
+        QTest::newRow("the story") << QStringLiteral("The story") << QStringLiteral("create.worldSetting.");
+        QTest::newRow("companions") << QStringLiteral("Companions") << QString();
+        QTest::newRow("notes") << QStringLiteral("Notes for the writer") << QString();
+        QTest::newRow("style") << QStringLiteral("Style") << QStringLiteral("create.gameMode.");
+    }
+    void theStudioPickersTabRoundNamed()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, picker);
+        static quint64 at = 70'000'000;
+        App a;
+        QDialog* sheet = a.openSheetFrom(QStringLiteral("library.newStory"), QStringLiteral("sheet.studio"));
+        QVERIFY(sheet);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = sheet->findChild<DraftStudioView*>()) && !studio->isPreparing());
+        // The studio opens with the keyboard in its premise.
+        QTRY_COMPARE(QApplication::focusWidget(), studio->premiseBlock()->focusTarget());
+        Disclosure* section = nullptr;
+        QTRY_VERIFY((section = sheet->findChild<Disclosure*>(QStringLiteral("create.more.") + group)) &&
+                    section->isVisible());
+        a.focus(section->header());
+        stampedKey(Qt::Key_Space, at += 100'000);
+        QTRY_VERIFY(section->isOpen());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        a.focus(section->header());
+        QStringList stops;
+        const QString fault = tabRoundFault(sheet, &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!picker.isEmpty())
+            QVERIFY2(std::any_of(stops.begin(), stops.end(), [&](const QString& stop) { return stop.startsWith(picker); }),
+                     qPrintable(stops.join(QLatin1Char(' '))));
+    }
+
+    // "See plans" on a Begin the host refused, pressed with the keyboard:
+    // the plans sheet over the studio is walked round by Tab and back, every
+    // stop named and shown, and Escape gives the keyboard back to the
+    // studio, on a named control.
+    void theStudioPlansSheetTabsRoundNamed()
+    {
+        App a;
+        a.host->script("POST", "/v1/stories",
+                       storyhost::Response::error(402, "plan", "A plan is needed to write more."));
+        a.store().setCreatingStory(true);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = a.window()->findChild<DraftStudioView*>()) && !studio->isPreparing() &&
+                    studio->isVisible());
+        QWidget* premise = studio->premiseBlock()->focusTarget();
+        a.focus(premise);
+        QTest::keyClicks(premise, QStringLiteral("A lighthouse that keeps the wrong hours."));
+        QTest::mouseClick(studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her")), Qt::LeftButton);
+        auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
+        QTRY_VERIFY(begin->isEnabled());
+        a.focus(begin);
+        stampedKey(Qt::Key_Return, 80'000'000);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories"), 1);
+        Notice* refused = nullptr;
+        QTRY_VERIFY((refused = studio->findChild<Notice*>(QStringLiteral("create.failure"))) && refused->isVisible() &&
+                    refused->actionButton());
+        QCOMPARE(refused->actionButton()->text(), QStringLiteral("See plans"));
+        a.focus(refused->actionButton());
+        stampedKey(Qt::Key_Space, 80'100'000);
+        QDialog* plans = nullptr;
+        QTRY_VERIFY((plans = shownSheet(QStringLiteral("create.plansSheet"))) != nullptr);
+        plans->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(plans));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == plans);
+        QVERIFY(!nameOf(plans).isEmpty());
+        QWidget* signOut = nullptr;
+        QTRY_VERIFY((signOut = plans->findChild<QWidget*>(QStringLiteral("account.signOut"))) && signOut->isVisible());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        QStringList stops;
+        const QString fault = tabRoundFault(plans, &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(stops.contains(QStringLiteral("account.signOut")), qPrintable(stops.join(QLatin1Char(' '))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownSheet(QStringLiteral("create.plansSheet")));
+        QTRY_VERIFY2(QApplication::focusWidget() && studio->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(focusedName()));
+        QVERIFY2(!nameOf(QApplication::focusWidget()).isEmpty(), qPrintable(focusedName()));
     }
 
     // Return on a focused "Begin" begins, as Space does.

@@ -15,6 +15,7 @@
 #include "library/libraryrowdelegate.h"
 #include "library/stocktoggle.h"
 #include "notice.h"
+#include "problemvoice.h"
 #include "regularfile.h"
 #include "root/libraryselection.h"
 #include "scrollpane.h"
@@ -331,6 +332,17 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     if (m_selection)
         connect(m_selection, &LibrarySelection::changed, this, &LibraryView::followSelection);
 
+    // Both trouble notices are made again as the column changes: the column,
+    // which stays, tells their words once as they come or change.
+    m_troubleVoice = new ProblemVoice(this, ProblemVoice::FirstShow::quiet, [this] {
+        QStringList words;
+        if (m_notice)
+            words << ProblemVoice::wordsOf(static_cast<const Notice*>(m_notice));
+        if (m_loadProblem && m_body->currentWidget() == m_loadProblemPage)
+            words << ProblemVoice::wordsOf(static_cast<const Notice*>(m_loadProblem));
+        return words.join(QLatin1Char(' '));
+    });
+
     followConnection();
     followBusy();
 }
@@ -389,6 +401,7 @@ void LibraryView::rebuild()
     if (m_shelf)
         m_shelf->setQuery(typed);
     placeBody();
+    m_troubleVoice->follow();
     followSelection();
 }
 
@@ -498,6 +511,7 @@ void LibraryView::followBusy()
     m_import->setBusy(transferring);
     m_import->setEnabled(m_store.connection().isReady() && !transferring);
     placeBody();
+    m_troubleVoice->follow();
 }
 
 void LibraryView::followSelection()

@@ -26,6 +26,7 @@ class GlyphButton;
 class EmberButton;
 class LibraryModel;
 class LibrarySelection;
+class ProblemVoice;
 class QListView;
 class QStackedWidget;
 class QVBoxLayout;
@@ -107,5 +108,7 @@ private:
     QWidget* m_loadProblemPage;
     QWidget* m_loadProblem = nullptr;
     std::optional<Store::Trouble> m_shownLoadProblem;
+    // Tells the unreachable notice and the load problem once as they come.
+    ProblemVoice* m_troubleVoice = nullptr;
     EmberButton* m_newStoryBar;
 };
