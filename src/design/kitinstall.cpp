@@ -5,7 +5,6 @@
 #include "editingkeys.h"
 #include "focusedwheel.h"
 #include "focuskeeper.h"
-#include "focusvoice.h"
 #include "focusring.h"
 #include "softbreakaccessible.h"
 #include "theme.h"
@@ -32,7 +31,6 @@ void Kit::install(QApplication& app)
     Theme::instance().attach(app);
     FocusRing::followFocus(app);
     FocusKeeper::install(app);
-    FocusVoice::install(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
     EditingKeys::keepInTextFields(app);

@@ -1233,49 +1233,6 @@ private slots:
         }
     }
 
-    // Pressed with the keyboard, a button that shows it is at work keeps
-    // the keyboard and is heard saying so ("Roll" becoming "Rolling…")
-    // while the host works, and its result comes after.
-    void aBusyButtonIsHeardSayingSo_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("busy");
-        QTest::newRow("roll") << QStringLiteral("game.roll") << QStringLiteral("/v1/stories/:id/rolls")
-                              << QStringLiteral("Rolling…");
-        QTest::newRow("save sheets") << QStringLiteral("game.save") << QString::fromStdString(gameRoute)
-                                     << QStringLiteral("Saving…");
-    }
-    void aBusyButtonIsHeardSayingSo()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, route);
-        QFETCH(QString, busy);
-        App a(seedTabletop);
-        QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
-        QVERIFY(sheet);
-        QWidget* pressed = nullptr;
-        QTRY_VERIFY((pressed = sheet->findChild<QWidget*>(button)) && pressed->isVisible());
-        if (button == QStringLiteral("game.save")) {
-            auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("sheet.name"));
-            a.focus(name);
-            QTest::keyClicks(name, QStringLiteral("a"));
-            QTRY_VERIFY(pressed->isEnabled());
-        }
-        const std::string method = button == QStringLiteral("game.roll") ? "POST" : "PATCH";
-        auto held = a.host->hold(method, route.toStdString());
-        a.focus(pressed);
-        testsupport::HeardWords heard;
-        stampedKey(Qt::Key_Space, 60'000'000 + (button == QStringLiteral("game.roll") ? 0 : 1'000'000));
-        QTRY_VERIFY(held->arrived() == 1);
-        QTRY_VERIFY2(heard.texts.contains(busy), qPrintable(heard.texts.join(QStringLiteral(" | "))));
-        QCOMPARE(heard.texts.count(busy), 1);
-        QCOMPARE(QApplication::focusWidget(), pressed);
-        held->release();
-        QTRY_COMPARE(a.host->count(method, route.toStdString()), 1);
-        QTRY_VERIFY(nameOf(pressed) != busy);
-    }
-
     // The reading screen of a story with scene pictures: a round of Tab
     // over the window from the composer reaches only named, shown stops and
     // comes back, Shift+Tab goes the same way back; each picture is read by
