@@ -49,6 +49,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -928,6 +929,70 @@ private slots:
         QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()), longParagraph);
         QCOMPARE(read->text(QAccessible::Value), longParagraph);
         QVERIFY(!read->textInterface()->text(8000, 8500).contains(QLatin1Char('\n')));
+    }
+
+    // A story whose latest passage holds about a megabyte (a pasted page sent
+    // as a move, which the host wrote back) opens at that passage's end with
+    // its words on screen, and two pages up still shows words; Ctrl+End in
+    // the passage brings its last words into view. The passage was cut short
+    // where a layout stops giving height, and the column below it was empty.
+    void aMegabytePassageOpensWithItsWordsInView()
+    {
+        Journey j(2, false);
+        QString huge;
+        for (int i = 0; huge.size() < 1024 * 1024; ++i)
+            huge += QStringLiteral("The lantern answers with a steadier light, and the harbour road bends again %1.\n")
+                        .arg(i);
+        const QString last = QStringLiteral("At the end of it all the gate stands open.");
+        huge += last;
+        {
+            auto guard = j.host->lock();
+            auto& turns = storyhost::findStory(j.host->state(), "s1")->at("turns");
+            turns[1]["variants"][0]["quillmere"] = huge.toStdString();
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        PassageView* latest = nullptr;
+        QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_2"))) && latest->prose());
+        ProseView* prose = latest->prose();
+        QWidget* viewport = j.column()->pane()->viewport();
+        // Words are drawn where the reader looks: marks of another shade than
+        // the page's in the column's picture.
+        const auto inked = [&] {
+            const QImage shot = viewport->grab().toImage();
+            const QRgb page = shot.pixel(1, 1);
+            int marks = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (qAbs(qGray(shot.pixel(x, y)) - qGray(page)) > 40)
+                        ++marks;
+            return marks;
+        };
+        const auto inView = [&] {
+            return QRect(prose->mapTo(viewport, QPoint(0, 0)), prose->size()).intersects(viewport->rect());
+        };
+        QTRY_VERIFY(inView());
+        QTRY_VERIFY2(inked() > 200, qPrintable(QString::number(inked())));
+        // The reader clicks into the passage where it shows and goes to its end.
+        const QPoint shown = prose->viewport()->mapFrom(viewport, QPoint(viewport->width() / 2, 10));
+        QVERIFY(prose->viewport()->rect().contains(shown));
+        QTest::mouseClick(prose->viewport(), Qt::LeftButton, {}, shown);
+        QTest::keyClick(prose->viewport(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(prose->textCursor().position(), prose->document()->characterCount() - 1);
+        QCOMPARE(prose->textCursor().block().text().right(last.size()), last);
+        const auto caretInView = [&] {
+            const QRect caret = prose->cursorRect();
+            return prose->viewport()->rect().contains(caret) &&
+                   QRect(prose->viewport()->mapTo(viewport, caret.topLeft()), caret.size()).intersects(viewport->rect());
+        };
+        QTRY_VERIFY(caretInView());
+        QTRY_VERIFY2(inked() > 200, qPrintable(QString::number(inked())));
+        // Two pages up, as the scroll bar's track clicked above its handle does.
+        j.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        j.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QVERIFY(inView());
+        QTRY_VERIFY2(inked() > 200, qPrintable(QString::number(inked())));
     }
 
     // A file that is not a story package, imported while a story is open:

@@ -64,7 +64,10 @@ ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent, Clock& clock)
     setAttribute(Qt::WA_StaticContents);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(30);
-    m_layout->setAlignment(Qt::AlignTop);
+    // No alignment for the box: an aligned box is laid out no taller than its
+    // largest size, which Qt caps at 524,287 pixels, so a passage of about a
+    // megabyte was cut short there and the column below it left empty. The
+    // stretch under the items keeps them at the top.
     auto* notices = new QVBoxLayout(m_noticeBox);
     notices->setContentsMargins(0, 0, 0, 0);
     notices->setSpacing(30);
