@@ -95,6 +95,20 @@ void writeMovesOnArrival(storyhost::StoryHost& host, const std::shared_ptr<story
                 storyhost::faults::commanded(control, 200, {{"Content-Type", "application/x-ndjson"}}));
 }
 
+// The other copy of the story sends `move`, which the host begins to write
+// and holds open, refusing a rewrite or another move meanwhile: its stream
+// is `control`'s to send on or break. False when the host never began it.
+bool sendAMoveHeldOpen(apptesting::RunningApp& a, apptesting::OtherProfile& b, ReaderView* theirs,
+                       const std::shared_ptr<storyhost::faults::StreamControl>& control, const QString& move)
+{
+    writeMovesOnArrival(*a.host, control, true);
+    typeMove(theirs, move);
+    QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+    control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
+    return QTest::qWaitFor(
+        [&] { return b.store().generation() && a.host->count("POST", "/v1/stories/:id/turns") == 1; });
+}
+
 // The notice under the reading column whose words hold `words`, as shown.
 Notice* noticeSaying(ReaderView* reader, const QString& words)
 {
@@ -275,12 +289,8 @@ private slots:
         apptesting::OtherProfile b(a);
         ReaderView* theirs = b.openStory();
         auto control = std::make_shared<storyhost::faults::StreamControl>();
-        writeMovesOnArrival(*a.host, control, true);
         const QString move = QStringLiteral("Knock on the lighthouse door");
-        typeMove(theirs, move);
-        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
-        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
-        QTRY_VERIFY(b.store().generation() && a.host->count("POST", "/v1/stories/:id/turns") == 1);
+        QVERIFY(sendAMoveHeldOpen(a, b, theirs, control, move));
 
         QAbstractButton* retry = nullptr;
         QTRY_VERIFY([&] {
@@ -320,12 +330,8 @@ private slots:
         apptesting::OtherProfile b(a);
         ReaderView* theirs = b.openStory();
         auto control = std::make_shared<storyhost::faults::StreamControl>();
-        writeMovesOnArrival(*a.host, control, true);
         const QString move = QStringLiteral("Knock on the lighthouse door");
-        typeMove(theirs, move);
-        QTest::keyClick(theirs->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
-        control->send("{\"type\":\"phase\",\"phase\":\"writing\"}\n");
-        QTRY_VERIFY(b.store().generation() && a.host->count("POST", "/v1/stories/:id/turns") == 1);
+        QVERIFY(sendAMoveHeldOpen(a, b, theirs, control, move));
 
         a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::shape});
         QDialog* sheet = nullptr;
