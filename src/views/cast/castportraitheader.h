@@ -114,4 +114,7 @@ private:
     EmberButton* m_make;
     EmberButton* m_redraw;
     EmberButton* m_remove;
+    // A portrait button had the keyboard when the buttons gave way to
+    // "Drawing…": the first button offered after it takes it back.
+    bool m_keyboardWaits = false;
 };
