@@ -37,6 +37,29 @@ using testsupport::stampedKey;
 
 namespace {
 
+// Activates a widget's window the moment the widget is first shown, as a
+// window manager may while the app is still in that turn.
+class ActivateOnShow final : public QObject {
+public:
+    explicit ActivateOnShow(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    bool activated = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!activated && event->type() == QEvent::Show && watched->objectName() == m_name) {
+            activated = true;
+            // Not active until now, as a window the window manager is slow to raise.
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(static_cast<QWidget*>(watched)->window());
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 const std::string gameRoute = "/v1/stories/:id/game";
 const std::string rollsRoute = "/v1/stories/:id/rolls";
 const std::string settingsRoute = "/v1/stories/:id/settings";
@@ -299,6 +322,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(studio->window()));
         QTRY_COMPARE(QApplication::focusWidget(), idea);
         QVERIFY(!idea->accessibleName().isEmpty());
+    }
+
+    // The studio's window may become active in the very turn its page is
+    // built, before any later turn: the keyboard still starts in the idea,
+    // not on the first chip Qt would pick for a window with no focus.
+    void aStudioActivatedAsItsPageIsBuiltStartsInTheIdea()
+    {
+        KeysApp a;
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ActivateOnShow activate(QStringLiteral("studio.column"));
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = window->findChild<DraftStudioView*>()) != nullptr);
+        QTRY_VERIFY(!studio->isPreparing());
+        QVERIFY(activate.activated);
+        QTRY_COMPARE(QApplication::focusWidget(), studio->premiseBlock()->focusTarget());
     }
 };
 

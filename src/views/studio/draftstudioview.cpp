@@ -196,7 +196,11 @@ void DraftStudioView::showStudio()
     // A draft sent without an answer: the library tells whether its story was made.
     if (sentMark() && !m_store.isBusy(StoryStore::Busy::creating))
         m_store.refreshLibrary();
-    focusIdea();
+    // At once, not after a turn of the loop: the page is new, so any focus in
+    // it is Qt's own pick, and a window that activates before that turn
+    // gives the keyboard to the first chip unless the idea is already its
+    // focus. In a window not yet active this only marks the idea for it.
+    m_premise->focusTarget()->setFocus(Qt::OtherFocusReason);
 }
 
 void DraftStudioView::focusIdea()
