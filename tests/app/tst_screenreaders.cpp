@@ -1265,6 +1265,48 @@ private slots:
         QVERIFY2(!stops.contains(QStringLiteral("reader.illustration")), qPrintable(stops.join(QLatin1Char(' '))));
     }
 
+    // The studio with one of its "More options" groups opened by the
+    // keyboard: a round of Tab over it reaches the group's pickers, every
+    // stop named and shown, and comes back; Shift+Tab goes the same way back.
+    void theStudioPickersTabRoundNamed_data()
+    {
+        QTest::addColumn<QString>("group");
+        // The start of the name of a stop the round must reach.
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("your character") << QStringLiteral("Your character") << QStringLiteral("create.archetypes.");
+        QTest::newRow("the story") << QStringLiteral("The story") << QStringLiteral("create.worldSetting.");
+        QTest::newRow("companions") << QStringLiteral("Companions") << QString();
+        QTest::newRow("notes") << QStringLiteral("Notes for the writer") << QString();
+        QTest::newRow("style") << QStringLiteral("Style") << QStringLiteral("create.gameMode.");
+    }
+    void theStudioPickersTabRoundNamed()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, picker);
+        static quint64 at = 70'000'000;
+        App a;
+        QDialog* sheet = a.openSheetFrom(QStringLiteral("library.newStory"), QStringLiteral("sheet.studio"));
+        QVERIFY(sheet);
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = sheet->findChild<DraftStudioView*>()) && !studio->isPreparing());
+        // The studio opens with the keyboard in its premise.
+        QTRY_COMPARE(QApplication::focusWidget(), studio->premiseBlock()->focusTarget());
+        Disclosure* section = nullptr;
+        QTRY_VERIFY((section = sheet->findChild<Disclosure*>(QStringLiteral("create.more.") + group)) &&
+                    section->isVisible());
+        a.focus(section->header());
+        stampedKey(Qt::Key_Space, at += 100'000);
+        QTRY_VERIFY(section->isOpen());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        a.focus(section->header());
+        QStringList stops;
+        const QString fault = tabRoundFault(sheet, &stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!picker.isEmpty())
+            QVERIFY2(std::any_of(stops.begin(), stops.end(), [&](const QString& stop) { return stop.startsWith(picker); }),
+                     qPrintable(stops.join(QLatin1Char(' '))));
+    }
 
     // "See plans" on a Begin the host refused, pressed with the keyboard:
     // the plans sheet over the studio is walked round by Tab and back, every
