@@ -129,9 +129,8 @@ bool lateEnough(const QAbstractButton* button, const char* property, quint64 pre
 } // namespace
 
 // Watches one button: arms it when it shows, is enabled, goes idle or is
-// handed the focus by a key, swallows the presses that come too soon after
-// the press that armed it and every activation while it is busy, and keeps
-// the focus near when it is disabled while focused.
+// handed the focus by a key, and swallows the presses that come too soon
+// after the press that armed it and every activation while it is busy.
 class ClickGuardWatch final : public QObject
 {
     Q_OBJECT
@@ -166,17 +165,8 @@ protected:
             arm();
             break;
         case QEvent::EnabledChange:
-            if (m_button->isEnabled()) {
+            if (m_button->isEnabled())
                 arm();
-                takeFocusBack();
-            } else if (m_focusLostToDisabling) {
-                keepFocusNear();
-            }
-            m_focusLostToDisabling = false;
-            break;
-        case QEvent::FocusOut:
-            // Qt hands the focus on before the widget hears it is disabled.
-            m_focusLostToDisabling = !m_button->isEnabled();
             break;
         case QEvent::FocusIn:
             // Brought here by a key pressed elsewhere (not by Tab or the
@@ -249,51 +239,10 @@ private:
         m_button->setProperty(keyArmedProperty, stampValue(log.lastKey()));
     }
 
-    // Qt gave the focus to the next control in the chain (or, inside a
-    // ScrollPane, to none), where the reader's next key would press whatever
-    // lies there; the closest enabled widget around this one holds it
-    // instead, and Tab goes on from there. Assistive technology announces
-    // where the focus lands, so it is the closest that has a name, when one
-    // has; a nameless box is said as nothing.
-    void keepFocusNear()
-    {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->window() != m_button->window())
-            return;
-        QWidget* nearest = nullptr;
-        QWidget* named = nullptr;
-        for (QWidget* around = m_button->parentWidget(); around && !named; around = around->parentWidget()) {
-            if (!around->isEnabled())
-                break;
-            if (!nearest)
-                nearest = around;
-            if (!around->accessibleName().isEmpty() || (around->isWindow() && !around->windowTitle().isEmpty()))
-                named = around;
-            if (around->isWindow())
-                break;
-        }
-        QWidget* keeper = named ? named : nearest;
-        if (keeper && keeper->isVisible()) {
-            keeper->setFocus(Qt::OtherFocusReason);
-            m_keeper = keeper;
-        }
-    }
-
-    // Enabled again while the widget that held the focus for it still holds it.
-    void takeFocusBack()
-    {
-        if (m_keeper && QApplication::focusWidget() == m_keeper && m_button->isVisible() &&
-            (m_button->focusPolicy() & Qt::TabFocus))
-            m_button->setFocus(Qt::OtherFocusReason);
-        m_keeper = nullptr;
-    }
-
     QAbstractButton* m_button;
-    QPointer<QWidget> m_keeper;
     bool m_busy = false;
     bool m_swallowingMouse = false;
     bool m_swallowingKey = false;
-    bool m_focusLostToDisabling = false;
 };
 
 // Watches one action's keyboard shortcuts: a shortcut pressed within the

@@ -22,10 +22,8 @@
 //
 // The busy state. A control busy with what it started keeps its focus and
 // its place in the tab order but ignores every activation (mouse, keys,
-// mnemonic) until it is idle again. A disabled widget would hand the focus to
-// the next control, where the reader's next key would land; a guarded control
-// that is disabled while it has the focus leaves it with the nearest enabled
-// widget around it instead, where an activation key does nothing.
+// mnemonic) until it is idle again. A disabled widget would hand the focus on
+// (see FocusKeeper for where it goes and how it comes back).
 //
 // Return and Enter. A guarded control that has the focus takes Return and
 // Enter (without a modifier) as Space: they press it, under the same guard.

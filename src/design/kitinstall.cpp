@@ -4,6 +4,7 @@
 #include "clickguard.h"
 #include "editingkeys.h"
 #include "focusedwheel.h"
+#include "focuskeeper.h"
 #include "focusring.h"
 #include "softbreakaccessible.h"
 #include "theme.h"
@@ -29,6 +30,7 @@ void Kit::install(QApplication& app)
     // The theme reads the platform's scheme before its own palette replaces it.
     Theme::instance().attach(app);
     FocusRing::followFocus(app);
+    FocusKeeper::install(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
     EditingKeys::keepInTextFields(app);

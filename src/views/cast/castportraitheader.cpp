@@ -3,6 +3,7 @@
 #include "cast/castrules.h"
 #include "emberbutton.h"
 #include "fonts.h"
+#include "focuskeeper.h"
 #include "imagedecode.h"
 #include "inklabel.h"
 #include "kit.h"
@@ -11,7 +12,6 @@
 #include "storystore.h"
 #include "theme.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCoroFuture>
 #include <QEvent>
@@ -256,6 +256,9 @@ CastPortraitHeader::CastPortraitHeader(StoryStore& store, QWidget* parent)
         m_actions->addWidget(item);
     // A drawing that starts is heard as it shows, once.
     new ProblemVoice(m_drawing, ProblemVoice::FirstShow::quiet);
+    // A button that had the keyboard when the buttons gave way to
+    // "Drawing…" hands it to the first of them offered again.
+    FocusKeeper::keepPlace(m_actions);
     m_column->addWidget(m_actions);
 
     // Each press starts the store's operation; the header shows only what
@@ -323,9 +326,6 @@ void CastPortraitHeader::refresh()
     m_placeholder->setVisible(!state.portrait && state.busy);
 
     const bool offered = m_store.portraitsAvailable() && !m_characterID.isEmpty();
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && m_actions->isAncestorOf(focused))
-        m_keyboardWaits = true;
     m_actions->setVisible(offered);
     m_actions->setEnabled(!m_store.drawingPortrait().has_value());
     m_drawing->setVisible(state.busy);
@@ -339,15 +339,4 @@ void CastPortraitHeader::refresh()
     m_redraw->setAccessibleName(QStringLiteral("New portrait of ") + m_name);
     m_remove->setAccessibleName(QStringLiteral("Remove the portrait of ") + m_name);
     m_actions->updateGeometry();
-    // The keyboard goes back to the buttons once they are offered again.
-    if (m_keyboardWaits && m_actions->isVisible() && m_actions->isEnabled()) {
-        for (EmberButton* button : {m_make, m_redraw})
-            if (button->isVisibleTo(m_actions)) {
-                m_keyboardWaits = false;
-                if (!QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()
-                    || QApplication::focusWidget() == button)
-                    button->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-    }
 }

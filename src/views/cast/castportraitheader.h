@@ -114,7 +114,4 @@ private:
     EmberButton* m_make;
     EmberButton* m_redraw;
     EmberButton* m_remove;
-    // A portrait button had the keyboard when the buttons gave way to
-    // "Drawing…": the first button offered after it takes it back.
-    bool m_keyboardWaits = false;
 };
