@@ -210,7 +210,8 @@ private slots:
         QVERIFY(!editor->hasRecoverableCopy());
         QCOMPARE(editor->draft(), text);
         editor->repaint();
-        QCOMPARE(heard.texts, QStringList{message->text()});
+        // As one text, so that a failure shows what else was heard.
+        QCOMPARE(heard.texts.join(QStringLiteral(" | ")), message->text());
 
         QVERIFY(QFile::remove(storyFolder));
         QVERIFY(QDir().rename(away, storyFolder));
