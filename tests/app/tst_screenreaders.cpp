@@ -6,7 +6,8 @@
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
 // every sheet and the inspector walked round by Tab and back by Shift+Tab,
-// as are the reading screen with its pictures, the studio's groups of
+// as are the reading screen with its pictures (each met once, by its
+// caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
 // and assistive actions and Return doing what a click does (counted in what
@@ -1265,6 +1266,47 @@ private slots:
         QVERIFY2(!stops.contains(QStringLiteral("reader.illustration")), qPrintable(stops.join(QLatin1Char(' '))));
     }
 
+
+    // Each scene picture of the reading screen is met once, by its caption:
+    // one element, read as a picture, and nothing inside it met again (no
+    // nameless box around the picture, no caption read a second time).
+    void aScenePictureIsMetOnceByItsCaption()
+    {
+        App a([](Json&, storyhost::HostState& state) { storyhost::seedVersionedStory(state, "s1"); });
+        a.window()->resize(1200, 4000);
+        ReaderView* reader = a.openFromLibrary();
+        QList<SceneImageView*> pictures;
+        QTRY_VERIFY([&] {
+            pictures.clear();
+            for (SceneImageView* picture : reader->findChildren<SceneImageView*>())
+                if (picture->isVisible())
+                    pictures << picture;
+            return pictures.size() >= 2;
+        }());
+        QVERIFY(std::any_of(pictures.cbegin(), pictures.cend(), [](SceneImageView* p) { return p->caption(); }));
+        // Everything a screen reader reaches from the window, walking its children.
+        QList<QAccessibleInterface*> reached;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+            reached << at;
+            for (int i = 0; i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i))
+                    walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(a.window()));
+        for (SceneImageView* picture : std::as_const(pictures)) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picture);
+            const QString caption = picture->image().caption;
+            QCOMPARE(read->text(QAccessible::Name), caption.isEmpty() ? QStringLiteral("Scene illustration") : caption);
+            QCOMPARE(read->role(), QAccessible::Graphic);
+            QVERIFY(reached.contains(read));
+            QStringList inside;
+            for (QAccessibleInterface* met : std::as_const(reached))
+                if (met != read && met->object() && picture->isAncestorOf(qobject_cast<QWidget*>(met->object())))
+                    inside << met->object()->objectName() + QLatin1Char('(') + met->text(QAccessible::Name) +
+                                  QLatin1Char(')');
+            QVERIFY2(inside.isEmpty(), qPrintable(caption + QStringLiteral(": ") + inside.join(QLatin1Char(' '))));
+        }
+    }
 
     // "See plans" on a Begin the host refused, pressed with the keyboard:
     // the plans sheet over the studio is walked round by Tab and back, every
