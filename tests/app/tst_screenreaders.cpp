@@ -10,10 +10,13 @@
 // caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
+// the "Signed in" alert read with nothing nameless in it,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
 
 #include "apptesting.h"
+#include "demo.h"
+#include "rootalerts.h"
 #include "faults.h"
 #include "focustrail.h"
 #include "disclosure.h"
@@ -1306,6 +1309,47 @@ private slots:
                                   QLatin1Char(')');
             QVERIFY2(inside.isEmpty(), qPrintable(caption + QStringLiteral(": ") + inside.join(QLatin1Char(' '))));
         }
+    }
+
+    // The "Signed in" alert after a sign-in link: a screen reader meets it
+    // by its words, and nothing in it that it would read as a nameless
+    // picture or an empty text; its symbol only draws.
+    void theSignedInAlertHasNothingNameless()
+    {
+        App a;
+        a.signOutKeyring();
+        a.relaunch();
+        QTRY_VERIFY(a.store().requiresSignIn());
+        std::string link;
+        {
+            auto guard = a.host->lock();
+            link = storyhost::issueSignInLink(a.host->state(), "reader@quillmere.test");
+        }
+        a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = a.root()->alerts().signInBox()) != nullptr && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Signed in"));
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+        QStringList tree;
+        QStringList nameless;
+        const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* at, int depth) {
+            const QString name = at->text(QAccessible::Name);
+            tree << QString(depth * 2, QLatin1Char(' ')) + QString::number(int(at->role()), 16) + QLatin1Char(' ') +
+                        (at->object() ? at->object()->objectName() : QString()) + QStringLiteral(" \"") + name +
+                        QLatin1Char('"') + (at->state().invisible ? QStringLiteral(" hidden") : QString());
+            const bool read = at->role() == QAccessible::StaticText || at->role() == QAccessible::Graphic;
+            if (read && !at->state().invisible && name.trimmed().isEmpty())
+                nameless << tree.constLast().trimmed();
+            for (int i = 0; i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i))
+                    walk(child, depth + 1);
+        };
+        walk(alert, 0);
+        const QString told = tree.join(QLatin1Char('\n'));
+        QVERIFY2(nameless.isEmpty(), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("\"Signed in\"")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("You are signed in as reader@quillmere.test. Your stories are here.")),
+                 qPrintable(told));
     }
 
     // "See plans" on a Begin the host refused, pressed with the keyboard:
