@@ -93,6 +93,15 @@ void dress(QMessageBox* box)
             warns ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle"), 28,
             (warns ? Tint::danger : Tint::info).resolve(), ratio));
     }
+    // A screen reader meets the box by its words: the symbol only draws,
+    // and a label Qt keeps without words is no element of its own.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (name == QLatin1String("qt_msgboxex_icon_label") ||
+            (label->text().isEmpty() && name != QLatin1String("qt_msgbox_label") &&
+             name != QLatin1String("qt_msgbox_informativelabel")))
+            Kit::hideFromAccessibility(label);
+    }
     if (!box->property(kDressed).toBool()) {
         box->setProperty(kDressed, true);
         new DialogSurface(box);

@@ -4,7 +4,8 @@
 // as a dialog above whatever sheet it asks over: the raised surface with a lit
 // hairline edge, the title heavier than the message under it, the kit's symbol
 // in the tint of what it asks (danger when it offers a destructive action,
-// info otherwise) and every destructive button marked as destructive. The
+// info otherwise) and every destructive button marked as destructive. A
+// screen reader meets it by its words: its symbol only draws. The
 // Theme dresses every message box as it is shown, so no screen can forget.
 
 class QAbstractButton;

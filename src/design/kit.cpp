@@ -57,6 +57,11 @@ void hideFromAccessibility(QWidget* widget)
     }();
     Q_UNUSED(factory);
     widget->setProperty(kHidden, true);
+    // A widget Qt made and showed (a message box's symbol) may have been
+    // read already: what was read is let go, so it is read again, as hidden.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+    if (read && !dynamic_cast<HiddenAccessible*>(read))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
 }
 
 QColor withOpacity(QColor color, qreal opacity)

@@ -1,9 +1,11 @@
 // Keyboard journeys over the whole application: a button that goes busy
 // keeps the focus, so a second press of Space, however quick, never lands on
 // the control after it (counted in what the stand-in host received); a new
-// story opens with the focus in its idea.
+// story opens with the focus in its idea, and a sheet that edits a story's
+// text with the focus in that text.
 
 #include "apptesting.h"
+#include "editorsheets.h"
 #include "emberbutton.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
@@ -340,6 +342,30 @@ private slots:
         QTRY_VERIFY(!studio->isPreparing());
         QVERIFY(activate.activated);
         QTRY_COMPARE(QApplication::focusWidget(), studio->premiseBlock()->focusTarget());
+    }
+
+    void anEditorSheetOpensWithTheKeyboardInItsText_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("the passage editor") << QStringLiteral("passage");
+        QTest::newRow("the notes") << QStringLiteral("notes");
+        QTest::newRow("the memory") << QStringLiteral("memory");
+    }
+    // A sheet that edits a story's text opens with the keyboard in that
+    // text, where the reader starts typing, not on a button of its bar: the
+    // first key typed goes into the text.
+    void anEditorSheetOpensWithTheKeyboardInItsText()
+    {
+        QFETCH(QString, editor);
+        apptesting::KeyboardApp a;
+        const editorsheets::OpenEditor open = editorsheets::openEditor(a.openStory(), editor);
+        QVERIFY(open.sheet && open.field);
+        open.sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(open.sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), open.field);
+        QTest::keyClick(open.field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(open.field, QStringLiteral(" Onward."));
+        QVERIFY2(open.shown().endsWith(QStringLiteral(" Onward.")), qPrintable(open.shown()));
     }
 };
 

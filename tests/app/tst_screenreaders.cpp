@@ -6,13 +6,17 @@
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
 // every sheet and the inspector walked round by Tab and back by Shift+Tab,
-// as are the reading screen with its pictures, the studio's groups of
+// as are the reading screen with its pictures (each met once, by its
+// caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
+// the "Signed in" alert read with nothing nameless in it,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
 
 #include "apptesting.h"
+#include "demo.h"
+#include "rootalerts.h"
 #include "faults.h"
 #include "focustrail.h"
 #include "disclosure.h"
@@ -1306,6 +1310,88 @@ private slots:
         if (!picker.isEmpty())
             QVERIFY2(std::any_of(stops.begin(), stops.end(), [&](const QString& stop) { return stop.startsWith(picker); }),
                      qPrintable(stops.join(QLatin1Char(' '))));
+    }
+
+    // Each scene picture of the reading screen is met once, by its caption:
+    // one element, read as a picture, and nothing inside it met again (no
+    // nameless box around the picture, no caption read a second time).
+    void aScenePictureIsMetOnceByItsCaption()
+    {
+        App a([](Json&, storyhost::HostState& state) { storyhost::seedVersionedStory(state, "s1"); });
+        a.window()->resize(1200, 4000);
+        ReaderView* reader = a.openFromLibrary();
+        QList<SceneImageView*> pictures;
+        QTRY_VERIFY([&] {
+            pictures.clear();
+            for (SceneImageView* picture : reader->findChildren<SceneImageView*>())
+                if (picture->isVisible())
+                    pictures << picture;
+            return pictures.size() >= 2;
+        }());
+        QVERIFY(std::any_of(pictures.cbegin(), pictures.cend(), [](SceneImageView* p) { return p->caption(); }));
+        // Everything a screen reader reaches from the window, walking its children.
+        QList<QAccessibleInterface*> reached;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+            reached << at;
+            for (int i = 0; i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i))
+                    walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(a.window()));
+        for (SceneImageView* picture : std::as_const(pictures)) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picture);
+            const QString caption = picture->image().caption;
+            QCOMPARE(read->text(QAccessible::Name), caption.isEmpty() ? QStringLiteral("Scene illustration") : caption);
+            QCOMPARE(read->role(), QAccessible::Graphic);
+            QVERIFY(reached.contains(read));
+            QStringList inside;
+            for (QAccessibleInterface* met : std::as_const(reached))
+                if (met != read && met->object() && picture->isAncestorOf(qobject_cast<QWidget*>(met->object())))
+                    inside << met->object()->objectName() + QLatin1Char('(') + met->text(QAccessible::Name) +
+                                  QLatin1Char(')');
+            QVERIFY2(inside.isEmpty(), qPrintable(caption + QStringLiteral(": ") + inside.join(QLatin1Char(' '))));
+        }
+    }
+
+    // The "Signed in" alert after a sign-in link: a screen reader meets it
+    // by its words, and nothing in it that it would read as a nameless
+    // picture or an empty text; its symbol only draws.
+    void theSignedInAlertHasNothingNameless()
+    {
+        App a;
+        a.signOutKeyring();
+        a.relaunch();
+        QTRY_VERIFY(a.store().requiresSignIn());
+        std::string link;
+        {
+            auto guard = a.host->lock();
+            link = storyhost::issueSignInLink(a.host->state(), "reader@quillmere.test");
+        }
+        a.app->deliverForwarded({QUrl(QString::fromStdString(link))});
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = a.root()->alerts().signInBox()) != nullptr && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Signed in"));
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+        QStringList tree;
+        QStringList nameless;
+        const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* at, int depth) {
+            const QString name = at->text(QAccessible::Name);
+            tree << QString(depth * 2, QLatin1Char(' ')) + QString::number(int(at->role()), 16) + QLatin1Char(' ') +
+                        (at->object() ? at->object()->objectName() : QString()) + QStringLiteral(" \"") + name +
+                        QLatin1Char('"') + (at->state().invisible ? QStringLiteral(" hidden") : QString());
+            const bool read = at->role() == QAccessible::StaticText || at->role() == QAccessible::Graphic;
+            if (read && !at->state().invisible && name.trimmed().isEmpty())
+                nameless << tree.constLast().trimmed();
+            for (int i = 0; i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i))
+                    walk(child, depth + 1);
+        };
+        walk(alert, 0);
+        const QString told = tree.join(QLatin1Char('\n'));
+        QVERIFY2(nameless.isEmpty(), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("\"Signed in\"")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("You are signed in as reader@quillmere.test. Your stories are here.")),
+                 qPrintable(told));
     }
 
     // "See plans" on a Begin the host refused, pressed with the keyboard:

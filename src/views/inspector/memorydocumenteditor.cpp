@@ -67,6 +67,9 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
     column->addWidget(m_field, 1);
+    // The sheet opens with the keyboard in the memory, where the reader
+    // starts typing, not on "Cancel".
+    m_field->setFocus(Qt::OtherFocusReason);
     m_recoveryError = new InkLabel(
         QStringLiteral(
             "This device could not keep a recovery copy. Keep this editor open until you save."),

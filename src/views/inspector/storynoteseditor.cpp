@@ -48,6 +48,9 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
     m_field->setFrameShape(QFrame::NoFrame);
     outlineField(m_field);
     column->addWidget(m_field, 1);
+    // The sheet opens with the keyboard in the notes, where the reader starts
+    // typing, not on "Done".
+    m_field->setFocus(Qt::OtherFocusReason);
     auto* footer =
         new InkLabel(QStringLiteral("The writer reads these notes before every passage."),
                      Fonts::ui(TypeScale::note), Ink::muted, this);

@@ -8,11 +8,39 @@
 #include "storystore.h"
 #include "theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+
+// The picture, its caption and its detail line are one element for
+// assistive technology: a picture read by its caption, with what the stack
+// shows besides (the notice in place of a picture that did not arrive, the
+// style and seed) as its description. The box, the caption's label and the
+// detail line inside are no elements of their own, so the picture is met
+// once, not as a nameless box and its caption again after it.
+class SceneImageAccessible final : public QAccessibleWidget {
+public:
+    explicit SceneImageAccessible(SceneImageView* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description)
+            return static_cast<const SceneImageView*>(widget())->description();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+} // namespace
 
 PictureBox::PictureBox(QWidget* parent)
     : QWidget(parent), m_held(this), m_ticker(new SpinTicker(this))
@@ -130,6 +158,15 @@ SceneImageView::SceneImageView(StoryStore& store, Domain::SceneImage image, qrea
     : QWidget(parent), m_store(store), m_image(std::move(image)), m_showsDetail(showsDetail),
       m_box(new PictureBox(this))
 {
+    static const bool readAsOne = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* view = qobject_cast<SceneImageView*>(object))
+                return new SceneImageAccessible(view);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(readAsOne);
     connect(m_box, &PictureBox::pictureWanted, this, &SceneImageView::startLoading);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -187,6 +224,19 @@ void SceneImageView::refreshTexts()
         line->addStretch(1);
         stack->addWidget(m_detail);
     }
+}
+
+QString SceneImageView::description() const
+{
+    QStringList parts;
+    if (m_box->failed())
+        parts << PictureBox::failureText();
+    if (m_showsDetail) {
+        if (!m_image.style.isEmpty())
+            parts << m_image.style;
+        parts << seedText(m_image.seed);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 void SceneImageView::startLoading()

@@ -4,7 +4,8 @@
 // taller than the column allows and leading-aligned, clipped to rounded
 // corners; its caption; in studio quality a detail line with style and seed.
 // Until the bytes arrive a 3:2 placeholder shows a spinner, and when they
-// never arrive or are not a picture, a short notice instead.
+// never arrive or are not a picture, a short notice instead. Assistive
+// technology meets the whole as one picture, read by its caption.
 //
 // The bytes come from the store and are decoded here, off the interface
 // thread and no larger than the box is ever drawn, and the picture counts
@@ -86,6 +87,9 @@ public:
     // Null while not shown.
     InkLabel* caption() const { return m_caption; }
     QWidget* detail() const { return m_detail; }
+    // What assistive technology reads besides the caption, which names the
+    // picture: the notice of a picture that did not arrive, the style and seed.
+    QString description() const;
     // The detail line's texts, for a picture's style and seed.
     static QString seedText(quint64 seed) { return QStringLiteral("seed ") + QString::number(seed); }
 
