@@ -4,6 +4,7 @@
 #include "changebatch.h"
 #include "media/mediaaudiopiece.h"
 #include "settingswriter.h"
+#include "story/storymerge.h"
 #include "storyclientforwarder.h"
 #include "storyfields.h"
 
@@ -330,7 +331,14 @@ bool StoryStore::isConfirmingErase() const { return m_f->openStory.isConfirmingE
 
 void StoryStore::setStory(std::optional<Domain::Story> story)
 {
+    // The library's row of the story shows its latest passage and the count
+    // of its passages, as the host lists them: however a passage reached the
+    // story (its stream ended, the saved story was read after a cut or a
+    // refused move, another window's passage was followed), the row follows.
+    const bool rowChanged = StoryMerge::changesLatestPassage(m_f->openStory.story, story);
     assign(m_f->openStory.story, std::move(story), &Store::OpenStoryState::storyChanged);
+    if (rowChanged)
+        readLibraryAgainSoon();
 }
 
 void StoryStore::setNextTurnPageBefore(std::optional<qint64> before)

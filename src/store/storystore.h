@@ -496,6 +496,11 @@ private:
     void finishSignIn(const SignIn::Account& account);
     QStringList signInWebHosts() const;
 
+    // ---- Library (library/library.cpp) ----
+    // Reads the library from the event loop, once however often asked in the
+    // meantime, and not at all when a read begins before then.
+    void readLibraryAgainSoon();
+
     // ---- Opening and paging (story/openstory.cpp) ----
     void setStory(std::optional<Domain::Story> story);
     void setNextTurnPageBefore(std::optional<qint64> before);

@@ -2,13 +2,17 @@
 // library the host has not answered yet is loading, one it could not read
 // says why with "Try again" and is read again when the host answers, and
 // never looks like an empty library; the foot of the column keeps "Account"
-// whole however narrow the column and however long the status line.
+// whole however narrow the column and however long the status line; and a
+// story's row shows its latest passage however that passage reached the app.
 
 #include "apptesting.h"
 #include "library/emptyshelf.h"
 #include "hoststate.h"
 #include "library/librarymodel.h"
+#include "library/libraryrowdelegate.h"
 #include "library/libraryview.h"
+#include "reading/composerview.h"
+#include "reading/readerview.h"
 #include "mainwindow.h"
 #include "notice.h"
 #include "quillmereapp.h"
@@ -19,8 +23,10 @@
 #include "testsupport.h"
 #include "welcome/servicestatusline.h"
 #include "disclosure.h"
+#include "faults.h"
 #include "emberbutton.h"
 #include "heardwords.h"
+#include "inkfield.h"
 #include "problemvoice.h"
 
 #include <QAbstractButton>
@@ -29,6 +35,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 using storyhost::Response;
@@ -62,6 +69,67 @@ struct App : apptesting::RunningApp {
                shown(library()->findChild<QWidget*>(QStringLiteral("library.ownIdea")));
     }
     Notice* loadProblem() { return library()->findChild<Notice*>(QStringLiteral("library.loadProblem")); }
+
+    // The reader clicks the story's row; true once its passages are read.
+    bool openFromLibrary(const QString& id = QStringLiteral("s1"))
+    {
+        QListView* list = library()->list();
+        const QModelIndex row = rowOf(id);
+        if (!row.isValid() || !QTest::qWaitFor([&] { return list->visualRect(row).height() > 0; }))
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        return QTest::qWaitFor([&] {
+            return store().story() && store().story()->id == id && root()->findChild<ReaderView*>() &&
+                   !store().isBusy(StoryStore::Busy::story);
+        });
+    }
+    // The reader writes `move` in the composer and sends it with Ctrl+Return.
+    void sendMove(const QString& move)
+    {
+        QTextEdit* field = root()->findChild<ReaderView*>()->composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, move);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    }
+    // The row of the library list that stands for story `id`, found by its name.
+    QModelIndex rowOf(const QString& id)
+    {
+        auto* list = testsupport::control<QListView>(library(), QStringLiteral("library.list"));
+        if (!list)
+            return {};
+        QAbstractItemModel* model = list->model();
+        const QModelIndexList found = model->match(model->index(0, 0), LibraryModel::IdentifierRole,
+                                                   QStringLiteral("library.story.") + id, 1, Qt::MatchExactly);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+    // What the row of story `id` shows now.
+    LibraryRowDelegate::Texts rowTexts(const QString& id = QStringLiteral("s1"))
+    {
+        const QModelIndex row = rowOf(id);
+        const HostAPI::StorySummary* summary = row.isValid() ? library()->model()->summary(row) : nullptr;
+        return summary ? LibraryRowDelegate::texts(*summary, clock.now(), QLocale()) : LibraryRowDelegate::Texts{};
+    }
+    // The latest passage of the open story as the reader reads it, as a
+    // story's row shows it: the count of its passages and its last words.
+    std::pair<QString, QString> latestPassage()
+    {
+        const Domain::Story& story = *store().story();
+        const std::optional<Domain::QuillmereVariant> shown = story.turns.last().selectedVariant();
+        return {LibraryRowDelegate::passageCount(story.turns.size()),
+                LibraryRowDelegate::shownText(shown ? shown->quillmere.left(140) : QString())};
+    }
+};
+
+// The ways a passage reaches the app for good.
+enum class PassageEnding {
+    written,           // its stream ends as the host wrote it
+    cutOffFinished,    // its stream is cut off; the host had finished it
+    cutOffWritingOn,   // its stream is cut off; the host goes on writing it and the app follows
+    noAnswer,          // the host writes it, and not a byte of answer comes back
+    cutOffHostAway,    // cut off, then the host answers 503 twice before it says it is done
+    cutOffSignedOut,   // cut off, then the host refuses the key; the reader signs in again
+    otherWindowFirst,  // another window wrote a passage first: the move is refused and the story read again
+    otherWindowWriting,  // another window's passage is being written: the move is refused and that passage followed
 };
 
 } // namespace
@@ -190,6 +258,109 @@ private slots:
         QVERIFY(App::shown(notice()));
         QCOMPARE(ProblemVoice::wordsOf(notice()), words);
         QVERIFY2(heard.texts.count(words) == 1, qPrintable(heard.texts.join(QStringLiteral(" | "))));
+    }
+
+    void aStorysRowShowsItsLatestPassageHoweverItCame_data()
+    {
+        QTest::addColumn<PassageEnding>("ending");
+        QTest::newRow("written") << PassageEnding::written;
+        QTest::newRow("cut off, finished by the host") << PassageEnding::cutOffFinished;
+        QTest::newRow("cut off, the host writing on") << PassageEnding::cutOffWritingOn;
+        QTest::newRow("no answer at all") << PassageEnding::noAnswer;
+        QTest::newRow("cut off, the host away a while") << PassageEnding::cutOffHostAway;
+        QTest::newRow("cut off, signed in again") << PassageEnding::cutOffSignedOut;
+        QTest::newRow("another window wrote first") << PassageEnding::otherWindowFirst;
+        QTest::newRow("another window is writing") << PassageEnding::otherWindowWriting;
+    }
+    // A move sent from the open story, and the passage that ends up as the
+    // story's latest, however it reached the app: the story's row in the
+    // library shows that passage (its words and the count of passages) as it
+    // does after a passage written without a fault, with nothing else done.
+    void aStorysRowShowsItsLatestPassageHoweverItCame()
+    {
+        QFETCH(PassageEnding, ending);
+        const std::string turnsRoute = "/v1/stories/:id/turns";
+        const std::string liveRoute = "/v1/stories/:id/live";
+        App a;
+        a.start();
+        QTRY_VERIFY(a.store().connection().isReady());
+        QTRY_COMPARE(a.rowTexts().count, QStringLiteral("2 passages"));
+        QVERIFY(a.openFromLibrary());
+        const QString move = QStringLiteral("Light the lamp");
+        using Dropped = storyhost::HostState::DroppedPassage;
+        const auto fault = [&](int frames, Dropped outcome) {
+            auto guard = a.host->lock();
+            a.host->state().turnFaults["s1"].push_back(storyhost::HostState::TurnFault{frames, outcome, false});
+        };
+        const std::string otherProse = "Someone else opened the shutters, and the wind came in off the sea.";
+        const int passages = 3;
+        switch (ending) {
+        case PassageEnding::written:
+            break;
+        case PassageEnding::cutOffFinished:
+            fault(3, Dropped::finished);
+            break;
+        case PassageEnding::cutOffWritingOn:
+            fault(2, Dropped::stillWriting);
+            break;
+        case PassageEnding::noAnswer: {
+            storyhost::StoryHost& host = *a.host;
+            host.onArrival("POST", turnsRoute, [&host](const storyhost::Request&) {
+                auto guard = host.lock();
+                storyhost::Json& story = *storyhost::findStory(host.state(), "s1");
+                story["turns"].push_back(storyhost::makeTurn(int(story["turns"].size()) + 1, "act", "Light the lamp",
+                                                             "You light the lamp, and the harbour answers."));
+                story["revision"] = story["revision"].get<int64_t>() + 1;
+            });
+            host.script("POST", turnsRoute, storyhost::faults::dropConnection());
+            break;
+        }
+        case PassageEnding::cutOffHostAway:
+            fault(3, Dropped::finished);
+            a.host->script("GET", liveRoute, Response::error(503, "unavailable", "Later."), 2);
+            break;
+        case PassageEnding::cutOffSignedOut:
+            fault(3, Dropped::finished);
+            a.host->script("GET", liveRoute, Response::error(401, "unauthorized", "Sign in again."), 5);
+            break;
+        case PassageEnding::otherWindowFirst: {
+            auto guard = a.host->lock();
+            storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            story["turns"].push_back(storyhost::makeTurn(3, "act", "Open the shutters", otherProse));
+            story["revision"] = story["revision"].get<int64_t>() + 1;
+            break;
+        }
+        case PassageEnding::otherWindowWriting: {
+            auto guard = a.host->lock();
+            a.host->state().livePassages["s1"] = storyhost::HostState::LivePassage{
+                false, otherProse, false, storyhost::Json{{"mode", "act"}, {"text", "Open the shutters"}}};
+            break;
+        }
+        }
+        a.sendMove(move);
+        if (ending == PassageEnding::cutOffSignedOut) {
+            QTRY_VERIFY(a.store().requiresSignIn());
+            a.host->clearScripts();
+            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+            QTRY_VERIFY(a.store().connection().isReady() && a.store().libraryLoaded());
+            QVERIFY(a.openFromLibrary());
+        }
+        // With the host away, the app asks again as the clock moves on.
+        const qint64 step = ending == PassageEnding::cutOffHostAway ? 200 : 0;
+        QTRY_VERIFY((a.clock.advance(step),
+                     a.store().story() && a.store().story()->turns.size() == passages && !a.store().isGenerating()));
+        QTRY_VERIFY(!a.store().isBusy(StoryStore::Busy::story));
+        if (ending == PassageEnding::otherWindowFirst || ending == PassageEnding::otherWindowWriting)
+            QCOMPARE(a.store().story()->turns.last().selectedVariant()->quillmere, QString::fromStdString(otherProse));
+        else
+            QCOMPARE(a.store().story()->turns.last().action.text, move);
+        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+
+        const auto [count, words] = a.latestPassage();
+        QCOMPARE(count, QStringLiteral("3 passages"));
+        QVERIFY(!words.isEmpty());
+        QTRY_COMPARE(a.rowTexts().count, count);
+        QTRY_COMPARE(a.rowTexts().blurb, words);
     }
 
     // The host does not answer: "Quillmere is unavailable" and "Account"

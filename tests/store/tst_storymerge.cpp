@@ -46,6 +46,24 @@ Domain::Turn named(qint64 sequence, const QString& id, const QString& source)
     return t;
 }
 
+// Story "s" of `turns` passages, the latest written in `versions` versions,
+// of which the one numbered `shown` is shown.
+Domain::Story versioned(qint64 revision, qint64 turns, int versions, int shown = 1)
+{
+    Domain::Story s = story("s", revision, 1, turns);
+    if (s.turns.isEmpty())
+        return s;
+    Domain::Turn& latest = s.turns.last();
+    for (int v = 1; v <= versions; ++v) {
+        Domain::QuillmereVariant variant;
+        variant.id = QStringLiteral("%1_v%2").arg(latest.id).arg(v);
+        variant.quillmere = QStringLiteral("Version %1.").arg(v);
+        latest.variants.append(variant);
+    }
+    latest.selectedVariantID = QStringLiteral("%1_v%2").arg(latest.id).arg(shown);
+    return s;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<Domain::Story>)
@@ -62,6 +80,10 @@ private slots:
     void mergeRefreshedPageCursor();
     void olderCopiesChangeNothing();
     void stagingLeavesTheShownStoryAlone();
+    void latestPassageRule_data();
+    void latestPassageRule();
+    void aReadBringingAnotherLatestPassageReadsTheLibrary_data();
+    void aReadBringingAnotherLatestPassageReadsTheLibrary();
 };
 
 void TestStoryMerge::mergeRule_data()
@@ -244,6 +266,82 @@ void TestStoryMerge::stagingLeavesTheShownStoryAlone()
     QTRY_VERIFY(!store.isGenerating());
     QCOMPARE(sequences(store.story()->turns), range(1, 32));
     QCOMPARE(store.story()->revision, 7);
+}
+
+void TestStoryMerge::latestPassageRule_data()
+{
+    QTest::addColumn<std::optional<Domain::Story>>("held");
+    QTest::addColumn<std::optional<Domain::Story>>("next");
+    QTest::addColumn<bool>("changes");
+    using Held = std::optional<Domain::Story>;
+    const Held three = versioned(5, 3, 1);
+    QTest::newRow("a passage written") << three << Held(versioned(6, 4, 1)) << true;
+    QTest::newRow("the latest taken away") << three << Held(versioned(6, 2, 1)) << true;
+    QTest::newRow("the first passage") << Held(versioned(1, 0, 0)) << Held(versioned(2, 1, 1)) << true;
+    QTest::newRow("the only passage taken away") << Held(versioned(2, 1, 1)) << Held(versioned(3, 0, 0)) << true;
+    QTest::newRow("the latest written again") << three << Held(versioned(6, 3, 2, 2)) << true;
+    Domain::Story replaced = versioned(6, 3, 1);
+    replaced.turns.last().variants.first().id = QStringLiteral("another");
+    QTest::newRow("the latest's version replaced") << three << Held(replaced) << true;
+    Domain::Story otherTurn = versioned(6, 3, 1);
+    otherTurn.turns.last().id = QStringLiteral("turn_3b");
+    QTest::newRow("another passage in the latest's place") << three << Held(otherTurn) << true;
+    QTest::newRow("another of its versions chosen") << Held(versioned(5, 3, 2, 2)) << Held(versioned(6, 3, 2, 1))
+                                                    << false;
+    Domain::Story reworded = versioned(6, 3, 1);
+    reworded.turns.last().variants.first().quillmere = QStringLiteral("Reworded.");
+    QTest::newRow("its words changed in place") << three << Held(reworded) << false;
+    Domain::Story retitled = versioned(6, 3, 1);
+    retitled.title = QStringLiteral("Renamed");
+    QTest::newRow("a change beside the passages") << three << Held(retitled) << false;
+    Domain::Story pagedBack = versioned(5, 3, 1);
+    pagedBack.turns.prepend(turn(0));
+    QTest::newRow("older passages paged in") << three << Held(pagedBack) << false;
+    Domain::Story other = versioned(6, 4, 1);
+    other.id = QStringLiteral("t");
+    QTest::newRow("another story") << three << Held(other) << false;
+    QTest::newRow("nothing held") << Held() << Held(versioned(6, 4, 1)) << false;
+    QTest::newRow("the story closed") << three << Held() << false;
+}
+
+void TestStoryMerge::latestPassageRule()
+{
+    QFETCH(std::optional<Domain::Story>, held);
+    QFETCH(std::optional<Domain::Story>, next);
+    QFETCH(bool, changes);
+    QCOMPARE(StoryMerge::changesLatestPassage(held, next), changes);
+}
+
+void TestStoryMerge::aReadBringingAnotherLatestPassageReadsTheLibrary_data()
+{
+    QTest::addColumn<Domain::Story>("reread");
+    QTest::addColumn<int>("libraryReads");
+    QTest::newRow("a passage written elsewhere") << versioned(6, 4, 1) << 1;
+    QTest::newRow("the latest written again elsewhere") << versioned(6, 3, 2, 2) << 1;
+    QTest::newRow("the passages as held") << versioned(6, 3, 1) << 0;
+}
+
+// A re-read of the open story whose latest passage is another than the one
+// held reads the library again once, so the story's row shows it; one that
+// brings the same passages reads nothing more.
+void TestStoryMerge::aReadBringingAnotherLatestPassageReadsTheLibrary()
+{
+    QFETCH(Domain::Story, reread);
+    QFETCH(int, libraryReads);
+    FakeStore f;
+    StoryStore& store = f.store();
+    f.fake->setDefault("storyPage", page(versioned(5, 3, 1)));
+    testsupport::finish(store.open("s"));
+    f.fake->clearCalls();
+    f.fake->answer("storyPage", page(reread));
+    testsupport::finish(store.refreshStory());
+    QCOMPARE(store.story()->revision, 6);
+    // Past whatever the re-read left for the event loop.
+    bool passed = false;
+    QMetaObject::invokeMethod(&store, [&passed] { passed = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(passed);
+    QTRY_COMPARE(f.fake->count("stories"), libraryReads);
+    QCOMPARE(f.fake->operations(), libraryReads ? QStringList({"storyPage", "stories"}) : QStringList({"storyPage"}));
 }
 
 QTEST_GUILESS_MAIN(TestStoryMerge)

@@ -2,10 +2,14 @@
 #include "storecall.h"
 #include "storyfields.h"
 
+#include <utility>
+
 // The reader's library: the stories of the session's key, in the host's order.
 
 QCoro::Task<> StoryStore::refreshLibrary()
 {
+    // What this read will answer is newer than any change that asked for one.
+    m_f->library.readAgainAsked = false;
     StoreCall call(*this, {.scope = StoreCall::Scope::session, .busy = Busy::library});
     auto stories = co_await call.run([](StoryClientApi& api, CancelToken cancel) {
         return api.stories(std::move(cancel));
@@ -25,4 +29,17 @@ QCoro::Task<> StoryStore::refreshLibrary()
     // A failed move that can still be sent keeps its trouble in view.
     if (!m_f->passage.lastFailedOrigin)
         setLastFailure(std::nullopt);
+}
+
+void StoryStore::readLibraryAgainSoon()
+{
+    if (std::exchange(m_f->library.readAgainAsked, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_f->library.readAgainAsked)
+                refreshLibrary();
+        },
+        Qt::QueuedConnection);
 }

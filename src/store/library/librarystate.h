@@ -24,6 +24,8 @@ public:
     // A read has landed this session.
     bool loaded = false;
     std::optional<Trouble> trouble;
+    // A read is asked for from the event loop and none has begun since.
+    bool readAgainAsked = false;
     bool showsPaths = false;
     std::optional<QString> pathsFocusID;
 

@@ -40,9 +40,10 @@ void StoryStore::commitSettledStream()
             assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
         }
         narrateIfAsked(previousVariantID);
-        // From the event loop: both begin after this commit and the narration.
+        // From the event loop: both begin after this commit and the narration
+        // (the library once, though the adopted passage asked for it too).
         QMetaObject::invokeMethod(this, [this] { refreshStory(); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, [this] { refreshLibrary(); }, Qt::QueuedConnection);
+        readLibraryAgainSoon();
         return;
     }
 

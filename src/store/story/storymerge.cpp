@@ -77,6 +77,23 @@ Domain::Story mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::St
     return snapshot;
 }
 
+bool changesLatestPassage(const std::optional<Domain::Story>& held, const std::optional<Domain::Story>& next)
+{
+    if (!held || !next || held->id != next->id)
+        return false;
+    if (held->turns.isEmpty() || next->turns.isEmpty())
+        return held->turns.isEmpty() != next->turns.isEmpty();
+    const Domain::Turn& before = held->turns.last();
+    const Domain::Turn& after = next->turns.last();
+    if (before.id != after.id || before.sequence != after.sequence || before.variants.size() != after.variants.size())
+        return true;
+    for (qsizetype i = 0; i < before.variants.size(); ++i) {
+        if (before.variants.at(i).id != after.variants.at(i).id)
+            return true;
+    }
+    return false;
+}
+
 bool reachesFurtherBack(const std::optional<Domain::Story>& held, const Domain::Story& incoming)
 {
     return held && held->id == incoming.id && firstSequence(*held) < firstSequence(incoming);

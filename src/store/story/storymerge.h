@@ -21,6 +21,12 @@ Domain::Story mergeTailSnapshot(Domain::Story snapshot, std::optional<Domain::St
 // incoming's first turn (a missing first turn counts as the largest sequence).
 bool reachesFurtherBack(const std::optional<Domain::Story>& held, const Domain::Story& incoming);
 
+// Whether `next` is `held`'s story with another latest passage: one written
+// after the held ones or taken away, or the latest written again (a version
+// more or fewer). Choosing another of its versions, paging older passages in
+// or any change beside the passages is not.
+bool changesLatestPassage(const std::optional<Domain::Story>& held, const std::optional<Domain::Story>& next);
+
 // `turns` ordered by ascending sequence, equal sequences keeping their order.
 void sortBySequence(QList<Domain::Turn>& turns);
 
