@@ -18,6 +18,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -92,6 +93,37 @@ bool takeSlicingPass()
         return false;
     proseSlicedInPass = proseLoopPass;
     return true;
+}
+
+// What a font's characters advance in ordinary prose, on average and at the
+// least (the narrowest of the marks prose is made of), looked up once for
+// each font. A text measured later is laid out exactly a moment after its
+// estimate, which a shared sample does for: shaping each text's own opening
+// for its estimate cost every story opened with long passages a twentieth
+// of the turn it is built in.
+struct ProseAdvance {
+    qreal average = 0;
+    qreal narrowest = 0;
+};
+
+ProseAdvance proseAdvance(const QFont& font)
+{
+    static QHash<QString, ProseAdvance> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    static const QString sample = QStringLiteral(
+        "The road bends under the old wall, and the lamps along it are lit one by one as the rain slows. She "
+        "keeps to the left, where the stones are dry, and counts the doors until the ninth, which stands open a "
+        "hand's width. Inside, a kettle is ticking on a stove that nobody tends; a coat hangs on the chair, still "
+        "wet at the cuffs. \"You took your time,\" says a voice from the stairs, quiet and not unkind.");
+    const QFontMetricsF metrics(font);
+    ProseAdvance advance{.average = metrics.horizontalAdvance(sample) / sample.size(),
+                         .narrowest = metrics.horizontalAdvance(QLatin1Char(' '))};
+    for (const QChar mark : QStringLiteral(".,'il"))
+        advance.narrowest = std::min(advance.narrowest, metrics.horizontalAdvance(mark));
+    known.insert(key, advance);
+    return advance;
 }
 
 } // namespace
@@ -289,7 +321,22 @@ int ProseView::heightForWidth(int width) const
 int ProseView::leastHeight(int width, int enough) const
 {
     const QTextDocument* doc = document();
-    if (width <= 0 || estimates())
+    if (width <= 0)
+        return 0;
+    // A text measured later is not laid out before it is drawn, not even in
+    // part: each of its paragraphs takes at least the lines its characters
+    // fill, none narrower than the prose type's narrowest mark, each line as
+    // tall as the type. (The passage a story opens at is then not laid out
+    // a first time in a copy, a turn before it is laid out whole.)
+    if (m_later) {
+        const qreal narrowest = qMax<qreal>(0.5, proseAdvance(doc->defaultFont()).narrowest);
+        const int line = int(QFontMetricsF(doc->defaultFont()).height());
+        int height = 0;
+        for (QTextBlock b = doc->begin(); b.isValid() && height < enough; b = b.next())
+            height += int(qMax(1.0, std::floor((b.length() - 1) * narrowest / width))) * line;
+        return std::min(enough, height);
+    }
+    if (estimates())
         return 0;
     // A copy of the document's first paragraphs (with its fonts, formats,
     // margins and wrapping): each paragraph below a paragraph only adds to
@@ -358,11 +405,12 @@ int ProseView::estimate(int width) const
     // as the prose type's.
     const QTextDocument* doc = document();
     const QFontMetricsF metrics(doc->defaultFont());
-    // A text measured later is laid out exactly a moment later: a shorter
-    // sample does for its estimate.
-    const QString sample = doc->begin().text().left(m_later ? 400 : 2000);
-    const qreal advance = sample.size() >= 200 ? metrics.horizontalAdvance(sample) / sample.size()
-                                               : metrics.averageCharWidth();
+    // A text measured later is laid out exactly a moment later: ordinary
+    // prose does for its estimate.
+    const QString sample = m_later ? QString() : doc->begin().text().left(2000);
+    const qreal advance = m_later                ? proseAdvance(doc->defaultFont()).average
+                          : sample.size() >= 200 ? metrics.horizontalAdvance(sample) / sample.size()
+                                                 : metrics.averageCharWidth();
     const qreal perLine = qMax<qreal>(1.0, (width - 3 * advance) / qMax<qreal>(0.5, advance));
     const QTextBlockFormat first = doc->begin().blockFormat();
     const qreal spacing =

@@ -43,8 +43,9 @@ public:
     bool isMeasured(int width) const { return m_heights.contains(width); }
     // A height the text has at least at `width`, found without laying the
     // whole text out there: the height of its first paragraphs, laid out in
-    // a copy until they reach `enough` (the rest only adds to it); 0 for a
-    // text too long to copy.
+    // a copy until they reach `enough` (the rest only adds to it); for a text
+    // measured later, the lines its characters fill at the least, found
+    // without laying any of it out; 0 for a text too long to copy.
     int leastHeight(int width, int enough) const;
     // Places the viewport before the text is first measured. QTextEdit does it
     // when its text first reports a size, and then lays the whole text out

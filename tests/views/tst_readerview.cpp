@@ -458,6 +458,39 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    void thePassageAtTheOpeningPlaceIsLaidOutAfterTheScreenIsShown()
+    {
+        // Building and showing the screen and laying out the long passage it
+        // opens at were one long turn of the event loop: the passage is laid
+        // out in a turn after the one that shows the screen, before it is
+        // first drawn, at its own width alone.
+        ScreenForShownWindow screen({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
+                                         int sequence = 0;
+                                         for (Json& turn : story["turns"])
+                                             turn["variants"][0]["quillmere"] = thousandWordPassage(++sequence);
+                                     }});
+        QVERIFY(screen.make());
+        ReadingColumn* column = screen.view->column();
+        const PassageView* latest = column->foot()->footPassage();
+        QVERIFY(latest);
+        const ProseView* text = latest->prose();
+        QVERIFY(text->document()->characterCount() > ProseView::laterFrom);
+        FirstDrawing first(column);
+        screen.layout->addWidget(screen.view);
+        screen.view->show();
+        QVERIFY(text->isVisible());
+        QVERIFY(text->measuresLater());
+        QVERIFY(!text->isMeasured(text->width()));
+        QTRY_VERIFY(first.drawn);
+        QVERIFY(first.latestMeasured);
+        QVERIFY(!text->measuresLater());
+        for (int width = 1; width <= 2000; ++width)
+            QVERIFY(width == text->width() || !text->isMeasured(width));
+        const QScrollBar* bar = column->pane()->verticalScrollBar();
+        QTRY_COMPARE(latest->mapTo(column->pane()->viewport(), QPoint()).y(), first.latestAt);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     void theTextsAboveTheOpeningPlaceAreLaidOutOneAPass()
     {
         // The passages out of view above the place a story opens at are laid

@@ -15,6 +15,7 @@
 #include "storyhead.h"
 
 #include <algorithm>
+#include <utility>
 #include "drafting/draftstore.h"
 #include "retire.h"
 #include "scrollpane.h"
@@ -531,6 +532,10 @@ void ReadingColumn::scheduleScroll()
 void ReadingColumn::performScroll()
 {
     m_scrollQueued = false;
+    // The passage the story opens at is laid out here, a turn after the
+    // screen was built and before it is first drawn.
+    if (const QPointer<ProseView> text = std::exchange(m_placeText, nullptr))
+        text->measureNow();
     const std::optional<ScrollRequest>& request = m_window.scrollRequest();
     if (!request || request->serial <= m_performed)
         return;
@@ -563,6 +568,18 @@ void ReadingColumn::measureLaterOutOfView()
             if (row->prose()->measuresLater())
                 m_measuredLater.append(row->prose());
         }
+    // The passage at the place is in view, and laid out exactly before it is
+    // drawn, but by the opening scroll rather than in the turn the screen is
+    // built in: building the screen and laying out a long passage whole took
+    // one long turn between them.
+    const PassageView* at = place >= 0 && place < m_order.size() ? m_rows.value(m_order[place])
+                            : place == m_order.size()           ? m_foot->footPassage()
+                                                                : nullptr;
+    if (at && at->prose()) {
+        at->prose()->measureLater();
+        if (at->prose()->measuresLater())
+            m_placeText = at->prose();
+    }
     if (!m_measuredLater.isEmpty())
         m_content->installEventFilter(this);
 }

@@ -96,8 +96,9 @@ private:
     void scheduleScroll();
     void performScroll();
     void scrollTo(const std::optional<ScrollRequest>& request);
-    // The opening's rows out of view are laid out after it has been drawn:
-    // those its scroll brought into view after all are measured now.
+    // The opening's rows out of view are laid out after it has been drawn,
+    // and the passage at its place as its scroll is made: those the scroll
+    // brought into view after all are measured now.
     void measureLaterOutOfView();
     bool measureLaterRowsInView();
     // Room below the column's end, so that a passage scrolled to the top can
@@ -158,6 +159,8 @@ private:
     bool m_scrollQueued = false;
     // The opening's texts above its place, measured once it is drawn.
     QList<QPointer<ProseView>> m_measuredLater;
+    // The opening's text at its place, measured by the opening scroll.
+    QPointer<ProseView> m_placeText;
 
     ChangeWatch<bool> m_generatingWatch;
     ChangeWatch<bool> m_writingWatch;
