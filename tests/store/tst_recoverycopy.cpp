@@ -163,17 +163,72 @@ private slots:
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(after);
         QVERIFY(!copy.isPending());
+        // Handed off after the failure, neither copy is told written until
+        // the writer says so.
+        QCOMPARE(written.size(), 3);
+    }
+
+    // After a failure, a copy handed off again leaves the failure standing
+    // until the writer tells it reached the disk; a second failure is told
+    // as the first was, a success ends it.
+    void aFailureStandsUntilAHandedOffCopyReachesTheDisk()
+    {
+        VirtualClock clock;
+        std::vector<RecoveryCopy::Told> handedOff;
+        RecoveryCopy copy(clock, [&](RecoveryCopy::Told told) {
+            handedOff.push_back(std::move(told));
+            return true;
+        });
+        QSignalSpy written(&copy, &RecoveryCopy::written);
+        const auto settled = [] {
+            bool after = false;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY(after);
+        };
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        std::thread([&handedOff] { handedOff[0](false); }).join();
+        QTRY_COMPARE(written.size(), 2);
+        QCOMPARE(written.last().value(0).toBool(), false);
+
+        // Tried again at once (the focus left the window): nothing told yet.
+        copy.flush();
+        QCOMPARE(handedOff.size(), size_t(2));
+        QCOMPARE(written.size(), 2);
+        std::thread([&handedOff] { handedOff[1](false); }).join();
+        QTRY_COMPARE(written.size(), 3);
+        QCOMPARE(written.last().value(0).toBool(), false);
+        QVERIFY(copy.isPending());
+
+        clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(handedOff.size(), size_t(3));
+        QCOMPARE(written.size(), 3);
+        std::thread([&handedOff] { handedOff[2](true); }).join();
+        QTRY_COMPARE(written.size(), 4);
+        QCOMPARE(written.last().value(0).toBool(), true);
+
+        // Written well again: a copy handed off counts as written at once,
+        // and its success is not told a second time.
+        copy.changed();
+        clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(written.size(), 5);
+        QVERIFY(written.last().value(0).toBool());
+        std::thread([&handedOff] { handedOff[3](true); }).join();
+        settled();
         QCOMPARE(written.size(), 5);
     }
 
     // writeNow keeps the copy in place, its result known at once; a change
-    // written later (here, the retry of a failure) is handed off.
+    // written later (here, the retry of a failure) is handed off, and told
+    // written once the writer says so.
     void writeNowKeepsTheCopyInPlace()
     {
         VirtualClock clock;
         QList<bool> handedOff;
+        RecoveryCopy::Told last;
         RecoveryCopy copy(clock, [&](const RecoveryCopy::Told& told) {
             handedOff.append(bool(told));
+            last = told;
             // In place it fails; handed off it goes.
             return bool(told);
         });
@@ -185,6 +240,9 @@ private slots:
         clock.advance(RecoveryCopy::longestWaitMs);
         QCOMPARE(handedOff, (QList<bool>{false, true}));
         QVERIFY(!copy.isPending());
+        QCOMPARE(written.size(), 1);
+        std::thread([&last] { last(true); }).join();
+        QTRY_COMPARE(written.size(), 2);
         QCOMPARE(written.last().value(0).toBool(), true);
     }
 

@@ -213,10 +213,26 @@ private slots:
         // As one text, so that a failure shows what else was heard.
         QCOMPARE(heard.texts.join(QStringLiteral(" | ")), message->text());
 
+        // Tried again at once (the focus leaves the window) and refused
+        // again: the message stands throughout and is not told again.
+        auto* copy = editor->findChild<RecoveryCopy*>();
+        QVERIFY(copy);
+        {
+            testsupport::HeldWriter heldAgain(drafts);
+            copy->flush();
+            QVERIFY(!copy->isPending());
+            QVERIFY(message->isVisibleTo(editor.get()));
+        }
+        QTRY_VERIFY(copy->isPending());
+        QVERIFY(message->isVisibleTo(editor.get()));
+        editor->repaint();
+        QCOMPARE(heard.texts.join(QStringLiteral(" | ")), message->text());
+
         QVERIFY(QFile::remove(storyFolder));
         QVERIFY(QDir().rename(away, storyFolder));
         o.h.clock().advance(RecoveryCopy::longestWaitMs);
-        QVERIFY(editor->hasRecoverableCopy());
+        // Once the writer has it on disk.
+        QTRY_VERIFY(editor->hasRecoverableCopy());
         QVERIFY(!message->isVisibleTo(editor.get()));
         editor.reset();
         StoryStore& store = o.h.restart();

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <utility>
+
 RecoveryCopy::RecoveryCopy(Clock& clock, Keep keep, QObject* parent) : RecoveryCopy(clock, Write(), parent)
 {
     m_keep = std::move(keep);
@@ -71,13 +73,19 @@ bool RecoveryCopy::write(bool inPlace)
     m_timer.cancel();
     ++m_writes;
     bool ok = false;
+    const bool handedOff = m_keep && !inPlace;
     if (m_keep)
-        ok = m_keep(inPlace ? Told() : toldLater(m_writes));
+        ok = m_keep(inPlace ? Told() : toldLater(m_writes, m_failing));
     else if (m_write)
         ok = m_write();
     m_pending = !ok;
     if (!ok)
         retryLater();
+    // Handed off after a failure, the copy is not on disk yet: the failure
+    // stands until the writer tells otherwise.
+    if (ok && handedOff && m_failing)
+        return ok;
+    m_failing = !ok;
     emit written(ok);
     return ok;
 }
@@ -97,21 +105,27 @@ std::function<void(bool)> RecoveryCopy::resultElsewhere()
     return toldLater(std::nullopt);
 }
 
-RecoveryCopy::Told RecoveryCopy::toldLater(std::optional<quint64> write)
+RecoveryCopy::Told RecoveryCopy::toldLater(std::optional<quint64> write, bool confirms)
 {
-    return [self = QPointer<RecoveryCopy>(this), drops = m_drops, write](bool ok) {
+    return [self = QPointer<RecoveryCopy>(this), drops = m_drops, write, confirms](bool ok) {
         // Told on the application's thread, where this object lives; the
         // pointer is only copied here, and read there.
         QCoreApplication* app = QCoreApplication::instance();
-        if (ok || !app)
+        if ((ok && !confirms) || !app)
             return;
-        QMetaObject::invokeMethod(app, [self, drops, write] {
+        QMetaObject::invokeMethod(app, [self, drops, write, ok] {
             // A copy removed since (the move was sent) is not written again.
             if (!self || self->m_drops != drops)
                 return;
             // Written again since: that write's result stands.
             if (write && *write != self->m_writes)
                 return;
+            if (ok) {
+                if (std::exchange(self->m_failing, false))
+                    emit self->written(true);
+                return;
+            }
+            self->m_failing = true;
             // A newer change not yet written is written anyway.
             self->m_pending = true;
             if (!self->m_timer.isActive())

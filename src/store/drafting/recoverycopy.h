@@ -15,7 +15,10 @@
 // An editor that keeps its copy with a `Keep` has the copies written after a
 // change (the pause, a flush, a retry) encoded and written by the background
 // writer: a long text's encoding and its synced write held the window up. A
-// copy handed off counts as written; a failure the writer tells later keeps
+// copy handed off counts as written (unless the last result told was a
+// failure: then only once the writer tells it reached the disk, so a failure
+// shown stays shown, and is not told twice, while the copy is tried again); a
+// failure the writer tells later keeps
 // the change pending, and is told through `written`, as a write that failed
 // at once is, unless the copy was dropped or written again since (the newer
 // write's result stands). `writeNow` still writes in place, its result told
@@ -79,8 +82,9 @@ private:
     // After a failed write: tried again once the longest wait has passed.
     void retryLater();
     bool write(bool inPlace);
-    // A failure told later, of the write numbered `write` (none: of any).
-    Told toldLater(std::optional<quint64> write);
+    // A failure told later, of the write numbered `write` (none: of any);
+    // with `confirms`, its success too.
+    Told toldLater(std::optional<quint64> write, bool confirms = false);
 
     Clock& m_clock;
     Write m_write;
@@ -91,6 +95,9 @@ private:
     // Changes dropped so far: a failure told later of a write before the
     // last drop is no longer pending.
     quint64 m_drops = 0;
+    // The last result told was a failure: a copy handed off since is not
+    // told written until the writer says it reached the disk.
+    bool m_failing = false;
     qint64 m_firstChange = 0;
     qint64 m_lastChange = 0;
     ClockTimer m_timer;
