@@ -90,6 +90,16 @@ std::string thousandWordPassage(int sequence)
     return text + ".";
 }
 
+// A story of three such passages.
+testsupport::OpenedStory::Options thousandWordTurns()
+{
+    return {.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
+                int sequence = 0;
+                for (Json& turn : story["turns"])
+                    turn["variants"][0]["quillmere"] = thousandWordPassage(++sequence);
+            }};
+}
+
 // At the first paint of the reading column's content: which texts were laid
 // out at their own widths then, and where the latest passage stood in view.
 class FirstDrawing : public QObject {
@@ -464,11 +474,7 @@ private slots:
         // opens at were one long turn of the event loop: the passage is laid
         // out in a turn after the one that shows the screen, before it is
         // first drawn, at its own width alone.
-        ScreenForShownWindow screen({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
-                                         int sequence = 0;
-                                         for (Json& turn : story["turns"])
-                                             turn["variants"][0]["quillmere"] = thousandWordPassage(++sequence);
-                                     }});
+        ScreenForShownWindow screen(thousandWordTurns());
         QVERIFY(screen.make());
         ReadingColumn* column = screen.view->column();
         const PassageView* latest = column->foot()->footPassage();
@@ -496,11 +502,7 @@ private slots:
         // The passages out of view above the place a story opens at are laid
         // out after its first drawing, one in a pass of the event loop: all
         // of them in one pass held the window for as long as they all took.
-        ScreenForShownWindow screen({.turns = 3, .shape = [](storyhost::HostState&, Json& story) {
-                                         int sequence = 0;
-                                         for (Json& turn : story["turns"])
-                                             turn["variants"][0]["quillmere"] = thousandWordPassage(++sequence);
-                                     }});
+        ScreenForShownWindow screen(thousandWordTurns());
         QVERIFY(screen.make());
         ReadingColumn* column = screen.view->column();
         // A pass begins as the loop is about to wait, or is run once without waiting.
