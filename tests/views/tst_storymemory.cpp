@@ -511,7 +511,8 @@ private slots:
         QVERIFY(QFile::remove(storyFolder));
         type(editor->field(), QStringLiteral("x"));
         s.o.h.clock().advance(RecoveryCopy::pauseMs);
-        QVERIFY(editor->hasRecoverableCopy());
+        // Once the writer has it on disk.
+        QTRY_VERIFY(editor->hasRecoverableCopy());
         QVERIFY(!shows(editor, "memory.recovery.error"));
     }
 
