@@ -170,6 +170,22 @@ struct App : apptesting::KeyboardApp {
         }();
         return account;
     }
+    // The studio of a new story with an idea and pronouns given, ready to begin.
+    DraftStudioView* studioReadyToBegin()
+    {
+        store().setCreatingStory(true);
+        DraftStudioView* studio = nullptr;
+        [&] {
+            QTRY_VERIFY((studio = window()->findChild<DraftStudioView*>()) && !studio->isPreparing() &&
+                        studio->isVisible());
+            QWidget* premise = studio->premiseBlock()->focusTarget();
+            focus(premise);
+            QTest::keyClicks(premise, QStringLiteral("A lighthouse that keeps the wrong hours."));
+            QTest::mouseClick(studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her")),
+                              Qt::LeftButton);
+        }();
+        return studio;
+    }
     QDialog* openPowers(ReaderPowerScreen screen)
     {
         finish(store().open(QStringLiteral("s1")));
@@ -1403,14 +1419,8 @@ private slots:
         App a;
         a.host->script("POST", "/v1/stories",
                        storyhost::Response::error(402, "plan", "A plan is needed to write more."));
-        a.store().setCreatingStory(true);
-        DraftStudioView* studio = nullptr;
-        QTRY_VERIFY((studio = a.window()->findChild<DraftStudioView*>()) && !studio->isPreparing() &&
-                    studio->isVisible());
-        QWidget* premise = studio->premiseBlock()->focusTarget();
-        a.focus(premise);
-        QTest::keyClicks(premise, QStringLiteral("A lighthouse that keeps the wrong hours."));
-        QTest::mouseClick(studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her")), Qt::LeftButton);
+        DraftStudioView* studio = a.studioReadyToBegin();
+        QVERIFY(studio && !QTest::currentTestFailed());
         auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
         QTRY_VERIFY(begin->isEnabled());
         a.focus(begin);
@@ -1447,15 +1457,8 @@ private slots:
     void returnOnBeginBegins()
     {
         App a;
-        a.store().setCreatingStory(true);
-        DraftStudioView* studio = nullptr;
-        QTRY_VERIFY((studio = a.window()->findChild<DraftStudioView*>()) && !studio->isPreparing() &&
-                    studio->isVisible());
-        QWidget* premise = studio->premiseBlock()->focusTarget();
-        a.focus(premise);
-        QTest::keyClicks(premise, QStringLiteral("A lighthouse that keeps the wrong hours."));
-        auto* pronouns = studio->findChild<QAbstractButton*>(QStringLiteral("create.pronouns.she/her"));
-        QTest::mouseClick(pronouns, Qt::LeftButton);
+        DraftStudioView* studio = a.studioReadyToBegin();
+        QVERIFY(studio && !QTest::currentTestFailed());
         auto* begin = studio->findChild<QAbstractButton*>(QStringLiteral("create.begin"));
         QTRY_VERIFY(begin->isEnabled());
         a.focus(begin);
