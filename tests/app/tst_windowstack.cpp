@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <csignal>
 #include <fcntl.h>
@@ -217,6 +218,66 @@ WId activeWindow()
     return ids.isEmpty() ? 0 : ids.front();
 }
 
+// Every window this program has shown, by its X id, kept after it has gone:
+// a failure names the window that took the keyboard even if it was one the
+// test did not expect.
+class ShownWindows final : public QObject {
+public:
+    ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    QString named(WId id) const { return m_named.value(id); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->internalWinId()) {
+                QString name = QString::fromLatin1(widget->metaObject()->className());
+                if (!widget->objectName().isEmpty())
+                    name += QStringLiteral(" \"%1\"").arg(widget->objectName());
+                if (QWidget* owner = widget->parentWidget())
+                    name += QStringLiteral(" over %1").arg(QString::fromLatin1(owner->metaObject()->className()));
+                else
+                    name += QStringLiteral(" of its own");
+                m_named.insert(widget->internalWinId(), name);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<WId, QString> m_named;
+};
+
+ShownWindows* shownWindows = nullptr;
+
+// A window by its X id, for a failure's message: what it was shown as, and
+// whether it is still shown.
+QString windowNamed(WId id)
+{
+    if (!id)
+        return QStringLiteral("none");
+    QString name = QStringLiteral("0x%1").arg(id, 0, 16);
+    const QString shown = shownWindows ? shownWindows->named(id) : QString();
+    name += shown.isEmpty() ? QStringLiteral(" (not shown by this program)") : QLatin1Char(' ') + shown;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && window->winId() == id)
+            return name + (window->isVisible() ? QStringLiteral(", shown") : QStringLiteral(", hidden"));
+    return name + QStringLiteral(", gone");
+}
+
+// The window the window manager gave the keyboard to is `expected`.
+bool activeIs(QWidget* expected)
+{
+    return activeWindow() == expected->winId();
+}
+QByteArray activeDescribed(QWidget* expected)
+{
+    return QStringLiteral("the window manager's active window is %1, not %2")
+        .arg(windowNamed(activeWindow()), windowNamed(expected->winId()))
+        .toUtf8();
+}
+
 // True when the windows are stacked in this order, bottom first (others may lie between).
 bool stackedInOrder(const QList<QWidget*>& windows)
 {
@@ -232,18 +293,12 @@ bool stackedInOrder(const QList<QWidget*>& windows)
 }
 
 // The stack as the window manager has it, for a failure's message.
-QByteArray stackDescribed(const QList<QWidget*>& expected)
+QByteArray stackDescribed()
 {
     QStringList names;
-    for (WId id : stacking()) {
-        QString name = QStringLiteral("0x%1").arg(id, 0, 16);
-        for (QWidget* window : expected)
-            if (window && window->winId() == id)
-                name += QLatin1Char(' ') + (window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                                                             : window->objectName());
-        names << name;
-    }
-    return "stacked, bottom first: " + names.join(QStringLiteral(", ")).toUtf8();
+    for (WId id : stacking())
+        names << windowNamed(id);
+    return "stacked, bottom first: " + names.join(QStringLiteral("; ")).toUtf8();
 }
 
 // A real key press, through the server.
@@ -301,8 +356,9 @@ private slots:
             host->state().downloads["macos"]["version"] = "2.4";
             host->state().downloads["macos"]["url"] = "https://downloads.quillmere.test/q-2.4.tar.gz";
         }
-        // The alert comes once the link's sheet or question is up.
-        const auto manifest = host->hold("GET", "/downloads.json");
+        // The alert comes once the link's sheet or question is up. The account
+        // sheet reads the manifest as well, and either may ask first: both wait.
+        const auto manifest = host->hold("GET", "/downloads.json", 2);
         AppServices services = apptesting::signedInServices(host, clock, sandbox);
         services.runningBuild = 60;
         auto app = std::make_unique<QuillmereApp>(std::move(services));
@@ -323,16 +379,16 @@ private slots:
         QTRY_VERIFY(opened() && opened()->isVisible());
         QWidget* sheet = opened();
         // Up after the window, it takes the keyboard.
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), sheet->winId(), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), sheet);
         manifest->release();
         QTRY_VERIFY(alerts.updateBox() && alerts.updateBox()->isVisible());
         QWidget* alert = alerts.updateBox();
 
         // Each over the window, the newest on top, and the alert has the keyboard.
-        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet, alert}), stackDescribed({window, sheet, alert}),
+        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet, alert}), stackDescribed(),
                                   xPatience);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), alert->winId(), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(alert), activeDescribed(alert), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), alert);
 
         // "Later", pressed as the reader does: the sheet stays over the window
@@ -340,9 +396,9 @@ private slots:
         // next keys to it, and they reach it (Tab moves its focus).
         pressKey(QStringLiteral("Escape"));
         QTRY_VERIFY(!alerts.updateBox());
-        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet}), stackDescribed({window, sheet}), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet}), stackDescribed(), xPatience);
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sheet->winId(), xPatience);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), sheet->winId(), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), sheet);
         QWidget* const focusBefore = QApplication::focusWidget();
         pressKey(QStringLiteral("Tab"));
@@ -351,7 +407,7 @@ private slots:
         QCOMPARE(focusedWindow(), sheet->winId());
         // A click reaches it too, and leaves it the keyboard.
         clickAt(sheet, QPoint(6, 6));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), sheet->winId(), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), sheet);
 
         // Its own Escape reaches it and puts it away...
@@ -377,6 +433,8 @@ int main(int argc, char** argv)
     managed = &display;
     QApplication application(argc, argv);
     application.setAttribute(Qt::AA_Use96Dpi, true);
+    ShownWindows shown;
+    shownWindows = &shown;
     TestWindowStack test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
