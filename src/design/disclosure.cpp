@@ -188,6 +188,8 @@ public:
         : QWidget(parent)
     {
         setFixedSize(14, 14);
+        // The entry beside it carries the field's name.
+        Kit::hideFromAccessibility(this);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 

@@ -104,6 +104,8 @@ Rule::Rule(qreal inset, QWidget* parent)
 {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A line between parts: nothing to read, nowhere for a screen reader to stop.
+    Kit::hideFromAccessibility(this);
     followTheme(this);
 }
 

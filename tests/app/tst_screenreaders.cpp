@@ -10,7 +10,8 @@
 // caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
-// the "Signed in" alert read with nothing nameless in it,
+// the "Signed in" alert, the library and the reading screen with nothing
+// nameless in them to stop on,
 // and assistive actions and Return doing what a click does (counted in what
 // the stand-in host received).
 
@@ -1367,6 +1368,55 @@ private slots:
                                   QLatin1Char(')');
             QVERIFY2(inside.isEmpty(), qPrintable(caption + QStringLiteral(": ") + inside.join(QLatin1Char(' '))));
         }
+    }
+
+    // The library and the reading screen, walked as a screen reader's review
+    // walks them: every part shown that has no parts of its own says what it
+    // is. Drawn decoration (rules, the search field's symbol, the fade over
+    // the composer, the room under the last passage) is hidden from it.
+    // Not counted: the quiet live region that speaks announcements, the
+    // splitter's grip, and the canvas inside a text, which is read as the text.
+    void theLibraryAndTheReadingScreenHaveNothingNamelessToStopOn()
+    {
+        App a;
+        const auto nameless = [](QWidget* top) {
+            QStringList found;
+            const std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* at,
+                                                                                       const QString& path) {
+                if (at->state().invisible || at->state().offscreen)
+                    return;
+                const QObject* object = at->object();
+                const QString here = path + QLatin1Char('/') +
+                                     (!object ? QStringLiteral("?")
+                                      : object->objectName().isEmpty()
+                                          ? QString::fromLatin1(object->metaObject()->className())
+                                          : object->objectName());
+                const QAccessible::Role role = at->role();
+                if (role == QAccessible::StatusBar || role == QAccessible::Grip)
+                    return;
+                // A text is read by its words: its own canvas is not a stop.
+                if (role == QAccessible::EditableText) {
+                    if (at->text(QAccessible::Name).trimmed().isEmpty() &&
+                        at->text(QAccessible::Value).trimmed().isEmpty())
+                        found << here;
+                    return;
+                }
+                if (at->childCount() == 0 && at->text(QAccessible::Name).trimmed().isEmpty())
+                    found << here;
+                for (int i = 0; i < at->childCount(); ++i)
+                    if (QAccessibleInterface* child = at->child(i))
+                        walk(child, here);
+            };
+            walk(QAccessible::queryAccessibleInterface(top), QString());
+            return found.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY(a.find<QWidget>(QStringLiteral("library.search")) &&
+                    a.find<QWidget>(QStringLiteral("library.search"))->isVisible());
+        QTRY_COMPARE(nameless(a.window()), QString());
+        ReaderView* reader = a.openFromLibrary();
+        QVERIFY(reader);
+        QTRY_VERIFY(reader->isVisible() && reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_1")));
+        QTRY_COMPARE(nameless(a.window()), QString());
     }
 
     // The "Signed in" alert after a sign-in link: a screen reader meets it

@@ -48,6 +48,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        Kit::hideFromAccessibility(this);
     }
 
 protected:

@@ -118,6 +118,8 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_bottom = new QWidget(column);
     m_bottom->setObjectName(ReaderIDs::bottomAnchor);
     m_bottom->setFixedHeight(ReaderIDs::bottomBand);
+    // Room under the last passage, scrolled to; nothing to read.
+    Kit::hideFromAccessibility(m_bottom);
     whole->addWidget(m_bottom);
     whole->addStretch(1);
 
