@@ -663,7 +663,11 @@ private slots:
                     return n;
             return nullptr;
         };
-        QTRY_VERIFY(standing() && !told.texts.isEmpty() && told.texts.last() == standing()->accessibleName());
+        // The notice first says the saved story is being checked, then what
+        // the check found: each is told as it comes, and the test goes on
+        // from the second.
+        QTRY_VERIFY(standing() && !standing()->accessibleName().contains(QStringLiteral("Checking your saved story")) &&
+                    !told.texts.isEmpty() && told.texts.last() == standing()->accessibleName());
         // The page is drawn again with the notice still standing: nothing more is told.
         finish(a.store().refreshStory());
         QVERIFY(a.laterRequestAnswered());
