@@ -19,7 +19,9 @@
 // the thread waited for a core meanwhile ("longestStallQueuedMs"): on a loaded
 // machine the wall time holds that wait; what is left beside the CPU is time
 // blocked (a file written to disk). The second after the passage settles,
-// while what settling set going ends, is given apart ("afterSettle…").
+// while what settling set going ends, is given apart ("afterSettle…"), and so
+// is the passage's beginning, from the move sent to the first word ("begin…").
+// A turn ends where the event loop waits or returns to the benchmark.
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_CALLGRIND=<ms> (under valgrind's callgrind, started with
@@ -148,29 +150,41 @@ public:
     Watch()
     {
         qApp->installEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_busySince.isValid()) {
-                const qint64 busy = m_busySince.nsecsElapsed();
-                const double cpu = benchapp::threadCpuMs() - m_cpuSince;
-                const double queued = queuedMs() - m_queuedSince;
-                if (busy > m_longest) {
-                    m_longest = busy;
-                    m_longestQueued = queued;
-                }
-                m_longestCpu = std::max(m_longestCpu, cpu);
-                profileTurn(cpu);
-                if (busy > 16'000'000) {
-                    ++m_over16;
-                    if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
-                        qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, waiting for a core"
-                                          << queued << "ms, at" << m_since.elapsed() << "ms, woken by" << m_wokenBy;
-                }
-            }
-            m_busySince.invalidate();
-            m_blocked = true;
-        });
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &Watch::endTurn);
     }
     ~Watch() override { qApp->removeEventFilter(this); }
+    // The turn under way ends: the event loop is about to wait, or it has
+    // returned to the benchmark, whose own work after it (its readings of the
+    // threads) is no turn of the app's.
+    void endTurn()
+    {
+        if (m_busySince.isValid()) {
+            const qint64 busy = m_busySince.nsecsElapsed();
+            const double cpu = benchapp::threadCpuMs() - m_cpuSince;
+            const double queued = queuedMs() - m_queuedSince;
+            if (busy > m_longest) {
+                m_longest = busy;
+                m_longestQueued = queued;
+            }
+            m_longestCpu = std::max(m_longestCpu, cpu);
+            profileTurn(cpu);
+            if (busy > 16'000'000) {
+                ++m_over16;
+                if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
+                    qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, waiting for a core"
+                                      << queued << "ms, at" << m_since.elapsed() << "ms, woken by" << m_wokenBy;
+            }
+        }
+        m_busySince.invalidate();
+        m_blocked = true;
+    }
+    // A turn begins outside the event loop: the benchmark does what an
+    // event would (a move sent, as from a key).
+    void beginTurn(const QString& cause)
+    {
+        endTurn();
+        startTurn(cause);
+    }
     void reset()
     {
         m_paints.clear();
@@ -209,14 +223,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_blocked) {
-            m_blocked = false;
-            m_busySince.start();
-            m_cpuSince = benchapp::threadCpuMs();
-            m_queuedSince = queuedMs();
-            profileTurn(-1);
-            m_wokenBy = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className()));
-        }
+        if (m_blocked)
+            startTurn(QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(watched->metaObject()->className())));
         const auto type = event->type();
         if (type == QEvent::Paint) {
             QString name = QString::fromLatin1(watched->metaObject()->className());
@@ -248,6 +256,15 @@ protected:
     }
 
 private:
+    void startTurn(const QString& cause)
+    {
+        m_blocked = false;
+        m_busySince.start();
+        m_cpuSince = benchapp::threadCpuMs();
+        m_queuedSince = queuedMs();
+        profileTurn(-1);
+        m_wokenBy = cause;
+    }
     // A negative `cpu`: a turn begins. Else the turn ended after `cpu` ms.
     void profileTurn(double cpu)
     {
@@ -393,15 +410,22 @@ void stream(benchmark::State& state)
     App& a = app();
     double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0, longest = 0, longestCpu = 0, over16 = 0;
     double longestQueued = 0, afterLongest = 0, afterLongestCpu = 0, afterOver16 = 0;
+    double beginLongest = 0, beginLongestCpu = 0, beginOver16 = 0;
     for (auto _ : state) {
         auto control = std::make_shared<storyhost::faults::StreamControl>();
         a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
+        a.watch->reset();
+        a.watch->beginTurn(QStringLiteral("the move sent"));
         a.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
         if (!benchapp::runUntil([&] { return a.store().generation().has_value(); }))
             state.SkipWithError("The move was not sent.");
         ++a.sequence;
         control->send(frameLine({{"type", "phase"}, {"phase", "writing"}}));
         benchapp::runFor(300);
+        a.watch->endTurn();
+        beginLongest = std::max(beginLongest, a.watch->longestMs());
+        beginLongestCpu = std::max(beginLongestCpu, a.watch->longestCpuMs());
+        beginOver16 += a.watch->stallsOver16();
 
         // The turn and "done", the host keeping the turn as its stream would.
         const storyhost::Json turn = storyhost::makeTurn(a.sequence, "act", "Knock", text.toStdString());
@@ -435,6 +459,7 @@ void stream(benchmark::State& state)
             control->end();
         });
         const bool settled = benchapp::runUntil([&] { return !a.store().generation().has_value(); }, 120'000, 100);
+        a.watch->endTurn();
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double mainCpu = benchapp::threadCpuMs() - mainBefore;
         const long wakesDone = wakeups() - wakesBefore;
@@ -458,6 +483,7 @@ void stream(benchmark::State& state)
         // the library read again, the copies and settings written.
         a.watch->reset();
         benchapp::runFor(1000);
+        a.watch->endTurn();
         afterLongest = std::max(afterLongest, a.watch->longestMs());
         afterLongestCpu = std::max(afterLongestCpu, a.watch->longestCpuMs());
         afterOver16 += a.watch->stallsOver16();
@@ -475,6 +501,9 @@ void stream(benchmark::State& state)
     state.counters["afterSettleLongestMs"] = afterLongest;
     state.counters["afterSettleLongestCpuMs"] = afterLongestCpu;
     state.counters["afterSettleOver16Ms"] = afterOver16 / n;
+    state.counters["beginLongestMs"] = beginLongest;
+    state.counters["beginLongestCpuMs"] = beginLongestCpu;
+    state.counters["beginOver16Ms"] = beginOver16 / n;
 }
 BENCHMARK(stream)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

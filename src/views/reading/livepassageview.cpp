@@ -46,6 +46,35 @@ private:
     SpinTicker* m_ticker;
 };
 
+// The faces of emphasis and strong runs, and the caret's glyph, which is not
+// in the prose type (Qt finds it among the fallback fonts and keeps it there),
+// each looked up in a turn of its own from `step` on, after the turn the live
+// passage is first drawn in: once a run, each lookup takes milliseconds, and
+// all three in the turn of that drawing doubled it, to about twelve.
+void holdFirstFaces(ProseView* prose, int step)
+{
+    QTimer::singleShot(0, prose, [prose, step] {
+        const QFont font = prose->document()->defaultFont();
+        QTextCharFormat run;
+        switch (step) {
+        case 0:
+            break;
+        case 1:
+            run.setFontItalic(true);
+            Fonts::holdRunFace(font, run);
+            break;
+        case 2:
+            run.setFontWeight(QFont::Bold);
+            Fonts::holdRunFace(font, run);
+            break;
+        default:
+            QFontMetricsF(font).horizontalAdvance(LiveProse::caret);
+            return;
+        }
+        holdFirstFaces(prose, step + 1);
+    });
+}
+
 } // namespace
 
 LivePassageView::LivePassageView(QWidget* parent)
@@ -66,21 +95,9 @@ LivePassageView::LivePassageView(QWidget* parent)
     // It becomes the settled passage's prose, and is read as one from the start.
     PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
-    // What the first words may need of fonts not used yet is looked up in a
-    // turn of its own, while the reader waits for them, rather than in the
-    // turn that shows them (several milliseconds, once a run): the faces of
-    // emphasis and strong runs, and the caret's glyph, which is not in the
-    // prose type (Qt finds it among the fallback fonts and keeps it there).
-    QTimer::singleShot(0, m_prose, [prose = m_prose] {
-        const QFont font = prose->document()->defaultFont();
-        QTextCharFormat emphasis;
-        emphasis.setFontItalic(true);
-        QTextCharFormat strong;
-        strong.setFontWeight(QFont::Bold);
-        Fonts::holdRunFace(font, emphasis);
-        Fonts::holdRunFace(font, strong);
-        QFontMetricsF(font).horizontalAdvance(LiveProse::caret);
-    });
+    // What the first words may need of fonts not used yet is looked up while
+    // the reader waits for them, rather than in the turn that shows them.
+    holdFirstFaces(m_prose, 0);
 }
 
 LivePassageView::~LivePassageView() = default;
