@@ -12,6 +12,8 @@
 #include "sheets/sheetframe.h"
 #include "wheeltesting.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QWindow>
 #include <QSignalSpy>
@@ -164,6 +166,57 @@ private slots:
         QCOMPARE(window.grab().toImage().pixelColor(10, 10), before);
         delete sheet;
         Theme::instance().setPreferredDark(was);
+    }
+
+    // Content made with the control it starts in already focused starts
+    // there, however the sheet's window activates: placing the content in
+    // the sheet does not hand its start to the first control in Tab order.
+    void aSheetStartsWhereItsContentWasFocused_data()
+    {
+        QTest::addColumn<bool>("activatedWhileShowing");
+        QTest::newRow("activated after it shows") << false;
+        QTest::newRow("activated as its content shows") << true;
+    }
+    void aSheetStartsWhereItsContentWasFocused()
+    {
+        QFETCH(bool, activatedWhileShowing);
+        QWidget window;
+        window.resize(700, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.test"),
+                                 .frame = sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt)},
+                                &window);
+        auto* content = new QWidget(sheet);
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QLineEdit(content);
+        auto* start = new QLineEdit(content);
+        column->addWidget(first);
+        column->addWidget(start);
+        start->setFocus(Qt::OtherFocusReason);
+        sheet->setContent(content);
+        // As a window manager quick to raise it would: active before the sheet's own Show.
+        struct ActivateOnShow final : QObject {
+            QWidget* watched = nullptr;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (object == watched && event->type() == QEvent::Show) {
+                    watched = nullptr;
+                    QApplication::setActiveWindow(static_cast<QWidget*>(object)->window());
+                }
+                return false;
+            }
+        } activate;
+        if (activatedWhileShowing) {
+            activate.watched = content;
+            qApp->installEventFilter(&activate);
+        }
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        qApp->removeEventFilter(&activate);
+        sheet->reject();
+        delete sheet;
     }
 
     // Content that fits takes the whole sheet, and the sheet has nothing to scroll.

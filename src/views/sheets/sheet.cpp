@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -181,10 +182,17 @@ Sheet::~Sheet()
 
 void Sheet::setContent(QWidget* content)
 {
+    // A content made with the control it starts in already given the focus
+    // keeps it: placing it in the body moves it to a new parent, and Qt lets
+    // go of a focus it moves. Lost, the sheet would start where Qt picks as
+    // its window activates, the first control in Tab order.
+    const QPointer<QWidget> start = content->focusWidget();
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(content);
+    if (start && content->isAncestorOf(start))
+        start->setFocus(Qt::OtherFocusReason);
 }
 
 void Sheet::showEvent(QShowEvent* event)
