@@ -14,6 +14,34 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// Everything told so far on the application's thread has run: a call
+// queued now runs after it.
+void toldSoFar()
+{
+    bool after = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(after);
+}
+
+// A copy kept by the background writer: each copy handed off waits here to
+// be told its result, from the writer's thread.
+struct HandedOff {
+    VirtualClock clock;
+    std::vector<RecoveryCopy::Told> told;
+    RecoveryCopy copy{clock, [this](RecoveryCopy::Told result) {
+                          told.push_back(std::move(result));
+                          return true;
+                      }};
+    void tell(size_t handOff, bool ok)
+    {
+        std::thread([this, handOff, ok] { told[handOff](ok); }).join();
+    }
+};
+
+} // namespace
+
 class TestRecoveryCopy : public QObject {
     Q_OBJECT
 
@@ -128,41 +156,33 @@ private slots:
     // is not told (the newer one's result is), nor one of a dropped change.
     void aHandedOffCopyIsToldItsNewestResult()
     {
-        VirtualClock clock;
-        std::vector<RecoveryCopy::Told> handedOff;
-        RecoveryCopy copy(clock, [&](RecoveryCopy::Told told) {
-            handedOff.push_back(std::move(told));
-            return true;
-        });
-        QSignalSpy written(&copy, &RecoveryCopy::written);
-        copy.changed();
-        clock.advance(RecoveryCopy::pauseMs);
-        copy.changed();
-        clock.advance(RecoveryCopy::pauseMs);
-        QCOMPARE(handedOff.size(), size_t(2));
+        HandedOff h;
+        QSignalSpy written(&h.copy, &RecoveryCopy::written);
+        h.copy.changed();
+        h.clock.advance(RecoveryCopy::pauseMs);
+        h.copy.changed();
+        h.clock.advance(RecoveryCopy::pauseMs);
+        QCOMPARE(h.told.size(), size_t(2));
         QCOMPARE(written.size(), 2);
         QVERIFY(written.last().value(0).toBool());
-        QVERIFY(!copy.isPending());
+        QVERIFY(!h.copy.isPending());
 
-        std::thread([&handedOff] { handedOff[0](false); }).join();
-        std::thread([&handedOff] { handedOff[1](false); }).join();
-        QTRY_VERIFY(copy.isPending());
+        h.tell(0, false);
+        h.tell(1, false);
+        QTRY_VERIFY(h.copy.isPending());
         QCOMPARE(written.size(), 3);
         QCOMPARE(written.last().value(0).toBool(), false);
-        clock.advance(RecoveryCopy::longestWaitMs);
-        QCOMPARE(handedOff.size(), size_t(3));
-        QVERIFY(!copy.isPending());
+        h.clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(h.told.size(), size_t(3));
+        QVERIFY(!h.copy.isPending());
 
-        copy.changed();
-        clock.advance(RecoveryCopy::pauseMs);
-        copy.drop();
-        std::thread([&handedOff] { handedOff[3](false); }).join();
-        // Told on the application's thread in order: a call queued after it
-        // runs after it.
-        bool after = false;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY(after);
-        QVERIFY(!copy.isPending());
+        h.copy.changed();
+        h.clock.advance(RecoveryCopy::pauseMs);
+        h.copy.drop();
+        h.tell(3, false);
+        // Told on the application's thread in order.
+        toldSoFar();
+        QVERIFY(!h.copy.isPending());
         // Handed off after the failure, neither copy is told written until
         // the writer says so.
         QCOMPARE(written.size(), 3);
@@ -173,48 +193,38 @@ private slots:
     // as the first was, a success ends it.
     void aFailureStandsUntilAHandedOffCopyReachesTheDisk()
     {
-        VirtualClock clock;
-        std::vector<RecoveryCopy::Told> handedOff;
-        RecoveryCopy copy(clock, [&](RecoveryCopy::Told told) {
-            handedOff.push_back(std::move(told));
-            return true;
-        });
-        QSignalSpy written(&copy, &RecoveryCopy::written);
-        const auto settled = [] {
-            bool after = false;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
-            QTRY_VERIFY(after);
-        };
-        copy.changed();
-        clock.advance(RecoveryCopy::pauseMs);
-        std::thread([&handedOff] { handedOff[0](false); }).join();
+        HandedOff h;
+        QSignalSpy written(&h.copy, &RecoveryCopy::written);
+        h.copy.changed();
+        h.clock.advance(RecoveryCopy::pauseMs);
+        h.tell(0, false);
         QTRY_COMPARE(written.size(), 2);
         QCOMPARE(written.last().value(0).toBool(), false);
 
         // Tried again at once (the focus left the window): nothing told yet.
-        copy.flush();
-        QCOMPARE(handedOff.size(), size_t(2));
+        h.copy.flush();
+        QCOMPARE(h.told.size(), size_t(2));
         QCOMPARE(written.size(), 2);
-        std::thread([&handedOff] { handedOff[1](false); }).join();
+        h.tell(1, false);
         QTRY_COMPARE(written.size(), 3);
         QCOMPARE(written.last().value(0).toBool(), false);
-        QVERIFY(copy.isPending());
+        QVERIFY(h.copy.isPending());
 
-        clock.advance(RecoveryCopy::longestWaitMs);
-        QCOMPARE(handedOff.size(), size_t(3));
+        h.clock.advance(RecoveryCopy::longestWaitMs);
+        QCOMPARE(h.told.size(), size_t(3));
         QCOMPARE(written.size(), 3);
-        std::thread([&handedOff] { handedOff[2](true); }).join();
+        h.tell(2, true);
         QTRY_COMPARE(written.size(), 4);
         QCOMPARE(written.last().value(0).toBool(), true);
 
         // Written well again: a copy handed off counts as written at once,
         // and its success is not told a second time.
-        copy.changed();
-        clock.advance(RecoveryCopy::pauseMs);
+        h.copy.changed();
+        h.clock.advance(RecoveryCopy::pauseMs);
         QCOMPARE(written.size(), 5);
         QVERIFY(written.last().value(0).toBool());
-        std::thread([&handedOff] { handedOff[3](true); }).join();
-        settled();
+        h.tell(3, true);
+        toldSoFar();
         QCOMPARE(written.size(), 5);
     }
 
