@@ -47,6 +47,11 @@ void shareOneWidth(const QList<QWidget*>& group)
 
 void hideFromAccessibility(QWidget* widget)
 {
+    setHiddenFromAccessibility(widget, true);
+}
+
+void setHiddenFromAccessibility(QWidget* widget, bool hidden)
+{
     static const bool factory = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
             if (object && object->isWidgetType() && object->property(kHidden).toBool())
@@ -56,11 +61,13 @@ void hideFromAccessibility(QWidget* widget)
         return true;
     }();
     Q_UNUSED(factory);
-    widget->setProperty(kHidden, true);
+    if (widget->property(kHidden).toBool() == hidden)
+        return;
+    widget->setProperty(kHidden, hidden);
     // A widget Qt made and showed (a message box's symbol) may have been
-    // read already: what was read is let go, so it is read again, as hidden.
+    // read already: what was read is let go, so it is read again as it now is.
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
-    if (read && !dynamic_cast<HiddenAccessible*>(read))
+    if (read && (dynamic_cast<HiddenAccessible*>(read) != nullptr) != hidden)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
 }
 

@@ -40,6 +40,9 @@ void identified(QWidget* widget, const std::optional<QString>& identifier);
 // Keeps a widget that only draws (a placeholder, a focus ring) out of what
 // assistive technology reads.
 void hideFromAccessibility(QWidget* widget);
+// Hides a widget from assistive technology, or shows it again (a box that
+// holds nothing until controls are put in it).
+void setHiddenFromAccessibility(QWidget* widget, bool hidden);
 // Gives every widget of a group (the choice tiles of one question) at least
 // the width the widest of them asks for, so the group reads as one set.
 void shareOneWidth(const QList<QWidget*>& group);

@@ -5,6 +5,7 @@
 #include "kit.h"
 #include "sentences.h"
 #include "spacing.h"
+#include "symbolmark.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"
@@ -15,27 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class GlyphCell : public QWidget {
-public:
-    GlyphCell(QString symbol, AdaptiveColor tone, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_tone(tone)
-    {
-        setFixedSize(18, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(&p, QRectF(1.5, 1.5, 15, 15), m_symbol, m_tone.resolve());
-    }
-
-private:
-    QString m_symbol;
-    AdaptiveColor m_tone;
-};
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
 {
@@ -66,7 +46,7 @@ QString Notice::glyph(Kind kind)
 Notice::Notice(NoticeArgs args, QWidget* parent)
     : QWidget(parent), m_kind(args.kind),
       m_message(plainLabel(args.message, Fonts::ui(TypeScale::body, Fonts::Weight::medium), this)),
-      m_glyph(new GlyphCell(glyph(args.kind), tone(args.kind), this))
+      m_glyph(new SymbolMark(glyph(args.kind), 15, tone(args.kind), this, 1.5))
 {
     const Kind kind = args.kind;
     const QString& message = args.message;

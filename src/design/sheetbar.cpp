@@ -4,6 +4,7 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
+#include "kit.h"
 #include "spacing.h"
 #include "theme.h"
 
@@ -20,6 +21,14 @@ QHBoxLayout* sideRow(QWidget* side)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::item);
     return row;
+}
+
+bool holdsAControl(const QLayout* row)
+{
+    for (int i = 0; i < row->count(); ++i)
+        if (row->itemAt(i)->widget())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -94,6 +103,9 @@ void SheetBar::balance()
         m_leadingSide->setMinimumWidth(side);
     if (m_trailingSide->minimumWidth() != side)
         m_trailingSide->setMinimumWidth(side);
+    // A side with nothing in it is only room, which screen readers pass over.
+    Kit::setHiddenFromAccessibility(m_leadingSide, !holdsAControl(m_leadingRow));
+    Kit::setHiddenFromAccessibility(m_trailingSide, !holdsAControl(m_trailingRow));
 }
 
 bool SheetBar::event(QEvent* event)

@@ -296,6 +296,41 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
     return QString();
 }
 
+// What a screen reader's review of a window would stop on with nothing to
+// say: each shown part without parts of its own that has no name (a text is
+// read by its words, so only an empty, nameless one counts). Not counted:
+// the quiet live region that speaks announcements and Qt's splitter grip.
+// One path a line, or nothing.
+QString namelessStops(QWidget* top)
+{
+    QStringList found;
+    const std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* at,
+                                                                               const QString& path) {
+        if (at->state().invisible || at->state().offscreen)
+            return;
+        const QObject* object = at->object();
+        const QString here = path + QLatin1Char('/') +
+                             (!object                          ? QStringLiteral("?")
+                              : object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                                               : object->objectName());
+        const QAccessible::Role role = at->role();
+        if (role == QAccessible::StatusBar || role == QAccessible::Grip)
+            return;
+        if (role == QAccessible::EditableText) {
+            if (at->text(QAccessible::Name).trimmed().isEmpty() && at->text(QAccessible::Value).trimmed().isEmpty())
+                found << here;
+            return;
+        }
+        if (at->childCount() == 0 && at->text(QAccessible::Name).trimmed().isEmpty())
+            found << here;
+        for (int i = 0; i < at->childCount(); ++i)
+            if (QAccessibleInterface* child = at->child(i))
+                walk(child, here);
+    };
+    walk(QAccessible::queryAccessibleInterface(top), QString());
+    return found.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestScreenReaders : public QObject
@@ -813,8 +848,9 @@ private slots:
 
     // Each sheet opened with the keyboard from its control: a round of Tab
     // over it reaches only named stops inside it and comes back, Shift+Tab
-    // goes the same way back, Escape closes it, and the keyboard is back on
-    // the control that opened it.
+    // goes the same way back, a screen reader's review of it finds nothing
+    // nameless (a drawn edge, an empty side of its bar, a spinner), Escape
+    // closes it, and the keyboard is back on the control that opened it.
     void everySheetTabsRoundNamedAndEscapeReturns_data()
     {
         QTest::addColumn<bool>("reading");
@@ -922,6 +958,8 @@ private slots:
         QStringList stops;
         const QString fault = tabRoundFault(dialog, &stops);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString nameless = namelessStops(dialog);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
         if (!textPane.isEmpty())
             QVERIFY2(stops.contains(textPane), qPrintable(stops.join(QLatin1Char(' '))));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -934,7 +972,8 @@ private slots:
     }
 
     // Each page of the reader's powers: a round of Tab over it reaches only
-    // named stops inside the sheet and comes back, and Escape closes it.
+    // named stops inside the sheet and comes back, a screen reader's review
+    // finds nothing nameless, and Escape closes it.
     void everyPowersPageTabsRoundNamed_data()
     {
         QTest::addColumn<int>("screen");
@@ -967,6 +1006,8 @@ private slots:
             a.focus(first);
         const QString fault = tabRoundFault(sheet);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString nameless = namelessStops(sheet);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(QStringLiteral("sheet.powers")));
     }
@@ -1383,44 +1424,13 @@ private slots:
     void theLibraryAndTheReadingScreenHaveNothingNamelessToStopOn()
     {
         App a;
-        const auto nameless = [](QWidget* top) {
-            QStringList found;
-            const std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* at,
-                                                                                       const QString& path) {
-                if (at->state().invisible || at->state().offscreen)
-                    return;
-                const QObject* object = at->object();
-                const QString here = path + QLatin1Char('/') +
-                                     (!object ? QStringLiteral("?")
-                                      : object->objectName().isEmpty()
-                                          ? QString::fromLatin1(object->metaObject()->className())
-                                          : object->objectName());
-                const QAccessible::Role role = at->role();
-                if (role == QAccessible::StatusBar || role == QAccessible::Grip)
-                    return;
-                // A text is read by its words: its own canvas is not a stop.
-                if (role == QAccessible::EditableText) {
-                    if (at->text(QAccessible::Name).trimmed().isEmpty() &&
-                        at->text(QAccessible::Value).trimmed().isEmpty())
-                        found << here;
-                    return;
-                }
-                if (at->childCount() == 0 && at->text(QAccessible::Name).trimmed().isEmpty())
-                    found << here;
-                for (int i = 0; i < at->childCount(); ++i)
-                    if (QAccessibleInterface* child = at->child(i))
-                        walk(child, here);
-            };
-            walk(QAccessible::queryAccessibleInterface(top), QString());
-            return found.join(QLatin1Char('\n'));
-        };
         QTRY_VERIFY(a.find<QWidget>(QStringLiteral("library.search")) &&
                     a.find<QWidget>(QStringLiteral("library.search"))->isVisible());
-        QTRY_COMPARE(nameless(a.window()), QString());
+        QTRY_COMPARE(namelessStops(a.window()), QString());
         ReaderView* reader = a.openFromLibrary();
         QVERIFY(reader);
         QTRY_VERIFY(reader->isVisible() && reader->findChild<QWidget*>(QStringLiteral("reader.passage.turn_1")));
-        QTRY_COMPARE(nameless(a.window()), QString());
+        QTRY_COMPARE(namelessStops(a.window()), QString());
     }
 
     // The "Signed in" alert after a sign-in link: a screen reader meets it

@@ -4,10 +4,14 @@
 
 #include <QPainter>
 
-SmallSpinner::SmallSpinner(AdaptiveColor color, QWidget* parent)
+SmallSpinner::SmallSpinner(AdaptiveColor color, QWidget* parent, const QString& spokenName)
     : QWidget(parent), m_color(color), m_ticker(new SpinTicker(this))
 {
     setFixedSize(16, 16);
+    if (spokenName.isEmpty())
+        Kit::hideFromAccessibility(this);
+    else
+        setAccessibleName(spokenName);
 }
 
 void SmallSpinner::paintEvent(QPaintEvent*)

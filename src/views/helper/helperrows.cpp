@@ -6,40 +6,13 @@
 #include "inklabel.h"
 #include "smallcontrols.h"
 #include "spacing.h"
-#include "symbols.h"
+#include "symbolmark.h"
 #include "theme.h"
 #include "tint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
-
-// ---- HelperSymbolMark ---------------------------------------------------------------
-
-HelperSymbolMark::HelperSymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_size(size)
-{
-    setFixedSize(int(std::ceil(size)) + 4, int(std::ceil(size)) + 4);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
-void HelperSymbolMark::setSymbol(QString symbol, AdaptiveColor color)
-{
-    if (m_symbol == symbol && m_color == color)
-        return;
-    m_symbol = std::move(symbol);
-    m_color = color;
-    update();
-}
-
-void HelperSymbolMark::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
-    Symbols::paint(&painter, box, m_symbol, m_color.resolve());
-}
 
 // ---- HelperStepRow --------------------------------------------------------------
 
@@ -244,8 +217,7 @@ HelperRepairRow::HelperRepairRow(const HelperExchange& exchange, QWidget* parent
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(9);
-    m_mark = new HelperSymbolMark(QStringLiteral("pencil"), Ink::muted, 12, line);
-    m_mark->setFixedWidth(16);
+    m_mark = new SymbolMark(QStringLiteral("pencil"), 12, Ink::muted, line, 2);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
     m_sentence = new InkLabel(QString(), Fonts::ui(12.5, Fonts::Weight::medium), Ink::prose, line);
     m_sentence->setObjectName(QStringLiteral("helper.repair"));
@@ -277,7 +249,7 @@ HelperFootnote::HelperFootnote(QString symbol, AdaptiveColor tint, const QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::item);
-    row->addWidget(new HelperSymbolMark(std::move(symbol), tint, 11.5, this), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolMark(std::move(symbol), 11.5, tint, this, 2), 0, Qt::AlignVCenter);
     m_label = new InkLabel(text, Fonts::ui(TypeScale::note), Ink::muted, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);

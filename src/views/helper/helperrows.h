@@ -15,25 +15,7 @@ class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
 class Disclosure;
-
-// A small named symbol in a colour, not read aloud.
-class HelperSymbolMark : public QWidget
-{
-    Q_OBJECT
-public:
-    HelperSymbolMark(QString symbol, AdaptiveColor color, qreal size, QWidget* parent = nullptr);
-    void setSymbol(QString symbol, AdaptiveColor color);
-    const QString& symbol() const { return m_symbol; }
-    AdaptiveColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_symbol;
-    AdaptiveColor m_color;
-    qreal m_size;
-};
+class SymbolMark;
 
 // One step: a dot and the step's words on one line, 17 high. A running row's
 // dot swings between faint and full for as long as it runs.
@@ -101,10 +83,9 @@ public:
     explicit HelperRepairRow(const HelperExchange& exchange, QWidget* parent = nullptr);
     void setExchange(const HelperExchange& exchange);
     QLabel* sentence() const { return m_sentence; }
-    HelperSymbolMark* mark() const { return m_mark; }
 
 private:
-    HelperSymbolMark* m_mark;
+    SymbolMark* m_mark;
     QLabel* m_sentence;
 };
 

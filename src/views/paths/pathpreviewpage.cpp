@@ -16,6 +16,7 @@
 #include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
+#include "symbolmark.h"
 #include "symbols.h"
 #include "theme.h"
 #include "tint.h"

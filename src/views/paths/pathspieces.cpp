@@ -33,28 +33,6 @@ void FilledPanel::paintEvent(QPaintEvent*)
     }
 }
 
-SymbolMark::SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_color(color)
-{
-    setAccessibleName(QString());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize SymbolMark::sizeHint() const
-{
-    const int side = int(std::ceil(m_size));
-    return QSize(side, side);
-}
-
-void SymbolMark::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
-    Symbols::paint(&painter, box, m_symbol, m_color.resolve());
-}
-
 void FilledPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -29,24 +29,6 @@ private:
     std::optional<AdaptiveColor> m_border;
 };
 
-// A named symbol drawn in one colour token at a size, recoloured with the scheme;
-// decorative, so hidden from accessibility.
-class SymbolMark final : public QWidget
-{
-    Q_OBJECT
-public:
-    SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_symbol;
-    qreal m_size;
-    AdaptiveColor m_color;
-};
-
 // An EmberButton whose title stands at the leading side and a symbol at the trailing one.
 class TrailingSymbolButton final : public EmberButton
 {

@@ -18,6 +18,7 @@
 #include "spacing.h"
 #include "storyclient.h"
 #include "storystore.h"
+#include "symbolmark.h"
 #include "symbols.h"
 #include "tint.h"
 #include "picker.h"

@@ -11,33 +11,13 @@
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "storystore.h"
-#include "symbols.h"
+#include "symbolmark.h"
 #include "theme.h"
 #include "wraprow.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The pause symbol, large and light, in the accent colour.
-class PauseMark final : public QWidget
-{
-public:
-    explicit PauseMark(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(34, 34); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(&p, QRectF(rect()), QStringLiteral("pause"), Ink::ember.resolve());
-    }
-};
-
-} // namespace
 
 QString HearthPage::ending(const QString& text)
 {
@@ -63,7 +43,8 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     auto* topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 14, 0, 14);
     topColumn->setSpacing(Spacing::block);
-    topColumn->addWidget(new PauseMark, 0, Qt::AlignHCenter);
+    // The pause symbol, large and light, in the accent colour.
+    topColumn->addWidget(new SymbolMark(QStringLiteral("pause"), 34, Ink::ember), 0, Qt::AlignHCenter);
     topColumn->addWidget(
         new InkLabel(QStringLiteral("Pause"), Fonts::prose(30), Ink::prose, nullptr), 0,
         Qt::AlignHCenter);

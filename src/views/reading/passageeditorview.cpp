@@ -17,14 +17,12 @@
 #include "storyclient.h"
 #include "storystore.h"
 #include "surfacefill.h"
-#include "symbols.h"
+#include "symbolmark.h"
 #include "theme.h"
 #include "tint.h"
 #include "sheetbar.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -35,32 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-// A symbol drawn in a colour token, hidden from accessibility.
-class SymbolMark : public QWidget
-{
-public:
-    SymbolMark(QString symbol, qreal size, AdaptiveColor color, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_color(color)
-    {
-        setFixedSize(int(size) + 2, int(size) + 2);
-        setAccessibleName(QString());
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(
-            1, 1, Symbols::pixmap(m_symbol, m_size, m_color.resolve(), devicePixelRatioF()));
-    }
-
-private:
-    QString m_symbol;
-    qreal m_size;
-    AdaptiveColor m_color;
-};
 
 void restyleEditor(QPlainTextEdit* editor)
 {
@@ -261,7 +233,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     footer->setContentsMargins(16, 12, 16, 12);
     footer->setSpacing(Spacing::row);
     footer->addWidget(
-        new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground), 0,
+        new SymbolMark(QStringLiteral("arrow.turn.down.right"), 12, Ink::muted, ground, 1), 0,
         Qt::AlignVCenter);
     footer->addWidget(
         wrapped(new InkLabel(QStringLiteral("Saves as your version, drops what follows."),

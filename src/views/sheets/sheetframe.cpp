@@ -1,6 +1,7 @@
 #include "sheets/sheetframe.h"
 
 #include "ink.h"
+#include "kit.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -12,7 +13,8 @@
 namespace {
 
 // A hairline round the whole sheet, above whatever the sheet holds; it takes
-// no click, no focus and no part in the sheet's layout.
+// no click, no focus and no part in the sheet's layout, and screen readers
+// pass over it.
 class SheetEdge final : public QWidget {
 public:
     explicit SheetEdge(QWidget* sheet) : QWidget(sheet)
@@ -21,6 +23,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
+        Kit::hideFromAccessibility(this);
         setGeometry(sheet->rect());
         sheet->installEventFilter(this);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));

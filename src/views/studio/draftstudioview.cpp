@@ -50,9 +50,8 @@ DraftStudioView::DraftStudioView(DraftStudioArgs args, QWidget* parent)
 
     auto* preparing = new QWidget(this);
     auto* centre = new QVBoxLayout(preparing);
-    auto* spinner = new SmallSpinner(Ink::muted, preparing);
+    auto* spinner = new SmallSpinner(Ink::muted, preparing, tr("Preparing the studio"));
     spinner->setObjectName(QStringLiteral("studio.preparing"));
-    spinner->setAccessibleName(tr("Preparing the studio"));
     centre->addStretch(1);
     centre->addWidget(spinner, 0, Qt::AlignCenter);
     centre->addStretch(1);
