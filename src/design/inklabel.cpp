@@ -1,5 +1,6 @@
 #include "inklabel.h"
 
+#include "kit.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -7,6 +8,7 @@
 InkLabel::InkLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
     : QLabel(parent), m_color(color)
 {
+    Kit::readAsTheKitDoes();
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(font);

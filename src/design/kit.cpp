@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
@@ -32,6 +33,69 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
+// A box that only holds and places others (a row, a column, a place kept
+// for controls yet to come) is nothing to stop on while it holds nothing a
+// screen reader would read: an empty box is passed over, not met as a
+// nameless part.
+class BoxAccessible final : public QAccessibleWidget {
+public:
+    explicit BoxAccessible(QWidget* w) : QAccessibleWidget(w) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!s.invisible && text(QAccessible::Name).trimmed().isEmpty() && !holdsAnythingRead())
+            s.invisible = true;
+        return s;
+    }
+
+private:
+    bool holdsAnythingRead() const
+    {
+        for (int i = 0, count = childCount(); i < count; ++i)
+            if (QAccessibleInterface* part = child(i); part && !part->state().invisible)
+                return true;
+        return false;
+    }
+};
+
+// The kit's labels are read by their words, exactly as shown (they are plain
+// text, so an ampersand is an ampersand); a label with no words says nothing
+// and is passed over.
+class LabelAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const QString named = widget()->accessibleName();
+        return named.isEmpty() ? static_cast<QLabel*>(widget())->text() : named;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (text(QAccessible::Name).trimmed().isEmpty())
+            s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* kitAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->property(kHidden).toBool())
+        return new HiddenAccessible(widget);
+    // Asked by class, most derived first: a class with a reading of its own
+    // has been answered before these.
+    if (className == QLatin1String("InkLabel"))
+        return new LabelAccessible(static_cast<QLabel*>(widget));
+    if (className == QLatin1String("QWidget"))
+        return new BoxAccessible(widget);
+    return nullptr;
+}
+
 } // namespace
 
 namespace Kit {
@@ -50,17 +114,20 @@ void hideFromAccessibility(QWidget* widget)
     setHiddenFromAccessibility(widget, true);
 }
 
-void setHiddenFromAccessibility(QWidget* widget, bool hidden)
+void readAsTheKitDoes()
 {
-    static const bool factory = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            if (object && object->isWidgetType() && object->property(kHidden).toBool())
-                return new HiddenAccessible(static_cast<QWidget*>(object));
-            return nullptr;
-        });
+    // Installed once the application runs, after Qt's own readings, so that
+    // these are asked first.
+    static const bool installed = [] {
+        QAccessible::installFactory(kitAccessible);
         return true;
     }();
-    Q_UNUSED(factory);
+    Q_UNUSED(installed);
+}
+
+void setHiddenFromAccessibility(QWidget* widget, bool hidden)
+{
+    readAsTheKitDoes();
     if (widget->property(kHidden).toBool() == hidden)
         return;
     widget->setProperty(kHidden, hidden);

@@ -37,6 +37,10 @@ QString plainToolTip(const QString& text);
 // Sets `identifier` as the widget's accessibility identifier (its objectName)
 // only when it is present and not empty.
 void identified(QWidget* widget, const std::optional<QString>& identifier);
+// Makes assistive technology read the kit's widgets as the kit means them:
+// its labels by their words, and an empty box, or a label with no words, not
+// at all. Every label of the kit asks for it as it is made.
+void readAsTheKitDoes();
 // Keeps a widget that only draws (a placeholder, a focus ring) out of what
 // assistive technology reads.
 void hideFromAccessibility(QWidget* widget);

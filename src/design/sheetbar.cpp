@@ -4,7 +4,6 @@
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
-#include "kit.h"
 #include "spacing.h"
 #include "theme.h"
 
@@ -21,14 +20,6 @@ QHBoxLayout* sideRow(QWidget* side)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::item);
     return row;
-}
-
-bool holdsAControl(const QLayout* row)
-{
-    for (int i = 0; i < row->count(); ++i)
-        if (row->itemAt(i)->widget())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -103,9 +94,6 @@ void SheetBar::balance()
         m_leadingSide->setMinimumWidth(side);
     if (m_trailingSide->minimumWidth() != side)
         m_trailingSide->setMinimumWidth(side);
-    // A side with nothing in it is only room, which screen readers pass over.
-    Kit::setHiddenFromAccessibility(m_leadingSide, !holdsAControl(m_leadingRow));
-    Kit::setHiddenFromAccessibility(m_trailingSide, !holdsAControl(m_trailingRow));
 }
 
 bool SheetBar::event(QEvent* event)

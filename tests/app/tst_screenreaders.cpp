@@ -844,6 +844,8 @@ private slots:
                 break;
         }
         QVERIFY2(QApplication::focusWidget() == email, qPrintable(round.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(a.window());
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // Each sheet opened with the keyboard from its control: a round of Tab
@@ -1182,6 +1184,8 @@ private slots:
         const QString edit = pane == QStringLiteral("memory") ? QStringLiteral("memory.edit.all")
                                                             : QStringLiteral("cast.protagonist.edit");
         QVERIFY2(stops.contains(edit), qPrintable(stops.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(a.window());
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // The account sheet once the reader has signed out, showing the plans
@@ -1209,6 +1213,8 @@ private slots:
         QVERIFY2(std::any_of(stops.begin(), stops.end(),
                              [](const QString& stop) { return stop.startsWith(QLatin1String("account.plan.")); }),
                  qPrintable(stops.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(account);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // A move of over 8,192 characters is read as the reader wrote it: a
@@ -1272,6 +1278,8 @@ private slots:
         QVERIFY2(round.at(1).startsWith(QLatin1String("compare.changes")), qPrintable(said));
         QVERIFY2(std::is_sorted(parts.begin(), parts.end()), qPrintable(said));
         QVERIFY2(parts.contains(1) && parts.contains(2), qPrintable(said));
+        const QString nameless = namelessStops(sheet);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // The assistive "Toggle" on Tabletop sends what a click sends, and the
@@ -1329,6 +1337,8 @@ private slots:
         // The end of a long round says what went wrong.
         QVERIFY2(fault.isEmpty(), qPrintable(fault.right(700)));
         QVERIFY2(!stops.contains(QStringLiteral("reader.illustration")), qPrintable(stops.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(a.window());
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // The studio with one of its "More options" groups opened by the
@@ -1372,6 +1382,8 @@ private slots:
         if (!picker.isEmpty())
             QVERIFY2(std::any_of(stops.begin(), stops.end(), [&](const QString& stop) { return stop.startsWith(picker); }),
                      qPrintable(stops.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(sheet);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
     // Each scene picture of the reading screen is met once, by its caption:
@@ -1510,6 +1522,8 @@ private slots:
         const QString fault = tabRoundFault(plans, &stops);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY2(stops.contains(QStringLiteral("account.signOut")), qPrintable(stops.join(QLatin1Char(' '))));
+        const QString nameless = namelessStops(plans);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!shownSheet(QStringLiteral("create.plansSheet")));
         QTRY_VERIFY2(QApplication::focusWidget() && studio->isAncestorOf(QApplication::focusWidget()),

@@ -14,6 +14,7 @@
 #include "focustrail.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
+#include "inklabel.h"
 #include "kit.h"
 #include "longtext.h"
 #include "pastedtext.h"
@@ -334,6 +335,44 @@ private slots:
         // Enabled again, it takes the focus back.
         save->setEnabled(true);
         QCOMPARE(QApplication::focusWidget(), save);
+    }
+
+    // What only holds or decorates is passed over: an empty box, a box
+    // holding only a drawn mark, and a label with no words are not there for
+    // a screen reader; a box is met again once something is put in it, a
+    // label once it has words, and a label is read exactly as it shows.
+    void emptyBoxesAndWordlessLabelsArePassedOver()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* box = new QWidget(&window);
+        auto* row = new QHBoxLayout(box);
+        column->addWidget(box);
+        auto* decorated = new QWidget(&window);
+        auto* mark = new QWidget(decorated);
+        Kit::hideFromAccessibility(mark);
+        column->addWidget(decorated);
+        auto* label = new InkLabel(QStringLiteral("  "), QFont(), Ink::muted, &window);
+        column->addWidget(label);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto passedOver = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().invisible; };
+        QVERIFY(passedOver(box));
+        QVERIFY(passedOver(decorated));
+        QVERIFY(passedOver(label));
+
+        auto* inside = new InkLabel(QStringLiteral("Tom & Jerry's lantern"), QFont(), Ink::muted, box);
+        row->addWidget(inside);
+        inside->show();
+        QVERIFY(!passedOver(box));
+        QCOMPARE(QAccessible::queryAccessibleInterface(inside)->text(QAccessible::Name),
+                 QStringLiteral("Tom & Jerry's lantern"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(inside)->role(), QAccessible::StaticText);
+        label->setText(QStringLiteral("Saved"));
+        QVERIFY(!passedOver(label));
+        // A box named for what it is stays, empty or not.
+        decorated->setAccessibleName(QStringLiteral("Portrait"));
+        QVERIFY(!passedOver(decorated));
     }
 };
 

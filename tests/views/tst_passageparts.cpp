@@ -170,7 +170,8 @@ private slots:
     void rowsNameTheirChoiceAndHandItOverWhole()
     {
         const QList<Domain::PassageChoice> choices{{QStringLiteral("Follow the lantern"), QStringLiteral("Keep to the road.")},
-                                                   {QStringLiteral("Wait for dawn"), QString()}};
+                                                   {QStringLiteral("Wait for dawn"), QString()},
+                                                   {QStringLiteral("  "), QStringLiteral("Nothing to say.")}};
         QList<Domain::PassageChoice> taken;
         PassageChoicesView view(choices, [&](const Domain::PassageChoice& choice) { taken.append(choice); });
         view.resize(500, 300);
@@ -181,6 +182,10 @@ private slots:
         QVERIFY(first && second);
         QCOMPARE(first->accessibleName(), QStringLiteral("Follow the lantern. Keep to the road."));
         QCOMPARE(second->accessibleName(), QStringLiteral("Wait for dawn"));
+        // A blank label is not read as a lone full stop.
+        auto* third = view.findChild<PassageChoiceRow*>(QStringLiteral("reader.choice.2"));
+        QVERIFY(third);
+        QCOMPARE(third->accessibleName(), QStringLiteral("Nothing to say."));
         QTest::mouseClick(first, Qt::LeftButton);
         QCOMPARE(taken.size(), 1);
         QCOMPARE(taken[0].label, QStringLiteral("Follow the lantern"));

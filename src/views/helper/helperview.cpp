@@ -9,7 +9,6 @@
 #include "helper/helperexchangeview.h"
 #include "helper/storyhelper.h"
 #include "inklabel.h"
-#include "kit.h"
 #include "motionpreference.h"
 #include "problemvoice.h"
 #include "scrollpane.h"
@@ -95,7 +94,6 @@ HelperView::HelperView(StoryStore& store, Domain::Story story, QWidget* parent)
     m_bottom = new QWidget(m_content);
     m_bottom->setObjectName(bottomAnchor);
     m_bottom->setFixedHeight(1);
-    Kit::hideFromAccessibility(m_bottom);
     m_list->addWidget(m_bottom);
     m_list->addStretch(1);
 

@@ -39,9 +39,12 @@ PassageChoiceRow::PassageChoiceRow(const Domain::PassageChoice& choice, int posi
 
 QString PassageChoiceRow::accessibleNameFor(const Domain::PassageChoice& choice)
 {
-    if (choice.description.isEmpty())
-        return choice.label;
-    return choice.label + QStringLiteral(". ") + choice.description;
+    // A blank part is not read: no lone full stop before or after the other.
+    const QString label = choice.label.trimmed();
+    const QString description = choice.description.trimmed();
+    if (label.isEmpty() || description.isEmpty())
+        return label.isEmpty() ? description : label;
+    return label + QStringLiteral(". ") + description;
 }
 
 QSize PassageChoiceRow::sizeHint() const
