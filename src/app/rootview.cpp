@@ -342,7 +342,9 @@ void RootView::coverUntilIdle(QWidget* opening, QWidget* screen)
     // and another then lets the opening view go. Only the opening view is
     // drawn meanwhile, and each of these turns is a part of the one they were.
     opening->setAttribute(Qt::WA_OpaquePaintEvent);
-    opening->raise();
+    // The new screen goes under it while it is still hidden: raising the
+    // opening view instead would have it drawn again, whole, for nothing.
+    screen->stackUnder(opening);
     const auto afterWaiting = [opening](std::function<void()> then) {
         auto* idle = new QTimer(opening);
         idle->setSingleShot(true);
