@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+
 namespace {
 
 // A splitter whose handle is one hairline.
@@ -304,18 +306,23 @@ void RootView::followDetail()
         next = new ShelfWelcomeView(m_store, m_detailHost);
         break;
     }
+    bool covered = false;
     if (m_detail) {
         m_detailHost->layout()->removeWidget(m_detail);
         auto* opening = qobject_cast<OpeningStoryView*>(m_detail);
         if (opening && kind == Detail::reader) {
-            coverUntilIdle(opening);
+            coverUntilIdle(opening, next);
+            covered = true;
         } else {
             m_detail->hide();
             m_detail->deleteLater();
         }
     }
-    m_detailHost->layout()->addWidget(next);
-    next->show();
+    // A reading screen under the opening view is shown in a turn of its own.
+    if (!covered) {
+        m_detailHost->layout()->addWidget(next);
+        next->show();
+    }
     m_detail = next;
     m_detailKind = kind;
     m_readerStoryID = storyID;
@@ -324,22 +331,41 @@ void RootView::followDetail()
         showAppTitle();
 }
 
-void RootView::coverUntilIdle(QWidget* opening)
+void RootView::coverUntilIdle(QWidget* opening, QWidget* screen)
 {
-    // Building and laying out a reading screen fills one turn of the event
-    // loop; drawn at once, it filled the next as well, before any input or
-    // timer waiting was served in between. The opening view, which paints
-    // every pixel it covers, stays over the new screen until a zero timer
-    // fires (after what was already waiting), so only it is drawn meanwhile.
+    // Building a reading screen, showing it (which lays out its passages and
+    // controls at the size it is given) and drawing it filled one turn of the
+    // event loop each time, before any input or timer waiting was served in
+    // between. The opening view, which paints every pixel it covers, stays
+    // over the new screen while it is built in this turn; a zero timer, which
+    // fires once what was already waiting has been served, shows the screen,
+    // and another then lets the opening view go. Only the opening view is
+    // drawn meanwhile, and each of these turns is a part of the one they were.
     opening->setAttribute(Qt::WA_OpaquePaintEvent);
-    opening->raise();
-    auto* idle = new QTimer(opening);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, opening, [opening] {
+    // The new screen goes under it while it is still hidden: raising the
+    // opening view instead would have it drawn again, whole, for nothing.
+    screen->stackUnder(opening);
+    const auto afterWaiting = [opening](std::function<void()> then) {
+        auto* idle = new QTimer(opening);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, opening, [idle, then = std::move(then)] {
+            idle->deleteLater();
+            then();
+        });
+        idle->start(0);
+    };
+    const auto uncover = [opening] {
         opening->hide();
         opening->deleteLater();
+    };
+    afterWaiting([this, afterWaiting, uncover, shown = QPointer<QWidget>(screen)] {
+        // Another screen took its place meanwhile: nothing of it to show.
+        if (shown && shown == m_detail && shown->isHidden()) {
+            m_detailHost->layout()->addWidget(shown);
+            shown->show();
+        }
+        afterWaiting(uncover);
     });
-    idle->start(0);
 }
 
 void RootView::showAppTitle()

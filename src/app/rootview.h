@@ -71,8 +71,9 @@ private:
     void followSignIn();
     void buildSplitView();
     void followDetail();
-    // Keeps the opening view over a new reading screen until the event loop is idle.
-    void coverUntilIdle(QWidget* opening);
+    // Keeps the opening view over a new reading screen, not yet shown, until
+    // the event loop has shown it in a turn of its own and is idle again.
+    void coverUntilIdle(QWidget* opening, QWidget* screen);
     void showAppTitle();
     void followOpenStory();
     void followProgress();

@@ -145,7 +145,11 @@ struct RunningApp {
     {
         testsupport::finish(store().open(QStringLiteral("s1")));
         ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
+        // Made in one turn and shown in a later one: opened once shown.
+        [&] {
+            QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr &&
+                        reader->isVisible());
+        }();
         return reader;
     }
 
@@ -208,7 +212,11 @@ struct OtherProfile {
     {
         testsupport::finish(app->store().open(QStringLiteral("s1")));
         ReaderView* reader = nullptr;
-        [&] { QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr); }();
+        // Made in one turn and shown in a later one: opened once shown.
+        [&] {
+            QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr &&
+                        reader->isVisible());
+        }();
         return reader;
     }
 };

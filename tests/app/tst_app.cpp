@@ -520,7 +520,7 @@ private slots:
         testsupport::Pending<void> opening(a.store().open(QStringLiteral("s1")));
         QVERIFY(opening.waitUntilDone());
         ReaderView* reader = nullptr;
-        QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr);
+        QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr && reader->isVisible());
         // What a part shows is its own region and its children's: an entry
         // whose opaque viewport covers it shows nothing of its own.
         const auto shownRegion = [](QWidget* w) {

@@ -38,7 +38,8 @@ private slots:
         QTRY_VERIFY(app.store().connection().isReady());
         testsupport::Pending<void> opening(app.store().open(QStringLiteral("demo-lantern")));
         QVERIFY(opening.waitUntilDone());
-        QTRY_VERIFY(app.mainWindow()->findChild<ReaderView*>());
+        ReaderView* reader = nullptr;
+        QTRY_VERIFY((reader = app.mainWindow()->findChild<ReaderView*>()) != nullptr && reader->isVisible());
         SpeakButton* speak = nullptr;
         QTRY_VERIFY((speak = app.mainWindow()->findChildren<SpeakButton*>().value(0)) != nullptr);
         const QList<SpeakButton*> buttons = app.mainWindow()->findChildren<SpeakButton*>();

@@ -129,7 +129,10 @@ struct Journey : apptesting::RunningApp {
             return false;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(sidebar->model()->index(row)).center());
         return QTest::qWaitFor(
-            [&] { return store().story() && store().story()->id == id && column() && column()->anchorLoaded(); },
+            [&] {
+                return store().story() && store().story()->id == id && column() && column()->anchorLoaded() &&
+                       column()->isVisible();
+            },
             QUILLMERE_TEST_PATIENCE_MS);
     }
     // Every scroll the column was asked for has been made.

@@ -8,6 +8,7 @@
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -57,6 +58,24 @@ protected:
 
 private:
     std::function<void()> m_painted;
+};
+
+// Calls back on each event of one type to the objects it watches.
+class EventWatch : public QObject {
+public:
+    EventWatch(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
 };
 
 // Screens that only record how they were made.
@@ -269,6 +288,59 @@ private slots:
         r.root->selection().set(QStringLiteral("s2"));
         QTRY_VERIFY(drawnAfterTheTimer.has_value());
         QVERIFY(*drawnAfterTheTimer);
+        QCOMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
+    }
+
+    // Building a reading screen and showing it, which lays it out, filled
+    // one long turn between them: the screen is built under the opening
+    // view, shown in a later turn, still under it, and the opening view
+    // leaves in a turn after that, so that the screen is drawn once shown.
+    void aNewReadingScreenIsShownInATurnAfterItIsBuilt()
+    {
+        Root r;
+        r.root->selection().set(QStringLiteral("s1"));
+        QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
+        QVERIFY(QTest::qWaitForWindowExposed(r.root.get()));
+
+        // A pass begins as the loop is about to wait, or is run once without waiting.
+        int pass = 0;
+        QObject passes;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &passes, [&pass] { ++pass; });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, &passes, [&pass] { ++pass; });
+        std::optional<int> madeIn;
+        std::optional<int> shownIn;
+        std::optional<int> uncoveredIn;
+        bool coveredWhenShown = false;
+        QPointer<QWidget> made;
+        QPointer<QWidget> opening;
+        EventWatch shown(QEvent::Show, [&] {
+            if (shownIn)
+                return;
+            shownIn = pass;
+            coveredWhenShown = opening && opening->isVisible();
+        });
+        EventWatch uncovered(QEvent::Hide, [&] {
+            if (!uncoveredIn)
+                uncoveredIn = pass;
+        });
+        r.fakes.madeReader = [&](QWidget* screen) {
+            made = screen;
+            madeIn = pass;
+            screen->installEventFilter(&shown);
+        };
+        r.root->selection().set(QStringLiteral("s2"));
+        opening = r.root->detail();
+        QVERIFY(qobject_cast<OpeningStoryView*>(opening));
+        opening->installEventFilter(&uncovered);
+        QTRY_VERIFY(uncoveredIn.has_value());
+        QVERIFY(madeIn.has_value());
+        QVERIFY(shownIn.has_value());
+        QVERIFY(coveredWhenShown);
+        QVERIFY(*madeIn < *shownIn);
+        QVERIFY(*shownIn < *uncoveredIn);
+        QVERIFY(made && made->isVisible());
+        QCOMPARE(r.root->detail(), made.data());
         QCOMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
     }
 

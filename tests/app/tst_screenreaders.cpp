@@ -138,7 +138,7 @@ struct App : apptesting::KeyboardApp {
         root()->selection().set(QStringLiteral("s1"));
         ReaderView* reader = nullptr;
         [&] {
-            QTRY_VERIFY((reader = window()->findChild<ReaderView*>()) != nullptr);
+            QTRY_VERIFY((reader = window()->findChild<ReaderView*>()) != nullptr && reader->isVisible());
             QTRY_VERIFY(store().story() && store().story()->id == QStringLiteral("s1"));
         }();
         return reader;

@@ -346,14 +346,28 @@ private slots:
         QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::hearth);
     }
 
+    void aScreenPutInAShownWindowLaysItsTextOutOnce_data()
+    {
+        QTest::addColumn<bool>("turnBetween");
+        QTest::newRow("placed as it is made") << false;
+        // The shell builds a reading screen in one turn and shows it in a
+        // later one: what the making posted runs while it is still hidden.
+        QTest::newRow("placed a turn after it is made") << true;
+    }
+
     void aScreenPutInAShownWindowLaysItsTextOutOnce()
     {
+        QFETCH(bool, turnBetween);
         ScreenForShownWindow screen;
         QVERIFY(screen.make());
         const QList<ProseView*> texts = screen.view->findChildren<ProseView*>();
         QVERIFY(texts.size() >= 3);
         for (ProseView* text : texts)
             text->installEventFilter(&screen.widths);
+        if (turnBetween) {
+            QCoreApplication::processEvents();
+            QVERIFY(!screen.view->isVisible());
+        }
         QVERIFY(screen.place());
         for (ProseView* text : texts)
             QCOMPARE(screen.widths.given.value(text), QList<int>{text->width()});

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The band over the last lines of the column, fading them into the dock.
@@ -249,8 +251,14 @@ ReaderView::ReaderView(Args args)
     m_visualsEnabled = m_column->story().settings.visualsEnabled;
     rebuildToolbar();
     followPendingErase();
-    // As the screen first shows its story (after the shell placed it).
-    QTimer::singleShot(0, this, &ReaderView::showHearthIfResting);
+    // As the screen first shows its story (after the shell placed it and
+    // showed it, which it may do in a later turn than this one).
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() && window()->isVisible())
+            m_hearthWhenShown = true;
+        else
+            showHearthIfResting();
+    });
 }
 
 ReaderView::~ReaderView() = default;
@@ -284,6 +292,8 @@ void ReaderView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     applyTitle();
     placeFade();
+    if (std::exchange(m_hearthWhenShown, false))
+        QTimer::singleShot(0, this, &ReaderView::showHearthIfResting);
 }
 
 void ReaderView::storyChanged()

@@ -163,6 +163,8 @@ private:
     bool m_showsInspector = false;
     bool m_showsSearch = false;
     int m_jumpLatest = 0;
+    // The screen's first showing of its story waits for the shell to show it.
+    bool m_hearthWhenShown = false;
     bool m_visualsEnabled = false;
     // Helper, settings and image studio, while open.
     QPointer<QDialog> m_sheets[3];

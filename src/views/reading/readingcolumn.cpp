@@ -534,6 +534,13 @@ void ReadingColumn::scheduleScroll()
 void ReadingColumn::performScroll()
 {
     m_scrollQueued = false;
+    // A screen built in one turn and shown in a later one (see RootView) is
+    // still hidden in a shown window: laid out now, its passages would be
+    // measured at sizes it never takes. Its scroll is made once it is shown.
+    if (!isVisible() && QWidget::window()->isVisible()) {
+        m_scrollWhenShown = true;
+        return;
+    }
     // The passage the story opens at is laid out here, a turn after the
     // screen was built and before it is first drawn.
     if (const QPointer<ProseView> text = std::exchange(m_placeText, nullptr))
@@ -723,6 +730,13 @@ void ReadingColumn::setTailRoom(int room)
         return;
     m_tailRoom = room;
     m_bottom->setFixedHeight(ReaderIDs::bottomBand + room);
+}
+
+void ReadingColumn::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_scrollWhenShown, false))
+        scheduleScroll();
 }
 
 bool ReadingColumn::eventFilter(QObject* watched, QEvent* event)

@@ -83,6 +83,7 @@ signals:
     void searchNavigationFinished(bool reached);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -157,6 +158,8 @@ private:
     };
     std::optional<Performed> m_settling;
     bool m_scrollQueued = false;
+    // A scroll asked for while the column was hidden in a shown window.
+    bool m_scrollWhenShown = false;
     // The opening's texts above its place, measured once it is drawn.
     QList<QPointer<ProseView>> m_measuredLater;
     // The opening's text at its place, measured by the opening scroll.
