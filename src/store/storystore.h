@@ -392,6 +392,12 @@ signals:
     // what sends with that key can close while the session's draft identity
     // still holds its recovery copies.
     void sessionEnding();
+    // A move the store gave up before the host was known to have written it
+    // (another story opened, a rewrite asked for, the wait stopped, the
+    // session ended, another story's move sent) went back into the composer
+    // copy of `storyID`; an open composer of that story with an empty field
+    // takes it.
+    void moveHandedBack(const QString& storyID);
     void requiresSignInChanged();
     void busyChanged();
     void lastFailureChanged();
@@ -594,6 +600,15 @@ private:
     // story/pendingaction.cpp
     void writePendingAction(const PendingAction& action);
     void removePendingAction();
+    // The stored move, whichever story it is for; none when nothing readable is stored.
+    std::optional<PendingAction> storedPendingAction() const;
+    // Removes the stored move, handing it back first (handBackMove).
+    void forgetPendingAction();
+    // Puts a move the host may not have written into its story's composer
+    // copy under the identity signed in now, unless the copy holds words of
+    // the reader's already; only the composer's kind of move (no direction,
+    // no roll, some text) and only while someone is signed in.
+    void handBackMove(const PendingAction& action);
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

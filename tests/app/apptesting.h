@@ -19,6 +19,10 @@
 #include "testsupport.h"
 #include "windowtesting.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +134,29 @@ struct RunningApp {
         quit();
         launch();
     }
+    // Ends the app as a killed process ends, and starts it again: the next
+    // launch finds the settings and recovery copies as they stood on the
+    // disk at that moment, nothing the app would have written on its way out.
+    void killAndRelaunch()
+    {
+        QTemporaryDir disk;
+        copyFiles(sandbox.path(), disk.path());
+        quit();
+        QDir(sandbox.path()).removeRecursively();
+        copyFiles(disk.path(), sandbox.path());
+        launch();
+    }
+    // Whether a file the app keeps under its sandbox holds `bytes` now.
+    bool keptOnDisk(const QByteArray& bytes) const
+    {
+        QDirIterator files(sandbox.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+                return true;
+        }
+        return false;
+    }
     // Empties the keyring: the next launch finds nobody signed in.
     void signOutKeyring() { keyring.remove(Keychain::accessKeyAccount()); }
     // The barrier before a claim that the app sent nothing, whoever is signed
@@ -154,6 +181,17 @@ struct RunningApp {
     }
 
 private:
+    static void copyFiles(const QString& from, const QString& to)
+    {
+        QDir().mkpath(to);
+        QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(path, target);
+        }
+    }
     void signIn() { keyring.set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount()); }
     void launch()
     {

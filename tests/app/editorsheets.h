@@ -5,6 +5,8 @@
 // notes, memory and cast editors), for the app journeys.
 
 #include "cast/casteditorview.h"
+#include "emberbutton.h"
+#include "glyphbutton.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"

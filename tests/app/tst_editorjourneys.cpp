@@ -32,6 +32,7 @@
 #include "pendingtask.h"
 #include "powers/keepsakeeditor.h"
 #include "quillmereapp.h"
+#include "reading/composerview.h"
 #include "reading/readerview.h"
 #include "reading/speakbutton.h"
 #include "root/readerpowersholder.h"
@@ -56,6 +57,7 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <string>
 #include <vector>
@@ -809,6 +811,55 @@ private slots:
         QCOMPARE(castField(editor, QStringLiteral("role"))->text(), QStringLiteral("cartographer"));
         QVERIFY(editor->findChild<QWidget*>(QStringLiteral("cast.recovered"))->isVisible());
         QVERIFY(!editor->changedElsewhere()->other());
+    }
+
+    void aKilledAppLosesNoTypingOlderThanTheLongestWait_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("the composer") << QStringLiteral("composer");
+        QTest::newRow("the passage editor") << QStringLiteral("passage");
+        QTest::newRow("the notes") << QStringLiteral("notes");
+        QTest::newRow("the memory editor") << QStringLiteral("memory");
+        QTest::newRow("the cast editor") << QStringLiteral("cast");
+    }
+    // The process is killed outright with text typed, the editor still
+    // open, the longest wait for its copy past: nothing is written on the
+    // way out, and the next launch still gives the text back where it was
+    // typed, nothing saved meanwhile.
+    void aKilledAppLosesNoTypingOlderThanTheLongestWait()
+    {
+        QFETCH(QString, editor);
+        EditorApp a;
+        ReaderView* reader = a.openStory();
+        const QString typed = QStringLiteral("Keep the ferry late for Mara");
+        if (editor == QStringLiteral("composer")) {
+            QTextEdit* field = reader->composer()->field();
+            QTest::mouseClick(field->viewport(), Qt::LeftButton);
+            QTest::keyClicks(field, typed);
+        } else {
+            const OpenEditor open = openEditor(reader, editor);
+            QVERIFY(open.sheet);
+            open.type(typed);
+        }
+        a.clock.advance(RecoveryCopy::longestWaitMs);
+        QTRY_VERIFY(a.keptOnDisk(typed.toUtf8()));
+
+        a.killAndRelaunch();
+        QTRY_VERIFY(a.store().connection().isReady());
+        reader = a.openStory();
+        if (editor == QStringLiteral("composer")) {
+            QTRY_COMPARE(reader->composer()->text(), typed);
+        } else {
+            const OpenEditor open = openEditor(reader, editor);
+            QVERIFY(open.sheet);
+            QTRY_COMPARE(open.shown(), typed);
+        }
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/memory"), 0);
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/cast"), 0);
     }
 
     // "Read aloud" on a machine with no audio output: the button pressed says

@@ -26,7 +26,7 @@
 #include "reading/passageview.h"
 #include "reading/passagecontrols.h"
 
-#include "reading/composerdraft.h"
+#include "drafting/composerdraft.h"
 #include "reading/composerview.h"
 
 #include "reading/passagecompareview.h"

@@ -5,6 +5,7 @@
 #include "apptesting.h"
 #include "editorsheets.h"
 #include "cast/casteditorview.h"
+#include "common/changedelsewhere.h"
 #include "inspector/memorydocumenteditor.h"
 #include "inspector/storyinspectorview.h"
 #include "inspector/storymemoryview.h"
@@ -576,6 +577,97 @@ private slots:
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/settings"), 0);
         QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/memory"), 0);
+    }
+
+    void aSheetClosedUnsavedNeverSavesOverASaveMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("passage, typed") << QStringLiteral("passage") << true;
+        QTest::newRow("passage, untouched") << QStringLiteral("passage") << false;
+        QTest::newRow("notes, typed") << QStringLiteral("notes") << true;
+        QTest::newRow("notes, untouched") << QStringLiteral("notes") << false;
+    }
+    // One copy of the app opens a text editor and closes it unsaved, typed
+    // in or not (its recovery copy stays); the other copy then saves a new
+    // text, and the first reads the story again and opens the editor anew.
+    // Untouched, it shows the saved text and offers nothing to save; typed
+    // in, it shows the reader's words with the saved text beside them, and
+    // only a Save made after that saves over it.
+    void aSheetClosedUnsavedNeverSavesOverASaveMadeElsewhere()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, typed);
+        const bool passage = editor == QStringLiteral("passage");
+        const std::string route = passage ? "/v1/stories/:id/variants/:variantId" : "/v1/stories/:id/settings";
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        apptesting::OtherProfile b(a);
+        ReaderView* theirs = b.openStory();
+        const auto closeButton = [&](const OpenEditor& open) -> QAbstractButton* {
+            if (passage)
+                return static_cast<PassageEditorView*>(open.sheet)->cancelButton();
+            return static_cast<StoryNotesEditorView*>(open.sheet)->doneButton();
+        };
+        const auto shownBeside = [&](const OpenEditor& open) -> std::optional<QString> {
+            if (passage)
+                return static_cast<PassageEditorView*>(open.sheet)->changedElsewhere()->other();
+            return static_cast<StoryNotesEditorView*>(open.sheet)->theirs();
+        };
+        const auto hostText = [&]() {
+            auto guard = a.host->lock();
+            const storyhost::Json& story = *storyhost::findStory(a.host->state(), "s1");
+            if (passage)
+                return QString::fromStdString(
+                    story.at("turns").back().at("variants").back().value("quillmere", std::string()));
+            return QString::fromStdString(story.at("seed").value("direction", std::string()));
+        };
+
+        // The other copy's sheet, closed unsaved.
+        OpenEditor other = openEditor(theirs, editor);
+        QVERIFY(other.sheet);
+        const QString draft = QStringLiteral("The road ends in snow.");
+        if (typed)
+            other.type(draft);
+        QSignalSpy otherClosed(other.sheet, &QDialog::finished);
+        QTest::mouseClick(closeButton(other), Qt::LeftButton);
+        QTRY_COMPARE(otherClosed.size(), 1);
+
+        // This copy saves.
+        OpenEditor open = openEditor(mine, editor);
+        QVERIFY(open.sheet);
+        const QString saved = QStringLiteral("The road ends at the sea.");
+        open.type(saved);
+        QSignalSpy closed(open.sheet, &QDialog::finished);
+        QTRY_VERIFY(open.save->isEnabled());
+        QTest::mouseClick(open.save, Qt::LeftButton);
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(hostText(), saved);
+
+        // The other copy reads the story again and opens its editor anew.
+        finish(b.store().refreshStory());
+        other = openEditor(theirs, editor);
+        QVERIFY(other.sheet);
+        if (!typed) {
+            QTRY_COMPARE(other.shown(), saved);
+            QVERIFY(!other.save->isEnabled());
+            QVERIFY(a.laterRequestAnswered());
+            QCOMPARE(a.host->count("PATCH", route), 1);
+            return;
+        }
+        QCOMPARE(other.shown(), draft);
+        QTRY_COMPARE(shownBeside(other), std::optional<QString>(saved));
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", route), 1);
+        QCOMPARE(hostText(), saved);
+
+        // Seen, the reader's words are saved over it.
+        QSignalSpy otherSaved(other.sheet, &QDialog::finished);
+        QTRY_VERIFY(other.save->isEnabled());
+        QTest::mouseClick(other.save, Qt::LeftButton);
+        QTRY_COMPARE(otherSaved.size(), 1);
+        QCOMPARE(a.host->count("PATCH", route), 2);
+        QCOMPARE(hostText(), draft);
     }
 
     void anEndedSessionKeepsTheStudioDraft_data()

@@ -10,7 +10,7 @@
 #include "heldwriter.h"
 #include "inkfield.h"
 #include "reading/activitystrip.h"
-#include "reading/composerdraft.h"
+#include "drafting/composerdraft.h"
 #include "readingtesting.h"
 #include "scrollpane.h"
 #include "selectchip.h"

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(bar->leadingButton(), sheet->cancelButton());
         QCOMPARE(bar->primaryButton(), sheet->saveButton());
         QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Passage 3"));
-        QCOMPARE(e.copy(edit.variantID), std::optional<PassageDraft>(PassageDraft{edit.quillmere}));
+        QCOMPARE(e.copy(edit.variantID), std::optional<PassageDraft>(PassageDraft{edit.quillmere, edit.quillmere}));
         QCOMPARE(sheet->countLabel()->text(),
                  QString::number(PassageEditorView::characterCount(edit.quillmere)));
         QCOMPARE(sheet->countLabel()->accessibleName(),

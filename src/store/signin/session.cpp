@@ -172,6 +172,11 @@ void StoryStore::expireSession()
 {
     if (!m_f->session.accessKey.isEmpty())
         emit m_f->session.sessionEnding();
+    // The stored move stays until the next key is taken, which forgets it
+    // under the identity of nobody signed in: it goes back to its story's
+    // composer now, while the identity that made it still holds.
+    if (const std::optional<PendingAction> kept = storedPendingAction())
+        handBackMove(*kept);
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;

@@ -24,7 +24,7 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
 {
     ChangeBatch batch(*this);
     if (clearPendingAction)
-        removePendingAction();
+        forgetPendingAction();
     ++m_f->passage.epoch;
     cancelTask(m_f->passage.streamTask);
     assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
@@ -40,6 +40,11 @@ void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domai
     if (mode != Domain::ActionMode::continue_ && trimmed.isEmpty())
         return;
     const Domain::Story& story = *m_f->openStory.story;
+    // One move is stored at a time: another story's, not yet known to be
+    // written, goes back to that story's composer before this one takes
+    // its place.
+    if (const std::optional<PendingAction> kept = storedPendingAction(); kept && kept->storyID != story.id)
+        handBackMove(*kept);
     writePendingAction(PendingAction{.storyID = story.id,
                                      .mode = mode,
                                      .text = trimmed,

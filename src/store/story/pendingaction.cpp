@@ -1,6 +1,8 @@
 #include "story/pendingaction.h"
 
 #include "changebatch.h"
+#include "drafting/composerdraft.h"
+#include "drafting/draftstore.h"
 #include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storecall.h"
@@ -191,6 +193,40 @@ void StoryStore::removePendingAction()
     // removal lost to a crash is harmless, as the next open forgets a move
     // that a written turn carries.
     m_f->defaults.remove(pendingActionKey);
+}
+
+std::optional<Store::PendingAction> StoryStore::storedPendingAction() const
+{
+    const QVariant stored = m_f->defaults.value(pendingActionKey);
+    return stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
+}
+
+void StoryStore::forgetPendingAction()
+{
+    if (const std::optional<PendingAction> kept = storedPendingAction())
+        handBackMove(*kept);
+    removePendingAction();
+}
+
+void StoryStore::handBackMove(const PendingAction& action)
+{
+    // Once the composer has sent a move, the stored move is the only place
+    // its words are kept: given up before the host was known to have written
+    // it, the move would be gone. Its story's composer copy takes it, marked
+    // with the passage it followed, so that the story read later takes it
+    // away again if the host wrote it after all. A direction or a roll
+    // belongs to its own page; nobody signed in keeps no copies; and words
+    // the reader wrote in that composer since are never written over.
+    if (action.director || action.rollID || action.text.isEmpty() || m_f->session.accessKey.isEmpty())
+        return;
+    const QString& identity = m_f->drafting.draftIdentity;
+    const std::optional<ComposerDraft> held =
+        m_f->draftStore.read<ComposerDraft>(identity, action.storyID, DraftEditor::composer);
+    if (held && !held->text.trimmed().isEmpty())
+        return;
+    m_f->draftStore.save(identity, action.storyID, DraftEditor::composer,
+                         ComposerDraft{.text = action.text, .mode = action.mode, .afterTurn = action.turnCount});
+    emit moveHandedBack(action.storyID);
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)

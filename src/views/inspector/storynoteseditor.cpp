@@ -98,7 +98,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
         [this](RecoveryCopy::Told told) {
             // A copy that cannot be written is not worth a word here: editing goes on.
             return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
-                                             NotesDraft{.text = notes()}, std::move(told));
+                                             NotesDraft{.text = notes(), .opened = m_current}, std::move(told));
         },
         this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
@@ -155,9 +155,17 @@ void StoryNotesEditorView::firstLoad()
     const std::optional<NotesDraft> copy = m_store.draftStore().read<NotesDraft>(
         m_store.draftIdentity(), m_storyID, DraftEditor::notes);
     QString text = m_current;
-    if (copy && copy->text != m_current) {
+    // Only a copy typed in holds the reader's notes: an untouched one, left
+    // by a sheet closed before the notes changed elsewhere, would put the
+    // old notes back.
+    const bool typedIn = copy && (!copy->opened || copy->text.trimmed() != copy->opened->trimmed());
+    if (copy && typedIn && copy->text != m_current) {
         text = copy->text;
         m_recovered = true;
+        // Made against notes that changed since: the notes now show beside
+        // the reader's, so no Save goes over them unseen.
+        if (copy->opened && copy->opened->trimmed() != m_current.trimmed())
+            m_theirsBlock->setOther(m_current);
     }
     {
         const QSignalBlocker quiet(m_field);

@@ -7,6 +7,9 @@
 // Before saving it reads the story's notes again: when they changed since the
 // sheet opened (in another window, say) nothing is saved; the notes there now
 // show beside the reader's, and a second Save, once seen, saves over them.
+// Notes recovered from a copy made against notes that changed since show the
+// notes now beside them as the sheet opens; a copy the reader never typed in
+// gives way to the notes now.
 // Until the reader types, the sheet follows the notes of each newer story
 // the store reads (a save made in another window).
 
@@ -32,12 +35,15 @@ class StoryNotesEditorView : public Sheet
 {
     Q_OBJECT
 public:
+    // The recovery copy: {"text"}, required, and {"opened"}: the notes the
+    // edits were made against (copies written before it was kept lack it).
     struct NotesDraft {
         QString text;
+        std::optional<QString> opened = {};
         static constexpr auto wireFields()
         {
             using T = NotesDraft;
-            return wire::fields(wire::required("text", &T::text));
+            return wire::fields(wire::required("text", &T::text), wire::optional("opened", &T::opened));
         }
     };
 

@@ -4,7 +4,7 @@
 
 #include "activitystrip.h"
 #include "choicegroup.h"
-#include "composerdraft.h"
+#include "drafting/composerdraft.h"
 #include "drafting/draftstore.h"
 #include "drafting/recoverycopy.h"
 #include "story/pendingaction.h"
@@ -231,6 +231,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::sessionEnding, this, &ComposerView::keepRefusedMove);
+    connect(&store, &StoryStore::moveHandedBack, this, &ComposerView::takeHandedBackMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -383,6 +384,20 @@ void ComposerView::dropWrittenMove()
     m_prompt->setEmpty(true);
     m_copy->drop();
     m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, DraftEditor::composer);
+    m_commit->setEnabled(canCommit());
+}
+
+void ComposerView::takeHandedBackMove(const QString& storyID)
+{
+    // The store gave up a move of this story before it was known to be
+    // written (the wait stopped, a rewrite asked for) and put it back in
+    // this story's copy: an empty field shows it now, not only when the
+    // story opens again.
+    const auto& story = m_store.story();
+    if (!m_draftLoaded || storyID != m_storyID || !story || story->id != storyID || holdsWriting(m_field->document()))
+        return;
+    m_draftLoaded = false;
+    loadDraft();
     m_commit->setEnabled(canCommit());
 }
 

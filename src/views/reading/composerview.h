@@ -13,7 +13,7 @@
 // (RecoveryCopy): after a pause in typing, and at once when the field loses
 // the focus, another story opens or the composer goes.
 
-#include "composerdraft.h"
+#include "drafting/composerdraft.h"
 #include "domainenums.h"
 
 #include <QPointer>
@@ -75,6 +75,8 @@ private:
     void keepRefusedMove();
     // Empties the field of a handed-back move that the story now holds.
     void dropWrittenMove();
+    // A move the store handed back to this story's copy fills an empty field.
+    void takeHandedBackMove(const QString& storyID);
 
     StoryStore& m_store;
     Announcer& m_announcer;

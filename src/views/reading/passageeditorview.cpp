@@ -252,7 +252,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         store.clock(),
         [this](RecoveryCopy::Told told) {
             return m_store.draftStore().keep(m_store.draftIdentity(), m_edit.variantID,
-                                             DraftEditor::passage, PassageDraft{text()}, std::move(told));
+                                             DraftEditor::passage, PassageDraft{text(), m_edit.quillmere},
+                                             std::move(told));
         },
         this);
     // However the sheet goes, the text as it stands is kept.
@@ -280,10 +281,18 @@ void PassageEditorView::load()
     const std::optional<PassageDraft> copy = m_store.draftStore().read<PassageDraft>(
         m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
     m_loaded = true;
-    if (copy && copy->text != m_edit.quillmere) {
+    // A copy is the reader's edit only where it differs from the text it was
+    // made against: an untouched one, left by a sheet closed before the
+    // version changed elsewhere, would otherwise put the old text back.
+    const bool typedIn = copy && (!copy->opened || copy->text.trimmed() != copy->opened->trimmed());
+    if (copy && typedIn && copy->text != m_edit.quillmere) {
         m_recovered = true;
         m_recoveredLabel->show();
         m_editor->setText(copy->text);
+        // Made against a text that has changed since: the version as it is
+        // now shows beside the edits, so no Save goes over it unseen.
+        if (copy->opened && copy->opened->trimmed() != m_edit.quillmere.trimmed())
+            m_theirs->setOther(m_edit.quillmere);
     } else {
         m_editor->setText(m_edit.quillmere);
     }

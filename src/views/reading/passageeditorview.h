@@ -2,7 +2,10 @@
 
 // The sheet in which the reader rewrites one written version of a passage by
 // hand. Before a save it reads the version again: one changed elsewhere
-// since the sheet opened is not saved over unseen (ChangedElsewhere). The text is kept as a recovery copy under the version's id when the
+// since the sheet opened is not saved over unseen (ChangedElsewhere), nor is
+// one changed since the edits of a recovery copy were made: the version as
+// it is now shows beside them when the sheet opens, and a copy the reader
+// never typed in gives way to it. The text is kept as a recovery copy under the version's id when the
 // sheet opens, after each pause in typing and when it closes (RecoveryCopy),
 // so an unsaved edit survives a closed sheet, a quit or a crash and comes
 // back (with a note) the next time that version is opened. Save hands the text to the store, which
@@ -26,14 +29,16 @@ class QPushButton;
 class RecoveryCopy;
 class StoryStore;
 
-// The recovery copy: {"text"}, required.
+// The recovery copy: {"text"}, required, and {"opened"}: the version's text
+// the edits were made against (copies written before it was kept lack it).
 struct PassageDraft {
     QString text;
+    std::optional<QString> opened = {};
 
     static constexpr auto wireFields()
     {
         using T = PassageDraft;
-        return std::tuple{wire::required("text", &T::text)};
+        return std::tuple{wire::required("text", &T::text), wire::optional("opened", &T::opened)};
     }
     friend bool operator==(const PassageDraft&, const PassageDraft&) = default;
 };

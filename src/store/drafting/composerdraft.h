@@ -2,9 +2,11 @@
 
 // The composer's recovery copy of an unsent move, kept per story under the
 // editor key "composer": {"text", "mode"}, both required, and "afterTurn"
-// for a sent move handed back when the session ended with its passage
-// unsettled: the sequence of the story's last passage when it was sent, so
-// that the story read again tells whether the host wrote it after all.
+// for a sent move handed back with its passage unsettled (the session ended,
+// or the store gave the stored move up): the sequence of the story's last
+// passage when it was sent, so that the story read again tells whether the
+// host wrote it after all. The composer writes it, and so does the store
+// when it hands a move back.
 
 #include "domainenums.h"
 #include "wirecodec.h"
