@@ -204,7 +204,8 @@ public:
     void beginErase();
     // Takes the pending erase back inside its window; nothing is sent.
     void undoErase();
-    // Stops the passage being written or followed; true also forgets the stored move.
+    // Stops the passage being written or followed; true also forgets the
+    // stored move, whose words first go back to its story's composer copy.
     void cancelGeneration(bool clearPendingAction);
     // Records the reader's move and starts writing the next passage; does
     // nothing without an open story or while a passage is being written.
