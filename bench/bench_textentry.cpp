@@ -233,6 +233,10 @@ void paste(benchmark::State& state)
     const QString held = rich ? SoftBreaks::broken(text, SoftBreaks::Within::anywhere).text : QString();
     double kitMs = 0;
     double floorMs = 0;
+    // The main thread's CPU time of each, which waiting for a core on a
+    // loaded machine leaves out.
+    double kitCpuMs = 0;
+    double floorCpuMs = 0;
     int rounds = 0;
     // The bare view is made after the kit's editor is gone (or gone before
     // the kit's is made), so neither lays out or paints while the other is
@@ -243,7 +247,9 @@ void paste(benchmark::State& state)
         bare.resize(size);
         bare.show();
         Shown::settle();
+        const double cpu = benchapp::threadCpuMs();
         floorMs += pasteInto(&bare, held);
+        floorCpuMs += benchapp::threadCpuMs() - cpu;
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -256,18 +262,23 @@ void paste(benchmark::State& state)
             pasteFloor(font, size);
             shown = std::make_unique<Shown>(kind, QString());
         }
+        const double cpu = benchapp::threadCpuMs();
         state.ResumeTiming();
         kitMs += pasteInto(shown->editor, text);
         state.PauseTiming();
+        kitCpuMs += benchapp::threadCpuMs() - cpu;
         shown.reset();
         if (rich && !floorFirst)
             pasteFloor(font, size);
         ++rounds;
         state.ResumeTiming();
     }
+    state.counters["mainCpuMs"] = kitCpuMs / rounds;
     if (rich) {
         state.counters["floorMs"] = floorMs / rounds;
         state.counters["ofFloor"] = kitMs / floorMs;
+        state.counters["floorCpuMs"] = floorCpuMs / rounds;
+        state.counters["ofFloorCpu"] = kitCpuMs / floorCpuMs;
         state.counters["goalOfFloor"] = 1.2;
     } else {
         state.counters["goalMs"] = 100;
