@@ -134,8 +134,9 @@ void editorPaste(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["mainCpuMs"] = cpuMs / double(state.iterations());
-    // The copy's turn should take well under a frame.
-    state.counters["frameMs"] = 16;
+    // The yardstick beside each figure: a paste within 100 ms, the copy's
+    // turn well under a frame.
+    state.counters[copy ? "frameMs" : "goalMs"] = copy ? 16 : 100;
 }
 BENCHMARK(editorPaste)
     ->ArgNames({"memory", "copyTurn"})

@@ -3,11 +3,13 @@
 // (one editor, each sheet with its own work on a keystroke). A keystroke (typing a letter and taking it back
 // at the end of the text, then the same in its middle) should cost under a
 // frame, 16 ms, and pasting the whole text into the empty editor under
-// 100 ms, whether the text is one paragraph, paragraphs, 100,000 ideographs
-// without a space, or one token without a space; typing a letter every 60 ms
-// in the middle of the text should leave no turn of the event loop over a
-// frame. Google Benchmark gives wall and CPU time; the machine's load changes
-// both.
+// 100 ms in the plain editors and within 1.2 times what Qt's own rich-text
+// view takes for it (measured beside it) in the multi-line field and the
+// composer, whether the text is one paragraph, paragraphs, 100,000
+// ideographs without a space, or one token without a space; typing a letter
+// every 60 ms in the middle of the text should leave no turn of the event
+// loop over a frame. Each figure is printed beside its yardstick. Google
+// Benchmark gives wall and CPU time; the machine's load changes both.
 
 #include "benchwidgets.h"
 #include "announcer.h"
@@ -198,26 +200,88 @@ void keystroke(benchmark::State& state)
     state.counters["frameMs"] = 16;
 }
 
+// Puts `text` on the clipboard and pastes it into `editor` with the paste
+// key, then paints: the milliseconds it took.
+double pasteInto(QWidget* editor, const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(editor, &press);
+    QCoreApplication::processEvents();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(editor))
+        area->viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 // Arguments: the editor's kind and the text's shape. One iteration pastes the
-// whole text into the empty editor with the paste key.
+// whole text into the empty editor with the paste key. The yardstick of the
+// multi-line field and the composer is Qt's own rich-text view pasting the
+// same text: a bare QTextEdit of the editor's size and font, given the text
+// as the kit holds it (every break a line break: held as one paragraph, a
+// megabyte takes Qt seconds), pasted with the paste key in the same round,
+// first or second in turn; the goal is 1.2 times its time. The plain editors'
+// yardstick is 100 ms.
 void paste(benchmark::State& state)
 {
+    const Kind kind = Kind(state.range(0));
     const QString text = textOf(Shape(state.range(1)));
+    const bool rich = kind == field || kind == composer;
+    const QString held = rich ? SoftBreaks::broken(text, SoftBreaks::Within::anywhere).text : QString();
+    double kitMs = 0;
+    double floorMs = 0;
+    // The main thread's CPU time of each, which waiting for a core on a
+    // loaded machine leaves out.
+    double kitCpuMs = 0;
+    double floorCpuMs = 0;
+    int rounds = 0;
+    // The bare view is made after the kit's editor is gone (or gone before
+    // the kit's is made), so neither lays out or paints while the other is
+    // timed.
+    const auto pasteFloor = [&](const QFont& font, const QSize& size) {
+        QTextEdit bare;
+        bare.setFont(font);
+        bare.resize(size);
+        bare.show();
+        Shown::settle();
+        const double cpu = benchapp::threadCpuMs();
+        floorMs += pasteInto(&bare, held);
+        floorCpuMs += benchapp::threadCpuMs() - cpu;
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        auto shown = std::make_unique<Shown>(Kind(state.range(0)), QString());
-        auto* data = new QMimeData;
-        data->setText(text);
-        QGuiApplication::clipboard()->setMimeData(data);
+        const bool floorFirst = rounds % 2 == 1;
+        auto shown = std::make_unique<Shown>(kind, QString());
+        const QFont font = shown->editor->font();
+        const QSize size = shown->editor->size();
+        if (rich && floorFirst) {
+            shown.reset();
+            pasteFloor(font, size);
+            shown = std::make_unique<Shown>(kind, QString());
+        }
+        const double cpu = benchapp::threadCpuMs();
         state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-        QCoreApplication::sendEvent(shown->editor, &press);
-        QCoreApplication::processEvents();
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(shown->editor))
-            area->viewport()->repaint();
+        kitMs += pasteInto(shown->editor, text);
         state.PauseTiming();
+        kitCpuMs += benchapp::threadCpuMs() - cpu;
         shown.reset();
+        if (rich && !floorFirst)
+            pasteFloor(font, size);
+        ++rounds;
         state.ResumeTiming();
+    }
+    state.counters["mainCpuMs"] = kitCpuMs / rounds;
+    if (rich) {
+        state.counters["floorMs"] = floorMs / rounds;
+        state.counters["ofFloor"] = kitMs / floorMs;
+        state.counters["floorCpuMs"] = floorCpuMs / rounds;
+        state.counters["ofFloorCpu"] = kitCpuMs / floorCpuMs;
+        state.counters["goalOfFloor"] = 1.2;
+    } else {
+        state.counters["goalMs"] = 100;
     }
 }
 
@@ -323,7 +387,8 @@ private:
 // in the main thread's CPU time (on a loaded machine the first also holds the
 // time the thread waited for a core), the page faults of the longest turn
 // (fresh memory the system maps and zeroes a page at a time), and how many
-// turns took over a frame, the yardstick.
+// turns took over a frame, the yardstick; beside them, the main thread's CPU
+// time per key, which the load leaves as it is.
 void pacedTyping(benchmark::State& state)
 {
     Shown shown(Kind(state.range(0)), textOf(Shape(state.range(1))));
@@ -347,8 +412,10 @@ void pacedTyping(benchmark::State& state)
             ++keys;
         });
         Turns turns;
+        const double cpuBefore = benchapp::threadCpuMs();
         pace.start();
         loop.exec();
+        state.counters["keyCpuMs"] = (benchapp::threadCpuMs() - cpuBefore) / keys;
         state.counters["longestTurnMs"] = turns.longestMs;
         state.counters["longestTurnCpuMs"] = turns.longestCpuMs;
         state.counters["longestTurnFaults"] = turns.longestFaults;
@@ -384,7 +451,7 @@ BENCHMARK(paste)
     ->Apply([](benchmark::internal::Benchmark* b) { kinds(b, false); })
     ->ArgNames({"kind", "shape"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 BENCHMARK(pacedTyping)
     ->ArgsProduct({{field, composer}, {oneParagraph, paragraphs}})
     ->ArgNames({"kind", "shape"})

@@ -18,18 +18,80 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+// What the field's document lays its text out for: the viewport's figures,
+// its resolution held. Qt's layout asks its device for the resolution on
+// every line it places, and after an edit it places every line below it
+// again, however little moved: a widget answers by walking up to its window
+// and on to its screen each time, a tenth of a keystroke in the middle of a
+// megabyte. The resolution is taken again before each edit is laid out and
+// whenever the field may have changed screens, so the text is laid out as
+// for the viewport itself.
+class LayoutDevice final : public QPaintDevice
+{
+public:
+    explicit LayoutDevice(const QWidget* viewport) : m_viewport(viewport) { refresh(); }
+
+    void refresh()
+    {
+        m_dpiX = m_viewport->logicalDpiX();
+        m_dpiY = m_viewport->logicalDpiY();
+    }
+
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+            return m_dpiY;
+        case PdmWidth:
+            return m_viewport->width();
+        case PdmHeight:
+            return m_viewport->height();
+        case PdmWidthMM:
+            return m_viewport->widthMM();
+        case PdmHeightMM:
+            return m_viewport->heightMM();
+        case PdmNumColors:
+            return m_viewport->colorCount();
+        case PdmDepth:
+            return m_viewport->depth();
+        case PdmPhysicalDpiX:
+            return m_viewport->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_viewport->physicalDpiY();
+        case PdmDevicePixelRatio:
+            return int(m_viewport->devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale() * m_viewport->devicePixelRatio());
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+private:
+    const QWidget* m_viewport;
+    int m_dpiX = 0;
+    int m_dpiY = 0;
+};
+
 GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent)
-    : GuardedPaste<QTextEdit>(parent), m_keeper(new SoftBreakKeeper(this)), m_lines(lines), m_spacing(lineSpacing)
+    : GuardedPaste<QTextEdit>(parent), m_keeper(new SoftBreakKeeper(this)),
+      m_device(std::make_unique<LayoutDevice>(viewport())), m_lines(lines), m_spacing(lineSpacing)
 {
     setAcceptRichText(false);
     // A form field: Tab moves on to the next control, as in every field.
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
+    document()->documentLayout()->setPaintDevice(m_device.get());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // After the keeper has put the marks of the breaks right, and before the
     // document lays the edit out.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        m_device->refresh();
         shapeForLength();
         applySpacing(position, added);
     });
@@ -37,6 +99,12 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
             [this] { refit(); });
     applySpacing(0, document()->characterCount());
     refit();
+}
+
+GrowingTextEdit::~GrowingTextEdit()
+{
+    // The document outlives the device while the editor is taken down.
+    document()->documentLayout()->setPaintDevice(viewport());
 }
 
 int GrowingTextEdit::lineHeight() const
@@ -71,6 +139,20 @@ void GrowingTextEdit::shapeForLength()
     m_reshaping = false;
 }
 
+bool GrowingTextEdit::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        m_device->refresh();
+        break;
+    default:
+        break;
+    }
+    return GuardedPaste<QTextEdit>::event(event);
+}
+
 void GrowingTextEdit::changeEvent(QEvent* event)
 {
     if (event->type() != QEvent::FontChange) {
@@ -79,6 +161,7 @@ void GrowingTextEdit::changeEvent(QEvent* event)
     }
     // A new font comes shaped: a long text stays unshaped in it, laid out
     // once.
+    m_device->refresh();
     m_reshaping = true;
     GuardedPaste<QTextEdit>::changeEvent(event);
     m_reshaping = false;
@@ -88,6 +171,7 @@ void GrowingTextEdit::changeEvent(QEvent* event)
 
 void GrowingTextEdit::resizeEvent(QResizeEvent* event)
 {
+    m_device->refresh();
     QTextEdit::resizeEvent(event);
     refit(); // a new width wraps the text anew
 }

@@ -9,10 +9,12 @@
 
 #include <QTextEdit>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class FieldBox;
+class LayoutDevice;
 class SoftBreakKeeper;
 class PromptOverlay;
 class QLineEdit;
@@ -45,6 +47,7 @@ public:
     static constexpr int unshapedBelow = 80000;
 
     GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* parent = nullptr);
+    ~GrowingTextEdit() override;
     int lineHeight() const;
     int visibleLines() const;
     QSize sizeHint() const override;
@@ -61,6 +64,7 @@ public:
     bool isShaped() const;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +82,8 @@ private:
     void refit();
 
     SoftBreakKeeper* m_keeper;
+    // What the document lays its text out for (LayoutDevice).
+    std::unique_ptr<LayoutDevice> m_device;
     LineRange m_lines;
     qreal m_spacing;
     bool m_styling = false;
