@@ -6,8 +6,11 @@
 // turn and "done". Counted from the first word to the settled passage: the
 // CPU of the window's (main) thread and of every other thread of the app (not
 // the stand-in host's, which runs in this process), the main thread's wakeups
-// per second, paints per second, and the longest stretch the event loop went
-// without blocking (a stall the reader would feel).
+// per second and how often a second it was taken off its core while it could
+// have run on ("mainPreemptionsPerSec"), how often the app's other threads
+// woke ("otherThreadsWakeupsPerSec": their CPU, counted in whole ticks, hides
+// short hand-offs), paints per second, and the longest stretch the event loop
+// went without blocking (a stall the reader would feel).
 //
 // "idleComposer" and "idleElsewhere": the same screen doing nothing for a few
 // seconds, with the keyboard focus in the composer's field, or on the story's
@@ -18,10 +21,18 @@
 // stall is given in wall time, in the main thread's CPU time and in the time
 // the thread waited for a core meanwhile ("longestStallQueuedMs"): on a loaded
 // machine the wall time holds that wait; what is left beside the CPU is time
-// blocked (a file written to disk). The second after the passage settles,
-// while what settling set going ends, is given apart ("afterSettle…"), and so
-// is the passage's beginning, from the move sent to the first word ("begin…").
-// A turn ends where the event loop waits or returns to the benchmark.
+// blocked (a file written to disk), or, when the thread never slept in the
+// turn, time the machine took from the thread while the kernel counted it as
+// running (a virtual machine's core lent by its host to another, interrupts).
+// The turns over 16 ms are counted three ways: by wall time ("…Over16Ms"), by
+// the main thread's CPU time ("…Over16CpuMs"), and by the app's own time, its
+// CPU and what it blocked on ("…Over16OwnMs"). A turn counted by wall time
+// alone was made long by the machine, a thread of the app ready to run but
+// given no core; counted by its own time, by the app. The second after the
+// passage settles, while what settling set going ends, is given apart
+// ("afterSettle…"), and so is the passage's beginning, from the move sent to
+// the first word ("begin…"). A turn ends where the event loop waits or
+// returns to the benchmark.
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
 // class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
 // QUILLMERE_BENCH_CALLGRIND=<ms> (under valgrind's callgrind, started with
@@ -78,6 +89,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -131,16 +143,51 @@ double queuedMs()
     return double(waiting) / 1e6;
 }
 
+// How often a thread has slept and woken (its voluntary context switches),
+// and how often it was taken off its core while it could have gone on (its
+// involuntary ones: another thread woke with a better claim, or its time ran
+// out).
+struct Switches {
+    long woke = 0;
+    long preempted = 0;
+};
+
+Switches switchesOf(int tid)
+{
+    Switches counts;
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!status.open(QIODevice::ReadOnly))
+        return counts;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            counts.woke = line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        else if (line.startsWith("nonvoluntary_ctxt_switches:"))
+            counts.preempted = line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return counts;
+}
+
+// The same for every thread of this process, by thread id.
+QHash<int, Switches> threadSwitches()
+{
+    QHash<int, Switches> counts;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        counts.insert(entry.toInt(), switchesOf(entry.toInt()));
+    return counts;
+}
+
 // How often the calling thread has slept and woken.
 long wakeups()
 {
-    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(currentTid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
-    return 0;
+    return switchesOf(currentTid()).woke;
+}
+
+// The same, read cheaply enough for every turn.
+long sleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 // Counts paints and timer events by the receiver's class, and notes the longest
@@ -162,17 +209,29 @@ public:
             const qint64 busy = m_busySince.nsecsElapsed();
             const double cpu = benchapp::threadCpuMs() - m_cpuSince;
             const double queued = queuedMs() - m_queuedSince;
+            // Time neither on a core nor waiting for one: blocked, if the
+            // thread slept in the turn; if not, taken by the machine.
+            const double away = std::max(0.0, double(busy) / 1e6 - cpu - queued);
+            const double blocked = sleeps() > m_sleepsSince ? away : 0.0;
+            // The app's own part of the turn: its CPU and what it blocked on.
+            const double own = cpu + blocked;
             if (busy > m_longest) {
                 m_longest = busy;
                 m_longestQueued = queued;
             }
             m_longestCpu = std::max(m_longestCpu, cpu);
+            m_longestOwn = std::max(m_longestOwn, own);
             profileTurn(cpu);
+            if (cpu > 16)
+                ++m_over16Cpu;
+            if (own > 16)
+                ++m_over16Own;
             if (busy > 16'000'000) {
                 ++m_over16;
                 if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
                     qInfo().noquote() << "stall" << busy / 1e6 << "ms, CPU" << cpu << "ms, waiting for a core"
-                                      << queued << "ms, at" << m_since.elapsed() << "ms, woken by" << m_wokenBy;
+                                      << queued << "ms, blocked" << blocked << "ms, taken by the machine"
+                                      << away - blocked << "ms, at" << m_since.elapsed() << "ms, woken by" << m_wokenBy;
             }
         }
         m_busySince.invalidate();
@@ -193,10 +252,17 @@ public:
         m_longest = 0;
         m_longestCpu = 0;
         m_longestQueued = 0;
+        m_longestOwn = 0;
         m_over16 = 0;
+        m_over16Cpu = 0;
+        m_over16Own = 0;
         m_since.start();
     }
+    // Turns over 16 ms of wall time, of the main thread's CPU time, and of
+    // the app's own time (CPU and blocked).
     int stallsOver16() const { return m_over16; }
+    int stallsOver16Cpu() const { return m_over16Cpu; }
+    int stallsOver16Own() const { return m_over16Own; }
     int paints() const
     {
         int n = 0;
@@ -209,6 +275,8 @@ public:
     double longestCpuMs() const { return m_longestCpu; }
     // Of the longest stretch's wall time, how long the thread waited for a core.
     double longestQueuedMs() const { return m_longestQueued; }
+    // The longest of the turns' own time: CPU and what the thread blocked on.
+    double longestOwnMs() const { return m_longestOwn; }
     QString report() const
     {
         QString text = QStringLiteral("paints:");
@@ -262,6 +330,7 @@ private:
         m_busySince.start();
         m_cpuSince = benchapp::threadCpuMs();
         m_queuedSince = queuedMs();
+        m_sleepsSince = sleeps();
         profileTurn(-1);
         m_wokenBy = cause;
     }
@@ -280,10 +349,14 @@ private:
     bool m_blocked = false;
     qint64 m_longest = 0;
     int m_over16 = 0;
+    int m_over16Cpu = 0;
+    int m_over16Own = 0;
+    double m_longestOwn = 0;
     double m_longestCpu = 0;
     double m_cpuSince = 0;
     double m_longestQueued = 0;
     double m_queuedSince = 0;
+    long m_sleepsSince = 0;
     QElapsedTimer m_since;
     QString m_wokenBy;
 };
@@ -336,6 +409,20 @@ struct App {
             if (it.key() == self || it.key() == feeder || hostThreads.count(it.key()))
                 continue;
             sum += it.value() - from.value(it.key());
+        }
+        return sum;
+    }
+    // How often those threads woke since `from`: work the main thread hands
+    // them (Qt's pool of GUI threads filling for the painter, say), each a
+    // thread that must find a core, and that the main thread may wait for.
+    long appOtherWakeups(const QHash<int, Switches>& from, const QHash<int, Switches>& to, int feeder) const
+    {
+        long sum = 0;
+        const int self = currentTid();
+        for (auto it = to.cbegin(); it != to.cend(); ++it) {
+            if (it.key() == self || it.key() == feeder || hostThreads.count(it.key()))
+                continue;
+            sum += it.value().woke - from.value(it.key()).woke;
         }
         return sum;
     }
@@ -409,8 +496,9 @@ void stream(benchmark::State& state)
     static const double floor = floorCpuPercent(pieces);
     App& a = app();
     double cpuShare = 0, otherShare = 0, wakes = 0, paints = 0, longest = 0, longestCpu = 0, over16 = 0;
-    double longestQueued = 0, afterLongest = 0, afterLongestCpu = 0, afterOver16 = 0;
-    double beginLongest = 0, beginLongestCpu = 0, beginOver16 = 0;
+    double longestQueued = 0, longestOwn = 0, over16Cpu = 0, over16Own = 0, preemptions = 0, otherWakes = 0;
+    double afterLongest = 0, afterLongestCpu = 0, afterOver16 = 0, afterOver16Cpu = 0, afterOver16Own = 0;
+    double beginLongest = 0, beginLongestCpu = 0, beginOver16 = 0, beginOver16Cpu = 0, beginOver16Own = 0;
     for (auto _ : state) {
         auto control = std::make_shared<storyhost::faults::StreamControl>();
         a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
@@ -426,6 +514,8 @@ void stream(benchmark::State& state)
         beginLongest = std::max(beginLongest, a.watch->longestMs());
         beginLongestCpu = std::max(beginLongestCpu, a.watch->longestCpuMs());
         beginOver16 += a.watch->stallsOver16();
+        beginOver16Cpu += a.watch->stallsOver16Cpu();
+        beginOver16Own += a.watch->stallsOver16Own();
 
         // The turn and "done", the host keeping the turn as its stream would.
         const storyhost::Json turn = storyhost::makeTurn(a.sequence, "act", "Knock", text.toStdString());
@@ -442,6 +532,7 @@ void stream(benchmark::State& state)
         a.watch->reset();
         std::atomic<int> feederTid{0};
         const QHash<int, double> threadsBefore = threadCpu();
+        const QHash<int, Switches> switchesBefore = threadSwitches();
         const double mainBefore = benchapp::threadCpuMs();
         const long wakesBefore = wakeups();
         QElapsedTimer wall;
@@ -465,6 +556,7 @@ void stream(benchmark::State& state)
         const long wakesDone = wakeups() - wakesBefore;
         feeder.join();
         const QHash<int, double> threadsAfter = threadCpu();
+        const QHash<int, Switches> switchesAfter = threadSwitches();
         const double other = a.appOtherCpu(threadsBefore, threadsAfter, feederTid);
         if (!settled)
             state.SkipWithError("The passage did not settle.");
@@ -472,11 +564,17 @@ void stream(benchmark::State& state)
         cpuShare += mainCpu / (seconds * 1e3);
         otherShare += other / (seconds * 1e3);
         wakes += double(wakesDone) / seconds;
+        const int self = currentTid();
+        preemptions += double(switchesAfter.value(self).preempted - switchesBefore.value(self).preempted) / seconds;
+        otherWakes += double(a.appOtherWakeups(switchesBefore, switchesAfter, feederTid)) / seconds;
         paints += double(a.watch->paints()) / seconds;
         longest = std::max(longest, a.watch->longestMs());
         over16 += a.watch->stallsOver16();
+        over16Cpu += a.watch->stallsOver16Cpu();
+        over16Own += a.watch->stallsOver16Own();
         longestCpu = std::max(longestCpu, a.watch->longestCpuMs());
         longestQueued = std::max(longestQueued, a.watch->longestQueuedMs());
+        longestOwn = std::max(longestOwn, a.watch->longestOwnMs());
         if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
             qInfo().noquote() << a.watch->report() << '\n' << a.otherThreads(threadsBefore, threadsAfter, feederTid);
         // What settling set going ends in the second after it: the story and
@@ -487,23 +585,34 @@ void stream(benchmark::State& state)
         afterLongest = std::max(afterLongest, a.watch->longestMs());
         afterLongestCpu = std::max(afterLongestCpu, a.watch->longestCpuMs());
         afterOver16 += a.watch->stallsOver16();
+        afterOver16Cpu += a.watch->stallsOver16Cpu();
+        afterOver16Own += a.watch->stallsOver16Own();
     }
     const double n = double(state.iterations());
     state.counters["mainCpuPercent"] = 100 * cpuShare / n;
     state.counters["floorCpuPercent"] = floor;
     state.counters["otherThreadsCpuPercent"] = 100 * otherShare / n;
     state.counters["mainWakeupsPerSec"] = wakes / n;
+    state.counters["mainPreemptionsPerSec"] = preemptions / n;
+    state.counters["otherThreadsWakeupsPerSec"] = otherWakes / n;
     state.counters["paintsPerSec"] = paints / n;
     state.counters["longestStallMs"] = longest;
     state.counters["stallsOver16Ms"] = over16 / n;
+    state.counters["stallsOver16CpuMs"] = over16Cpu / n;
+    state.counters["stallsOver16OwnMs"] = over16Own / n;
     state.counters["longestStallCpuMs"] = longestCpu;
     state.counters["longestStallQueuedMs"] = longestQueued;
+    state.counters["longestStallOwnMs"] = longestOwn;
     state.counters["afterSettleLongestMs"] = afterLongest;
     state.counters["afterSettleLongestCpuMs"] = afterLongestCpu;
     state.counters["afterSettleOver16Ms"] = afterOver16 / n;
+    state.counters["afterSettleOver16CpuMs"] = afterOver16Cpu / n;
+    state.counters["afterSettleOver16OwnMs"] = afterOver16Own / n;
     state.counters["beginLongestMs"] = beginLongest;
     state.counters["beginLongestCpuMs"] = beginLongestCpu;
     state.counters["beginOver16Ms"] = beginOver16 / n;
+    state.counters["beginOver16CpuMs"] = beginOver16Cpu / n;
+    state.counters["beginOver16OwnMs"] = beginOver16Own / n;
 }
 BENCHMARK(stream)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

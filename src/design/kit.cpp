@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
 #include <QTextDocument>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -96,6 +98,66 @@ QAccessibleInterface* kitAccessible(const QString& className, QObject* object)
     return nullptr;
 }
 
+// Qt's raster engine blends a translucent shape of many rows in pieces on its
+// pool of threads and waits for them all, once a blend has 96 runs (stretches
+// of a row of one coverage) or more. Handing the pieces over and back costs
+// more than such a shape itself, and on a busy machine the window's thread
+// waits while the pool's threads wait for a core: the scroll bar's thumb,
+// drawn again each time a streaming passage moves it, and the outline of the
+// composer's field made turns of the event loop long that way. Drawn a few
+// rows at a time, each piece stays on this thread; the rows cut at whole
+// pixels of the device, every pixel is drawn once and exactly as the whole
+// shape draws it.
+constexpr int runsAtOnce = 72;
+
+// Draws with `draw` the antialiased shape within `box`, rounded by `corner`,
+// in bands of rows of the device of at most `runsAtOnce` runs: a row where
+// the shape's sides run straight has at most `straightRuns`, a row through
+// its corners a run for each pixel the arcs cross.
+void drawInRows(QPainter& painter, const QColor& color, const QRectF& box, qreal corner, int straightRuns,
+                const std::function<void()>& draw)
+{
+    const QTransform device = painter.deviceTransform();
+    const bool blends = color.alpha() < 255 || painter.opacity() < 1.0 ||
+                        painter.compositionMode() != QPainter::CompositionMode_SourceOver;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!blends || !engine || engine->type() != QPaintEngine::Raster || device.type() > QTransform::TxScale ||
+        device.m11() <= 0 || device.m22() <= 0) {
+        draw();
+        return;
+    }
+    const int cornerRuns = 2 * (int(std::ceil(corner * device.m11())) + 2) + 1;
+    const QRectF rows = device.mapRect(box);
+    const int top = int(std::floor(rows.top()));
+    const int bottom = int(std::ceil(rows.bottom()));
+    const int cornersEnd = qMin(bottom, int(std::ceil(rows.top() + corner * device.m22())));
+    const int cornersBegin = qMax(cornersEnd, int(std::floor(rows.bottom() - corner * device.m22())));
+    if ((cornersEnd - top + bottom - cornersBegin) * cornerRuns + (cornersBegin - cornersEnd) * straightRuns <
+        runsAtOnce) {
+        draw();
+        return;
+    }
+    const int cornerRows = qMax(1, runsAtOnce / cornerRuns);
+    const int straightRows = qMax(1, runsAtOnce / straightRuns);
+    const QTransform logical = device.inverted();
+    for (int row = top; row < bottom;) {
+        int next = row + cornerRows;
+        if (row >= cornersEnd && row < cornersBegin)
+            next = qMin(row + straightRows, cornersBegin);
+        else if (row < cornersEnd)
+            next = qMin(next, cornersEnd);
+        next = qMin(next, bottom);
+        painter.save();
+        // The band's edges are whole rows of the device: the engine rounds
+        // them back exactly there.
+        painter.setClipRect(logical.mapRect(QRectF(rows.left() - 1, row, rows.width() + 2, next - row)),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+        row = next;
+    }
+}
+
 } // namespace
 
 namespace Kit {
@@ -158,7 +220,10 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(rounded(rect, radius), color);
+    const QPainterPath shape = rounded(rect, radius);
+    const qreal r = qMin(radius, qMin(rect.width(), rect.height()) / 2);
+    // A straight row: an edge pixel, the inside, an edge pixel.
+    drawInRows(painter, color, rect, r, 3, [&] { painter.fillPath(shape, color); });
     painter.restore();
 }
 
@@ -173,7 +238,20 @@ void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QC
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const qreal h = width / 2;
-    painter.drawPath(rounded(rect.adjusted(h, h, -h, -h), radius));
+    const QRectF line = rect.adjusted(h, h, -h, -h);
+    const QPainterPath shape = rounded(line, radius);
+    const QTransform device = painter.deviceTransform();
+    if (width * qMax(device.m11(), device.m22()) <= 1 || line.width() < width || line.height() < width) {
+        // A line no wider than a pixel of the device is drawn by the engine's
+        // own line drawing, and a shape narrower than its line overlaps
+        // itself: neither draws a band's edges as the whole shape draws them.
+        painter.drawPath(shape);
+    } else {
+        const qreal r = qMin(radius, qMin(line.width(), line.height()) / 2) + width;
+        // A straight row: each side's line, its pixels partly covered.
+        const int sideRuns = int(std::ceil(width * device.m11())) + 2;
+        drawInRows(painter, color, rect, r, 2 * sideRuns, [&] { painter.drawPath(shape); });
+    }
     painter.restore();
 }
 

@@ -1,15 +1,19 @@
 // Drawing only what changed: passage prose growing at its end repaints its
 // last lines, not its paragraph; growing taller it paints what it gained; a
 // new width draws it all again. The page behind a screen paints any piece of
-// itself exactly as it paints the whole.
+// itself exactly as it paints the whole, and a rounded shape drawn a few
+// rows at a time is the shape drawn at once.
 
 #include "fonts.h"
+#include "kit.h"
 #include "pagebackground.h"
 #include "proseview.h"
 #include "theme.h"
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -156,6 +160,77 @@ private slots:
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
                     QCOMPARE(pieces.pixel(x, y), whole.pixel(x, y));
+    }
+
+    // A tall translucent rounded fill or outline (a scroll bar's thumb, a
+    // notice, a field's edge) is drawn a few rows at a time, each piece on the
+    // painting thread: pixel for pixel it is the shape drawn at once, at any
+    // scale of the device and within any clip.
+    void aRoundedShapeInRowsIsTheShapeAtOnce_data()
+    {
+        QTest::addColumn<QRectF>("shape");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("line"); // the outline's width; none: filled
+        QTest::addColumn<QRegion>("clip");
+        const QColor ground(214, 196, 170);
+        const QColor tinted(214, 196, 170, 23);
+        const QRegion none;
+        QTest::newRow("a thumb, faded") << QRectF(287, 5, 6, 412) << 3.0 << ground << 0.55 << 1.0 << 0.0 << none;
+        QTest::newRow("a thumb off the pixels")
+            << QRectF(287.3, 5.6, 6.2, 412.7) << 3.1 << ground << 0.55 << 1.0 << 0.0 << none;
+        QTest::newRow("a notice, tinted") << QRectF(10.5, 20.25, 260, 380) << 8.0 << tinted << 1.0 << 1.0 << 0.0 << none;
+        QTest::newRow("wide corners") << QRectF(12, 3, 250, 400) << 40.0 << tinted << 0.8 << 1.0 << 0.0 << none;
+        QTest::newRow("at twice the pixels") << QRectF(130, 5, 6, 200) << 3.0 << ground << 0.55 << 2.0 << 0.0 << none;
+        QTest::newRow("at a quarter more") << QRectF(10.5, 20.25, 200, 300) << 8.0 << tinted << 0.7 << 1.25 << 0.0 << none;
+        QTest::newRow("at half again") << QRectF(187.3, 5.6, 6.2, 250.7) << 3.1 << ground << 0.55 << 1.5 << 0.0 << none;
+        QTest::newRow("opaque") << QRectF(10.5, 20.25, 260, 380) << 8.0 << ground << 1.0 << 1.0 << 0.0 << none;
+        QTest::newRow("painting a piece") << QRectF(10.5, 20.25, 260, 380) << 8.0 << tinted << 1.0 << 1.0 << 0.0
+                                          << (QRegion(20, 30, 150, 90) + QRegion(100, 200, 200, 160));
+        QTest::newRow("an outline, hairline") << QRectF(10, 20, 260, 380) << 8.0 << tinted << 1.0 << 1.0 << 1.0 << none;
+        QTest::newRow("an outline at twice the pixels")
+            << QRectF(10, 20, 130, 190) << 8.0 << tinted << 1.0 << 2.0 << 1.0 << none;
+        QTest::newRow("a wide outline") << QRectF(10.5, 20.25, 260, 380) << 12.0 << tinted << 0.6 << 1.0 << 2.5 << none;
+        QTest::newRow("a wide outline, a piece") << QRectF(10.5, 20.25, 260, 380) << 12.0 << tinted << 0.6 << 1.25 << 1.5
+                                                 << (QRegion(0, 0, 120, 60) + QRegion(200, 300, 100, 130));
+    }
+    void aRoundedShapeInRowsIsTheShapeAtOnce()
+    {
+        QFETCH(QRectF, shape);
+        QFETCH(qreal, radius);
+        QFETCH(QColor, color);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, scale);
+        QFETCH(qreal, line);
+        QFETCH(QRegion, clip);
+        const auto draw = [&](bool kit) {
+            QImage image(int(300 * scale), int(430 * scale), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(24, 28, 33));
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            painter.setOpacity(opacity);
+            if (!clip.isEmpty())
+                painter.setClipRegion(clip);
+            if (kit && line > 0) {
+                Kit::strokeRounded(painter, shape, radius, color, line);
+            } else if (kit) {
+                Kit::fillRounded(painter, shape, radius, color);
+            } else if (line > 0) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPen pen(color, line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+                pen.setMiterLimit(10);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(Kit::rounded(shape.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius));
+            } else {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.fillPath(Kit::rounded(shape, radius), color);
+            }
+            return image;
+        };
+        QCOMPARE(draw(true), draw(false));
     }
 
     // A control's paint asks for its type each time: it is given the one
