@@ -35,6 +35,24 @@ Now compare(const T& opened, const T& now, const T& mine, Same same = {})
     return Now::changedElsewhere;
 }
 
+// What an editor opening on `now` makes of its recovery copy `copy`, made
+// against `opened` (copies written before that was kept lack it). A copy
+// never typed in gives way to `now`, or it would put back a text changed
+// elsewhere since; one typed in is taken, and `now` shows beside it where it
+// changed since the copy was made, so no Save goes over it unseen. Blank
+// space at the ends is no edit.
+struct Recovery {
+    bool takesCopy = false;
+    bool changedSince = false;
+};
+inline Recovery recover(const QString& copy, const std::optional<QString>& opened, const QString& now)
+{
+    const bool typedIn = !opened || copy.trimmed() != opened->trimmed();
+    if (!typedIn || copy == now)
+        return {};
+    return {.takesCopy = true, .changedSince = opened && opened->trimmed() != now.trimmed()};
+}
+
 } // namespace HostCopy
 
 class ChangedElsewhere : public QWidget

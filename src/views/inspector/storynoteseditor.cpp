@@ -155,16 +155,12 @@ void StoryNotesEditorView::firstLoad()
     const std::optional<NotesDraft> copy = m_store.draftStore().read<NotesDraft>(
         m_store.draftIdentity(), m_storyID, DraftEditor::notes);
     QString text = m_current;
-    // Only a copy typed in holds the reader's notes: an untouched one, left
-    // by a sheet closed before the notes changed elsewhere, would put the
-    // old notes back.
-    const bool typedIn = copy && (!copy->opened || copy->text.trimmed() != copy->opened->trimmed());
-    if (copy && typedIn && copy->text != m_current) {
+    const HostCopy::Recovery recovery =
+        copy ? HostCopy::recover(copy->text, copy->opened, m_current) : HostCopy::Recovery{};
+    if (recovery.takesCopy) {
         text = copy->text;
         m_recovered = true;
-        // Made against notes that changed since: the notes now show beside
-        // the reader's, so no Save goes over them unseen.
-        if (copy->opened && copy->opened->trimmed() != m_current.trimmed())
+        if (recovery.changedSince)
             m_theirsBlock->setOther(m_current);
     }
     {

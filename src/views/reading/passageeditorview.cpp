@@ -281,17 +281,13 @@ void PassageEditorView::load()
     const std::optional<PassageDraft> copy = m_store.draftStore().read<PassageDraft>(
         m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
     m_loaded = true;
-    // A copy is the reader's edit only where it differs from the text it was
-    // made against: an untouched one, left by a sheet closed before the
-    // version changed elsewhere, would otherwise put the old text back.
-    const bool typedIn = copy && (!copy->opened || copy->text.trimmed() != copy->opened->trimmed());
-    if (copy && typedIn && copy->text != m_edit.quillmere) {
+    const HostCopy::Recovery recovery =
+        copy ? HostCopy::recover(copy->text, copy->opened, m_edit.quillmere) : HostCopy::Recovery{};
+    if (recovery.takesCopy) {
         m_recovered = true;
         m_recoveredLabel->show();
         m_editor->setText(copy->text);
-        // Made against a text that has changed since: the version as it is
-        // now shows beside the edits, so no Save goes over it unseen.
-        if (copy->opened && copy->opened->trimmed() != m_edit.quillmere.trimmed())
+        if (recovery.changedSince)
             m_theirs->setOther(m_edit.quillmere);
     } else {
         m_editor->setText(m_edit.quillmere);
