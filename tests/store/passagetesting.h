@@ -8,8 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-// Declared here once for the tests that share this header.
-Q_DECLARE_METATYPE(Domain::Story)
+// Declared here once for the tests that share this header. A story needs no
+// declaration: Qt registers it where it is first used, and a declaration
+// after a neighbouring test of the same program has used it does not compile.
 Q_DECLARE_METATYPE(TurnGeneration::Origin)
 
 namespace passagetesting {
