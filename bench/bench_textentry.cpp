@@ -251,6 +251,23 @@ void paste(benchmark::State& state)
         floorMs += pasteInto(&bare, held);
         floorCpuMs += benchapp::threadCpuMs() - cpu;
     };
+    // The first paste of a text in a face loads its glyphs and the fallback
+    // faces it needs (a third of a second for the ideographs), which every
+    // later paste in that face reuses, whichever editor makes it: left in the
+    // timed rounds, it was charged to whichever editor pasted first. One
+    // untimed round of each, before the timing starts, leaves both warm.
+    {
+        auto warming = std::make_unique<Shown>(kind, QString());
+        const QFont font = warming->editor->font();
+        const QSize size = warming->editor->size();
+        pasteInto(warming->editor, text);
+        warming.reset();
+        if (rich) {
+            pasteFloor(font, size);
+            floorMs = 0;
+            floorCpuMs = 0;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const bool floorFirst = rounds % 2 == 1;
