@@ -11,6 +11,8 @@
 #include "signinsplash.h"
 #include "storystore.h"
 
+#include <QPointer>
+
 RootScreens appScreens(Appearance& appearance, DeveloperTools* developer)
 {
     RootScreens screens;
@@ -20,8 +22,18 @@ RootScreens appScreens(Appearance& appearance, DeveloperTools* developer)
         return new LibraryView({.store = a.store, .selection = a.selection, .appearance = &appearance}, a.parent);
     };
     screens.reader = [developer](RootScreens::ReaderArgs a) -> QWidget* {
-        return new ReaderView(
-            {.store = a.store, .storyID = a.storyID, .powers = a.powers, .developer = developer, .parent = a.parent});
+        auto* view = new ReaderView({.store = a.store,
+                                     .storyID = a.storyID,
+                                     .powers = a.powers,
+                                     .developer = developer,
+                                     .parent = a.parent,
+                                     .finishInSteps = a.steps != nullptr});
+        if (a.steps) {
+            const QPointer<ReaderView> made(view);
+            a.steps->whileHidden = [made] { return made && made->nextHiddenStep(); };
+            a.steps->onceShown = [made] { return made && made->nextShownStep(); };
+        }
+        return view;
     };
     screens.account = [](RootScreens::AccountArgs a) -> QWidget* {
         return new AccountView(*a.store, {.services = a.services ? *a.services : AccountServices{}, .dismiss = a.dismiss},

@@ -10,6 +10,7 @@
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -20,7 +21,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -295,24 +298,30 @@ void RootView::followDetail()
     if (m_detail && m_detailKind == kind && m_readerStoryID == storyID)
         return;
     QWidget* next = nullptr;
+    // A reading screen taking the opening view's place is made under it, and
+    // may finish in steps there.
+    auto* opening = qobject_cast<OpeningStoryView*>(m_detail);
+    const bool covered = opening && kind == Detail::reader;
+    RootScreens::ScreenSteps steps;
     switch (kind) {
     case Detail::opening:
         next = new OpeningStoryView(m_detailHost);
         break;
     case Detail::reader:
-        next = m_screens.reader({.store = &m_store, .storyID = storyID, .powers = &m_powers, .parent = m_detailHost});
+        next = m_screens.reader({.store = &m_store,
+                                 .storyID = storyID,
+                                 .powers = &m_powers,
+                                 .parent = m_detailHost,
+                                 .steps = covered ? &steps : nullptr});
         break;
     case Detail::welcome:
         next = new ShelfWelcomeView(m_store, m_detailHost);
         break;
     }
-    bool covered = false;
     if (m_detail) {
         m_detailHost->layout()->removeWidget(m_detail);
-        auto* opening = qobject_cast<OpeningStoryView*>(m_detail);
-        if (opening && kind == Detail::reader) {
-            coverUntilIdle(opening, next);
-            covered = true;
+        if (covered) {
+            coverUntilIdle(opening, next, std::move(steps));
         } else {
             m_detail->hide();
             m_detail->deleteLater();
@@ -331,41 +340,81 @@ void RootView::followDetail()
         showAppTitle();
 }
 
-void RootView::coverUntilIdle(QWidget* opening, QWidget* screen)
+namespace {
+
+// Calls `then` in a pass of the event loop after this one, beside what was
+// already waiting; never, if `owner` goes first. A zero timer started in this
+// pass could fire in it too (Qt fires every timer due when it serves timers,
+// and a reply served before them starts one due at once), so it is started
+// as the next pass begins.
+void afterWaiting(QObject* owner, std::function<void()> then)
+{
+    auto* idle = new QTimer(owner);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, owner, [idle, then = std::move(then)] {
+        idle->deleteLater();
+        then();
+    });
+    // A pass begins as the loop is about to wait, or as it is run once without waiting.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(owner->thread());
+    auto begins = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto start = [idle, begins] {
+        for (const QMetaObject::Connection& begin : *begins)
+            QObject::disconnect(begin);
+        idle->start(0);
+    };
+    (*begins)[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idle, start);
+    (*begins)[1] = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, idle, start);
+}
+
+} // namespace
+
+void RootView::coverUntilIdle(QWidget* opening, QWidget* screen, RootScreens::ScreenSteps steps)
 {
     // Building a reading screen, showing it (which lays out its passages and
     // controls at the size it is given) and drawing it filled one turn of the
     // event loop each time, before any input or timer waiting was served in
     // between. The opening view, which paints every pixel it covers, stays
     // over the new screen while it is built in this turn; a zero timer, which
-    // fires once what was already waiting has been served, shows the screen,
-    // and another then lets the opening view go. Only the opening view is
-    // drawn meanwhile, and each of these turns is a part of the one they were.
+    // fires once what was already waiting has been served, runs each of the
+    // screen's own steps, shows it and lets the opening view go, each in a
+    // later turn. Only the opening view is drawn meanwhile, and each of these
+    // turns is a part of the one they were.
     opening->setAttribute(Qt::WA_OpaquePaintEvent);
     // The new screen goes under it while it is still hidden: raising the
     // opening view instead would have it drawn again, whole, for nothing.
     screen->stackUnder(opening);
-    const auto afterWaiting = [opening](std::function<void()> then) {
-        auto* idle = new QTimer(opening);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, opening, [idle, then = std::move(then)] {
-            idle->deleteLater();
-            then();
-        });
-        idle->start(0);
-    };
-    const auto uncover = [opening] {
-        opening->hide();
-        opening->deleteLater();
-    };
-    afterWaiting([this, afterWaiting, uncover, shown = QPointer<QWidget>(screen)] {
-        // Another screen took its place meanwhile: nothing of it to show.
-        if (shown && shown == m_detail && shown->isHidden()) {
-            m_detailHost->layout()->addWidget(shown);
-            shown->show();
-        }
-        afterWaiting(uncover);
+    afterWaiting(opening, [this, opening, shown = QPointer<QWidget>(screen),
+                           steps = std::make_shared<RootScreens::ScreenSteps>(std::move(steps))] {
+        finishCovered(opening, shown, steps);
     });
+}
+
+void RootView::finishCovered(QWidget* opening, QPointer<QWidget> screen,
+                             std::shared_ptr<RootScreens::ScreenSteps> steps)
+{
+    const auto again = [this, opening, screen, steps] {
+        afterWaiting(opening, [this, opening, screen, steps] { finishCovered(opening, screen, steps); });
+    };
+    // Another screen took its place meanwhile: nothing of it to finish or show.
+    const bool current = screen && screen == m_detail;
+    if (current && screen->isHidden()) {
+        if (steps->whileHidden && steps->whileHidden()) {
+            again();
+            return;
+        }
+        m_detailHost->layout()->addWidget(screen);
+        screen->show();
+        again();
+        return;
+    }
+    if (current && steps->onceShown && steps->onceShown()) {
+        again();
+        return;
+    }
+    // Every step has had a turn of its own: the screen is ready.
+    opening->hide();
+    opening->deleteLater();
 }
 
 void RootView::showAppTitle()

@@ -15,9 +15,11 @@
 #include "root/rootscreens.h"
 #include "rootalerts.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class FlagSheet;
@@ -72,8 +74,11 @@ private:
     void buildSplitView();
     void followDetail();
     // Keeps the opening view over a new reading screen, not yet shown, until
-    // the event loop has shown it in a turn of its own and is idle again.
-    void coverUntilIdle(QWidget* opening, QWidget* screen);
+    // the event loop has finished it and shown it, each in turns of their
+    // own, and is idle again.
+    void coverUntilIdle(QWidget* opening, QWidget* screen, RootScreens::ScreenSteps steps);
+    // One turn of finishing a covered screen (see coverUntilIdle).
+    void finishCovered(QWidget* opening, QPointer<QWidget> screen, std::shared_ptr<RootScreens::ScreenSteps> steps);
     void showAppTitle();
     void followOpenStory();
     void followProgress();

@@ -172,10 +172,10 @@ struct RunningApp {
     {
         testsupport::finish(store().open(QStringLiteral("s1")));
         ReaderView* reader = nullptr;
-        // Made in one turn and shown in a later one: opened once shown.
+        // Made and finished in turns of its own, then shown: opened once shown and finished.
         [&] {
             QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr &&
-                        reader->isVisible());
+                        reader->isVisible() && reader->isFinished());
         }();
         return reader;
     }
@@ -250,10 +250,10 @@ struct OtherProfile {
     {
         testsupport::finish(app->store().open(QStringLiteral("s1")));
         ReaderView* reader = nullptr;
-        // Made in one turn and shown in a later one: opened once shown.
+        // Made and finished in turns of its own, then shown: opened once shown and finished.
         [&] {
             QTRY_VERIFY((reader = app->mainWindow()->findChild<ReaderView*>()) != nullptr &&
-                        reader->isVisible());
+                        reader->isVisible() && reader->isFinished());
         }();
         return reader;
     }

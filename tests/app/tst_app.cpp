@@ -520,7 +520,8 @@ private slots:
         testsupport::Pending<void> opening(a.store().open(QStringLiteral("s1")));
         QVERIFY(opening.waitUntilDone());
         ReaderView* reader = nullptr;
-        QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr && reader->isVisible());
+        QTRY_VERIFY((reader = window->findChild<ReaderView*>()) != nullptr && reader->isVisible() &&
+                        reader->isFinished());
         // What a part shows is its own region and its children's: an entry
         // whose opaque viewport covers it shows nothing of its own.
         const auto shownRegion = [](QWidget* w) {

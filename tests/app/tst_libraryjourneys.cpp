@@ -80,7 +80,8 @@ struct App : apptesting::RunningApp {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
         return QTest::qWaitFor([&] {
             return store().story() && store().story()->id == id && root()->findChild<ReaderView*>() &&
-                   root()->findChild<ReaderView*>()->isVisible() && !store().isBusy(StoryStore::Busy::story);
+                   root()->findChild<ReaderView*>()->isVisible() && root()->findChild<ReaderView*>()->isFinished() &&
+                   !store().isBusy(StoryStore::Busy::story);
         });
     }
     // The reader writes `move` in the composer and sends it with Ctrl+Return.

@@ -39,7 +39,8 @@ private slots:
         testsupport::Pending<void> opening(app.store().open(QStringLiteral("demo-lantern")));
         QVERIFY(opening.waitUntilDone());
         ReaderView* reader = nullptr;
-        QTRY_VERIFY((reader = app.mainWindow()->findChild<ReaderView*>()) != nullptr && reader->isVisible());
+        QTRY_VERIFY((reader = app.mainWindow()->findChild<ReaderView*>()) != nullptr && reader->isVisible() &&
+                        reader->isFinished());
         SpeakButton* speak = nullptr;
         QTRY_VERIFY((speak = app.mainWindow()->findChildren<SpeakButton*>().value(0)) != nullptr);
         const QList<SpeakButton*> buttons = app.mainWindow()->findChildren<SpeakButton*>();

@@ -87,6 +87,8 @@ struct Fakes {
     std::function<void(QString)> onCreated;
     // Told of each reading screen as it is made.
     std::function<void(QWidget*)> madeReader;
+    // Told of each reading screen made under a cover, with the steps it may set.
+    std::function<void(QWidget*, RootScreens::ScreenSteps*)> madeCovered;
 
     RootScreens screens()
     {
@@ -96,6 +98,8 @@ struct Fakes {
             QWidget* screen = placeholderScreen(a.storyID, QStringLiteral("fake.reader"), a.parent);
             if (madeReader)
                 madeReader(screen);
+            if (madeCovered && a.steps)
+                madeCovered(screen, a.steps);
             return screen;
         };
         s.sidebar = [this](RootScreens::SidebarArgs a) {
@@ -342,6 +346,76 @@ private slots:
         QVERIFY(made && made->isVisible());
         QCOMPARE(r.root->detail(), made.data());
         QCOMPARE(r.fakes.readers, (QStringList{"s1", "s2"}));
+    }
+
+    void aCoveredScreenFinishesItsStepsEachInAPassOfItsOwn()
+    {
+        Root r;
+        r.root->selection().set(QStringLiteral("s1"));
+        QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
+        QVERIFY(QTest::qWaitForWindowExposed(r.root.get()));
+
+        // A pass begins as the loop is about to wait, or is run once without waiting.
+        int pass = 0;
+        QObject passes;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &passes, [&pass] { ++pass; });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, &passes, [&pass] { ++pass; });
+        QPointer<QWidget> opening;
+        QPointer<QWidget> made;
+        QList<int> hiddenSteps;
+        QList<int> shownSteps;
+        std::optional<int> shownIn;
+        std::optional<int> uncoveredIn;
+        bool hiddenWhileHidden = true;
+        bool shownWhenShown = true;
+        bool coveredThroughout = true;
+        EventWatch shown(QEvent::Show, [&] {
+            if (!shownIn)
+                shownIn = pass;
+        });
+        EventWatch uncovered(QEvent::Hide, [&] {
+            if (!uncoveredIn)
+                uncoveredIn = pass;
+        });
+        r.fakes.madeCovered = [&](QWidget* screen, RootScreens::ScreenSteps* steps) {
+            made = screen;
+            screen->installEventFilter(&shown);
+            steps->whileHidden = [&] {
+                if (hiddenSteps.size() == 2)
+                    return false;
+                hiddenSteps.append(pass);
+                hiddenWhileHidden = hiddenWhileHidden && made && !made->isVisible();
+                coveredThroughout = coveredThroughout && opening && opening->isVisible();
+                return true;
+            };
+            steps->onceShown = [&] {
+                if (shownSteps.size() == 2)
+                    return false;
+                shownSteps.append(pass);
+                shownWhenShown = shownWhenShown && made && made->isVisible();
+                coveredThroughout = coveredThroughout && opening && opening->isVisible();
+                return true;
+            };
+        };
+        r.root->selection().set(QStringLiteral("s2"));
+        opening = r.root->detail();
+        QVERIFY(qobject_cast<OpeningStoryView*>(opening));
+        opening->installEventFilter(&uncovered);
+        QTRY_VERIFY(uncoveredIn.has_value());
+        QVERIFY(made && made->isVisible());
+        QCOMPARE(r.root->detail(), made.data());
+        QCOMPARE(hiddenSteps.size(), 2);
+        QCOMPARE(shownSteps.size(), 2);
+        QVERIFY(shownIn.has_value());
+        QVERIFY(hiddenWhileHidden);
+        QVERIFY(shownWhenShown);
+        QVERIFY(coveredThroughout);
+        // The steps while hidden, the showing, the steps once shown and the
+        // uncovering, each in a pass after the one before.
+        const QList<int> order = hiddenSteps + QList<int>{*shownIn} + shownSteps + QList<int>{*uncoveredIn};
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(order[i - 1] < order[i], qPrintable(QString::number(i)));
     }
 
     void theStoresStoryBecomesTheSelection()

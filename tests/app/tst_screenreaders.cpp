@@ -138,7 +138,8 @@ struct App : apptesting::KeyboardApp {
         root()->selection().set(QStringLiteral("s1"));
         ReaderView* reader = nullptr;
         [&] {
-            QTRY_VERIFY((reader = window()->findChild<ReaderView*>()) != nullptr && reader->isVisible());
+            QTRY_VERIFY((reader = window()->findChild<ReaderView*>()) != nullptr && reader->isVisible() &&
+                        reader->isFinished());
             QTRY_VERIFY(store().story() && store().story()->id == QStringLiteral("s1"));
         }();
         return reader;

@@ -144,7 +144,7 @@ struct ScreenForShownWindow {
 
     // Shows the window and makes the screen, not yet in it; the screen is
     // watched for its first paint.
-    bool make()
+    bool make(bool inSteps = false)
     {
         layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +153,7 @@ struct ScreenForShownWindow {
         if (!QTest::qWaitForWindowExposed(&window))
             return false;
         view = new ReaderView({.store = &opened.store(), .storyID = QStringLiteral("s1"), .powers = &powers,
-                               .announcer = &announcer, .parent = &window});
+                               .announcer = &announcer, .parent = &window, .finishInSteps = inSteps});
         view->installEventFilter(&widths);
         return true;
     }
@@ -371,6 +371,69 @@ private slots:
         QVERIFY(screen.place());
         for (ProseView* text : texts)
             QCOMPARE(screen.widths.given.value(text), QList<int>{text->width()});
+    }
+
+    void aScreenMadeInStepsIsTheScreenMadeWhole()
+    {
+        // Made under the shell's cover, the screen makes its passages' rows in
+        // a step while hidden and shows its column in another once shown:
+        // each text is still laid out once, at its own width, the composer
+        // stays where it stands, and the column opens at its end, as on a
+        // screen made whole.
+        ScreenForShownWindow whole;
+        QVERIFY(whole.make());
+        QVERIFY(whole.place());
+        QVERIFY(!whole.view->nextHiddenStep());
+        QVERIFY(!whole.view->nextShownStep());
+
+        ScreenForShownWindow stepped;
+        QVERIFY(stepped.make(true));
+        ReaderView* view = stepped.view;
+        QVERIFY(view->findChildren<PassageView*>().isEmpty());
+        QVERIFY(view->composer());
+        QCOMPARE(view->toolbarIdentifiers(), whole.view->toolbarIdentifiers());
+        QVERIFY(view->nextHiddenStep());
+        QVERIFY(!view->nextHiddenStep());
+        const QList<ProseView*> texts = view->findChildren<ProseView*>();
+        QCOMPARE(texts.size(), whole.view->findChildren<ProseView*>().size());
+        QVERIFY(texts.size() >= 3);
+        for (ProseView* text : texts)
+            text->installEventFilter(&stepped.widths);
+        QCoreApplication::processEvents();
+        QVERIFY(!view->isVisible());
+
+        stepped.layout->addWidget(view);
+        view->show();
+        QCoreApplication::processEvents();
+        QVERIFY(!view->column()->isVisible());
+        const QRect composerBefore(view->composer()->mapTo(view, QPoint()), view->composer()->size());
+        FirstDrawing first(view->column());
+        QVERIFY(view->nextShownStep());
+        QVERIFY(!view->nextShownStep());
+        QVERIFY(view->column()->isVisible());
+        QTRY_VERIFY(first.drawn);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(QRect(view->composer()->mapTo(view, QPoint()), view->composer()->size()), composerBefore);
+        for (ProseView* text : texts)
+            QCOMPARE(stepped.widths.given.value(text), QList<int>{text->width()});
+
+        QStringList rows;
+        for (const PassageView* row : view->column()->rows())
+            rows << row->turnID();
+        QStringList wholeRows;
+        for (const PassageView* row : whole.view->column()->rows())
+            wholeRows << row->turnID();
+        QCOMPARE(rows, wholeRows);
+        QVERIFY(view->column()->foot()->footPassage());
+        QCOMPARE(view->column()->foot()->footPassage()->turnID(),
+                 whole.view->column()->foot()->footPassage()->turnID());
+        QCOMPARE(QRect(view->composer()->mapTo(view, QPoint()), view->composer()->size()),
+                 QRect(whole.view->composer()->mapTo(whole.view, QPoint()), whole.view->composer()->size()));
+        const QScrollBar* bar = view->column()->pane()->verticalScrollBar();
+        const QScrollBar* wholeBar = whole.view->column()->pane()->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_COMPARE(bar->maximum(), wholeBar->maximum());
+        QCOMPARE(view->column()->footInView(), whole.view->column()->footInView());
     }
 
     void aPassageIsNotLaidOutForTheHeightOfItsHint()

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -204,9 +205,17 @@ ReaderView::ReaderView(Args args)
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
     // The search bar stands above the column, made when the reader first searches.
-    m_column = new ReadingColumn(m_store, std::move(story), m_main);
+    m_column = new ReadingColumn(m_store, std::move(story), m_main,
+                                 args.finishInSteps ? ReadingColumn::Build::rowsLater : ReadingColumn::Build::whole);
     m_column->foot()->setAnnouncer(m_announcer);
     mainColumn->addWidget(m_column, 1);
+    if (args.finishInSteps) {
+        // The composer stays docked at the foot of the page, at the height it
+        // will keep, while the column is not yet shown above it.
+        m_column->hide();
+        mainColumn->addStretch(1);
+        m_columnRoom = mainColumn->itemAt(mainColumn->count() - 1)->spacerItem();
+    }
     m_dock = new QWidget(m_main);
     m_dock->setObjectName(QStringLiteral("reader.dock"));
     auto* dock = new QVBoxLayout(m_dock);
@@ -262,6 +271,31 @@ ReaderView::ReaderView(Args args)
 }
 
 ReaderView::~ReaderView() = default;
+
+bool ReaderView::nextHiddenStep()
+{
+    if (m_column->rowsBuilt())
+        return false;
+    m_column->buildRows();
+    return true;
+}
+
+bool ReaderView::isFinished() const
+{
+    return m_column->rowsBuilt() && !m_columnRoom;
+}
+
+bool ReaderView::nextShownStep()
+{
+    if (!m_columnRoom)
+        return false;
+    m_main->layout()->removeItem(m_columnRoom);
+    delete std::exchange(m_columnRoom, nullptr);
+    // The passages are laid out in this turn, at the width they keep.
+    m_column->buildRows();
+    m_column->show();
+    return true;
+}
 
 StoryInspectorView* ReaderView::storyInspector() const
 {

@@ -33,6 +33,7 @@ class QMessageBox;
 class StorySearchBar;
 class GlyphButton;
 class QDialog;
+class QSpacerItem;
 class QSplitter;
 class ReaderPowersHolder;
 class ReadingColumn;
@@ -57,9 +58,20 @@ public:
         // Asks where an exported story goes; none: a save dialog.
         FileSaver* fileSaver = nullptr;
         QWidget* parent = nullptr;
+        // Made to be shown under a cover: the passages' rows, and the column
+        // holding them, wait for `nextHiddenStep` and `nextShownStep`.
+        bool finishInSteps = false;
     };
     explicit ReaderView(Args args);
     ~ReaderView() override;
+
+    // A screen made in steps finishes a short step a turn: while hidden, the
+    // passages' rows; once shown (still covered), the column with them. Each
+    // runs one step and says whether it ran one; a screen made whole has none.
+    bool nextHiddenStep();
+    bool nextShownStep();
+    // Every step has run (a screen made whole has none to run).
+    bool isFinished() const;
 
     // The surfaces the toolbar offers for a story with these settings.
     static QList<ReaderSurface> offered(const Domain::StorySettings& settings);
@@ -159,6 +171,8 @@ private:
     QWidget* m_inspector = nullptr;
     mutable StoryInspectorView* m_storyInspector = nullptr;
     QSplitter* m_splitter = nullptr;
+    // Holds the column's room while the column waits to be shown.
+    QSpacerItem* m_columnRoom = nullptr;
     QList<GlyphButton*> m_buttons;
     bool m_showsInspector = false;
     bool m_showsSearch = false;

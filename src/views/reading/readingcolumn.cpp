@@ -57,7 +57,7 @@ QPushButton* pagingButton(const QString& identifier, QWidget* parent)
 
 } // namespace
 
-ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent)
+ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent, Build build)
     : QWidget(parent), m_store(store), m_story(std::move(story))
 {
     m_actions = new PassageActions(this);
@@ -170,10 +170,18 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
                         &StoryStore::hostNoticeChanged, &StoryStore::protocolNoticeChanged})
         connect(&store, signal, this, &ReadingColumn::refresh);
 
-    m_generatingWatch.update(store.isGenerating());
-    m_writingWatch.update(isWriting());
-    m_eraseGoneWatch.update(!store.pendingErase());
     m_footInViewWatch.update(true);
+    if (build == Build::whole)
+        buildRows();
+}
+
+void ReadingColumn::buildRows()
+{
+    if (std::exchange(m_rowsBuilt, true))
+        return;
+    m_generatingWatch.update(m_store.isGenerating());
+    m_writingWatch.update(isWriting());
+    m_eraseGoneWatch.update(!m_store.pendingErase());
     storyChanged();
     openAtSavedPlace();
 }
@@ -280,6 +288,9 @@ void ReadingColumn::storyChanged()
     if (held && held->id == m_story.id)
         m_story = *held;
     m_head->setStory(m_story);
+    // Until its rows are made the column keeps its story and follows nothing else.
+    if (!m_rowsBuilt)
+        return;
     m_visible = m_story.turns;
     if (const auto& erase = m_store.pendingErase()) {
         m_visible.removeIf([&](const Domain::Turn& turn) { return turn.id == erase->turnID; });
@@ -299,6 +310,8 @@ void ReadingColumn::storyChanged()
 
 void ReadingColumn::generationChanged()
 {
+    if (!m_rowsBuilt)
+        return;
     const bool generating = m_store.isGenerating();
     const bool writing = isWriting();
     const bool startedOrEnded = m_generatingWatch.update(generating);
@@ -331,6 +344,8 @@ void ReadingColumn::refresh()
 
 void ReadingColumn::reconcile()
 {
+    if (!m_rowsBuilt)
+        return;
     const PassageWindow::Writing now = writing();
     const PassageWindow::Range above = m_window.passagesAboveTheFoot(now);
     const bool generating = now.generating;

@@ -34,8 +34,16 @@ class StoryStore;
 class ReadingColumn : public QWidget {
     Q_OBJECT
 public:
-    ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent = nullptr);
+    // Whole: the rows are made as the column is. Rows later: the column is
+    // an empty shell that follows nothing until `buildRows` (a screen made
+    // under a cover spreads its making over several short turns).
+    enum class Build { whole, rowsLater };
+    ReadingColumn(StoryStore& store, Domain::Story story, QWidget* parent = nullptr, Build build = Build::whole);
     ~ReadingColumn() override;
+
+    // Makes the rows of the opening window and opens at the saved place; once.
+    void buildRows();
+    bool rowsBuilt() const { return m_rowsBuilt; }
 
     // The toolbar's "Latest passage".
     void jumpToLatest();
@@ -184,4 +192,5 @@ private:
     StoryHead* m_head;
     quint64 m_searchEpoch = 0;
     ChangeWatch<bool> m_footInViewWatch;
+    bool m_rowsBuilt = false;
 };

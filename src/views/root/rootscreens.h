@@ -32,6 +32,14 @@ struct RootScreens {
         LibrarySelection* selection = nullptr;
         QWidget* parent = nullptr;
     };
+    // How a screen made under a cover finishes, a short step a turn, before
+    // it is uncovered: the steps while it is hidden, then those once it is
+    // shown. Each runs one step and says whether it ran one; none set, the
+    // screen was made whole.
+    struct ScreenSteps {
+        std::function<bool()> whileHidden = {};
+        std::function<bool()> onceShown = {};
+    };
     struct ReaderArgs {
         StoryStore* store = nullptr;
         // The screen is made anew for another story and kept across revisions.
@@ -39,6 +47,9 @@ struct RootScreens {
         // The power target (set to open the sheet) and whether a path is opening.
         ReaderPowersHolder* powers = nullptr;
         QWidget* parent = nullptr;
+        // Given when the screen is made under a cover: it may be made in
+        // steps, set here, rather than whole.
+        ScreenSteps* steps = nullptr;
     };
     struct AccountArgs {
         StoryStore* store = nullptr;
