@@ -28,6 +28,8 @@ class QSettings;
 namespace DraftEditor {
 inline const QString creation = QStringLiteral("creation");
 inline const QString composer = QStringLiteral("composer");
+// The direction page's direction for the next passage.
+inline const QString direction = QStringLiteral("direction");
 inline const QString notes = QStringLiteral("notes");
 inline const QString passage = QStringLiteral("passage");
 inline const QString readingAnchor = QStringLiteral("reading-anchor");
