@@ -138,6 +138,20 @@ struct KeptMovesApp : apptesting::RunningApp {
         QTest::mouseClick(stay, Qt::LeftButton);
         return QTest::qWaitFor([] { return !powersSheet(); });
     }
+    // From the direction page, the reader goes on to the pause page; its note.
+    static QTextEdit* openNote(QDialog* sheet)
+    {
+        auto* link = sheet->findChild<QAbstractButton*>(QStringLiteral("author.open.hearth"));
+        if (!link)
+            return nullptr;
+        QTest::mouseClick(link, Qt::LeftButton);
+        QTextEdit* note = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            note = sheet->findChild<QTextEdit*>(QStringLiteral("hearth.note"));
+            return note && note->isVisible();
+        });
+        return shown ? note : nullptr;
+    }
     std::optional<DirectionDraft> directionCopy(const QString& storyID)
     {
         return store().draftStore().read<DirectionDraft>(store().draftIdentity(), storyID, DraftEditor::direction);
@@ -462,6 +476,53 @@ private slots:
         QCOMPARE(a.shownDirection(), fogDirection);
         QVERIFY(a.composer()->text().isEmpty());
         QCOMPARE(a.hostTurns("s1"), 2);
+    }
+    void aPrivateNoteNotSavedIsKeptForTheSameReader_data()
+    {
+        QTest::addColumn<bool>("relaunch");
+        QTest::newRow("the host refused the key") << false;
+        QTest::newRow("the app started again") << true;
+    }
+    // A private note typed on the pause page and not saved: the session ends
+    // (or the app starts again), and the same reader finds it on the page of
+    // its story, nothing sent.
+    void aPrivateNoteNotSavedIsKeptForTheSameReader()
+    {
+        QFETCH(bool, relaunch);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QTextEdit* note = KeptMovesApp::openNote(sheet);
+        QVERIFY(note);
+        const QString typed = QStringLiteral("The keeper's name was Ada");
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        QTest::keyClicks(note, typed);
+
+        if (relaunch) {
+            a.relaunch();
+        } else {
+            a.host->script("GET", "/v1/stories", storyhost::Response::error(401, "unauthorized", "Sign in again."));
+            testsupport::finish(a.store().refreshLibrary());
+            QVERIFY(a.store().requiresSignIn());
+            QTRY_VERIFY(!KeptMovesApp::powersSheet());
+            a.host->clearScripts();
+            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        }
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        sheet = a.openDirections();
+        QVERIFY(sheet);
+        QVERIFY((note = KeptMovesApp::openNote(sheet)));
+        QCOMPARE(note->toPlainText(), QString());
+        QVERIFY(KeptMovesApp::closeSheet(sheet));
+
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        sheet = a.openDirections();
+        QVERIFY(sheet);
+        QVERIFY((note = KeptMovesApp::openNote(sheet)));
+        QCOMPARE(note->toPlainText(), typed);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
     }
 };
 
