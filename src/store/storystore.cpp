@@ -336,7 +336,13 @@ void StoryStore::setStory(std::optional<Domain::Story> story)
     // story (its stream ended, the saved story was read after a cut or a
     // refused move, another window's passage was followed), the row follows.
     const bool rowChanged = StoryMerge::changesLatestPassage(m_f->openStory.story, story);
+    // A direction handed back to its page is checked as its story opens (it
+    // may be a copy of an earlier run) and at every read while it waits.
+    const bool opened = story && (!m_f->openStory.story || m_f->openStory.story->id != story->id);
     assign(m_f->openStory.story, std::move(story), &Store::OpenStoryState::storyChanged);
+    if (const auto& open = m_f->openStory.story;
+        open && (opened || m_f->drafting.directionsHandedBack.contains(open->id)))
+        settleHandedBackDirection(*open);
     if (rowChanged)
         readLibraryAgainSoon();
 }

@@ -399,6 +399,10 @@ signals:
     // copy of `storyID`; an open composer of that story with an empty field
     // takes it.
     void moveHandedBack(const QString& storyID);
+    // As moveHandedBack, for a direction: it went back into the direction
+    // copy of `storyID`; an open direction page of that story with an empty
+    // field takes it.
+    void directionHandedBack(const QString& storyID);
     void requiresSignInChanged();
     void busyChanged();
     void lastFailureChanged();
@@ -606,10 +610,14 @@ private:
     // Removes the stored move, handing it back first (handBackMove).
     void forgetPendingAction();
     // Puts a move the host may not have written into its story's composer
-    // copy under the identity signed in now, unless the copy holds words of
-    // the reader's already; only the composer's kind of move (no direction,
-    // no roll, some text) and only while someone is signed in.
+    // copy, or a direction into its story's direction copy, under the
+    // identity signed in now, unless the copy holds words of the reader's
+    // already; only a move with some text and no roll, and only while
+    // someone is signed in.
     void handBackMove(const PendingAction& action);
+    // Removes the direction handed back to `story`'s direction copy once the
+    // story shows it written.
+    void settleHandedBackDirection(const Domain::Story& story);
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

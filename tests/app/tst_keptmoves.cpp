@@ -1,7 +1,8 @@
 // A move the host did not write, in the whole application on the stand-in
 // host: whatever the reader does next (another story, a rewrite, "Stop
 // waiting", a session that ends, a relaunch), the move waits in its own
-// story's composer and is never sent again unless the reader sends it.
+// story's composer, and a direction on its own story's direction page, and
+// is never sent again unless the reader sends it.
 
 #include "apptesting.h"
 #include "faults.h"
@@ -14,7 +15,11 @@
 #include "storystore.h"
 #include "testsupport.h"
 
+#include "drafting/directiondraft.h"
+#include "drafting/draftstore.h"
+
 #include "emberbutton.h"
+#include "glyphbutton.h"
 #include "library/librarymodel.h"
 #include "library/libraryview.h"
 #include "notice.h"
@@ -24,6 +29,8 @@
 #include "reading/readingcolumn.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QListView>
 #include <QTest>
 #include <QTextEdit>
@@ -68,6 +75,87 @@ struct KeptMovesApp : apptesting::RunningApp {
         QTest::keyClicks(field, move);
         QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
     }
+    // The reader opens the direction page from the reading toolbar.
+    QDialog* openDirections()
+    {
+        if (!reader())
+            return nullptr;
+        GlyphButton* shape = reader()->toolbarButton(QStringLiteral("reader.authorship"));
+        if (!shape || !QTest::qWaitFor([&] { return shape->isVisible() && shape->isEnabled(); }))
+            return nullptr;
+        QTest::mouseClick(shape, Qt::LeftButton);
+        QDialog* sheet = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (sheet = powersSheet()) && directionField(sheet) && directionField(sheet)->isVisible(); });
+        return shown ? sheet : nullptr;
+    }
+    static QDialog* powersSheet()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<QDialog*>(top);
+            if (sheet && sheet->isVisible() && sheet->objectName() == QStringLiteral("sheet.powers"))
+                return sheet;
+        }
+        return nullptr;
+    }
+    static QTextEdit* directionField(QDialog* sheet)
+    {
+        return sheet ? sheet->findChild<QTextEdit*>(QStringLiteral("author.direction")) : nullptr;
+    }
+    // The direction page's text, as the page shows it when opened; the sheet
+    // is closed again.
+    QString shownDirection()
+    {
+        QDialog* sheet = openDirections();
+        if (!sheet)
+            return QStringLiteral("<no direction page>");
+        const QString shown = directionField(sheet)->toPlainText();
+        if (!closeSheet(sheet))
+            return QStringLiteral("<the sheet stays>");
+        return shown;
+    }
+    static bool closeSheet(QDialog* sheet)
+    {
+        // The key goes where the sheet has its focus, as the sheet is the
+        // active window for a reader.
+        QWidget* focus = sheet->focusWidget();
+        QTest::keyClick(focus && focus->isVisible() ? focus : sheet, Qt::Key_Escape);
+        return QTest::qWaitFor([] { return !powersSheet(); });
+    }
+    // The reader types a direction and asks for "Stay here": the sheet closes
+    // as the move goes.
+    bool typeAndDirect(const QString& words)
+    {
+        QDialog* sheet = openDirections();
+        if (!sheet)
+            return false;
+        QTextEdit* field = directionField(sheet);
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, words);
+        auto* stay = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.stay"));
+        if (!stay || !QTest::qWaitFor([&] { return stay->isEnabled(); }))
+            return false;
+        QTest::mouseClick(stay, Qt::LeftButton);
+        return QTest::qWaitFor([] { return !powersSheet(); });
+    }
+    // From the direction page, the reader goes on to the pause page; its note.
+    static QTextEdit* openNote(QDialog* sheet)
+    {
+        auto* link = sheet->findChild<QAbstractButton*>(QStringLiteral("author.open.hearth"));
+        if (!link)
+            return nullptr;
+        QTest::mouseClick(link, Qt::LeftButton);
+        QTextEdit* note = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            note = sheet->findChild<QTextEdit*>(QStringLiteral("hearth.note"));
+            return note && note->isVisible();
+        });
+        return shown ? note : nullptr;
+    }
+    std::optional<DirectionDraft> directionCopy(const QString& storyID)
+    {
+        return store().draftStore().read<DirectionDraft>(store().draftIdentity(), storyID, DraftEditor::direction);
+    }
     Notice* footNotice(const QString& action)
     {
         if (!reader())
@@ -82,14 +170,15 @@ struct KeptMovesApp : apptesting::RunningApp {
         auto guard = host->lock();
         return int(storyhost::findStory(host->state(), id)->at("turns").size());
     }
-    std::string hostLastMove(const std::string& id)
+    std::string hostLastMove(const std::string& id, const char* key = "text")
     {
         auto guard = host->lock();
-        return storyhost::findStory(host->state(), id)->at("turns").back().at("action").value("text", std::string());
+        return storyhost::findStory(host->state(), id)->at("turns").back().at("action").value(key, std::string());
     }
 };
 
 const QString lampMove = QStringLiteral("Climb to the lamp room");
+const QString fogDirection = QStringLiteral("Let the fog roll in off the sea");
 
 } // namespace
 
@@ -199,6 +288,241 @@ private slots:
         QTRY_COMPARE(a.composer()->text(), written ? QString() : lampMove);
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
+    }
+
+    void aDirectionNotWrittenWaitsOnItsPage_data() { aMoveNotWrittenWaitsInItsComposer_data(); }
+    // As a move from the composer, a direction the host did not write waits
+    // on its own story's direction page, never in the composer, whatever the
+    // reader does next; it goes again only when the reader sends it, once.
+    void aDirectionNotWrittenWaitsOnItsPage()
+    {
+        QFETCH(QString, next);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        QVERIFY(a.typeAndDirect(fogDirection));
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
+
+        if (next == QStringLiteral("another story")) {
+            QVERIFY(a.openRow(QStringLiteral("s2")));
+            QCOMPARE(a.shownDirection(), QString());
+            QVERIFY(a.openRow(QStringLiteral("s1")));
+        } else if (next == QStringLiteral("rewrite")) {
+            QAbstractButton* retry = nullptr;
+            QTRY_VERIFY([&] {
+                for (QAbstractButton* button : a.reader()->findChildren<QAbstractButton*>(QStringLiteral("passage.retry")))
+                    if (button->isVisible() && button->isEnabled())
+                        retry = button;
+                return retry != nullptr;
+            }());
+            QTest::mouseClick(retry, Qt::LeftButton);
+            QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
+            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.last().variants.size() == 2);
+        } else if (next == QStringLiteral("sign in")) {
+            a.host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
+            QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
+            a.host->clearScripts();
+            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+            QVERIFY(a.openRow(QStringLiteral("s1")));
+        } else {
+            a.relaunch();
+            QVERIFY(a.openRow(QStringLiteral("s2")));
+            a.typeAndSend(QStringLiteral("Walk down to the pier"));
+            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+            QVERIFY(a.openRow(QStringLiteral("s1")));
+        }
+
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.composer()->text().isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.host->count("POST", keptMovesTurns), next == QStringLiteral("relaunch") ? 2 : 1);
+        QCOMPARE(a.hostTurns("s1"), 2);
+
+        // Sent by the reader, it is written once, and the page is empty again.
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QCOMPARE(KeptMovesApp::directionField(sheet)->toPlainText(), fogDirection);
+        auto* stay = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.stay"));
+        QTRY_VERIFY(stay->isEnabled());
+        QTest::mouseClick(stay, Qt::LeftButton);
+        QTRY_VERIFY(!KeptMovesApp::powersSheet());
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+        QCOMPARE(a.hostTurns("s1"), 3);
+        QCOMPARE(QString::fromStdString(a.hostLastMove("s1")), fogDirection);
+        QCOMPARE(QString::fromStdString(a.hostLastMove("s1", "director")), QStringLiteral("stay"));
+        QCOMPARE(a.shownDirection(), QString());
+        QVERIFY(!a.directionCopy(QStringLiteral("s1")));
+    }
+
+    void stoppingTheWaitLosesNoDirection_data() { stoppingTheWaitLosesNoMove_data(); }
+    // The host holds a direction and the reader stops waiting: the page
+    // shows it when next opened. One the host then writes leaves the page
+    // (and its copy) once the story is read again; one it never writes stays.
+    void stoppingTheWaitLosesNoDirection()
+    {
+        QFETCH(bool, written);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        if (!written)
+            a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "Stopped."));
+        auto held = a.host->hold("POST", keptMovesTurns);
+        QVERIFY(a.typeAndDirect(fogDirection));
+        QTRY_COMPARE(held->arrived(), 1);
+        EmberButton* stop = a.composer()->stopButton();
+        QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!a.store().isGenerating());
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.composer()->text().isEmpty());
+
+        held->release();
+        QTRY_COMPARE(a.host->count("POST", keptMovesTurns), 1);
+        QTRY_COMPARE(a.hostTurns("s1"), written ? 3 : 2);
+        testsupport::finish(a.store().refreshStory());
+        QTRY_COMPARE(a.store().story()->turns.size(), written ? 3 : 2);
+        QCOMPARE(a.directionCopy(QStringLiteral("s1")).has_value(), !written);
+        QCOMPARE(a.shownDirection(), written ? QString() : fogDirection);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
+    }
+
+    // Words the reader typed on the page after a direction went out are
+    // never written over by that direction when the store gives it up.
+    void aDirectionHandedBackNeverWritesOverNewWords()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        QVERIFY(a.typeAndDirect(fogDirection));
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+
+        const QString since = QStringLiteral("Bring the keeper home");
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QTextEdit* field = KeptMovesApp::directionField(sheet);
+        QCOMPARE(field->toPlainText(), QString());
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, since);
+        QVERIFY(KeptMovesApp::closeSheet(sheet));
+
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QCOMPARE(a.shownDirection(), since);
+        QVERIFY(a.composer()->text().isEmpty());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+    }
+
+    // A direction typed and not sent is still there when the page opens
+    // again, after a relaunch too; it is the story's own.
+    void aDirectionTypedIsKeptWithItsStory()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QTextEdit* field = KeptMovesApp::directionField(sheet);
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, fogDirection);
+        QVERIFY(KeptMovesApp::closeSheet(sheet));
+        QCOMPARE(a.shownDirection(), fogDirection);
+
+        a.relaunch();
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        QCOMPARE(a.shownDirection(), QString());
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QCOMPARE(a.shownDirection(), fogDirection);
+    }
+    // The host refuses the key while a direction is half written on the
+    // page: the sheet closes, and signed in again the same reader finds it
+    // on the page, nothing sent.
+    void anEndedSessionKeepsATypedDirectionForTheSameReader()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QTextEdit* field = KeptMovesApp::directionField(sheet);
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, fogDirection);
+
+        a.host->script("GET", "/v1/stories", storyhost::Response::error(401, "unauthorized", "Sign in again."));
+        testsupport::finish(a.store().refreshLibrary());
+        QVERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(!KeptMovesApp::powersSheet());
+
+        a.host->clearScripts();
+        testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 0);
+    }
+
+    // The host refuses a direction for want of a plan: nothing is written
+    // and no "Try again" offers it, so the page has it back, and the
+    // composer does not.
+    void aDirectionRefusedForWantOfAPlanComesBackToItsPage()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(402, "plan", "Your plan has run out."));
+        QVERIFY(a.typeAndDirect(fogDirection));
+        QTRY_VERIFY(a.store().lastFailure() && a.store().lastFailure()->needsPlan);
+        // Settled once the saved story shows nothing written.
+        QTRY_VERIFY(!a.store().isGenerating() && a.directionCopy(QStringLiteral("s1")));
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.composer()->text().isEmpty());
+        QCOMPARE(a.hostTurns("s1"), 2);
+    }
+    void aPrivateNoteNotSavedIsKeptForTheSameReader_data()
+    {
+        QTest::addColumn<bool>("relaunch");
+        QTest::newRow("the host refused the key") << false;
+        QTest::newRow("the app started again") << true;
+    }
+    // A private note typed on the pause page and not saved: the session ends
+    // (or the app starts again), and the same reader finds it on the page of
+    // its story, nothing sent.
+    void aPrivateNoteNotSavedIsKeptForTheSameReader()
+    {
+        QFETCH(bool, relaunch);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QDialog* sheet = a.openDirections();
+        QVERIFY(sheet);
+        QTextEdit* note = KeptMovesApp::openNote(sheet);
+        QVERIFY(note);
+        const QString typed = QStringLiteral("The keeper's name was Ada");
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        QTest::keyClicks(note, typed);
+
+        if (relaunch) {
+            a.relaunch();
+        } else {
+            a.host->script("GET", "/v1/stories", storyhost::Response::error(401, "unauthorized", "Sign in again."));
+            testsupport::finish(a.store().refreshLibrary());
+            QVERIFY(a.store().requiresSignIn());
+            QTRY_VERIFY(!KeptMovesApp::powersSheet());
+            a.host->clearScripts();
+            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        }
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        sheet = a.openDirections();
+        QVERIFY(sheet);
+        QVERIFY((note = KeptMovesApp::openNote(sheet)));
+        QCOMPARE(note->toPlainText(), QString());
+        QVERIFY(KeptMovesApp::closeSheet(sheet));
+
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        sheet = a.openDirections();
+        QVERIFY(sheet);
+        QVERIFY((note = KeptMovesApp::openNote(sheet)));
+        QCOMPARE(note->toPlainText(), typed);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
     }
 };
 

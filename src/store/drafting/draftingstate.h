@@ -44,6 +44,9 @@ public:
     std::optional<WorldThemesRequest> worldThemesRequest;
     // The last creation gave no story but may have made one all the same.
     bool creationLeftOpen = false;
+    // Stories whose direction copy holds a direction handed back and not yet
+    // seen written: each read of such a story checks it again.
+    QSet<QString> directionsHandedBack;
 
 signals:
     void draftIdentityChanged();

@@ -28,6 +28,10 @@ class QSettings;
 namespace DraftEditor {
 inline const QString creation = QStringLiteral("creation");
 inline const QString composer = QStringLiteral("composer");
+// The direction page's direction for the next passage.
+inline const QString direction = QStringLiteral("direction");
+// The pause page's private note, not yet saved to the host.
+inline const QString hearthNote = QStringLiteral("hearth-note");
 inline const QString notes = QStringLiteral("notes");
 inline const QString passage = QStringLiteral("passage");
 inline const QString readingAnchor = QStringLiteral("reading-anchor");

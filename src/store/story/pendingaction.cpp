@@ -2,6 +2,7 @@
 
 #include "changebatch.h"
 #include "drafting/composerdraft.h"
+#include "drafting/directiondraft.h"
 #include "drafting/draftstore.h"
 #include "story/failedpassage.h"
 #include "story/storymerge.h"
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 // The reader's move kept until the host has written it: its own JSON, the
@@ -169,6 +171,23 @@ bool PendingAction::isCarriedBy(const Domain::Turn& turn) const
            written.rollID == rollID;
 }
 
+std::optional<PendingAction> PendingAction::handedBack(const QString& storyID, const DirectionDraft& draft)
+{
+    if (!draft.afterTurn || !draft.director)
+        return std::nullopt;
+    return PendingAction{.storyID = storyID,
+                         .mode = Domain::ActionMode::continue_,
+                         .text = draft.text.trimmed(),
+                         .turnCount = *draft.afterTurn,
+                         .director = draft.director};
+}
+
+bool PendingAction::isWrittenIn(const Domain::Story& story) const
+{
+    return std::any_of(story.turns.cbegin(), story.turns.cend(),
+                       [&](const Domain::Turn& turn) { return turn.sequence > turnCount && isCarriedBy(turn); });
+}
+
 } // namespace Store
 
 // ---- The stored move ------------------------------------------------------------
@@ -210,16 +229,30 @@ void StoryStore::forgetPendingAction()
 
 void StoryStore::handBackMove(const PendingAction& action)
 {
-    // Once the composer has sent a move, the stored move is the only place
-    // its words are kept: given up before the host was known to have written
-    // it, the move would be gone. Its story's composer copy takes it, marked
-    // with the passage it followed, so that the story read later takes it
-    // away again if the host wrote it after all. A direction or a roll
-    // belongs to its own page; nobody signed in keeps no copies; and words
-    // the reader wrote in that composer since are never written over.
-    if (action.director || action.rollID || action.text.isEmpty() || m_f->session.accessKey.isEmpty())
+    // Once the composer or the direction page has sent a move, the stored
+    // move is the only place its words are kept: given up before the host
+    // was known to have written it, the move would be gone. The copy of the
+    // editor it was written in takes it, marked with the passage it
+    // followed, so that the story read later takes it away again if the host
+    // wrote it after all. A roll's words are the host's own (the roll keeps
+    // its label, and its result can be written again); nobody signed in
+    // keeps no copies; and words the reader wrote in that editor since are
+    // never written over.
+    if (action.rollID || action.text.isEmpty() || m_f->session.accessKey.isEmpty())
         return;
     const QString& identity = m_f->drafting.draftIdentity;
+    if (action.director) {
+        const std::optional<DirectionDraft> held =
+            m_f->draftStore.read<DirectionDraft>(identity, action.storyID, DraftEditor::direction);
+        if (held && !held->text.trimmed().isEmpty())
+            return;
+        m_f->draftStore.save(
+            identity, action.storyID, DraftEditor::direction,
+            DirectionDraft{.text = action.text, .director = action.director, .afterTurn = action.turnCount});
+        m_f->drafting.directionsHandedBack.insert(action.storyID);
+        emit directionHandedBack(action.storyID);
+        return;
+    }
     const std::optional<ComposerDraft> held =
         m_f->draftStore.read<ComposerDraft>(identity, action.storyID, DraftEditor::composer);
     if (held && !held->text.trimmed().isEmpty())
@@ -227,6 +260,29 @@ void StoryStore::handBackMove(const PendingAction& action)
     m_f->draftStore.save(identity, action.storyID, DraftEditor::composer,
                          ComposerDraft{.text = action.text, .mode = action.mode, .afterTurn = action.turnCount});
     emit moveHandedBack(action.storyID);
+}
+
+void StoryStore::settleHandedBackDirection(const Domain::Story& story)
+{
+    // A direction handed back waits in its page's copy until the reader
+    // sends it again, or until a read of its story shows that the host wrote
+    // it after all: then it goes, so it is never offered twice.
+    if (m_f->session.accessKey.isEmpty())
+        return;
+    const QString& identity = m_f->drafting.draftIdentity;
+    const std::optional<DirectionDraft> held =
+        m_f->draftStore.read<DirectionDraft>(identity, story.id, DraftEditor::direction);
+    const std::optional<PendingAction> sent = held ? PendingAction::handedBack(story.id, *held) : std::nullopt;
+    if (!sent) {
+        m_f->drafting.directionsHandedBack.remove(story.id);
+        return;
+    }
+    if (!sent->isWrittenIn(story)) {
+        m_f->drafting.directionsHandedBack.insert(story.id);
+        return;
+    }
+    m_f->drafting.directionsHandedBack.remove(story.id);
+    m_f->draftStore.remove(identity, story.id, DraftEditor::direction);
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)

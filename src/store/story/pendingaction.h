@@ -19,8 +19,10 @@
 #include <optional>
 
 class QSettings;
+struct DirectionDraft;
 
 namespace Domain {
+struct Story;
 struct Turn;
 }
 
@@ -49,6 +51,12 @@ struct PendingAction {
     // Whether `turn` is this move written: the same mode, trimmed text,
     // direction and roll id.
     bool isCarriedBy(const Domain::Turn& turn) const;
+    // The direction a page's copy holds as handed back, as the move it was
+    // sent as (a direction is sent as a continue); none for words that were
+    // only typed.
+    static std::optional<PendingAction> handedBack(const QString& storyID, const DirectionDraft& draft);
+    // Whether a passage of `story` after `turnCount` carries this move.
+    bool isWrittenIn(const Domain::Story& story) const;
 
     friend bool operator==(const PendingAction&, const PendingAction&) = default;
 };

@@ -98,8 +98,13 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
                 setLastFailure(FailedPassage::nothingWritten(ended));
                 setLastFailedOrigin(std::nullopt);
                 setFailedRevision(std::nullopt);
-                if (ended.origin.asAction())
+                if (ended.origin.asAction()) {
+                    // The composer takes its own move back as the refusal
+                    // shows; a direction's page has closed, so its copy does.
+                    if (const std::optional<PendingAction> kept = storedPendingAction(); kept && kept->director)
+                        handBackMove(*kept);
                     removePendingAction();
+                }
                 co_return;
             }
             setLastFailure(FailedPassage::nothingWritten(ended));

@@ -2,6 +2,9 @@
 
 #include "inklabel.h"
 #include "disclosure.h"
+#include "drafting/directiondraft.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -11,6 +14,7 @@
 #include "settingscontracts.h"
 #include "smallcontrols.h"
 #include "spacing.h"
+#include "story/pendingaction.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -230,6 +234,108 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
         connect(store, &StoryStore::connectionChanged, this, &DirectorPage::refresh);
     }
     refresh();
+
+    // The direction is the story's own, kept as the reader types; a still
+    // picture of a story keeps none.
+    if (StoryStore* store = m_context.store; store && !m_context.story) {
+        m_copy = new RecoveryCopy(
+            store->clock(),
+            [this](RecoveryCopy::Told told) {
+                if (m_storyID.isEmpty())
+                    return true;
+                StoryStore& keeper = *m_context.store;
+                return keeper.draftStore().keep(keeper.draftIdentity(), m_storyID, DraftEditor::direction,
+                                                DirectionDraft{.text = m_direction->text(),
+                                                               .director = m_handedBackDirector,
+                                                               .afterTurn = m_handedBackAfter},
+                                                std::move(told));
+            },
+            this);
+        connect(m_direction, &InkField::textChanged, this, &DirectorPage::directionEdited);
+        connect(store, &StoryStore::directionHandedBack, this, &DirectorPage::takeHandedBackDirection);
+        connect(store, &StoryStore::storyChanged, this, &DirectorPage::dropWrittenDirection);
+        // Typing not yet written goes to the identity that typed it.
+        connect(store, &StoryStore::sessionEnding, m_copy, &RecoveryCopy::flush);
+        loadDirection();
+    }
+}
+
+DirectorPage::~DirectorPage()
+{
+    if (m_copy)
+        m_copy->flush();
+}
+
+void DirectorPage::loadDirection()
+{
+    const auto& story = m_context.openStory();
+    if (!story)
+        return;
+    m_storyID = story->id;
+    StoryStore& store = *m_context.store;
+    const std::optional<DirectionDraft> copy =
+        store.draftStore().read<DirectionDraft>(store.draftIdentity(), m_storyID, DraftEditor::direction);
+    if (!copy)
+        return;
+    // A direction handed back that the host wrote after all is not offered again.
+    if (const auto sent = Store::PendingAction::handedBack(m_storyID, *copy); sent && sent->isWrittenIn(*story)) {
+        store.draftStore().remove(store.draftIdentity(), m_storyID, DraftEditor::direction);
+        return;
+    }
+    m_handedBackDirector = copy->director;
+    m_handedBackAfter = copy->afterTurn;
+    m_loading = true;
+    m_direction->setText(copy->text);
+    m_loading = false;
+}
+
+void DirectorPage::directionEdited()
+{
+    if (m_loading)
+        return;
+    // Typed over, the direction is the reader's new one.
+    m_handedBackDirector.reset();
+    m_handedBackAfter.reset();
+    m_copy->changed();
+}
+
+void DirectorPage::takeHandedBackDirection(const QString& storyID)
+{
+    // The store gave up a direction of this story before it was known to be
+    // written: an empty field shows it now, not only when the page opens
+    // again. Words in the field stay; the copy keeps them.
+    if (m_storyID.isEmpty() || storyID != m_storyID || !m_direction->text().trimmed().isEmpty())
+        return;
+    m_copy->drop();
+    loadDirection();
+}
+
+void DirectorPage::dropWrittenDirection()
+{
+    const auto& story = m_context.openStory();
+    if (!m_handedBackAfter || !story || story->id != m_storyID)
+        return;
+    const auto sent = Store::PendingAction::handedBack(
+        m_storyID, DirectionDraft{.text = m_direction->text(), .director = m_handedBackDirector, .afterTurn = m_handedBackAfter});
+    if (!sent || !sent->isWrittenIn(*story))
+        return;
+    m_handedBackDirector.reset();
+    m_handedBackAfter.reset();
+    m_loading = true;
+    m_direction->setText(QString());
+    m_loading = false;
+    forgetDirection();
+}
+
+void DirectorPage::forgetDirection()
+{
+    if (!m_copy || m_storyID.isEmpty())
+        return;
+    m_copy->drop();
+    m_handedBackDirector.reset();
+    m_handedBackAfter.reset();
+    StoryStore& store = *m_context.store;
+    store.draftStore().remove(store.draftIdentity(), m_storyID, DraftEditor::direction);
 }
 
 bool DirectorPage::earlier() const
@@ -280,6 +386,15 @@ void DirectorPage::showEvent(QShowEvent* event)
     m_initialized = true;
 }
 
+void DirectorPage::hideEvent(QHideEvent* event)
+{
+    // The sheet closed or another page went on top: what was typed is kept
+    // now, so the page opened next finds it.
+    if (m_copy)
+        m_copy->flush();
+    AuthorPage::hideEvent(event);
+}
+
 QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
 {
     if (m_busy)
@@ -306,6 +421,9 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
                 self->setBusy(false);
             co_return;
         }
+        // The direction goes on with the new path: this story's copy goes.
+        if (self)
+            self->forgetDirection();
         if (context.openPath)
             context.openPath(
                 ReaderPathChoice{.storyID = storyID, .direction = intent, .text = text});
@@ -335,6 +453,10 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
         }
         co_return;
     }
+    // Sent, the direction leaves the page's copy: the store keeps a move
+    // until the host has written it, and hands it back if it gives it up.
+    if (self)
+        self->forgetDirection();
     if (intent == Domain::DirectorIntent::retone)
         store.retryLatest(Domain::DirectorIntent::retone, text);
     else

@@ -4,7 +4,10 @@
 // for the next passage. On the latest passage the move is sent at once and
 // the sheet closes; from an earlier passage a new path is made first and the
 // move is made there. Links lead to the other pages and the map of paths, and
-// a closed section edits the story focus.
+// a closed section edits the story focus. The direction is kept as the
+// story's recovery copy as the reader types, until it is sent; a sent
+// direction the store gave up before the host wrote it comes back into the
+// field (see StoryStore::directionHandedBack).
 
 #include "domainenums.h"
 #include "powers/authorpage.h"
@@ -18,12 +21,15 @@ class EmberButton;
 class InkField;
 class QAbstractButton;
 class QLabel;
+class RecoveryCopy;
 
 class DirectorPage : public AuthorPage
 {
     Q_OBJECT
 public:
     explicit DirectorPage(PowersContext context, QWidget* parent = nullptr);
+    // Taken down, the page writes what was typed last.
+    ~DirectorPage() override;
 
     struct RowState {
         bool busy = false;
@@ -47,12 +53,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
     void setBusy(bool busy);
     void setTrouble(const QString& text);
     bool earlier() const;
+    void loadDirection();
+    void directionEdited();
+    void takeHandedBackDirection(const QString& storyID);
+    // Empties the field of a handed-back direction the story shows written.
+    void dropWrittenDirection();
+    // The direction has gone to the store: the copy goes with it.
+    void forgetDirection();
 
     PowersContext m_context;
     bool m_busy = false;
@@ -67,4 +81,14 @@ private:
     Disclosure* m_focus;
     InkField* m_current;
     TroubleLine* m_focusTrouble;
+    // The story whose direction the field holds; empty for none (or a still
+    // picture of a story, which keeps no copy).
+    QString m_storyID;
+    RecoveryCopy* m_copy = nullptr;
+    // While the field holds a direction handed back, untouched: the intent
+    // it was sent with and the sequence of the passage it followed.
+    std::optional<Domain::DirectorIntent> m_handedBackDirector;
+    std::optional<qint64> m_handedBackAfter;
+    // The field is being given a copy's text: no edit of the reader's.
+    bool m_loading = false;
 };

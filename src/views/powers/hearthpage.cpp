@@ -1,6 +1,8 @@
 #include "powers/hearthpage.h"
 
 #include "inklabel.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -116,6 +118,22 @@ HearthPage::HearthPage(PowersContext context, QWidget* parent)
     });
     if (StoryStore* store = m_context.store)
         connect(store, &StoryStore::storyChanged, this, &HearthPage::refresh);
+    // The note is the story's own, kept on disk as the reader types; a still
+    // picture of a story keeps none.
+    if (StoryStore* store = m_context.store; store && !m_context.story) {
+        m_copy = new RecoveryCopy(
+            store->clock(),
+            [this](RecoveryCopy::Told told) {
+                if (m_storyID.isEmpty())
+                    return true;
+                StoryStore& keeper = *m_context.store;
+                return keeper.draftStore().keep(keeper.draftIdentity(), m_storyID, DraftEditor::hearthNote,
+                                                NoteDraft{m_note->text()}, std::move(told));
+            },
+            this);
+        // Typing not yet written goes to the identity that typed it.
+        connect(store, &StoryStore::sessionEnding, m_copy, &RecoveryCopy::flush);
+    }
     refresh();
 }
 
@@ -129,16 +147,43 @@ QAbstractButton* HearthPage::keepEndingButton() const
     return m_keepEnding;
 }
 
+HearthPage::~HearthPage()
+{
+    if (m_copy)
+        m_copy->flush();
+}
+
 void HearthPage::showEvent(QShowEvent* event)
 {
     AuthorPage::showEvent(event);
     const auto& story = m_context.openStory();
     if (!story)
         return;
+    QString note = m_context.store->readerCarryDrafts().value(story->id);
+    if (m_copy) {
+        if (m_storyID != story->id)
+            m_copy->flush();
+        m_storyID = story->id;
+        // Nothing held in this run (a relaunch, a session ended since): the
+        // copy on disk has it.
+        StoryStore& store = *m_context.store;
+        if (note.isEmpty()) {
+            if (const auto copy = store.draftStore().read<NoteDraft>(store.draftIdentity(), m_storyID,
+                                                                     DraftEditor::hearthNote))
+                note = copy->text;
+        }
+    }
     m_loading = true;
-    m_note->setText(m_context.store->readerCarryDrafts().value(story->id));
+    m_note->setText(note);
     m_loading = false;
     refresh();
+}
+
+void HearthPage::hideEvent(QHideEvent* event)
+{
+    if (m_copy)
+        m_copy->flush();
+    AuthorPage::hideEvent(event);
 }
 
 void HearthPage::noteEdited(const QString& text)
@@ -155,6 +200,8 @@ void HearthPage::noteEdited(const QString& text)
     else
         drafts.insert(story->id, text);
     m_context.store->setReaderCarryDrafts(std::move(drafts));
+    if (m_copy && m_storyID == story->id)
+        m_copy->changed();
 }
 
 void HearthPage::refresh()
@@ -205,6 +252,10 @@ QCoro::Task<> HearthPage::saveNote()
             QMap<QString, QString> drafts = store->readerCarryDrafts();
             drafts.remove(*storyID);
             store->setReaderCarryDrafts(std::move(drafts));
+            // Its copy goes with it, and a change of it not yet written with it.
+            if (self && self->m_copy && self->m_storyID == *storyID)
+                self->m_copy->drop();
+            store->draftStore().remove(store->draftIdentity(), *storyID, DraftEditor::hearthNote);
         }
         if (self && self->m_note->text() == sent) {
             self->m_loading = true;

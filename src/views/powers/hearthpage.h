@@ -2,11 +2,15 @@
 
 // The pause page: says the reader's progress is saved, shows the latest
 // passage's ending with a way to keep it as an excerpt, and keeps a private
-// note (held per story in the store until it is saved to the host).
+// note (held per story in the store until it is saved to the host, and
+// kept as the story's recovery copy, so that a session that ends or a
+// relaunch does not take it).
 
 #include "powers/authorpage.h"
 #include "powers/keepsakeeditor.h"
 #include "powers/powerscontext.h"
+
+#include "wirecodec.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -15,12 +19,24 @@ class EmberButton;
 class InkField;
 class ProseView;
 class QAbstractButton;
+class RecoveryCopy;
 
 class HearthPage : public AuthorPage
 {
     Q_OBJECT
 public:
+    // The recovery copy of the note: {"text"}, required.
+    struct NoteDraft {
+        QString text;
+        static constexpr auto wireFields()
+        {
+            return std::tuple{wire::required("text", &NoteDraft::text)};
+        }
+    };
+
     explicit HearthPage(PowersContext context, QWidget* parent = nullptr);
+    // Taken down, the page writes what was typed last.
+    ~HearthPage() override;
 
     // The last paragraph of the text that holds more than whitespace, untrimmed.
     static QString ending(const QString& text);
@@ -36,6 +52,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -52,4 +69,7 @@ private:
     EmberButton* m_saveNote;
     TroubleLine* m_trouble;
     QPointer<NativeKeepsakeEditor> m_editor;
+    // The story whose note the field holds; empty before the page shows.
+    QString m_storyID;
+    RecoveryCopy* m_copy = nullptr;
 };

@@ -102,10 +102,9 @@ bool handedBackMoveWritten(const Domain::Story& story, const ComposerDraft& draf
 {
     if (!draft.afterTurn)
         return false;
-    const Store::PendingAction sent{.storyID = story.id, .mode = draft.mode, .text = draft.text.trimmed()};
-    return std::any_of(story.turns.cbegin(), story.turns.cend(), [&](const Domain::Turn& turn) {
-        return turn.sequence > *draft.afterTurn && sent.isCarriedBy(turn);
-    });
+    const Store::PendingAction sent{
+        .storyID = story.id, .mode = draft.mode, .text = draft.text.trimmed(), .turnCount = *draft.afterTurn};
+    return sent.isWrittenIn(story);
 }
 
 bool isSendKey(const QKeyEvent* key)
