@@ -315,6 +315,37 @@ private slots:
         QCOMPARE(composer.text(), QStringLiteral("Wait for me"));
     }
 
+    // A composer follows the store to another story while its screen is on
+    // its way out: what it held stays the first story's and never becomes
+    // the next one's.
+    void wordsTypedStayWithTheirStory()
+    {
+        testsupport::OpenedStory o({.seed = [](storyhost::HostState& host) {
+            storyhost::seedStory(host, "s1", 2);
+            storyhost::seedStory(host, "s2", 2, "The Salt Road");
+            return std::string("s1");
+        }});
+        StoryStore& store = o.h.store();
+        RecordingAnnouncer announcer;
+        ComposerView composer(store, announcer);
+        composer.show();
+        QTest::keyClicks(composer.field(), QStringLiteral("Climb to the lamp room"));
+
+        finish(store.open(QStringLiteral("s2")));
+        QCOMPARE(store.story()->id, QStringLiteral("s2"));
+        QCOMPARE(composer.text(), QString());
+        QVERIFY(composer.isPromptShown());
+        const auto copyOfS2 = [&] {
+            return store.draftStore().read<ComposerDraft>(store.draftIdentity(), QStringLiteral("s2"),
+                                                          DraftEditor::composer);
+        };
+        QVERIFY(!copyOfS2() || copyOfS2()->text.isEmpty());
+
+        finish(store.open(QStringLiteral("s1")));
+        QCOMPARE(composer.text(), QStringLiteral("Climb to the lamp room"));
+        QVERIFY(!copyOfS2() || copyOfS2()->text.isEmpty());
+    }
+
     void ctrlReturnBelongsToTheFocusedField()
     {
         Reading r(2);

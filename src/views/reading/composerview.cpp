@@ -433,11 +433,19 @@ void ComposerView::storyChanged()
         return;
     }
     if (id != m_storyID) {
-        // What was typed for the story before is kept as that story's.
+        // What was typed for the story before is kept as that story's, and
+        // only as its: a field that kept it would hand it to the next
+        // story's copy as that story's own (a screen on its way out still
+        // follows the store while the next story is read).
         m_copy->flush();
         m_storyID = id;
         m_draftLoaded = false;
         m_handedBackAfter.reset();
+        {
+            const QSignalBlocker quiet(m_field);
+            m_field->setText(QString());
+        }
+        m_prompt->setEmpty(true);
     }
     loadDraft();
     dropWrittenMove();
