@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
+
 namespace {
 
 const std::string keptMovesTurns = "/v1/stories/:id/turns";
@@ -67,6 +69,41 @@ struct KeptMovesApp : apptesting::RunningApp {
             return store().story() && store().story()->id == id && !store().openingStoryID() && composer() &&
                    composer()->isVisible();
         });
+    }
+    // What the reader does instead of "Try again", ending back in story s1:
+    // opens story s2 (where `emptyThere` says the move is not shown) and
+    // comes back, asks for a rewrite, is signed out and signs in again, or
+    // relaunches the app and sends a move in s2 first.
+    void doInstead(const QString& next, const std::function<bool()>& emptyThere)
+    {
+        if (next == QStringLiteral("another story")) {
+            QVERIFY(openRow(QStringLiteral("s2")));
+            QVERIFY(emptyThere());
+            QVERIFY(openRow(QStringLiteral("s1")));
+        } else if (next == QStringLiteral("rewrite")) {
+            QAbstractButton* retry = nullptr;
+            QTRY_VERIFY([&] {
+                for (QAbstractButton* button : reader()->findChildren<QAbstractButton*>(QStringLiteral("passage.retry")))
+                    if (button->isVisible() && button->isEnabled())
+                        retry = button;
+                return retry != nullptr;
+            }());
+            QTest::mouseClick(retry, Qt::LeftButton);
+            QTRY_COMPARE(host->count("POST", "/v1/stories/:id/retry"), 1);
+            QTRY_VERIFY(!store().isGenerating() && store().story()->turns.last().variants.size() == 2);
+        } else if (next == QStringLiteral("sign in")) {
+            host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
+            QTRY_VERIFY((clock.advance(1'000), store().requiresSignIn()));
+            host->clearScripts();
+            testsupport::finish(store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+            QVERIFY(openRow(QStringLiteral("s1")));
+        } else {
+            relaunch();
+            QVERIFY(openRow(QStringLiteral("s2")));
+            typeAndSend(QStringLiteral("Walk down to the pier"));
+            QTRY_VERIFY(!store().isGenerating() && store().story()->turns.size() == 3);
+            QVERIFY(openRow(QStringLiteral("s1")));
+        }
     }
     void typeAndSend(const QString& move)
     {
@@ -209,34 +246,9 @@ private slots:
         QVERIFY(a.composer()->text().isEmpty());
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
 
-        if (next == QStringLiteral("another story")) {
-            QVERIFY(a.openRow(QStringLiteral("s2")));
-            QVERIFY(a.composer()->text().isEmpty());
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        } else if (next == QStringLiteral("rewrite")) {
-            QAbstractButton* retry = nullptr;
-            QTRY_VERIFY([&] {
-                for (QAbstractButton* button : a.reader()->findChildren<QAbstractButton*>(QStringLiteral("passage.retry")))
-                    if (button->isVisible() && button->isEnabled())
-                        retry = button;
-                return retry != nullptr;
-            }());
-            QTest::mouseClick(retry, Qt::LeftButton);
-            QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
-            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.last().variants.size() == 2);
-        } else if (next == QStringLiteral("sign in")) {
-            a.host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
-            QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
-            a.host->clearScripts();
-            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        } else {
-            a.relaunch();
-            QVERIFY(a.openRow(QStringLiteral("s2")));
-            a.typeAndSend(QStringLiteral("Walk down to the pier"));
-            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        }
+        a.doInstead(next, [&] { return a.composer()->text().isEmpty(); });
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_COMPARE(a.composer()->text(), lampMove);
         QCOMPARE(a.composer()->mode(), Domain::ActionMode::act);
@@ -304,34 +316,9 @@ private slots:
         QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
 
-        if (next == QStringLiteral("another story")) {
-            QVERIFY(a.openRow(QStringLiteral("s2")));
-            QCOMPARE(a.shownDirection(), QString());
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        } else if (next == QStringLiteral("rewrite")) {
-            QAbstractButton* retry = nullptr;
-            QTRY_VERIFY([&] {
-                for (QAbstractButton* button : a.reader()->findChildren<QAbstractButton*>(QStringLiteral("passage.retry")))
-                    if (button->isVisible() && button->isEnabled())
-                        retry = button;
-                return retry != nullptr;
-            }());
-            QTest::mouseClick(retry, Qt::LeftButton);
-            QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/retry"), 1);
-            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.last().variants.size() == 2);
-        } else if (next == QStringLiteral("sign in")) {
-            a.host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
-            QTRY_VERIFY((a.clock.advance(1'000), a.store().requiresSignIn()));
-            a.host->clearScripts();
-            testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        } else {
-            a.relaunch();
-            QVERIFY(a.openRow(QStringLiteral("s2")));
-            a.typeAndSend(QStringLiteral("Walk down to the pier"));
-            QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
-            QVERIFY(a.openRow(QStringLiteral("s1")));
-        }
+        a.doInstead(next, [&] { return a.shownDirection().isEmpty(); });
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(a.shownDirection(), fogDirection);
         QVERIFY(a.composer()->text().isEmpty());

@@ -162,6 +162,18 @@ struct Root {
     }
 };
 
+// Counts the passes of the event loop: one begins as the loop is about to
+// wait, or as it is run once without waiting.
+struct LoopPasses : QObject {
+    int count = 0;
+    LoopPasses()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++count; });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++count; });
+    }
+};
+
 } // namespace
 
 // The window's content: splash or split view, the detail column, the
@@ -306,12 +318,8 @@ private slots:
         QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
         QVERIFY(QTest::qWaitForWindowExposed(r.root.get()));
 
-        // A pass begins as the loop is about to wait, or is run once without waiting.
-        int pass = 0;
-        QObject passes;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &passes, [&pass] { ++pass; });
-        connect(dispatcher, &QAbstractEventDispatcher::awake, &passes, [&pass] { ++pass; });
+        LoopPasses passes;
+        const int& pass = passes.count;
         std::optional<int> madeIn;
         std::optional<int> shownIn;
         std::optional<int> uncoveredIn;
@@ -355,12 +363,8 @@ private slots:
         QTRY_COMPARE(r.root->detailKind(), std::optional(RootView::Detail::reader));
         QVERIFY(QTest::qWaitForWindowExposed(r.root.get()));
 
-        // A pass begins as the loop is about to wait, or is run once without waiting.
-        int pass = 0;
-        QObject passes;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &passes, [&pass] { ++pass; });
-        connect(dispatcher, &QAbstractEventDispatcher::awake, &passes, [&pass] { ++pass; });
+        LoopPasses passes;
+        const int& pass = passes.count;
         QPointer<QWidget> opening;
         QPointer<QWidget> made;
         QList<int> hiddenSteps;
