@@ -267,16 +267,21 @@ private slots:
 
     void stoppingTheWaitLosesNoMove_data()
     {
+        QTest::addColumn<bool>("direction");
         QTest::addColumn<bool>("written");
-        QTest::newRow("the host wrote it after all") << true;
-        QTest::newRow("the host wrote nothing") << false;
+        QTest::newRow("a move the host wrote after all") << false << true;
+        QTest::newRow("a move the host never wrote") << false << false;
+        QTest::newRow("a direction the host wrote after all") << true << true;
+        QTest::newRow("a direction the host never wrote") << true << false;
     }
     // The host holds the move without a word and the reader stops waiting:
-    // the move is back in the composer at once. A move the host then
-    // writes leaves it once the story is read again; one it never writes
-    // stays there. It was sent once.
+    // the move is back at once where it was written, a direction on its
+    // page and never in the composer. A move the host then writes leaves it
+    // once the story is read again; one it never writes stays there. It was
+    // sent once.
     void stoppingTheWaitLosesNoMove()
     {
+        QFETCH(bool, direction);
         QFETCH(bool, written);
         KeptMovesApp a;
         QVERIFY(a.openRow(QStringLiteral("s1")));
@@ -284,20 +289,33 @@ private slots:
         if (!written)
             a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "Stopped."));
         auto held = a.host->hold("POST", keptMovesTurns);
-        a.typeAndSend(lampMove);
+        if (direction)
+            QVERIFY(a.typeAndDirect(fogDirection));
+        else
+            a.typeAndSend(lampMove);
         QTRY_COMPARE(held->arrived(), 1);
         EmberButton* stop = a.composer()->stopButton();
         QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
         QTest::mouseClick(stop, Qt::LeftButton);
         QTRY_VERIFY(!a.store().isGenerating());
-        QTRY_COMPARE(a.composer()->text(), lampMove);
+        if (direction) {
+            QCOMPARE(a.shownDirection(), fogDirection);
+            QVERIFY(a.composer()->text().isEmpty());
+        } else {
+            QTRY_COMPARE(a.composer()->text(), lampMove);
+        }
 
         held->release();
         QTRY_COMPARE(a.host->count("POST", keptMovesTurns), 1);
         QTRY_COMPARE(a.hostTurns("s1"), written ? 3 : 2);
         testsupport::finish(a.store().refreshStory());
         QTRY_COMPARE(a.store().story()->turns.size(), written ? 3 : 2);
-        QTRY_COMPARE(a.composer()->text(), written ? QString() : lampMove);
+        if (direction) {
+            QCOMPARE(a.directionCopy(QStringLiteral("s1")).has_value(), !written);
+            QCOMPARE(a.shownDirection(), written ? QString() : fogDirection);
+        } else {
+            QTRY_COMPARE(a.composer()->text(), written ? QString() : lampMove);
+        }
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
     }
@@ -341,38 +359,6 @@ private slots:
         QCOMPARE(QString::fromStdString(a.hostLastMove("s1", "director")), QStringLiteral("stay"));
         QCOMPARE(a.shownDirection(), QString());
         QVERIFY(!a.directionCopy(QStringLiteral("s1")));
-    }
-
-    void stoppingTheWaitLosesNoDirection_data() { stoppingTheWaitLosesNoMove_data(); }
-    // The host holds a direction and the reader stops waiting: the page
-    // shows it when next opened. One the host then writes leaves the page
-    // (and its copy) once the story is read again; one it never writes stays.
-    void stoppingTheWaitLosesNoDirection()
-    {
-        QFETCH(bool, written);
-        KeptMovesApp a;
-        QVERIFY(a.openRow(QStringLiteral("s1")));
-        if (!written)
-            a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "Stopped."));
-        auto held = a.host->hold("POST", keptMovesTurns);
-        QVERIFY(a.typeAndDirect(fogDirection));
-        QTRY_COMPARE(held->arrived(), 1);
-        EmberButton* stop = a.composer()->stopButton();
-        QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
-        QTest::mouseClick(stop, Qt::LeftButton);
-        QTRY_VERIFY(!a.store().isGenerating());
-        QCOMPARE(a.shownDirection(), fogDirection);
-        QVERIFY(a.composer()->text().isEmpty());
-
-        held->release();
-        QTRY_COMPARE(a.host->count("POST", keptMovesTurns), 1);
-        QTRY_COMPARE(a.hostTurns("s1"), written ? 3 : 2);
-        testsupport::finish(a.store().refreshStory());
-        QTRY_COMPARE(a.store().story()->turns.size(), written ? 3 : 2);
-        QCOMPARE(a.directionCopy(QStringLiteral("s1")).has_value(), !written);
-        QCOMPARE(a.shownDirection(), written ? QString() : fogDirection);
-        QVERIFY(a.laterRequestAnswered());
-        QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
     }
 
     // Words the reader typed on the page after a direction went out are
