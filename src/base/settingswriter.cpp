@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <utility>
+
 SettingsWriter& SettingsWriter::of(QSettings& settings)
 {
     if (auto* writer = settings.findChild<SettingsWriter*>(QString(), Qt::FindDirectChildrenOnly))
@@ -33,6 +35,29 @@ bool SettingsWriter::eventFilter(QObject* watched, QEvent* event)
     // last wrote; it is held here until the file is written.
     if (watched != &m_settings || event->type() != QEvent::UpdateRequest || m_passing)
         return QObject::eventFilter(watched, event);
+    wake();
+    return true;
+}
+
+SettingsWrite SettingsWriter::written()
+{
+    auto waiter = std::make_shared<SettingsWrite::Waiter>();
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting.push_back(waiter);
+    }
+    wake();
+    return SettingsWrite(std::move(waiter));
+}
+
+void SettingsWriter::setGate(std::function<void()> gate)
+{
+    std::lock_guard lock(m_mutex);
+    m_gate = std::move(gate);
+}
+
+void SettingsWriter::wake()
+{
     {
         std::lock_guard lock(m_mutex);
         m_asked = true;
@@ -40,7 +65,6 @@ bool SettingsWriter::eventFilter(QObject* watched, QEvent* event)
             m_thread = std::thread([this] { run(); });
     }
     m_changed.notify_all();
-    return true;
 }
 
 void SettingsWriter::run()
@@ -53,17 +77,32 @@ void SettingsWriter::run()
             return;
         m_asked = false;
         m_writing = true;
+        // Those waiting now were asked for before the write starts: it
+        // writes their changes. Later ones wait for the next write.
+        std::vector<std::shared_ptr<SettingsWrite::Waiter>> waiting = std::exchange(m_waiting, {});
+        const std::function<void()> gate = m_gate;
         lock.unlock();
+        if (gate)
+            gate();
+        bool written = false;
         {
             // Opening the file shares the object's unwritten changes; the
             // sync writes them, under Qt's lock file, as the object would.
             QSettings file(m_path, m_format);
             file.sync();
+            written = file.status() == QSettings::NoError;
         }
         lock.lock();
         m_writing = false;
         // Dropped unread if the writer is gone by then.
         QMetaObject::invokeMethod(this, [this] { letUpdateThrough(); }, Qt::QueuedConnection);
+        // The waiting coroutines go on from the event loop, even when the
+        // writer is gone by then: a coroutine left waiting would never end.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            for (std::shared_ptr<SettingsWrite::Waiter>& waiter : waiting)
+                QMetaObject::invokeMethod(
+                    app, [waiter = std::move(waiter), written] { waiter->finish(written); }, Qt::QueuedConnection);
+        }
     }
 }
 

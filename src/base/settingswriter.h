@@ -18,13 +18,28 @@
 // it writes itself). Reading the object while the file is being written waits
 // for the write. Destroying the object or its writer waits for the write
 // asked for last, so nothing is left unwritten and no thread outlives it.
+//
+// What must be on disk before the caller goes on is awaited rather than
+// synced on the caller's thread (settingswrite.h):
+//
+//     settings.setValue(key, value);
+//     if (!co_await SettingsWriter::of(settings).written())
+//         ...;   // the file could not be written
+
+#ifndef Q_MOC_RUN
+// moc cannot read <coroutine>; it needs nothing of the awaited write.
+#include "settingswrite.h"
+#endif
 
 #include <QObject>
 #include <QSettings>
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class SettingsWriter : public QObject {
     Q_OBJECT
@@ -34,12 +49,21 @@ public:
     static SettingsWriter& of(QSettings& settings);
     ~SettingsWriter() override;
 
+    // Asks for the object's changes made so far to be written now, on the
+    // writer's thread; called on the object's thread.
+    [[nodiscard]] SettingsWrite written();
+
+    // Runs `gate` on the writer's thread before each write it starts: a test
+    // holds the writer there to find what waits for the write.
+    void setGate(std::function<void()> gate);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit SettingsWriter(QSettings& settings);
     void run();
+    void wake();
     void letUpdateThrough();
 
     QSettings& m_settings;
@@ -52,5 +76,8 @@ private:
     bool m_asked = false;
     bool m_writing = false;
     bool m_stopping = false;
+    // Waits for the next write to start; each is told how it ended.
+    std::vector<std::shared_ptr<SettingsWrite::Waiter>> m_waiting;
+    std::function<void()> m_gate;
     std::thread m_thread;
 };

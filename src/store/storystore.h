@@ -603,7 +603,12 @@ private:
     QCoro::Task<> rejoinPassage(QString storyID, quint64 stream, std::shared_ptr<StoryClientApi> client, bool refused,
                                 TaskHandle task);
     // story/pendingaction.cpp
-    void writePendingAction(const PendingAction& action);
+    // Stores the move in the settings at once, for every read of them; the
+    // file is written off the main thread (writePendingAction awaits it).
+    void keepPendingAction(const PendingAction& action);
+    // Stores the move and waits until the settings file holds it, or could
+    // not be written, or `cancel` fires; the wait never holds the window up.
+    QCoro::Task<> writePendingAction(PendingAction action, CancelToken cancel);
     void removePendingAction();
     // The stored move, whichever story it is for; none when nothing readable is stored.
     std::optional<PendingAction> storedPendingAction() const;

@@ -121,8 +121,17 @@ struct FakeStore {
         store().send(Domain::ActionMode::act, QStringLiteral("Go on."));
         if (!store().isGenerating())
             qFatal("No passage is being written.");
+        if (!asked("streamTurn"))
+            qFatal("The move was not sent.");
         fake->clearCalls();
         return feed;
+    }
+    // Waits until `operation` was asked of the host `times` times since the
+    // calls were last forgotten: a move goes once the settings file holds
+    // it, a turn of the event loop or more after the click.
+    bool asked(const QString& operation, int times = 1)
+    {
+        return QTest::qWaitFor([&] { return fake->count(operation) >= times; });
     }
     // Ends a passage of the open story in a failure the reader may send again:
     // the host's stream breaks off with an error and the saved story shows the

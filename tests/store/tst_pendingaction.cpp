@@ -1,5 +1,8 @@
+#include "heldsettingswrites.h"
+#include "laterrequest.h"
 #include "passagetesting.h"
 #include "recordedsettings.h"
+#include "settingswriter.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -22,6 +25,29 @@ PendingAction move(const QString& storyID, qint64 turnCount, std::optional<qint6
                          .turnCount = turnCount, .revision = revision};
 }
 
+// The stored move as the settings file holds it, none when it holds none.
+std::optional<PendingAction> moveOnDisk(testsupport::StoreHarness& harness)
+{
+    QFile file(harness.settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonValue kept = QJsonDocument::fromJson(file.readAll()).object().value(pendingActionKey);
+    return kept.isString() ? PendingAction::decoded(kept.toString().toUtf8()) : std::nullopt;
+}
+
+// Waits for a write of the settings asked for now: once it is done, every
+// write asked for before it is done and its waiting coroutine has gone on.
+QCoro::Task<bool> writtenNow(QSettings& settings)
+{
+    co_return co_await SettingsWriter::of(settings).written();
+}
+
+// Settings files of the recorded format refuse their writes until it ends.
+struct RefusedSettingsWrites {
+    explicit RefusedSettingsWrites(bool refusing) { testsupport::refuseSettingsWrites(refusing); }
+    ~RefusedSettingsWrites() { testsupport::refuseSettingsWrites(false); }
+};
+
 } // namespace
 
 class TestPendingAction : public QObject {
@@ -37,6 +63,10 @@ private slots:
     void recovery();
     void lookupNeverChangesWhatIsStored();
     void aMoveSentIsWrittenOnce();
+    void aMoveWaitsForItsWrite_data();
+    void aMoveWaitsForItsWrite();
+    void aFailedWriteIsTriedAgain_data();
+    void aFailedWriteIsTriedAgain();
 };
 
 void TestPendingAction::writesExactlyItsKeys_data()
@@ -236,11 +266,120 @@ void TestPendingAction::aMoveSentIsWrittenOnce()
     // Made and then asked for, with nothing between to change it: one
     // synced write puts it on disk before anything is sent.
     f.store().send(Mode::act, "Open the gate.");
+    QTRY_COMPARE(f.fake->count("streamTurn"), 1);
     QCOMPARE(testsupport::settingsWritesSoFar() - before, 1);
-    QFile file(f.harness.settingsPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray kept = QJsonDocument::fromJson(file.readAll()).object().value(pendingActionKey).toString().toUtf8();
-    QCOMPARE(PendingAction::decoded(kept), std::optional<PendingAction>(move("s1", 4, 5)));
+    QCOMPARE(moveOnDisk(f.harness), std::optional<PendingAction>(move("s1", 4, 5)));
+}
+
+void TestPendingAction::aMoveWaitsForItsWrite_data()
+{
+    QTest::addColumn<QString>("meanwhile");  // what happens while the move is being written
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("handedBack");  // the move went back to its composer
+    QTest::addColumn<bool>("kept");        // the settings still hold the move
+    QTest::newRow("nothing") << QString() << true << false << true;
+    QTest::newRow("Stop waiting") << QStringLiteral("stop") << false << true << false;
+    QTest::newRow("another story opened") << QStringLiteral("switch") << false << true << false;
+    QTest::newRow("signed out") << QStringLiteral("signOut") << false << true << true;
+    QTest::newRow("the session ends") << QStringLiteral("sessionEnds") << false << true << true;
+}
+
+void TestPendingAction::aMoveWaitsForItsWrite()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, sent);
+    QFETCH(bool, handedBack);
+    QFETCH(bool, kept);
+
+    FakeStore f;
+    StoryStore& store = f.store();
+    QSettings& settings = f.harness.settings();
+    f.open(story("s1", 5, 1, 4));
+    auto feed = f.fake->stream("streamTurn");
+    QSignalSpy handed(&store, &StoryStore::moveHandedBack);
+    testsupport::HeldSettingsWrites held(settings);
+    const std::optional<PendingAction> sentMove = move("s1", 4, 5);
+
+    store.send(Mode::act, "Open the gate.");
+    // From the click on the store is as after a move sent: the passage is
+    // begun, the move is stored, and a second move is refused.
+    QVERIFY(store.isGenerating());
+    QCOMPARE(PendingAction::keptFor(settings, "s1"), sentMove);
+    store.send(Mode::speak, "Knock twice.");
+    QCOMPARE(PendingAction::keptFor(settings, "s1"), sentMove);
+    // Nothing goes while the file does not hold the move.
+    QTRY_VERIFY(held.arrived() >= 1);
+    QVERIFY(testsupport::hostIdle(f.harness.hostEndpoint(), &f.clock()));
+    QCOMPARE(f.fake->count("streamTurn"), 0);
+    QVERIFY(!moveOnDisk(f.harness));
+
+    if (meanwhile == "stop") {
+        store.cancelGeneration(true);
+    } else if (meanwhile == "switch") {
+        f.fake->answer("storyPage", page(story("s2", 3, 1, 2)));
+        finish(store.open(QStringLiteral("s2")));
+    } else if (meanwhile == "signOut") {
+        finish(store.signOut());
+    } else if (meanwhile == "sessionEnds") {
+        store.report(hostError(401));
+    }
+    held.letGo();
+    if (sent) {
+        QTRY_COMPARE(f.fake->count("streamTurn"), 1);
+        QCOMPARE(bodyOf(f.fake->callsOf("streamTurn").first()).value("text").toString(), QStringLiteral("Open the gate."));
+        // Sent once the file held it.
+        QCOMPARE(moveOnDisk(f.harness), sentMove);
+    } else {
+        testsupport::Pending<bool> later(writtenNow(settings));
+        QVERIFY(later.waitUntilDone());
+        QVERIFY(testsupport::hostIdle(f.harness.hostEndpoint(), &f.clock()));
+        QCOMPARE(f.fake->count("streamTurn"), 0);
+        QVERIFY(!store.isGenerating());
+    }
+    QCOMPARE(handed.count(), handedBack ? 1 : 0);
+    QCOMPARE(PendingAction::keptFor(settings, "s1"), kept ? sentMove : std::nullopt);
+}
+
+void TestPendingAction::aFailedWriteIsTriedAgain_data()
+{
+    QTest::addColumn<bool>("refusing");
+    QTest::newRow("the move was written") << false;
+    QTest::newRow("the file refused the move") << true;
+}
+
+void TestPendingAction::aFailedWriteIsTriedAgain()
+{
+    QFETCH(bool, refusing);
+    FakeStore f({.settingsFormat = testsupport::recordedSettingsFormat()});
+    StoryStore& store = f.store();
+    f.open(story("s1", 5, 1, 4));
+    auto feed = f.fake->stream("streamTurn");
+    const RefusedSettingsWrites refused(refusing);
+
+    // Sent all the same, the move kept where the settings are read from.
+    store.send(Mode::act, "Open the gate.");
+    QTRY_COMPARE(f.fake->count("streamTurn"), 1);
+    QVERIFY(store.isGenerating());
+    QVERIFY(!store.lastFailure());
+    QCOMPARE(PendingAction::keptFor(f.harness.settings(), "s1"), std::optional<PendingAction>(move("s1", 4, 5)));
+    QCOMPARE(moveOnDisk(f.harness).has_value(), !refusing);
+
+    // The passage fails and "Try again" finds the story unchanged: the same
+    // move goes again, written first unless it is on disk already.
+    f.fake->answer("storyPage", page(*store.story()));
+    feed->push(frames::error(QStringLiteral("The writer fell silent.")));
+    feed->end();
+    QTRY_VERIFY(store.lastFailedOrigin().has_value());
+    f.fake->clearCalls();
+    auto again = f.fake->stream("streamTurn");
+    f.fake->answer("storyPage", page(*store.story()));
+    const int before = testsupport::settingsWritesSoFar();
+    store.retryFailed(*store.lastFailedOrigin());
+    QTRY_COMPARE(f.fake->count("streamTurn"), 1);
+    if (refusing)
+        QVERIFY(testsupport::settingsWritesSoFar() > before);
+    else
+        QCOMPARE(testsupport::settingsWritesSoFar(), before);
 }
 
 QTEST_GUILESS_MAIN(TestPendingAction)

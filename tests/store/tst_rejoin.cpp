@@ -17,6 +17,8 @@ struct Broken {
         f.open(story("s1", 7, 1, 5));
         stream = f.fake->stream("streamTurn");
         f.store().send(Mode::act, "Go.");
+        if (!f.asked("streamTurn"))
+            qFatal("The move was not sent.");
         stream->push(frames::delta("The gate opens slowly."));
     }
     StoryStore& store() { return f.store(); }
@@ -186,6 +188,7 @@ void TestRejoin::nothingLiveLetsTheSavedStoryDecide()
     f.fake->nothingLive();
     f.fake->answer("storyPage", page(saved));
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
 
     QVERIFY(!store.generation());
     QCOMPARE(f.fake->count("liveStream"), 1);
@@ -233,6 +236,7 @@ void TestRejoin::aRefusedMoveFollowsTheRewriteThenRecovers()
     f.fake->fail("streamTurn", StoryClientError::host(409, "generation_in_progress", "Busy."));
     auto live = f.fake->live(true);
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     QCOMPARE(store.generation()->origin, Origin::retry());
     QVERIFY(store.generation()->adopted);
 

@@ -87,6 +87,7 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     f.open(story("s1", 10, 1, 40));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     Domain::Story snapshot = story("s1", 11, 18, 40);
     snapshot.turns.append(writtenTurn(41, "The gate opens."));
     feed->push(frames::delta("The gate"));
@@ -118,6 +119,7 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     // goes onto the story as re-read (turn 42 included), not onto that copy.
     auto next = f.fake->stream("streamTurn");
     store.send(Mode::act, "On.");
+    QVERIFY(f.asked("streamTurn", 2));
     next->push(frames::done(13));
     QVERIFY(!store.generation());
     QCOMPARE(store.story()->revision, 13);
@@ -131,6 +133,7 @@ void TestSettling::aLowerRevisionSnapshotLoses()
     f.open(story("s1", 10, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     auto done = frames::done();
     done.story = story("s1", 9, 1, 6);
     feed->push(done);
@@ -163,10 +166,12 @@ void TestSettling::theMoveIsRemovedOnlyForTheReadersOwnPassage()
     } else {
         f.open(story("s1", 7, 1, 5));
         feed = f.fake->stream(passage == "move" ? "streamTurn" : "streamRetry");
-        if (passage == "move")
+        if (passage == "move") {
             store.send(Mode::act, "Go.");
-        else
+            QVERIFY(f.asked("streamTurn"));
+        } else {
             store.retryLatest();
+        }
     }
     storeMove(f.harness.settings(), {.storyID = "s1", .text = "Go.", .turnCount = 5, .revision = 7});
     feed->push(frames::done());
@@ -187,6 +192,7 @@ void TestSettling::theSettledMoveLeavesTheFileAfterItsTurnForGood()
     f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     QVERIFY(moveInFile());
 
     // The settling turn forgets the move but leaves the file to be written

@@ -75,6 +75,8 @@ void TestStreamTask::sendGuards()
     const auto before = store.generation();
     f.fake->stream("streamTurn");
     store.send(mode, text);
+    if (sent)
+        QVERIFY(f.asked("streamTurn"));
     QCOMPARE(f.fake->count("streamTurn"), sent ? 1 : 0);
     QCOMPARE(storedMove(f.harness.settings()).has_value(), sent);
     if (!sent) {
@@ -94,6 +96,7 @@ void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
     f.failWriting();
     f.fake->stream("streamTurn");
     store.send(Mode::act, "  Open the gate.\n", Director::stay, QStringLiteral(" roll_1 "));
+    QVERIFY(f.asked("streamTurn"));
 
     const QJsonObject expected{{"storyID", "s1"}, {"mode", "act"}, {"text", "Open the gate."}, {"turnCount", 41},
                                {"director", "stay"}, {"rollID", " roll_1 "}, {"revision", 7}};
@@ -144,6 +147,7 @@ void TestStreamTask::aWaitingEraseGoesFirst()
     f.fake->answer("erase", story("s1", 8, 1, 4));
     f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     QCOMPARE(f.fake->operations(), QStringList({"erase", "stories", "streamTurn"}));
     QCOMPARE(f.fake->callsOf("erase").value(0).arguments, QStringList({"s1", "7", "turn_5"}));
     QCOMPARE(bodyOf(f.fake->callsOf("streamTurn").value(0)).value("expectedRevision").toInteger(), 8);
@@ -187,6 +191,7 @@ void TestStreamTask::openingFailures()
     const auto live = holdNothingLive(f);
     f.fake->hold("storyPage", page(story("s1", 7, 1, 5)));
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
 
     switch (outcome) {
     case Outcome::rejoin:
@@ -240,6 +245,7 @@ void TestStreamTask::streamEndingUnsettledRejoins()
     auto feed = f.fake->stream("streamTurn");
     const auto live = holdNothingLive(f);
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     feed->push(frames::delta("The gate "));
     QVERIFY(!live->isWaiting());
     feed->end();
@@ -255,6 +261,7 @@ void TestStreamTask::errorFrameThenEndSettlesWithoutRejoining()
     f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     feed->push(frames::error("The writer fell silent."));
     QVERIFY(store.generation());  // followed to the stream's end
     feed->end();
@@ -271,6 +278,7 @@ void TestStreamTask::errorFrameSurvivesALaterStreamFailure()
     f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     feed->push(frames::error("The writer fell silent."));
     feed->fail(StoryClientError::unreadable("Not a frame."));
     QCOMPARE(store.lastFailure()->message, QString("The writer fell silent."));
@@ -284,6 +292,7 @@ void TestStreamTask::supersededStreamsChangeNothing()
     f.open(story("s1", 7, 1, 5));
     auto first = f.fake->stream("streamTurn");
     store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
     first->push(frames::delta("Old "));
 
     // Stopped: the old stream's reader ends, its later frames land nowhere.
@@ -299,6 +308,7 @@ void TestStreamTask::supersededStreamsChangeNothing()
     // A new move after it: still nothing of the old stream arrives.
     auto second = f.fake->stream("streamTurn");
     store.send(Mode::act, "Run.");
+    QVERIFY(f.asked("streamTurn", 2));
     first->push(frames::delta("later still"));
     second->push(frames::delta("New"));
     QCOMPARE(store.generation()->prose.revealed, QString("New"));

@@ -2,7 +2,8 @@
 
 // A settings format, JSON as the application's own, that counts the writes of
 // its files by the thread that made them: on the thread named main, or
-// elsewhere.
+// elsewhere. While `refusing`, every write fails as on a full or read-only
+// disk (and is counted all the same); the file keeps what it held.
 
 #include <QIODevice>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@ struct SettingsWrites {
     std::thread::id main = std::this_thread::get_id();
     int onMain = 0;
     int elsewhere = 0;
+    bool refusing = false;
 };
 
 inline SettingsWrites& settingsWrites()
@@ -33,6 +35,14 @@ inline int settingsWritesSoFar()
     SettingsWrites& writes = settingsWrites();
     std::lock_guard lock(writes.mutex);
     return writes.onMain + writes.elsewhere;
+}
+
+// Makes the files refuse every write, or take them again.
+inline void refuseSettingsWrites(bool refusing)
+{
+    SettingsWrites& writes = settingsWrites();
+    std::lock_guard lock(writes.mutex);
+    writes.refusing = refusing;
 }
 
 inline QSettings::Format recordedSettingsFormat()
@@ -50,6 +60,8 @@ inline QSettings::Format recordedSettingsFormat()
                 SettingsWrites& writes = settingsWrites();
                 std::lock_guard lock(writes.mutex);
                 ++(std::this_thread::get_id() == writes.main ? writes.onMain : writes.elsewhere);
+                if (writes.refusing)
+                    return false;
             }
             return device.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) >= 0;
         });

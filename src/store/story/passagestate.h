@@ -39,6 +39,9 @@ public:
     std::optional<Domain::Story> settledStory;
     // The stored move as last written to the settings file; empty: none known written.
     QByteArray writtenMove;
+    // Counts the changes this store made to the stored move: a write that
+    // ends after another change is not taken as the stored move's.
+    quint64 moveChanges = 0;
     // A reconnect cut the rejoin's wait short.
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).

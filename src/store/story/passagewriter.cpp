@@ -45,13 +45,15 @@ void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domai
     // its place.
     if (const std::optional<PendingAction> kept = storedPendingAction(); kept && kept->storyID != story.id)
         handBackMove(*kept);
-    writePendingAction(PendingAction{.storyID = story.id,
-                                     .mode = mode,
-                                     .text = trimmed,
-                                     .turnCount = lastSequence(story),
-                                     .director = director,
-                                     .rollID = rollID,
-                                     .revision = story.revision});
+    // Stored at once, for whatever reads it before the passage is asked for
+    // (a cancel hands it back); the passage waits for it to reach the disk.
+    keepPendingAction(PendingAction{.storyID = story.id,
+                                    .mode = mode,
+                                    .text = trimmed,
+                                    .turnCount = lastSequence(story),
+                                    .director = director,
+                                    .rollID = rollID,
+                                    .revision = story.revision});
 
     HostAPI::TurnRequest request;
     request.mode = mode;
@@ -131,6 +133,27 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
         co_await flushPendingErase();
         if (!isCurrent(self, task, stream))
             co_return;
+        // The move reaches the disk before it is sent, as it stands against
+        // the story read last: a story read again meanwhile has it written
+        // again. Cancelled meanwhile, nothing is sent.
+        for (const auto* move = origin.asAction(); move && m_f->openStory.story;) {
+            const Domain::Story& story = *m_f->openStory.story;
+            const qint64 against = story.revision;
+            // Named, not a temporary of the co_await: GCC 12 destroys such a
+            // temporary twice.
+            PendingAction told{.storyID = story.id,
+                               .mode = move->mode,
+                               .text = move->text,
+                               .turnCount = lastSequence(story),
+                               .director = move->director,
+                               .rollID = move->rollID,
+                               .revision = against};
+            co_await writePendingAction(std::move(told), task.token());
+            if (!isCurrent(self, task, stream))
+                co_return;
+            if (!m_f->openStory.story || m_f->openStory.story->revision == against)
+                break;
+        }
         if (!m_f->openStory.story) {
             // Nothing to write into (the erase ended the session, say): the
             // composer must not stay blocked.
@@ -144,15 +167,6 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
         if (m_f->passage.generation && m_f->passage.generation->baseRevision != revision) {
             m_f->passage.generation->baseRevision = revision;
             notify(&Store::PassageState::generationChanged);
-        }
-        if (const auto* move = origin.asAction()) {
-            writePendingAction(PendingAction{.storyID = storyID,
-                                             .mode = move->mode,
-                                             .text = move->text,
-                                             .turnCount = lastSequence(*m_f->openStory.story),
-                                             .director = move->director,
-                                             .rollID = move->rollID,
-                                             .revision = revision});
         }
 
         StoreCall call(*this, StoreCall::inStream(stream, task, api));

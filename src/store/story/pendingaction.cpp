@@ -7,9 +7,11 @@
 #include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storecall.h"
+#include "settingswriter.h"
 #include "storyfields.h"
 #include "wirecodec.h"
 
+#include <QPointer>
 #include <QSettings>
 
 #include <nlohmann/json.hpp>
@@ -192,22 +194,42 @@ bool PendingAction::isWrittenIn(const Domain::Story& story) const
 
 // ---- The stored move ------------------------------------------------------------
 
-void StoryStore::writePendingAction(const PendingAction& action)
+void StoryStore::keepPendingAction(const PendingAction& action)
+{
+    const QByteArray bytes = action.encoded();
+    if (m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
+        return;
+    m_f->defaults.setValue(pendingActionKey, bytes);
+    ++m_f->passage.moveChanges;
+}
+
+QCoro::Task<> StoryStore::writePendingAction(PendingAction action, CancelToken cancel)
 {
     // On disk before anything is sent: a restart finds the move. It is told
     // again as the passage is asked for (its revision may have moved on
-    // meanwhile); the same move, written already, costs no second synced write.
+    // meanwhile); the same move, written already, costs no second synced
+    // write. The write is the settings' writer's, on its own thread: on a
+    // busy disk a synced write held the window up for a fifth of a second.
     const QByteArray bytes = action.encoded();
     if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
-        return;
-    m_f->defaults.setValue(pendingActionKey, bytes);
-    m_f->defaults.sync();
-    m_f->passage.writtenMove = m_f->defaults.status() == QSettings::NoError ? bytes : QByteArray();
+        co_return;
+    keepPendingAction(action);
+    const quint64 change = m_f->passage.moveChanges;
+    const QPointer<StoryStore> self(this);
+    SettingsWrite write = SettingsWriter::of(m_f->defaults).written();
+    const CancelToken::Subscription stop = cancel.onCancel([write] { write.stopWaiting(); });
+    const bool written = co_await write;
+    // A wait cut short knows nothing of the write; a move removed or
+    // replaced meanwhile is no longer the one written.
+    if (!alive(self) || cancel.isCancelled() || m_f->passage.moveChanges != change)
+        co_return;
+    m_f->passage.writtenMove = written ? bytes : QByteArray();
 }
 
 void StoryStore::removePendingAction()
 {
     m_f->passage.writtenMove.clear();
+    ++m_f->passage.moveChanges;
     // Written a moment later, off the main thread (the settings' writer): a
     // removal lost to a crash is harmless, as the next open forgets a move
     // that a written turn carries.
