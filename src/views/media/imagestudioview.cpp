@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using Store::Busy;
 
 bool ImageStudioView::isReady(const Store::Connection& connection)
@@ -338,8 +340,12 @@ QCoro::Task<> ImageStudioView::run(QPointer<ImageStudioView> self, Request reque
     ++self->m_requests;
     self->refresh();
     bool directed = false;
-    if (request == Request::direct)
-        directed = co_await store->directVisuals(HostAPI::VisualDirectorRequest{});
+    if (request == Request::direct) {
+        // Named, not a temporary of the co_await: GCC 12 destroys such a
+        // temporary twice.
+        HostAPI::VisualDirectorRequest asked;
+        directed = co_await store->directVisuals(std::move(asked));
+    }
     else
         co_await store->refreshImageJobs();
     if (!self)
