@@ -605,7 +605,10 @@ private:
     // story/pendingaction.cpp
     void writePendingAction(const PendingAction& action);
     void removePendingAction();
-    // The stored move, whichever story it is for; none when nothing readable is stored.
+    // The stored move, whichever story it is for: the one this store stored
+    // this run, or else the one kept from an earlier run; none when nothing
+    // readable is stored. Removing it leaves a move another window stored
+    // over it since.
     std::optional<PendingAction> storedPendingAction() const;
     // Removes the stored move, handing it back first (handBackMove).
     void forgetPendingAction();

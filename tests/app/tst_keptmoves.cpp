@@ -497,6 +497,40 @@ private slots:
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
     }
+
+    // A second launch of the app, on the same computer, sends a move of its
+    // own in the story while the first offers "Try again" for the reader's
+    // move there: that move stays the first window's, and when the reader
+    // opens another story there instead, it waits in the story's composer,
+    // not sent again; the other window's move is not offered twice.
+    void aMoveNotWrittenOutlastsAMoveFromASecondLaunch()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        apptesting::SecondLaunch other(a, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        testsupport::finish(other.store().open(QStringLiteral("s1")));
+        QTRY_VERIFY(other.store().story() && !other.store().openingStoryID());
+
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        a.typeAndSend(lampMove);
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailedOrigin());
+
+        const QString theirs = QStringLiteral("Walk down to the pier");
+        other.store().send(Domain::ActionMode::act, theirs);
+        QTRY_VERIFY(!other.store().isGenerating() && other.store().story()->turns.size() == 3);
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 2);
+        QVERIFY(!other.store().lastFailure());
+
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QVERIFY(a.laterRequestAnswered());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 2);
+        QCOMPARE(a.hostTurns("s1"), 3);
+        QVERIFY(!other.store().lastFailedOrigin());
+    }
 };
 
 QTEST_MAIN(TestKeptMoves)

@@ -207,7 +207,12 @@ void StoryStore::writePendingAction(const PendingAction& action)
 
 void StoryStore::removePendingAction()
 {
-    m_f->passage.writtenMove.clear();
+    // Another window of the same reader (a second launch, with no instance
+    // to hand its links to) keeps its moves in the same place: one it stored
+    // over this store's move since is its own, settled by it, and stays.
+    const QByteArray own = std::exchange(m_f->passage.writtenMove, QByteArray());
+    if (!own.isEmpty() && m_f->defaults.value(pendingActionKey).toByteArray() != own)
+        return;
     // Written a moment later, off the main thread (the settings' writer): a
     // removal lost to a crash is harmless, as the next open forgets a move
     // that a written turn carries.
@@ -216,6 +221,11 @@ void StoryStore::removePendingAction()
 
 std::optional<Store::PendingAction> StoryStore::storedPendingAction() const
 {
+    // The move this store stored, as it stored it, even when another window
+    // has stored its own over it since: that window settles its own, and
+    // this one, handed back or offered again, is never lost or taken for it.
+    if (!m_f->passage.writtenMove.isEmpty())
+        return PendingAction::decoded(m_f->passage.writtenMove);
     const QVariant stored = m_f->defaults.value(pendingActionKey);
     return stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
 }
@@ -287,9 +297,7 @@ void StoryStore::settleHandedBackDirection(const Domain::Story& story)
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)
 {
-    const QVariant stored = m_f->defaults.value(pendingActionKey);
-    const std::optional<PendingAction> action =
-        stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
+    const std::optional<PendingAction> action = storedPendingAction();
     if (!action) {
         // Nothing to settle, or nothing readable: forgotten without a word.
         removePendingAction();
