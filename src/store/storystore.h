@@ -486,6 +486,9 @@ private:
     void setSignedInAccount(std::optional<SignIn::Account> account);
     void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);
+    // Clears the reader's unsaved tabletop state and notes as a session
+    // ends, setting the state aside for the identity signed in until now.
+    void setAsideReaderDrafts();
     void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
     std::optional<StoryDraftRecovery> readCreationRecovery();
     // Ends the local session at once: key, library, story and sign-in

@@ -115,8 +115,7 @@ QCoro::Task<> StoryStore::use(QString key)
         keepInKeyring(key);
 
         setStory(std::nullopt);
-        setReaderGameDrafts({});
-        setReaderCarryDrafts({});
+        setAsideReaderDrafts();
         setShowsPaths(false);
         setPathsFocusID(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
@@ -192,8 +191,7 @@ void StoryStore::expireSession()
     assign(m_f->library.trouble, std::optional<Trouble>(), &Store::LibraryState::libraryLoadChanged);
     assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     setStory(std::nullopt);
-    setReaderGameDrafts({});
-    setReaderCarryDrafts({});
+    setAsideReaderDrafts();
     setShowsPaths(false);
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);
