@@ -362,6 +362,9 @@ void StoryStore::setStory(std::optional<Domain::Story> story)
     if (const auto& open = m_f->openStory.story;
         open && (opened || m_f->drafting.directionsHandedBack.contains(open->id)))
         settleHandedBackDirection(*open);
+    // A rewrite the story shows written is held no longer.
+    if (auto& kept = m_f->passage.keptRewrite; kept && m_f->openStory.story && kept->isWrittenIn(*m_f->openStory.story))
+        kept.reset();
     if (rowChanged)
         readLibraryAgainSoon();
 }

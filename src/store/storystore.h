@@ -205,7 +205,9 @@ public:
     // Takes the pending erase back inside its window; nothing is sent.
     void undoErase();
     // Stops the passage being written or followed; true also forgets the
-    // stored move, whose words first go back to its story's composer copy.
+    // stored move, whose words first go back to its story's composer copy,
+    // and a rewrite asked for with a direction, whose words go back to its
+    // story's direction copy.
     void cancelGeneration(bool clearPendingAction);
     // Records the reader's move and starts writing the next passage; does
     // nothing without an open story or while a passage is being written.
@@ -575,6 +577,7 @@ private:
 
     // ---- The passage road (story/) ----
     using PendingAction = Store::PendingAction;
+    using PendingRewrite = Store::PendingRewrite;
     using FrameStream = StoryClient::FrameStream;
     // Opens the stream of a move or rewrite, expecting the given revision.
     using Opener = std::function<QCoro::Task<FrameStream>(StoryClientApi& client, qint64 revision, CancelToken cancel)>;
@@ -621,9 +624,19 @@ private:
     // already; only a move with some text and no roll, and only while
     // someone is signed in.
     void handBackMove(const PendingAction& action);
+    // Puts a direction into its story's direction copy by the rule of
+    // handBackMove.
+    void handBackDirection(const QString& storyID, const DirectionDraft& direction);
     // Removes the direction handed back to `story`'s direction copy once the
     // story shows it written.
     void settleHandedBackDirection(const Domain::Story& story);
+    // Gives up the kept rewrite: its words go back to its story's direction
+    // copy, and "Try again" no longer offers it.
+    void forgetRewrite();
+    // After a read of the saved story with the kept rewrite's stream over:
+    // the host has not written it (it is gone from the store if the read
+    // shows it written), and unless "Try again" offers it, it is given up.
+    void settleRewrite();
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

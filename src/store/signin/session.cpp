@@ -176,6 +176,8 @@ void StoryStore::expireSession()
     // composer now, while the identity that made it still holds.
     if (const std::optional<PendingAction> kept = storedPendingAction())
         handBackMove(*kept);
+    // So does a rewrite asked for with a direction, which nothing else keeps.
+    forgetRewrite();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;

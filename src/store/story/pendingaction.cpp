@@ -4,6 +4,7 @@
 #include "drafting/composerdraft.h"
 #include "drafting/directiondraft.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storecall.h"
@@ -188,6 +189,53 @@ bool PendingAction::isWrittenIn(const Domain::Story& story) const
                        [&](const Domain::Turn& turn) { return turn.sequence > turnCount && isCarriedBy(turn); });
 }
 
+bool PendingAction::isHandedBackWrittenIn(const DirectionDraft& draft, const Domain::Story& story)
+{
+    if (draft.director == Domain::DirectorIntent::retone) {
+        if (!draft.afterTurn || !draft.versions)
+            return false;
+        return std::any_of(story.turns.cbegin(), story.turns.cend(), [&](const Domain::Turn& turn) {
+            return turn.sequence == *draft.afterTurn && turn.variants.size() > *draft.versions;
+        });
+    }
+    const std::optional<PendingAction> sent = handedBack(story.id, draft);
+    return sent && sent->isWrittenIn(story);
+}
+
+std::optional<PendingRewrite> PendingRewrite::of(const Domain::Story& story,
+                                                 std::optional<Domain::DirectorIntent> director,
+                                                 const std::optional<QString>& text)
+{
+    const QString words = text ? text->trimmed() : QString();
+    if (words.isEmpty() || story.turns.isEmpty())
+        return std::nullopt;
+    const Domain::Turn& latest = story.turns.last();
+    return PendingRewrite{.storyID = story.id,
+                          .text = words,
+                          .director = director.value_or(Domain::DirectorIntent::retone),
+                          .turnSequence = latest.sequence,
+                          .versions = latest.variants.size()};
+}
+
+bool PendingRewrite::isSentAs(const TurnGeneration::Origin& origin) const
+{
+    const auto* retry = origin.asRetry();
+    return retry && retry->text && retry->text->trimmed() == text &&
+           retry->director.value_or(Domain::DirectorIntent::retone) == director;
+}
+
+bool PendingRewrite::isWrittenIn(const Domain::Story& story) const
+{
+    return story.id == storyID && PendingAction::isHandedBackWrittenIn(handedBack(), story);
+}
+
+DirectionDraft PendingRewrite::handedBack() const
+{
+    if (knownUnwritten)
+        return DirectionDraft{.text = text};
+    return DirectionDraft{.text = text, .director = director, .afterTurn = turnSequence, .versions = versions};
+}
+
 } // namespace Store
 
 // ---- The stored move ------------------------------------------------------------
@@ -250,19 +298,16 @@ void StoryStore::handBackMove(const PendingAction& action)
     // never written over.
     if (action.rollID || action.text.isEmpty() || m_f->session.accessKey.isEmpty())
         return;
-    const QString& identity = m_f->drafting.draftIdentity;
     if (action.director) {
-        const std::optional<DirectionDraft> held =
-            m_f->draftStore.read<DirectionDraft>(identity, action.storyID, DraftEditor::direction);
-        if (held && !held->text.trimmed().isEmpty())
-            return;
-        m_f->draftStore.save(
-            identity, action.storyID, DraftEditor::direction,
-            DirectionDraft{.text = action.text, .director = action.director, .afterTurn = action.turnCount});
-        m_f->drafting.directionsHandedBack.insert(action.storyID);
-        emit directionHandedBack(action.storyID);
+        handBackDirection(action.storyID,
+                          DirectionDraft{.text = action.text, .director = action.director, .afterTurn = action.turnCount});
         return;
     }
+    const QString& identity = m_f->drafting.draftIdentity;
+    // What an open editor holds decides, not what its copy held when it was
+    // last written: typing not yet written would otherwise be taken for
+    // none, or words just erased for words still there.
+    RecoveryCopy::flushAll();
     const std::optional<ComposerDraft> held =
         m_f->draftStore.read<ComposerDraft>(identity, action.storyID, DraftEditor::composer);
     if (held && !held->text.trimmed().isEmpty())
@@ -270,6 +315,21 @@ void StoryStore::handBackMove(const PendingAction& action)
     m_f->draftStore.save(identity, action.storyID, DraftEditor::composer,
                          ComposerDraft{.text = action.text, .mode = action.mode, .afterTurn = action.turnCount});
     emit moveHandedBack(action.storyID);
+}
+
+void StoryStore::handBackDirection(const QString& storyID, const DirectionDraft& direction)
+{
+    if (direction.text.trimmed().isEmpty() || m_f->session.accessKey.isEmpty())
+        return;
+    const QString& identity = m_f->drafting.draftIdentity;
+    RecoveryCopy::flushAll();
+    const std::optional<DirectionDraft> held =
+        m_f->draftStore.read<DirectionDraft>(identity, storyID, DraftEditor::direction);
+    if (held && !held->text.trimmed().isEmpty())
+        return;
+    m_f->draftStore.save(identity, storyID, DraftEditor::direction, direction);
+    m_f->drafting.directionsHandedBack.insert(storyID);
+    emit directionHandedBack(storyID);
 }
 
 void StoryStore::settleHandedBackDirection(const Domain::Story& story)
@@ -282,17 +342,50 @@ void StoryStore::settleHandedBackDirection(const Domain::Story& story)
     const QString& identity = m_f->drafting.draftIdentity;
     const std::optional<DirectionDraft> held =
         m_f->draftStore.read<DirectionDraft>(identity, story.id, DraftEditor::direction);
-    const std::optional<PendingAction> sent = held ? PendingAction::handedBack(story.id, *held) : std::nullopt;
-    if (!sent) {
+    if (!held || !held->afterTurn || !held->director) {
         m_f->drafting.directionsHandedBack.remove(story.id);
         return;
     }
-    if (!sent->isWrittenIn(story)) {
+    if (!PendingAction::isHandedBackWrittenIn(*held, story)) {
         m_f->drafting.directionsHandedBack.insert(story.id);
         return;
     }
     m_f->drafting.directionsHandedBack.remove(story.id);
     m_f->draftStore.remove(identity, story.id, DraftEditor::direction);
+}
+
+void StoryStore::forgetRewrite()
+{
+    // A rewrite has no stored move: the store holds its direction until the
+    // story shows it written, and a rewrite it gives up before then (another
+    // story opened, the wait stopped, the session ended, another passage
+    // asked for instead) would take the reader's words with it.
+    std::optional<PendingRewrite> kept = std::exchange(m_f->passage.keptRewrite, std::nullopt);
+    if (!kept)
+        return;
+    // On the page now, it is offered there alone.
+    if (m_f->passage.lastFailedOrigin && kept->isSentAs(*m_f->passage.lastFailedOrigin))
+        setLastFailedOrigin(std::nullopt);
+    handBackDirection(kept->storyID, kept->handedBack());
+}
+
+void StoryStore::settleRewrite()
+{
+    auto& kept = m_f->passage.keptRewrite;
+    const auto& story = m_f->openStory.story;
+    if (!kept || !story || story->id != kept->storyID)
+        return;
+    if (kept->isWrittenIn(*story)) {
+        kept.reset();
+        return;
+    }
+    if (m_f->passage.generation && kept->isSentAs(m_f->passage.generation->origin))
+        return;
+    // The stream is over and the saved story does not have it: the host
+    // will not write it unless it is sent again.
+    kept->knownUnwritten = true;
+    if (!m_f->passage.lastFailedOrigin || !kept->isSentAs(*m_f->passage.lastFailedOrigin))
+        forgetRewrite();
 }
 
 void StoryStore::recoverPendingAction(const Domain::Story& story)
@@ -374,6 +467,7 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
             setLastFailure(Trouble{QStringLiteral("Your story has changed. Read the latest passage before writing again."),
                                    std::nullopt, false, false});
             recoverPendingAction(*m_f->openStory.story);
+            settleRewrite();
             co_return;
         }
         setLastFailure(std::nullopt);
