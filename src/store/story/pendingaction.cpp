@@ -11,6 +11,7 @@
 #include "storyfields.h"
 #include "wirecodec.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,9 @@
 namespace {
 
 const QString pendingActionKey = QStringLiteral("story.pendingAction");
+// Which store stored it: another launch of the app by the same reader,
+// running beside this one, keeps its moves in the same settings.
+const QString pendingActionStorerKey = QStringLiteral("story.pendingActionStorer");
 
 std::string utf8(const QString& text)
 {
@@ -68,6 +72,21 @@ OptionalKey optionalKey(const nlohmann::json& object, const char* key)
 }
 
 struct Undecodable {};
+
+// The store as the stored move names the one that stored it: its process and
+// its place in it (two stores run in one process only in tests).
+QString storerOf(const StoryStore* store)
+{
+    return QString::number(QCoreApplication::applicationPid()) + QLatin1Char(':') +
+           QString::number(quintptr(store), 16);
+}
+
+// Whether another store (another launch beside this one) stored the move there now.
+bool storedElsewhere(const QSettings& settings, const StoryStore* store)
+{
+    const QVariant storer = settings.value(pendingActionStorerKey);
+    return storer.isValid() && storer.toString() != storerOf(store);
+}
 
 // Reads one optional key with `read`, or throws for a value of the wrong kind.
 template <class T, class Read>
@@ -246,9 +265,11 @@ void StoryStore::writePendingAction(const PendingAction& action)
     // again as the passage is asked for (its revision may have moved on
     // meanwhile); the same move, written already, costs no second synced write.
     const QByteArray bytes = action.encoded();
-    if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
+    if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes &&
+        !storedElsewhere(m_f->defaults, this))
         return;
     m_f->defaults.setValue(pendingActionKey, bytes);
+    m_f->defaults.setValue(pendingActionStorerKey, storerOf(this));
     m_f->defaults.sync();
     m_f->passage.writtenMove = m_f->defaults.status() == QSettings::NoError ? bytes : QByteArray();
 }
@@ -259,22 +280,24 @@ void StoryStore::removePendingAction()
     // to hand its links to) keeps its moves in the same place: one it stored
     // over this store's move since is its own, settled by it, and stays.
     const QByteArray own = std::exchange(m_f->passage.writtenMove, QByteArray());
-    if (!own.isEmpty() && m_f->defaults.value(pendingActionKey).toByteArray() != own)
+    if (!own.isEmpty() && storedElsewhere(m_f->defaults, this))
         return;
     // Written a moment later, off the main thread (the settings' writer): a
     // removal lost to a crash is harmless, as the next open forgets a move
     // that a written turn carries.
     m_f->defaults.remove(pendingActionKey);
+    m_f->defaults.remove(pendingActionStorerKey);
 }
+
 
 std::optional<Store::PendingAction> StoryStore::storedPendingAction() const
 {
     // The move this store stored, as it stored it, even when another window
     // has stored its own over it since: that window settles its own, and
     // this one, handed back or offered again, is never lost or taken for it.
-    if (!m_f->passage.writtenMove.isEmpty())
-        return PendingAction::decoded(m_f->passage.writtenMove);
     const QVariant stored = m_f->defaults.value(pendingActionKey);
+    if (!m_f->passage.writtenMove.isEmpty() && (!stored.isValid() || storedElsewhere(m_f->defaults, this)))
+        return PendingAction::decoded(m_f->passage.writtenMove);
     return stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
 }
 
