@@ -273,6 +273,25 @@ void StoryStore::setSessionNotice(std::optional<Trouble> notice)
 void StoryStore::setDraftIdentity(QString identity)
 {
     assign(m_f->drafting.draftIdentity, std::move(identity), &Store::DraftingState::draftIdentityChanged);
+    // The reader whose session ended is back: the sheets left unsaved then
+    // are theirs again, under anything unsaved since.
+    const auto aside = m_f->openStory.gameDraftsSetAside.constFind(m_f->drafting.draftIdentity);
+    if (aside == m_f->openStory.gameDraftsSetAside.constEnd())
+        return;
+    QMap<QString, Domain::GameState> drafts = *aside;
+    m_f->openStory.gameDraftsSetAside.erase(aside);
+    drafts.insert(m_f->openStory.readerGameDrafts);
+    setReaderGameDrafts(std::move(drafts));
+}
+
+void StoryStore::setAsideReaderDrafts()
+{
+    // Sheets a session leaves unsaved stay with the identity that made them,
+    // never shown to another; a private note has its recovery copy.
+    if (!m_f->openStory.readerGameDrafts.isEmpty() && !m_f->drafting.draftIdentity.isEmpty())
+        m_f->openStory.gameDraftsSetAside.insert(m_f->drafting.draftIdentity, m_f->openStory.readerGameDrafts);
+    setReaderGameDrafts({});
+    setReaderCarryDrafts({});
 }
 
 std::optional<StoryDraftRecovery> StoryStore::readCreationRecovery()
@@ -343,6 +362,9 @@ void StoryStore::setStory(std::optional<Domain::Story> story)
     if (const auto& open = m_f->openStory.story;
         open && (opened || m_f->drafting.directionsHandedBack.contains(open->id)))
         settleHandedBackDirection(*open);
+    // A rewrite the story shows written is held no longer.
+    if (auto& kept = m_f->passage.keptRewrite; kept && m_f->openStory.story && kept->isWrittenIn(*m_f->openStory.story))
+        kept.reset();
     if (rowChanged)
         readLibraryAgainSoon();
 }

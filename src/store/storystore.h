@@ -205,7 +205,9 @@ public:
     // Takes the pending erase back inside its window; nothing is sent.
     void undoErase();
     // Stops the passage being written or followed; true also forgets the
-    // stored move, whose words first go back to its story's composer copy.
+    // stored move, whose words first go back to its story's composer copy,
+    // and a rewrite asked for with a direction, whose words go back to its
+    // story's direction copy.
     void cancelGeneration(bool clearPendingAction);
     // Records the reader's move and starts writing the next passage; does
     // nothing without an open story or while a passage is being written.
@@ -486,6 +488,9 @@ private:
     void setSignedInAccount(std::optional<SignIn::Account> account);
     void setSessionNotice(std::optional<Trouble> notice);
     void setDraftIdentity(QString identity);
+    // Clears the reader's unsaved tabletop state and notes as a session
+    // ends, setting the state aside for the identity signed in until now.
+    void setAsideReaderDrafts();
     void setCreationRecovery(std::optional<StoryDraftRecovery> recovery);
     std::optional<StoryDraftRecovery> readCreationRecovery();
     // Ends the local session at once: key, library, story and sign-in
@@ -572,6 +577,7 @@ private:
 
     // ---- The passage road (story/) ----
     using PendingAction = Store::PendingAction;
+    using PendingRewrite = Store::PendingRewrite;
     using FrameStream = StoryClient::FrameStream;
     // Opens the stream of a move or rewrite, expecting the given revision.
     using Opener = std::function<QCoro::Task<FrameStream>(StoryClientApi& client, qint64 revision, CancelToken cancel)>;
@@ -610,7 +616,10 @@ private:
     // not be written, or `cancel` fires; the wait never holds the window up.
     QCoro::Task<> writePendingAction(PendingAction action, CancelToken cancel);
     void removePendingAction();
-    // The stored move, whichever story it is for; none when nothing readable is stored.
+    // The stored move, whichever story it is for: the one this store stored
+    // this run, or else the one kept from an earlier run; none when nothing
+    // readable is stored. Removing it leaves a move another window stored
+    // over it since.
     std::optional<PendingAction> storedPendingAction() const;
     // Removes the stored move, handing it back first (handBackMove).
     void forgetPendingAction();
@@ -620,9 +629,19 @@ private:
     // already; only a move with some text and no roll, and only while
     // someone is signed in.
     void handBackMove(const PendingAction& action);
+    // Puts a direction into its story's direction copy by the rule of
+    // handBackMove.
+    void handBackDirection(const QString& storyID, const DirectionDraft& direction);
     // Removes the direction handed back to `story`'s direction copy once the
     // story shows it written.
     void settleHandedBackDirection(const Domain::Story& story);
+    // Gives up the kept rewrite: its words go back to its story's direction
+    // copy, and "Try again" no longer offers it.
+    void forgetRewrite();
+    // After a read of the saved story with the kept rewrite's stream over:
+    // the host has not written it (it is gone from the store if the read
+    // shows it written), and unless "Try again" offers it, it is given up.
+    void settleRewrite();
     QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp

@@ -228,6 +228,33 @@ struct KeyboardApp : RunningApp {
     }
 };
 
+// A second launch of the app by the same reader on the same computer, running
+// on its own beside the first (with no runtime folder there is no socket to
+// hand its links over): its own window and store, on the first launch's
+// settings, recovery copies and keyring.
+struct SecondLaunch {
+    std::unique_ptr<QuillmereApp> app;
+
+    explicit SecondLaunch(RunningApp& first, const RunningApp::Adjust& adjust = {})
+    {
+        AppServices services = signedInServices(first.host, first.clock, first.sandbox);
+        services.secrets = std::make_unique<KeptKeyring>(first.keyring);
+        if (adjust)
+            adjust(services);
+        app = std::make_unique<QuillmereApp>(std::move(services));
+        app->show();
+        [this] { QTRY_VERIFY(app->store().connection().isReady()); }();
+    }
+    ~SecondLaunch()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    SecondLaunch(const SecondLaunch&) = delete;
+    SecondLaunch& operator=(const SecondLaunch&) = delete;
+    StoryStore& store() { return app->store(); }
+};
+
 // A second copy of the app, as another profile of the same reader: its own
 // settings and recovery copies, signed in to the same account on the same host.
 struct OtherProfile {

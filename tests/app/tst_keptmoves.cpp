@@ -15,8 +15,10 @@
 #include "storystore.h"
 #include "testsupport.h"
 
+#include "drafting/composerdraft.h"
 #include "drafting/directiondraft.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 
 #include "emberbutton.h"
 #include "glyphbutton.h"
@@ -40,6 +42,7 @@
 namespace {
 
 const std::string keptMovesTurns = "/v1/stories/:id/turns";
+const std::string keptMovesRetry = "/v1/stories/:id/retry";
 
 // Stories "s1" and "s2" on the host, the newest build (no update notice).
 struct KeptMovesApp : apptesting::RunningApp {
@@ -88,8 +91,9 @@ struct KeptMovesApp : apptesting::RunningApp {
                         retry = button;
                 return retry != nullptr;
             }());
+            const int asked = host->count("POST", keptMovesRetry);
             QTest::mouseClick(retry, Qt::LeftButton);
-            QTRY_COMPARE(host->count("POST", "/v1/stories/:id/retry"), 1);
+            QTRY_COMPARE(host->count("POST", keptMovesRetry), asked + 1);
             QTRY_VERIFY(!store().isGenerating() && store().story()->turns.last().variants.size() == 2);
         } else if (next == QStringLiteral("sign in")) {
             host->script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Sign in again."), 5);
@@ -159,9 +163,9 @@ struct KeptMovesApp : apptesting::RunningApp {
         QTest::keyClick(focus && focus->isVisible() ? focus : sheet, Qt::Key_Escape);
         return QTest::qWaitFor([] { return !powersSheet(); });
     }
-    // The reader types a direction and asks for "Stay here": the sheet closes
-    // as the move goes.
-    bool typeAndDirect(const QString& words)
+    // The reader types a direction and asks for "Stay here" (or the intent
+    // named): the sheet closes as the move goes.
+    bool typeAndDirect(const QString& words, const QString& intent = QStringLiteral("stay"))
     {
         QDialog* sheet = openDirections();
         if (!sheet)
@@ -169,11 +173,17 @@ struct KeptMovesApp : apptesting::RunningApp {
         QTextEdit* field = directionField(sheet);
         QTest::mouseClick(field->viewport(), Qt::LeftButton);
         QTest::keyClicks(field, words);
-        auto* stay = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.stay"));
-        if (!stay || !QTest::qWaitFor([&] { return stay->isEnabled(); }))
+        auto* row = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.") + intent);
+        if (!row || !QTest::qWaitFor([&] { return row->isEnabled(); }))
             return false;
-        QTest::mouseClick(stay, Qt::LeftButton);
+        QTest::mouseClick(row, Qt::LeftButton);
         return QTest::qWaitFor([] { return !powersSheet(); });
+    }
+    // The versions of the story's latest passage, as the host keeps it.
+    int hostVersions(const std::string& id)
+    {
+        auto guard = host->lock();
+        return int(storyhost::findStory(host->state(), id)->at("turns").back().at("variants").size());
     }
     // From the direction page, the reader goes on to the pause page; its note.
     static QTextEdit* openNote(QDialog* sheet)
@@ -192,6 +202,12 @@ struct KeptMovesApp : apptesting::RunningApp {
     std::optional<DirectionDraft> directionCopy(const QString& storyID)
     {
         return store().draftStore().read<DirectionDraft>(store().draftIdentity(), storyID, DraftEditor::direction);
+    }
+    // The composer copy's text for the story; "<none>" without one.
+    QString composerCopy(const QString& storyID)
+    {
+        const auto copy = store().draftStore().read<ComposerDraft>(store().draftIdentity(), storyID, DraftEditor::composer);
+        return copy ? copy->text : QStringLiteral("<none>");
     }
     Notice* footNotice(const QString& action)
     {
@@ -496,6 +512,175 @@ private slots:
         QCOMPARE(note->toPlainText(), typed);
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/keepsakes"), 0);
+    }
+
+    void aRewriteNotWrittenWaitsOnItsPage_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another story opened") << QStringLiteral("another story");
+        QTest::newRow("a plain rewrite asked for") << QStringLiteral("rewrite");
+        QTest::newRow("the same reader signed in again") << QStringLiteral("sign in");
+    }
+    // A rewrite asked for with a direction, which the host did not write:
+    // "Try again" offers it. The reader does something else instead; back
+    // in the story, the direction is on the page, nothing offers it twice,
+    // and it goes again only when the reader asks for the rewrite, once.
+    void aRewriteNotWrittenWaitsOnItsPage()
+    {
+        QFETCH(QString, next);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesRetry, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        QVERIFY(a.typeAndDirect(fogDirection, QStringLiteral("retone")));
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.host->count("POST", keptMovesRetry), 1);
+
+        a.doInstead(next, [&] { return a.shownDirection().isEmpty(); });
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.composer()->text().isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        const int asked = next == QStringLiteral("rewrite") ? 2 : 1;
+        QCOMPARE(a.host->count("POST", keptMovesRetry), asked);
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 0);
+        const int versions = a.hostVersions("s1");
+
+        // Asked for again, the rewrite is written once, and the page is empty.
+        QVERIFY(a.typeAndDirect(QString(), QStringLiteral("retone")));
+        QTRY_VERIFY(!a.store().isGenerating() &&
+                    a.store().story()->turns.last().variants.size() == versions + 1);
+        QCOMPARE(a.host->count("POST", keptMovesRetry), asked + 1);
+        QCOMPARE(a.hostVersions("s1"), versions + 1);
+        QCOMPARE(a.shownDirection(), QString());
+        QVERIFY(!a.directionCopy(QStringLiteral("s1")));
+    }
+
+    void stoppingTheWaitLosesNoRewrite_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a rewrite the host wrote after all") << true;
+        QTest::newRow("a rewrite the host never wrote") << false;
+    }
+    // The host holds a rewrite asked for with a direction, and the reader
+    // stops waiting: the direction is back on its page at once. Once the
+    // story is read again, a rewrite the host wrote leaves it; one it never
+    // wrote stays there. It was asked for once.
+    void stoppingTheWaitLosesNoRewrite()
+    {
+        QFETCH(bool, written);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        if (!written)
+            a.host->script("POST", keptMovesRetry, storyhost::Response::error(500, "server_error", "Stopped."));
+        auto held = a.host->hold("POST", keptMovesRetry);
+        QVERIFY(a.typeAndDirect(fogDirection, QStringLiteral("retone")));
+        QTRY_COMPARE(held->arrived(), 1);
+        EmberButton* stop = a.composer()->stopButton();
+        QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!a.store().isGenerating());
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.composer()->text().isEmpty());
+
+        held->release();
+        QTRY_COMPARE(a.hostVersions("s1"), written ? 2 : 1);
+        testsupport::finish(a.store().refreshStory());
+        QTRY_COMPARE(a.store().story()->turns.last().variants.size(), written ? 2 : 1);
+        QCOMPARE(a.directionCopy(QStringLiteral("s1")).has_value(), !written);
+        QCOMPARE(a.shownDirection(), written ? QString() : fogDirection);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", keptMovesRetry), 1);
+    }
+
+    // The host refuses the key while it is asked for a rewrite with a
+    // direction: signed in again, the same reader finds the direction on the
+    // page of its story, nothing sent again.
+    void aRewriteCutByAnEndedSessionWaitsOnItsPage()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesRetry, storyhost::Response::error(401, "unauthorized", "Sign in again."));
+        QVERIFY(a.typeAndDirect(fogDirection, QStringLiteral("retone")));
+        QTRY_VERIFY(a.store().requiresSignIn());
+
+        a.host->clearScripts();
+        testsupport::finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QCOMPARE(a.shownDirection(), fogDirection);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", keptMovesRetry), 1);
+        QCOMPARE(a.hostVersions("s1"), 1);
+    }
+
+    // The reader erases a move typed while "Try again" offers the last one,
+    // and at once, the keyboard still in the composer, asks for a rewrite:
+    // the move given up comes back into the empty composer, and no copy of
+    // the words erased, written a moment later, takes its place.
+    void aMoveHandedBackAsTypingIsErasedStaysInTheComposer()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        a.typeAndSend(lampMove);
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+        QTextEdit* field = a.composer()->field();
+        QVERIFY(field->hasFocus());
+
+        const QString typed = QStringLiteral("Wait by the door");
+        QTest::keyClicks(field, typed);
+        a.clock.advance(RecoveryCopy::pauseMs);
+        QTRY_COMPARE(a.composerCopy(QStringLiteral("s1")), typed);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(a.composer()->text().isEmpty());
+        QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", keptMovesRetry), 1);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.last().variants.size() == 2);
+
+        a.clock.advance(RecoveryCopy::longestWaitMs);
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QCOMPARE(a.composerCopy(QStringLiteral("s1")), lampMove);
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QCOMPARE(a.composer()->text(), lampMove);
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
+    }
+
+    // A second launch of the app, on the same computer, sends a move of its
+    // own in the story while the first offers "Try again" for the reader's
+    // move there: that move stays the first window's, and when the reader
+    // opens another story there instead, it waits in the story's composer,
+    // not sent again; the other window's move is not offered twice.
+    void aMoveNotWrittenOutlastsAMoveFromASecondLaunch()
+    {
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        apptesting::SecondLaunch other(a, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        testsupport::finish(other.store().open(QStringLiteral("s1")));
+        QTRY_VERIFY(other.store().story() && !other.store().openingStoryID());
+
+        a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        a.typeAndSend(lampMove);
+        QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().lastFailedOrigin());
+
+        const QString theirs = QStringLiteral("Walk down to the pier");
+        other.store().send(Domain::ActionMode::act, theirs);
+        QTRY_VERIFY(!other.store().isGenerating() && other.store().story()->turns.size() == 3);
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 2);
+        QVERIFY(!other.store().lastFailure());
+
+        QVERIFY(a.openRow(QStringLiteral("s2")));
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QVERIFY(a.laterRequestAnswered());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 2);
+        QCOMPARE(a.hostTurns("s1"), 3);
+        QVERIFY(!other.store().lastFailedOrigin());
     }
 };
 

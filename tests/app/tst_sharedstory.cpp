@@ -719,6 +719,56 @@ private slots:
         QCOMPARE(view->draft()->premise().size(), typed.size());
         QVERIFY(view->draft()->premise() == typed);
     }
+
+    // The sign-in ends while a character sheet is changed and not saved:
+    // signed in again, the same reader finds the sheet as it was on the
+    // tabletop page, nothing saved meanwhile.
+    void anEndedSessionKeepsAnUnsavedSheet()
+    {
+        using storyhost::Json;
+        apptesting::RunningApp a([](Json& story, storyhost::HostState&) {
+            story["settings"]["gameMode"] = "tabletop";
+            story["reader"] = Json{{"keepsakes", Json::array()},
+                                   {"rolls", Json::array()},
+                                   {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
+                                                                              {"name", "Ada"},
+                                                                              {"description", ""},
+                                                                              {"attributes", Json::array()},
+                                                                              {"resources", Json::array()},
+                                                                              {"inventory", Json::array()}}})}}}};
+        });
+        const auto openSheetName = [&]() -> QLineEdit* {
+            a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::tabletop});
+            QLineEdit* name = nullptr;
+            const bool shown = QTest::qWaitFor([&] {
+                QDialog* sheet = powersSheet();
+                name = sheet ? sheet->findChild<QLineEdit*>(QStringLiteral("sheet.name")) : nullptr;
+                return name && name->isVisible();
+            });
+            return shown ? name : nullptr;
+        };
+        a.openStory();
+        QLineEdit* name = openSheetName();
+        QVERIFY(name);
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, QStringLiteral(" Lovelace"));
+        QCOMPARE(name->text(), QStringLiteral("Ada Lovelace"));
+
+        a.host->script("GET", "/v1/stories", Response::error(401, "unauthorized", "Sign in again."));
+        finish(a.store().refreshLibrary());
+        QVERIFY(a.store().requiresSignIn());
+        QTRY_VERIFY(!powersSheet());
+
+        finish(a.store().use(QString::fromLatin1(storyhost::kTestAccessKey)));
+        QTRY_VERIFY(a.store().connection().isReady());
+        a.openStory();
+        name = openSheetName();
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Ada Lovelace"));
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/game"), 0);
+    }
 };
 
 QTEST_MAIN(TestSharedStory)

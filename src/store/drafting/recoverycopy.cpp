@@ -2,9 +2,21 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QList>
 #include <QPointer>
 
 #include <utility>
+
+namespace {
+
+// Every recovery copy alive, all on the application's thread.
+QList<RecoveryCopy*>& liveCopies()
+{
+    static QList<RecoveryCopy*> copies;
+    return copies;
+}
+
+} // namespace
 
 RecoveryCopy::RecoveryCopy(Clock& clock, Keep keep, QObject* parent) : RecoveryCopy(clock, Write(), parent)
 {
@@ -14,6 +26,7 @@ RecoveryCopy::RecoveryCopy(Clock& clock, Keep keep, QObject* parent) : RecoveryC
 RecoveryCopy::RecoveryCopy(Clock& clock, Write write, QObject* parent)
     : QObject(parent), m_clock(clock), m_write(std::move(write))
 {
+    liveCopies().append(this);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -26,6 +39,24 @@ RecoveryCopy::RecoveryCopy(Clock& clock, Write write, QObject* parent)
     if (meta->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0)
         connect(app, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
                 SLOT(applicationStateChanged(Qt::ApplicationState)));
+}
+
+RecoveryCopy::~RecoveryCopy()
+{
+    liveCopies().removeOne(this);
+}
+
+void RecoveryCopy::flushAll()
+{
+    // A write may take an editor down (a slot of `written`): each is asked
+    // while it is still there.
+    QList<QPointer<RecoveryCopy>> copies;
+    for (RecoveryCopy* copy : liveCopies())
+        copies.append(copy);
+    for (const QPointer<RecoveryCopy>& copy : copies) {
+        if (copy)
+            copy->flush();
+    }
 }
 
 void RecoveryCopy::applicationStateChanged(Qt::ApplicationState state)

@@ -5,8 +5,10 @@
 // never later than `longestWaitMs` after the first change still unwritten, so
 // a process killed outright loses at most the last second of typing. Pending
 // changes are written at once when the editor asks (`flush`, as it closes or
-// loses the focus), when the application quits, when focus leaves a window
-// and when the application goes to the background. A write that fails keeps
+// loses the focus), when the application quits, when focus leaves a window,
+// when the application goes to the background, and when the store is about
+// to write an editor's copy itself (`flushAll`, before it hands a move back
+// into it, by what the copy holds). A write that fails keeps
 // the change pending: it is tried again after the longest wait, and at once
 // at each of those moments. The copy is built only when it is written, so a
 // keystroke in a long text costs nothing here. Time comes from the given
@@ -49,6 +51,13 @@ public:
 
     RecoveryCopy(Clock& clock, Write write, QObject* parent = nullptr);
     RecoveryCopy(Clock& clock, Keep keep, QObject* parent = nullptr);
+    ~RecoveryCopy() override;
+
+    // Writes every editor's pending change now, on the application's thread:
+    // a copy read next holds what its editor shows, not what it held before
+    // the last pause in typing (which that typing's copy, written a moment
+    // later, would put back over anything written meanwhile).
+    static void flushAll();
 
     // Notes a change: it will be written after the pause.
     void changed();

@@ -115,8 +115,7 @@ QCoro::Task<> StoryStore::use(QString key)
         keepInKeyring(key);
 
         setStory(std::nullopt);
-        setReaderGameDrafts({});
-        setReaderCarryDrafts({});
+        setAsideReaderDrafts();
         setShowsPaths(false);
         setPathsFocusID(std::nullopt);
         setNextTurnPageBefore(std::nullopt);
@@ -177,6 +176,8 @@ void StoryStore::expireSession()
     // composer now, while the identity that made it still holds.
     if (const std::optional<PendingAction> kept = storedPendingAction())
         handBackMove(*kept);
+    // So does a rewrite asked for with a direction, which nothing else keeps.
+    forgetRewrite();
     ChangeBatch batch(*this);
     // Host-wide reads and story reads of the ended session land nowhere.
     ++m_f->session.epoch;
@@ -192,8 +193,7 @@ void StoryStore::expireSession()
     assign(m_f->library.trouble, std::optional<Trouble>(), &Store::LibraryState::libraryLoadChanged);
     assign(m_f->openStory.openingStoryID, std::optional<QString>(), &Store::OpenStoryState::openingStoryIDChanged);
     setStory(std::nullopt);
-    setReaderGameDrafts({});
-    setReaderCarryDrafts({});
+    setAsideReaderDrafts();
     setShowsPaths(false);
     setPathsFocusID(std::nullopt);
     setNextTurnPageBefore(std::nullopt);

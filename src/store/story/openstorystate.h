@@ -12,6 +12,7 @@
 #include "story/undowindowtimer.h"
 #include "storypage.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,10 @@ public:
     quint64 epoch = 0;
     // The undo window's timer.
     UndoWindowTimer eraseTimer;
+    // The unsaved tabletop state of sessions that ended, by the draft
+    // identity they were kept under: nothing else keeps it, and the same
+    // reader signed in again finds it (only while the app runs).
+    QHash<QString, QMap<QString, Domain::GameState>> gameDraftsSetAside;
 
 signals:
     void storyChanged();

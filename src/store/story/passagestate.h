@@ -6,6 +6,7 @@
 // own and those of frame kinds this version cannot read. The store's passage
 // files (story/) change it.
 
+#include "story/pendingaction.h"
 #include "taskhandle.h"
 #include "trouble.h"
 #include "turngeneration.h"
@@ -42,6 +43,9 @@ public:
     // Counts the changes this store made to the stored move: a write that
     // ends after another change is not taken as the stored move's.
     quint64 moveChanges = 0;
+    // The rewrite with the reader's direction not yet seen written, while it
+    // is written, offered by "Try again" or checked.
+    std::optional<PendingRewrite> keptRewrite;
     // A reconnect cut the rejoin's wait short.
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).

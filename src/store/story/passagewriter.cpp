@@ -23,8 +23,10 @@ bool isTransient(const StoryClientError& error)
 void StoryStore::cancelGeneration(bool clearPendingAction)
 {
     ChangeBatch batch(*this);
-    if (clearPendingAction)
+    if (clearPendingAction) {
         forgetPendingAction();
+        forgetRewrite();
+    }
     ++m_f->passage.epoch;
     cancelTask(m_f->passage.streamTask);
     assign(m_f->passage.generation, std::optional<TurnGeneration>(), &Store::PassageState::generationChanged);
@@ -77,7 +79,16 @@ void StoryStore::retryLatest(std::optional<Domain::DirectorIntent> director, std
     request.director = director;
     request.text = text;
     const QString storyID = m_f->openStory.story->id;
-    beginStream(TurnGeneration::Origin::retry(director, std::move(text)),
+    // The reader's direction is held until the story shows the rewrite
+    // written; one held for another rewrite goes back to its page first.
+    TurnGeneration::Origin origin = TurnGeneration::Origin::retry(director, std::move(text));
+    if (std::optional<PendingRewrite> rewrite = PendingRewrite::of(*m_f->openStory.story, director, request.text)) {
+        if (const auto& kept = m_f->passage.keptRewrite;
+            kept && (kept->storyID != storyID || !kept->isSentAs(origin)))
+            forgetRewrite();
+        m_f->passage.keptRewrite = std::move(rewrite);
+    }
+    beginStream(std::move(origin),
                 [storyID, request](StoryClientApi& client, qint64 revision, CancelToken cancel) {
                     HostAPI::RetryRequest expecting = request;
                     expecting.expectedRevision = revision;
@@ -91,8 +102,16 @@ void StoryStore::beginStream(TurnGeneration::Origin origin, Opener open)
     quint64 stream = 0;
     {
         ChangeBatch batch(*this);
+        // A rewrite held for the reader goes back to its page when another
+        // passage is asked for in its place.
+        std::optional<PendingRewrite> sent;
+        if (auto& kept = m_f->passage.keptRewrite; kept && m_f->openStory.story &&
+                                                   kept->storyID == m_f->openStory.story->id && kept->isSentAs(origin))
+            sent = std::exchange(kept, std::nullopt);
+        forgetRewrite();
         // A rewrite never leaves a stored move behind.
         cancelGeneration(origin.isRetry());
+        m_f->passage.keptRewrite = std::move(sent);
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
         assign(m_f->passage.generation, std::optional<TurnGeneration>(std::in_place, origin, m_f->openStory.story ? m_f->openStory.story->revision : 0),
@@ -206,6 +225,12 @@ QCoro::Task<> StoryStore::runStream(TurnGeneration::Origin origin, Opener open,
                                        false, true});
                 setLastFailedOrigin(origin);
                 setFailedRevision(m_f->openStory.story->revision);
+            }
+            // The host refused it: it goes back to its page unless offered.
+            if (isCurrent(self, task, stream) && !m_f->passage.generation) {
+                if (auto& kept = m_f->passage.keptRewrite; kept && kept->isSentAs(origin))
+                    kept->knownUnwritten = true;
+                settleRewrite();
             }
         } else if (endsSession(failure)) {
             endSessionDuringPassage(failure);

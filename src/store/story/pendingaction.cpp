@@ -4,6 +4,7 @@
 #include "drafting/composerdraft.h"
 #include "drafting/directiondraft.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "story/failedpassage.h"
 #include "story/storymerge.h"
 #include "storecall.h"
@@ -11,6 +12,7 @@
 #include "storyfields.h"
 #include "wirecodec.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
 
@@ -27,6 +29,9 @@
 namespace {
 
 const QString pendingActionKey = QStringLiteral("story.pendingAction");
+// Which store stored it: another launch of the app by the same reader,
+// running beside this one, keeps its moves in the same settings.
+const QString pendingActionStorerKey = QStringLiteral("story.pendingActionStorer");
 
 std::string utf8(const QString& text)
 {
@@ -69,6 +74,21 @@ OptionalKey optionalKey(const nlohmann::json& object, const char* key)
 }
 
 struct Undecodable {};
+
+// The store as the stored move names the one that stored it: its process and
+// its place in it (two stores run in one process only in tests).
+QString storerOf(const StoryStore* store)
+{
+    return QString::number(QCoreApplication::applicationPid()) + QLatin1Char(':') +
+           QString::number(quintptr(store), 16);
+}
+
+// Whether another store (another launch beside this one) stored the move there now.
+bool storedElsewhere(const QSettings& settings, const StoryStore* store)
+{
+    const QVariant storer = settings.value(pendingActionStorerKey);
+    return storer.isValid() && storer.toString() != storerOf(store);
+}
 
 // Reads one optional key with `read`, or throws for a value of the wrong kind.
 template <class T, class Read>
@@ -190,6 +210,53 @@ bool PendingAction::isWrittenIn(const Domain::Story& story) const
                        [&](const Domain::Turn& turn) { return turn.sequence > turnCount && isCarriedBy(turn); });
 }
 
+bool PendingAction::isHandedBackWrittenIn(const DirectionDraft& draft, const Domain::Story& story)
+{
+    if (draft.director == Domain::DirectorIntent::retone) {
+        if (!draft.afterTurn || !draft.versions)
+            return false;
+        return std::any_of(story.turns.cbegin(), story.turns.cend(), [&](const Domain::Turn& turn) {
+            return turn.sequence == *draft.afterTurn && turn.variants.size() > *draft.versions;
+        });
+    }
+    const std::optional<PendingAction> sent = handedBack(story.id, draft);
+    return sent && sent->isWrittenIn(story);
+}
+
+std::optional<PendingRewrite> PendingRewrite::of(const Domain::Story& story,
+                                                 std::optional<Domain::DirectorIntent> director,
+                                                 const std::optional<QString>& text)
+{
+    const QString words = text ? text->trimmed() : QString();
+    if (words.isEmpty() || story.turns.isEmpty())
+        return std::nullopt;
+    const Domain::Turn& latest = story.turns.last();
+    return PendingRewrite{.storyID = story.id,
+                          .text = words,
+                          .director = director.value_or(Domain::DirectorIntent::retone),
+                          .turnSequence = latest.sequence,
+                          .versions = latest.variants.size()};
+}
+
+bool PendingRewrite::isSentAs(const TurnGeneration::Origin& origin) const
+{
+    const auto* retry = origin.asRetry();
+    return retry && retry->text && retry->text->trimmed() == text &&
+           retry->director.value_or(Domain::DirectorIntent::retone) == director;
+}
+
+bool PendingRewrite::isWrittenIn(const Domain::Story& story) const
+{
+    return story.id == storyID && PendingAction::isHandedBackWrittenIn(handedBack(), story);
+}
+
+DirectionDraft PendingRewrite::handedBack() const
+{
+    if (knownUnwritten)
+        return DirectionDraft{.text = text};
+    return DirectionDraft{.text = text, .director = director, .afterTurn = turnSequence, .versions = versions};
+}
+
 } // namespace Store
 
 // ---- The stored move ------------------------------------------------------------
@@ -197,9 +264,10 @@ bool PendingAction::isWrittenIn(const Domain::Story& story) const
 void StoryStore::keepPendingAction(const PendingAction& action)
 {
     const QByteArray bytes = action.encoded();
-    if (m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
+    if (m_f->defaults.value(pendingActionKey).toByteArray() == bytes && !storedElsewhere(m_f->defaults, this))
         return;
     m_f->defaults.setValue(pendingActionKey, bytes);
+    m_f->defaults.setValue(pendingActionStorerKey, storerOf(this));
     ++m_f->passage.moveChanges;
 }
 
@@ -211,7 +279,8 @@ QCoro::Task<> StoryStore::writePendingAction(PendingAction action, CancelToken c
     // write. The write is the settings' writer's, on its own thread: on a
     // busy disk a synced write held the window up for a fifth of a second.
     const QByteArray bytes = action.encoded();
-    if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes)
+    if (bytes == m_f->passage.writtenMove && m_f->defaults.value(pendingActionKey).toByteArray() == bytes &&
+        !storedElsewhere(m_f->defaults, this))
         co_return;
     keepPendingAction(action);
     const quint64 change = m_f->passage.moveChanges;
@@ -228,17 +297,29 @@ QCoro::Task<> StoryStore::writePendingAction(PendingAction action, CancelToken c
 
 void StoryStore::removePendingAction()
 {
-    m_f->passage.writtenMove.clear();
+    // Another window of the same reader (a second launch, with no instance
+    // to hand its links to) keeps its moves in the same place: one it stored
+    // over this store's move since is its own, settled by it, and stays.
+    const QByteArray own = std::exchange(m_f->passage.writtenMove, QByteArray());
     ++m_f->passage.moveChanges;
+    if (!own.isEmpty() && storedElsewhere(m_f->defaults, this))
+        return;
     // Written a moment later, off the main thread (the settings' writer): a
     // removal lost to a crash is harmless, as the next open forgets a move
     // that a written turn carries.
     m_f->defaults.remove(pendingActionKey);
+    m_f->defaults.remove(pendingActionStorerKey);
 }
+
 
 std::optional<Store::PendingAction> StoryStore::storedPendingAction() const
 {
+    // The move this store stored, as it stored it, even when another window
+    // has stored its own over it since: that window settles its own, and
+    // this one, handed back or offered again, is never lost or taken for it.
     const QVariant stored = m_f->defaults.value(pendingActionKey);
+    if (!m_f->passage.writtenMove.isEmpty() && (!stored.isValid() || storedElsewhere(m_f->defaults, this)))
+        return PendingAction::decoded(m_f->passage.writtenMove);
     return stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
 }
 
@@ -262,19 +343,16 @@ void StoryStore::handBackMove(const PendingAction& action)
     // never written over.
     if (action.rollID || action.text.isEmpty() || m_f->session.accessKey.isEmpty())
         return;
-    const QString& identity = m_f->drafting.draftIdentity;
     if (action.director) {
-        const std::optional<DirectionDraft> held =
-            m_f->draftStore.read<DirectionDraft>(identity, action.storyID, DraftEditor::direction);
-        if (held && !held->text.trimmed().isEmpty())
-            return;
-        m_f->draftStore.save(
-            identity, action.storyID, DraftEditor::direction,
-            DirectionDraft{.text = action.text, .director = action.director, .afterTurn = action.turnCount});
-        m_f->drafting.directionsHandedBack.insert(action.storyID);
-        emit directionHandedBack(action.storyID);
+        handBackDirection(action.storyID,
+                          DirectionDraft{.text = action.text, .director = action.director, .afterTurn = action.turnCount});
         return;
     }
+    const QString& identity = m_f->drafting.draftIdentity;
+    // What an open editor holds decides, not what its copy held when it was
+    // last written: typing not yet written would otherwise be taken for
+    // none, or words just erased for words still there.
+    RecoveryCopy::flushAll();
     const std::optional<ComposerDraft> held =
         m_f->draftStore.read<ComposerDraft>(identity, action.storyID, DraftEditor::composer);
     if (held && !held->text.trimmed().isEmpty())
@@ -282,6 +360,21 @@ void StoryStore::handBackMove(const PendingAction& action)
     m_f->draftStore.save(identity, action.storyID, DraftEditor::composer,
                          ComposerDraft{.text = action.text, .mode = action.mode, .afterTurn = action.turnCount});
     emit moveHandedBack(action.storyID);
+}
+
+void StoryStore::handBackDirection(const QString& storyID, const DirectionDraft& direction)
+{
+    if (direction.text.trimmed().isEmpty() || m_f->session.accessKey.isEmpty())
+        return;
+    const QString& identity = m_f->drafting.draftIdentity;
+    RecoveryCopy::flushAll();
+    const std::optional<DirectionDraft> held =
+        m_f->draftStore.read<DirectionDraft>(identity, storyID, DraftEditor::direction);
+    if (held && !held->text.trimmed().isEmpty())
+        return;
+    m_f->draftStore.save(identity, storyID, DraftEditor::direction, direction);
+    m_f->drafting.directionsHandedBack.insert(storyID);
+    emit directionHandedBack(storyID);
 }
 
 void StoryStore::settleHandedBackDirection(const Domain::Story& story)
@@ -294,12 +387,11 @@ void StoryStore::settleHandedBackDirection(const Domain::Story& story)
     const QString& identity = m_f->drafting.draftIdentity;
     const std::optional<DirectionDraft> held =
         m_f->draftStore.read<DirectionDraft>(identity, story.id, DraftEditor::direction);
-    const std::optional<PendingAction> sent = held ? PendingAction::handedBack(story.id, *held) : std::nullopt;
-    if (!sent) {
+    if (!held || !held->afterTurn || !held->director) {
         m_f->drafting.directionsHandedBack.remove(story.id);
         return;
     }
-    if (!sent->isWrittenIn(story)) {
+    if (!PendingAction::isHandedBackWrittenIn(*held, story)) {
         m_f->drafting.directionsHandedBack.insert(story.id);
         return;
     }
@@ -307,11 +399,43 @@ void StoryStore::settleHandedBackDirection(const Domain::Story& story)
     m_f->draftStore.remove(identity, story.id, DraftEditor::direction);
 }
 
+void StoryStore::forgetRewrite()
+{
+    // A rewrite has no stored move: the store holds its direction until the
+    // story shows it written, and a rewrite it gives up before then (another
+    // story opened, the wait stopped, the session ended, another passage
+    // asked for instead) would take the reader's words with it.
+    std::optional<PendingRewrite> kept = std::exchange(m_f->passage.keptRewrite, std::nullopt);
+    if (!kept)
+        return;
+    // On the page now, it is offered there alone.
+    if (m_f->passage.lastFailedOrigin && kept->isSentAs(*m_f->passage.lastFailedOrigin))
+        setLastFailedOrigin(std::nullopt);
+    handBackDirection(kept->storyID, kept->handedBack());
+}
+
+void StoryStore::settleRewrite()
+{
+    auto& kept = m_f->passage.keptRewrite;
+    const auto& story = m_f->openStory.story;
+    if (!kept || !story || story->id != kept->storyID)
+        return;
+    if (kept->isWrittenIn(*story)) {
+        kept.reset();
+        return;
+    }
+    if (m_f->passage.generation && kept->isSentAs(m_f->passage.generation->origin))
+        return;
+    // The stream is over and the saved story does not have it: the host
+    // will not write it unless it is sent again.
+    kept->knownUnwritten = true;
+    if (!m_f->passage.lastFailedOrigin || !kept->isSentAs(*m_f->passage.lastFailedOrigin))
+        forgetRewrite();
+}
+
 void StoryStore::recoverPendingAction(const Domain::Story& story)
 {
-    const QVariant stored = m_f->defaults.value(pendingActionKey);
-    const std::optional<PendingAction> action =
-        stored.isValid() ? PendingAction::decoded(stored.toByteArray()) : std::nullopt;
+    const std::optional<PendingAction> action = storedPendingAction();
     if (!action) {
         // Nothing to settle, or nothing readable: forgotten without a word.
         removePendingAction();
@@ -388,6 +512,7 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
             setLastFailure(Trouble{QStringLiteral("Your story has changed. Read the latest passage before writing again."),
                                    std::nullopt, false, false});
             recoverPendingAction(*m_f->openStory.story);
+            settleRewrite();
             co_return;
         }
         setLastFailure(std::nullopt);

@@ -12,6 +12,7 @@
 // are ignored.
 
 #include "domainenums.h"
+#include "turngeneration.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,8 +58,39 @@ struct PendingAction {
     static std::optional<PendingAction> handedBack(const QString& storyID, const DirectionDraft& draft);
     // Whether a passage of `story` after `turnCount` carries this move.
     bool isWrittenIn(const Domain::Story& story) const;
+    // Whether `story` shows written the direction a page's copy holds as
+    // handed back: a direction by a passage that carries it, a rewrite by a
+    // version of its passage it did not have when the rewrite was asked.
+    // False for words that were only typed.
+    static bool isHandedBackWrittenIn(const DirectionDraft& draft, const Domain::Story& story);
 
     friend bool operator==(const PendingAction&, const PendingAction&) = default;
+};
+
+// A rewrite asked for with the reader's own direction. Nothing keeps it on
+// disk (a rewrite is no move of the composer's), so the store holds it from
+// the moment it is asked until the story shows it written, and when it gives
+// it up first, its words go back to the direction page of its story.
+struct PendingRewrite {
+    QString storyID;
+    // Trimmed, never empty.
+    QString text;
+    Domain::DirectorIntent director = Domain::DirectorIntent::retone;
+    // The passage it rewrites, and how many versions it had when asked.
+    qint64 turnSequence = 0;
+    qint64 versions = 0;
+    // The host said it wrote nothing of it, and it has not been sent since.
+    bool knownUnwritten = false;
+
+    // The rewrite of the open story's latest passage; none without words or
+    // passage.
+    static std::optional<PendingRewrite> of(const Domain::Story& story, std::optional<Domain::DirectorIntent> director,
+                                            const std::optional<QString>& text);
+    bool isSentAs(const TurnGeneration::Origin& origin) const;
+    bool isWrittenIn(const Domain::Story& story) const;
+    // As the direction page's copy takes it back: marked with its passage
+    // while the host may still write it, as plain words once it is known not to.
+    DirectionDraft handedBack() const;
 };
 
 } // namespace Store

@@ -105,10 +105,13 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
                         handBackMove(*kept);
                     removePendingAction();
                 }
+                // A rewrite's direction goes back to its page as well.
+                settleRewrite();
                 co_return;
             }
             setLastFailure(FailedPassage::nothingWritten(ended));
             setLastFailedOrigin(ended.origin);
+            settleRewrite();
             co_return;
         }
         setLastFailure(std::nullopt);
@@ -116,6 +119,7 @@ QCoro::Task<> StoryStore::checkSavedStory(QString storyID, quint64 storyEpoch, q
         setFailedRevision(std::nullopt);
         if (m_f->openStory.story)
             recoverPendingAction(*m_f->openStory.story);
+        settleRewrite();
     } catch (...) {
     }
 }
@@ -152,9 +156,15 @@ QCoro::Task<> StoryStore::settleFromSavedStory(QString storyID, quint64 stream)
         setFailedRevision(std::nullopt);
         if (origin.asAction())
             recoverPendingAction(*m_f->openStory.story);
+        if (page)
+            settleRewrite();
         co_return;
     }
     setLastFailure(Trouble::fromError(std::make_exception_ptr(StoryClientError::interrupted())));
     setLastFailedOrigin(adopted ? std::nullopt : std::optional<TurnGeneration::Origin>(origin));
     setFailedRevision(baseRevision);
+    if (page)
+        settleRewrite();
+    else if (adopted)
+        forgetRewrite();
 }

@@ -245,10 +245,7 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
                     return true;
                 StoryStore& keeper = *m_context.store;
                 return keeper.draftStore().keep(keeper.draftIdentity(), m_storyID, DraftEditor::direction,
-                                                DirectionDraft{.text = m_direction->text(),
-                                                               .director = m_handedBackDirector,
-                                                               .afterTurn = m_handedBackAfter},
-                                                std::move(told));
+                                                fieldDirection(), std::move(told));
             },
             this);
         connect(m_direction, &InkField::textChanged, this, &DirectorPage::directionEdited);
@@ -278,12 +275,13 @@ void DirectorPage::loadDirection()
     if (!copy)
         return;
     // A direction handed back that the host wrote after all is not offered again.
-    if (const auto sent = Store::PendingAction::handedBack(m_storyID, *copy); sent && sent->isWrittenIn(*story)) {
+    if (Store::PendingAction::isHandedBackWrittenIn(*copy, *story)) {
         store.draftStore().remove(store.draftIdentity(), m_storyID, DraftEditor::direction);
         return;
     }
     m_handedBackDirector = copy->director;
     m_handedBackAfter = copy->afterTurn;
+    m_handedBackVersions = copy->versions;
     m_loading = true;
     m_direction->setText(copy->text);
     m_loading = false;
@@ -296,6 +294,7 @@ void DirectorPage::directionEdited()
     // Typed over, the direction is the reader's new one.
     m_handedBackDirector.reset();
     m_handedBackAfter.reset();
+    m_handedBackVersions.reset();
     m_copy->changed();
 }
 
@@ -315,16 +314,23 @@ void DirectorPage::dropWrittenDirection()
     const auto& story = m_context.openStory();
     if (!m_handedBackAfter || !story || story->id != m_storyID)
         return;
-    const auto sent = Store::PendingAction::handedBack(
-        m_storyID, DirectionDraft{.text = m_direction->text(), .director = m_handedBackDirector, .afterTurn = m_handedBackAfter});
-    if (!sent || !sent->isWrittenIn(*story))
+    if (!Store::PendingAction::isHandedBackWrittenIn(fieldDirection(), *story))
         return;
     m_handedBackDirector.reset();
     m_handedBackAfter.reset();
+    m_handedBackVersions.reset();
     m_loading = true;
     m_direction->setText(QString());
     m_loading = false;
     forgetDirection();
+}
+
+DirectionDraft DirectorPage::fieldDirection() const
+{
+    return DirectionDraft{.text = m_direction->text(),
+                          .director = m_handedBackDirector,
+                          .afterTurn = m_handedBackAfter,
+                          .versions = m_handedBackVersions};
 }
 
 void DirectorPage::forgetDirection()
@@ -334,6 +340,7 @@ void DirectorPage::forgetDirection()
     m_copy->drop();
     m_handedBackDirector.reset();
     m_handedBackAfter.reset();
+    m_handedBackVersions.reset();
     StoryStore& store = *m_context.store;
     store.draftStore().remove(store.draftIdentity(), m_storyID, DraftEditor::direction);
 }

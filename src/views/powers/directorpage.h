@@ -22,6 +22,7 @@ class InkField;
 class QAbstractButton;
 class QLabel;
 class RecoveryCopy;
+struct DirectionDraft;
 
 class DirectorPage : public AuthorPage
 {
@@ -65,6 +66,8 @@ private:
     void takeHandedBackDirection(const QString& storyID);
     // Empties the field of a handed-back direction the story shows written.
     void dropWrittenDirection();
+    // The field's text with the marks of a direction handed back.
+    DirectionDraft fieldDirection() const;
     // The direction has gone to the store: the copy goes with it.
     void forgetDirection();
 
@@ -86,9 +89,11 @@ private:
     QString m_storyID;
     RecoveryCopy* m_copy = nullptr;
     // While the field holds a direction handed back, untouched: the intent
-    // it was sent with and the sequence of the passage it followed.
+    // it was sent with, the sequence of the passage it followed (or, for a
+    // rewrite, rewrote) and, for a rewrite, that passage's versions then.
     std::optional<Domain::DirectorIntent> m_handedBackDirector;
     std::optional<qint64> m_handedBackAfter;
+    std::optional<qint64> m_handedBackVersions;
     // The field is being given a copy's text: no edit of the reader's.
     bool m_loading = false;
 };
