@@ -7,6 +7,7 @@
 #include "softbreakkeeper.h"
 #include "softbreaks.h"
 #include "spacing.h"
+#include "stackedtextlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -85,6 +86,9 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     // A form field: Tab moves on to the next control, as in every field.
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // Qt's own layout places every line below an edit again; this one moves
+    // the paragraphs below as wholes (StackedTextLayout).
+    document()->setDocumentLayout(new StackedTextLayout(document()));
     document()->setDocumentMargin(0);
     document()->documentLayout()->setPaintDevice(m_device.get());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
