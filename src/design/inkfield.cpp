@@ -20,13 +20,12 @@
 #include <QVBoxLayout>
 
 // What the field's document lays its text out for: the viewport's figures,
-// its resolution held. Qt's layout asks its device for the resolution on
-// every line it places, and after an edit it places every line below it
-// again, however little moved: a widget answers by walking up to its window
-// and on to its screen each time, a tenth of a keystroke in the middle of a
-// megabyte. The resolution is taken again before each edit is laid out and
-// whenever the field may have changed screens, so the text is laid out as
-// for the viewport itself.
+// its resolution held. The layout and Qt's text engine ask the device for
+// its resolution over and over, for every line they place and every font
+// they look up: a widget answers by walking up to its window and on to its
+// screen each time. The resolution is taken again before each edit is laid
+// out and whenever the field may have changed screens, so the text is laid
+// out as for the viewport itself.
 class LayoutDevice final : public QPaintDevice
 {
 public:
@@ -135,9 +134,9 @@ void GrowingTextEdit::shapeForLength()
     QFont font = document()->defaultFont();
     font.setStyleStrategy(QFont::StyleStrategy(m_unshaped ? font.styleStrategy() | QFont::PreferNoShaping
                                                           : font.styleStrategy() & ~QFont::PreferNoShaping));
-    // The layout starts over, a slice at a time; asking it for its size now
-    // would lay the whole text out at once, and the edit being told lays it
-    // out again and gives its size after.
+    // The layout starts over when next asked for a size or a place; asking
+    // it now would lay the whole text out at once, and the edit being told
+    // would lay its own part out again.
     m_reshaping = true;
     document()->setDefaultFont(font);
     m_reshaping = false;

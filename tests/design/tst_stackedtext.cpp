@@ -8,6 +8,7 @@
 // leaves a paragraph's height as it was moves nothing below it.
 
 #include "fonts.h"
+#include "inkfield.h"
 #include "stackedtextlayout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,6 +59,27 @@ void styleEveryBlock(QTextDocument* document, const QTextBlockFormat& format)
     c.mergeBlockFormat(format);
 }
 
+// Qt's layout of a document as it now stands: the same paragraphs in the
+// same formats and font, at the same width.
+std::unique_ptr<QTextDocument> qtsLayoutOf(const QTextDocument& document)
+{
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setDefaultFont(document.defaultFont());
+    copy->setDefaultTextOption(document.defaultTextOption());
+    copy->rootFrame()->setFrameFormat(document.rootFrame()->frameFormat());
+    QTextCursor c(copy.get());
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (b != document.begin())
+            c.insertBlock(b.blockFormat(), b.charFormat());
+        else
+            c.setBlockFormat(b.blockFormat());
+        c.insertText(b.text());
+    }
+    copy->setPageSize(document.pageSize());
+    copy->documentLayout()->documentSize(); // laid out whole
+    return copy;
+}
+
 // One document laid out by the stacked layout, the same words given to Qt's.
 struct Pair {
     QTextDocument stacked;
@@ -72,25 +94,7 @@ struct Pair {
         stacked.setPageSize(QSizeF(333, -1));
     }
 
-    // Qt's layout of the document as it now stands: the same paragraphs in
-    // the same formats.
-    std::unique_ptr<QTextDocument> qts() const
-    {
-        auto copy = std::make_unique<QTextDocument>();
-        copy->setDefaultFont(stacked.defaultFont());
-        copy->rootFrame()->setFrameFormat(stacked.rootFrame()->frameFormat());
-        QTextCursor c(copy.get());
-        for (QTextBlock b = stacked.begin(); b.isValid(); b = b.next()) {
-            if (b != stacked.begin())
-                c.insertBlock(b.blockFormat());
-            else
-                c.setBlockFormat(b.blockFormat());
-            c.insertText(b.text());
-        }
-        copy->setPageSize(stacked.pageSize());
-        copy->documentLayout()->documentSize(); // laid out whole
-        return copy;
-    }
+    std::unique_ptr<QTextDocument> qts() const { return qtsLayoutOf(stacked); }
 };
 
 QString compareLayouts(const QTextDocument& ours, const QTextDocument& theirs)
@@ -313,6 +317,51 @@ private slots:
         const QImage theirs = drawn(*qts, clip, cursor, from, to);
         QCOMPARE(mine.size(), theirs.size());
         QVERIFY(mine == theirs);
+    }
+
+    void theFieldIsLaidOutAsQtLaysItOutWhateverTheKeys()
+    {
+        // The field edits its own paragraphs' formats while an edit is told
+        // (spacing, the marks of long paragraphs' breaks): after each key,
+        // every line stands where Qt's layout puts it.
+        GrowingTextEdit field({1, 6}, 3);
+        field.resize(360, 200);
+        field.show();
+        field.setFocus();
+        field.setText(words(2600, 4) + QStringLiteral("\n\n") + words(30, 2) + u'\n' + words(1200, 6));
+        QTextDocument* document = field.document();
+        QVERIFY(document->blockCount() > 4); // the long paragraph held as several blocks
+        QTextCursor c(document);
+        const auto differs = [&](const char* step) {
+            const QString difference = compareLayouts(*document, *qtsLayoutOf(*document));
+            return difference.isEmpty() ? QString() : QString::fromLatin1(step) + QStringLiteral(": ") + difference;
+        };
+        QString d;
+        // Keys at the end of the first block, where a break follows.
+        c.setPosition(document->firstBlock().next().position() - 1);
+        field.setTextCursor(c);
+        for (const auto& [key, text] : std::initializer_list<std::pair<Qt::Key, QString>>{
+                 {Qt::Key_A, QStringLiteral("a")},
+                 {Qt::Key_Return, QStringLiteral("\r")},
+                 {Qt::Key_B, QStringLiteral("b")},
+                 {Qt::Key_Backspace, QString()},
+                 {Qt::Key_Backspace, QString()},
+                 {Qt::Key_Delete, QString()},
+                 {Qt::Key_Return, QStringLiteral("\r")},
+                 {Qt::Key_Return, QStringLiteral("\r")}}) {
+            QTest::keyClick(&field, key, Qt::NoModifier);
+            d = differs(qPrintable(QStringLiteral("key %1").arg(key)));
+            QVERIFY2(d.isEmpty(), qPrintable(d));
+        }
+        QTest::keySequence(&field, QKeySequence::Undo);
+        d = differs("undone");
+        QVERIFY2(d.isEmpty(), qPrintable(d));
+        field.insertPlainText(words(900, 1) + QStringLiteral("\n") + words(4, 1));
+        d = differs("a paste");
+        QVERIFY2(d.isEmpty(), qPrintable(d));
+        field.resize(300, 200);
+        d = differs("narrower");
+        QVERIFY2(d.isEmpty(), qPrintable(d));
     }
 
     void aKeyThatKeepsTheHeightMovesNothingBelow()
