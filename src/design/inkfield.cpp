@@ -87,7 +87,7 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     // Qt's own layout places every line below an edit again; this one moves
     // the paragraphs below as wholes (StackedTextLayout).
-    document()->setDocumentLayout(new StackedTextLayout(document()));
+    document()->setDocumentLayout(m_layout = new StackedTextLayout(document()));
     document()->setDocumentMargin(0);
     document()->documentLayout()->setPaintDevice(m_device.get());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -95,8 +95,11 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     // document lays the edit out.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         m_device->refresh();
+        // A new font is laid out with the edit, once.
+        m_layout->setHeld(true);
         shapeForLength();
         applySpacing(position, added);
+        m_layout->setHeld(false);
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
@@ -166,9 +169,11 @@ void GrowingTextEdit::changeEvent(QEvent* event)
     // once.
     m_device->refresh();
     m_reshaping = true;
+    m_layout->setHeld(true);
     GuardedPaste<QTextEdit>::changeEvent(event);
     m_reshaping = false;
     shapeForLength();
+    m_layout->setHeld(false);
     refit();
 }
 

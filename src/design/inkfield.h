@@ -16,6 +16,7 @@
 class FieldBox;
 class LayoutDevice;
 class SoftBreakKeeper;
+class StackedTextLayout;
 class PromptOverlay;
 class QLineEdit;
 class SectionLabel;
@@ -83,6 +84,7 @@ private:
     void refit();
 
     SoftBreakKeeper* m_keeper;
+    StackedTextLayout* m_layout = nullptr;
     // What the document lays its text out for (LayoutDevice).
     std::unique_ptr<LayoutDevice> m_device;
     LineRange m_lines;

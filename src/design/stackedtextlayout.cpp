@@ -306,6 +306,11 @@ void StackedTextLayout::layOutAll() const
         m_sizeTimer.start(0, const_cast<StackedTextLayout*>(this));
 }
 
+void StackedTextLayout::setHeld(bool held)
+{
+    m_held = held;
+}
+
 void StackedTextLayout::settle() const
 {
     if (m_whole && hasPage())
@@ -348,11 +353,17 @@ void StackedTextLayout::documentChanged(int from, int charsRemoved, int charsAdd
         return;
     }
     if (m_whole || (charsRemoved == 0 && charsAdded == doc->characterCount())) {
-        // Laid out when first asked for, or else on the next turn.
         m_whole = true;
-        if (!m_sizeTimer.isActive())
-            m_sizeTimer.start(0, this);
+        if (m_held) {
+            // Laid out with the change told next, when first asked for, or
+            // else on the next turn.
+            if (!m_sizeTimer.isActive())
+                m_sizeTimer.start(0, this);
+        } else {
+            layOutAll();
+        }
         emit update(everything);
+        reportSize();
         return;
     }
 

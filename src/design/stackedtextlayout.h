@@ -12,9 +12,11 @@
 // paragraphs the edit touched are laid out; those below keep their lines and
 // are moved as wholes, and only when the edit changed the height above them.
 //
-// A change of the whole (a new width, font or text) lays everything out when
-// first asked for a size, a place or a picture, so several in a row, as a
-// long paste that also makes the text unshaped, cost one layout.
+// A change of the whole (a new width, font or text) is laid out at once, as
+// Qt's layout tells its size at once. While the layout is held, one is only
+// noted, and laid out with the next change told or when first asked for a
+// size, a place or a picture: so one made while another change is being told
+// (a long paste that makes the text unshaped) is laid out once, with it.
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
@@ -37,6 +39,9 @@ public:
     QSizeF documentSize() const override;
     QRectF frameBoundingRect(QTextFrame* frame) const override;
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Whether a change of the whole waits for the next change told.
+    void setHeld(bool held);
 
     int cursorWidth() const { return m_cursorWidth; }
     void setCursorWidth(int width) { m_cursorWidth = width; }
@@ -71,6 +76,7 @@ private:
     void reportSize() const;
 
     int m_cursorWidth = 1;
+    bool m_held = false;
     mutable bool m_whole = true;
     mutable QSizeF m_size;
     mutable Units m_widest = 0;
