@@ -7,6 +7,7 @@
 #include "softbreakkeeper.h"
 #include "softbreaks.h"
 #include "spacing.h"
+#include "stackedtextlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -19,13 +20,12 @@
 #include <QVBoxLayout>
 
 // What the field's document lays its text out for: the viewport's figures,
-// its resolution held. Qt's layout asks its device for the resolution on
-// every line it places, and after an edit it places every line below it
-// again, however little moved: a widget answers by walking up to its window
-// and on to its screen each time, a tenth of a keystroke in the middle of a
-// megabyte. The resolution is taken again before each edit is laid out and
-// whenever the field may have changed screens, so the text is laid out as
-// for the viewport itself.
+// its resolution held. The layout and Qt's text engine ask the device for
+// its resolution over and over, for every line they place and every font
+// they look up: a widget answers by walking up to its window and on to its
+// screen each time. The resolution is taken again before each edit is laid
+// out and whenever the field may have changed screens, so the text is laid
+// out as for the viewport itself.
 class LayoutDevice final : public QPaintDevice
 {
 public:
@@ -85,6 +85,9 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     // A form field: Tab moves on to the next control, as in every field.
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // Qt's own layout places every line below an edit again; this one moves
+    // the paragraphs below as wholes (StackedTextLayout).
+    document()->setDocumentLayout(m_layout = new StackedTextLayout(document()));
     document()->setDocumentMargin(0);
     document()->documentLayout()->setPaintDevice(m_device.get());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -92,8 +95,11 @@ GrowingTextEdit::GrowingTextEdit(LineRange lines, qreal lineSpacing, QWidget* pa
     // document lays the edit out.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         m_device->refresh();
+        // A new font is laid out with the edit, once.
+        m_layout->setHeld(true);
         shapeForLength();
         applySpacing(position, added);
+        m_layout->setHeld(false);
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { refit(); });
@@ -131,9 +137,9 @@ void GrowingTextEdit::shapeForLength()
     QFont font = document()->defaultFont();
     font.setStyleStrategy(QFont::StyleStrategy(m_unshaped ? font.styleStrategy() | QFont::PreferNoShaping
                                                           : font.styleStrategy() & ~QFont::PreferNoShaping));
-    // The layout starts over, a slice at a time; asking it for its size now
-    // would lay the whole text out at once, and the edit being told lays it
-    // out again and gives its size after.
+    // The layout starts over when next asked for a size or a place; asking
+    // it now would lay the whole text out at once, and the edit being told
+    // would lay its own part out again.
     m_reshaping = true;
     document()->setDefaultFont(font);
     m_reshaping = false;
@@ -163,9 +169,11 @@ void GrowingTextEdit::changeEvent(QEvent* event)
     // once.
     m_device->refresh();
     m_reshaping = true;
+    m_layout->setHeld(true);
     GuardedPaste<QTextEdit>::changeEvent(event);
     m_reshaping = false;
     shapeForLength();
+    m_layout->setHeld(false);
     refit();
 }
 

@@ -16,6 +16,7 @@
 class FieldBox;
 class LayoutDevice;
 class SoftBreakKeeper;
+class StackedTextLayout;
 class PromptOverlay;
 class QLineEdit;
 class SectionLabel;
@@ -27,9 +28,10 @@ using LineRange = std::pair<int, int>; // lower and upper bound of lines, inclus
 // rather than typing a tab; Return and Shift+Return start a paragraph, blank
 // ones included. Pasted text arrives through PastedText. A keystroke costs
 // the paragraph it changes, however long the text: only changed paragraphs
-// are spaced, the height is read from the layout Qt keeps up to date, never
-// laid out anew, and a paragraph is held as blocks no longer than about
-// SoftBreaks::longest (SoftBreakKeeper). Read and set the text through `text`
+// are spaced and laid out, those below moved as wholes (StackedTextLayout),
+// the height is read from the layout, never laid out anew, and a paragraph
+// is held as blocks no longer than about SoftBreaks::longest
+// (SoftBreakKeeper). Read and set the text through `text`
 // and `setText`, which give exactly what the reader wrote.
 //
 // A QTextEdit lays out all it is given before it can show the cursor, and
@@ -82,6 +84,7 @@ private:
     void refit();
 
     SoftBreakKeeper* m_keeper;
+    StackedTextLayout* m_layout = nullptr;
     // What the document lays its text out for (LayoutDevice).
     std::unique_ptr<LayoutDevice> m_device;
     LineRange m_lines;

@@ -444,20 +444,29 @@ void read(const QTextDocument* document, QString& into)
     // storage on every key.
     if (into.capacity() < length)
         into.reserve(length + length / 16 + 64);
+    // The document's own store in one copy, each block's text taken from
+    // it where the block stands: asked of a block, its text is found in the
+    // document's tree and copied out on its own, thousands of times over in
+    // a megabyte of paragraphs.
+    const QString held = document->toRawText();
+    const QStringView all(held);
     // What the break before a block stands for, read once per format: the
     // blocks share a handful.
     int formatIndex = -1;
     QString stands;
     QTextBlock b = document->begin();
-    into += b.text();
-    for (b = b.next(); b.isValid(); b = b.next()) {
+    qsizetype start = 0;
+    qsizetype blockLength = b.length() - 1;
+    into += all.sliced(start, qMin(blockLength, all.size() - start));
+    for (start += blockLength + 1, b = b.next(); b.isValid(); start += blockLength + 1, b = b.next()) {
         if (b.blockFormatIndex() != formatIndex) {
             formatIndex = b.blockFormatIndex();
             const QTextBlockFormat format = b.blockFormat();
             stands = isSoft(format) ? replaced(format) : QStringLiteral("\n");
         }
         into += stands;
-        into += b.text();
+        blockLength = b.length() - 1;
+        into += all.sliced(start, qMin(blockLength, all.size() - start));
     }
 }
 
