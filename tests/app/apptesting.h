@@ -71,6 +71,22 @@ private:
 struct Deferred {};
 inline constexpr Deferred deferred{};
 
+// A story played at the tabletop, with one character sheet ("Ada") and
+// nothing else kept: a seed for RunningApp.
+inline void seedTabletop(storyhost::Json& story, storyhost::HostState&)
+{
+    using storyhost::Json;
+    story["settings"]["gameMode"] = "tabletop";
+    story["reader"] = Json{{"keepsakes", Json::array()},
+                           {"rolls", Json::array()},
+                           {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
+                                                                      {"name", "Ada"},
+                                                                      {"description", ""},
+                                                                      {"attributes", Json::array()},
+                                                                      {"resources", Json::array()},
+                                                                      {"inventory", Json::array()}}})}}}};
+}
+
 // The whole app on the stand-in host, as the program makes it, signed in with
 // the host's test key.
 //

@@ -70,17 +70,7 @@ const std::string settingsRoute = "/v1/stories/:id/settings";
 struct KeysApp : apptesting::RunningApp {
     KeysApp()
         : RunningApp(
-              [](Json& story, storyhost::HostState&) {
-                  story["settings"]["gameMode"] = "tabletop";
-                  story["reader"] = Json{{"keepsakes", Json::array()},
-                                         {"rolls", Json::array()},
-                                         {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
-                                                                                    {"name", "Ada"},
-                                                                                    {"description", ""},
-                                                                                    {"attributes", Json::array()},
-                                                                                    {"resources", Json::array()},
-                                                                                    {"inventory", Json::array()}}})}}}};
-              },
+              apptesting::seedTabletop,
               // The newest build: no update notice takes the keyboard.
               [](AppServices& services) { services.runningBuild = 1'000'000; })
     {

@@ -202,19 +202,6 @@ struct App : apptesting::KeyboardApp {
     }
 };
 
-void seedTabletop(Json& story, storyhost::HostState&)
-{
-    story["settings"]["gameMode"] = "tabletop";
-    story["reader"] = Json{{"keepsakes", Json::array()},
-                           {"rolls", Json::array()},
-                           {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
-                                                                      {"name", "Ada"},
-                                                                      {"description", ""},
-                                                                      {"attributes", Json::array()},
-                                                                      {"resources", Json::array()},
-                                                                      {"inventory", Json::array()}}})}}}};
-}
-
 void seedKeepsakes(Json& story, storyhost::HostState&)
 {
     Json items = Json::array();
@@ -454,7 +441,7 @@ private slots:
     // through "Remove character" nor resting on its nameless row.
     void savedSheetsLeaveTheFocusNamed()
     {
-        App a(seedTabletop);
+        App a(apptesting::seedTabletop);
         QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
         auto* page = sheet->findChild<TabletopPage*>();
         QTRY_VERIFY(page && page->isVisible());
@@ -524,7 +511,7 @@ private slots:
     // settings' pane is no Tab stop of its own.
     void pickersAreNamedByTheirLabels()
     {
-        App a(seedTabletop);
+        App a(apptesting::seedTabletop);
         QDialog* sheet = a.openPowers(ReaderPowerScreen::tabletop);
         auto* character = sheet->findChild<QComboBox*>(QStringLiteral("game.character"));
         QTRY_VERIFY(character && character->isVisible());
@@ -994,7 +981,7 @@ private slots:
             if (page == ReaderPowerScreen::keepsakes)
                 seedKeepsakes(story, state);
             if (page == ReaderPowerScreen::tabletop)
-                seedTabletop(story, state);
+                apptesting::seedTabletop(story, state);
         });
         QDialog* sheet = a.openPowers(page);
         QVERIFY(sheet);
@@ -1032,7 +1019,7 @@ private slots:
         const bool tabletop = what.endsWith(QLatin1String("roll"));
         App a([tabletop](Json& story, storyhost::HostState& state) {
             if (tabletop)
-                seedTabletop(story, state);
+                apptesting::seedTabletop(story, state);
             storyhost::giveNarratorVoice(story);
         });
         static quint64 at = 20'000'000;

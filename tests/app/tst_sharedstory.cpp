@@ -726,17 +726,7 @@ private slots:
     void anEndedSessionKeepsAnUnsavedSheet()
     {
         using storyhost::Json;
-        apptesting::RunningApp a([](Json& story, storyhost::HostState&) {
-            story["settings"]["gameMode"] = "tabletop";
-            story["reader"] = Json{{"keepsakes", Json::array()},
-                                   {"rolls", Json::array()},
-                                   {"game", Json{{"sheets", Json::array({Json{{"id", "A"},
-                                                                              {"name", "Ada"},
-                                                                              {"description", ""},
-                                                                              {"attributes", Json::array()},
-                                                                              {"resources", Json::array()},
-                                                                              {"inventory", Json::array()}}})}}}};
-        });
+        apptesting::RunningApp a(apptesting::seedTabletop);
         const auto openSheetName = [&]() -> QLineEdit* {
             a.root()->powers().setTarget(ReaderPowersTarget{.screen = ReaderPowerScreen::tabletop});
             QLineEdit* name = nullptr;
