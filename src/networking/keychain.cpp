@@ -4,20 +4,23 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMutex>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
 #ifdef QUILLMERE_SECRET_SERVICE
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #endif
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace Keychain {
@@ -65,30 +68,23 @@ SecretStore::Reach reachOf(QKeychain::Error error)
     }
 }
 
-// Asks the desktop's secret service whether its default keyring is locked,
-// without waiting for it: `answer` hears from the event loop (false when the
-// service cannot tell), never once `context` is gone. A read from a locked
-// keyring whose unlock prompt was dismissed (or could not be shown) answers
-// "no such item", as if no key had been kept.
-void askWhetherDefaultKeyringLocked(QObject* context, std::function<void(bool locked)> answer)
+// Whether the desktop's secret service says its default keyring is locked
+// (false when it cannot tell), waiting for its answer: asked on the
+// keychain's thread. A read from a locked keyring whose unlock prompt was
+// dismissed (or could not be shown) answers "no such item", as if no key had
+// been kept.
+bool defaultKeyringLocked()
 {
 #ifdef QUILLMERE_SECRET_SERVICE
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    // The watcher goes with its context, and with it the answer.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask, 10'000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, answer = std::move(answer)] {
-                         watcher->deleteLater();
-                         const QDBusMessage reply = watcher->reply();
-                         answer(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                                reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
-                     });
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10'000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 #else
-    Q_UNUSED(context);
-    answer(false);
+    return false;
 #endif
 }
 
@@ -105,78 +101,146 @@ Job* itemJob(const QString& service, const QString& account)
     return job;
 }
 
+// The thread every job of the process runs on, started at the first call and
+// stopped as the application goes. qtkeychain queues its jobs on the thread
+// that runs them, so there is one for all keychains.
+QMutex threadLock;
+QThread* runningThread = nullptr;
+
+void stopServiceThread()
+{
+    QMutexLocker locked(&threadLock);
+    if (!runningThread)
+        return;
+    runningThread->quit();
+    runningThread->wait();
+    delete std::exchange(runningThread, nullptr);
+}
+
+QThread* serviceThread()
+{
+    QMutexLocker locked(&threadLock);
+    if (!runningThread) {
+        runningThread = new QThread;
+        runningThread->setObjectName(QStringLiteral("keychain"));
+        runningThread->start();
+        qAddPostRoutine(stopServiceThread);
+    }
+    return runningThread;
+}
+
 } // namespace
 
-SystemKeychain::SystemKeychain(QString service) : m_service(std::move(service)) {}
+// One call to the service: made on the caller's thread, where its answer is
+// heard, then moved to the keychain's thread, where its job is made, run and
+// heard finishing. Its signal reaches the asker's thread through a queued
+// connection, which goes with the asker if it is gone first.
+class KeychainCall : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs the job `make` returns on the keychain's thread; `carriedOut`
+    // (if any) hears there that it finished, before the answer is sent.
+    void run(std::function<QKeychain::Job*()> make, std::function<void()> carriedOut = {})
+    {
+        moveToThread(serviceThread());
+        QMetaObject::invokeMethod(this, [this, make = std::move(make), carriedOut = std::move(carriedOut)] {
+            QKeychain::Job* job = make();
+            connect(job, &QKeychain::Job::finished, this, [this, carriedOut](QKeychain::Job* done) {
+                if (carriedOut)
+                    carriedOut();
+                const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
+                // A read that found no item says whether that is for a locked keyring.
+                const bool locked = read && done->error() == QKeychain::EntryNotFound && defaultKeyringLocked();
+                emit answered(int(done->error()), read ? read->binaryData() : QByteArray(), locked);
+                deleteLater();
+            });
+            job->start();
+        });
+    }
+
+signals:
+    // The job's error (a QKeychain::Error), and for a read the bytes kept
+    // and, when there was no item, whether the default keyring is locked.
+    void answered(int error, const QByteArray& bytes, bool locked);
+};
+
+struct SystemKeychain::Writes {
+    std::mutex lock;
+    std::condition_variable carriedOut;
+    int underWay = 0;
+};
+
+SystemKeychain::SystemKeychain(QString service)
+    : m_service(std::move(service)), m_writes(std::make_shared<Writes>())
+{
+}
 
 SystemKeychain::~SystemKeychain()
 {
-    if (m_writes->underWay == 0)
-        return;
     // The secret service answers in milliseconds; an unlock prompt left open
     // must not keep a closed app running for long.
-    QEventLoop loop;
-    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
-    m_writes->waiting = &loop;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    m_writes->waiting = nullptr;
-    // The finished jobs delete themselves later, and no event loop may run
-    // again to do it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::unique_lock locked(m_writes->lock);
+    m_writes->carriedOut.wait_for(locked, std::chrono::seconds(10), [this] { return m_writes->underWay == 0; });
 }
 
 void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
 {
-    auto* job = itemJob<QKeychain::ReadPasswordJob>(m_service, account);
-    QObject::connect(job, &QKeychain::Job::finished, context,
-                     [reach = m_reach, context, answer = std::move(answer)](QKeychain::Job* done) {
-                         auto* finished = static_cast<QKeychain::ReadPasswordJob*>(done);
-                         if (finished->error() != QKeychain::EntryNotFound) {
-                             *reach = reachOf(finished->error());
-                             std::optional<QString> value;
-                             if (finished->error() == QKeychain::NoError)
-                                 value = Keychain::decodeStored(finished->binaryData());
-                             answer(std::move(value), *reach);
-                             return;
-                         }
-                         askWhetherDefaultKeyringLocked(context, [reach, answer](bool locked) {
-                             *reach = locked ? Reach::locked : Reach::answered;
-                             answer(std::nullopt, *reach);
-                         });
+    auto* call = new KeychainCall;
+    QObject::connect(call, &KeychainCall::answered, context,
+                     [reach = m_reach, answer = std::move(answer)](int error, const QByteArray& bytes, bool locked) {
+                         const auto code = QKeychain::Error(error);
+                         *reach = code == QKeychain::EntryNotFound ? (locked ? Reach::locked : Reach::answered)
+                                                                   : reachOf(code);
+                         std::optional<QString> value;
+                         if (code == QKeychain::NoError)
+                             value = Keychain::decodeStored(bytes);
+                         answer(std::move(value), *reach);
                      });
-    job->start();
+    call->run([service = m_service, account] { return itemJob<QKeychain::ReadPasswordJob>(service, account); });
 }
 
 void SystemKeychain::write(const QString& value, const QString& account, QObject* context, WriteAnswer answer)
 {
-    const bool removing = value.isEmpty();
-    QKeychain::Job* job = nullptr;
-    if (removing) {
-        job = itemJob<QKeychain::DeletePasswordJob>(m_service, account);
-    } else {
-        // The secret service replaces an item with the same attributes in
-        // place, so one write both updates an existing item and adds a
-        // missing one.
-        auto* writing = itemJob<QKeychain::WritePasswordJob>(m_service, account);
-        writing->setBinaryData(value.toUtf8());
-        job = writing;
+    writeItem(value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value.toUtf8()), account, context,
+              std::move(answer));
+}
+
+void SystemKeychain::writeItem(std::optional<QByteArray> bytes, const QString& account, QObject* context,
+                               WriteAnswer answer)
+{
+    const bool removing = !bytes;
+    auto* call = new KeychainCall;
+    if (context && answer) {
+        QObject::connect(call, &KeychainCall::answered, context,
+                         [reach = m_reach, removing, answer = std::move(answer)](int error, const QByteArray&,
+                                                                                 bool) {
+                             *reach = reachOf(QKeychain::Error(error));
+                             answer(QKeychain::Error(error) == QKeychain::NoError ||
+                                        (removing && QKeychain::Error(error) == QKeychain::EntryNotFound),
+                                    *reach);
+                         });
     }
-    if (!context)
-        answer = {};
-    ++m_writes->underWay;
-    QObject::connect(job, &QKeychain::Job::finished, job, [writes = m_writes] {
-        if (--writes->underWay == 0 && writes->waiting)
-            writes->waiting->quit();
-    });
-    QObject::connect(job, &QKeychain::Job::finished, context ? context : job,
-                     [reach = m_reach, removing, answer = std::move(answer)](QKeychain::Job* done) {
-                         *reach = reachOf(done->error());
-                         const bool kept = done->error() == QKeychain::NoError ||
-                                           (removing && done->error() == QKeychain::EntryNotFound);
-                         if (answer)
-                             answer(kept, *reach);
-                     });
-    job->start();
+    {
+        std::lock_guard locked(m_writes->lock);
+        ++m_writes->underWay;
+    }
+    call->run(
+        [service = m_service, account, bytes = std::move(bytes)]() -> QKeychain::Job* {
+            if (!bytes)
+                return itemJob<QKeychain::DeletePasswordJob>(service, account);
+            // The secret service replaces an item with the same attributes in
+            // place, so one write both updates an existing item and adds a
+            // missing one.
+            auto* writing = itemJob<QKeychain::WritePasswordJob>(service, account);
+            writing->setBinaryData(*bytes);
+            return writing;
+        },
+        [writes = m_writes] {
+            std::lock_guard locked(writes->lock);
+            if (--writes->underWay == 0)
+                writes->carriedOut.notify_all();
+        });
 }
 
 std::optional<QString> SystemKeychain::string(const QString& account) const
@@ -194,20 +258,30 @@ std::optional<QString> SystemKeychain::string(const QString& account) const
 
 bool SystemKeychain::set(const QString& value, const QString& account)
 {
+    return writeAndWait(value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value.toUtf8()), account);
+}
+
+bool SystemKeychain::remove(const QString& account)
+{
+    return set(QString(), account);
+}
+
+bool SystemKeychain::setStoredBytes(const QString& account, const QByteArray& bytes)
+{
+    return writeAndWait(bytes, account);
+}
+
+bool SystemKeychain::writeAndWait(std::optional<QByteArray> bytes, const QString& account)
+{
     QEventLoop loop;
     std::optional<bool> kept;
-    write(value, account, &loop, [&](bool done, Reach) {
+    writeItem(std::move(bytes), account, &loop, [&](bool done, Reach) {
         kept = done;
         loop.quit();
     });
     if (!kept)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return kept.value_or(false);
-}
-
-bool SystemKeychain::remove(const QString& account)
-{
-    return set(QString(), account);
 }
 
 // ---- MemorySecretStore ---------------------------------------------------
@@ -336,3 +410,5 @@ int MemorySecretStore::itemCount() const
 {
     return int(m_items.size());
 }
+
+#include "keychain.moc"

@@ -18,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class QEventLoop;
 class QObject;
 
 class SecretStore {
@@ -60,16 +59,21 @@ std::optional<QString> decodeStored(const QByteArray& bytes);
 // qtkeychain. Its plaintext fallback is never enabled: with no secret backend,
 // a write answers false and nothing is written anywhere.
 //
-// `read` and `write` never wait: qtkeychain's job and the question whether
-// the keyring is locked are answered from the event loop. They must be called
-// from a thread with a Qt event dispatcher (the main thread).
+// qtkeychain's jobs run on a thread of their own, one for the process, in
+// the order they were asked: a read is a chain of calls to the service (its
+// library loaded, a session opened, the item searched, its secret fetched),
+// each going on from an event loop, and the window's loop is busy building
+// and painting the first screen just when the saved key is read. A read that
+// finds no item asks there too whether the keyring is locked. `read` and
+// `write` never wait: their answers come from the event loop of the thread
+// they were called on, which must have a Qt event dispatcher (the main
+// thread).
 class SystemKeychain final : public SecretStore {
 public:
     explicit SystemKeychain(QString service = Keychain::service());
-    // Waits (a while at most) for writes still on their way: qtkeychain
-    // carries a write out from the event loop, which no longer runs once the
-    // window has gone, so a sign-out's removal asked as the app quits would
-    // otherwise leave the key kept.
+    // Waits (a while at most) for writes still on their way, so that a
+    // sign-out's removal asked as the app quits is carried out before the
+    // keychain's thread stops with the application.
     ~SystemKeychain() override;
 
     void read(const QString& account, QObject* context, ReadAnswer answer) const override;
@@ -81,19 +85,23 @@ public:
     std::optional<QString> string(const QString& account) const;
     bool set(const QString& value, const QString& account);
     bool remove(const QString& account);
+    // Test hook: keeps raw bytes as the item's secret, waiting for the service.
+    bool setStoredBytes(const QString& account, const QByteArray& bytes);
     // How the service took the last call that has answered.
     Reach lastReach() const { return *m_reach; }
 
 private:
+    // Keeps `bytes` as the item's secret, or removes the item when there are none.
+    void writeItem(std::optional<QByteArray> bytes, const QString& account, QObject* context, WriteAnswer answer);
+    bool writeAndWait(std::optional<QByteArray> bytes, const QString& account);
+
     QString m_service;
     // Shared with the answers on their way, which may outlive the keychain.
     std::shared_ptr<Reach> m_reach = std::make_shared<Reach>(Reach::answered);
-    // Writes started and not yet answered, and the loop waiting for them.
-    struct Writes {
-        int underWay = 0;
-        QEventLoop* waiting = nullptr;
-    };
-    std::shared_ptr<Writes> m_writes = std::make_shared<Writes>();
+    // Writes started and not yet carried out, counted down on the
+    // keychain's thread.
+    struct Writes;
+    std::shared_ptr<Writes> m_writes;
 };
 
 // Keeps items in memory only, for tests of the store. Its reads and writes

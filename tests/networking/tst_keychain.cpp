@@ -8,8 +8,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <qt6keychain/keychain.h>
-
 namespace {
 
 // Items written here use a service of their own so they never touch a real one.
@@ -25,16 +23,7 @@ bool secretServiceExpected()
 
 void writeRawBytes(const QString& account, const QByteArray& bytes)
 {
-    QKeychain::WritePasswordJob job(testService);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(account);
-    job.setBinaryData(bytes);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    QCOMPARE(job.error(), QKeychain::NoError);
+    QVERIFY(SystemKeychain(testService).setStoredBytes(account, bytes));
 }
 
 // Every file under the user's configuration and data folders that holds `needle`.
@@ -88,6 +77,7 @@ private slots:
     void systemAnswersFromTheEventLoop();
     void systemCarriesOutAWriteAskedAsItGoes_data();
     void systemCarriesOutAWriteAskedAsItGoes();
+    void systemReadsWhileTheAskerIsBusy();
 };
 
 void TestKeychain::accountNameIsTheAccountHostOrigin()
@@ -421,6 +411,35 @@ void TestKeychain::systemWithoutBackendRefusesAndWritesNothing()
         QVERIFY2(!content.contains(key) && !content.contains(key.toBase64()),
                  qPrintable(file.fileName()));
     }
+}
+
+void TestKeychain::systemReadsWhileTheAskerIsBusy()
+{
+    if (!secretServiceExpected())
+        QSKIP("no session bus with a secret service");
+    const QString account = QStringLiteral("read-while-busy");
+    QVERIFY(SystemKeychain(testService).set(QStringLiteral("kept-key"), account));
+
+    // As at start-up, the saved key is asked for and the asker's thread goes
+    // on with other work, without its event loop.
+    SystemKeychain keychain(testService);
+    QObject asker;
+    std::optional<std::optional<QString>> read;
+    keychain.read(account, &asker, [&](std::optional<QString> value, SecretStore::Reach) { read = value; });
+    // A write asked after the read and waited for, still without the event
+    // loop (a keychain waits for its own writes as it goes): the service
+    // carries calls out in the order they were asked, so the read is done.
+    {
+        SystemKeychain later(testService);
+        later.write(QStringLiteral("barrier"), QStringLiteral("read-while-busy-barrier"), nullptr, {});
+    }
+    // Its answer is waiting for the event loop's first turn.
+    QVERIFY(!read);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(read);
+    QCOMPARE(*read, std::optional<QString>(QStringLiteral("kept-key")));
+    QVERIFY(keychain.remove(account));
+    QVERIFY(keychain.remove(QStringLiteral("read-while-busy-barrier")));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)
