@@ -4,6 +4,7 @@
 #include "ink.h"
 #include "kit.h"
 #include "powers/readerpowerspresentation.h"
+#include "retire.h"
 #include "sessionsheets.h"
 #include "storystore.h"
 #include "theme.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -223,8 +225,7 @@ void RootView::followSignIn()
         if (!m_waiting)
             return;
         m_stack->removeWidget(m_waiting);
-        m_waiting->deleteLater();
-        m_waiting = nullptr;
+        discard(std::exchange(m_waiting, nullptr));
     });
     if (m_store.requiresSignIn()) {
         if (m_splash && m_stack->currentWidget() == m_splash)
@@ -232,8 +233,7 @@ void RootView::followSignIn()
         // The split view goes with its sidebar and reading screen.
         if (m_split) {
             m_stack->removeWidget(m_split);
-            m_split->deleteLater();
-            m_split = nullptr;
+            discard(std::exchange(m_split, nullptr));
             m_sidebar = nullptr;
             m_detail = nullptr;
             m_detailHost = nullptr;
@@ -251,8 +251,7 @@ void RootView::followSignIn()
         return;
     if (m_splash) {
         m_stack->removeWidget(m_splash);
-        m_splash->deleteLater();
-        m_splash = nullptr;
+        discard(std::exchange(m_splash, nullptr));
     }
     buildSplitView();
 }
@@ -323,8 +322,7 @@ void RootView::followDetail()
         if (covered) {
             coverUntilIdle(opening, next, std::move(steps));
         } else {
-            m_detail->hide();
-            m_detail->deleteLater();
+            discard(m_detail);
         }
     }
     // A reading screen under the opening view is shown in a turn of its own.
@@ -413,8 +411,7 @@ void RootView::finishCovered(QWidget* opening, QPointer<QWidget> screen,
         return;
     }
     // Every step has had a turn of its own: the screen is ready.
-    opening->hide();
-    opening->deleteLater();
+    discard(opening);
 }
 
 void RootView::showAppTitle()
@@ -440,8 +437,7 @@ void RootView::followProgress()
     if (signingIn == (m_progress != nullptr))
         return;
     if (!signingIn) {
-        m_progress->deleteLater();
-        m_progress = nullptr;
+        discard(std::exchange(m_progress, nullptr));
         return;
     }
     m_progress = m_screens.signInProgress({.store = &m_store, .parent = this});

@@ -3,6 +3,7 @@
 #include "account/accountsummary.h"
 #include "account/plancard.h"
 #include "account/playermemoryview.h"
+#include "retire.h"
 #include "sheets/sheet.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
@@ -109,10 +110,8 @@ void AccountView::rebuild()
         focusedName = focused->objectName();
     // The old rows may be inside the click that changed the state: they go later.
     if (m_body) {
-        m_body->hide();
         m_column->removeWidget(m_body);
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
+        discard(m_body);
     }
     auto* body = new QWidget;
     auto* column = stack(body, 20);

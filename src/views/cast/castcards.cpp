@@ -7,6 +7,7 @@
 #include "glyphbutton.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "retire.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "theme.h"
@@ -121,9 +122,7 @@ Panel* cardPanel(QWidget* card, StoryStore& store, CastPortraitHeader*& header)
 void replaceBody(QWidget* old, QWidget* body, QVBoxLayout* into)
 {
     if (old) {
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
+        discard(old);
     }
     into->addWidget(body);
     body->show();

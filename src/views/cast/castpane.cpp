@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "inspector/inspectorrules.h"
 #include "inspector/storyinspectorview.h"
+#include "retire.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "storystore.h"
@@ -163,15 +164,10 @@ void CastPane::redraw()
     }
 
     // Cards no longer in the story go; the rest are put in order.
-    auto drop = [](QWidget* gone) {
-        gone->hide();
-        gone->setParent(nullptr);
-        gone->deleteLater();
-    };
     for (QWidget* gone : m_dossiers)
-        drop(gone);
+        discard(gone);
     for (QWidget* gone : m_characters)
-        drop(gone);
+        discard(gone);
     m_dossiers = std::move(dossiers);
     m_characters = std::move(characters);
     m_order = order;

@@ -8,6 +8,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "problemvoice.h"
+#include "retire.h"
 #include "spacing.h"
 #include "storystore.h"
 #include "theme.h"
@@ -294,9 +295,7 @@ void CastPortraitHeader::setCharacter(const QString& characterID, const QString&
 void CastPortraitHeader::setIdentity(QWidget* identity)
 {
     if (m_identity) {
-        m_identity->hide();
-        m_identity->setParent(nullptr);
-        m_identity->deleteLater();
+        discard(m_identity);
     }
     m_identity = identity;
     identity->setParent(this);
@@ -317,9 +316,7 @@ void CastPortraitHeader::refresh()
         m_image->show();
     } else if (m_image) {
         // A later portrait starts from an empty image.
-        m_image->hide();
-        m_image->setParent(nullptr);
-        m_image->deleteLater();
+        discard(m_image);
         m_image = nullptr;
     }
     m_placeholder->setAccessibleName(QStringLiteral("Drawing ") + m_name);

@@ -1,6 +1,7 @@
 #include "inspector/storyinspectorview.h"
 
 #include "choicegroup.h"
+#include "retire.h"
 #include "spacing.h"
 #include "surfacefill.h"
 #include "cast/casteditorview.h"
@@ -96,9 +97,7 @@ void clear(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+            discard(widget);
         } else if (QLayout* inner = item->layout()) {
             clear(inner);
         }
@@ -241,9 +240,7 @@ void StoryInspectorView::rebuildPicker()
 {
     for (QAbstractButton* button : m_segments->buttons()) {
         m_segments->removeButton(button);
-        button->hide();
-        button->setParent(nullptr);
-        button->deleteLater();
+        discard(button);
     }
     for (Pane pane : std::as_const(m_panes)) {
         auto* segment = new PaneSegment(Inspector::label(pane), m_picker);

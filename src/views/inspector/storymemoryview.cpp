@@ -9,6 +9,7 @@
 #include "problemvoice.h"
 #include "prose.h"
 #include "proseview.h"
+#include "retire.h"
 #include "sheets/sheetframe.h"
 #include "smallcontrols.h"
 #include "spacing.h"
@@ -217,9 +218,7 @@ void StoryMemoryView::redraw()
     while (QLayoutItem* item = m_bodyColumn->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the tree at once; deleted once the event that led here is done.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+            discard(widget);
         }
         delete item;
     }

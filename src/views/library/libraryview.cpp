@@ -17,6 +17,7 @@
 #include "notice.h"
 #include "problemvoice.h"
 #include "regularfile.h"
+#include "retire.h"
 #include "root/libraryselection.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
@@ -448,8 +449,7 @@ void LibraryView::showLoadProblem(const std::optional<Store::Trouble>& trouble)
     m_shownLoadProblem = trouble;
     // Possibly inside its own "Try again": it goes once the click is over.
     if (m_loadProblem) {
-        m_loadProblem->hide();
-        m_loadProblem->deleteLater();
+        discard(m_loadProblem);
         m_loadProblem = nullptr;
     }
     if (!trouble)
@@ -477,8 +477,7 @@ void LibraryView::followConnection()
     // The notice may be going away from inside its own "Try again".
     if (m_notice) {
         m_notice->setObjectName(QString());
-        m_notice->hide();
-        m_notice->deleteLater();
+        discard(m_notice);
         m_notice = nullptr;
     }
     if (const Store::Trouble* trouble = connection.trouble()) {

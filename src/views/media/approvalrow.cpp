@@ -7,7 +7,7 @@
 #include "inklabel.h"
 #include "kit.h"
 #include "picturethumb.h"
-#include "reading/retire.h"
+#include "retire.h"
 #include "spacing.h"
 #include "theme.h"
 #include "wraprow.h"

@@ -5,7 +5,7 @@
 #include "fonts.h"
 #include "inklabel.h"
 #include "kit.h"
-#include "reading/retire.h"
+#include "retire.h"
 #include "selectchip.h"
 #include "smallcontrols.h"
 #include "spacing.h"

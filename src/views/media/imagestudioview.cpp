@@ -13,7 +13,7 @@
 #include "imagestylefield.h"
 #include "inklabel.h"
 #include "problemvoice.h"
-#include "reading/retire.h"
+#include "retire.h"
 #include "scrollpane.h"
 #include "settingrow.h"
 #include "smallcontrols.h"

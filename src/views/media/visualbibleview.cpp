@@ -10,7 +10,7 @@
 #include "inklabel.h"
 #include "notice.h"
 #include "problemvoice.h"
-#include "reading/retire.h"
+#include "retire.h"
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "smallcontrols.h"

@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "pathpreviewpage.h"
 #include "pathspieces.h"
+#include "retire.h"
 #include "smallcontrols.h"
 #include "storypathspage.h"
 #include "storystore.h"
@@ -85,8 +86,7 @@ void PathsSheet::back()
         return;
     QWidget* top = m_stack->widget(m_stack->count() - 1);
     m_stack->removeWidget(top);
-    top->hide();
-    top->deleteLater();
+    discard(top);
     m_titles.removeLast();
     m_stack->setCurrentIndex(m_stack->count() - 1);
     refreshBar();

@@ -13,6 +13,7 @@
 #include "pathspieces.h"
 #include "pathtreemodel.h"
 #include "pathtreeview.h"
+#include "retire.h"
 #include "scrollpane.h"
 #include "smallcontrols.h"
 #include "spacing.h"
@@ -497,8 +498,7 @@ void StoryPathsPage::refreshPane(const Domain::PathFamily* family)
         return;
     if (m_pane) {
         // Later: the old pane may be the one whose ancestor button asked for this.
-        m_pane->hide();
-        m_pane->deleteLater();
+        discard(m_pane);
         m_pane = nullptr;
     }
     m_paneNodeID.clear();

@@ -19,6 +19,7 @@
 #include "passageview.h"
 #include "readerfoot.h"
 #include "readingcolumn.h"
+#include "retire.h"
 #include "root/readerpowersholder.h"
 #include "sheets/sheet.h"
 #include "spacing.h"
@@ -574,8 +575,7 @@ void ReaderView::followPendingErase()
         // Qt passes it down the chain to the toolbar or the library.
         if (had && gone->isAncestorOf(had))
             focusAfterUndoBar(gone->pending().turnID, gone->undone());
-        gone->hide();
-        gone->deleteLater();
+        discard(gone);
     }
     if (pending && !m_undoBar) {
         m_undoBar = new EraseUndoBar(m_store, *pending, m_undoSlot);

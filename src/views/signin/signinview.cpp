@@ -9,6 +9,7 @@
 #include "inkfield.h"
 #include "notice.h"
 #include "problemvoice.h"
+#include "retire.h"
 #include "spacing.h"
 #include "storyclientapi.h"
 #include "storystore.h"
@@ -171,8 +172,7 @@ void SignInView::followSessionNotice()
 {
     const std::optional<Store::Trouble>& notice = m_store.sessionNotice();
     if (m_sessionNotice) {
-        m_sessionNotice->hide();
-        m_sessionNotice->deleteLater();
+        discard(m_sessionNotice);
         m_sessionNotice = nullptr;
     }
     if (notice) {
