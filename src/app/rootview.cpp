@@ -282,6 +282,10 @@ void RootView::buildSplitView()
     followDetail();
     m_stack->setCurrentWidget(m_split);
     m_split->setSizes({300, qMax(1, width() - 301)});
+    // Laid out now, not in a later turn: the window's first paint, which may
+    // come before that turn, would draw the library at its makeshift sizes
+    // and the next paint draw it all again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void RootView::followDetail()

@@ -52,10 +52,15 @@ const QStringList& cjkFamilies()
                         ? QList<const QStringList*>{&traditional, &simplified, &japanese, &korean}
                         : QList<const QStringList*>{&simplified, &traditional, &japanese, &korean};
         order.append(&any);
+        // One list of the installed families, looked through for each name:
+        // QFontDatabase::hasFamily builds that list again for every name it
+        // is asked, and asks fontconfig for an alias of each, which took
+        // 6 ms of the first screen's making.
+        const QStringList families = QFontDatabase::families();
         QStringList found;
         for (const QStringList* group : order)
             for (const QString& family : *group)
-                if (found.size() < 2 && QFontDatabase::hasFamily(family))
+                if (found.size() < 2 && families.contains(family, Qt::CaseInsensitive))
                     found.append(family);
         return found;
     }();
