@@ -751,6 +751,63 @@ private slots:
             o.store().draftIdentity(), QString::fromStdString(o.id), DraftEditor::notes));
     }
 
+    // Notes typed while a save is on its way are no part of it: the save
+    // goes out once, with the notes Save was pressed on, and the later words
+    // stay, in the sheet while it is open and in the copy, now made against
+    // the saved notes.
+    void notesTypedWhileSavingStay_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the sheet stays open") << "open";
+        QTest::newRow("Done meanwhile") << "done";
+        QTest::newRow("the sheet taken down meanwhile") << "gone";
+    }
+    void notesTypedWhileSavingStay()
+    {
+        QFETCH(QString, then);
+        Opened o;
+        const QString id = QString::fromStdString(o.id);
+        const QString saved = QStringLiteral("Quiet halls.");
+        const QString typed = saved + QStringLiteral(" Rain.");
+        const auto copy = [&] {
+            return o.store().draftStore().read<StoryNotesEditorView::NotesDraft>(o.store().draftIdentity(), id,
+                                                                                 DraftEditor::notes);
+        };
+        auto editor = std::make_unique<StoryNotesEditorView>(o.store(), id, QString());
+        editor->show();
+        type(editor->field(), saved);
+        auto held = o.h.host().hold("PATCH", settingsRoute);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(held->arrived(), 1);
+        editor->field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->field(), QStringLiteral(" Rain."));
+        QCOMPARE(editor->notes(), typed);
+        if (then == QLatin1String("done"))
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+        else if (then == QLatin1String("gone"))
+            editor.reset();
+        held->release();
+        // The copy made against the saved notes is the barrier.
+        QTRY_COMPARE(copy().value_or(StoryNotesEditorView::NotesDraft{}).opened, std::optional<QString>(saved));
+        QCOMPARE(copy()->text, typed);
+        QCOMPARE(o.store().story()->seed.direction, saved);
+        QCOMPARE(o.h.host().count("PATCH", settingsRoute), 1);
+        QVERIFY(lastBody(o.h.host(), "PATCH", settingsRoute) == (QJsonObject{{"storyNotes", saved}}));
+        if (then == QLatin1String("open")) {
+            QVERIFY(editor->isVisible());
+            QCOMPARE(editor->notes(), typed);
+            QVERIFY(editor->saveButton()->isEnabled());
+        }
+        // Opened again on the saved notes, the later words come back, and
+        // nothing reads as changed elsewhere.
+        editor.reset();
+        StoryNotesEditorView again(o.store(), id, saved);
+        again.show();
+        QCOMPARE(again.notes(), typed);
+        QVERIFY(shows(&again, "notes.save.recovered"));
+        QVERIFY(!again.theirs());
+    }
+
     void notesClearedSendsTheEmptyText()
     {
         Opened o;

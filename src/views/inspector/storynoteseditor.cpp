@@ -244,7 +244,8 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     // again all the same: the change is the same, and its answer brings the
     // story up to date here.
     HostAPI::UpdateSettingsRequest request;
-    request.storyNotes = self->notes().trimmed();
+    const QString sent = self->notes().trimmed();
+    request.storyNotes = sent;
     const std::optional<Store::Trouble> before = store->lastFailure();
     const bool saved = co_await store->apply(std::move(request));
     // Told here, once: the reader behind the sheet shows no banner of it.
@@ -253,10 +254,27 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         store->clearLastFailure();
     }
     if (saved) {
-        // No copy written after this one goes: a pending one would bring the notes back.
-        if (self)
+        // Only the notes that went out are saved: notes typed while they
+        // were on their way stay, in the sheet while it is open and in the
+        // copy, now made against the saved notes, to be saved in turn.
+        const auto isSent = [&sent](const QString& typed) { return typed.trimmed() == sent; };
+        if (self) {
+            self->m_current = sent;
+            if (!isSent(self->notes())) {
+                self->m_copy->writeNow();
+                self->refresh();
+                co_return;
+            }
+            // No copy written after this one goes: a pending one would bring the notes back.
             self->m_copy->drop();
-        store->draftStore().remove(identity, storyID, DraftEditor::notes);
+        }
+        store->draftStore().settleSaved<NotesDraft>(identity, storyID, DraftEditor::notes,
+                                                    [&](NotesDraft copy) -> std::optional<NotesDraft> {
+                                                        if (isSent(copy.text))
+                                                            return std::nullopt;
+                                                        copy.opened = sent;
+                                                        return copy;
+                                                    });
         if (self) {
             self->m_savedOK = true;
             self->done(QDialog::Accepted);

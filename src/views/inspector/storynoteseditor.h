@@ -7,6 +7,7 @@
 // Before saving it reads the story's notes again: when they changed since the
 // sheet opened (in another window, say) nothing is saved; the notes there now
 // show beside the reader's, and a second Save, once seen, saves over them.
+// Notes typed while a save is on its way stay to be saved in turn.
 // Notes recovered from a copy made against notes that changed since show the
 // notes now beside them as the sheet opens; a copy the reader never typed in
 // gives way to the notes now.
