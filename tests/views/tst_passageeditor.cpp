@@ -1,6 +1,7 @@
 // The passage editor: its recovery copy, when Save is possible, saving and
 // failing to save against the stand-in host, and the character count.
 
+#include "common/changedelsewhere.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
 #include "fieldbox.h"
@@ -371,6 +372,86 @@ private slots:
         held2->release();
         QTRY_VERIFY(!e.store().isBusy(StoryStore::Busy::editing));
         QCOMPARE(e.copy(e.edit(1).variantID)->text, QStringLiteral("Another."));
+    }
+
+    // Words typed while a save is on its way are no part of it: the save
+    // goes out once, with the text Save was pressed on, and the later words
+    // stay, in the sheet while it is open and in the copy, which is now made
+    // against the saved version, so nothing reads as changed elsewhere.
+    void textTypedWhileSavingStays_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the sheet stays open") << "open";
+        QTest::newRow("Cancel meanwhile") << "cancel";
+        QTest::newRow("the sheet taken down meanwhile") << "gone";
+    }
+    void textTypedWhileSavingStays()
+    {
+        QFETCH(QString, then);
+        Editing e;
+        const PassageEdit edit = e.edit();
+        const QString saved = QStringLiteral("Rewritten by hand.");
+        const QString typed = saved + QStringLiteral(" And more.");
+        auto sheet = e.open(edit);
+        type(*sheet, saved);
+        auto held = e.h.host().hold("PATCH", variantRoute);
+        sheet->saveButton()->click();
+        QTRY_COMPARE(held->arrived(), 1);
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(sheet->editor(), QStringLiteral(" And more."));
+        QCOMPARE(sheet->text(), typed);
+        if (then == QLatin1String("cancel"))
+            sheet->cancelButton()->click();
+        else if (then == QLatin1String("gone"))
+            sheet.reset();
+        held->release();
+        // The copy made against the saved version is the barrier: it is
+        // written once the save's answer is in.
+        QTRY_COMPARE(e.copy(edit.variantID).value_or(PassageDraft{}).opened, std::optional<QString>(saved));
+        QCOMPARE(e.copy(edit.variantID)->text, typed);
+        QCOMPARE(e.store().story()->turns[2].selectedVariant()->quillmere, saved);
+        const auto sent = e.h.host().requests("PATCH", variantRoute);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(Json::parse(sent.front().body).value("quillmere", "")), saved);
+        if (then == QLatin1String("open")) {
+            QVERIFY(sheet->isVisible());
+            QCOMPARE(sheet->text(), typed);
+            QVERIFY(sheet->saveButton()->isEnabled());
+            QVERIFY(!sheet->changedElsewhere()->other());
+        }
+        // Opened again, the later words come back, and nothing was changed elsewhere.
+        sheet.reset();
+        auto again = e.open({.variantID = edit.variantID, .sequence = 3, .quillmere = saved});
+        QCOMPARE(again->text(), typed);
+        QVERIFY(again->isRecovered());
+        QVERIFY(!again->changedElsewhere()->other());
+    }
+
+    // A save waits first for an erase still held for its undo; Save stays
+    // off all that while, so a second press sends nothing more.
+    void aSecondSaveWhileAnEraseGoesFirstSendsNothing()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit(1);
+        e.store().beginErase();
+        QVERIFY(e.store().pendingErase());
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("Rewritten by hand."));
+        auto erasing = e.h.host().hold("POST", "/v1/stories/:id/erase");
+        sheet->saveButton()->click();
+        QTRY_COMPARE(erasing->arrived(), 1);
+        QVERIFY(sheet->isSaving());
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        sheet->saveButton()->click();
+        QTest::keyClick(sheet->saveButton(), Qt::Key_Space);
+        erasing->release();
+        QTRY_VERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        // A later read of the story is the barrier: anything a second press
+        // had started would have reached the host before it.
+        finish(e.store().refreshStory());
+        QCOMPARE(e.h.host().requests("PATCH", variantRoute).size(), size_t(1));
+        QVERIFY(!e.copy(edit.variantID));
     }
 
     void awkwardVersionIDsStayInTheDraftsFolder()

@@ -314,7 +314,7 @@ void PassageEditorView::textChanged()
 
 void PassageEditorView::refresh()
 {
-    m_save->setEnabled(!m_checking && savable(m_editor->document(), m_edit.quillmere,
+    m_save->setEnabled(!m_saving && savable(m_editor->document(), m_edit.quillmere,
                                               m_store.isBusy(StoryStore::Busy::editing)));
     const QString count = QString::number(countedClusters(m_editor->document()));
     m_count->setText(count);
@@ -365,7 +365,7 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
         co_return;
     // The host's text first: another window may have saved this version
     // since this sheet opened, and its text is never saved over unseen.
-    self->m_checking = true;
+    self->m_saving = true;
     self->refresh();
     // Named, so no temporary of the call lives across the wait. A refused
     // key signs the reader out, as the save itself would have.
@@ -374,11 +374,11 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     const std::optional<std::optional<QString>> hostText = co_await std::move(hostTextCall);
     if (!self || !store)
         co_return;
-    self->m_checking = false;
-    self->refresh();
     const bool read = hostText.has_value();
     const std::optional<QString> now = hostText.value_or(std::nullopt);
     if (!read) {
+        self->m_saving = false;
+        self->refresh();
         self->setSaveProblem(QString::fromUtf8(saveFailure));
         co_return;
     }
@@ -387,25 +387,53 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
         now ? HostCopy::compare(self->m_edit.quillmere, *now, text, trimmed) : HostCopy::Now::unchanged;
     if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over it, as the reader chooses.
+        self->m_saving = false;
         self->m_edit.quillmere = *now;
         self->m_theirs->setOther(*now);
         self->refresh();
         co_return;
     }
+    // The text the version holds once the save is taken.
+    const QString sent = text.trimmed();
     bool saved = true;
     if (found == HostCopy::Now::readersOwn)
         co_await store->refreshStory(); // a save whose answer was lost: the host holds it already
     else
         saved = co_await store->rewrite(variantID, std::move(text));
+    // Save stays off until the save has ended, not only while the host is
+    // read: a rewrite waits first for an erase still held for its undo, and
+    // a second Save meanwhile would send the same text again.
+    if (self) {
+        self->m_saving = false;
+        self->refresh();
+    }
     if (!store)
         co_return;
     if (saved) {
-        // Nothing pending may write the copy back once it is gone.
-        if (self)
+        // Only the text that went out is saved: one typed while it was on
+        // its way stays, in the sheet while it is open and in the copy,
+        // now made against the saved version, to be saved in turn.
+        const auto isSent = [&sent](const QString& typed) { return typed.trimmed() == sent; };
+        if (self) {
+            self->m_edit.quillmere = sent;
+            if (!isSent(self->text())) {
+                self->m_copy->writeNow();
+                self->refresh();
+                co_return;
+            }
+            // Nothing pending may write the copy back once it is gone.
             self->m_copy->drop();
-        // The sheet may be gone: the copy goes all the same.
-        if (store)
-            store->draftStore().remove(store->draftIdentity(), variantID, DraftEditor::passage);
+        }
+        // The sheet may be gone: the copy goes all the same, unless it
+        // holds more than was saved.
+        store->draftStore().settleSaved<PassageDraft>(
+            store->draftIdentity(), variantID, DraftEditor::passage,
+            [&](PassageDraft copy) -> std::optional<PassageDraft> {
+                if (isSent(copy.text))
+                    return std::nullopt;
+                copy.opened = sent;
+                return copy;
+            });
         if (self)
             self->accept();
         co_return;

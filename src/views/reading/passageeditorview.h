@@ -10,7 +10,7 @@
 // so an unsaved edit survives a closed sheet, a quit or a crash and comes
 // back (with a note) the next time that version is opened. Save hands the text to the store, which
 // has the host keep it as the reader's version and drop what follows; only a save the host took
-// removes the copy.
+// removes the copy, and text typed while that save was on its way stays to be saved in turn.
 
 #include "passageactions.h"
 #include "pastedtext.h"
@@ -70,7 +70,7 @@ public:
     InkLabel* countLabel() const { return m_count; }
     // The version as changed elsewhere, while shown beside the reader's text.
     ChangedElsewhere* changedElsewhere() const { return m_theirs; }
-    bool isChecking() const { return m_checking; }
+    bool isSaving() const { return m_saving; }
 
     void save();
 
@@ -89,7 +89,7 @@ private:
     PassageEdit m_edit;
     bool m_loaded = false;
     bool m_recovered = false;
-    bool m_checking = false;
+    bool m_saving = false;
     QString m_saveProblem;
     PlainTextEditor* m_editor;
     InkLabel* m_recoveredLabel;
