@@ -121,6 +121,7 @@ private slots:
     void autoPortraitsPresence();
     void editorSavesTheCharacter();
     void editorKeepsEditsOnRefusal();
+    void editorTakesNoEditsWhileItsChangeIsOnItsWay();
     void editorVoiceAndSecondShowing();
     void protagonistPronounsAreNeeded();
 };
@@ -662,6 +663,38 @@ void TestCastPane::editorKeepsEditsOnRefusal()
     QTest::mouseClick(editor->closeQuestion()->findChild<QAbstractButton*>("cast.close.confirm"), Qt::LeftButton);
     QTRY_VERIFY(!s.view->castSheet());
     QCOMPARE(s.h.host().count("PATCH", castRoute), sent);
+}
+
+// The character goes out as it stood when Save was pressed, and the answer
+// closes the sheet: keys meanwhile reach no field, so none are lost with it,
+// and once a change fails the fields take edits again.
+void TestCastPane::editorTakesNoEditsWhileItsChangeIsOnItsWay()
+{
+    CastScreen s;
+    QTest::mouseClick(s.find<QAbstractButton>("cast.companion.0.edit"), Qt::LeftButton);
+    QDialog* sheet = s.view->castSheet();
+    auto* editor = sheet->findChild<CastEditorView*>();
+    QTRY_VERIFY(editor->isLoaded());
+    auto* name = sheet->findChild<QLineEdit*>("cast.field.name");
+    name->setText(QStringLiteral("Mara the Keeper"));
+    s.h.host().script("PATCH", castRoute, storyhost::Response::error(500, "internal", "Broken."));
+    auto held = s.h.host().hold("PATCH", castRoute);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
+    QTRY_COMPARE(held->arrived(), 1);
+    QVERIFY(!name->isEnabled());
+    QVERIFY(!sheet->findChild<QAbstractButton*>("cast.pronouns.they/them")->isEnabled());
+    QVERIFY(!editor->secrets()->isEnabled());
+    QTest::keyClicks(name, QStringLiteral(" of keys"));
+    QCOMPARE(name->text(), QStringLiteral("Mara the Keeper"));
+    held->release();
+    auto* error = sheet->findChild<QLabel*>("cast.error");
+    QTRY_VERIFY(error->isVisibleTo(sheet));
+    QVERIFY(name->isEnabled());
+    QVERIFY(editor->secrets()->isEnabled());
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" of keys"));
+    QCOMPARE(editor->dossier().name, QStringLiteral("Mara the Keeper of keys"));
 }
 
 void TestCastPane::editorVoiceAndSecondShowing()

@@ -320,6 +320,15 @@ void CastEditorView::refresh()
     const bool saving = m_checking || m_store.isBusy(StoryStore::Busy::cast);
     m_save->setText(saving ? QStringLiteral("Saving") : QStringLiteral("Save"));
     m_save->setEnabled(!saving);
+    // The character goes out as it stood when Save was pressed, and the
+    // answer closes the sheet: nothing is typed meanwhile that it would lose.
+    for (const auto& [entry, member] : m_fields)
+        entry->setEnabled(!saving);
+    for (const auto& [entry, member] : m_voiceFields)
+        entry->setEnabled(!saving);
+    for (SelectChip* chip : std::as_const(m_chips))
+        chip->setEnabled(!saving);
+    m_secrets->setEnabled(!saving);
 }
 
 void CastEditorView::setProblem(QString problem, QString detail)
