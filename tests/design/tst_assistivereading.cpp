@@ -16,6 +16,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "splitorder.h"
 #include "longtext.h"
 #include "pastedtext.h"
 #include "picker.h"
@@ -31,7 +32,9 @@
 #include <QTextDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -301,6 +304,68 @@ private slots:
         for (int i = 0; i < a->childCount(); ++i)
             read << a->child(i)->object();
         QCOMPARE(read, (QList<QObject*>{first, second, foot}));
+    }
+
+    // A splitter's panes are read and walked by Tab leading to trailing, as
+    // it shows them: Qt puts each pane it takes first among its children,
+    // so unordered the page beside a sidebar would be read, and tabbed to,
+    // before the sidebar. Tab follows the split also before the children
+    // are put in order.
+    void aSplittersPanesAreReadAndTabbedAsShown_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("children put in order") << true;
+        QTest::newRow("children as Qt left them") << false;
+    }
+
+    void aSplittersPanesAreReadAndTabbedAsShown()
+    {
+        QFETCH(bool, ordered);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* split = new QSplitter(Qt::Horizontal, &window);
+        column->addWidget(split);
+        auto* sidebar = new QWidget(split);
+        sidebar->setAccessibleName(QStringLiteral("Sidebar"));
+        split->addWidget(sidebar);
+        auto* page = new QWidget(split);
+        page->setAccessibleName(QStringLiteral("Page"));
+        split->addWidget(page);
+        auto* inspector = new QWidget(split);
+        inspector->setAccessibleName(QStringLiteral("Inspector"));
+        split->addWidget(inspector);
+        const auto button = [](const QString& name, QWidget* pane) {
+            auto* made = new QPushButton(name, pane);
+            (new QVBoxLayout(pane))->addWidget(made);
+            made->setFocusPolicy(Qt::StrongFocus);
+            return made;
+        };
+        QPushButton* first = button(QStringLiteral("Library"), sidebar);
+        QPushButton* second = button(QStringLiteral("Passage"), page);
+        QPushButton* third = button(QStringLiteral("Memory"), inspector);
+        if (ordered)
+            Kit::orderChildrenBySplit(split);
+        Kit::orderTabsByLayout(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        if (ordered) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(split);
+            QStringList read;
+            for (int i = 0; i < a->childCount(); ++i)
+                if (QAccessibleInterface* child = a->child(i); !child->text(QAccessible::Name).isEmpty())
+                    read << child->text(QAccessible::Name);
+            QCOMPARE(read, (QStringList{"Sidebar", "Page", "Inspector"}));
+        }
+
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QTest::keyClick(second, Qt::Key_Tab);
+        QVERIFY(third->hasFocus());
+        QTest::keyClick(third, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(second->hasFocus());
     }
 
     // A focused button disabled in a pane (done with what it was for) leaves

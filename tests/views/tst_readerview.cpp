@@ -353,6 +353,24 @@ private slots:
         QVERIFY(!read->state().checked);
     }
 
+    // The inspector column is read after the page it stands beside, as it
+    // is shown, not before it.
+    void theInspectorIsReadAfterThePage()
+    {
+        Frame f;
+        QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QTRY_VERIFY(f.view->inspector()->isVisible());
+        auto* split = qobject_cast<QSplitter*>(f.view->inspector()->parentWidget());
+        QVERIFY(split);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(split);
+        QList<QObject*> panes;
+        for (int i = 0; i < read->childCount(); ++i)
+            if (QObject* pane = read->child(i)->object(); pane == split->widget(0) || pane == split->widget(1))
+                panes << pane;
+        QCOMPARE(panes, (QList<QObject*>{split->widget(0), f.view->inspector()}));
+        QVERIFY(split->widget(0)->isAncestorOf(f.view->column()));
+    }
+
     void pauseRule_data()
     {
         QTest::addColumn<ReaderView::PauseState>("state");

@@ -12,6 +12,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "splitorder.h"
 #include "notice.h"
 #include "pagebackground.h"
 #include "passagecontrols.h"
@@ -191,6 +192,8 @@ ReaderView::ReaderView(Args args)
     auto* inspectorColumn = new QVBoxLayout(m_inspector);
     inspectorColumn->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(m_inspector);
+    // Read as shown: the page, then the inspector beside it.
+    Kit::orderChildrenBySplit(m_splitter);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_inspector->hide();
