@@ -183,10 +183,27 @@ private slots:
     }
 
     // The status element is shown to assistive technology, and each
-    // announcement becomes its name.
+    // announcement becomes its name; also that of a scrolling pane, which
+    // shows assistive technology only its viewport and bars.
+    void announcementsChangeAShownStatus_data()
+    {
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("box") << false;
+        QTest::newRow("scrolling pane") << true;
+    }
+
     void announcementsChangeAShownStatus()
     {
-        QWidget host;
+        QFETCH(bool, scrolls);
+        std::unique_ptr<QWidget> made;
+        if (scrolls) {
+            auto* pane = new ScrollPane;
+            pane->setWidget(new QLabel(QStringLiteral("A page that scrolls")));
+            made.reset(pane);
+        } else {
+            made = std::make_unique<QWidget>();
+        }
+        QWidget& host = *made;
         host.resize(200, 100);
         StatusAnnouncer announcer(&host);
         host.show();
@@ -200,12 +217,17 @@ private slots:
         announcer.announce(QStringLiteral("Passage written."));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Passage written."));
         QVERIFY(!status->state().invisible);
-        // Found among the host's children, as a screen reader walks the window.
-        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host);
-        bool found = false;
-        for (int i = 0; i < window->childCount(); ++i)
-            found |= window->child(i)->object() == announcer.status();
-        QVERIFY(found);
+        // Found in the host, as a screen reader walks the window.
+        const std::function<bool(QAccessibleInterface*, int)> holds = [&](QAccessibleInterface* at, int depth) {
+            if (at->object() == announcer.status())
+                return true;
+            for (int i = 0; depth < 4 && i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i); child && holds(child, depth + 1))
+                    return true;
+            return false;
+        };
+        QVERIFY(holds(QAccessible::queryAccessibleInterface(&host), 0));
+        QVERIFY(host.isAncestorOf(announcer.status()));
         // It draws nothing, takes no pointer and no focus.
         QVERIFY(announcer.status()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(announcer.status()->focusPolicy(), Qt::NoFocus);
