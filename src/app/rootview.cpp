@@ -3,6 +3,7 @@
 #include "flagsheet.h"
 #include "ink.h"
 #include "kit.h"
+#include "splitorder.h"
 #include "powers/readerpowerspresentation.h"
 #include "retire.h"
 #include "sessionsheets.h"
@@ -273,6 +274,8 @@ void RootView::buildSplitView()
     auto* detailLayout = new QVBoxLayout(m_detailHost);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_split->addWidget(m_detailHost);
+    // Read as shown: the library's column, then the screen beside it.
+    Kit::orderChildrenBySplit(m_split);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_stack->addWidget(m_split);

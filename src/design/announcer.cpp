@@ -1,5 +1,6 @@
 #include "announcer.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
@@ -53,6 +54,11 @@ void installStatusAccessibility()
 StatusAnnouncer::StatusAnnouncer(QWidget* host)
 {
     installStatusAccessibility();
+    // Assistive technology sees only a scrolling pane's viewport and bars,
+    // none of its other children: a status of the pane's own would never be
+    // heard, so it lives in the viewport, beside what the pane scrolls.
+    if (auto* pane = qobject_cast<QAbstractScrollArea*>(host))
+        host = pane->viewport();
     m_status = new LiveStatus(host);
 }
 

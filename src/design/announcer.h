@@ -20,7 +20,8 @@ public:
 
 class StatusAnnouncer final : public Announcer {
 public:
-    // The status element lives in `host` and goes with it.
+    // The status element lives in `host` (in its viewport, for a scrolling
+    // pane) and goes with it.
     explicit StatusAnnouncer(QWidget* host);
     void announce(const QString& text) override;
     QWidget* status() const { return m_status; }

@@ -62,6 +62,12 @@ void GlyphButton::setSymbol(const QString& systemImage)
     update();
 }
 
+void GlyphButton::setOn(bool on)
+{
+    setCheckable(true);
+    setChecked(on);
+}
+
 void GlyphButton::setName(const QString& name)
 {
     if (name == accessibleName())

@@ -2,7 +2,8 @@
 
 // A small icon button: exactly 32 high and at least 32 wide, with an optional
 // one-word caption under the icon, a hover highlight and a busy state that
-// swaps the icon for a spinner and ignores clicks.
+// swaps the icon for a spinner and ignores clicks. One that shows and hides
+// something (a column) is a toggle: it says whether that is shown now.
 
 #include "ink.h"
 
@@ -25,6 +26,11 @@ public:
     void setSymbol(const QString& systemImage);
     void setName(const QString& name);
     const QString& symbol() const { return m_symbol; }
+    // Makes it a toggle, on or off: checkable and checked while on, so
+    // assistive technology hears which. A click only asks (`triggered`);
+    // the owner sets the position once it did what was asked.
+    void setOn(bool on);
+    bool isOn() const { return isCheckable() && isChecked(); }
     bool isHovering() const { return m_hovering; }
 
     struct Look {
@@ -48,6 +54,8 @@ protected:
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // The position follows setOn only.
+    void nextCheckState() override {}
 
 private:
     QString m_symbol;

@@ -12,6 +12,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
+#include <QSplitter>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -364,6 +365,11 @@ void collectTabStops(QWidget* widget, QList<QWidget*>& stops, QSet<QWidget*>& se
     }
     if (QLayout* layout = widget->layout())
         collectTabStops(layout, stops, seen);
+    // A splitter's panes as it shows them, whatever their order among its
+    // children (Qt puts each pane it takes first).
+    if (auto* split = qobject_cast<QSplitter*>(widget))
+        for (int i = 0; i < split->count(); ++i)
+            collectTabStops(split->widget(i), stops, seen);
     // Children placed by hand, after those the layout holds.
     for (QObject* child : widget->children())
         if (auto* inner = qobject_cast<QWidget*>(child))

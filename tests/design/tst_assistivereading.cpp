@@ -16,6 +16,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "splitorder.h"
 #include "longtext.h"
 #include "pastedtext.h"
 #include "picker.h"
@@ -31,7 +32,9 @@
 #include <QTextDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -180,10 +183,27 @@ private slots:
     }
 
     // The status element is shown to assistive technology, and each
-    // announcement becomes its name.
+    // announcement becomes its name; also that of a scrolling pane, which
+    // shows assistive technology only its viewport and bars.
+    void announcementsChangeAShownStatus_data()
+    {
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("box") << false;
+        QTest::newRow("scrolling pane") << true;
+    }
+
     void announcementsChangeAShownStatus()
     {
-        QWidget host;
+        QFETCH(bool, scrolls);
+        std::unique_ptr<QWidget> made;
+        if (scrolls) {
+            auto* pane = new ScrollPane;
+            pane->setWidget(new QLabel(QStringLiteral("A page that scrolls")));
+            made.reset(pane);
+        } else {
+            made = std::make_unique<QWidget>();
+        }
+        QWidget& host = *made;
         host.resize(200, 100);
         StatusAnnouncer announcer(&host);
         host.show();
@@ -197,12 +217,17 @@ private slots:
         announcer.announce(QStringLiteral("Passage written."));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Passage written."));
         QVERIFY(!status->state().invisible);
-        // Found among the host's children, as a screen reader walks the window.
-        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host);
-        bool found = false;
-        for (int i = 0; i < window->childCount(); ++i)
-            found |= window->child(i)->object() == announcer.status();
-        QVERIFY(found);
+        // Found in the host, as a screen reader walks the window.
+        const std::function<bool(QAccessibleInterface*, int)> holds = [&](QAccessibleInterface* at, int depth) {
+            if (at->object() == announcer.status())
+                return true;
+            for (int i = 0; depth < 4 && i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i); child && holds(child, depth + 1))
+                    return true;
+            return false;
+        };
+        QVERIFY(holds(QAccessible::queryAccessibleInterface(&host), 0));
+        QVERIFY(host.isAncestorOf(announcer.status()));
         // It draws nothing, takes no pointer and no focus.
         QVERIFY(announcer.status()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(announcer.status()->focusPolicy(), Qt::NoFocus);
@@ -301,6 +326,68 @@ private slots:
         for (int i = 0; i < a->childCount(); ++i)
             read << a->child(i)->object();
         QCOMPARE(read, (QList<QObject*>{first, second, foot}));
+    }
+
+    // A splitter's panes are read and walked by Tab leading to trailing, as
+    // it shows them: Qt puts each pane it takes first among its children,
+    // so unordered the page beside a sidebar would be read, and tabbed to,
+    // before the sidebar. Tab follows the split also before the children
+    // are put in order.
+    void aSplittersPanesAreReadAndTabbedAsShown_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("children put in order") << true;
+        QTest::newRow("children as Qt left them") << false;
+    }
+
+    void aSplittersPanesAreReadAndTabbedAsShown()
+    {
+        QFETCH(bool, ordered);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* split = new QSplitter(Qt::Horizontal, &window);
+        column->addWidget(split);
+        auto* sidebar = new QWidget(split);
+        sidebar->setAccessibleName(QStringLiteral("Sidebar"));
+        split->addWidget(sidebar);
+        auto* page = new QWidget(split);
+        page->setAccessibleName(QStringLiteral("Page"));
+        split->addWidget(page);
+        auto* inspector = new QWidget(split);
+        inspector->setAccessibleName(QStringLiteral("Inspector"));
+        split->addWidget(inspector);
+        const auto button = [](const QString& name, QWidget* pane) {
+            auto* made = new QPushButton(name, pane);
+            (new QVBoxLayout(pane))->addWidget(made);
+            made->setFocusPolicy(Qt::StrongFocus);
+            return made;
+        };
+        QPushButton* first = button(QStringLiteral("Library"), sidebar);
+        QPushButton* second = button(QStringLiteral("Passage"), page);
+        QPushButton* third = button(QStringLiteral("Memory"), inspector);
+        if (ordered)
+            Kit::orderChildrenBySplit(split);
+        Kit::orderTabsByLayout(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        if (ordered) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(split);
+            QStringList read;
+            for (int i = 0; i < a->childCount(); ++i)
+                if (QAccessibleInterface* child = a->child(i); !child->text(QAccessible::Name).isEmpty())
+                    read << child->text(QAccessible::Name);
+            QCOMPARE(read, (QStringList{"Sidebar", "Page", "Inspector"}));
+        }
+
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QTest::keyClick(second, Qt::Key_Tab);
+        QVERIFY(third->hasFocus());
+        QTest::keyClick(third, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(second->hasFocus());
     }
 
     // A focused button disabled in a pane (done with what it was for) leaves

@@ -155,6 +155,44 @@ private slots:
         QVERIFY(!button.isHovering());
     }
 
+    // A glyph button that shows and hides something is heard as a toggle:
+    // checkable, and checked only while its owner says it is on. A click
+    // only asks.
+    void aToggleGlyphButtonSaysWhetherItIsOn_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+
+    void aToggleGlyphButtonSaysWhetherItIsOn()
+    {
+        QFETCH(bool, on);
+        GlyphButton plain(QStringLiteral("magnifyingglass"), QStringLiteral("Search"), std::nullopt, Ink::proseDim);
+        QAccessibleInterface* plainRead = QAccessible::queryAccessibleInterface(&plain);
+        QCOMPARE(plainRead->role(), QAccessible::Button);
+        QVERIFY(!plainRead->state().checkable);
+
+        GlyphButton button(QStringLiteral("book.closed"), QStringLiteral("Memory"), QStringLiteral("Memory"),
+                           Ink::proseDim);
+        button.resize(button.sizeHint());
+        button.setOn(on);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&button);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Memory"));
+        QCOMPARE(read->role(), QAccessible::CheckBox);
+        QVERIFY(read->state().checkable);
+        QCOMPARE(bool(read->state().checked), on);
+
+        QSignalSpy triggered(&button, &GlyphButton::triggered);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(button.isOn(), on);
+        QCOMPARE(bool(read->state().checked), on);
+        button.setOn(!on);
+        QCOMPARE(button.isOn(), !on);
+        QCOMPARE(bool(read->state().checked), !on);
+    }
+
     void toolTipsStayPlainText()
     {
         GlyphButton button(QStringLiteral("photo"), QStringLiteral("<img src=\"/etc/hosts\">Scene"), std::nullopt, Ink::proseDim);

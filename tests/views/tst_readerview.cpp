@@ -16,6 +16,8 @@
 #include "root/readerpowersholder.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QResizeEvent>
@@ -310,6 +312,63 @@ private slots:
         QTest::mouseClick(f.view->toolbarButton("reader.authorship"), Qt::LeftButton);
         QCOMPARE(f.powers.target()->screen, ReaderPowerScreen::shape);
         QVERIFY(!f.powers.target()->turnID);
+    }
+
+    // The "Memory" button shows and hides the inspector column; a screen
+    // reader hears which, however it was pressed.
+    void theMemoryButtonSaysWhetherTheInspectorShows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << QStringLiteral("click");
+        QTest::newRow("space") << QStringLiteral("space");
+        QTest::newRow("assistive toggle") << QStringLiteral("toggle");
+    }
+
+    void theMemoryButtonSaysWhetherTheInspectorShows()
+    {
+        QFETCH(QString, how);
+        Frame f;
+        GlyphButton* memory = f.view->toolbarButton("reader.inspector");
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(memory);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Memory"));
+        QCOMPARE(read->role(), QAccessible::CheckBox);
+        QVERIFY(read->state().checkable);
+        QVERIFY(!read->state().checked);
+        const auto press = [&] {
+            if (how == QLatin1String("click")) {
+                QTest::mouseClick(memory, Qt::LeftButton);
+            } else if (how == QLatin1String("space")) {
+                memory->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(memory, Qt::Key_Space);
+            } else {
+                read->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+        };
+        press();
+        QTRY_VERIFY(f.view->showsInspector());
+        QVERIFY(f.view->inspector()->isVisible());
+        QVERIFY(read->state().checked);
+        press();
+        QTRY_VERIFY(!f.view->showsInspector());
+        QVERIFY(!read->state().checked);
+    }
+
+    // The inspector column is read after the page it stands beside, as it
+    // is shown, not before it.
+    void theInspectorIsReadAfterThePage()
+    {
+        Frame f;
+        QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QTRY_VERIFY(f.view->inspector()->isVisible());
+        auto* split = qobject_cast<QSplitter*>(f.view->inspector()->parentWidget());
+        QVERIFY(split);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(split);
+        QList<QObject*> panes;
+        for (int i = 0; i < read->childCount(); ++i)
+            if (QObject* pane = read->child(i)->object(); pane == split->widget(0) || pane == split->widget(1))
+                panes << pane;
+        QCOMPARE(panes, (QList<QObject*>{split->widget(0), f.view->inspector()}));
+        QVERIFY(split->widget(0)->isAncestorOf(f.view->column()));
     }
 
     void pauseRule_data()

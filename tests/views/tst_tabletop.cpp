@@ -21,6 +21,7 @@
 #include "windowtesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTextEdit>
+
+#include <functional>
 
 using namespace readingtesting;
 using storyhost::Json;
@@ -1062,6 +1065,28 @@ private slots:
 
     // Tab goes down the page as it is drawn: the sheet, its actions, the
     // dice, Roll, each row's "Write the result", then "Turn off Tabletop".
+    // A roll's result is told on a status element that assistive technology
+    // reaches from the page, as a screen reader walks the window: the page
+    // scrolls, and a scrolling pane shows it only its viewport and bars.
+    void theRollsStatusIsWhereAssistiveTechnologyLooks()
+    {
+        TablePage p;
+        auto* status = p.page->findChild<QWidget*>(QStringLiteral("announcer.status"));
+        QVERIFY(status);
+        const std::function<bool(QAccessibleInterface*, int)> holds = [&](QAccessibleInterface* at, int depth) {
+            if (at->object() == status)
+                return true;
+            for (int i = 0; depth < 6 && i < at->childCount(); ++i)
+                if (QAccessibleInterface* child = at->child(i); child && holds(child, depth + 1))
+                    return true;
+            return false;
+        };
+        QVERIFY(holds(QAccessible::queryAccessibleInterface(p.window.get()), 0));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(read->role(), QAccessible::StatusBar);
+        QVERIFY(!read->state().invisible);
+    }
+
     void tabFollowsThePage()
     {
         TablePage p([](Json& story) {

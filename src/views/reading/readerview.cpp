@@ -12,6 +12,7 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
+#include "splitorder.h"
 #include "notice.h"
 #include "pagebackground.h"
 #include "passagecontrols.h"
@@ -191,6 +192,8 @@ ReaderView::ReaderView(Args args)
     auto* inspectorColumn = new QVBoxLayout(m_inspector);
     inspectorColumn->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(m_inspector);
+    // Read as shown: the page, then the inspector beside it.
+    Kit::orderChildrenBySplit(m_splitter);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_inspector->hide();
@@ -409,17 +412,21 @@ void ReaderView::rebuildToolbar()
         m_buttons.append(button);
         return button;
     };
-    add(QStringLiteral("book.closed"), QStringLiteral("Memory"), QStringLiteral("Memory"),
-        QStringLiteral("reader.inspector"), [this] {
-            m_showsInspector = !m_showsInspector;
-            if (m_showsInspector) {
-                storyInspector()->setStory(m_column->story());
-                m_inspector->show();
-                m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
-            } else {
-                m_inspector->hide();
-            }
-        });
+    // It shows and hides the inspector column, and says which it does now.
+    GlyphButton* memory = add(QStringLiteral("book.closed"), QStringLiteral("Memory"), QStringLiteral("Memory"),
+                              QStringLiteral("reader.inspector"), [this] {
+                                  m_showsInspector = !m_showsInspector;
+                                  if (m_showsInspector) {
+                                      storyInspector()->setStory(m_column->story());
+                                      m_inspector->show();
+                                      m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
+                                  } else {
+                                      m_inspector->hide();
+                                  }
+                                  if (GlyphButton* button = toolbarButton(QStringLiteral("reader.inspector")))
+                                      button->setOn(m_showsInspector);
+                              });
+    memory->setOn(m_showsInspector);
     tools->addStretch(1);
     add(QStringLiteral("magnifyingglass"), QStringLiteral("Search"), QStringLiteral("Search"),
         QStringLiteral("reader.search"), [this] { setShowsSearch(true); });
