@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyleHints>
+#include <QToolButton>
 
 #include <optional>
 
@@ -51,8 +53,23 @@ public:
     bool latestKeyActivates() const { return m_keyActivates; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (auto* button = qobject_cast<QAbstractButton*>(watched); button && takesReturnAsSpace(button, key)) {
+                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+                    noteAnyKey(key);
+                    m_keyActivates = true;
+                    if (key->timestamp() != 0)
+                        m_key = key->timestamp();
+                }
+                QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+                space.setTimestamp(key->timestamp());
+                QCoreApplication::sendEvent(button, &space);
+                return true;
+            }
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -82,6 +99,22 @@ protected:
 
 private:
     using QObject::QObject;
+    // Return and Enter press a focused push or tool button as Space does,
+    // wherever it stands: Qt leaves them to a dialog's buttons only, so a
+    // plain button in the window took Space but not Return while the kit's
+    // controls beside it took both. A guarded control turns them into Space
+    // itself, under its guard; a dialog's button presses itself.
+    static bool takesReturnAsSpace(const QAbstractButton* button, const QKeyEvent* key)
+    {
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!button->isEnabled() || !button->hasFocus() || ClickGuard::isGuarded(button))
+            return false;
+        if (const auto* push = qobject_cast<const QPushButton*>(button))
+            return !push->autoDefault() && !push->isDefault();
+        return qobject_cast<const QToolButton*>(button) != nullptr;
+    }
     // A key made up without a stamp leaves no time to compare the next with.
     void noteAnyKey(const QKeyEvent* key)
     {

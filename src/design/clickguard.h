@@ -27,6 +27,8 @@
 //
 // Return and Enter. A guarded control that has the focus takes Return and
 // Enter (without a modifier) as Space: they press it, under the same guard.
+// So does any other push or tool button with the focus, once presses are
+// logged (a dialog's push buttons press themselves on Return, as Qt has them).
 //
 // Every action of the kit (EmberButton, GlyphButton, SelectChip,
 // ToggleSwitch) is guarded from birth.

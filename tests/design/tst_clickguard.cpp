@@ -11,12 +11,15 @@
 #include "stampedkeys.h"
 #include "toggleswitch.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -204,6 +207,58 @@ private slots:
         stampedKey(Qt::Key_Space, 300'000);
         stampedKey(Qt::Key_Space, 300'000 + interval() + 10);
         QCOMPARE(next.size(), 3);
+    }
+
+    // Last: it starts the application's press log, which every later press would arm by.
+    // A plain push or tool button with the focus takes Return and Enter as
+    // Space, as the kit's controls beside it do; a dialog's button still
+    // presses itself, once; a check box and a Return with a modifier are left alone.
+    void returnPressesAFocusedPlainButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("push, Return") << "push" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("push, keypad Enter") << "push" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("push, Shift+Return") << "push" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 0;
+        QTest::newRow("tool, Return") << "tool" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("check box, Return") << "check" << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("a dialog's push, Return") << "dialog" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    }
+
+    void returnPressesAFocusedPlainButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        ClickGuard::logPresses(*qApp);
+        std::unique_ptr<QWidget> window(kind == QLatin1String("dialog") ? new QDialog : new QWidget);
+        auto* column = new QVBoxLayout(window.get());
+        QAbstractButton* button = nullptr;
+        if (kind == QLatin1String("tool"))
+            button = new QToolButton(window.get());
+        else if (kind == QLatin1String("check"))
+            button = new QCheckBox(window.get());
+        else
+            button = new QPushButton(window.get());
+        button->setText(QStringLiteral("Account"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+        column->addWidget(new QPushButton(QStringLiteral("Beside"), window.get()));
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.size(), presses);
+        QVERIFY(!button->isDown());
+        QCOMPARE(QApplication::focusWidget(), button);
+        // Space presses it as before.
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(clicked.size(), presses + 1);
     }
 };
 
