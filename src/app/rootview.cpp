@@ -3,7 +3,6 @@
 #include "flagsheet.h"
 #include "ink.h"
 #include "kit.h"
-#include "splitorder.h"
 #include "powers/readerpowerspresentation.h"
 #include "retire.h"
 #include "sessionsheets.h"

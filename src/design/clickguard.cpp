@@ -28,6 +28,21 @@ bool activates(const QKeyEvent* key)
     }
 }
 
+// Return and Enter without a modifier: the keys that press a focused button as Space does.
+bool pressesAsSpace(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Hands `to` a Space in place of `key` (its press or its release).
+void sendAsSpace(QObject* to, const QKeyEvent* key)
+{
+    QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+    space.setTimestamp(key->timestamp());
+    QCoreApplication::sendEvent(to, &space);
+}
+
 // The time stamps of the latest mouse press and of the latest activating key
 // anywhere in the application, and whether the latest key pressed activates.
 class PressLog final : public QObject
@@ -55,21 +70,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (auto* button = qobject_cast<QAbstractButton*>(watched); button && takesReturnAsSpace(button, key)) {
-                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
-                    noteAnyKey(key);
-                    m_keyActivates = true;
-                    if (key->timestamp() != 0)
-                        m_key = key->timestamp();
-                }
-                QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
-                space.setTimestamp(key->timestamp());
-                QCoreApplication::sendEvent(button, &space);
-                return true;
-            }
-        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -94,6 +94,14 @@ protected:
         default:
             break;
         }
+        // Noted above as the keys that activate; then pressed as Space.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (auto* button = qobject_cast<QAbstractButton*>(watched); button && takesReturnAsSpace(button, key)) {
+                sendAsSpace(button, key);
+                return true;
+            }
+        }
         return false;
     }
 
@@ -106,10 +114,7 @@ private:
     // itself, under its guard; a dialog's button presses itself.
     static bool takesReturnAsSpace(const QAbstractButton* button, const QKeyEvent* key)
     {
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        if (!button->isEnabled() || !button->hasFocus() || ClickGuard::isGuarded(button))
+        if (!pressesAsSpace(key) || !button->isEnabled() || !button->hasFocus() || ClickGuard::isGuarded(button))
             return false;
         if (const auto* push = qobject_cast<const QPushButton*>(button))
             return !push->autoDefault() && !push->isDefault();
@@ -252,16 +257,9 @@ protected:
 private:
     // Return and Enter on the focused control press it as Space does, through
     // the control's own handling of Space and this guard's.
-    static bool pressesAsSpace(const QKeyEvent* key)
-    {
-        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    }
     bool pressAsSpace(const QKeyEvent* key)
     {
-        QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
-        space.setTimestamp(key->timestamp());
-        QCoreApplication::sendEvent(m_button, &space);
+        sendAsSpace(m_button, key);
         return true;
     }
 

@@ -391,6 +391,21 @@ void Kit::orderTabsByLayout(QWidget* root)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
+namespace {
+
+// Puts `inOrder` (children of one widget) in that order among its children.
+// From the last one up: each goes just before the one after it when it
+// stands later, so widgets already in order stay where they are.
+void orderChildren(QWidget* parent, const QList<QWidget*>& inOrder)
+{
+    const QObjectList& children = parent->children();
+    for (qsizetype i = inOrder.size() - 2; i >= 0; --i)
+        if (children.indexOf(inOrder[i]) > children.indexOf(inOrder[i + 1]))
+            inOrder[i]->stackUnder(inOrder[i + 1]);
+}
+
+} // namespace
+
 void Kit::orderChildrenByLayout(QLayout* layout)
 {
     QWidget* parent = layout ? layout->parentWidget() : nullptr;
@@ -400,10 +415,16 @@ void Kit::orderChildrenByLayout(QLayout* layout)
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* w = layout->itemAt(i)->widget(); w && w->parentWidget() == parent)
             laidOut << w;
-    // From the last one up: each goes just before the one after it when it
-    // stands later, so widgets already in order stay where they are.
-    const QObjectList& children = parent->children();
-    for (qsizetype i = laidOut.size() - 2; i >= 0; --i)
-        if (children.indexOf(laidOut[i]) > children.indexOf(laidOut[i + 1]))
-            laidOut[i]->stackUnder(laidOut[i + 1]);
+    orderChildren(parent, laidOut);
+}
+
+void Kit::orderChildrenBySplit(QSplitter* split)
+{
+    if (!split)
+        return;
+    QList<QWidget*> panes;
+    for (int i = 0; i < split->count(); ++i)
+        if (QWidget* pane = split->widget(i); pane && pane->parentWidget() == split)
+            panes << pane;
+    orderChildren(split, panes);
 }

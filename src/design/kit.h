@@ -19,6 +19,7 @@
 class QPainter;
 class QLayout;
 class QMenu;
+class QSplitter;
 class QTimer;
 class QWidget;
 
@@ -61,6 +62,12 @@ void orderTabsByLayout(QWidget* root);
 // technology reads them in: a row made later but laid out before others
 // would otherwise be read after them. Only widgets out of place move.
 void orderChildrenByLayout(QLayout* layout);
+// The same for a splitter's panes, in the order it shows them: Qt puts each
+// pane a splitter takes first among its children, so the pane added last
+// (the reading page beside the library's column, the inspector beside the
+// page) would be read before the panes it stands after. Tab follows the
+// split by itself (orderTabsByLayout).
+void orderChildrenBySplit(QSplitter* split);
 // Dresses a menu as the picker's open list is dressed: the kit's raised
 // surface, rounded, with its lit hairline, the rows inside the rounding.
 // Called before the menu is first shown (its window is made clear outside

@@ -16,7 +16,6 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
-#include "splitorder.h"
 #include "longtext.h"
 #include "pastedtext.h"
 #include "picker.h"

@@ -129,21 +129,22 @@ public:
 
     void remove(const QString& identity, const QString& storyID, const QString& editor);
 
-    // What a save the host took does to an editor's copy: `after` is given
-    // the copy as it stands and answers none when the copy holds no more
-    // than what was saved, and the copy goes; or the copy to keep instead,
-    // when it holds text typed while the save was on its way (the editor
-    // closed meanwhile), which the save did not take and must not lose.
-    // With no copy, nothing is written.
-    template <class T, class After>
-    void settleSaved(const QString& identity, const QString& storyID, const QString& editor, After after)
+    // What a save the host took does to an editor's copy (a record with the
+    // typed `text` and the `opened` text it was made against): the copy goes
+    // when it holds no more than the `saved` text (compared trimmed); one
+    // holding text typed while the save was on its way (the editor closed
+    // meanwhile), which the save did not take and must not lose, stays,
+    // made against the saved text now.
+    template <class T>
+    void settleSaved(const QString& identity, const QString& storyID, const QString& editor, const QString& saved)
     {
-        const std::optional<T> copy = read<T>(identity, storyID, editor);
-        const std::optional<T> kept = copy ? after(*copy) : std::nullopt;
-        if (kept)
-            save(identity, storyID, editor, *kept);
-        else
+        std::optional<T> copy = read<T>(identity, storyID, editor);
+        if (!copy || copy->text.trimmed() == saved) {
             remove(identity, storyID, editor);
+            return;
+        }
+        copy->opened = saved;
+        save(identity, storyID, editor, *copy);
     }
 
     // The absolute file of a copy (the same for save, read and remove).

@@ -257,10 +257,9 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         // Only the notes that went out are saved: notes typed while they
         // were on their way stay, in the sheet while it is open and in the
         // copy, now made against the saved notes, to be saved in turn.
-        const auto isSent = [&sent](const QString& typed) { return typed.trimmed() == sent; };
         if (self) {
             self->m_current = sent;
-            if (!isSent(self->notes())) {
+            if (self->notes().trimmed() != sent) {
                 self->m_copy->writeNow();
                 self->refresh();
                 co_return;
@@ -268,13 +267,7 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
             // No copy written after this one goes: a pending one would bring the notes back.
             self->m_copy->drop();
         }
-        store->draftStore().settleSaved<NotesDraft>(identity, storyID, DraftEditor::notes,
-                                                    [&](NotesDraft copy) -> std::optional<NotesDraft> {
-                                                        if (isSent(copy.text))
-                                                            return std::nullopt;
-                                                        copy.opened = sent;
-                                                        return copy;
-                                                    });
+        store->draftStore().settleSaved<NotesDraft>(identity, storyID, DraftEditor::notes, sent);
         if (self) {
             self->m_savedOK = true;
             self->done(QDialog::Accepted);

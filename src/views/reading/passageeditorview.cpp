@@ -413,10 +413,9 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
         // Only the text that went out is saved: one typed while it was on
         // its way stays, in the sheet while it is open and in the copy,
         // now made against the saved version, to be saved in turn.
-        const auto isSent = [&sent](const QString& typed) { return typed.trimmed() == sent; };
         if (self) {
             self->m_edit.quillmere = sent;
-            if (!isSent(self->text())) {
+            if (self->text().trimmed() != sent) {
                 self->m_copy->writeNow();
                 self->refresh();
                 co_return;
@@ -426,14 +425,7 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
         }
         // The sheet may be gone: the copy goes all the same, unless it
         // holds more than was saved.
-        store->draftStore().settleSaved<PassageDraft>(
-            store->draftIdentity(), variantID, DraftEditor::passage,
-            [&](PassageDraft copy) -> std::optional<PassageDraft> {
-                if (isSent(copy.text))
-                    return std::nullopt;
-                copy.opened = sent;
-                return copy;
-            });
+        store->draftStore().settleSaved<PassageDraft>(store->draftIdentity(), variantID, DraftEditor::passage, sent);
         if (self)
             self->accept();
         co_return;

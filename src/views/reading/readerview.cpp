@@ -12,7 +12,6 @@
 #include "inkfield.h"
 #include "inklabel.h"
 #include "kit.h"
-#include "splitorder.h"
 #include "notice.h"
 #include "pagebackground.h"
 #include "passagecontrols.h"
