@@ -1,6 +1,7 @@
 #include "studiotesting.h"
 
 #include "bipolarslider.h"
+#include "drafting/recoverycopy.h"
 #include "disclosure.h"
 #include "inklabel.h"
 #include "laterrequest.h"
@@ -537,36 +538,62 @@ private slots:
 
     // ---- Cancel and the recovery copy ----
 
-    void cancelWaysKeepTheCopy_data()
+    // What the reader typed stays however the studio goes: Cancel, Escape,
+    // or the studio taken down with its window. The copy holds it, and the
+    // studio opened again shows it.
+    void closingKeepsWhatWasTyped_data()
     {
         QTest::addColumn<int>("way");
         QTest::newRow("Cancel") << 0;
         QTest::newRow("Escape") << 1;
+        QTest::newRow("taken down") << 2;
     }
 
-    void cancelWaysKeepTheCopy()
+    void closingKeepsWhatWasTyped()
     {
         QFETCH(int, way);
         Studio s;
         s.saveCopy(recoveryWith(QStringLiteral("Saved premise")));
         s.open();
-        const QByteArray before = s.copyBytes();
         QTest::keyClick(s.view->premiseBlock()->focusTarget(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(s.view->premiseBlock()->focusTarget(), QStringLiteral(" typed"));
         QCOMPARE(s.draft().premise(), QStringLiteral("Saved premise typed"));
+        QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Saved premise"));
         if (way == 0) {
             s.click(QStringLiteral("create.cancel"));
-        } else {
+        } else if (way == 1) {
             QApplication::setActiveWindow(s.view.get());
             QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
             QTest::keySequence(s.view.get(), QKeySequence::Cancel);
+        } else {
+            s.view.reset();
         }
-        QVERIFY(!s.store().isCreatingStory());
-        QCOMPARE(s.copyBytes(), before);
+        QVERIFY(way == 2 || !s.store().isCreatingStory());
+        // Written off the window's thread, a moment later.
+        QTRY_COMPARE(s.copy().value("premise").toString(), QStringLiteral("Saved premise typed"));
 
-        // Reopening shows the newest saved state, never the typed-only text.
         s.open();
-        QCOMPARE(s.draft().premise(), QStringLiteral("Saved premise"));
+        QCOMPARE(s.draft().premise(), QStringLiteral("Saved premise typed"));
+    }
+
+    // A process killed outright loses no more than the last pause in typing:
+    // typed text, in the idea or in a character's field, is written after a
+    // pause with the studio still open.
+    void typingReachesTheCopyAfterAPause()
+    {
+        Studio s;
+        s.saveCopy(recoveryWith(QStringLiteral("Saved premise")));
+        s.open();
+        QTest::keyClick(s.view->premiseBlock()->focusTarget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(s.view->premiseBlock()->focusTarget(), QStringLiteral(" typed"));
+        QWidget* name = s.view->youBlock()->nameField()->entry();
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, QStringLiteral("Mara"));
+        QCOMPARE(s.copy().value("premise").toString(), QStringLiteral("Saved premise"));
+
+        s.h.clock().advance(RecoveryCopy::pauseMs);
+        QTRY_COMPARE(s.copy().value("premise").toString(), QStringLiteral("Saved premise typed"));
+        QCOMPARE(s.copy().value("protagonist").toObject().value("name").toString(), QStringLiteral("Mara"));
     }
 
     void reopeningShowsTheNewestSavedCopyNotTheStoresOlderOne()

@@ -132,7 +132,12 @@ private slots:
         card->pronouns()->chips().at(1)->click();
         QCOMPARE(card->companion()->pronouns(), QStringLiteral("she/her"));
 
-        // Killed: the studio goes without closing (closing saves nothing either).
+        // Killed: the choices are on disk as they were made, before any
+        // pause in typing or the studio's going would have written them.
+        const QJsonObject kept = s.copy();
+        QCOMPARE(kept.value("protagonistPronouns").toString(), QStringLiteral("they/them"));
+        QCOMPARE(kept.value("companions").toArray().first().toObject().value("pronouns").toString(),
+                 QStringLiteral("she/her"));
         s.view.reset();
         s.h.restart();
         s.sparks = std::make_unique<SparkLibrary>(s.h.settings());

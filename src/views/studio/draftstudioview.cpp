@@ -3,6 +3,7 @@
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/sparklibrary.h"
 #include "drafting/storydraft.h"
 #include "fonts.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QPainter>
 #include <QPointer>
@@ -70,6 +72,10 @@ DraftStudioView::DraftStudioView(DraftStudioArgs args, QWidget* parent)
 
 DraftStudioView::~DraftStudioView()
 {
+    // Taken down another way than by Cancel (its window closed, say): what
+    // the reader typed stays all the same.
+    if (m_copy)
+        m_copy->flush();
     // A fill still running holds the draft on; the studio's widgets go now.
     if (m_draft)
         disconnect(m_draft.get(), nullptr, this, nullptr);
@@ -109,6 +115,13 @@ QCoro::Task<> DraftStudioView::open()
             draft->onChange();
     }
     m_draft = std::move(draft);
+    // Writes nothing once the draft became a story or another studio took
+    // over: the save asks the store whose draft this is.
+    m_copy = new RecoveryCopy(
+        store.clock(),
+        [this](RecoveryCopy::Told told) { return StudioOperations::keep(m_store, *m_draft, std::move(told)); },
+        this);
+    watchEdits(m_draft.get());
     showStudio();
 }
 
@@ -219,8 +232,8 @@ void DraftStudioView::watchChoices()
 {
     // Whatever the reader chooses reaches the copy at once, so a crash loses
     // no choice: besides the blocks' own saves, the pronouns, the voices, the
-    // tone sliders and the picture switches save here. Typing waits for the
-    // next save, as the blocks say.
+    // tone sliders and the picture switches save here. Typing reaches it
+    // after a pause (`watchEdits`).
     StoryDraft* draft = m_draft.get();
     for (auto signal : {&StoryDraft::controlsChanged, &StoryDraft::visualsEnabledChanged,
                         &StoryDraft::autoIllustrateChanged}) {
@@ -247,11 +260,35 @@ void DraftStudioView::watchCharacters()
     QList<StoryDraft::Character> characters{draft->protagonist()};
     characters.append(draft->companions());
     for (const StoryDraft::Character& character : characters) {
+        watchEdits(character.get(), &m_characterWatches);
         m_characterWatches.append(
             connect(character.get(), &CharacterDraft::pronounsChanged, this, save));
         m_characterWatches.append(
             connect(character.get(), &CharacterDraft::archetypeIDsChanged, this, save));
     }
+}
+
+void DraftStudioView::watchEdits(QObject* source, QList<QMetaObject::Connection>* into)
+{
+    // Typing saves nothing at once (a copy per keystroke would be a write
+    // per keystroke): each change of any field is noted, and the copy is
+    // written after a pause, as the other editors' copies are.
+    const QMetaMethod note = staticMetaObject.method(staticMetaObject.indexOfSlot("noteEdit()"));
+    const QMetaObject* meta = source->metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Signal || method.parameterCount() != 0)
+            continue;
+        const QMetaObject::Connection watch = connect(source, method, this, note);
+        if (into)
+            into->append(watch);
+    }
+}
+
+void DraftStudioView::noteEdit()
+{
+    if (m_copy)
+        m_copy->changed();
 }
 
 void DraftStudioView::pickVoice(StoryDraft::Character character)
@@ -446,7 +483,10 @@ QCoro::Task<> DraftStudioView::fill(QPointer<DraftStudioView> self, QList<HostAP
 
 void DraftStudioView::dismiss()
 {
-    // Writes and removes nothing: the copy stays for the next visit.
+    // Removes nothing: the copy stays for the next visit, with what the
+    // reader typed since the last save.
+    if (m_copy)
+        m_copy->flush();
     m_store.setCreatingStory(false);
 }
 

@@ -27,6 +27,7 @@ class KindPicker;
 class MoreOptions;
 class Notice;
 class PremiseBlock;
+class RecoveryCopy;
 
 
 class QStackedLayout;
@@ -102,6 +103,10 @@ private:
     // Saves the copy after the choices no block saves itself.
     void watchChoices();
     void watchCharacters();
+    // Every change of `source` (typing included) reaches the copy after a
+    // pause; the connections go into `into` when given.
+    void watchEdits(QObject* source, QList<QMetaObject::Connection>* into = nullptr);
+    Q_SLOT void noteEdit();
     void offerIdeas();
     void refreshFailure();
     void refreshSent();
@@ -138,4 +143,8 @@ private:
     MoreOptions* m_more = nullptr;
     QPointer<QDialog> m_voiceSheet;
     QList<QMetaObject::Connection> m_characterWatches;
+    // The copy of what the reader typed: written after a pause in typing and
+    // as the studio goes, so that neither a closed sheet nor a killed
+    // process loses a typed idea.
+    RecoveryCopy* m_copy = nullptr;
 };

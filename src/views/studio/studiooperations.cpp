@@ -9,10 +9,16 @@ namespace StudioOperations {
 
 void save(StoryStore& store, const StoryDraft& draft)
 {
-    if (store.creationDraft() != &draft)
-        return;
     // What the save answers is of no concern to the reader.
-    store.draftStore().save(store.draftIdentity(), QString(), DraftEditor::creation, draft.recovery());
+    keep(store, draft, {});
+}
+
+bool keep(StoryStore& store, const StoryDraft& draft, std::function<void(bool)> told)
+{
+    if (store.creationDraft() != &draft)
+        return true;
+    return store.draftStore().keep(store.draftIdentity(), QString(), DraftEditor::creation, draft.recovery(),
+                                   std::move(told));
 }
 
 QCoro::Task<> generate(QPointer<StoryStore> store, std::shared_ptr<StoryDraft> draft, QList<HostAPI::DraftField> fields)

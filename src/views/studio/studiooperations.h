@@ -26,6 +26,11 @@ namespace StudioOperations {
 // creation draft: a draft whose studio was reopened, that became a story or
 // whose reader signed out saves nothing.
 void save(StoryStore& store, const StoryDraft& draft);
+// As save; with `told`, the copy is encoded and written off the window's
+// thread and its result told there (a long idea's synced write held the
+// window up after each pause in typing). True when written or handed off,
+// or when there is nothing of this draft's to write.
+bool keep(StoryStore& store, const StoryDraft& draft, std::function<void(bool)> told);
 
 // Has the host fill the fields (none: the whole draft) and merges the answer
 // into the fields the reader left as they were sent, then saves.
