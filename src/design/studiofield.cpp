@@ -137,6 +137,12 @@ StudioField::StudioField(StudioFieldArgs args, QWidget* parent)
     column->setSpacing(Spacing::snug);
     column->addWidget(header);
     column->addWidget(m_box);
+    // The box is made first (the entry inside it is built with it), but the
+    // heading, its hold and its write button stand above it: read and
+    // tabbed as shown, so that a screen reader moving on from the heading
+    // reaches its field.
+    Kit::orderChildrenByLayout(column);
+    Kit::orderTabsByLayout(this);
 
     m_entry->setAccessibleName(label);
     Kit::identified(m_entry, base);

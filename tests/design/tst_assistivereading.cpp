@@ -12,6 +12,7 @@
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "focustrail.h"
+#include "fonts.h"
 #include "glyphbutton.h"
 #include "inkfield.h"
 #include "inklabel.h"
@@ -22,6 +23,7 @@
 #include "scrollpane.h"
 #include "selectchip.h"
 #include "stampedkeys.h"
+#include "studiofield.h"
 #include "toggleswitch.h"
 
 #include <QAccessible>
@@ -387,6 +389,51 @@ private slots:
         QVERIFY(third->hasFocus());
         QTest::keyClick(third, Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(second->hasFocus());
+    }
+
+    // A studio field is read and tabbed as it stands: its heading, its hold
+    // and its write button, then its entry below them. Its box is made
+    // first, and was read first: a screen reader moving on from the
+    // heading passed the field by.
+    void aStudioFieldIsReadAndTabbedHeadingFirst()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        before->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(before);
+        auto* field = new StudioField({.rawValue = QStringLiteral("premise"), .label = QStringLiteral("Story idea"),
+                                       .lineRange = LineRange{3, 6}, .face = Fonts::ui(14)},
+                                      &window);
+        column->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStringList read;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+            for (int i = 0; i < a->childCount(); ++i) {
+                QAccessibleInterface* child = a->child(i);
+                if (child->object() == field->entry()) {
+                    read << QStringLiteral("entry");
+                    continue;
+                }
+                if (const QString name = child->text(QAccessible::Name); !name.isEmpty())
+                    read << name;
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(field));
+        QCOMPARE(read, (QStringList{QStringLiteral("Story idea"), QStringLiteral("Lock Story idea"),
+                                    QStringLiteral("Write Story idea"), QStringLiteral("entry")}));
+
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(field->lockToggle()->hasFocus());
+        QTest::keyClick(field->lockToggle(), Qt::Key_Tab);
+        QVERIFY(field->sparkleButton()->hasFocus());
+        QTest::keyClick(field->sparkleButton(), Qt::Key_Tab);
+        QVERIFY(field->entry()->hasFocus());
     }
 
     // A focused button disabled in a pane (done with what it was for) leaves
