@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QWindow>
 #include <QSignalSpy>
@@ -215,6 +216,44 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(sheet));
         QTRY_COMPARE(QApplication::focusWidget(), start);
         qApp->removeEventFilter(&activate);
+        sheet->reject();
+        delete sheet;
+    }
+
+    // Tab walks a sheet as it shows it: a control made after the sheet
+    // opened (a row of a list filled later) comes where it stands, not after
+    // everything else, both ways.
+    void tabWalksASheetAsItShows()
+    {
+        QWidget window;
+        window.resize(700, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* sheet = new Sheet({.frame = sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt)}, &window);
+        auto* content = new QWidget(sheet);
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QPushButton(QStringLiteral("First"), content);
+        auto* list = new QWidget(content);
+        auto* rows = new QVBoxLayout(list);
+        auto* last = new QPushButton(QStringLiteral("Last"), content);
+        column->addWidget(first);
+        column->addWidget(list);
+        column->addWidget(last);
+        sheet->setContent(content);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto* late = new QPushButton(QStringLiteral("Late"), list);
+        rows->addWidget(late);
+        late->show();
+
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), late);
+        QTest::keyClick(late, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QTest::keyClick(last, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), late);
         sheet->reject();
         delete sheet;
     }

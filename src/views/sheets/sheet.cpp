@@ -220,3 +220,12 @@ void Sheet::hideEvent(QHideEvent* event)
     if (beneath && (m_opener || !m_openerName.isEmpty()))
         new FocusReturn(beneath, m_opener, m_openerName);
 }
+
+bool Sheet::focusNextPrevChild(bool next)
+{
+    // Tab follows what the sheet shows, also through controls made after it
+    // opened (the studio's ideas, offered once the worlds load, came after
+    // everything else) and the sheet's bar, made after its content.
+    Kit::orderTabsByLayout(this);
+    return QDialog::focusNextPrevChild(next);
+}
