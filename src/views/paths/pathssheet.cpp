@@ -3,7 +3,6 @@
 #include "inklabel.h"
 #include "common/plainbutton.h"
 #include "fonts.h"
-#include "kit.h"
 #include "pathpreviewpage.h"
 #include "pathspieces.h"
 #include "retire.h"
@@ -90,12 +89,6 @@ void PathsSheet::back()
     m_titles.removeLast();
     m_stack->setCurrentIndex(m_stack->count() - 1);
     refreshBar();
-}
-
-bool PathsSheet::focusNextPrevChild(bool next)
-{
-    Kit::orderTabsByLayout(this);
-    return QWidget::focusNextPrevChild(next);
 }
 
 void PathsSheet::refreshBar()

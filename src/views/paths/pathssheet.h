@@ -29,11 +29,6 @@ public:
     void push(QWidget* page, const QString& title);
     void back();
 
-protected:
-    // Tab goes down the sheet as drawn, the preview's parts (made as each
-    // path loads) before its "Open" at the foot.
-    bool focusNextPrevChild(bool next) override;
-
 private:
     void refreshBar();
 
