@@ -119,6 +119,9 @@ TokenEditor::TokenEditor(const QString& label, const QString& prompt, bool shows
     entryRow->addWidget(box, 1);
     entryRow->addWidget(m_add);
     column->addLayout(entryRow);
+    // The chips' area is made first (the row of chips is built in it), but
+    // the label stands above it: read as shown, the label first.
+    Kit::orderChildrenByLayout(column);
     m_prompt = new PromptOverlay(m_entry, prompt, font, false, 1);
 
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString& t) {

@@ -25,6 +25,7 @@
 #include "stampedkeys.h"
 #include "studiofield.h"
 #include "toggleswitch.h"
+#include "tokeneditor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -391,49 +392,77 @@ private slots:
         QVERIFY(second->hasFocus());
     }
 
-    // A studio field is read and tabbed as it stands: its heading, its hold
-    // and its write button, then its entry below them. Its box is made
-    // first, and was read first: a screen reader moving on from the
-    // heading passed the field by.
-    void aStudioFieldIsReadAndTabbedHeadingFirst()
+    // A labelled field is read as it stands: its label (and, in the studio,
+    // the hold and write button beside it) before what lies under it. Each
+    // makes the box under its label first, and was read so: a screen reader
+    // moving on from the label passed the field by. A studio field is
+    // tabbed the same way.
+    void aFieldIsReadLabelFirst_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("studio field") << 0
+                                      << QStringList{QStringLiteral("Story idea"), QStringLiteral("Lock Story idea"),
+                                                     QStringLiteral("Write Story idea"), QStringLiteral("entry")};
+        QTest::newRow("token list") << 1
+                                    << QStringList{QStringLiteral("Secrets"), QStringLiteral("Remove A debt"),
+                                                   QStringLiteral("entry"), QStringLiteral("Add")};
+    }
+
+    void aFieldIsReadLabelFirst()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, read);
         QWidget window;
         auto* column = new QVBoxLayout(&window);
         auto* before = new QPushButton(QStringLiteral("Before"), &window);
         before->setFocusPolicy(Qt::StrongFocus);
         column->addWidget(before);
-        auto* field = new StudioField({.rawValue = QStringLiteral("premise"), .label = QStringLiteral("Story idea"),
-                                       .lineRange = LineRange{3, 6}, .face = Fonts::ui(14)},
-                                      &window);
+        StudioField* studio = nullptr;
+        QWidget* field = nullptr;
+        QWidget* entry = nullptr;
+        if (kind == 0) {
+            studio = new StudioField({.rawValue = QStringLiteral("premise"), .label = QStringLiteral("Story idea"),
+                                      .lineRange = LineRange{3, 6}, .face = Fonts::ui(14)},
+                                     &window);
+            field = studio;
+            entry = studio->entry();
+        } else {
+            auto* tokens = new TokenEditor(QStringLiteral("Secrets"), QStringLiteral("Add a secret"), true,
+                                           {QStringLiteral("A debt")}, &window);
+            field = tokens;
+            entry = tokens->entry();
+        }
         column->addWidget(field);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QStringList read;
+        QStringList heard;
         const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
             for (int i = 0; i < a->childCount(); ++i) {
                 QAccessibleInterface* child = a->child(i);
-                if (child->object() == field->entry()) {
-                    read << QStringLiteral("entry");
+                if (child->object() == entry) {
+                    heard << QStringLiteral("entry");
                     continue;
                 }
-                if (const QString name = child->text(QAccessible::Name); !name.isEmpty())
-                    read << name;
+                if (const QString name = child->text(QAccessible::Name); !name.isEmpty() && !child->state().invisible)
+                    heard << name;
                 walk(child);
             }
         };
         walk(QAccessible::queryAccessibleInterface(field));
-        QCOMPARE(read, (QStringList{QStringLiteral("Story idea"), QStringLiteral("Lock Story idea"),
-                                    QStringLiteral("Write Story idea"), QStringLiteral("entry")}));
+        QCOMPARE(heard, read);
 
+        if (!studio)
+            return;
         before->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(before->hasFocus());
         QTest::keyClick(before, Qt::Key_Tab);
-        QVERIFY(field->lockToggle()->hasFocus());
-        QTest::keyClick(field->lockToggle(), Qt::Key_Tab);
-        QVERIFY(field->sparkleButton()->hasFocus());
-        QTest::keyClick(field->sparkleButton(), Qt::Key_Tab);
-        QVERIFY(field->entry()->hasFocus());
+        QVERIFY(studio->lockToggle()->hasFocus());
+        QTest::keyClick(studio->lockToggle(), Qt::Key_Tab);
+        QVERIFY(studio->sparkleButton()->hasFocus());
+        QTest::keyClick(studio->sparkleButton(), Qt::Key_Tab);
+        QVERIFY(studio->entry()->hasFocus());
     }
 
     // A focused button disabled in a pane (done with what it was for) leaves
