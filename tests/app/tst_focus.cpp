@@ -1,7 +1,8 @@
 // Where the keyboard goes over the whole application, driven with real Tab
 // and Space presses: Tab follows the screen (the library column, then the
 // detail; the reading screen's toolbar, column and composer, rows made
-// later included; the paths sheet, its preview made as a path loads), and a
+// later included; the paths sheet, its preview made as a path loads; the
+// new-story studio, its ideas offered once the worlds load), and a
 // sent move keeps the reader's place in the composer's field, so a key
 // pressed while the passage is written stops nothing (counted in what the
 // stand-in host received).
@@ -20,6 +21,9 @@
 #include "reading/composerview.h"
 #include "reading/readerview.h"
 #include "reading/readingcolumn.h"
+#include "studio/draftstudioview.h"
+#include "studio/sparkrail.h"
+#include "studio/sparkrow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -191,6 +195,34 @@ private slots:
                                        "paths.expandAll", "paths.tree", "paths.preview.ancestor", "paths.preview",
                                        "paths.preview.places", "paths.preview.versions", "paths.open"});
         QCOMPARE(nameOf(round.last()), QStringLiteral("paths.open"));
+        QList<QWidget*> back = tabRound(false);
+        std::reverse(back.begin() + 1, back.end());
+        QCOMPARE(back, round);
+    }
+
+    // The new-story studio: its bar's Cancel first, then the page down to
+    // the footer's line, the ideas (offered once the worlds load, so made
+    // after the rest) where they stand, between the idea and "Write it for
+    // me", both ways.
+    void tabFollowsTheStudio()
+    {
+        FocusApp a;
+        a.store().setCreatingStory(true);
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = a.find<QDialog>(QStringLiteral("sheet.studio"))) && sheet->isVisible());
+        DraftStudioView* studio = nullptr;
+        QTRY_VERIFY((studio = sheet->findChild<DraftStudioView*>()) && !studio->isPreparing());
+        QList<SparkCard*> ideas;
+        QTRY_VERIFY(!(ideas = studio->sparkRail()->findChildren<SparkCard*>()).isEmpty());
+
+        a.focus(sheet->findChild<QWidget*>(QStringLiteral("create.cancel")));
+        const QList<QWidget*> round = tabRound();
+        const QStringList names = namesOf(round);
+        verifyInOrder(names, {"create.cancel", "create.premise.lock", "create.premise.write", "create.premise",
+                              "studio.writeDraft", "create.remaining"});
+        for (SparkCard* idea : std::as_const(ideas))
+            verifyInOrder(names, {"create.premise", idea->objectName(), "studio.writeDraft"});
+        QCOMPARE(nameOf(round.last()), QStringLiteral("create.remaining"));
         QList<QWidget*> back = tabRound(false);
         std::reverse(back.begin() + 1, back.end());
         QCOMPARE(back, round);

@@ -1,11 +1,13 @@
 // The new-story studio in the whole application, as a reader meets it: a
 // story asked for and the studio closed and opened again before the answer,
-// the application cut off while the story was being made, and a fill of one
-// field running while the whole draft is asked for. What the host received
+// the application cut off while the story was being made, a typed idea
+// kept through Escape and a killed app, and a fill of one field running
+// while the whole draft is asked for. What the host received
 // is counted exactly.
 
 #include "apptesting.h"
 #include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
 #include "drafting/storydraft.h"
 #include "emberbutton.h"
 #include "faults.h"
@@ -159,6 +161,42 @@ private slots:
         QVERIFY(!w.button(studio, QStringLiteral("create.begin"))->isEnabled());
         QVERIFY(!studio->sentNotice());
         QCOMPARE(w.host->count("POST", "/v1/stories"), 1);
+    }
+
+    // An idea typed and nothing chosen: the studio closed with Escape gives
+    // it back when it opens again, and words typed after it are on the disk
+    // after a pause in typing, so a killed app gives them back too.
+    void aTypedIdeaOutlivesEscapeAndAKill()
+    {
+        Instance w;
+        w.start();
+        QTRY_VERIFY(w.store().connection().isReady());
+        DraftStudioView* studio = w.openStudio();
+        QVERIFY(studio);
+        QWidget* premise = studio->premiseBlock()->focusTarget();
+        premise->setFocus();
+        QTest::keyClicks(premise, kPremise);
+        QApplication::setActiveWindow(studio->window());
+        QVERIFY(QTest::qWaitForWindowActive(studio->window()));
+        QTest::keyClick(premise, Qt::Key_Escape);
+        QTRY_VERIFY(!w.studio());
+
+        studio = w.openStudio();
+        QVERIFY(studio);
+        QCOMPARE(studio->draft()->premise(), kPremise);
+        premise = studio->premiseBlock()->focusTarget();
+        premise->setFocus();
+        QTest::keyClick(premise, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(premise, QStringLiteral(" Twice."));
+        w.clock.advance(RecoveryCopy::pauseMs);
+        QTRY_VERIFY(w.keptOnDisk((kPremise + QStringLiteral(" Twice.")).toUtf8()));
+
+        w.killAndRelaunch();
+        QTRY_VERIFY(w.store().connection().isReady());
+        studio = w.openStudio();
+        QVERIFY(studio);
+        QCOMPARE(studio->draft()->premise(), kPremise + QStringLiteral(" Twice."));
+        QCOMPARE(w.host->count("POST", "/v1/stories"), 0);
     }
 
     // The application is cut off while the host makes the story. Launched

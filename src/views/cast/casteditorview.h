@@ -6,12 +6,12 @@
 // It edits a copy of the dossier, taken when it is first shown, and sends the
 // whole character as one cast change; the store's answer closes the sheet or
 // shows the refusal line, with every edit kept; while the change is on its
-// way the fields take no edits, which that answer would close over. The edits are kept as a
-// recovery copy (after a pause in typing and when the sheet goes), given
-// back when the same member is edited again. Before a save it reads the
-// story again: a member changed elsewhere since the editor opened is not
-// saved over unseen (ChangedElsewhere). Cancel asks before closing over
-// unsaved edits.
+// way the fields take no edits, which that answer would close over. The
+// edits are kept as a recovery copy (after a pause in typing and when the
+// sheet goes), given back when the same member is edited again. Before a
+// save it reads the story again: a member changed elsewhere since the
+// editor opened is not saved over unseen (ChangedElsewhere). Cancel asks
+// before closing over unsaved edits.
 
 #include "characterseed.h"
 #include "inspector/castediting.h"
