@@ -1,7 +1,9 @@
 // Start-up as a reader feels it: from launching the quillmere program to the
-// first frame that shows what the reader came for (the library's rows, or,
-// signed out, the sign-in screen's field), and to its first painted window,
-// beside yardsticks launched the same way, in turn, in one run: a bare
+// first frame on the screen that shows what the reader came for (the
+// library's rows, or, signed out, the sign-in screen's field), and to its
+// first painted window, each moment taken once the window system has drawn
+// the frame, beside yardsticks launched the same way, in turn, in one run,
+// each launch on a settled window system: a bare
 // QMainWindow program, and the same window with a column of text in the
 // application's faces (a title, a search field and a list of a dozen rows),
 // which is the least a first screen of text costs. Goal: what the reader came
@@ -14,7 +16,11 @@
 // with every library the application links, so that the dynamic loader maps
 // and relocates the same libraries before main() as for the application
 // (paintOverLinked near 1 leaves only that loading between the application's
-// first paint and the text window's).
+// first paint and the text window's). A fourth, the floor window, is the
+// linked text window drawing besides a line in each face the library's
+// first screen draws: the least the application's first screen costs with
+// its libraries and its type ("floorOverText", and what the reader came
+// for against it, "rowsOverFloor").
 //
 // Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
 // which reports the moments and ends the program. The run gets a home of its
@@ -75,6 +81,8 @@ struct Moments {
     double cpuMs = 0;
 };
 
+constexpr int settleMs = 300;
+
 qint64 monotonicNs()
 {
     timespec now{};
@@ -89,6 +97,12 @@ qint64 monotonicNs()
 std::optional<Moments> launchOnce(const std::string& program, const std::string& shown, bool& ended)
 {
     ended = false;
+    // The X server is still at work for a program that has just ended (its
+    // last frame, its windows and resources taken down), tens of
+    // milliseconds of it; a launch made at once started behind that work,
+    // and its round trips waited on it. Each launch starts on a settled
+    // server, as a reader's launch would.
+    usleep(settleMs * 1000);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -212,8 +226,9 @@ public:
     ~KeyTakenAway() { SystemKeychain().set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount()); }
 };
 
-// In turn: the bare window, the text window, the linked text window, then
-// the application (and the baseline, before or after it); the time is when
+// In turn: the bare window, the text window, the linked text window, the
+// floor window, then the application (and the baseline, before or after
+// it); the time is when
 // the application first drew what the reader came for (`shown`: the
 // library's rows, or the sign-in screen's field, named `what` in the
 // counters). Counters: medians of each, and of the ratios within each round.
@@ -229,18 +244,21 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
         launch(QUILLMERE_STARTUP_BARE);
         launch(QUILLMERE_STARTUP_TEXT);
         launch(QUILLMERE_STARTUP_LINKED);
+        launch(QUILLMERE_STARTUP_FLOOR);
         launch(app, shown);
         if (!baseline.empty())
             launch(baseline, shown);
     }
     relaunches = 0;
     std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio, baselineCpuTextRatio;
-    std::vector<double> bare, text, linked, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio, linkedRatio,
-        shownRatio, shownTextRatio, textCpu, cpu, cpuTextRatio;
+    std::vector<double> bare, text, linked, floorPaint, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio,
+        linkedRatio, floorTextRatio, floorCpuTextRatio, shownRatio, shownTextRatio, shownFloorRatio, textCpu, cpu,
+        cpuTextRatio;
     for (auto _ : state) {
         const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE);
         const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT);
         const std::optional<Moments> linkedWindow = launch(QUILLMERE_STARTUP_LINKED);
+        const std::optional<Moments> floorWindow = launch(QUILLMERE_STARTUP_FLOOR);
         // The baseline goes before the application in every other round.
         const bool baselineFirst = !baseline.empty() && bare.size() % 2 == 1;
         const std::optional<Moments> before = baselineFirst ? launch(baseline, shown) : std::nullopt;
@@ -253,10 +271,11 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             baselineShownTextRatio.push_back(base->shownMs / textWindow->paintMs);
             baselineCpuTextRatio.push_back(base->cpuMs / textWindow->cpuMs);
         }
-        if (!bareWindow || !textWindow || !linkedWindow || !measured) {
+        if (!bareWindow || !textWindow || !linkedWindow || !floorWindow || !measured) {
             state.SkipWithError(!bareWindow     ? "The bare window did not report its first paint."
                                 : !textWindow   ? "The text window did not report its first paint."
                                 : !linkedWindow ? "The linked text window did not report its first paint."
+                                : !floorWindow  ? "The floor window did not report its first paint."
                                                 : "The application did not report its first paint and first screen.");
             return;
         }
@@ -264,6 +283,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
         text.push_back(textWindow->paintMs);
         linked.push_back(linkedWindow->paintMs);
         linkedRatio.push_back(linkedWindow->paintMs / bareWindow->paintMs);
+        floorPaint.push_back(floorWindow->paintMs);
+        floorTextRatio.push_back(floorWindow->paintMs / textWindow->paintMs);
+        floorCpuTextRatio.push_back(floorWindow->cpuMs / textWindow->cpuMs);
+        shownFloorRatio.push_back(measured->shownMs / floorWindow->paintMs);
         paintLinkedRatio.push_back(measured->paintMs / linkedWindow->paintMs);
         paint.push_back(measured->paintMs);
         seen.push_back(measured->shownMs);
@@ -282,9 +305,13 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     state.counters["bareMs"] = median(bare);
     state.counters["textMs"] = median(text);
     state.counters["linkedMs"] = median(linked);
+    state.counters["floorMs"] = median(floorPaint);
+    state.counters["floorOverText"] = median(floorTextRatio);
+    state.counters["floorCpuOverText"] = median(floorCpuTextRatio);
     state.counters[what + "Ms"] = median(seen);
     state.counters[what + "OverText"] = median(shownTextRatio);
     state.counters[what + "OverBare"] = median(shownRatio);
+    state.counters[what + "OverFloor"] = median(shownFloorRatio);
     state.counters["linkedOverBare"] = median(linkedRatio);
     state.counters["paintMs"] = median(paint);
     state.counters["paintOverLinked"] = median(paintLinkedRatio);

@@ -3,6 +3,7 @@
 // application, when what the reader came for is first drawn: with
 // QUILLMERE_STARTUP_SHOWN=rows, a list showing rows (the library's); with any
 // other value, the widget of that object name (the sign-in screen's field).
+// Each moment is taken once the window system has drawn the frame.
 // It writes each moment (CLOCK_MONOTONIC nanoseconds) to the file descriptor
 // named by QUILLMERE_STARTUP_REPORT_FD and ends the program once all are noted.
 
@@ -10,11 +11,20 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
+
+#if defined(QUILLMERE_X11) && QT_CONFIG(xcb)
+#define QUILLMERE_PROBE_X11
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#endif
 
 #include <unistd.h>
 
@@ -39,8 +49,9 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         if (!m_painted && widget->isWindow()) {
             m_painted = true;
-            // Noted once the whole window is painted and flushed.
+            // Noted once the whole window is painted, flushed and drawn.
             QTimer::singleShot(0, this, [this] {
+                drawn();
                 report("paint");
                 if (m_shown.isEmpty())
                     _exit(0);
@@ -49,6 +60,7 @@ protected:
         if (!m_shown.isEmpty() && !m_seen && shows(widget)) {
             m_seen = true;
             QTimer::singleShot(0, this, [this] {
+                drawn();
                 report("shown");
                 _exit(0);
             });
@@ -63,6 +75,28 @@ private:
             return widget->objectName() == m_shown;
         const auto* list = qobject_cast<const QAbstractItemView*>(widget->parentWidget());
         return list && widget == list->viewport() && list->model() && list->model()->rowCount() > 0;
+    }
+
+    // Waits until the window system has handled every request sent so far,
+    // the flushed frame among them: the frame is then on the screen, not
+    // only in the program's buffer. A first frame of the whole window keeps
+    // the X server busy for tens of milliseconds after the program has
+    // painted it; a program that painted, reported and ended at once was
+    // timed as if the reader saw that frame before it was drawn, while the
+    // application, whose rows come in a later frame, waits for it.
+    // Elsewhere than X11 the moment is taken as the program painted it.
+    static void drawn()
+    {
+#ifdef QUILLMERE_PROBE_X11
+        // A round trip on the program's own connection: the server answers
+        // it only after the requests before it. (QGuiApplication::sync
+        // would also run the program's events, this probe's reports among
+        // them.)
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t* connection = x11->connection();
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+#endif
     }
 
     void report(const char* what)
