@@ -2,8 +2,8 @@
 // first frame on the screen that shows what the reader came for (the
 // library's rows, or, signed out, the sign-in screen's field), and to its
 // first painted window, each moment taken once the window system has drawn
-// the frame, beside yardsticks launched the same way, in turn, in one run,
-// each launch on a settled window system: a bare
+// the frame. Beside it, yardsticks launched the same way, in turn, in one
+// run, each launch on a settled window system: a bare
 // QMainWindow program, and the same window with a column of text in the
 // application's faces (a title, a search field and a list of a dozen rows),
 // which is the least a first screen of text costs. Goal: what the reader came
@@ -228,10 +228,10 @@ public:
 
 // In turn: the bare window, the text window, the linked text window, the
 // floor window, then the application (and the baseline, before or after
-// it); the time is when
-// the application first drew what the reader came for (`shown`: the
-// library's rows, or the sign-in screen's field, named `what` in the
-// counters). Counters: medians of each, and of the ratios within each round.
+// it); the time is when the application first drew what the reader came
+// for (`shown`: the library's rows, or the sign-in screen's field, named
+// `what` in the counters). Counters: medians of each, and of the ratios
+// within each round.
 void startUp(benchmark::State& state, const std::string& shown, const std::string& what, bool signedIn)
 {
     const std::string app = appProgram();

@@ -24,7 +24,9 @@
 namespace {
 // The faces the signed-in library draws in its first frame with rows (its
 // column, rows, buttons and welcome pane) besides the column's three: the
-// title's, the field's and the rows'.
+// title's, the field's and the rows'. Kept by hand: when the library's type
+// changes, a trace of fontconfig's matches (FcFontMatch) in both programs
+// should list the same faces and sizes again.
 std::vector<QFont> firstScreenFaces()
 {
     using W = Fonts::Weight;
