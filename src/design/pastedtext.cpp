@@ -35,6 +35,37 @@ std::optional<QClipboard::Mode> clipboardModeOf(const QMimeData* source)
     return std::nullopt;
 }
 
+// The links of a "text/uri-list" as they were written, one a line (its
+// comment lines left out).
+QString linksAsGiven(const QByteArray& list)
+{
+    QStringList links;
+    for (QByteArray line : list.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        links.append(QString::fromUtf8(line));
+    }
+    return links.join(u'\n');
+}
+
+// The text `source` carries as given. Without plain text of its own, Qt reads
+// its links as text shown to a reader: percent-decoded, so a dropped link
+// whose "%20" turned into a space would lead elsewhere, and a file's name
+// would go in with raw spaces. Such links go in as they were dragged.
+QString givenText(const QMimeData* source)
+{
+    static const QString plain = QStringLiteral("text/plain");
+    static const QString links = QStringLiteral("text/uri-list");
+    if (!source->hasFormat(plain) && source->hasFormat(links)) {
+        const QString given = linksAsGiven(source->data(links));
+        if (!given.isEmpty())
+            return given;
+    }
+    return source->text();
+}
+
 } // namespace
 
 namespace PastedText {
@@ -53,7 +84,7 @@ QString fromClipboard(QClipboard::Mode mode)
     const QMimeData* data = clipboard->mimeData(mode);
     if (!data)
         return {};
-    const QString text = data->text();
+    const QString text = givenText(data);
     if (!text.isEmpty())
         return text;
     // Asked afresh: the first object may be gone by now.
@@ -70,7 +101,7 @@ QString from(const QMimeData* source)
         return {};
     if (const auto mode = clipboardModeOf(source))
         return fromClipboard(*mode);
-    const QString text = source->text();
+    const QString text = givenText(source);
     if (!text.isEmpty())
         return text;
     const QString html = source->html();

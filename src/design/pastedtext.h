@@ -2,8 +2,9 @@
 
 // Pasted and dropped text: the one way text from the clipboard or a drop
 // reaches any editor of the app. Text arrives as plain text (rich text as its
-// words, pictures and other objects left out); a clipboard with no data, or
-// none it can give, inserts nothing.
+// words, pictures and other objects left out, links without text of their
+// own as they were written, never percent-decoded); a clipboard with no
+// data, or none it can give, inserts nothing.
 //
 // A clipboard whose owner has gone away may offer formats it cannot deliver,
 // and may drop the data object it handed out while that object is being
