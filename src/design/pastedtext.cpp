@@ -13,6 +13,9 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,35 @@ QString from(const QMimeData* source)
     return html.isEmpty() ? QString() : plainOfHtml(html);
 }
 
+bool namesText(const QMimeData* source)
+{
+    if (!source)
+        return false;
+    // The clipboard's own data is asked afresh, as it is read.
+    if (const auto mode = clipboardModeOf(source)) {
+        source = QGuiApplication::clipboard()->mimeData(*mode);
+        if (!source)
+            return false;
+    }
+    const QStringList formats = source->formats();
+    return std::any_of(formats.cbegin(), formats.cend(), [](const QString& format) {
+        return format.startsWith(QLatin1String("text/plain")) || format == QLatin1String("text/html") ||
+               format == QLatin1String("text/uri-list");
+    });
+}
+
+QString nothingPastedMessage()
+{
+    return QStringLiteral("Nothing was pasted: the clipboard did not hand over its text. Copy it again, then paste.");
+}
+
+void tellNothingPasted(QWidget* editor, QPoint caret)
+{
+    const QString message = nothingPastedMessage();
+    // A tip, which assistive technology reads out as it shows.
+    QToolTip::showText(editor->mapToGlobal(caret), message, editor);
+}
+
 bool offersText(const QMimeData* source)
 {
     if (!source)
@@ -165,7 +197,8 @@ void PlainTextEditor::dropEvent(QDropEvent* event)
 
 void PlainTextEditor::insertFromMimeData(const QMimeData* source)
 {
-    m_keeper->insert(PastedText::from(source));
+    PastedText::insertOrTell(this, cursorRect().bottomLeft(), source, PastedText::from(source),
+                             [this](const QString& text) { m_keeper->insert(text); });
 }
 
 QMimeData* PlainTextEditor::createMimeDataFromSelection() const
@@ -188,7 +221,10 @@ void PlainLineEdit::paste(const QString& text)
 void PlainLineEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        paste(PastedText::fromClipboard());
+        const QString text = PastedText::fromClipboard();
+        if (text.isEmpty() && PastedText::namesText(QGuiApplication::clipboard()->mimeData()))
+            PastedText::tellNothingPasted(this, cursorRect().bottomLeft());
+        paste(text);
         event->accept();
         return;
     }

@@ -1,7 +1,8 @@
 // Pasting into the kit's editors: whatever the clipboard holds (nothing at
 // all, formats it cannot deliver, rich text, a picture), the paste key, a
 // drop and the editors' own paste take in only plain text, and a clipboard
-// without text inserts nothing; dragged links go in as they were written.
+// without text inserts nothing (one naming text it does not hand over says
+// so); dragged links go in as they were written.
 
 #include "inkfield.h"
 #include "pastedtext.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -157,8 +159,14 @@ void TestPastedText::pasteKey()
     widget->setFocus();
     QTest::keyClicks(widget.get(), QStringLiteral("ab"));
     fill(clipboard);
+    QToolTip::hideText();
     QTest::keySequence(widget.get(), QKeySequence::Paste);
     QCOMPARE(textOf(widget.get()), QStringLiteral("ab") + inserted);
+    // A clipboard that names text and hands over none (its owner gone, or
+    // its hand-over of a long text timed out) is never a silent paste: the
+    // reader is told beside the caret. One with nothing of text says nothing.
+    const bool told = QToolTip::isVisible() && QToolTip::text() == PastedText::nothingPastedMessage();
+    QCOMPARE(told, clipboard == Clipboard::ownerless);
 }
 
 void TestPastedText::editorsOwnPasteAndDrop_data()
