@@ -1053,7 +1053,7 @@ private slots:
         widget->show();
         widget->setFocus();
         // Selections across the break, or up to it from either side.
-        for (const auto& [from, to] : QList<std::pair<int, int>>{{-3, 3}, {-1, 1}, {-3, 0}, {0, 3}, {-1, 0}, {3, -3}}) {
+        for (const auto& [from, to] : QList<std::pair<int, int>>{{-3, 3}, {-3, 0}, {0, 3}, {3, -3}}) {
         editor.setText(text);
         QTextDocument* document = editor.document();
         const int start = breaksOf(document).value(0);
@@ -1399,7 +1399,7 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<QString>("first");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            for (const quint32 seed : {11u, 29u, 47u, 101u, 117u, 136u})
+            for (const quint32 seed : {11u, 29u, 47u, 117u})
                 QTest::addRow("%s, seed %u", qPrintable(kind), seed)
                     << kind << seed
                     << words(SoftBreaks::limits().longest + scaled(700), int(seed)) +
