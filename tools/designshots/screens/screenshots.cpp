@@ -34,6 +34,8 @@
 #include "settings/appearanceview.h"
 #include "storystore.h"
 #include "storysettings/settingsshots.h"
+#include "storysettings/storysettingsview.h"
+#include "voices/voicepickerview.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
@@ -330,6 +332,35 @@ QStringList renderAll(const QString& folder)
                  sheet->setContent(new ImageStudioView(store, nullptr, story));
                  return sheet;
              }});
+        // Story settings over the reading screen, as the window shows it: no
+        // frame of the window manager's, centred over the dimmed page; then
+        // the voice picker stacked over it, dimming it in turn.
+        const auto readerWindow = [&]() -> QWidget* {
+            return new ReaderView({.store = &store,
+                                   .storyID = QStringLiteral("shots"),
+                                   .story = sampleStory(),
+                                   .powers = &powers,
+                                   .announcer = &announcer});
+        };
+        const auto settingsSheet = [&](QWidget* beneath) -> QWidget* {
+            return new StorySettingsView(store, nullptr, sampleStory(), beneath);
+        };
+        const auto voicePicker = [&](QWidget* beneath) -> QWidget* {
+            auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.voicepicker.narrator"),
+                                     .title = QStringLiteral("Narrator"),
+                                     .frame = sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt)},
+                                    beneath);
+            sheet->setContent(new VoicePickerView(
+                {.store = &store, .title = QStringLiteral("Narrator"), .casting = VoiceCasting::narrator}, sheet));
+            sheet->resize(560, 480);
+            return sheet;
+        };
+        written << StackedShots::renderOverWindow(
+            folder, QStringLiteral("window-sheet"),
+            {.window = readerWindow, .windowSize = QSize(1200, 820), .sheets = {settingsSheet}});
+        written << StackedShots::renderOverWindow(
+            folder, QStringLiteral("window-stacked"),
+            {.window = readerWindow, .windowSize = QSize(1200, 820), .sheets = {settingsSheet, voicePicker}});
         written << Gallery::renderScreen(
             folder, QStringLiteral("passageparts"),
             [&](bool) -> QWidget* { return PassagePartsShots::passageParts(store); }, QSize(720, 1240));
