@@ -598,7 +598,10 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/quillmere;\n"));
-        QVERIFY(text.contains("/quillmere\" %u\n"));
+        // Unquoted, as xdg-open's generic fallback needs (tst_desktopentry).
+        QVERIFY(text.contains("/bin/quillmere %u\n"));
+        QVERIFY(!text.contains("Exec=\""));
+        QVERIFY(text.contains("\nIcon=quillmere\n"));
     }
 };
 
