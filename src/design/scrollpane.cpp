@@ -433,11 +433,13 @@ protected:
     {
         if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || keepingPlace)
             return false;
+        // Only the reader's keys: focus the screen moves itself comes with
+        // what the screen brings into view (a problem next to the control,
+        // revealInScroll), which it must not undo.
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::ShortcutFocusReason:
-        case Qt::OtherFocusReason:
             break;
         default:
             return false;

@@ -100,13 +100,15 @@ public:
     QSize sizeHint() const override;
 
     // Keeps the keyboard's place in view across `app` (Kit::install calls it
-    // once): a control that takes the focus from the keyboard or from the
-    // screen (Tab, Shift+Tab, a mnemonic, the screen handing it over) is
-    // scrolled into view in every scroll area around it, the innermost
-    // first, wherever the focus came from (Tab wrapping round from a sheet's
-    // bar into its pane, say). A control taken by a click, or given the
-    // focus back as its window comes to the front, is left where it is; so
-    // is one taller than the view while part of it shows.
+    // once): a control that takes the focus from the reader's keys (Tab,
+    // Shift+Tab, a mnemonic) is scrolled into view in every scroll area
+    // around it, the innermost first, wherever the focus came from (Tab
+    // wrapping round from a sheet's bar into its pane, say); a text box
+    // taller than the view shows its caret. A control taken by a click,
+    // given the focus by the screen itself (which brings into view what it
+    // means to show, revealInScroll), or given it back as its window comes
+    // to the front, is left where it is; so is a box taller than the view
+    // while part of it shows.
     static void followFocus(QApplication& app);
     // The space kept above and below a control brought into view, enough
     // for its focus ring and the pane's lower fade.

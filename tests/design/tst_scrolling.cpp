@@ -559,22 +559,21 @@ private slots:
         }
     }
 
-    // What the screen does with the focus shows too (a field handed the
-    // keyboard as its screen opens, before its layout has run); a click, a
-    // window coming back to the front and a box taller than the view that
-    // partly shows leave the pane where it is; a text box taller than the
-    // view shows its caret.
+    // A mnemonic's control shows too; a click, the screen moving the focus
+    // (it brings into view what it means to show), a window coming back to
+    // the front and a box taller than the view that partly shows leave the
+    // pane where it is; a text box taller than the view shows its caret.
     void onlyTheKeyboardAndTheScreenMoveThePane_data()
     {
         QTest::addColumn<int>("reason");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("moves");
-        QTest::newRow("given by the screen") << int(Qt::OtherFocusReason) << "field.20" << true;
         QTest::newRow("a mnemonic") << int(Qt::ShortcutFocusReason) << "field.20" << true;
+        QTest::newRow("given by the screen") << int(Qt::OtherFocusReason) << "field.20" << false;
         QTest::newRow("a click") << int(Qt::MouseFocusReason) << "field.20" << false;
         QTest::newRow("the window back in front") << int(Qt::ActiveWindowFocusReason) << "field.20" << false;
-        QTest::newRow("a tall box that partly shows") << int(Qt::OtherFocusReason) << "box" << false;
-        QTest::newRow("a tall text box shows its caret") << int(Qt::OtherFocusReason) << "tall" << true;
+        QTest::newRow("a tall box that partly shows") << int(Qt::ShortcutFocusReason) << "box" << false;
+        QTest::newRow("a tall text box shows its caret") << int(Qt::ShortcutFocusReason) << "tall" << true;
     }
     void onlyTheKeyboardAndTheScreenMoveThePane()
     {
