@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "rootview.h"
 #include "settingswindow.h"
+#include "singleinstance.h"
 #include "storycommands.h"
 #include "storystore.h"
 #include "windowfront.h"
@@ -126,6 +127,12 @@ void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
     // After the links: a sheet or question they opened is the one to face the reader.
     if (m_window && m_window->isVisible())
         m_front->bringForward(m_window.get());
+}
+
+void QuillmereApp::takeLaunchesFrom(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::received, this, &QuillmereApp::deliverForwarded);
+    connect(this, &QuillmereApp::quitRequested, &instance, &SingleInstance::close);
 }
 
 void QuillmereApp::show()

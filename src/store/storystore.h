@@ -479,7 +479,8 @@ private:
     void takeSavedKey(QString key, SecretStore::Reach reach);
     // Resumes once the saved key is known; false when the store went meanwhile.
     QCoro::Task<bool> savedKeyRead();
-    // Goes on without the keyring when it has not answered after a while.
+    // Goes on without the keyring when it has not answered after a while,
+    // unless it said it is locked (its read then waits on the reader).
     QCoro::Task<> stopWaitingForKeyring();
     // Keeps `key` in the keyring (the empty key removes the item) without
     // waiting for it; writes go one at a time, in the order asked.

@@ -6,7 +6,7 @@
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
 // every sheet and the inspector walked round by Tab and back by Shift+Tab,
-// as are the reading screen with its pictures (each met once, by its
+// each stop in view, as are the reading screen with its pictures (each met once, by its
 // caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
@@ -232,8 +232,26 @@ QString focusedName()
                : QStringLiteral("no focus");
 }
 
+// Where `widget` stands out of the reader's sight: a view that scrolls it
+// shows not all of it (or, when it is taller than the view, none of it).
+// Empty when it shows.
+QString outOfView(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect shown = area->viewport()->rect();
+        const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        const bool fits = at.height() <= shown.height() && at.width() <= shown.width();
+        if (fits ? !shown.contains(at) : !shown.intersects(at))
+            return QStringLiteral(" -> out of view, at y %1 of a view %2 high").arg(at.y()).arg(shown.height());
+    }
+    return QString();
+}
+
 // One round of Tab over a window from the widget in focus: every stop named,
-// none a nameless pane, none outside the window, and the round back where it
+// in view, none a nameless pane, none outside the window, and the round back where it
 // began (no trap); then the same round by Shift+Tab, each stop in the
 // reverse order. What went wrong, or nothing.
 QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
@@ -259,6 +277,8 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
         if (!now->isVisible() || !now->isEnabled())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> hidden or disabled");
+        if (const QString away = outOfView(now); !away.isEmpty())
+            return round.join(QLatin1Char(' ')) + away;
         if (stops)
             stops->append(now->objectName());
         if (now == start)
@@ -280,6 +300,8 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
         if (now != expected)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" || back: ") + back.join(QLatin1Char(' ')) +
                    QStringLiteral(" -> not the way it came");
+        if (const QString away = outOfView(now); !away.isEmpty())
+            return QStringLiteral("back: ") + back.join(QLatin1Char(' ')) + away;
     }
     return QString();
 }
