@@ -13,6 +13,7 @@
 #include "rootview.h"
 #include "settingswindow.h"
 #include "singleinstance.h"
+#include "windowsize.h"
 #include "storycommands.h"
 #include "storystore.h"
 #include "windowfront.h"
@@ -150,6 +151,10 @@ void QuillmereApp::openSettings()
 {
     if (!m_settingsWindow)
         m_settingsWindow = new SettingsWindow(*m_appearance);
+    // It opens over the window it came from, centred on it and on screen;
+    // one already open stays where the reader put it.
+    if (!m_settingsWindow->isVisible() && m_window)
+        WindowSize::centreOn(m_settingsWindow, m_window.get());
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

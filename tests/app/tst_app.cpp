@@ -435,6 +435,11 @@ private slots:
         QVERIFY(settings->view());
         QCOMPARE(settings->minimumSize(), QSize(460, 380));
         QCOMPARE(settings->width(), 540);
+        // It opens centred on the window it came from, inside the screen.
+        const QRect window = a.app->mainWindow()->frameGeometry();
+        QVERIFY2(qAbs(settings->frameGeometry().center().x() - window.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 over %2").arg(settings->frameGeometry().center().x()).arg(window.center().x())));
+        QVERIFY(settings->screen()->availableGeometry().contains(settings->frameGeometry()));
         // Closing the main window ends the application, settings window or not.
         a.app->mainWindow()->close();
         QCOMPARE(quit.count(), 1);

@@ -3,6 +3,7 @@
 // with their rows and "Write the result", driven as a reader uses them
 // against the stand-in host.
 
+#include "emptystate.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "glyphbutton.h"
@@ -668,6 +669,10 @@ private slots:
         p.click(QStringLiteral("game.removeCharacter"));
         QVERIFY(p.page->game().sheets.isEmpty());
         QVERIFY(!p.page->editor());
+        // The kit's empty state says so, as every empty place does.
+        auto* empty = p.page->findChild<EmptyState*>(QStringLiteral("tabletop.empty"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Give a character a sheet to start with."));
         auto* save = p.find(QStringLiteral("game.save"));
         QVERIFY(save->isVisible());
         QCOMPARE(save->text(), QStringLiteral("Save sheets"));

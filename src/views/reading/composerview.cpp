@@ -24,6 +24,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -136,8 +137,11 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     modeColumn->setContentsMargins(20, 0, 20, 0);
     modeColumn->setSpacing(3);
     auto* chipsHolder = new QWidget(modes);
-    auto* chips = new WrapRow(6, 6, chipsHolder);
-    auto* modeGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipsHolder);
+    m_chipsHolder = chipsHolder;
+    auto* chips = new WrapRow(chipGap, chipGap, chipsHolder);
+    // One width for the chips where the row has room for it; the row's width
+    // decides (arrangeChips).
+    auto* modeGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, chipsHolder);
     for (Domain::ActionMode mode : ModeStyle::all()) {
         auto* chip = new ModeChip(mode, chipsHolder);
         chips->addWidget(chip);
@@ -150,6 +154,8 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
         });
     }
     modeColumn->addWidget(chipsHolder);
+    chipsHolder->installEventFilter(this);
+    arrangeChips(chipsHolder->width());
     m_hint = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, modes);
     m_hint->setObjectName(QStringLiteral("composer.hint"));
     m_hint->setFixedHeight(14);
@@ -516,8 +522,43 @@ bool ComposerView::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+void ComposerView::arrangeChips(int width)
+{
+    // The four chips stand on one line as one set, each as wide as the
+    // widest, where the row has room; in a narrower column (a small window
+    // with the inspector open) each takes its own width, then less room
+    // round its title, before any would wrap to a second line.
+    if (m_chips.isEmpty())
+        return;
+    const int gaps = chipGap * int(m_chips.size() - 1);
+    const auto measure = [this](bool compact, int& widest) {
+        int sum = 0;
+        widest = 0;
+        for (SelectChip* chip : std::as_const(m_chips)) {
+            chip->setCompact(compact);
+            sum += chip->naturalWidth();
+            widest = qMax(widest, chip->naturalWidth());
+        }
+        return sum;
+    };
+    int widest = 0;
+    const int natural = measure(false, widest);
+    int least = 0;
+    if (width <= 0 || widest * int(m_chips.size()) + gaps <= width)
+        least = widest;
+    else if (natural + gaps > width)
+        measure(true, widest);
+    for (SelectChip* chip : std::as_const(m_chips))
+        chip->setLeastWidth(least);
+}
+
 bool ComposerView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_chipsHolder && event->type() == QEvent::Resize) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        if (width != static_cast<QResizeEvent*>(event)->oldSize().width())
+            arrangeChips(width);
+    }
     if (watched == m_field) {
         if (event->type() == QEvent::ShortcutOverride && isSendKey(static_cast<QKeyEvent*>(event))) {
             // The field takes the key before any window shortcut sees it.

@@ -65,6 +65,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Lays the mode chips out for a row `width` wide.
+    void arrangeChips(int width);
     void textEdited();
     void loadDraft();
     void storyChanged();
@@ -91,6 +93,8 @@ private:
     std::optional<qint64> m_handedBackAfter;
     QString m_storyID;
     QList<SelectChip*> m_chips;
+    QWidget* m_chipsHolder = nullptr;
+    static constexpr int chipGap = 6;
     QLabel* m_hint;
     QStackedWidget* m_faces;
     FieldBox* m_well;

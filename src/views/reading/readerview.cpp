@@ -38,6 +38,8 @@
 #include <QPainter>
 #include <QSpacerItem>
 #include <QSplitter>
+
+#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -418,7 +420,15 @@ void ReaderView::rebuildToolbar()
                                   if (m_showsInspector) {
                                       storyInspector()->setStory(m_column->story());
                                       m_inspector->show();
-                                      m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
+                                      // 330 for the column where the page keeps
+                                      // 380 beside it; in a narrower screen the
+                                      // column gives way first, down to its
+                                      // least. The two shares add up to the
+                                      // room, which the splitter would
+                                      // otherwise scale down together.
+                                      const int room = m_splitter->width() - m_splitter->handleWidth();
+                                      const int column = std::clamp(room - 380, m_inspector->minimumWidth(), 330);
+                                      m_splitter->setSizes({std::max(1, room - column), column});
                                   } else {
                                       m_inspector->hide();
                                   }

@@ -12,6 +12,9 @@
 #include "reading/controlsshots.h"
 #include "media/imagestudioview.h"
 #include "reading/readerview.h"
+#include "glyphbutton.h"
+
+#include <QApplication>
 #include "sheets/sheet.h"
 #include "sheets/stackedshots.h"
 #include "cast/castshots.h"
@@ -56,6 +59,11 @@
 namespace ScreenShots {
 
 namespace {
+
+// What a window at its least size (940 by 642, a menu bar of 22 above)
+// leaves the reading screen beside the library's column of 300 and its
+// one-pixel edge.
+const QSize readerAt940(639, 620);
 
 Domain::Turn sampleTurn(int sequence, Domain::ActionMode mode, const QString& move, const QString& prose)
 {
@@ -310,6 +318,27 @@ QStringList renderAll(const QString& folder)
                                        .announcer = &announcer});
             },
             QSize(860, 760));
+        // The reading screen as a window at its least width (940) gives it
+        // beside the library's column, with the inspector column open: the
+        // narrowest the page's tools, chips and move field must fit.
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("reading-inspector-940"),
+            [&](bool) -> QWidget* {
+                auto* reader = new ReaderView({.store = &store,
+                                               .storyID = QStringLiteral("shots"),
+                                               .story = sampleStory(),
+                                               .powers = &powers,
+                                               .announcer = &announcer});
+                // Opened as the reader opens it, on the screen at its size.
+                reader->setAttribute(Qt::WA_DontShowOnScreen);
+                reader->resize(readerAt940);
+                reader->show();
+                QApplication::processEvents();
+                if (GlyphButton* memory = reader->toolbarButton(QStringLiteral("reader.inspector")))
+                    memory->click();
+                return reader;
+            },
+            readerAt940);
         // Images over the reading screen, at the size it opens in a window
         // too small for its content: the sheet scrolls within its rim.
         written << StackedShots::render(
