@@ -291,6 +291,11 @@ public:
     const QList<Domain::ImageJob>& imageJobs() const;
     // The most image jobs held: past it, a stream's new jobs are not taken.
     static constexpr qsizetype maxHeldImageJobs = 500;
+    // The most of a passage stream taken in one turn of the event loop: once
+    // either is reached, the rest of what was read waits for the next turn,
+    // so that a flood of frames never holds the window.
+    static constexpr int streamFramesPerTurn = 1000;
+    static constexpr qsizetype streamProsePerTurn = 256 * 1024;
     const std::optional<HostAPI::VisualDirectorResponse>& lastDirectorResult() const;
     const QMap<QString, Domain::VisualBible>& visualBibles() const;
     const QMap<QString, Domain::CharacterPortrait>& portraits() const;

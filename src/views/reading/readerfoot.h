@@ -59,7 +59,8 @@ public:
     void setAnnouncer(Announcer* announcer) { m_announcer = announcer; }
     // Only the passage being written changed (a delta): nothing else is
     // touched. Deltas arriving together are shown together: once each turn of
-    // the event loop, and at most about sixty times a second.
+    // the event loop, and at most about sixty times a second; a text longer
+    // than one frame lays out goes on showing in the frames after.
     void updateLive(const Domain::Story& story);
     // The foot passage, taken out of the foot (for the row it becomes when a
     // newer passage takes the foot) when it shows `turnID`; else null.
@@ -77,6 +78,10 @@ private:
     // Whether a sheet is open over this window, where the reader is.
     bool underASheet() const;
     void showLive();
+    // Shows the live passage in the next frame that may show it.
+    void showLiveLater();
+    // The text of the passage `state` settles in the live passage's place.
+    std::optional<QString> settledText(const State& state) const;
 
     StoryStore& m_store;
     Clock& m_clock;
@@ -84,6 +89,10 @@ private:
     // for one (the clock's elapsed milliseconds).
     const Domain::Story* m_liveStory = nullptr;
     std::optional<qint64> m_liveShownAt;
+    // The foot to show once the live passage, settled while drawn only in
+    // part, shows whole.
+    std::optional<State> m_heldState;
+    QString m_heldText;
     ClockTimer m_liveTimer;
     PassageActions* m_actions = nullptr;
     Announcer* m_announcer = nullptr;
