@@ -31,15 +31,9 @@ void ScrollTrack::report(const Reading& reading)
     const bool resized = reading.content != m_reading.content || reading.window != m_reading.window;
     m_reading = reading;
     emit readingChanged();
-    // The height first measured with something to scroll (a list filled as
-    // the window opens) is no change the reader made or needs shown: the bar
-    // flashes for the changes after it.
-    const bool scrollable = reading.content - reading.window > 1;
-    const bool firstScrollable = scrollable && !m_wasScrollable;
-    m_wasScrollable = m_wasScrollable || scrollable;
     if (moved > 0.5)
         stir();
-    else if (resized && !m_showing && scrollable && !firstScrollable)
+    else if (resized && !m_showing && reading.content - reading.window > 1)
         stir();
 }
 

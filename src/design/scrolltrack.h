@@ -3,9 +3,7 @@
 // The model of one scrolling area's drawn scrollbar: what the scroll area
 // reports (content height, visible height, distance scrolled), whether the bar
 // is shown and whether it is held, the thumb geometry, and the timing that
-// shows the bar while the content moves or its height changes (not as the
-// first height with something to scroll is measured) and hides it 0.85 s
-// after the last move.
+// shows the bar while the content moves and hides it 0.85 s after the last move.
 // Time comes from an injectable Clock.
 
 #include "clock.h"
@@ -65,8 +63,6 @@ private:
     Reading m_reading;
     bool m_showing = false;
     bool m_live = false;
-    // Whether a reading had something to scroll.
-    bool m_wasScrollable = false;
     qint64 m_movedAt = std::numeric_limits<qint64>::min() / 2;
     ClockTimer m_fade;
 };
