@@ -1,5 +1,6 @@
 #include "pastedtext.h"
 
+#include "kit.h"
 #include "softbreakkeeper.h"
 
 #include <QGuiApplication>
@@ -137,7 +138,7 @@ void tellNothingPasted(QWidget* editor, QPoint caret)
 {
     const QString message = nothingPastedMessage();
     // A tip, which assistive technology reads out as it shows.
-    QToolTip::showText(editor->mapToGlobal(caret), message, editor);
+    QToolTip::showText(editor->mapToGlobal(caret), Kit::plainToolTip(message), editor);
 }
 
 bool offersText(const QMimeData* source)
