@@ -413,6 +413,8 @@ private slots:
         QCOMPARE(KeptMovesApp::directionField(sheet)->toPlainText(), fogDirection);
         auto* stay = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.stay"));
         QTRY_VERIFY(stay->isEnabled());
+        // A press of its own, past the double-press window of the first move.
+        a.clock.advance(1'000);
         QTest::mouseClick(stay, Qt::LeftButton);
         QTRY_VERIFY(!KeptMovesApp::powersSheet());
         QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
