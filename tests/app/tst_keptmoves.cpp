@@ -676,6 +676,9 @@ private slots:
         QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
         QTextEdit* field = a.composer()->field();
         QVERIFY(field->hasFocus());
+        // The move is back in the field; the reader writes another over it.
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
 
         const QString typed = QStringLiteral("Wait by the door");
         QTest::keyClicks(field, typed);
