@@ -16,6 +16,7 @@
 // the stand-in host received).
 
 #include "apptesting.h"
+#include "common/firstcontrol.h"
 #include "demo.h"
 #include "rootalerts.h"
 #include "faults.h"
@@ -727,7 +728,8 @@ private slots:
     }
 
     // The latest passage erased: the undo bar's words are spoken once as it
-    // comes, while Undo still can take the erase back; Undo says nothing more.
+    // comes, while Undo still can take the erase back; an undo the store
+    // makes by itself says nothing more.
     void anErasedPassageIsAnnouncedWhileItCanBeUndone()
     {
         App a;
@@ -748,7 +750,8 @@ private slots:
     // The latest passage erased from its own "Erase" with the keyboard: its
     // controls go with it, and the focus lands on the undo bar's "Undo",
     // never on the toolbar or the library on the way; Undo hands it to the
-    // passage it brought back, and a window that closes unused to the
+    // first control of the passage it brought back (not its "Erase", where
+    // a Space would erase it again), and a window that closes unused to the
     // composer. Every stop on the way is inside the reading screen and named.
     void focusAfterAnEraseStaysInTheReadingScreenAndIsNamed_data()
     {
@@ -800,6 +803,8 @@ private slots:
             QTRY_VERIFY(!a.store().pendingErase() && !reader->undoBar());
             QTRY_VERIFY(latestPassage());
             QTRY_VERIFY(QApplication::focusWidget() && latestPassage()->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(QApplication::focusWidget(), FirstControl::of(latestPassage()));
+            QVERIFY(QApplication::focusWidget()->objectName() != QStringLiteral("passage.erase"));
         } else {
             QTRY_VERIFY((a.clock.advance(1000), !a.store().pendingErase() && !reader->undoBar()));
             QTRY_COMPARE(a.store().story()->turns.size(), qsizetype(1));

@@ -468,6 +468,8 @@ private slots:
         QVERIFY(!r.composer->trailOpen());
         stream->drop();
         auto next = r.commandNextTurn();
+        // A press of its own, past the double-press window of the first.
+        r.h.clock().advance(1'000);
         QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
         QTRY_VERIFY(r.composer->strip());
         QVERIFY(!r.composer->strip()->isExpanded());

@@ -108,6 +108,13 @@ bool handedBackMoveWritten(const Domain::Story& story, const ComposerDraft& draf
     return sent.isWrittenIn(story);
 }
 
+// A move as the composer writes it: its mode and words, no direction and
+// no roll (those are written on their own pages).
+bool isComposerMove(const TurnGeneration::Origin::Action& move)
+{
+    return !move.director && !move.rollID;
+}
+
 bool isSendKey(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -237,6 +244,9 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::sessionEnding, this, &ComposerView::keepRefusedMove);
     connect(&store, &StoryStore::moveHandedBack, this, &ComposerView::takeHandedBackMove);
+    connect(&store, &StoryStore::lastFailedOriginChanged, this, &ComposerView::takeFailedMove);
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::followResentMove);
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::takeFailedMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -305,7 +315,9 @@ void ComposerView::textEdited()
 
 void ComposerView::commit()
 {
-    if (!canCommit())
+    // A press the store would not send (the second half of a double press)
+    // leaves the field as it is.
+    if (!canCommit() || !m_store.acceptsMove())
         return;
     const QString taken = text();
     // Emptying the field writes no copy: the copy is removed next, and the
@@ -332,22 +344,82 @@ void ComposerView::commit()
     followSentMove();
 }
 
+std::optional<TurnGeneration::Origin> ComposerView::shownMove(const TurnGeneration::Origin& failed) const
+{
+    // A rewrite, a direction or a roll's result was never the composer's:
+    // it goes as it failed (a direction came back to its own page).
+    const auto* move = failed.asAction();
+    if (!move || !isComposerMove(*move))
+        return failed;
+    if (m_mode != Domain::ActionMode::continue_ && !holdsWriting(m_field->document()))
+        return std::nullopt;
+    return TurnGeneration::Origin::action(m_mode, text().trimmed());
+}
+
+void ComposerView::takeFailedMove()
+{
+    const auto& origin = m_store.lastFailedOrigin();
+    const auto& story = m_store.story();
+    const auto* move = origin ? origin->asAction() : nullptr;
+    if (!move || !isComposerMove(*move) || !m_draftLoaded || m_store.generation() || !story || story->id != m_storyID ||
+        holdsWriting(m_field->document()))
+        return;
+    m_sent.reset();
+    setMode(move->mode);
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setText(move->text);
+    }
+    QTextCursor end(m_field->document());
+    end.movePosition(QTextCursor::End);
+    m_field->setTextCursor(end);
+    m_prompt->setEmpty(move->text.isEmpty());
+    // Should the story turn out to hold it after all, it goes again.
+    m_handedBackAfter = story->turns.isEmpty() ? 0 : story->turns.last().sequence;
+    m_copy->handOffNow();
+    m_commit->setEnabled(canCommit());
+}
+
+void ComposerView::followResentMove()
+{
+    const std::optional<TurnGeneration>& generation = m_store.generation();
+    const auto* move = generation && !m_sent ? generation->origin.asAction() : nullptr;
+    if (!move || !isComposerMove(*move) || move->mode != m_mode || move->text != text().trimmed() || !m_draftLoaded)
+        return;
+    const ComposerDraft shown{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter};
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_prompt->setEmpty(true);
+    m_copy->drop();
+    m_handedBackAfter.reset();
+    if (!m_storyID.isEmpty())
+        m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, DraftEditor::composer);
+    // Followed as a move sent from here: refused again, it comes back.
+    m_sent = shown;
+    m_commit->setEnabled(canCommit());
+}
+
 void ComposerView::followSentMove()
 {
     if (!m_sent || m_store.generation())
         return;
     const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
     const auto& failure = m_store.lastFailure();
-    // Only a refusal for want of a plan hands the move back: nothing was
-    // written and no "Try again" offers it. An empty field takes it, with
-    // its mode, and so does its recovery copy.
-    if (!failure || !failure->needsPlan || !text().isEmpty() || !m_store.story() || m_store.story()->id != m_storyID)
+    // A move whose passage ended in a failure comes back: refused for want
+    // of a plan, refused outright, or not known to be written. An empty
+    // field takes it, with its mode, and so does its recovery copy; should
+    // the story turn out to hold it after all, it goes again.
+    if (!failure || !text().isEmpty() || !m_store.story() || m_store.story()->id != m_storyID)
         return;
     setMode(sent.mode);
     m_field->setText(sent.text);
     QTextCursor end(m_field->document());
     end.movePosition(QTextCursor::End);
     m_field->setTextCursor(end);
+    m_handedBackAfter = sent.afterTurn;
+    m_copy->handOffNow();
 }
 
 void ComposerView::keepRefusedMove()

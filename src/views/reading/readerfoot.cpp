@@ -326,7 +326,14 @@ void ReaderFoot::rebuildNotices()
                                  .message = trouble->message,
                                  .detail = trouble->suggestion,
                                  .actionTitle = QStringLiteral("Try again"),
-                                 .action = [this, origin = *origin] { m_store.retryFailed(origin); }},
+                                 .action =
+                                     [this, origin = *origin] {
+                                         if (!m_shownMove) {
+                                             m_store.retryFailed(origin);
+                                         } else if (std::optional<TurnGeneration::Origin> shown = m_shownMove(origin)) {
+                                             m_store.retryFailed(origin, std::move(shown));
+                                         }
+                                     }},
                                 m_noticeBox);
         } else {
             notice = new Notice({.kind = kind,

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Announcer;
@@ -57,6 +58,11 @@ public:
     // Where a notice that comes to stand in the foot is spoken, in the words
     // it shows; none: it is only shown.
     void setAnnouncer(Announcer* announcer) { m_announcer = announcer; }
+    // The move as the reader's composer shows it in place of a failed one
+    // (none: nothing there can be sent); "Try again" sends that. Unset, the
+    // failed move goes as it failed.
+    using ShownMove = std::function<std::optional<TurnGeneration::Origin>(const TurnGeneration::Origin&)>;
+    void setShownMove(ShownMove shown) { m_shownMove = std::move(shown); }
     // Only the passage being written changed (a delta): nothing else is
     // touched. Deltas arriving together are shown together: once each turn of
     // the event loop, and at most about sixty times a second; a text longer
@@ -96,6 +102,7 @@ private:
     ClockTimer m_liveTimer;
     PassageActions* m_actions = nullptr;
     Announcer* m_announcer = nullptr;
+    ShownMove m_shownMove;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;
     PassageView* m_passage = nullptr;
