@@ -97,6 +97,8 @@ void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
     store.report(hostError(500));
     f.failWriting();
     f.fake->stream("streamTurn");
+    // A move of its own, past the double-press window of the last.
+    f.harness.clock().advance(1'000);
     store.send(Mode::act, "  Open the gate.\n", Director::stay, QStringLiteral(" roll_1 "));
     QVERIFY(f.asked("streamTurn"));
 
@@ -309,6 +311,8 @@ void TestStreamTask::supersededStreamsChangeNothing()
 
     // A new move after it: still nothing of the old stream arrives.
     auto second = f.fake->stream("streamTurn");
+    // A move of its own, past the double-press window of the last.
+    f.harness.clock().advance(1'000);
     store.send(Mode::act, "Run.");
     QVERIFY(f.asked("streamTurn", 2));
     first->push(frames::delta("later still"));
