@@ -404,6 +404,8 @@ private slots:
         PassageView* tall = r.column->foot()->footPassage();
 
         auto second = r.commandNextTurn();
+        // A move of its own, past the double-press window of the last.
+        r.h.clock().advance(1'000);
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
         QTRY_VERIFY(r.column->rows().contains(tall));
         // Back at the end, as the passage starts, before its first words.
@@ -653,6 +655,8 @@ private slots:
             auto guard = r.host().lock();
             r.host().state().turnFaults["s1"].push_back({.framesBeforeDrop = 2, .outcome = storyhost::HostState::DroppedPassage::nothing});
         }
+        // A move of its own, past the double-press window of the last.
+        r.h.clock().advance(1'000);
         QTest::keyClicks(r.composer->field(), QStringLiteral("Walk on"));
         QTest::keyClick(r.composer->field(), Qt::Key_Enter, Qt::ControlModifier);
         QTRY_VERIFY(r.store().lastFailedOrigin() && !r.store().generation());
