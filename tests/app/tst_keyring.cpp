@@ -104,7 +104,8 @@ std::optional<bool> keyringSaysLocked()
     QObject asker;
     std::optional<bool> locked;
     SystemKeychain().askLocked(&asker, [&](bool answer) { locked = answer; });
-    QTest::qWaitFor([&] { return locked.has_value(); }, QUILLMERE_TEST_PATIENCE_MS);
+    // No answer in time leaves it unknown, which the caller compares.
+    (void)QTest::qWaitFor([&] { return locked.has_value(); }, QUILLMERE_TEST_PATIENCE_MS);
     return locked;
 }
 
