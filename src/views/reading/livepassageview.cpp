@@ -83,6 +83,9 @@ LivePassageView::LivePassageView(QWidget* parent)
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));
+    // It keeps the reader's place while a passage that had the keyboard is
+    // written over: what then has the focus says what it is.
+    setAccessibleName(QStringLiteral("Writing"));
     // Draws nothing of its own: as the prose grows, only the new lines are drawn.
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
