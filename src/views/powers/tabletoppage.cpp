@@ -20,6 +20,7 @@
 #include "wraprow.h"
 #include "picker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -364,6 +365,15 @@ QCoro::Task<> TabletopPage::save()
         co_return;
     QPointer<TabletopPage> self(this);
     m_trouble->setTrouble(QString());
+    // Whether the keyboard is on "Save sheets" and stays there, or goes only
+    // where the page sent it as it took the button away; the reader's own
+    // move elsewhere meanwhile is left alone.
+    const auto keyboardOnSave = std::make_shared<bool>(m_save->hasFocus() || m_saveEmpty->hasFocus());
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [this, keyboardOnSave](QWidget* old, QWidget*) {
+            if ((old == m_save || old == m_saveEmpty) && old->isVisible() && old->isEnabled())
+                *keyboardOnSave = false;
+        });
     // What went to the host: the working state once the change runs.
     auto sent = std::make_shared<Domain::GameState>(m_game);
     // Named, so no temporary of the call lives across the wait.
@@ -380,7 +390,20 @@ QCoro::Task<> TabletopPage::save()
         if (self && self->m_game == *sent)
             self->reload();
     });
-    co_await std::move(running);
+    const bool saved = co_await std::move(running);
+    if (!self)
+        co_return;
+    disconnect(watch);
+    if (!saved || isDirty())
+        co_return;
+    m_announcer->announce(QStringLiteral("Sheets saved."));
+    // Saved, "Save sheets" is unavailable (or gone with the empty state's
+    // copy): the keyboard it had goes to "Add character" at the head of the
+    // sheets shown, not to the page's frame. A guarded button, it lets the
+    // second half of a quick double press go by.
+    auto* add = findChild<QWidget*>(QStringLiteral("game.addCharacter"));
+    if (*keyboardOnSave && add && add->isVisibleTo(window()))
+        add->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> TabletopPage::roll()
