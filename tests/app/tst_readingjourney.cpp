@@ -693,12 +693,19 @@ private slots:
                 j.passage(QStringLiteral("turn_5")));
     }
 
+    void tryAnotherVersionKeepsTheKeyboardOnThePassage_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << true;
+        QTest::newRow("refused") << false;
+    }
     // "Try another version" pressed from the keyboard on the latest passage:
-    // while the host writes, and once the new version stands, the keyboard
-    // stays on that passage's controls, never dropped to the column or the
-    // story's head; the version now shown is told.
+    // while the host writes, and once the new version stands (or the host
+    // refused it), the keyboard stays on that passage's controls, never
+    // dropped to the column or the story's head; the version now shown is told.
     void tryAnotherVersionKeepsTheKeyboardOnThePassage()
     {
+        QFETCH(bool, written);
         Journey j(3);
         QVERIFY(j.start());
         QVERIFY(j.openFromLibrary());
@@ -712,9 +719,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
         testsupport::HeardWords heard;
         testsupport::FocusTrail trail;
+        if (!written)
+            j.host->script("POST", "/v1/stories/:id/retry",
+                           storyhost::Response::error(500, "server_error", "The writer stumbled."));
         QTest::keyClick(retry, Qt::Key_Space);
         QTRY_COMPARE(j.host->count("POST", "/v1/stories/:id/retry"), 1);
-        QTRY_VERIFY(!j.store().isGenerating() && j.store().story()->turns.last().variants.size() == 2);
+        QTRY_VERIFY(!j.store().isGenerating() &&
+                    j.store().story()->turns.last().variants.size() == (written ? 2 : 1) &&
+                    (written || j.store().lastFailure()));
         QVERIFY(j.scrolled());
         QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_3"))) != nullptr);
         QWidget* now = QApplication::focusWidget();
@@ -723,7 +735,8 @@ private slots:
             QVERIFY2(reached == j.composer() || j.composer()->isAncestorOf(reached) ||
                          j.column()->content()->isAncestorOf(reached),
                      qPrintable(reached->objectName() + QStringLiteral(" ") + reached->accessibleName()));
-        QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Version 2 of 2")), qPrintable(heard.texts.join(" | ")));
+        if (written)
+            QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Version 2 of 2")), qPrintable(heard.texts.join(" | ")));
     }
 
     // The host's story went back to an older revision: the refused move
