@@ -54,10 +54,11 @@ bool sameChoices(const QList<Domain::PassageChoice>& a, const QList<Domain::Pass
 } // namespace
 
 namespace {
-// Whether the keyboard is in `widget` (or on it).
+// Whether the keyboard is in `widget` (or on it), as its window holds it:
+// with another window in front, it is where the reader comes back to.
 bool holdsKeyboard(const QWidget* widget)
 {
-    const QWidget* focused = QApplication::focusWidget();
+    const QWidget* focused = widget ? widget->window()->focusWidget() : nullptr;
     return widget && focused && (focused == widget || widget->isAncestorOf(focused));
 }
 // The shortest time between two showings of the passage being written: about one frame at 60 Hz.
@@ -219,10 +220,8 @@ void ReaderFoot::update(const State& state)
     }
     if (goingLive) {
         // The first control of the passage now shown, or the passage itself.
-        if (!m_passage || !FirstControl::focus(m_passage)) {
-            if (m_passage)
-                m_passage->setFocus(Qt::OtherFocusReason);
-        }
+        if (m_passage && !FirstControl::focus(m_passage))
+            m_passage->setFocus(Qt::OtherFocusReason);
         retire(goingLive);
     }
     // The choices under the foot passage, while they are due.
