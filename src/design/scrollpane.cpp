@@ -32,8 +32,8 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_drawnOpacity = v.toReal();
-        // Twenty-five steps a second, the last one always: a fade this short
-        // of a bar this thin looks as smooth, and costs less than half the frames.
+        // Fifteen steps a second, the last one always: a fade this short of
+        // a bar this thin looks as smooth, at a quarter of the frames.
         const bool last = qFuzzyCompare(m_drawnOpacity + 1, m_fade->endValue().toReal() + 1);
         if (!last && m_fadeDrawn.isValid() && m_fadeDrawn.elapsed() < fadeFrameMs)
             return;

@@ -80,7 +80,7 @@ private:
     QRect m_thumbShown; // thumbBounds() as last asked to be drawn
     // A fade step is drawn at most this often (and at the fade's end): the
     // thumb is drawn over whatever lies under it, which is drawn with it.
-    static constexpr int fadeFrameMs = 40;
+    static constexpr int fadeFrameMs = 66;
     QElapsedTimer m_fadeDrawn;
     class QVariantAnimation* m_fade;
 };
