@@ -525,7 +525,7 @@ void ComposerView::refresh()
         setFocus(Qt::OtherFocusReason);
     if (waiting) {
         if (!m_strip) {
-            m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar);
+            m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar, m_store.clock());
             m_strip->setExpanded(m_trailOpen);
             connect(m_strip, &ActivityStrip::expandedChanged, this, [this](bool open) { m_trailOpen = open; });
             static_cast<QHBoxLayout*>(m_waitingBar->layout())->insertWidget(0, m_strip, 1, Qt::AlignTop);

@@ -95,6 +95,9 @@ LivePassageView::LivePassageView(QWidget* parent)
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);
     m_prose->setObjectName(QStringLiteral("reader.live.prose"));
+    // Growing a few times a second, it draws the page under its new words
+    // itself, so that nothing under it is drawn again with them.
+    m_prose->setPaintsPage(true);
     // It becomes the settled passage's prose, and is read as one from the start.
     PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
@@ -167,6 +170,8 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
         return nullptr;
     const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
+    // Settled, the passage may draw under its prose (a passage shown as found).
+    prose->setPaintsPage(false);
     // Read as the settled passage reads, from the paragraphs styled as they
     // settled rather than from the whole text styled again.
     prose->setAccessibleName(m_live->settledReading());
