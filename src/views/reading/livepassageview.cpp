@@ -5,7 +5,6 @@
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
-#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
 #include "spacing.h"
@@ -92,8 +91,6 @@ LivePassageView::LivePassageView(QWidget* parent)
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);
     m_prose->setObjectName(QStringLiteral("reader.live.prose"));
-    // It becomes the settled passage's prose, and is read as one from the start.
-    PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
     // What the first words may need of fonts not used yet is looked up while
     // the reader waits for them, rather than in the turn that shows them.
