@@ -676,14 +676,25 @@ QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, const QList<i
     // From the last, so the positions before each stay as they were.
     for (auto it = split.crbegin(); it != split.crend(); ++it) {
         const QString stands = SoftBreaks::replaced(m_document->findBlock(*it).blockFormat());
-        cursor.setPosition(*it - 1);
-        cursor.setPosition(*it, QTextCursor::KeepAnchor);
-        if (stands.isEmpty()) {
-            cursor.removeSelectedText();
-            removed.prepend(*it - 1);
-        } else {
+        // The paragraph the break ends goes on past it, in its own format:
+        // Qt would give an empty one joined so the format of the block after
+        // it, the break's mark with it (a paragraph break then read as a space).
+        const QTextBlockFormat kept = m_document->findBlock(*it - 1).blockFormat();
+        // What the break stood for goes in after it, and the break then
+        // goes: a cursor on either side of the break (the reader's, at the
+        // end of what they typed) keeps its side of that character. Put in
+        // the break's place, it would carry a cursor before the break past it.
+        if (!stands.isEmpty()) {
+            cursor.setPosition(*it);
             cursor.insertText(stands);
         }
+        cursor.setPosition(*it - 1);
+        cursor.setPosition(*it, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (stands.isEmpty())
+            removed.prepend(*it - 1);
+        if (cursor.blockFormat() != kept)
+            cursor.setBlockFormat(kept);
     }
     return removed;
 }
