@@ -1,6 +1,8 @@
 // Passage streams: a move or a rewrite sent to the host, and a passage in
 // progress joined, each read frame by frame as newline-delimited JSON.
 
+#include "asidework.h"
+#include "framebatch.h"
 #include "linesplitter.h"
 #include "storyclient.h"
 #include "streamreply.h"
@@ -124,13 +126,51 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
 
 StoryClient::FrameStream StoryClient::events(std::shared_ptr<StreamReply> reply, CancelToken cancel)
 {
+    // A line of megabytes (a delta of a whole chapter) takes longer to
+    // decode than a frame of the window lasts: it is decoded on a worker
+    // while the window goes on, the lines before it handed over first.
+    constexpr qsizetype decodedAsideFrom = 256 * 1024;
     auto source = lines(std::move(reply), cancel);
     auto batch = co_await source.begin();
     while (batch != source.end()) {
-        FrameBatch frames = FrameBatch::ofLines(std::move(*batch));
-        co_yield frames;
-        if (cancel.isCancelled())
-            co_return;
+        QList<QByteArray> read = std::move(*batch);
+        QList<QByteArray> small;
+        for (QByteArray& line : read) {
+            if (line.size() < decodedAsideFrom) {
+                small.append(std::move(line));
+                continue;
+            }
+            if (!small.isEmpty()) {
+                FrameBatch frames = FrameBatch::ofLines(std::exchange(small, {}));
+                co_yield frames;
+                if (cancel.isCancelled())
+                    co_return;
+            }
+            // Named, not a temporary of the co_await: what a co_await's own
+            // temporaries hold is not kept safely across its pause.
+            const QByteArray whole = std::exchange(line, {});
+            auto decoding = aside(
+                [whole] {
+                    FrameBatch one = FrameBatch::ofLines({whole});
+                    QList<HostAPI::StreamEvent> frames;
+                    if (std::optional<HostAPI::StreamEvent> frame = one.next())
+                        frames.append(std::move(*frame));
+                    return FrameBatch::ofFrames(std::move(frames));
+                },
+                cancel);
+            std::optional<FrameBatch> decoded = co_await decoding;
+            if (!decoded || cancel.isCancelled())
+                co_return;
+            co_yield *decoded;
+            if (cancel.isCancelled())
+                co_return;
+        }
+        if (!small.isEmpty()) {
+            FrameBatch frames = FrameBatch::ofLines(std::move(small));
+            co_yield frames;
+            if (cancel.isCancelled())
+                co_return;
+        }
         co_await ++batch;
     }
 }

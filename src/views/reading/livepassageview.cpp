@@ -114,7 +114,7 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_notes = new AdvisorNotes(generation.issues, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
-    m_presented = generation.prose;
+    takeIn(generation.prose);
     const QString& revealed = generation.prose.revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
@@ -124,6 +124,22 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         return true;
     }
     return showPresented();
+}
+
+void LivePassageView::takeIn(const StreamingProseBuffer& prose)
+{
+    const QString& next = prose.revealed;
+    QString& kept = m_presented.revealed;
+    const bool extends = prose.replacements == m_presented.replacements && next.size() >= kept.size() &&
+                         (kept.isEmpty() || kept.constData() != next.constData());
+    if (extends && !kept.isEmpty()) {
+        kept.append(QStringView(next).sliced(kept.size()));
+    } else {
+        // A deep copy: never the store's own storage.
+        kept = QString(next.constData(), next.size());
+    }
+    m_presented.replacements = prose.replacements;
+    m_presented.isOpen = prose.isOpen;
 }
 
 bool LivePassageView::showPresented()
