@@ -4,6 +4,7 @@
 #include "asidework.h"
 #include "framebatch.h"
 #include "linesplitter.h"
+#include "nextturn.h"
 #include "storyclient.h"
 #include "streamreply.h"
 
@@ -71,21 +72,36 @@ QCoro::Task<std::shared_ptr<StreamReply>> StoryClient::openStream(HostRequest re
 QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<StreamReply> reply,
                                                             CancelToken cancel)
 {
+    // What one step splits into lines: a read may hold the whole body of a
+    // flood (tens of megabytes, hundreds of thousands of lines), which would
+    // hold the window for as long as splitting it takes; the rest of a read
+    // is split in later turns of the event loop.
+    constexpr qsizetype splitPerStep = 256 * 1024;
     transport::Transfer& transfer = reply->transfer();
     const StreamReply::Caps caps = reply->caps();
     qint64 received = 0;
     LineSplitter splitter;
+    QByteArray chunk;
+    qsizetype split = 0;
     while (true) {
         if (cancel.isCancelled() || transfer.wasCancelled())
             co_return;
-        const QByteArray chunk = transfer.reply()->readAll();
-        if (!chunk.isEmpty()) {
+        if (split >= chunk.size()) {
+            chunk = transfer.reply()->readAll();
+            split = 0;
             // A body without end would fill memory: past the stream's cap it
             // is refused, whatever its lines.
             received += chunk.size();
             if (caps.total > 0 && received > caps.total)
                 throw transport::replyTooLarge();
-            QList<QByteArray> complete = splitter.push(chunk);
+        }
+        if (split < chunk.size()) {
+            const qsizetype take = std::min(chunk.size() - split, splitPerStep);
+            QList<QByteArray> complete =
+                splitter.push(take == chunk.size() ? chunk : chunk.mid(split, take));
+            split += take;
+            if (split >= chunk.size())
+                chunk = QByteArray();
             // So would a line without end: past the line cap it is refused
             // (the lines before it are delivered).
             const auto tooLong =
@@ -102,6 +118,8 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
             }
             if (refused || (caps.line > 0 && splitter.pendingSize() > caps.line))
                 throw transport::replyTooLarge();
+            if (split < chunk.size())
+                co_await nextTurn(cancel);
             continue;
         }
         if (transfer.isFinished()) {

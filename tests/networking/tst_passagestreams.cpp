@@ -26,6 +26,8 @@ struct Tallied {
     QString prose;
     std::optional<qint64> revision;
     std::optional<StoryClientError> error;
+    // The most frames one step of the stream handed over.
+    int largestBatch = 0;
 };
 
 QCoro::Task<Tallied> tally(QCoro::Task<StoryClient::FrameStream> opening)
@@ -34,7 +36,9 @@ QCoro::Task<Tallied> tally(QCoro::Task<StoryClient::FrameStream> opening)
     try {
         auto stream = co_await std::move(opening);
         for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            int batch = 0;
             while (std::optional<HostAPI::StreamEvent> frame = (*it).next()) {
+                seen.largestBatch = std::max(seen.largestBatch, ++batch);
                 ++seen.frames;
                 seen.prose += frame->delta;
                 seen.revision = frame->revision;
@@ -306,6 +310,10 @@ void TestPassageStreams::aBurstIsReadWhole()
     QCOMPARE(seen.frames, deltas + 1);
     QCOMPARE(seen.prose, expected);
     QCOMPARE(seen.revision, std::optional<qint64>(2));
+    // A read of many lines is split a share at a time, each handed over in
+    // a step of its own (the rest split in later turns of the event loop):
+    // never all of a flood's lines at once.
+    QVERIFY2(seen.largestBatch <= 20'000, qPrintable(QString::number(seen.largestBatch)));
 }
 
 void TestPassageStreams::anUndecodableLineEndsTheStream_data()
