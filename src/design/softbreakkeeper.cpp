@@ -200,6 +200,7 @@ void SoftBreakKeeper::insert(const QString& text, bool typed)
 {
     if (text.isEmpty() || isReadOnly())
         return;
+    breakPending();
     QTextCursor cursor = this->cursor();
     const int told = m_told;
     ++m_own;
@@ -306,6 +307,11 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
 {
     if (isReadOnly())
         return false;
+    // The pass an edit left for later (a break its characters now split
+    // to take out, a paragraph grown too long to break) is done first: a
+    // key that comes before the event loop turns would otherwise act on a
+    // cluster held in two blocks.
+    breakPending();
     QTextCursor cursor = this->cursor();
     if (event->matches(QKeySequence::InsertParagraphSeparator) ||
         event->matches(QKeySequence::InsertLineSeparator)) {
@@ -715,8 +721,16 @@ void SoftBreakKeeper::breakLater(int from, int to)
         QMetaObject::invokeMethod(this, &SoftBreakKeeper::breakLong, Qt::QueuedConnection);
 }
 
+void SoftBreakKeeper::breakPending()
+{
+    if (m_breakFrom >= 0)
+        breakLong();
+}
+
 void SoftBreakKeeper::breakLong()
 {
+    if (m_breakFrom < 0)
+        return; // done already, before an edit of the keeper's own
     const int end = m_document->characterCount() - 1;
     const int from = qBound(0, m_breakFrom, end);
     const int to = qBound(from, m_breakTo, end);
