@@ -280,7 +280,15 @@ void ProseView::nameAfterText()
         m_namePending = false;
         if (accessibleName() != m_spokenText)
             return;
-        m_spokenText = SoftBreaks::text(document());
+        // Named by its beginning past `estimatedFrom` characters: a text
+        // growing a frame's share at a time (a passage of megabytes coming
+        // in) would otherwise be read whole again at every frame, and a
+        // name of megabytes is read by no one (its text is read through
+        // its text interface).
+        const int end = document()->characterCount() - 1;
+        m_spokenText = SoftBreaks::text(document(), 0, end > estimatedFrom ? estimatedFrom : -1);
+        if (end > estimatedFrom && !m_spokenText.isEmpty() && m_spokenText.back().isHighSurrogate())
+            m_spokenText.chop(1);
         setAccessibleName(m_spokenText);
     });
 }

@@ -122,7 +122,8 @@ private:
     // height there is known.
     void measureSlice();
     void textChanged();
-    // Names the view after its text, unless its caller gave it a name.
+    // Names the view after its text (its beginning, past estimatedFrom
+    // characters), unless its caller gave it a name.
     void nameAfterText();
     // Scrolls `bar` so that this view's foot stays `foot` pixels from the top
     // of `viewport` once its new height is taken; stops when done, or when

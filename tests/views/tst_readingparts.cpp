@@ -16,12 +16,14 @@
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
 #include <QPaintEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
@@ -184,6 +186,89 @@ private slots:
         QTEST(block.accessibleName(), "name");
         if (!block.current().labelled)
             QVERIFY(block.findChild<QLabel*>()->text() == PlayerMove::ornament);
+    }
+    // A passage's prose and a long move above it are read as the text
+    // holds them, as the kit's long texts are: a space where a paragraph
+    // held in pieces is broken, never a line break, and each line as drawn.
+    void longProseAndMovesAreReadAsTheTextHoldsThem()
+    {
+        QString paragraph;
+        while (paragraph.size() < 9400)
+            paragraph += QStringLiteral("The tide comes in over the stones and goes out again ");
+        const QString text = paragraph.left(9400) + QStringLiteral("\nThe end.");
+        // A passage's prose as its row holds it: as tall as its text, in a
+        // column that scrolls.
+        QScrollArea column;
+        column.resize(420, 300);
+        auto* passage = new ProseView(14, Ink::prose);
+        passage->setHeightLeftToLayout(true);
+        Prose::fill(passage->document(), Prose::attributed(text));
+        column.setWidget(passage);
+        column.setWidgetResizable(true);
+        column.show();
+        QTRY_VERIFY(passage->height() > 1000);
+        PlayerMove move({.mode = Mode::act, .text = text, .director = Domain::DirectorIntent::stay,
+                         .rollID = std::nullopt});
+        move.resize(400, 300);
+        move.show();
+        auto* words = move.findChild<ProseView*>(QStringLiteral("passage.move"));
+        QVERIFY(words);
+        for (ProseView* prose : {passage, words}) {
+            QVERIFY2(prose->document()->blockCount() > 2, "held in pieces");
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(prose);
+            QVERIFY(a && a->textInterface());
+            QVERIFY(a->state().readOnly);
+            QVERIFY(!a->editableTextInterface());
+            QAccessibleTextInterface* t = a->textInterface();
+            QCOMPARE(t->characterCount(), int(text.size()));
+            QCOMPARE(a->text(QAccessible::Value), text);
+            QCOMPARE(t->text(0, t->characterCount()), text);
+            QCOMPARE(t->text(8190, 8200), text.mid(8190, 10));
+            // A word at the edge of two pieces is the word, and the line
+            // there the line drawn, with no line break in it.
+            const int edge = SoftBreaks::textPosition(prose->document(), prose->document()->begin().next().position());
+            QCOMPARE(text.at(edge - 1), u' ');
+            int start = -1, end = -1;
+            const QString word = t->textAtOffset(edge, QAccessible::WordBoundary, &start, &end);
+            QVERIFY(!word.contains(u'\n'));
+            QCOMPARE(word, text.mid(start, end - start));
+            const QString line = t->textAtOffset(edge, QAccessible::LineBoundary, &start, &end);
+            QVERIFY2(!line.isEmpty() && line.size() < 200, qPrintable(line));
+            QVERIFY(!line.contains(u'\n'));
+            QCOMPARE(line, text.mid(start, end - start));
+            // Walked line by line, the lines are the text with a space or a
+            // line break between them.
+            QString walked = t->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+            int lines = 1;
+            while (true) {
+                int next = -1, nextEnd = -1;
+                const QString after = t->textAfterOffset(start, QAccessible::LineBoundary, &next, &nextEnd);
+                if (after.isEmpty())
+                    break;
+                QVERIFY(next >= end && next <= end + 1);
+                walked += text.mid(end, next - end) + after;
+                start = next;
+                end = nextEnd;
+                QVERIFY(++lines < 10000);
+            }
+            QCOMPARE(walked, text);
+        }
+        // Asked to show a stretch near the end, the column scrolls to it;
+        // the reader's selection stays as it was.
+        QTextCursor selected(passage->document());
+        selected.setPosition(10);
+        selected.setPosition(20, QTextCursor::KeepAnchor);
+        passage->setTextCursor(selected);
+        QCOMPARE(column.verticalScrollBar()->value(), 0);
+        QAccessible::queryAccessibleInterface(passage)->textInterface()->scrollToSubstring(9300, 9310);
+        QVERIFY(column.verticalScrollBar()->value() > 0);
+        QTextCursor far(passage->document());
+        far.setPosition(SoftBreaks::documentPosition(passage->document(), 9300));
+        const QRect there = passage->cursorRect(far);
+        const QPoint inView = passage->viewport()->mapTo(column.viewport(), there.center());
+        QVERIFY(column.viewport()->rect().contains(inView));
+        QCOMPARE(passage->textCursor().selectionStart(), 10);
+        QCOMPARE(passage->textCursor().selectionEnd(), 20);
     }
     void playerMoveColours()
     {

@@ -5,7 +5,6 @@
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
-#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
 #include "spacing.h"
@@ -98,8 +97,6 @@ LivePassageView::LivePassageView(QWidget* parent)
     // Growing a few times a second, it draws the page under its new words
     // itself, so that nothing under it is drawn again with them.
     m_prose->setPaintsPage(true);
-    // It becomes the settled passage's prose, and is read as one from the start.
-    PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
     // What the first words may need of fonts not used yet is looked up while
     // the reader waits for them, rather than in the turn that shows them.
@@ -123,7 +120,7 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_notes = new AdvisorNotes(generation.issues, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
-    m_presented = generation.prose;
+    takeIn(generation.prose);
     const QString& revealed = generation.prose.revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
@@ -133,6 +130,22 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         return true;
     }
     return showPresented();
+}
+
+void LivePassageView::takeIn(const StreamingProseBuffer& prose)
+{
+    const QString& next = prose.revealed;
+    QString& kept = m_presented.revealed;
+    const bool extends = prose.replacements == m_presented.replacements && next.size() >= kept.size() &&
+                         (kept.isEmpty() || kept.constData() != next.constData());
+    if (extends && !kept.isEmpty()) {
+        kept.append(QStringView(next).sliced(kept.size()));
+    } else {
+        // A deep copy: never the store's own storage.
+        kept = QString(next.constData(), next.size());
+    }
+    m_presented.replacements = prose.replacements;
+    m_presented.isOpen = prose.isOpen;
 }
 
 bool LivePassageView::showPresented()
