@@ -14,10 +14,14 @@
 #include "inspector/storynoteseditor.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "inkfield.h"
+#include "reading/composerview.h"
+#include "announcer.h"
 #include "storystore.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -146,6 +150,55 @@ BENCHMARK(editorPaste)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The first megabyte pasted into the composer, empty, in this process: what
+// a reader's first paste costs, with whatever the field and the type look up
+// once ("first"); then a second paste into the field emptied again.
+void composerPaste(benchmark::State& state)
+{
+    auto* data = new QMimeData;
+    data->setText(pasted(1 << 20));
+    QGuiApplication::clipboard()->setMimeData(data);
+    Desk desk;
+    RecordingAnnouncer announcer;
+    ComposerView composer(desk.store, announcer);
+    composer.resize(700, 200);
+    composer.show();
+    QCoreApplication::processEvents();
+    composer.field()->setFocus(Qt::OtherFocusReason);
+    double firstMs = 0, firstCpuMs = 0, laterMs = 0, laterCpuMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        composer.field()->clear();
+        QCoreApplication::processEvents();
+        const double cpuBefore = benchapp::threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(composer.field(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(composer.field(), &release);
+        QCoreApplication::processEvents();
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        const double cpu = benchapp::threadCpuMs() - cpuBefore;
+        if (composer.text().size() < (1 << 20))
+            state.SkipWithError("The paste did not arrive.");
+        if (round++ == 0) {
+            firstMs = ms;
+            firstCpuMs = cpu;
+        } else {
+            laterMs += ms;
+            laterCpuMs += cpu;
+        }
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["firstMs"] = firstMs;
+    state.counters["firstCpuMs"] = firstCpuMs;
+    state.counters["laterMs"] = laterMs / std::max(1, round - 1);
+    state.counters["laterCpuMs"] = laterCpuMs / std::max(1, round - 1);
+    state.counters["goalMs"] = 100;
+}
+BENCHMARK(composerPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -80,6 +80,7 @@
 
 #include "turnprofile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +227,7 @@ public:
                 ++m_over16Cpu;
             if (own > 16)
                 ++m_over16Own;
+            m_turnsMs.append(double(busy) / 1e6);
             if (busy > 16'000'000) {
                 ++m_over16;
                 if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
@@ -256,6 +258,7 @@ public:
         m_over16 = 0;
         m_over16Cpu = 0;
         m_over16Own = 0;
+        m_turnsMs.clear();
         m_since.start();
     }
     // Turns over 16 ms of wall time, of the main thread's CPU time, and of
@@ -263,6 +266,11 @@ public:
     int stallsOver16() const { return m_over16; }
     int stallsOver16Cpu() const { return m_over16Cpu; }
     int stallsOver16Own() const { return m_over16Own; }
+    // Turns over `ms` of wall time.
+    int stallsOver(double ms) const
+    {
+        return int(std::count_if(m_turnsMs.cbegin(), m_turnsMs.cend(), [ms](double t) { return t > ms; }));
+    }
     int paints() const
     {
         int n = 0;
@@ -345,6 +353,7 @@ private:
     QHash<QString, int> m_paints;
     QHash<QString, int> m_timers;
     QHash<QString, qint64> m_area;
+    QList<double> m_turnsMs;
     QElapsedTimer m_busySince;
     bool m_blocked = false;
     qint64 m_longest = 0;
@@ -591,6 +600,8 @@ void stream(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["mainCpuPercent"] = 100 * cpuShare / n;
     state.counters["floorCpuPercent"] = floor;
+    // The goal: at most 1.2 times the bare view's share, at most 60 paints a second.
+    state.counters["mainCpuVsFloor"] = 100 * cpuShare / n / std::max(floor, 0.01);
     state.counters["otherThreadsCpuPercent"] = 100 * otherShare / n;
     state.counters["mainWakeupsPerSec"] = wakes / n;
     state.counters["mainPreemptionsPerSec"] = preemptions / n;
@@ -615,6 +626,78 @@ void stream(benchmark::State& state)
     state.counters["beginOver16OwnMs"] = beginOver16Own / n;
 }
 BENCHMARK(stream)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A hostile host's flood on the reading screen, written at once: "deltas8MB"
+// seven deltas of 8 MB of words, "smallDeltas" 500,000 deltas of a word,
+// "notices" 100,000 notices beside a short passage; then "done". Counted from
+// the move sent until two seconds after the passage settled: the longest
+// turn of the event loop (wall, and the main thread's CPU), how many turns
+// took over 100 ms, and how long the passage took to show whole.
+enum class Flood { deltas8MB, smallDeltas, notices };
+
+void flood(benchmark::State& state)
+{
+    const auto kind = Flood(state.range(0));
+    App& a = app();
+    std::string body = frameLine({{"type", "phase"}, {"phase", "writing"}});
+    std::string word = "lanterns ";
+    if (kind == Flood::deltas8MB) {
+        std::string eight;
+        while (eight.size() + word.size() < (size_t(8) << 20) - 64)
+            eight += word;
+        for (int i = 0; i < 7; ++i)
+            body += frameLine({{"type", "delta"}, {"delta", eight}});
+    } else if (kind == Flood::smallDeltas) {
+        for (int i = 0; i < 500'000; ++i)
+            body += R"({"type":"delta","delta":"w )" + std::to_string(i % 10) + "\"}\n";
+    } else {
+        body += frameLine({{"type", "delta"}, {"delta", "A short passage."}});
+        for (int i = 0; i < 100'000; ++i)
+            body += R"({"type":"notice","message":"Notice )" + std::to_string(i) + "\"}\n";
+    }
+    double longest = 0, longestCpu = 0, over100 = 0, over50 = 0, shownMs = 0;
+    for (auto _ : state) {
+        auto control = std::make_shared<storyhost::faults::StreamControl>();
+        a.host.script("POST", turnsRoute, storyhost::faults::commanded(control));
+        std::string ending;
+        {
+            auto guard = a.host.lock();
+            storyhost::Json& story = *storyhost::findStory(a.host.state(), "s1");
+            story["revision"] = story["revision"].get<int>() + 1;
+            ending = frameLine({{"type", "done"}, {"revision", story["revision"]}});
+        }
+        a.watch->reset();
+        a.watch->beginTurn(QStringLiteral("the move sent"));
+        QElapsedTimer wall;
+        wall.start();
+        a.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        control->send(body + ending);
+        control->end();
+        const bool settled = benchapp::runUntil([&] { return !a.store().generation().has_value(); }, 600'000, 50);
+        shownMs += double(wall.elapsed());
+        benchapp::runFor(2000);
+        a.watch->endTurn();
+        if (!settled)
+            state.SkipWithError("The passage did not settle.");
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+        longest = std::max(longest, a.watch->longestMs());
+        longestCpu = std::max(longestCpu, a.watch->longestCpuMs());
+        over100 += a.watch->stallsOver(100);
+        over50 += a.watch->stallsOver(50);
+        if (qEnvironmentVariableIsSet("QUILLMERE_BENCH_DETAIL"))
+            qInfo().noquote() << a.watch->report();
+        // The next round starts from a settled story.
+        benchapp::runUntil([&] { return a.store().busy().isEmpty(); }, 60'000, 50);
+    }
+    const double n = double(state.iterations());
+    state.counters["longestStallMs"] = longest;
+    state.counters["longestStallCpuMs"] = longestCpu;
+    state.counters["stallsOver100Ms"] = over100 / n;
+    state.counters["stallsOver50Ms"] = over50 / n;
+    state.counters["settledAfterMs"] = shownMs / n;
+}
+BENCHMARK(flood)->Arg(int(Flood::deltas8MB))->Arg(int(Flood::smallDeltas))->Arg(int(Flood::notices))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void idle(benchmark::State& state, bool inComposer)
 {

@@ -84,6 +84,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_awaitsScreen && event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         m_awaitsScreen = false;
+        if (!m_framed) {
+            // Once, when first on screen: the window manager's frame is known
+            // now, and the whole frame, title bar and all, is kept on screen.
+            m_framed = true;
+            QMetaObject::invokeMethod(this, [this] { WindowSize::keepFrameOnScreen(this); }, Qt::QueuedConnection);
+        }
         // After the exposure has been handled: what it opens is not shown inside it.
         QMetaObject::invokeMethod(this, &MainWindow::onScreen, Qt::QueuedConnection);
     }

@@ -46,4 +46,5 @@ private:
     QAction* m_quit;
     bool m_awaitsScreen = false;
     bool m_sized = false;
+    bool m_framed = false;
 };

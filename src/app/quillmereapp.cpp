@@ -12,6 +12,8 @@
 #include "mainwindow.h"
 #include "rootview.h"
 #include "settingswindow.h"
+#include "singleinstance.h"
+#include "windowsize.h"
 #include "storycommands.h"
 #include "storystore.h"
 #include "windowfront.h"
@@ -128,6 +130,12 @@ void QuillmereApp::deliverForwarded(const QList<QUrl>& urls)
         m_front->bringForward(m_window.get());
 }
 
+void QuillmereApp::takeLaunchesFrom(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::received, this, &QuillmereApp::deliverForwarded);
+    connect(this, &QuillmereApp::quitRequested, &instance, &SingleInstance::close);
+}
+
 void QuillmereApp::show()
 {
     // The host is asked as soon as the saved key is known, before the window
@@ -143,6 +151,10 @@ void QuillmereApp::openSettings()
 {
     if (!m_settingsWindow)
         m_settingsWindow = new SettingsWindow(*m_appearance);
+    // It opens over the window it came from, centred on it and on screen;
+    // one already open stays where the reader put it.
+    if (!m_settingsWindow->isVisible() && m_window)
+        WindowSize::centreOn(m_settingsWindow, m_window.get());
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

@@ -20,6 +20,7 @@
 #include <memory>
 
 class ActivationWatch;
+class SingleInstance;
 class WindowFront;
 class Appearance;
 class BundledLibrary;
@@ -42,6 +43,10 @@ public:
     void deliverForwarded(const QList<QUrl>& urls);
     void show();
     void openSettings();
+    // Takes the links of later launches from `instance` until the main
+    // window closes; from then on a launch opens a window of its own, while
+    // this process may still be finishing (a keyring write on its way).
+    void takeLaunchesFrom(SingleInstance& instance);
 
     StoryStore& store() { return *m_store; }
     BundledLibrary& content() { return *m_content; }

@@ -217,7 +217,7 @@ void RootAlerts::presentUpdate()
         if (const auto link = m_update->resolvedDownloadURL(m_args.productSite))
             openDownload(*link);
         else if (m_update->url && !m_update->url->trimmed().isEmpty())
-            presentLinkRefused(*m_update->url);
+            presentLinkRefused(m_update->wholeDownloadAddress(m_args.productSite));
     });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_updateBox == box) {

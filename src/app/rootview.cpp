@@ -4,6 +4,8 @@
 #include "ink.h"
 #include "kit.h"
 #include "powers/readerpowerspresentation.h"
+#include "common/firstcontrol.h"
+#include "reading/readerview.h"
 #include "retire.h"
 #include "sessionsheets.h"
 #include "storystore.h"
@@ -142,6 +144,7 @@ RootView::RootView(StoryStore& store, Args args, QWidget* parent)
         if (const auto& id = m_selection.id())
             m_store.open(*id);
     });
+    connect(&m_selection, &LibrarySelection::entered, this, &RootView::enterStory);
     // The selected row chosen again opens its story when it is not the open one.
     connect(&m_selection, &LibrarySelection::chosenAgain, this, [this] {
         if (const auto& id = m_selection.id())
@@ -249,11 +252,19 @@ void RootView::followSignIn()
     }
     if (m_split && m_stack->currentWidget() == m_split)
         return;
+    // The keyboard in the sign-in screen (or nowhere) goes to the library
+    // that takes its place: with the screen gone, Qt would leave it with the
+    // window itself, where typing reaches nothing.
+    QWidget* had = window()->focusWidget();
+    const bool keyboardHere = !had || (m_splash && m_splash->isAncestorOf(had)) || had == window();
+    const bool fromSplash = m_splash != nullptr;
     if (m_splash) {
         m_stack->removeWidget(m_splash);
         discard(std::exchange(m_splash, nullptr));
     }
     buildSplitView();
+    if (fromSplash && keyboardHere)
+        FirstControl::focus(m_sidebar);
 }
 
 void RootView::buildSplitView()
@@ -339,6 +350,13 @@ void RootView::followDetail()
     m_detail = next;
     m_detailKind = kind;
     m_readerStoryID = storyID;
+    if (kind == Detail::reader && m_enterStoryID == storyID) {
+        m_enterStoryID.reset();
+        if (auto* reader = qobject_cast<ReaderView*>(next))
+            reader->enterWhenShown();
+    } else if (kind != Detail::opening) {
+        m_enterStoryID.reset();
+    }
     // The reading screen names its story in the title; everything else is the app's.
     if (kind != Detail::reader)
         showAppTitle();
@@ -423,6 +441,16 @@ void RootView::finishCovered(QWidget* opening, QPointer<QWidget> screen,
 void RootView::showAppTitle()
 {
     window()->setWindowTitle(QStringLiteral("Quillmere"));
+}
+
+void RootView::enterStory(const QString& id)
+{
+    if (m_detailKind == Detail::reader && m_readerStoryID == id) {
+        if (auto* reader = qobject_cast<ReaderView*>(m_detail))
+            reader->enterWhenShown();
+        return;
+    }
+    m_enterStoryID = id;
 }
 
 void RootView::followOpenStory()

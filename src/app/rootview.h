@@ -104,6 +104,10 @@ private:
     QWidget* m_detail = nullptr;
     std::optional<Detail> m_detailKind;
     QString m_readerStoryID;
+    // The story the reader opened with Return: its reading screen takes the
+    // keyboard as it is shown.
+    std::optional<QString> m_enterStoryID;
+    void enterStory(const QString& id);
     std::optional<QString> m_openStoryID;
     std::optional<QString> m_pathToOpen;
     QWidget* m_progress = nullptr;

@@ -160,6 +160,11 @@ SingleInstance::Listened SingleInstance::listen(const QString& path)
     return Listened::listening;
 }
 
+void SingleInstance::close()
+{
+    stopListening();
+}
+
 void SingleInstance::stopListening()
 {
     if (m_listener < 0)

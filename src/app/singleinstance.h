@@ -15,8 +15,8 @@
 // A flood of connections cannot end it: it reads at most a few senders at
 // once and closes any beyond them unread, it keeps listening whatever an
 // accept fails with (out of file descriptors, it waits a moment and tries
-// again), and its socket file stays as long as it runs. A launch removes a
-// socket file only when nobody listens there.
+// again), and its socket file stays until it closes (as its window closes)
+// or ends. A launch removes a socket file only when nobody listens there.
 
 #include "clock.h"
 
@@ -64,6 +64,11 @@ public:
     Claim claim(const QString& path, const QList<QUrl>& urls);
     // Where it listens; empty when it does not.
     QString serverPath() const;
+    // Stops taking launches: the socket closes and its file goes, so that
+    // a launch from now on runs on its own. A quitting instance calls it as
+    // its window closes: it may take a while yet to end (a keyring write
+    // on its way), and links handed to it then would reach no window.
+    void close();
     // Senders being read now.
     int peerCount() const { return m_peers; }
 

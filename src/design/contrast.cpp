@@ -114,6 +114,10 @@ QList<Pair> kitPairs(bool dark)
     for (const auto& [groundName, ground] : grounds)
         pairs.append({QStringLiteral("a sheet's rim against a dimmed %1 beneath").arg(QLatin1String(groundName)), rim,
                       over(Ink::scrim.resolve(dark), ground.resolve(dark)), nonText});
+    // The scrim over each ground, told from that ground undimmed.
+    for (const auto& [groundName, ground] : grounds)
+        pairs.append({QStringLiteral("a %1 dimmed beneath a sheet against it undimmed").arg(QLatin1String(groundName)),
+                      over(Ink::scrim.resolve(dark), ground.resolve(dark)), ground.resolve(dark), dimmed});
     add(QStringLiteral("an off switch's knob on its track"), Ink::proseDim, Ink::sunken.resolve(dark), nonText);
 
     // Filled buttons: the page colour on the accent and on danger.

@@ -16,6 +16,9 @@ namespace Contrast {
 inline constexpr double text = 4.5;
 inline constexpr double largeText = 3.0;
 inline constexpr double nonText = 3.0;
+// A ground dimmed beneath a sheet against the same ground undimmed: the
+// dimming must be seen at a glance.
+inline constexpr double dimmed = 1.5;
 
 // Relative luminance of an opaque sRGB colour.
 double luminance(const QColor& color);

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QtMath>
 #include <QVariant>
@@ -53,7 +55,9 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
-            if (!m_keyboard) {
+            // A modifier alone (Alt on its way to the menu bar, Ctrl held
+            // before a click) is no work with the keyboard yet.
+            if (!m_keyboard && !isModifier(static_cast<QKeyEvent*>(event)->key())) {
                 m_keyboard = true;
                 follow(QApplication::focusWidget());
             }
@@ -67,12 +71,18 @@ protected:
             }
             break;
         case QEvent::FocusIn: {
+            // Only a real move of the focus tells how it came: a dialog
+            // being shown sends its first control a FocusIn said to come by
+            // Tab before that control has the focus, whether the dialog was
+            // opened by key or by mouse.
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (!w || w != QApplication::focusWidget())
+                break;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                 reason == Qt::ShortcutFocusReason)
                 m_keyboard = true;
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w == QApplication::focusWidget())
-                follow(w);
+            follow(w);
             break;
         }
         default:
@@ -82,6 +92,24 @@ protected:
     }
 
 private:
+    static bool isModifier(int key)
+    {
+        switch (key) {
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static bool takesText(const QWidget* w)
     {
         return w->testAttribute(Qt::WA_InputMethodEnabled) && !qobject_cast<const QMenu*>(w);
@@ -89,8 +117,9 @@ private:
 
     void follow(QWidget* focused)
     {
+        // A menu bar marks its open title itself, as a menu marks its row.
         const bool wanted = focused && !focused->isWindow() && !FocusRing::drawsOwnFocus(focused) &&
-                            !qobject_cast<QMenu*>(focused->window()) &&
+                            !qobject_cast<QMenu*>(focused->window()) && !qobject_cast<QMenuBar*>(focused) &&
                             (m_keyboard || takesText(focused));
         if (!wanted) {
             if (m_ring)

@@ -22,6 +22,12 @@ public:
     {
         return AdaptiveColor(0xFFFFFF, 0x000000, dark, light);
     }
+    // Colour `dark` at opacity `darkAlpha` in a dark appearance, `light` at
+    // `lightAlpha` in a light one.
+    static constexpr AdaptiveColor veil(quint32 dark, double darkAlpha, quint32 light, double lightAlpha)
+    {
+        return AdaptiveColor(dark & 0xFFFFFF, light & 0xFFFFFF, darkAlpha, lightAlpha);
+    }
     // The same colour in both appearances.
     static constexpr AdaptiveColor fixed(quint32 rgb, double alpha = 1.0)
     {
@@ -67,12 +73,15 @@ inline constexpr AdaptiveColor hairlineLit = AdaptiveColor::wash(0.18, 0.22);
 // the rim of a sheet over its window, the track of a switch that is off.
 inline constexpr AdaptiveColor edge = AdaptiveColor::wash(0.40, 0.48);
 // Laid over a window while a sheet of it waits for the reader: it dims
-// what the sheet keeps out of reach.
-inline constexpr AdaptiveColor scrim = AdaptiveColor::fixed(0x000000, 0.32);
+// what the sheet keeps out of reach, at 1.5:1 or more from the undimmed
+// grounds in both schemes. Black cannot do that over the dark grounds (they
+// are nearly black already), so in dark it is a grey haze that lifts the
+// ground and mutes the text on it, and the darker sheet stands out of it.
+inline constexpr AdaptiveColor scrim = AdaptiveColor::veil(0x55525E, 0.62, 0x000000, 0.32);
 // The rim of a sheet: seen at 3:1 or more against the sheet's own fill and
 // against the layer beneath it, dimmed by the scrim (a window, or a lower
 // sheet under an upper one), in both schemes.
-inline constexpr AdaptiveColor rim = AdaptiveColor::wash(0.40, 0.72);
+inline constexpr AdaptiveColor rim = AdaptiveColor::wash(0.52, 0.72);
 inline constexpr AdaptiveColor prose = AdaptiveColor::stock(0xF3EBE1, 0x1B1813);
 inline constexpr AdaptiveColor proseDim = AdaptiveColor::stock(0xD4C9BC, 0x4A443B);
 inline constexpr AdaptiveColor muted = AdaptiveColor::stock(0x948B82, 0x665D50);

@@ -257,7 +257,8 @@ void GrowingTextEdit::dropEvent(QDropEvent* event)
 
 void GrowingTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    m_keeper->insert(PastedText::from(source));
+    PastedText::insertOrTell(this, cursorRect().bottomLeft(), source, PastedText::from(source),
+                             [this](const QString& text) { m_keeper->insert(text); });
 }
 
 QMimeData* GrowingTextEdit::createMimeDataFromSelection() const

@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include "compositing.h"
 #include "theme.h"
 
 #include <QAbstractScrollArea>
@@ -291,9 +292,18 @@ void identified(QWidget* widget, const std::optional<QString>& identifier)
         widget->setObjectName(*identifier);
 }
 
-void paintPopupSurface(QPainter& painter, const QRect& rect)
+void paintPopupSurface(QPainter& painter, const QRect& rect, bool rounded)
 {
     const bool dark = Theme::instance().isDark();
+    if (!rounded) {
+        painter.save();
+        painter.fillRect(rect, Ink::raised.resolve(dark));
+        painter.setPen(QPen(Ink::hairlineLit.resolve(dark), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect, Qt::transparent);
@@ -305,11 +315,16 @@ void paintPopupSurface(QPainter& painter, const QRect& rect)
 
 void dressMenu(QMenu* menu)
 {
-    // The style draws a clear menu's ground rounded (KitStyle); the rows keep
-    // clear of the corners.
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setAutoFillBackground(false);
+    // The style draws a dressed menu's ground (KitStyle), rounded where its
+    // window could be made clear; the rows keep clear of the corners.
+    Compositing::dressRounded(menu);
+    menu->setProperty("quillmereDressedMenu", true);
     menu->setContentsMargins(4, 4, 4, 4);
+}
+
+bool isDressedMenu(const QWidget* menu)
+{
+    return menu && menu->property("quillmereDressedMenu").toBool() && qobject_cast<const QMenu*>(menu);
 }
 
 } // namespace Kit

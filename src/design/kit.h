@@ -69,15 +69,22 @@ void orderChildrenByLayout(QLayout* layout);
 // split by itself (orderTabsByLayout).
 void orderChildrenBySplit(QSplitter* split);
 // Dresses a menu as the picker's open list is dressed: the kit's raised
-// surface, rounded, with its lit hairline, the rows inside the rounding.
-// Called before the menu is first shown (its window is made clear outside
-// the corners then).
+// surface with its lit hairline, rounded where the window system composites
+// (square where it does not, which would show the clear corners black), the
+// rows inside the rounding. Called before the menu is first shown (its
+// window is made clear outside the corners then).
 void dressMenu(QMenu* menu);
+// Whether `menu` was dressed by dressMenu.
+bool isDressedMenu(const QWidget* menu);
 // The corner radius of every pop-up the kit dresses.
 inline constexpr qreal popupRadius = 8;
-// A dressed pop-up's ground (a picker's open list, a menu): clear outside
-// the rounding, the raised surface inside, a crisp lit hairline on its edge.
-void paintPopupSurface(QPainter& painter, const QRect& rect);
+// The corner radius of a highlighted row inside a pop-up.
+inline constexpr qreal popupRowRadius = 5;
+// A dressed pop-up's ground (a picker's open list, a menu, a tooltip): the
+// raised surface with a crisp lit hairline on its edge; with `rounded`
+// (a window clear outside its corners, Compositing::dressRounded) clear
+// outside the rounding, else square to the window's edge.
+void paintPopupSurface(QPainter& painter, const QRect& rect, bool rounded = true);
 
 } // namespace Kit
 

@@ -6,6 +6,7 @@
 #include "focusedwheel.h"
 #include "focuskeeper.h"
 #include "focusring.h"
+#include "scrollpane.h"
 #include "softbreakaccessible.h"
 #include "theme.h"
 
@@ -31,6 +32,7 @@ void Kit::install(QApplication& app)
     Theme::instance().attach(app);
     FocusRing::followFocus(app);
     FocusKeeper::install(app);
+    ScrollPane::followFocus(app);
     ClickGuard::logPresses(app);
     FocusedWheel::install(app);
     EditingKeys::keepInTextFields(app);

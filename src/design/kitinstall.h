@@ -4,7 +4,8 @@
 // the first window shows: the kit's style and the tokens' palette (and the
 // watch for the platform's scheme changes and for message boxes to dress),
 // the one focus ring that follows the keyboard focus, where the keyboard
-// goes when its screen takes the focused control away, the press log the
+// goes when its screen takes the focused control away, the focused control
+// kept in view in the panes that scroll it, the press log the
 // double-press guard reads, the wheel rule for form controls, the rule that
 // a focused text field keeps its own editing keys, and what assistive
 // technology is offered for the kit's own buttons and long-text editors

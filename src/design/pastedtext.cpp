@@ -1,5 +1,6 @@
 #include "pastedtext.h"
 
+#include "kit.h"
 #include "softbreakkeeper.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,9 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +39,37 @@ std::optional<QClipboard::Mode> clipboardModeOf(const QMimeData* source)
     return std::nullopt;
 }
 
+// The links of a "text/uri-list" as they were written, one a line (its
+// comment lines left out).
+QString linksAsGiven(const QByteArray& list)
+{
+    QStringList links;
+    for (QByteArray line : list.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        links.append(QString::fromUtf8(line));
+    }
+    return links.join(u'\n');
+}
+
+// The text `source` carries as given. Without plain text of its own, Qt reads
+// its links as text shown to a reader: percent-decoded, so a dropped link
+// whose "%20" turned into a space would lead elsewhere, and a file's name
+// would go in with raw spaces. Such links go in as they were dragged.
+QString givenText(const QMimeData* source)
+{
+    static const QString plain = QStringLiteral("text/plain");
+    static const QString links = QStringLiteral("text/uri-list");
+    if (!source->hasFormat(plain) && source->hasFormat(links)) {
+        const QString given = linksAsGiven(source->data(links));
+        if (!given.isEmpty())
+            return given;
+    }
+    return source->text();
+}
+
 } // namespace
 
 namespace PastedText {
@@ -53,7 +88,7 @@ QString fromClipboard(QClipboard::Mode mode)
     const QMimeData* data = clipboard->mimeData(mode);
     if (!data)
         return {};
-    const QString text = data->text();
+    const QString text = givenText(data);
     if (!text.isEmpty())
         return text;
     // Asked afresh: the first object may be gone by now.
@@ -70,11 +105,40 @@ QString from(const QMimeData* source)
         return {};
     if (const auto mode = clipboardModeOf(source))
         return fromClipboard(*mode);
-    const QString text = source->text();
+    const QString text = givenText(source);
     if (!text.isEmpty())
         return text;
     const QString html = source->html();
     return html.isEmpty() ? QString() : plainOfHtml(html);
+}
+
+bool namesText(const QMimeData* source)
+{
+    if (!source)
+        return false;
+    // The clipboard's own data is asked afresh, as it is read.
+    if (const auto mode = clipboardModeOf(source)) {
+        source = QGuiApplication::clipboard()->mimeData(*mode);
+        if (!source)
+            return false;
+    }
+    const QStringList formats = source->formats();
+    return std::any_of(formats.cbegin(), formats.cend(), [](const QString& format) {
+        return format.startsWith(QLatin1String("text/plain")) || format == QLatin1String("text/html") ||
+               format == QLatin1String("text/uri-list");
+    });
+}
+
+QString nothingPastedMessage()
+{
+    return QStringLiteral("Nothing was pasted: the clipboard did not hand over its text. Copy it again, then paste.");
+}
+
+void tellNothingPasted(QWidget* editor, QPoint caret)
+{
+    const QString message = nothingPastedMessage();
+    // A tip, which assistive technology reads out as it shows.
+    QToolTip::showText(editor->mapToGlobal(caret), Kit::plainToolTip(message), editor);
 }
 
 bool offersText(const QMimeData* source)
@@ -134,7 +198,8 @@ void PlainTextEditor::dropEvent(QDropEvent* event)
 
 void PlainTextEditor::insertFromMimeData(const QMimeData* source)
 {
-    m_keeper->insert(PastedText::from(source));
+    PastedText::insertOrTell(this, cursorRect().bottomLeft(), source, PastedText::from(source),
+                             [this](const QString& text) { m_keeper->insert(text); });
 }
 
 QMimeData* PlainTextEditor::createMimeDataFromSelection() const
@@ -157,7 +222,10 @@ void PlainLineEdit::paste(const QString& text)
 void PlainLineEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        paste(PastedText::fromClipboard());
+        const QString text = PastedText::fromClipboard();
+        if (text.isEmpty() && PastedText::namesText(QGuiApplication::clipboard()->mimeData()))
+            PastedText::tellNothingPasted(this, cursorRect().bottomLeft());
+        paste(text);
         event->accept();
         return;
     }

@@ -2,8 +2,9 @@
 
 // Pasted and dropped text: the one way text from the clipboard or a drop
 // reaches any editor of the app. Text arrives as plain text (rich text as its
-// words, pictures and other objects left out); a clipboard with no data, or
-// none it can give, inserts nothing.
+// words, pictures and other objects left out, links without text of their
+// own as they were written, never percent-decoded); a clipboard with no
+// data, or none it can give, inserts nothing.
 //
 // A clipboard whose owner has gone away may offer formats it cannot deliver,
 // and may drop the data object it handed out while that object is being
@@ -32,6 +33,25 @@ QString fromClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
 bool offersText(const QMimeData* source);
 // HTML as the words a reader sees in it; nothing is fetched for it.
 QString plainOfHtml(const QString& html);
+// Whether `source` names a kind of text among its formats (plain text, rich
+// text, links): read as empty, its text did not arrive (a clipboard whose
+// owner went away, or whose hand-over of a long text timed out).
+bool namesText(const QMimeData* source);
+// Tells the reader beside `editor`'s caret (`caret`, in the editor's
+// coordinates) that nothing was pasted.
+void tellNothingPasted(QWidget* editor, QPoint caret);
+// What the reader is told then.
+QString nothingPastedMessage();
+// Puts `text` in with `insert`, or, when it is empty though `source` named
+// text, tells the reader so: a paste is never dropped silently.
+template <class Insert>
+void insertOrTell(QWidget* editor, QPoint caret, const QMimeData* source, const QString& text, Insert&& insert)
+{
+    if (!text.isEmpty())
+        insert(text);
+    else if (namesText(source))
+        tellNothingPasted(editor, caret);
+}
 
 } // namespace PastedText
 
@@ -49,9 +69,8 @@ protected:
     }
     void insertFromMimeData(const QMimeData* source) override
     {
-        const QString text = PastedText::from(source);
-        if (!text.isEmpty())
-            this->insertPlainText(text);
+        PastedText::insertOrTell(this, this->cursorRect().bottomLeft(), source, PastedText::from(source),
+                                 [this](const QString& text) { this->insertPlainText(text); });
     }
 };
 

@@ -1,5 +1,6 @@
 #include "picker.h"
 
+#include "compositing.h"
 #include "focusring.h"
 #include "fonts.h"
 #include "kit.h"
@@ -30,7 +31,7 @@ protected:
             return QObject::eventFilter(watched, event);
         auto* popup = static_cast<QWidget*>(watched);
         QPainter p(popup);
-        Kit::paintPopupSurface(p, popup->rect());
+        Kit::paintPopupSurface(p, popup->rect(), Compositing::isRounded(popup));
         return true; // the stock frame is not drawn
     }
 };
@@ -174,10 +175,9 @@ void Picker::dressPopup()
     QWidget* popup = list->parentWidget();
     if (!popup)
         return;
-    // Rounded corners need a window that is clear outside them; it is set
-    // before the window is first made.
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setAutoFillBackground(false);
+    // Rounded corners need a window that is clear outside them, set before
+    // the window is first made, and a window system that composites it.
+    Compositing::dressRounded(popup);
     new PopupSurface(popup);
     // The list lies inside the rounded edge, on the surface it is drawn on.
     list->setFrameShape(QFrame::NoFrame);

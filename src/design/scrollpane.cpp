@@ -8,11 +8,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QLayout>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -367,6 +370,105 @@ QSize ScrollPane::sizeHint() const
     return {hint.width(), qMin(m_hintedHeight + added, cap)};
 }
 
+namespace {
+
+// Set while the focus leaves a control that was just disabled: the control
+// after it takes the focus where it stands.
+bool keepingPlace = false;
+
+// Scrolls one axis of a scroll area so that the span [start, end) of its
+// content shows with `margin` on either side (as much as fits). A span
+// longer than the view is left alone while part of it shows, else its
+// start is brought in.
+void bringSpanIn(QScrollBar* bar, int shownStart, int view, int start, int end, int margin)
+{
+    const int shownEnd = shownStart + view;
+    const int length = end - start;
+    if (length > view) {
+        if (end > shownStart && start < shownEnd)
+            return;
+        bar->setValue(bar->value() + start - margin - shownStart);
+        return;
+    }
+    margin = qMin(margin, (view - length) / 2);
+    if (start - margin < shownStart)
+        bar->setValue(bar->value() + start - margin - shownStart);
+    else if (end + margin > shownEnd)
+        bar->setValue(bar->value() + end + margin - shownEnd);
+}
+
+// Brings the focused `widget` into view in every scroll area around it, the
+// innermost first (an outer area then sees where the inner one put it).
+void revealFocus(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        QWidget* content = area ? area->widget() : nullptr;
+        if (!content || !content->isAncestorOf(widget))
+            continue;
+        if (QLayout* layout = content->layout())
+            layout->activate();
+        const QSize view = area->viewport()->size();
+        QRect target(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        // A text box taller than the view shows where its caret is.
+        if (target.height() > view.height()) {
+            const QRect caret = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            if (caret.isValid() && caret != widget->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect())
+                target = QRect(widget->mapTo(content, caret.topLeft()), caret.size());
+        }
+        const QPoint shown = -content->pos();
+        bringSpanIn(area->verticalScrollBar(), shown.y(), view.height(), target.top(), target.bottom() + 1,
+                    ScrollPane::focusMargin);
+        bringSpanIn(area->horizontalScrollBar(), shown.x(), view.width(), target.left(), target.right() + 1, 8);
+    }
+}
+
+// Follows FocusIn across the application (see ScrollPane::followFocus).
+class FocusInView final : public QObject {
+public:
+    explicit FocusInView(QApplication& app) : QObject(&app) { app.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || keepingPlace)
+            return false;
+        // Only the reader's keys: focus the screen moves itself comes with
+        // what the screen brings into view (a problem next to the control,
+        // revealInScroll), which it must not undo.
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != QApplication::focusWidget())
+            return false;
+        revealFocus(widget);
+        // Again once pending layouts have run: a control just shown (a
+        // sheet's first field as it opens) has no place of its own yet.
+        QTimer::singleShot(0, widget, [widget] {
+            if (widget == QApplication::focusWidget())
+                revealFocus(widget);
+        });
+        return false;
+    }
+};
+
+} // namespace
+
+void ScrollPane::followFocus(QApplication& app)
+{
+    static QPointer<QApplication> followed;
+    if (followed == &app)
+        return;
+    followed = &app;
+    new FocusInView(app);
+}
+
 bool ScrollPane::focusNextPrevChild(bool next)
 {
     const QWidget* leaving = window()->focusWidget();
@@ -376,9 +478,12 @@ bool ScrollPane::focusNextPrevChild(bool next)
         // reader would announce.
         if (ClickGuard::isGuarded(qobject_cast<const QAbstractButton*>(leaving)))
             return false;
+        const QScopedValueRollback keep(keepingPlace, true);
         return QWidget::focusNextPrevChild(next);
     }
-    return QScrollArea::focusNextPrevChild(next);
+    // The control that takes the focus is brought into view as it does
+    // (followFocus), whether or not it is in this pane.
+    return QWidget::focusNextPrevChild(next);
 }
 
 namespace {

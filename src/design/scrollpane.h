@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QApplication;
 class QScrollBar;
 
 class DrawnScrollbar : public QWidget {
@@ -98,16 +99,32 @@ public:
     // is measured when the box's least height already reaches the cap.
     QSize sizeHint() const override;
 
+    // Keeps the keyboard's place in view across `app` (Kit::install calls it
+    // once): a control that takes the focus from the reader's keys (Tab,
+    // Shift+Tab, a mnemonic) is scrolled into view in every scroll area
+    // around it, the innermost first, wherever the focus came from (Tab
+    // wrapping round from a sheet's bar into its pane, say); a text box
+    // taller than the view shows its caret. A control taken by a click,
+    // given the focus by the screen itself (which brings into view what it
+    // means to show, revealInScroll), or given it back as its window comes
+    // to the front, is left where it is; so is a box taller than the view
+    // while part of it shows.
+    static void followFocus(QApplication& app);
+    // The space kept above and below a control brought into view, enough
+    // for its focus ring and the pane's lower fade.
+    static constexpr int focusMargin = fadeHeight + 4;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Sizes content whose height follows its width (wrapped text) by that
     // height at the visible width, never by its minimum size hint, which
     // measures it at its narrowest and so as taller than it is.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab brings the next control into view; but when focus only leaves a
-    // control that was just disabled (a button busy after its own press),
-    // the next control takes it where it is, so nothing moves under the
-    // pointer, and a guarded button's focus goes to none (its guard keeps it near).
+    // Tab brings the next control into view (followFocus); but when focus
+    // only leaves a control that was just disabled (a button busy after its
+    // own press), the next control takes it where it is, so nothing moves
+    // under the pointer, and a guarded button's focus goes to none (its
+    // guard keeps it near).
     bool focusNextPrevChild(bool next) override;
 
 private:

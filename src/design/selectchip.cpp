@@ -15,7 +15,7 @@
 
 namespace {
 QFont detailFont() { return Fonts::ui(TypeScale::caption); }
-constexpr int hPad = 12, vPad = 7, gap = 8, spinnerWidth = 14, markSize = SelectChip::markSize;
+constexpr int vPad = 7, spinnerWidth = 14, markSize = SelectChip::markSize;
 
 // What assistive technology reads: a radio button, or a toggle button where
 // several chips may be on, checked while on. Its actions press the chip as a
@@ -154,6 +154,26 @@ SelectChip::Look SelectChip::look() const
     return l;
 }
 
+int SelectChip::padding() const
+{
+    return m_compact ? 7 : 12;
+}
+
+int SelectChip::spacing() const
+{
+    return m_compact ? 5 : 8;
+}
+
+void SelectChip::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+    emit naturalWidthChanged();
+}
+
 int SelectChip::naturalWidth() const
 {
     // Measured in the heavier weight the title takes when on, so a chip keeps
@@ -168,7 +188,7 @@ int SelectChip::naturalWidth() const
     int textWidth = m_titleWidth;
     if (hasDetail())
         textWidth = qMax(textWidth, qCeil(QFontMetricsF(detailFont()).horizontalAdvance(*m_detail)) + 1);
-    return hPad + markSize + gap + textWidth + (m_busy ? gap + spinnerWidth : 0) + hPad;
+    return padding() + markSize + spacing() + textWidth + (m_busy ? spacing() + spinnerWidth : 0) + padding();
 }
 
 int SelectChip::naturalHeight() const
@@ -197,12 +217,12 @@ QSize SelectChip::minimumSizeHint() const
 {
     if (!m_stacked)
         return sizeHint();
-    return {hPad * 2 + markSize + gap + 40, qMax(32, m_leastHeight)};
+    return {padding() * 2 + markSize + spacing() + 40, qMax(32, m_leastHeight)};
 }
 
 int SelectChip::textWidthFor(int width) const
 {
-    return qMax(1, width - 2 * hPad - markSize - gap - (m_busy ? gap + spinnerWidth : 0));
+    return qMax(1, width - 2 * padding() - markSize - spacing() - (m_busy ? spacing() + spinnerWidth : 0));
 }
 
 int SelectChip::heightForWidth(int width) const
@@ -276,7 +296,7 @@ void SelectChip::paintEvent(QPaintEvent*)
 
     const QFontMetrics title(titleFont());
     const QFontMetrics detail(detailFont());
-    const int textLeft = hPad + markSize + gap;
+    const int textLeft = padding() + markSize + spacing();
     const int textWidth = textWidthFor(width());
     int textHeight = title.height();
     QRect detailRect;
@@ -288,7 +308,7 @@ void SelectChip::paintEvent(QPaintEvent*)
     }
     const int top = (height() - textHeight) / 2;
     // The mark stands beside the title line.
-    paintMark(p, QRectF(hPad, top + (title.height() - markSize) / 2.0, markSize, markSize), l.mark, l.markFilled,
+    paintMark(p, QRectF(padding(), top + (title.height() - markSize) / 2.0, markSize, markSize), l.mark, l.markFilled,
               l.markColor);
     p.setFont(titleFont());
     p.setPen(l.title);
@@ -304,7 +324,7 @@ void SelectChip::paintEvent(QPaintEvent*)
             p.drawText(detailRect, Qt::AlignLeft | Qt::TextSingleLine, detail.elidedText(*m_detail, Qt::ElideRight, textWidth));
     }
     if (l.showsSpinner) {
-        const QRectF box(width() - hPad - spinnerWidth, (height() - spinnerWidth) / 2.0, spinnerWidth, spinnerWidth);
+        const QRectF box(width() - padding() - spinnerWidth, (height() - spinnerWidth) / 2.0, spinnerWidth, spinnerWidth);
         Kit::paintSpinner(p, box, Ink::muted.resolve(dark));
     }
 }

@@ -48,6 +48,10 @@ public:
     void setLeastWidth(int width);
     // The width the chip asks for by itself.
     int naturalWidth() const;
+    // Less room round the title and the mark, for a row of chips in a
+    // narrow column that would otherwise not stand on one line.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
     // The least height the chip takes: its group's tallest, so a chip without
     // a detail line stands as tall as its neighbours that have one.
     void setLeastHeight(int height);
@@ -102,7 +106,10 @@ private:
     bool m_busy;
     bool m_stacked;
     Mark m_mark = Mark::radio;
+    int padding() const;
+    int spacing() const;
     int m_leastWidth = 0;
+    bool m_compact = false;
     int m_leastHeight = 0;
     mutable int m_titleWidth = -1;
     SpinTicker* m_ticker;

@@ -114,6 +114,45 @@ public:
         else
             m_plain->ensureCursorVisible();
     }
+    // A line is a line as drawn (the reader's Up and Down arrows move by
+    // them), as Qt's own text edit reports it: from its start to its end,
+    // the space it wraps at left out. Other units are found in the text.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+        return lineText(lineAt(toDocument(clamped(offset))), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+        const Line line = lineAt(toDocument(clamped(offset)));
+        if (line.from == 0) {
+            *startOffset = *endOffset = 0;
+            return QString();
+        }
+        return lineText(lineAt(line.from - 1), startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+        const Line line = lineAt(toDocument(clamped(offset)));
+        const int last = document()->characterCount() - 1;
+        Line next = lineAt(qMin(line.to, last));
+        if (next.from <= line.from && line.to < last)
+            next = lineAt(line.to + 1);
+        if (next.from <= line.from) {
+            *startOffset = *endOffset = characterCount();
+            return QString();
+        }
+        return lineText(next, startOffset, endOffset);
+    }
+
     QString attributes(int offset, int* startOffset, int* endOffset) const override
     {
         *startOffset = *endOffset = offset;
@@ -149,6 +188,29 @@ private:
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
     int toText(int position) const { return SoftBreaks::textPosition(document(), position); }
     int toDocument(int offset) const { return SoftBreaks::documentPosition(document(), offset); }
+    // A drawn line, in document positions.
+    struct Line {
+        int from = 0;
+        int to = 0;
+    };
+    Line lineAt(int position) const
+    {
+        // Moved by the lines of the block's layout, which the cursor has the
+        // document lay out first where it has not yet.
+        QTextCursor c(const_cast<QTextDocument*>(document()));
+        c.setPosition(position);
+        c.movePosition(QTextCursor::StartOfLine);
+        Line line{c.position(), c.position()};
+        c.movePosition(QTextCursor::EndOfLine);
+        line.to = qMax(line.from, c.position());
+        return line;
+    }
+    QString lineText(const Line& line, int* startOffset, int* endOffset) const
+    {
+        *startOffset = toText(line.from);
+        *endOffset = toText(line.to);
+        return line.from < line.to ? SoftBreaks::text(document(), line.from, line.to) : QString();
+    }
     QTextCursor span(int startOffset, int endOffset) const
     {
         QTextCursor c(const_cast<QTextDocument*>(document()));
@@ -170,7 +232,7 @@ void SoftBreakAccessible::install()
             if (!object || !object->isWidgetType())
                 return nullptr;
             if (className != QLatin1String("GrowingTextEdit") && className != QLatin1String("PlainTextEditor") &&
-                className != QLatin1String("LongText"))
+                className != QLatin1String("LongText") && className != QLatin1String("ProseView"))
                 return nullptr;
             if (!qobject_cast<QTextEdit*>(object) && !qobject_cast<QPlainTextEdit*>(object))
                 return nullptr;

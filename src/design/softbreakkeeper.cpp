@@ -1,5 +1,6 @@
 #include "softbreakkeeper.h"
 
+#include "clusters.h"
 #include "softbreaks.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -149,14 +149,20 @@ bool SoftBreakKeeper::isReadOnly() const
     return m_rich ? m_rich->isReadOnly() : m_plain->isReadOnly();
 }
 
+// Every text the editors give out (to be kept, sent or copied) holds whole
+// characters: half of one left by any edit (an input method replacing part
+// of a pair, say) is not read, never sent as a "?".
 QString SoftBreakKeeper::text() const
 {
-    return SoftBreaks::text(m_document);
+    QString text = SoftBreaks::text(m_document);
+    Clusters::dropLoneSurrogates(text);
+    return text;
 }
 
 void SoftBreakKeeper::read(QString& into) const
 {
     SoftBreaks::read(m_document, into);
+    Clusters::dropLoneSurrogates(into);
 }
 
 void SoftBreakKeeper::setText(const QString& text)
@@ -181,7 +187,7 @@ void SoftBreakKeeper::setText(const QString& text)
 QMimeData* SoftBreakKeeper::mimeData() const
 {
     auto* data = new QMimeData;
-    data->setText(SoftBreaks::selected(cursor()));
+    data->setText(Clusters::withoutLoneSurrogates(SoftBreaks::selected(cursor())));
     return data;
 }
 
@@ -224,6 +230,14 @@ bool SoftBreakKeeper::drop(QDropEvent* event, const QString& text)
     QWidget* viewport = m_rich ? m_rich->viewport() : m_plain->viewport();
     const QPoint at = event->position().toPoint();
     QTextCursor place = m_rich ? m_rich->cursorForPosition(at) : m_plain->cursorForPosition(at);
+    // Qt's hit test may answer a place inside a cluster (between the halves
+    // of an emoji after Thai text): the drop goes in before the cluster.
+    {
+        const QString held = place.block().text();
+        const qsizetype inBlock = place.positionInBlock();
+        if (!Clusters::isBoundary(held, inBlock))
+            place.setPosition(place.block().position() + int(Clusters::previous(held, inBlock)));
+    }
     // The editor's own selection dragged within it is moved: Qt's drag
     // takes it out only when it lands elsewhere.
     const bool moves = event->dropAction() == Qt::MoveAction &&
@@ -345,8 +359,12 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
         return false;
     const auto mode = cursor.hasSelection() || (event->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
                                                                                          : QTextCursor::MoveAnchor;
+    // Left goes on in the text in a paragraph written right to left, as Qt
+    // moves the caret.
+    const bool rightToLeft = cursor.block().textDirection() == Qt::RightToLeft;
+    const bool backward = back || (left && !rightToLeft) || (right && rightToLeft);
     int position = cursor.position();
-    if (back || left) {
+    if (backward) {
         for (QTextBlock b = m_document->findBlock(position); b.isValid() && b.position() == position && afterBetween(b);
              b = m_document->findBlock(position))
             --position;
@@ -381,6 +399,25 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
     // In an edit block of its own each key is one step. And Qt's Backspace
     // takes one character of a cluster, its Delete half a run of flags when
     // its layout pairs them stale: here each takes the whole cluster.
+    if (left || right) {
+        // Qt's caret steps over half of an emoji in a run of Devanagari,
+        // Thai, Khmer, Myanmar or Tibetan text, and over half a flag after
+        // an emoji: within a block the caret passes a whole cluster as
+        // Unicode's rules find it; across a block's edge, the one character
+        // there (a paragraph break, or what a soft break stands for).
+        const int from = cursor.position();
+        int to = from;
+        if (backward ? !cursor.atBlockStart() : !cursor.atBlockEnd())
+            to = clusterEdge(cursor, backward);
+        else if (backward ? from > 0 : !cursor.atEnd())
+            to = backward ? from - 1 : from + 1;
+        if (to != from) {
+            cursor.setPosition(to, mode);
+            setCursor(cursor);
+        }
+        event->accept();
+        return true;
+    }
     if (cursor.hasSelection() || !(back || forward) ||
         (back && cursor.position() == 0) || (forward && cursor.atEnd()))
         return false; // the editor goes on from there
@@ -408,11 +445,8 @@ int SoftBreakKeeper::clusterEdge(const QTextCursor& cursor, bool back) const
     // is taken out.
     const QTextBlock block = cursor.block();
     const QString text = block.text();
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    clusters.setPosition(cursor.positionInBlock());
-    const qsizetype edge = back ? clusters.toPreviousBoundary() : clusters.toNextBoundary();
-    const qsizetype inBlock = edge < 0 ? (back ? 0 : text.size()) : edge;
-    return block.position() + int(inBlock);
+    const qsizetype at = cursor.positionInBlock();
+    return block.position() + int(back ? Clusters::previous(text, at) : Clusters::next(text, at));
 }
 
 bool SoftBreakKeeper::breakBefore(const QTextCursor& cursor) const
@@ -430,7 +464,7 @@ bool SoftBreakKeeper::breakAfter(const QTextCursor& cursor) const
 bool SoftBreakKeeper::outgrows(const QTextCursor& cursor, const QString& typed) const
 {
     const QTextBlock block = cursor.block();
-    if (block.length() - 1 + typed.size() <= qMin(SoftBreaks::longest, SoftBreaks::longestRun))
+    if (block.length() - 1 + typed.size() <= qMin(SoftBreaks::limits().longest, SoftBreaks::limits().longestRun))
         return false;
     QString grown = block.text();
     grown.insert(cursor.positionInBlock(), typed);
@@ -574,7 +608,7 @@ void SoftBreakKeeper::contentsChanged(int position, int removed, int added)
         return;
     }
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        if (b.length() - 1 > qMin(SoftBreaks::longest, SoftBreaks::longestRun) &&
+        if (b.length() - 1 > qMin(SoftBreaks::limits().longest, SoftBreaks::limits().longestRun) &&
             SoftBreaks::overlong(b.text(), Within::anywhere)) {
             breakLater(position, position + added);
             break;
@@ -603,9 +637,7 @@ bool SoftBreakKeeper::splitsACluster(const QTextBlock& block) const
     const QString after = SoftBreaks::text(m_document, at, at + context);
     if (after.isEmpty() || (before.isEmpty() && stands.isEmpty()))
         return false;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + stands + after);
-    clusters.setPosition(int(before.size() + stands.size()));
-    return !clusters.isAtBoundary();
+    return !Clusters::isBoundary(QString(before + stands + after), before.size() + stands.size());
 }
 
 QList<int> SoftBreakKeeper::splitClusters(const QTextBlock& first, const QTextBlock& last) const

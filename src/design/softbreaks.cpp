@@ -1,5 +1,7 @@
 #include "softbreaks.h"
 
+#include "clusters.h"
+
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -13,6 +15,12 @@ namespace SoftBreaks {
 
 namespace {
 
+Limits& heldLimits()
+{
+    static Limits held;
+    return held;
+}
+
 // The block format property holding the character a soft break replaced.
 constexpr int replacedProperty = QTextFormat::UserProperty + 0x50f7;
 
@@ -20,7 +28,6 @@ constexpr int replacedProperty = QTextFormat::UserProperty + 0x50f7;
 // length of a run's block a line-break opportunity is looked for before any
 // boundary between two clusters is taken.
 constexpr qsizetype context = 32;
-constexpr qsizetype window = 64;
 
 // Asked of every character of a long paragraph: most answered by one
 // comparison.
@@ -88,15 +95,21 @@ Around around(QStringView line, qsizetype from, qsizetype to)
 std::optional<qsizetype> firstIn(QStringView line, QTextBoundaryFinder::BoundaryType type, qsizetype from, qsizetype stop)
 {
     const Around text = around(line, from, stop);
+    if (type == QTextBoundaryFinder::Grapheme) {
+        // Unicode's own rules (Clusters): Qt's split an emoji in some scripts.
+        const qsizetype p = Clusters::next(text.part, qMax<qsizetype>(0, from - text.start - 1));
+        const qsizetype at = text.start + p;
+        if (at >= from && at < stop && p < text.part.size())
+            return at;
+        return std::nullopt;
+    }
     QTextBoundaryFinder finder(type, text.part);
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text.part);
     finder.setPosition(int(from - text.start - 1));
     for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
         const qsizetype at = text.start + p;
         if (at >= stop)
             break;
-        clusters.setPosition(int(p));
-        if (at >= from && clusters.isAtBoundary())
+        if (at >= from && Clusters::isBoundary(text.part, p))
             return at;
     }
     return std::nullopt;
@@ -107,7 +120,7 @@ std::optional<qsizetype> firstIn(QStringView line, QTextBoundaryFinder::Boundary
 // one ends.
 std::optional<qsizetype> firstClusterEnd(QStringView line, qsizetype from, qsizetype end)
 {
-    for (qsizetype reach = window;; reach *= 4) {
+    for (qsizetype reach = limits().window;; reach *= 4) {
         if (const auto at = firstIn(line, QTextBoundaryFinder::Grapheme, from, qMin(end, from + reach)))
             return at;
         if (from + reach >= end)
@@ -125,7 +138,7 @@ std::optional<qsizetype> nextBetween(QStringView line, qsizetype from, qsizetype
     from = qMax<qsizetype>(1, from);
     if (from >= end)
         return std::nullopt;
-    if (const auto at = firstIn(line, QTextBoundaryFinder::Line, from, qMin(end, from + window)))
+    if (const auto at = firstIn(line, QTextBoundaryFinder::Line, from, qMin(end, from + limits().window)))
         return at;
     return firstClusterEnd(line, from, end);
 }
@@ -154,16 +167,16 @@ std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype e
     const QStringView rest = line.sliced(piece);
     end -= piece;
     std::optional<qsizetype> at;
-    const qsizetype early = tokenRun;
+    const qsizetype early = limits().tokenRun;
     if (early < end) {
-        const qsizetype stop = qMin(end, early + window);
+        const qsizetype stop = qMin(end, early + limits().window);
         if (lettersAndDigits(rest.sliced(early - 1, stop - early + 1)))
             at = early;
         else if (!firstIn(rest, QTextBoundaryFinder::Line, early, stop))
             at = firstClusterEnd(rest, early, end);
     }
     if (!at)
-        at = nextBetween(rest, shortRun, end);
+        at = nextBetween(rest, limits().shortRun, end);
     if (at)
         *at += piece;
     return at;
@@ -177,8 +190,8 @@ std::optional<qsizetype> pieceEnd(QStringView line, qsizetype piece, qsizetype e
 qsizetype longRunFrom(QStringView line, qsizetype from)
 {
     const QChar* const data = line.data();
-    while (line.size() - from > longestRun) {
-        qsizetype space = from + longestRun;
+    while (line.size() - from > limits().longestRun) {
+        qsizetype space = from + limits().longestRun;
         while (space >= from && !breakable(data[space]))
             --space;
         if (space < from)
@@ -199,11 +212,11 @@ QList<qsizetype> runBreaks(QStringView line)
     const QChar* const data = line.data();
     const qsizetype size = line.size();
     for (qsizetype runStart = longRunFrom(line, 0); runStart >= 0; ) {
-        qsizetype end = runStart + longestRun + 1;
+        qsizetype end = runStart + limits().longestRun + 1;
         while (end < size && !breakable(data[end]))
             ++end;
         qsizetype piece = runStart;
-        while (end - piece > longestRun) {
+        while (end - piece > limits().longestRun) {
             const auto at = pieceEnd(line, piece, end);
             if (!at)
                 break;
@@ -220,15 +233,15 @@ QList<qsizetype> runBreaks(QStringView line)
 // `longest` from the start of each block.
 QList<Break> breaksOf(QStringView line, Within within)
 {
-    if (line.size() <= (within == Within::spaces ? longest : qMin(longest, longestRun)))
+    if (line.size() <= (within == Within::spaces ? limits().longest : qMin(limits().longest, limits().longestRun)))
         return {};
     const QList<qsizetype> between = within == Within::anywhere ? runBreaks(line) : QList<qsizetype>{};
     QList<Break> breaks;
     qsizetype block = 0;
     for (qsizetype k = 0; k <= between.size(); ++k) {
         const qsizetype end = k < between.size() ? between[k] : line.size();
-        while (end - block > longest) {
-            qsizetype at = block + longest;
+        while (end - block > limits().longest) {
+            qsizetype at = block + limits().longest;
             while (at < end && !spaceBreak(line, at))
                 ++at;
             if (at >= end)
@@ -250,7 +263,7 @@ void insertLine(QTextCursor& cursor, QStringView line, const QTextCharFormat& fo
 {
     qsizetype at = 0;
     while (at < line.size()) {
-        const qsizetype room = longest - cursor.positionInBlock();
+        const qsizetype room = limits().longest - cursor.positionInBlock();
         qsizetype place = at + qMax<qsizetype>(room, 0);
         while (place < line.size() && !spaceBreak(line, place))
             ++place;
@@ -284,17 +297,30 @@ void forEachLine(QStringView text, Each&& each)
 
 } // namespace
 
+const Limits& limits()
+{
+    return heldLimits();
+}
+
+Limits setLimits(const Limits& limits)
+{
+    Limits& held = heldLimits();
+    const Limits was = held;
+    held = limits;
+    return was;
+}
+
 bool overlong(QStringView line, Within within)
 {
     // Asked of every long block an edit touches, a megabyte's blocks after a
     // paste: answered with a few looks and nothing made.
-    if (line.size() <= (within == Within::spaces ? longest : qMin(longest, longestRun)))
+    if (line.size() <= (within == Within::spaces ? limits().longest : qMin(limits().longest, limits().longestRun)))
         return false;
     // A run broken between two characters: Unicode's rules decide where.
     if (within == Within::anywhere && longRunFrom(line, 0) >= 0)
         return !breaksOf(line, within).isEmpty();
     // Otherwise only at a space past `longest`, as breaksOf finds one.
-    for (qsizetype at = longest; at < line.size(); ++at)
+    for (qsizetype at = limits().longest; at < line.size(); ++at)
         if (spaceBreak(line, at))
             return true;
     return false;
@@ -546,7 +572,7 @@ void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& for
 Broken broken(const QString& text, Within within)
 {
     Broken result;
-    result.text.reserve(text.size() + text.size() / longest + 1);
+    result.text.reserve(text.size() + text.size() / limits().longest + 1);
     forEachLine(text, [&](QStringView line, bool last) {
         qsizetype copied = 0;
         for (const Break& place : breaksOf(line, within)) {
@@ -635,7 +661,7 @@ QList<int> breakLong(QTextCursor& cursor, int from, int to, Within within)
     const QTextBlock last = document->findBlock(to);
     QList<std::pair<int, bool>> breaks; // document positions, and whether each replaces a character
     for (QTextBlock b = document->findBlock(from); b.isValid(); b = b.next()) {
-        if (b.length() - 1 > qMin(longest, longestRun)) {
+        if (b.length() - 1 > qMin(limits().longest, limits().longestRun)) {
             const QString line = b.text();
             for (const Break& place : breaksOf(line, within))
                 breaks.append({b.position() + int(place.at), place.replaces});

@@ -39,10 +39,31 @@ class QTextDocument;
 
 namespace SoftBreaks {
 
+// The sizes the app's documents are broken at.
 inline constexpr int longest = 8192;
 inline constexpr int longestRun = 2048;
 inline constexpr int shortRun = 1536;
 inline constexpr int tokenRun = 512;
+
+// The sizes a document is broken at: `longest`, `longestRun`, `shortRun` and
+// `tokenRun` as above, and how far past a run's piece (`shortRun`,
+// `tokenRun`) a line-break opportunity is looked for before any boundary
+// between two clusters is taken (`window`, less than `longestRun -
+// shortRun`, so a piece is never longer than `longestRun`). The app keeps
+// the sizes above; a test sets small ones to reach every kind of break with
+// texts of tens of characters.
+struct Limits {
+    int longest = SoftBreaks::longest;
+    int longestRun = SoftBreaks::longestRun;
+    int shortRun = SoftBreaks::shortRun;
+    int tokenRun = SoftBreaks::tokenRun;
+    int window = 64;
+};
+// The sizes in force, for every document from the next edit on.
+const Limits& limits();
+// Sets them; returns those they replace. On the main thread only, with no
+// edit under way.
+Limits setLimits(const Limits& limits);
 
 // Where a long paragraph may be broken: only at a space (a document whose
 // positions must stay those of its text), or, in a run without one, between

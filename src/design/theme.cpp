@@ -1,4 +1,5 @@
 #include "theme.h"
+#include "compositing.h"
 
 #include "dialogdress.h"
 #include "kit.h"
@@ -120,13 +121,18 @@ public:
             return; // drawn with the panel
         case PE_FrameFocusRect:
             return; // the kit's focus ring marks focus
+        case PE_PanelTipLabel:
+            // A tooltip is one of the kit's pop-ups, not the stock box whose
+            // edge is the text's colour (black in light, white in dark).
+            Kit::paintPopupSurface(*painter, option->rect, Compositing::isRounded(widget));
+            return;
         case PE_FrameMenu:
         case PE_PanelMenu: {
-            if (widget && widget->testAttribute(Qt::WA_TranslucentBackground) && qobject_cast<const QMenu*>(widget)) {
-                // A dressed menu (Kit::dressMenu): the picker list's rounded, raised ground and lit edge.
+            if (Kit::isDressedMenu(widget)) {
+                // A dressed menu (Kit::dressMenu): the picker list's raised ground and lit edge.
                 if (element == PE_FrameMenu)
                     return; // its edge is drawn with the ground
-                Kit::paintPopupSurface(*painter, option->rect);
+                Kit::paintPopupSurface(*painter, option->rect, Compositing::isRounded(widget));
                 return;
             }
             painter->save();
@@ -164,6 +170,32 @@ public:
         return icon;
     }
 
+    // A tooltip's window is made clear outside its rounding where the window
+    // system composites, before it is first shown.
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (widget->inherits("QTipLabel"))
+            Compositing::dressRounded(widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // The room round a tooltip's text, as round a menu's rows.
+        if (metric == PM_ToolTipLabelFrameWidth)
+            return 5;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        // Tooltips are as opaque as the kit's other pop-ups.
+        if (hint == SH_ToolTipLabel_Opacity)
+            return 255;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
     // Stock push buttons (in dialogs) stand as tall as the kit's buttons.
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget) const override
@@ -180,6 +212,10 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
+        if (element == CE_MenuItem) {
+            drawMenuItem(option, painter, widget);
+            return;
+        }
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (!button || (element != CE_PushButtonBevel && element != CE_PushButtonLabel) ||
             (button->features & QStyleOptionButton::Flat)) {
@@ -220,6 +256,31 @@ public:
     }
 
 private:
+    // A menu row (a menu's, a picker list's) marks the row under the pointer
+    // or the keys with a rounded highlight inset in the panel, which the
+    // panel's rounding would cut a square one short of.
+    void drawMenuItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const bool marked = item && (item->state & State_Selected) && (item->state & State_Enabled) &&
+                            item->menuItemType != QStyleOptionMenuItem::Separator;
+        if (!marked) {
+            QProxyStyle::drawControl(CE_MenuItem, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(item->rect).adjusted(2, 1, -2, -1), Kit::popupRowRadius, Kit::popupRowRadius);
+        painter->fillPath(path, item->palette.color(QPalette::Highlight));
+        painter->restore();
+        QStyleOptionMenuItem row(*item);
+        row.state &= ~State_Selected;
+        row.palette.setColor(QPalette::Text, item->palette.color(QPalette::HighlightedText));
+        row.palette.setColor(QPalette::ButtonText, item->palette.color(QPalette::HighlightedText));
+        QProxyStyle::drawControl(CE_MenuItem, &row, painter, widget);
+    }
+
     mutable QHash<QString, QIcon> m_icons;
 };
 

@@ -53,6 +53,22 @@ std::optional<QUrl> Release::resolvedDownloadURL(const QUrl& site) const
     return resolved.adjusted(QUrl::NormalizePathSegments);
 }
 
+QString Release::wholeDownloadAddress(const QUrl& site) const
+{
+    const QString given = url ? url->trimmed() : QString();
+    if (given.isEmpty())
+        return QString();
+    const QUrl link(given, QUrl::StrictMode);
+    if (!link.isValid() || !link.scheme().isEmpty() || !site.isValid() || site.host().isEmpty())
+        return given;
+    QUrl root = site;
+    root.setPath(QStringLiteral("/"));
+    root.setQuery(QString());
+    root.setFragment(QString());
+    const QUrl resolved = root.resolved(link).adjusted(QUrl::NormalizePathSegments);
+    return resolved.isValid() ? resolved.toString(QUrl::FullyEncoded) : given;
+}
+
 qint64 parseBuild(const QString& text)
 {
     if (text.isEmpty())

@@ -45,6 +45,10 @@ struct Release {
     // scheme (plain http, file, this app's own links…), a relative link on a
     // plain-http site, a link that leaves the site, an empty or missing one: no link.
     std::optional<QUrl> resolvedDownloadURL(const QUrl& site) const;
+    // The whole address a link refused above points at, to show and copy:
+    // a relative one resolved against the product site's root (a path alone
+    // opens nowhere once copied), any other as it came. Empty without a link.
+    QString wholeDownloadAddress(const QUrl& site) const;
 };
 
 struct Manifest {

@@ -3,6 +3,7 @@
 #include "buildsettings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #ifdef QUILLMERE_SECRET_SERVICE
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #endif
 
@@ -48,6 +50,8 @@ std::optional<QString> decodeStored(const QByteArray& bytes)
 }
 
 } // namespace Keychain
+
+void SecretStore::askLocked(QObject*, LockAnswer) const {}
 
 // ---- SystemKeychain ------------------------------------------------------
 
@@ -113,7 +117,10 @@ void stopServiceThread()
     if (!runningThread)
         return;
     runningThread->quit();
-    runningThread->wait();
+    // A job held up in the service (a call waiting for its answer) must not
+    // keep an ending process alive: the thread is left to end with it.
+    if (!runningThread->wait(QDeadlineTimer(SystemKeychain::quitPatienceMs)))
+        return;
     delete std::exchange(runningThread, nullptr);
 }
 
@@ -165,6 +172,39 @@ signals:
     void answered(int error, const QByteArray& bytes, bool locked);
 };
 
+// Asks whether the default keyring is locked: on the keychain's thread, so
+// that a session bus that does not answer never holds up the asker's; the
+// answer reaches the asker's thread through a queued connection.
+class KeyringLockCall : public QObject {
+    Q_OBJECT
+
+public:
+    void run()
+    {
+        moveToThread(serviceThread());
+        QMetaObject::invokeMethod(this, [this] {
+#ifdef QUILLMERE_SECRET_SERVICE
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+            auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+                const QDBusMessage reply = done->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    emit answered(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+                deleteLater();
+            });
+#else
+            deleteLater();
+#endif
+        });
+    }
+
+signals:
+    void answered(bool locked);
+};
+
 struct SystemKeychain::Writes {
     std::mutex lock;
     std::condition_variable carriedOut;
@@ -178,10 +218,12 @@ SystemKeychain::SystemKeychain(QString service)
 
 SystemKeychain::~SystemKeychain()
 {
-    // The secret service answers in milliseconds; an unlock prompt left open
-    // must not keep a closed app running for long.
+    // The secret service answers in milliseconds; an unlock prompt left open,
+    // or a service that does not answer, must not keep a closed app running
+    // for long.
     std::unique_lock locked(m_writes->lock);
-    m_writes->carriedOut.wait_for(locked, std::chrono::seconds(10), [this] { return m_writes->underWay == 0; });
+    m_writes->carriedOut.wait_for(locked, std::chrono::milliseconds(quitPatienceMs),
+                                  [this] { return m_writes->underWay == 0; });
 }
 
 void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer answer) const
@@ -198,6 +240,13 @@ void SystemKeychain::read(const QString& account, QObject* context, ReadAnswer a
                          answer(std::move(value), *reach);
                      });
     call->run([service = m_service, account] { return itemJob<QKeychain::ReadPasswordJob>(service, account); });
+}
+
+void SystemKeychain::askLocked(QObject* context, LockAnswer answer) const
+{
+    auto* call = new KeyringLockCall;
+    QObject::connect(call, &KeyringLockCall::answered, context, std::move(answer));
+    call->run();
 }
 
 void SystemKeychain::write(const QString& value, const QString& account, QObject* context, WriteAnswer answer)
@@ -302,6 +351,12 @@ void MemorySecretStore::write(const QString& value, const QString& account, QObj
         if (context && answer)
             answer(kept, m_reach);
     });
+}
+
+void MemorySecretStore::askLocked(QObject* context, LockAnswer answer) const
+{
+    if (context)
+        answer(m_locked);
 }
 
 void MemorySecretStore::answerOrHold(std::function<void()> call) const

@@ -44,6 +44,15 @@ public:
     // an empty `answer`) asks for no answer.
     using WriteAnswer = std::function<void(bool kept, Reach reach)>;
     virtual void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) = 0;
+
+    // Whether the keyring the item lives in is locked, without waiting for
+    // the service: `answer` gets true when the service says it is (a read
+    // then waits on the reader, at the keyring's unlock prompt, for as long
+    // as they take), false when it says it is not; it is never called when
+    // the service does not answer, nor once `context` is gone. A store that
+    // cannot tell (the default) never answers.
+    using LockAnswer = std::function<void(bool locked)>;
+    virtual void askLocked(QObject* context, LockAnswer answer) const;
 };
 
 namespace Keychain {
@@ -71,13 +80,19 @@ std::optional<QString> decodeStored(const QByteArray& bytes);
 class SystemKeychain final : public SecretStore {
 public:
     explicit SystemKeychain(QString service = Keychain::service());
-    // Waits (a while at most) for writes still on their way, so that a
-    // sign-out's removal asked as the app quits is carried out before the
+    // Waits (quitPatienceMs at most) for writes still on their way, so that
+    // a sign-out's removal asked as the app quits is carried out before the
     // keychain's thread stops with the application.
     ~SystemKeychain() override;
+    // How long a quitting app waits for the service: for writes still on
+    // their way, then again for the keychain's thread to stop.
+    static constexpr int quitPatienceMs = 3000;
 
     void read(const QString& account, QObject* context, ReadAnswer answer) const override;
     void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) override;
+    // Asks the secret service whether its default keyring (where the item
+    // is kept) is locked.
+    void askLocked(QObject* context, LockAnswer answer) const override;
 
     // The same operations, waiting in a local event loop for the service's
     // answer: for tools and tests that set the keyring up outside any window.
@@ -111,6 +126,9 @@ class MemorySecretStore final : public SecretStore {
 public:
     void read(const QString& account, QObject* context, ReadAnswer answer) const override;
     void write(const QString& value, const QString& account, QObject* context, WriteAnswer answer) override;
+    // Answers at once, held answers or not: a locked keyring says so while
+    // its reads wait on the reader.
+    void askLocked(QObject* context, LockAnswer answer) const override;
 
     // At once, for setting a test up and looking at what is kept.
     std::optional<QString> string(const QString& account) const;
@@ -125,6 +143,7 @@ public:
     void setAvailable(bool available);
     // Refuses every call as a locked keyring does (and says so in `lastReach`).
     void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
     int itemCount() const;
 
     // Holds back the answers of reads and writes asked from now on (true), or

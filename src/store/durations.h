@@ -47,6 +47,11 @@ inline constexpr Seconds keyringPatience{3};
 
 // ---- Passages --------------------------------------------------------------
 
+// A move asked for this soon after the reader's last one started is the same
+// press arriving twice (the send key on the field, then on the window's
+// Continue once the field is gone), however quickly the first one ended.
+inline constexpr Seconds doublePress{0.5};
+
 // A rejoin first waits this long, doubling up to the cap, in slices that a
 // reconnect's nudge or a cancellation can end early.
 inline constexpr Seconds rejoinFirstWait{1};

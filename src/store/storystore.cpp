@@ -109,8 +109,11 @@ StoryStore::StoryStore(Environment environment, QObject* parent)
     m_f->secrets.read(Keychain::accessKeyAccount(), this, [this](std::optional<QString> key, SecretStore::Reach reach) {
         takeSavedKey(key.value_or(QString()), reach);
     });
-    if (!m_f->session.accessKeyKnown)
+    if (!m_f->session.accessKeyKnown) {
+        // A locked keyring is no silent one: its read waits on the reader.
+        m_f->secrets.askLocked(this, [this](bool locked) { m_f->session.keyringLocked = locked; });
         stopWaitingForKeyring();
+    }
 }
 
 StoryStore::~StoryStore()

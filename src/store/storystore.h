@@ -210,9 +210,15 @@ public:
     // story's direction copy.
     void cancelGeneration(bool clearPendingAction);
     // Records the reader's move and starts writing the next passage; does
-    // nothing without an open story or while a passage is being written.
+    // nothing without an open story, while a passage is being written, or
+    // within the double-press window of the reader's last move (however it
+    // was asked for: the send button, its key, the menu or its shortcut).
     void send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director = std::nullopt,
               std::optional<QString> rollID = std::nullopt);
+    // Whether a move asked for now would be sent (its words aside): a story
+    // is open, no passage is being written and the reader's last move did
+    // not start within the double-press window.
+    bool acceptsMove() const;
     // Has the host write the latest passage again.
     void retryLatest(std::optional<Domain::DirectorIntent> director = std::nullopt,
                      std::optional<QString> text = std::nullopt);
@@ -232,7 +238,10 @@ public:
     void clearProtocolNotice();
     // The failure banner's "Try again" with `lastFailedOrigin`: re-reads the
     // saved story and resends only when it has not moved since the failure.
-    void retryFailed(TurnGeneration::Origin origin);
+    // `shown` is the move as the reader's composer shows it now (the failed
+    // move handed back there, perhaps edited): that is what goes, in its
+    // place, once the check allows.
+    void retryFailed(TurnGeneration::Origin origin, std::optional<TurnGeneration::Origin> shown = std::nullopt);
     // Makes a written version the selected one of its turn.
     QCoro::Task<> select(QString variantID);
     // Saves the reader's text as a version's prose; true once the host saved
@@ -291,6 +300,11 @@ public:
     const QList<Domain::ImageJob>& imageJobs() const;
     // The most image jobs held: past it, a stream's new jobs are not taken.
     static constexpr qsizetype maxHeldImageJobs = 500;
+    // The most of a passage stream taken in one turn of the event loop: once
+    // either is reached, the rest of what was read waits for the next turn,
+    // so that a flood of frames never holds the window.
+    static constexpr int streamFramesPerTurn = 1000;
+    static constexpr qsizetype streamProsePerTurn = 256 * 1024;
     const std::optional<HostAPI::VisualDirectorResponse>& lastDirectorResult() const;
     const QMap<QString, Domain::VisualBible>& visualBibles() const;
     const QMap<QString, Domain::CharacterPortrait>& portraits() const;
@@ -479,7 +493,8 @@ private:
     void takeSavedKey(QString key, SecretStore::Reach reach);
     // Resumes once the saved key is known; false when the store went meanwhile.
     QCoro::Task<bool> savedKeyRead();
-    // Goes on without the keyring when it has not answered after a while.
+    // Goes on without the keyring when it has not answered after a while,
+    // unless it said it is locked (its read then waits on the reader).
     QCoro::Task<> stopWaitingForKeyring();
     // Keeps `key` in the keyring (the empty key removes the item) without
     // waiting for it; writes go one at a time, in the order asked.
@@ -642,7 +657,11 @@ private:
     // the host has not written it (it is gone from the store if the read
     // shows it written), and unless "Try again" offers it, it is given up.
     void settleRewrite();
-    QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision, quint64 epoch,
+    // send without the double-press window: "Try again" after its check.
+    void sendMove(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
+                  std::optional<QString> rollID);
+    QCoro::Task<> checkThenResend(TurnGeneration::Origin origin, TurnGeneration::Origin shown,
+                                  std::optional<qint64> failedRevision, quint64 epoch,
                                   QString storyID);
     // story/eraseundo.cpp
     QCoro::Task<> closeUndoWindowAfter(qint64 delayMs, TaskHandle timer);

@@ -62,6 +62,7 @@ public:
     {
         m_items.write(value, account, context, std::move(answer));
     }
+    void askLocked(QObject* context, LockAnswer answer) const override { m_items.askLocked(context, std::move(answer)); }
 
 private:
     MemorySecretStore& m_items;

@@ -20,6 +20,7 @@
 #include "settings/appearanceview.h"
 #include "scrollpane.h"
 #include "settingswindow.h"
+#include "singleinstance.h"
 #include "storystore.h"
 #include "testsupport.h"
 #include "windowfront.h"
@@ -31,6 +32,7 @@
 #include <QListView>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QImageReader>
 #include <QMessageBox>
@@ -433,10 +435,47 @@ private slots:
         QVERIFY(settings->view());
         QCOMPARE(settings->minimumSize(), QSize(460, 380));
         QCOMPARE(settings->width(), 540);
+        // It opens centred on the window it came from, inside the screen.
+        const QRect window = a.app->mainWindow()->frameGeometry();
+        QVERIFY2(qAbs(settings->frameGeometry().center().x() - window.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 over %2").arg(settings->frameGeometry().center().x()).arg(window.center().x())));
+        QVERIFY(settings->screen()->availableGeometry().contains(settings->frameGeometry()));
         // Closing the main window ends the application, settings window or not.
         a.app->mainWindow()->close();
         QCOMPARE(quit.count(), 1);
         QVERIFY(!settings->isVisible());
+    }
+
+    // Quitting stops taking launches as the window closes: the process may
+    // still be finishing (a keyring write on its way), and a launch from then
+    // on opens a window of its own rather than handing its links to none.
+    void aLaunchAfterQuitOpensItsOwnWindow()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("quillmere.socket"));
+        App a;
+        SingleInstance instance(a.clock);
+        QCOMPARE(instance.claim(path, {}), SingleInstance::Claim::listening);
+        a.app->takeLaunchesFrom(instance);
+        QSignalSpy received(&instance, &SingleInstance::received);
+        a.app->show();
+        // While the window is up, a second launch hands over and ends.
+        SingleInstance second(a.clock);
+        QCOMPARE(second.claim(path, {}), SingleInstance::Claim::forwarded);
+        QTRY_COMPARE(received.count(), 1);
+        // The reader quits: the window closes, and the socket with it.
+        QSignalSpy quit(a.app.get(), &QuillmereApp::quitRequested);
+        a.app->mainWindow()->quitAction()->trigger();
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!a.app->mainWindow()->isVisible());
+        QVERIFY(instance.serverPath().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        // The next launch, its link with it, starts on its own.
+        const QList<QUrl> link{QUrl(QStringLiteral("quillmere://checkout?result=done"))};
+        SingleInstance third(a.clock);
+        QCOMPARE(third.claim(path, link), SingleInstance::Claim::listening);
+        QCoreApplication::processEvents();
+        QCOMPARE(received.count(), 1);
     }
 
     // The settings window opens tall enough to show all of its settings, with
@@ -564,7 +603,10 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/quillmere;\n"));
-        QVERIFY(text.contains("/quillmere\" %u\n"));
+        // Unquoted, as xdg-open's generic fallback needs (tst_desktopentry).
+        QVERIFY(text.contains("/bin/quillmere %u\n"));
+        QVERIFY(!text.contains("Exec=\""));
+        QVERIFY(text.contains("\nIcon=quillmere\n"));
     }
 };
 

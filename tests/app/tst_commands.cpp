@@ -1,3 +1,4 @@
+#include "compositing.h"
 #include "contrast.h"
 #include "ink.h"
 #include "mainwindow.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QTest>
 
@@ -141,28 +143,37 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("composited");
         for (const char* name : {"menu.file", "menu.story"}) {
-            QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
-            QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true << true;
+            QTest::addRow("%s light", name) << QString::fromLatin1(name) << false << true;
+            QTest::addRow("%s light, no compositor", name) << QString::fromLatin1(name) << false << false;
         }
     }
     void theMenusAreDressedAsThePickersList()
     {
         QFETCH(QString, name);
         QFETCH(bool, dark);
+        QFETCH(bool, composited);
         Theme::instance().setPreferredDark(dark);
+        Compositing::setOverride(composited);
+        const auto back = qScopeGuard([] { Compositing::setOverride(std::nullopt); });
         Window w;
         auto* menu = w.window.findChild<QMenu*>(name);
         QVERIFY(menu);
-        QVERIFY(menu->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(menu->testAttribute(Qt::WA_TranslucentBackground), composited);
         menu->popup(w.window.mapToGlobal(QPoint(20, 20)));
         QTRY_VERIFY(menu->isVisible());
         QImage image(menu->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         menu->render(&image, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        // Clear outside the rounded corner, the raised surface inside, the lit hairline on the edge.
-        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+        // Clear outside the rounded corner where a compositor blends it;
+        // without one, square to the corner, where clear would show black.
+        // The raised surface inside, the lit hairline on the edge.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), composited ? 0 : 255);
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), composited ? 0 : 255);
+        if (!composited)
+            QCOMPARE(image.pixelColor(1, 1).rgb(), Ink::raised.resolve(dark).rgb());
         const QColor edge = image.pixelColor(image.width() / 2, 0);
         const QColor expectedEdge = Contrast::over(Ink::hairlineLit.resolve(dark), Ink::raised.resolve(dark));
         QVERIFY2(qAbs(edge.red() - expectedEdge.red()) <= 24 && edge.alpha() > 200, qPrintable(edge.name()));

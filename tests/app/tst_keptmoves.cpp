@@ -259,7 +259,8 @@ private slots:
         a.host->script("POST", keptMovesTurns, storyhost::Response::error(500, "server_error", "The writer stumbled."));
         a.typeAndSend(lampMove);
         QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
-        QVERIFY(a.composer()->text().isEmpty());
+        // Back where the reader wrote it, to read, change or send again.
+        QTRY_COMPARE(a.composer()->text(), lampMove);
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
 
         a.doInstead(next, [&] { return a.composer()->text().isEmpty(); });
@@ -273,12 +274,57 @@ private slots:
         QCOMPARE(a.host->count("POST", keptMovesTurns), next == QStringLiteral("relaunch") ? 2 : 1);
         QCOMPARE(a.hostTurns("s1"), 2);
 
-        // Sent by the reader, it is written once.
+        // Sent by the reader, a press of its own, it is written once.
+        a.clock.advance(1'000);
         QTest::keyClick(a.composer()->field(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
         QCOMPARE(a.hostTurns("s1"), 3);
         QCOMPARE(QString::fromStdString(a.hostLastMove("s1")), lampMove);
         QVERIFY(a.composer()->text().isEmpty());
+    }
+
+    void aMoveThatEndsUnwrittenComesBackToTheComposer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cut off") << QStringLiteral("cut off");
+    }
+    // The move's answer is cut off and the host wrote nothing: the move
+    // stands in the composer as sent, and "Try again" sends what the
+    // composer shows, once.
+    void aMoveThatEndsUnwrittenComesBackToTheComposer()
+    {
+        QFETCH(QString, how);
+        KeptMovesApp a;
+        QVERIFY(a.openRow(QStringLiteral("s1")));
+        std::shared_ptr<storyhost::HeldAnswer> held;
+        if (how == QStringLiteral("quit"))
+            held = a.host->hold("POST", keptMovesTurns);
+        else
+            a.host->script("POST", keptMovesTurns, storyhost::faults::dropConnection());
+        a.typeAndSend(lampMove);
+        if (held) {
+            QTRY_COMPARE(held->arrived(), 1);
+            // Refused once the app has gone: nothing is written.
+            a.host->script("POST", keptMovesTurns, storyhost::Response::error(503, "unavailable", "Not now."));
+            a.relaunch();
+            held->release();
+            QVERIFY(a.openRow(QStringLiteral("s1")));
+        }
+        Notice* again = nullptr;
+        QTRY_VERIFY((a.clock.advance(500), again = a.footNotice(QStringLiteral("Try again"))));
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QCOMPARE(a.composer()->mode(), Domain::ActionMode::act);
+        QCOMPARE(a.hostTurns("s1"), 2);
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
+
+        again->actionButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(again->actionButton(), Qt::Key_Space);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
+        QCOMPARE(QString::fromStdString(a.hostLastMove("s1")), lampMove);
+        QVERIFY(a.composer()->text().isEmpty());
+        QVERIFY(!a.footNotice(QStringLiteral("Try again")));
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", keptMovesTurns), 2);
     }
 
     void stoppingTheWaitLosesNoMove_data()
@@ -367,6 +413,8 @@ private slots:
         QCOMPARE(KeptMovesApp::directionField(sheet)->toPlainText(), fogDirection);
         auto* stay = sheet->findChild<QAbstractButton*>(QStringLiteral("author.direct.stay"));
         QTRY_VERIFY(stay->isEnabled());
+        // A press of its own, past the double-press window of the first move.
+        a.clock.advance(1'000);
         QTest::mouseClick(stay, Qt::LeftButton);
         QTRY_VERIFY(!KeptMovesApp::powersSheet());
         QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
@@ -628,6 +676,9 @@ private slots:
         QTRY_VERIFY(a.footNotice(QStringLiteral("Try again")));
         QTextEdit* field = a.composer()->field();
         QVERIFY(field->hasFocus());
+        // The move is back in the field; the reader writes another over it.
+        QTRY_COMPARE(a.composer()->text(), lampMove);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
 
         const QString typed = QStringLiteral("Wait by the door");
         QTest::keyClicks(field, typed);

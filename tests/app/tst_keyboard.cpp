@@ -252,6 +252,7 @@ private slots:
         QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
         QVERIFY(a.store().lastFailure());
 
+        a.clock.advance(1'000);
         stampedKey(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
         QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 2);
     }
@@ -294,6 +295,62 @@ private slots:
         QVERIFY(a.laterRequestAnswered());
         QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
         // A press of its own, later, continues again.
+        a.clock.advance(1'000);
+        testsupport::stampedShortcut(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 2);
+    }
+
+    // In Continue mode, Ctrl+Return twice 250 ms apart, the first taken by
+    // the composer's field and the second by the window's Continue (where
+    // the keyboard is while the first move is written), or the other way
+    // round: one move, whether the host refused the first or wrote it before
+    // the second press. A press of its own, later, sends again.
+    void aDoublePressReachingTheMoveTwoWaysSendsOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("fieldFirst");
+        QTest::newRow("moved on, field then Continue") << 409 << QStringLiteral("revision_conflict") << true;
+        QTest::newRow("no plan, field then Continue") << 402 << QStringLiteral("plan") << true;
+        QTest::newRow("written, field then Continue") << 0 << QString() << true;
+        QTest::newRow("written, Continue then field") << 0 << QString() << false;
+    }
+    void aDoublePressReachingTheMoveTwoWaysSendsOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(bool, fieldFirst);
+        apptesting::RunningApp a({}, [](AppServices& services) { services.runningBuild = 1'000'000; });
+        ComposerView* composer = continueIn(a);
+        QVERIFY(composer);
+        if (status != 0)
+            a.host->script("POST", storyTurnsRoute, storyhost::Response::error(status, code.toStdString(), "Not now."));
+        // The composer itself holds the reader's place while a move is written.
+        const auto onComposer = [&] {
+            composer->setFocus(Qt::OtherFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), composer);
+        };
+        const auto onField = [&] {
+            composer->field()->setFocus(Qt::OtherFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), composer->field());
+        };
+        if (!fieldFirst)
+            onComposer();
+        // Each row's keys come later than the last row's, as the window system stamps them.
+        static quint64 rows = 0;
+        const quint64 at = 7'000'000 + 100'000 * ++rows;
+        testsupport::stampedShortcut(Qt::Key_Return, at, Qt::ControlModifier);
+        QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 1);
+        QTRY_VERIFY(!a.store().isGenerating());
+        if (fieldFirst)
+            onComposer();
+        else
+            onField();
+        testsupport::stampedShortcut(Qt::Key_Return, at + 250, Qt::ControlModifier);
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", storyTurnsRoute), 1);
+
+        a.clock.advance(1'000);
         testsupport::stampedShortcut(Qt::Key_Return, at + 250 + interval() + 500, Qt::ControlModifier);
         QTRY_COMPARE(a.host->count("POST", storyTurnsRoute), 2);
     }

@@ -1,12 +1,14 @@
 // The whole application on the desktop's own keyring (gnome-keyring's Secret
 // Service, through the app's SystemKeychain), not an in-memory stand-in: a
-// locked keyring, no secret service at all, and an unlocked keyring that
-// keeps the key. A locked keyring must not pass for an empty one: the reader
-// is told it is locked. Locking a keyring would disturb the other tests that
+// locked keyring (its unlock prompt dismissed at once, or left in front until
+// the reader cancels it), no secret service at all, and an unlocked keyring
+// that keeps the key. A locked keyring must not pass for an empty one, nor
+// for a missing one while its prompt is up: the reader is told it is locked. Locking a keyring would disturb the other tests that
 // share the session's, so each case runs this program again in a D-Bus
 // session of its own with a keyring of its own (or with no session bus).
 
 #include "apptesting.h"
+#include "durations.h"
 #include "keychain.h"
 #include "notice.h"
 #include "quillmereapp.h"
@@ -18,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #define QUILLMERE_HAS_SECRET_SERVICE
 #endif
 #include <QLabel>
@@ -46,6 +49,66 @@ void lockDefaultKeyring()
 #endif
 }
 
+// The desktop's unlock prompt, played by the test: gnome-keyring shows its
+// prompts through the prompter named to it (GNOME_KEYRING_TEST_PROMPTER, set
+// for the daemon of the case), and this one stays in front until the test
+// cancels it, as a reader may leave it there.
+class UnlockPrompter final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.keyring.internal.Prompter")
+
+public:
+    static QString busName() { return QStringLiteral("app.quillmere.TestPrompter"); }
+    bool shown() const { return m_shown; }
+    // The reader presses Cancel.
+    void cancel() { answer(QStringLiteral("no")); }
+
+public slots:
+    void BeginPrompting(const QDBusObjectPath& callback, const QDBusMessage& message)
+    {
+        m_caller = message.service();
+        m_callback = callback.path();
+        // Ready to show a prompt.
+        QMetaObject::invokeMethod(this, [this] { answer(QString()); }, Qt::QueuedConnection);
+    }
+    void PerformPrompt(const QDBusObjectPath&, const QString&, const QVariantMap&, const QString&)
+    {
+        m_shown = true;
+    }
+    void StopPrompting(const QDBusObjectPath& callback)
+    {
+        m_shown = false;
+        QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            m_caller, callback.path(), QStringLiteral("org.gnome.keyring.internal.Prompter.Callback"),
+            QStringLiteral("PromptDone")));
+    }
+
+private:
+    void answer(const QString& reply)
+    {
+        QDBusMessage ready = QDBusMessage::createMethodCall(
+            m_caller, m_callback, QStringLiteral("org.gnome.keyring.internal.Prompter.Callback"),
+            QStringLiteral("PromptReady"));
+        ready << reply << QVariantMap() << QString();
+        QDBusConnection::sessionBus().asyncCall(ready);
+    }
+
+    QString m_caller;
+    QString m_callback;
+    bool m_shown = false;
+};
+
+// Whether the desktop's keyring says it is locked, as the app asks it.
+std::optional<bool> keyringSaysLocked()
+{
+    QObject asker;
+    std::optional<bool> locked;
+    SystemKeychain().askLocked(&asker, [&](bool answer) { locked = answer; });
+    // No answer in time leaves it unknown, which the caller compares.
+    (void)QTest::qWaitFor([&] { return locked.has_value(); }, QUILLMERE_TEST_PATIENCE_MS);
+    return locked;
+}
+
 } // namespace
 
 class TestKeyring : public QObject {
@@ -57,6 +120,8 @@ private slots:
         QTest::addColumn<QString>("keyring");
         QTest::addColumn<QString>("message");
         QTest::newRow("locked keyring") << "locked" << "Your keyring is locked, so you are signed out.";
+        QTest::newRow("locked keyring, its prompt up until cancelled")
+            << "prompting" << "Your keyring is locked, so you are signed out.";
         QTest::newRow("no secret service") << "none" << "Your sign-in will not be kept after you quit.";
         QTest::newRow("unlocked keyring keeps the key") << "unlocked" << "";
     }
@@ -86,9 +151,12 @@ private slots:
         // Not the session's keyring: the one started for the case replaces nothing.
         env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
         env.remove(QStringLiteral("SSH_AUTH_SOCK"));
-        // No unlock prompt can show anywhere: it is dismissed, as a reader may.
+        // No unlock prompt can show anywhere: it is dismissed, as a reader
+        // may; or it shows through the prompter the case plays.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (keyring == QLatin1String("prompting"))
+            env.insert(QStringLiteral("GNOME_KEYRING_TEST_PROMPTER"), UnlockPrompter::busName());
         const QStringList self{QCoreApplication::applicationFilePath(),
                                QStringLiteral("theReaderIsToldWhyWithTheDesktopKeyring:") +
                                    QString::fromUtf8(QTest::currentDataTag())};
@@ -131,8 +199,19 @@ private:
             QVERIFY(desktop.set(QString::fromLatin1(storyhost::kTestAccessKey), account));
             QCOMPARE(desktop.lastReach(), SecretStore::Reach::answered);
         }
-        if (keyring == QLatin1String("locked"))
+        const bool locked = keyring == QLatin1String("locked") || keyring == QLatin1String("prompting");
+        if (locked)
             lockDefaultKeyring();
+        // The service tells a locked keyring from an open one at once, while
+        // a read of it would wait on its unlock prompt.
+        if (keyring != QLatin1String("none"))
+            QCOMPARE(keyringSaysLocked(), std::optional<bool>(locked));
+        UnlockPrompter prompter;
+        if (keyring == QLatin1String("prompting")) {
+            QVERIFY(QDBusConnection::sessionBus().registerService(UnlockPrompter::busName()));
+            QVERIFY(QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/gnome/keyring/Prompter"),
+                                                                 &prompter, QDBusConnection::ExportAllSlots));
+        }
 
         testsupport::RunningHost host;
         VirtualClock clock;
@@ -152,6 +231,18 @@ private:
         });
         app->show();
         StoryStore& store = app->store();
+        if (keyring == QLatin1String("prompting")) {
+            // The unlock prompt is in front, the saved key's read waiting on it.
+            QTRY_VERIFY(prompter.shown());
+            // Asked after the app asked: its answer has come too.
+            QCOMPARE(keyringSaysLocked(), std::optional<bool>(true));
+            // Long past the wait for a silent keyring, nothing is told of "no keyring".
+            clock.advance(StoreTimes::ms(StoreTimes::keyringPatience) * 4);
+            QCoreApplication::processEvents();
+            QVERIFY(!store.accessKeyKnown());
+            QVERIFY(!app->mainWindow()->findChild<SignInView*>());
+            prompter.cancel();
+        }
         QTRY_VERIFY(store.connection().isReady());
         if (message.isEmpty()) {
             QVERIFY(!store.requiresSignIn());

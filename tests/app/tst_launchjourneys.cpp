@@ -47,7 +47,7 @@ struct Launch {
     testsupport::HeldSecretStore* keyring = nullptr;
     std::unique_ptr<QuillmereApp> app;
 
-    explicit Launch(bool signedIn)
+    explicit Launch(bool signedIn, bool locked = false)
     {
         {
             auto guard = host->lock();
@@ -59,6 +59,7 @@ struct Launch {
         auto held = std::make_unique<testsupport::HeldSecretStore>();
         if (signedIn)
             held->items().set(QString::fromLatin1(storyhost::kTestAccessKey), Keychain::accessKeyAccount());
+        held->items().setLocked(locked);
         keyring = held.get();
         services.secrets = std::move(held);
         app = std::make_unique<QuillmereApp>(std::move(services));
@@ -208,6 +209,48 @@ private slots:
         QTRY_VERIFY(!l.store().requiresSignIn());
         QTRY_COMPARE(pageName(l.root()->content()), QStringLiteral("library"));
         QTRY_COMPARE(l.store().library().size(), 1);
+    }
+
+    // A locked keyring is no missing one. While its unlock prompt is up (its
+    // read unanswered) the window waits, past the wait for a silent keyring,
+    // and says nothing of "no keyring"; once the reader cancels the prompt,
+    // the sign-in screen says the keyring is locked. A keyring that says it
+    // is locked only after that wait has its false notice replaced.
+    void aLockedKeyringIsToldAsLocked_data()
+    {
+        QTest::addColumn<bool>("saysLockedAtOnce");
+        QTest::newRow("locked, its prompt up") << true;
+        QTest::newRow("locked, said after the wait") << false;
+    }
+    void aLockedKeyringIsToldAsLocked()
+    {
+        QFETCH(bool, saysLockedAtOnce);
+        Launch l(true, saysLockedAtOnce);
+        l.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
+        QTRY_COMPARE(l.host->count("GET", "/v1/health"), 1);
+        l.clock.advance(StoreTimes::ms(StoreTimes::keyringPatience) * 4);
+        QVERIFY(testsupport::laterHealthAnswered(*HostEndpoint::make(l.host.baseUrl())));
+        QCoreApplication::processEvents();
+        Notice* notice = nullptr;
+        const auto shownNotice = [&] {
+            notice = l.root()->findChild<Notice*>(QStringLiteral("signin.sessionNotice"));
+            return notice && notice->isVisible() ? notice->messageLabel()->text() : QString();
+        };
+        if (saysLockedAtOnce) {
+            QVERIFY(!l.store().accessKeyKnown());
+            QCOMPARE(pageName(l.root()->content()), QStringLiteral("root.startingUp"));
+            QVERIFY(!l.root()->findChild<SignInView*>());
+        } else {
+            QTRY_COMPARE(shownNotice(), QStringLiteral("Your sign-in will not be kept after you quit."));
+            l.keyring->items().setLocked(true);
+        }
+        // The reader cancels the unlock prompt: the read finds nothing, locked.
+        l.keyring->answer();
+        QTRY_VERIFY(l.root()->findChild<SignInView*>());
+        QTRY_COMPARE(shownNotice(), QStringLiteral("Your keyring is locked, so you are signed out."));
+        QVERIFY(l.store().requiresSignIn());
+        QCOMPARE(l.host->count("GET", "/v1/auth/me"), 0);
     }
 
     // The window has the keyboard before the keyring answers; the sign-in

@@ -366,6 +366,69 @@ private slots:
 
     // The host does not answer: "Quillmere is unavailable" and "Account"
     // share the foot of the narrowest column, and the status line yields.
+    // The reader types in "Find a story", Tabs to the one row found (the row
+    // Qt reports focused), and presses Return: that story opens, the
+    // keyboard goes into its reading screen (the composer's field) and the
+    // story's title is told. Return on a row already chosen goes in too.
+    void aStoryFoundOpensWithTabThenReturn()
+    {
+        App a;
+        a.start();
+        QTRY_COMPARE(a.library()->model()->rowCount(), 2);
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* search = a.library()->findChild<SearchField*>(QStringLiteral("library.search"));
+        QVERIFY(search);
+        search->entry()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search->entry());
+        QTest::keyClicks(search->entry(), QStringLiteral("Salt"));
+        QListView* list = a.library()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        testsupport::HeardWords heard;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        // The row told as focused is the current one; nothing is chosen yet.
+        QCOMPARE(list->currentIndex(), a.rowOf(QStringLiteral("s2")));
+        QVERIFY(!a.store().story());
+        QTest::keyClick(list, Qt::Key_Return);
+        ReaderView* reader = nullptr;
+        QTRY_VERIFY(a.store().story() && a.store().story()->id == QStringLiteral("s2") &&
+                    (reader = a.root()->findChild<ReaderView*>()) && reader->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), reader->composer()->field());
+        QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Salt and Iron")), qPrintable(heard.texts.join(" | ")));
+
+        // Back in the list, Return on the chosen row goes into the story again.
+        list->setFocus(Qt::BacktabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), reader->composer()->field());
+        QCOMPARE(a.store().story()->id, QStringLiteral("s2"));
+    }
+
+    // Down still only moves through the rows: the story it chooses opens
+    // and the keyboard stays in the list.
+    void downChoosesTheFirstRowAndStaysInTheList()
+    {
+        App a;
+        a.start();
+        QTRY_COMPARE(a.library()->model()->rowCount(), 2);
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QListView* list = a.library()->list();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        const QModelIndex first = list->model()->index(0, 0);
+        QCOMPARE(list->currentIndex(), first);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTRY_VERIFY(a.store().story() &&
+                    a.store().story()->id == first.data(LibraryModel::IdRole).toString());
+        QTRY_VERIFY(a.root()->findChild<ReaderView*>() && a.root()->findChild<ReaderView*>()->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), list);
+    }
+
     void accountStaysWholeBesideALongStatus()
     {
         App a;

@@ -6,7 +6,7 @@
 // foot's notices and an erase's undo bar announced once each, a very long
 // move read with its spaces, the comparison sheet's Tab order as it shows,
 // every sheet and the inspector walked round by Tab and back by Shift+Tab,
-// as are the reading screen with its pictures (each met once, by its
+// each stop in view, as are the reading screen with its pictures (each met once, by its
 // caption), the studio's groups of
 // pickers and its plans sheet, a busy button heard saying so,
 // a dice roll, a portrait being drawn and a failed reading aloud heard once,
@@ -16,6 +16,7 @@
 // the stand-in host received).
 
 #include "apptesting.h"
+#include "common/firstcontrol.h"
 #include "demo.h"
 #include "rootalerts.h"
 #include "faults.h"
@@ -232,8 +233,26 @@ QString focusedName()
                : QStringLiteral("no focus");
 }
 
+// Where `widget` stands out of the reader's sight: a view that scrolls it
+// shows not all of it (or, when it is taller than the view, none of it).
+// Empty when it shows.
+QString outOfView(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect shown = area->viewport()->rect();
+        const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        const bool fits = at.height() <= shown.height() && at.width() <= shown.width();
+        if (fits ? !shown.contains(at) : !shown.intersects(at))
+            return QStringLiteral(" -> out of view, at y %1 of a view %2 high").arg(at.y()).arg(shown.height());
+    }
+    return QString();
+}
+
 // One round of Tab over a window from the widget in focus: every stop named,
-// none a nameless pane, none outside the window, and the round back where it
+// in view, none a nameless pane, none outside the window, and the round back where it
 // began (no trap); then the same round by Shift+Tab, each stop in the
 // reverse order. What went wrong, or nothing.
 QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
@@ -259,6 +278,8 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
         if (!now->isVisible() || !now->isEnabled())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> hidden or disabled");
+        if (const QString away = outOfView(now); !away.isEmpty())
+            return round.join(QLatin1Char(' ')) + away;
         if (stops)
             stops->append(now->objectName());
         if (now == start)
@@ -280,6 +301,8 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
         if (now != expected)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" || back: ") + back.join(QLatin1Char(' ')) +
                    QStringLiteral(" -> not the way it came");
+        if (const QString away = outOfView(now); !away.isEmpty())
+            return QStringLiteral("back: ") + back.join(QLatin1Char(' ')) + away;
     }
     return QString();
 }
@@ -705,7 +728,8 @@ private slots:
     }
 
     // The latest passage erased: the undo bar's words are spoken once as it
-    // comes, while Undo still can take the erase back; Undo says nothing more.
+    // comes, while Undo still can take the erase back; an undo the store
+    // makes by itself says nothing more.
     void anErasedPassageIsAnnouncedWhileItCanBeUndone()
     {
         App a;
@@ -726,7 +750,8 @@ private slots:
     // The latest passage erased from its own "Erase" with the keyboard: its
     // controls go with it, and the focus lands on the undo bar's "Undo",
     // never on the toolbar or the library on the way; Undo hands it to the
-    // passage it brought back, and a window that closes unused to the
+    // first control of the passage it brought back (not its "Erase", where
+    // a Space would erase it again), and a window that closes unused to the
     // composer. Every stop on the way is inside the reading screen and named.
     void focusAfterAnEraseStaysInTheReadingScreenAndIsNamed_data()
     {
@@ -778,6 +803,8 @@ private slots:
             QTRY_VERIFY(!a.store().pendingErase() && !reader->undoBar());
             QTRY_VERIFY(latestPassage());
             QTRY_VERIFY(QApplication::focusWidget() && latestPassage()->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(QApplication::focusWidget(), FirstControl::of(latestPassage()));
+            QVERIFY(QApplication::focusWidget()->objectName() != QStringLiteral("passage.erase"));
         } else {
             QTRY_VERIFY((a.clock.advance(1000), !a.store().pendingErase() && !reader->undoBar()));
             QTRY_COMPARE(a.store().story()->turns.size(), qsizetype(1));

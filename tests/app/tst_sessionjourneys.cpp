@@ -595,6 +595,41 @@ private slots:
         QVERIFY(a.store().requiresSignIn());
     }
 
+    // Signed in by an e-mailed code typed from the keyboard: the library that
+    // takes the sign-in screen's place has the keyboard, on its first control,
+    // and what is typed next lands there, not on the bare window.
+    void signingInByCodeLeavesTheKeyboardInTheLibrary()
+    {
+        SessionApp a;
+        a.start(false);
+        QTRY_VERIFY(a.store().connection().isReady());
+        QWidget* window = a.app->mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* address = a.find<QLineEdit>(QStringLiteral("signin.email"));
+        address->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(address, kReader);
+        QTest::mouseClick(a.find<EmberButton>(QStringLiteral("signin.send")), Qt::LeftButton);
+        auto* code = a.find<QLineEdit>(QStringLiteral("signin.code"));
+        QTRY_VERIFY(code->isVisible());
+        std::string mailed;
+        {
+            auto guard = a.host->lock();
+            mailed = a.host->state().pendingCodes.at(kReader.toStdString()).code;
+        }
+        code->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(code, QString::fromStdString(mailed));
+        QTRY_COMPARE(a.store().signInState().state(), Store::SignInState::State::signedIn);
+        a.readyAs(kReader);
+        if (QMessageBox* told = a.root()->alerts().signInBox()) {
+            QTest::keyClick(told, Qt::Key_Return);
+            QTRY_VERIFY(!a.root()->alerts().signInBox());
+        }
+        QWidget* first = a.find<QWidget>(QStringLiteral("library.newStory"));
+        QTRY_COMPARE(window->focusWidget(), first);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+    }
+
     // Ctrl+Q with the account sheet in front quits: the sheet closes, then the window.
     void quitWorksWithASheetInFront()
     {
@@ -701,17 +736,33 @@ private slots:
     }
 
     // A download link that is not secure is refused with the reason and can
-    // be copied, in the launch alert and on the account sheet.
+    // be copied, whole, in the launch alert and on the account sheet: a link
+    // relative to the product site (served over plain http here) is copied
+    // with the site's address, not as a bare path.
+    void aRefusedDownloadLinkSaysWhy_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("plain http elsewhere") << "http://elsewhere.test/quillmere.tar.gz"
+                                              << "http://elsewhere.test/quillmere.tar.gz";
+        QTest::newRow("a path on the site") << "/downloads/quillmere-0.1.0.tar.gz"
+                                            << "<site>/downloads/quillmere-0.1.0.tar.gz";
+    }
     void aRefusedDownloadLinkSaysWhy()
     {
+        QFETCH(QString, url);
+        QFETCH(QString, whole);
         SessionApp a;
         {
             auto guard = a.host->lock();
             a.host->state().downloads["macos"]["build"] = 900000;
             a.host->state().downloads["macos"]["version"] = "9.0";
             a.host->state().downloads["macos"]["state"] = "ready";
-            a.host->state().downloads["macos"]["url"] = "http://elsewhere.test/quillmere.tar.gz";
+            a.host->state().downloads["macos"]["url"] = url.toStdString();
         }
+        QUrl site = a.host.baseUrl();
+        site.setPath(QString());
+        whole.replace(QStringLiteral("<site>"), site.toString());
         a.start();
         a.readyAs(kReader);
         QMessageBox* offer = nullptr;
@@ -720,10 +771,10 @@ private slots:
         QMessageBox* refused = nullptr;
         QTRY_VERIFY((refused = a.root()->alerts().linkRefusedBox()) != nullptr);
         QCOMPARE(refused->text(), QStringLiteral("Quillmere won’t open this download link."));
-        QVERIFY(refused->informativeText().endsWith(QStringLiteral("http://elsewhere.test/quillmere.tar.gz")));
+        QVERIFY2(refused->informativeText().endsWith(whole), qPrintable(refused->informativeText()));
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(boxButton(refused, QStringLiteral("Copy link")), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://elsewhere.test/quillmere.tar.gz"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
         QVERIFY(a.opened.isEmpty());
 
         // The account sheet says the same.
@@ -736,6 +787,9 @@ private slots:
         QTRY_VERIFY((said = sheet->findChild<Notice*>(QStringLiteral("account.linkRefused"))) != nullptr);
         QCOMPARE(said->messageLabel()->text(), QStringLiteral("Quillmere won’t open this download link."));
         QVERIFY(said->actionButton());
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(said->actionButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
         QVERIFY(a.opened.isEmpty());
     }
 

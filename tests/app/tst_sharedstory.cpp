@@ -165,6 +165,48 @@ private slots:
         QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
     }
 
+    // The move refused because the story moved on comes back into the
+    // composer, where the reader reads, edits and copies it; "Try again"
+    // sends what the composer shows, once, and the composer empties.
+    void aMoveTheStoryMovedPastComesBackToTheComposer()
+    {
+        apptesting::RunningApp a;
+        ReaderView* mine = a.openStory();
+        apptesting::OtherProfile b(a);
+        b.openStory();
+        b.store().beginErase();
+        QVERIFY(finish(b.store().flushPendingErase()));
+
+        const QString move = QStringLiteral("Knock on the lighthouse door");
+        typeMove(mine, move);
+        QTest::keyClick(mine->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        Notice* again = nullptr;
+        QTRY_VERIFY((again = noticeSaying(mine, QStringLiteral("The story moved on before your last move was written."))));
+        QCOMPARE(again->detailLabel()->text(),
+                 QStringLiteral("Read the latest passage, then send it again if you still want it."));
+        QCOMPARE(again->actionButton()->text(), QStringLiteral("Try again"));
+        ComposerView* composer = mine->composer();
+        QTRY_COMPARE(composer->text(), move);
+        QCOMPARE(composer->mode(), Domain::ActionMode::act);
+        QVERIFY(composer->field()->isVisible());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 1);
+
+        // The reader changes the move where it stands.
+        QTest::mouseClick(composer->field()->viewport(), Qt::LeftButton);
+        QTest::keyClick(composer->field(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(composer->field(), QStringLiteral(" twice"));
+        again->actionButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(again->actionButton(), Qt::Key_Space);
+        QTRY_COMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 2);
+        QTRY_VERIFY(!a.store().isGenerating() && !a.store().lastFailure());
+        const auto posts = a.host->requests("POST", "/v1/stories/:id/turns");
+        QCOMPARE(posts[1].json().value("text", std::string()), std::string("Knock on the lighthouse door twice"));
+        QTRY_COMPARE(hostTurns(a), 2);
+        QVERIFY(composer->text().isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("POST", "/v1/stories/:id/turns"), 2);
+    }
+
     // The passage being edited by hand is erased in the other copy: Save
     // cannot put the text anywhere, and the sheet keeps it.
     void anEditOfAPassageErasedElsewhereStaysInItsSheet()

@@ -20,6 +20,7 @@
 #include "quillmereapp.h"
 #include "rootalerts.h"
 #include "rootview.h"
+#include "sheets/sheet.h"
 #include "storyhost.h"
 #include "storystore.h"
 #include "testsupport.h"
@@ -218,6 +219,22 @@ WId activeWindow()
     return ids.isEmpty() ? 0 : ids.front();
 }
 
+// The frame the window manager drew round a window, as its sides' widths
+// (left, right, top, bottom); empty while it has said nothing.
+QList<int> frameExtents(WId id)
+{
+    const QByteArray said = x(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id),
+                                                         QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
+    QList<int> sides;
+    const qsizetype at = said.indexOf('=');
+    if (at < 0)
+        return sides;
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    for (const auto& match : number.globalMatch(QString::fromLatin1(said.mid(at + 1))))
+        sides << match.captured().toInt();
+    return sides;
+}
+
 // Every window this program has shown, by its X id, kept after it has gone:
 // a failure names the window that took the keyboard even if it was one the
 // test did not expect.
@@ -381,6 +398,17 @@ private slots:
         // Up after the window, it takes the keyboard.
         QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        if (qobject_cast<Sheet*>(sheet)) {
+            // A sheet is drawn as part of its window: no frame of the window
+            // manager's, and centred over the window where the server shows it.
+            QTRY_COMPARE_WITH_TIMEOUT(frameExtents(sheet->winId()), (QList<int>{0, 0, 0, 0}), xPatience);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (sheet->geometry().center() - window->geometry().center()).manhattanLength() <= 2,
+                qPrintable(QStringLiteral("sheet at %1,%2 %3x%4, window at %5,%6 %7x%8")
+                               .arg(sheet->x()).arg(sheet->y()).arg(sheet->width()).arg(sheet->height())
+                               .arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())),
+                xPatience);
+        }
         manifest->release();
         QTRY_VERIFY(alerts.updateBox() && alerts.updateBox()->isVisible());
         QWidget* alert = alerts.updateBox();

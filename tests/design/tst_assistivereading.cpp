@@ -19,6 +19,8 @@
 #include "kit.h"
 #include "longtext.h"
 #include "pastedtext.h"
+#include "prose.h"
+#include "proseview.h"
 #include "picker.h"
 #include "scrollpane.h"
 #include "selectchip.h"
@@ -28,6 +30,10 @@
 #include "tokeneditor.h"
 
 #include <QAccessible>
+#include <QTextLayout>
+#include <QTextBlock>
+#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -260,6 +266,107 @@ private slots:
         QVERIFY(a->editableTextInterface());
         a->editableTextInterface()->insertText(0, QStringLiteral("Then "));
         QCOMPARE(growing.text(), QStringLiteral("Then ") + text);
+    }
+
+    // A screen reader asked for the line at an offset reads the line as
+    // drawn, as Qt's own text edit gives it, not the whole paragraph: in the
+    // composer's field, the plain editor, the long text and a passage's prose
+    // alike, a paragraph held in pieces included.
+    void linesAreReadAsDrawn()
+    {
+        const QString shortText = QStringLiteral("The tide comes in over the stones and goes out again, "
+                                                 "and the gulls follow it down the beach.\nA second paragraph.");
+        const QString longText = longParagraph().left(9400) + QStringLiteral("\nThe end.");
+        // Qt's own plain editor, the yardstick where no paragraph is held in pieces.
+        QPlainTextEdit bare;
+        bare.setFont(QFont());
+        bare.resize(300, 200);
+        bare.setPlainText(shortText);
+        bare.show();
+        QAccessibleInterface* yardstick = QAccessible::queryAccessibleInterface(&bare);
+        QVERIFY(yardstick && yardstick->textInterface());
+        for (const QString& text : {shortText, longText}) {
+            GrowingTextEdit growing({2, 6}, 1.2);
+            growing.setText(text);
+            PlainTextEditor plain;
+            plain.setFont(QFont());
+            plain.setText(text);
+            LongText shown(text, QFont(), Ink::prose);
+            ProseView prose(14, Ink::prose);
+            Prose::fill(prose.document(), Prose::attributed(text));
+            for (QWidget* editor : std::initializer_list<QWidget*>{&growing, &plain, &shown, &prose}) {
+                editor->resize(300, 200);
+                editor->show();
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor);
+                QVERIFY(a && a->textInterface());
+                QAccessibleTextInterface* t = a->textInterface();
+                QCOMPARE(t->text(0, t->characterCount()), text);
+                // Walked line by line from the start, the lines are the text
+                // with a space or a line break between them, and there are
+                // as many as the editor draws.
+                int drawn = 0;
+                const auto* rich = qobject_cast<QTextEdit*>(editor);
+                QTextDocument* document = rich ? rich->document() : qobject_cast<QPlainTextEdit*>(editor)->document();
+                for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+                    document->documentLayout()->blockBoundingRect(b);
+                    drawn += b.layout()->lineCount();
+                }
+                int start = -1, end = -1, lines = 0;
+                QString line = t->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+                QCOMPARE(start, 0);
+                while (true) {
+                    ++lines;
+                    QVERIFY2(line.size() < 200, qPrintable(QStringLiteral("a line of %1").arg(line.size())));
+                    QCOMPARE(line, text.mid(start, end - start));
+                    QVERIFY(!line.contains(u'\n'));
+                    // The line at any offset within it is the same line.
+                    int s2 = -1, e2 = -1;
+                    QCOMPARE(t->textAtOffset((start + end) / 2, QAccessible::LineBoundary, &s2, &e2), line);
+                    QCOMPARE(s2, start);
+                    int next = -1, nextEnd = -1;
+                    const QString after = t->textAfterOffset(start, QAccessible::LineBoundary, &next, &nextEnd);
+                    if (after.isEmpty())
+                        break;
+                    QVERIFY(next >= end && next <= end + 1);
+                    // And the line before the next is this one.
+                    int before = -1, beforeEnd = -1;
+                    QCOMPARE(t->textBeforeOffset(next, QAccessible::LineBoundary, &before, &beforeEnd), line);
+                    start = next;
+                    end = nextEnd;
+                    line = after;
+                    QVERIFY(lines < 10000);
+                }
+                QCOMPARE(end, text.size());
+                QCOMPARE(lines, drawn);
+                if (text == shortText && editor == &plain) {
+                    // As Qt's own plain editor reads them.
+                    for (const int offset : {0, 10, 40, 70, 90, int(text.size()) - 3}) {
+                        int s1 = -1, e1 = -1, s2 = -1, e2 = -1;
+                        QCOMPARE(t->textAtOffset(offset, QAccessible::LineBoundary, &s1, &e1),
+                                 yardstick->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &s2, &e2));
+                        QCOMPARE(s1, s2);
+                        QCOMPARE(e1, e2);
+                    }
+                }
+            }
+        }
+    }
+
+    // A passage's long paragraph is read with its spaces where its pieces
+    // meet, as the editors' are.
+    void longProseIsReadWithItsSpaces()
+    {
+        const QString text = longParagraph().left(9400);
+        ProseView prose(14, Ink::prose);
+        Prose::fill(prose.document(), Prose::attributed(text));
+        prose.resize(400, 300);
+        prose.show();
+        QVERIFY(prose.document()->blockCount() > 1);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&prose);
+        QVERIFY(a && a->textInterface());
+        QCOMPARE(a->textInterface()->characterCount(), int(text.size()));
+        QCOMPARE(a->textInterface()->text(0, int(text.size())), text);
+        QCOMPARE(a->textInterface()->text(8190, 8200), text.mid(8190, 10));
     }
 
     // Runs without spaces held in blocks that end between two characters

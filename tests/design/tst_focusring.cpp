@@ -6,6 +6,10 @@
 #include "toggleswitch.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -61,7 +65,7 @@ class TestFocusRing : public QObject
     static void keyboardFocus(QWidget* w)
     {
         w->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(w, Qt::Key_Shift);
+        QTest::keyClick(w, Qt::Key_F20); // a key no control here takes
     }
 
 private slots:
@@ -174,6 +178,80 @@ private slots:
         // A key press brings rings back for buttons too.
         QTest::keyClick(s.entry, Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, s.second);
+    }
+
+    // A modifier alone is no work with the keyboard: Alt on its way to the
+    // menu bar, Ctrl or Shift held before a click, rings nothing; and the
+    // menu bar, which marks its open title itself, is never ringed.
+    void aModifierAloneAndTheMenuBarRingNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt") << int(Qt::Key_Alt);
+        QTest::newRow("Ctrl") << int(Qt::Key_Control);
+        QTest::newRow("Shift") << int(Qt::Key_Shift);
+        QTest::newRow("Meta") << int(Qt::Key_Meta);
+    }
+    void aModifierAloneAndTheMenuBarRingNothing()
+    {
+        QFETCH(int, key);
+        QMainWindow window;
+        auto* button = new EmberButton(QStringLiteral("Done"), {});
+        window.setCentralWidget(button);
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Quit"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!FocusRing::shown());
+        QTest::keyClick(button, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QVERIFY(!FocusRing::shown());
+        // The menu bar with the focus, as Alt gives it: no ring round the bar.
+        window.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QTest::keyClick(window.menuBar(), Qt::Key_F20);
+        QCoreApplication::processEvents();
+        QVERIFY(!FocusRing::shown());
+        // A key that is work with the keyboard rings a control again.
+        button->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(button, Qt::Key_F20);
+        QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, button);
+    }
+
+    // A dialog opened by mouse starts with no ring on its first button (Qt
+    // tells that button its focus came by Tab as the dialog shows); one
+    // opened from the keyboard shows it.
+    void aDialogOpenedByMouseShowsNoRing_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("by mouse") << false;
+        QTest::newRow("by key") << true;
+    }
+    void aDialogOpenedByMouseShowsNoRing()
+    {
+        QFETCH(bool, byKey);
+        Screen s;
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QDialog dialog(&s.window);
+        auto* column = new QVBoxLayout(&dialog);
+        auto* cancel = new EmberButton(QStringLiteral("Cancel"), {});
+        column->addWidget(cancel);
+        column->addWidget(new EmberButton(QStringLiteral("Done"), {}));
+        QObject::connect(s.first, &QAbstractButton::clicked, &dialog, &QDialog::open);
+        if (byKey) {
+            keyboardFocus(s.first);
+            QTest::keyClick(s.first, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(s.first, Qt::LeftButton);
+        }
+        QTRY_VERIFY(dialog.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), cancel);
+        QCoreApplication::processEvents();
+        if (byKey)
+            QTRY_COMPARE(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, cancel);
+        else
+            QVERIFY(!FocusRing::shown());
+        dialog.close();
     }
 
     void isDrawnInTheFocusTint_data()

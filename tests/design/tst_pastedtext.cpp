@@ -1,7 +1,8 @@
 // Pasting into the kit's editors: whatever the clipboard holds (nothing at
 // all, formats it cannot deliver, rich text, a picture), the paste key, a
 // drop and the editors' own paste take in only plain text, and a clipboard
-// without text inserts nothing.
+// without text inserts nothing (one naming text it does not hand over says
+// so); dragged links go in as they were written.
 
 #include "inkfield.h"
 #include "pastedtext.h"
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
+#include <QUrl>
 
 namespace {
 
@@ -110,6 +113,8 @@ private slots:
     void editorsOwnPasteAndDrop();
     void readingTheData_data();
     void readingTheData();
+    void aDroppedLinkGoesInAsDragged_data();
+    void aDroppedLinkGoesInAsDragged();
 };
 
 void TestPastedText::pasteKey_data()
@@ -154,8 +159,14 @@ void TestPastedText::pasteKey()
     widget->setFocus();
     QTest::keyClicks(widget.get(), QStringLiteral("ab"));
     fill(clipboard);
+    QToolTip::hideText();
     QTest::keySequence(widget.get(), QKeySequence::Paste);
     QCOMPARE(textOf(widget.get()), QStringLiteral("ab") + inserted);
+    // A clipboard that names text and hands over none (its owner gone, or
+    // its hand-over of a long text timed out) is never a silent paste: the
+    // reader is told beside the caret. One with nothing of text says nothing.
+    const bool told = QToolTip::isVisible() && QToolTip::text() == PastedText::nothingPastedMessage();
+    QCOMPARE(told, clipboard == Clipboard::ownerless);
 }
 
 void TestPastedText::editorsOwnPasteAndDrop_data()
@@ -220,6 +231,72 @@ void TestPastedText::readingTheData()
     QVERIFY(!PastedText::offersText(nullptr));
     OwnerlessData ownerless;
     QCOMPARE(PastedText::from(&ownerless), QString());
+}
+
+void TestPastedText::aDroppedLinkGoesInAsDragged_data()
+{
+    QTest::addColumn<Editor>("editor");
+    QTest::addColumn<QByteArray>("links"); // as a drag carries them, "text/uri-list"
+    QTest::addColumn<QString>("inserted");
+    const struct {
+        const char* name;
+        QByteArray links;
+        QString inserted;
+    } drops[] = {
+        {"a link with an escaped space", "https://example.org/a%20b?q=%2F\r\n",
+         QStringLiteral("https://example.org/a%20b?q=%2F")},
+        {"a file whose name has a space", QUrl::fromLocalFile(QStringLiteral("/tmp/some file.txt")).toEncoded() + "\r\n",
+         QStringLiteral("file:///tmp/some%20file.txt")},
+        {"two links and a comment", "# dragged\r\nhttps://example.org/x%2F%23\r\nhttps://example.org/y\r\n",
+         QStringLiteral("https://example.org/x%2F%23\nhttps://example.org/y")},
+    };
+    const struct {
+        Editor editor;
+        const char* name;
+    } editors[] = {{Editor::growing, "growing field"}, {Editor::plain, "plain editor"}, {Editor::line, "line"}};
+    for (const auto& e : editors)
+        for (const auto& d : drops)
+            QTest::addRow("%s, %s", e.name, d.name) << e.editor << d.links << d.inserted;
+}
+
+void TestPastedText::aDroppedLinkGoesInAsDragged()
+{
+    // Qt reads links without text of their own as a reader is shown them,
+    // percent-decoded: "%20" dropped went in as a space, which leads
+    // elsewhere, and a file's name with a raw space. They go in as dragged,
+    // whether dropped or pasted.
+    QFETCH(Editor, editor);
+    QFETCH(QByteArray, links);
+    QFETCH(QString, inserted);
+    const QString list = QStringLiteral("text/uri-list");
+    QMimeData data;
+    data.setData(list, links);
+    QCOMPARE(PastedText::from(&data), inserted);
+    std::unique_ptr<QWidget> widget(make(editor));
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget.get());
+    QWidget* target = area ? area->viewport() : widget.get();
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(textOf(widget.get()), inserted);
+
+    // Copied as links alone, pasted as they were.
+    auto* copied = new QMimeData;
+    copied->setData(list, links);
+    QApplication::clipboard()->setMimeData(copied);
+    widget->setFocus();
+    QTest::keySequence(widget.get(), QKeySequence::SelectAll);
+    QTest::keySequence(widget.get(), QKeySequence::Paste);
+    QCOMPARE(textOf(widget.get()), inserted);
+
+    // Text the drag gives of its own goes in as it is.
+    QMimeData both;
+    both.setData(list, links);
+    both.setText(QStringLiteral("a name of its own"));
+    QCOMPARE(PastedText::from(&both), QStringLiteral("a name of its own"));
 }
 
 QTEST_MAIN(TestPastedText)

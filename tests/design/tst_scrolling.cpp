@@ -6,12 +6,13 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QVBoxLayout>
-#include <QSignalSpy>
 #include <QTest>
 
 using Reading = ScrollTrack::Reading;
@@ -40,6 +41,65 @@ public:
 
 private:
     int m_area;
+};
+
+
+// A sheet as the app has them: a bar with "Done" above a pane whose fields
+// run far below the pane's height, with a tall text box among them.
+struct FieldSheet {
+    VirtualClock clock;
+    QWidget window;
+    QPushButton* done = new QPushButton(QStringLiteral("Done"));
+    QList<QLineEdit*> fields;
+    QTextEdit* tall = new QTextEdit;
+    ScrollPane* pane = nullptr;
+
+    FieldSheet()
+    {
+        auto* content = new QWidget;
+        auto* rows = new QVBoxLayout(content);
+        for (int i = 0; i < 24; ++i) {
+            fields << new QLineEdit;
+            fields.last()->setObjectName(QStringLiteral("field.%1").arg(i));
+            rows->addWidget(fields.last());
+            rows->addSpacing(60);
+            if (i == 12) {
+                tall->setFixedHeight(900);
+                tall->setTabChangesFocus(true);
+                tall->setObjectName(QStringLiteral("tall"));
+                rows->addWidget(tall);
+            }
+            if (i == 18) {
+                // A box that holds the focus when its control goes (FocusKeeper).
+                auto* box = new QWidget;
+                box->setObjectName(QStringLiteral("box"));
+                box->setFixedHeight(900);
+                rows->addWidget(box);
+            }
+        }
+        pane = new ScrollPane(content, clock);
+        pane->setLowerFade(Ink::surface);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(done);
+        column->addWidget(pane);
+        window.resize(360, 420);
+        done->setFocusPolicy(Qt::StrongFocus);
+    }
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+    int scrolled() const { return pane->verticalScrollBar()->value(); }
+    // Where `widget` stands in the pane's view, and whether it shows whole,
+    // clear of the lower fade.
+    QRect placed(QWidget* widget) const { return {widget->mapTo(pane->viewport(), QPoint(0, 0)), widget->size()}; }
+    bool inView(QWidget* widget) const
+    {
+        const QRect clear = pane->viewport()->rect().adjusted(0, 0, 0, -ScrollPane::fadeHeight);
+        return clear.contains(placed(widget));
+    }
 };
 
 } // namespace
@@ -453,6 +513,112 @@ private slots:
             QCOMPARE(block->asked, 0);
         // Asked again, the pane keeps its first answer, as the plain one does.
         QCOMPARE(boxPane.sizeHint(), plainPane.sizeHint());
+    }
+
+    // The keyboard's place is never out of view: Tab wrapping round from the
+    // bar's "Done" into a pane scrolled to its end shows the first field,
+    // Shift+Tab from "Done" the last, and Tab through the pane each field
+    // in turn, clear of the lower fade.
+    void theFocusedControlComesIntoView_data()
+    {
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab from Done with the pane at its end") << true << true;
+        QTest::newRow("Shift+Tab from Done with the pane at its start") << false << false;
+    }
+    void theFocusedControlComesIntoView()
+    {
+        QFETCH(bool, atEnd);
+        QFETCH(bool, forward);
+        FieldSheet sheet;
+        QVERIFY(sheet.show());
+        QScrollBar* bar = sheet.pane->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1500);
+        bar->setValue(atEnd ? bar->maximum() : 0);
+        sheet.done->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(sheet.done, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        QLineEdit* expected = forward ? sheet.fields.first() : sheet.fields.last();
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QVERIFY2(sheet.inView(expected), qPrintable(QStringLiteral("at y %1").arg(sheet.placed(expected).y())));
+        // Typing goes where the reader sees it.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("seen"));
+        QCOMPARE(expected->text(), QStringLiteral("seen"));
+        // Every stop of a round through the pane shows as it is reached.
+        for (int i = 0; i < sheet.fields.size() + 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now);
+            if (now == sheet.done)
+                break;
+            if (now == sheet.tall) {
+                // Taller than the view: part of it, with its caret.
+                QVERIFY(sheet.pane->viewport()->rect().intersects(sheet.placed(now)));
+                continue;
+            }
+            QVERIFY2(sheet.inView(now), qPrintable(now->objectName()));
+        }
+    }
+
+    // A mnemonic's control shows too; a click, the screen moving the focus
+    // (it brings into view what it means to show), a window coming back to
+    // the front and a box taller than the view that partly shows leave the
+    // pane where it is; a text box taller than the view shows its caret.
+    void onlyTheKeyboardAndTheScreenMoveThePane_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a mnemonic") << int(Qt::ShortcutFocusReason) << "field.20" << true;
+        QTest::newRow("given by the screen") << int(Qt::OtherFocusReason) << "field.20" << false;
+        QTest::newRow("a click") << int(Qt::MouseFocusReason) << "field.20" << false;
+        QTest::newRow("the window back in front") << int(Qt::ActiveWindowFocusReason) << "field.20" << false;
+        QTest::newRow("a tall box that partly shows") << int(Qt::ShortcutFocusReason) << "box" << false;
+        QTest::newRow("a tall text box shows its caret") << int(Qt::ShortcutFocusReason) << "tall" << true;
+    }
+    void onlyTheKeyboardAndTheScreenMoveThePane()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, target);
+        QFETCH(bool, moves);
+        FieldSheet sheet;
+        QVERIFY(sheet.show());
+        auto* widget = sheet.window.findChild<QWidget*>(target);
+        QVERIFY(widget);
+        // Just short of the target: its top edge shows at the view's foot.
+        QScrollBar* bar = sheet.pane->verticalScrollBar();
+        bar->setValue(widget->mapTo(sheet.pane->widget(), QPoint(0, 0)).y() - sheet.pane->viewport()->height() + 10);
+        const int before = sheet.scrolled();
+        QVERIFY(!sheet.inView(widget));
+        widget->setFocus(Qt::FocusReason(reason));
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QApplication::processEvents();
+        QCOMPARE(sheet.scrolled() != before, moves);
+        if (moves && widget != sheet.tall)
+            QVERIFY(sheet.inView(widget));
+    }
+
+    // Focus that leaves a control just disabled (a button busy after its
+    // own press) goes on where it stands: nothing moves under the pointer.
+    void aDisabledControlsFocusMovesNothing()
+    {
+        FieldSheet sheet;
+        auto* press = new QPushButton(QStringLiteral("Send"));
+        press->setFocusPolicy(Qt::StrongFocus);
+        // Between the sixth field and the seventh, the seventh next in Tab order.
+        static_cast<QVBoxLayout*>(sheet.pane->widget()->layout())->insertWidget(12, press);
+        QWidget::setTabOrder(press, sheet.fields[6]);
+        QVERIFY(sheet.show());
+        // "Send" at the view's foot, the field after it out of view below.
+        QScrollBar* bar = sheet.pane->verticalScrollBar();
+        const QRect sent(press->mapTo(sheet.pane->widget(), QPoint(0, 0)), press->size());
+        bar->setValue(sent.bottom() + 2 - sheet.pane->viewport()->height());
+        press->setFocus(Qt::MouseFocusReason);
+        const int before = sheet.scrolled();
+        QVERIFY(!sheet.pane->viewport()->rect().intersects(sheet.placed(sheet.fields[6])));
+        press->setEnabled(false);
+        QVERIFY(QApplication::focusWidget() != press);
+        QApplication::processEvents();
+        QCOMPARE(sheet.scrolled(), before);
     }
 
     void shortContentNeverShows()

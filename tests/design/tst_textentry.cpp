@@ -16,6 +16,7 @@
 // measures a width once; the one-line entry takes every paste through the
 // guarded path.
 
+#include "clusters.h"
 #include "fonts.h"
 #include "inkfield.h"
 #include "longtext.h"
@@ -35,7 +36,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -118,14 +118,14 @@ void type(QWidget* widget, const QString& text)
 
 // Drags `text` in from another program and drops it where document position
 // `at` is drawn (brought into view first), with the events a drag brings;
-// returns the document position the editor took the drop at.
+// returns the text position the editor took the drop at (read before the
+// drop changes the document).
 int dropText(Editor& editor, int at, const QString& text)
 {
     QTextCursor place(editor.document());
     place.setPosition(at);
     editor.setCursor(place);
     const QPoint point = editor.cursorRect(place).center();
-    const int taken = editor.cursorForPosition(point).position();
     QMimeData data;
     data.setText(text);
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
@@ -133,6 +133,14 @@ int dropText(Editor& editor, int at, const QString& text)
     QApplication::sendEvent(editor.viewport(), &enter);
     QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor.viewport(), &move);
+    // Where the point is once the drag has shown its caret (which may have
+    // scrolled the view), at the start of the cluster it falls in.
+    const QTextCursor hit = editor.cursorForPosition(point);
+    const QString block = hit.block().text();
+    const int inBlock = hit.positionInBlock();
+    const int taken = SoftBreaks::textPosition(
+        editor.document(),
+        hit.block().position() + int(Clusters::isBoundary(block, inBlock) ? inBlock : Clusters::previous(block, inBlock)));
     QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor.viewport(), &drop);
     return taken;
@@ -152,6 +160,39 @@ QString asRead(QString text)
     for (const QChar c : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(0xfdd0), QChar(0xfdd1)})
         text.replace(c, u'\n');
     return text;
+}
+
+// The limits most tests run at: a block of 64, a run's pieces of 24 (12 for
+// a token) up to 32.
+SoftBreaks::Limits smallLimits()
+{
+    SoftBreaks::Limits limits;
+    limits.longest = 64;
+    limits.longestRun = 32;
+    limits.shortRun = 24;
+    limits.tokenRun = 12;
+    limits.window = 4;
+    return limits;
+}
+
+// The app's own limits while it lives: for the tests of the layout and cost
+// of long texts, which hold pieces of the real sizes.
+class RealLimits {
+public:
+    RealLimits() : m_was(SoftBreaks::setLimits({})) {}
+    ~RealLimits() { SoftBreaks::setLimits(m_was); }
+    RealLimits(const RealLimits&) = delete;
+    RealLimits& operator=(const RealLimits&) = delete;
+
+private:
+    SoftBreaks::Limits m_was;
+};
+
+// `length` characters at the real limits, as many as the limits in force
+// make of it: a text that reaches the same breaks.
+int scaled(int length)
+{
+    return qMax(qMin(length, 8), int(qint64(length) * SoftBreaks::limits().longest / SoftBreaks::longest));
 }
 
 QString words(int length, int seed)
@@ -197,19 +238,41 @@ QString clusters(int length)
     return text;
 }
 
-// Where the cluster before and after a place end, as the editor's keys see them.
+// Words of Devanagari, Thai, Khmer, Myanmar and Tibetan, each now and then
+// with an emoji after it, a flag after an emoji, a skin tone; parted by
+// spaces, or run together (Thai and Khmer write no space between words).
+QString scripts(int length, bool spaced = true)
+{
+    const QStringList words{QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947"),
+                            QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35"),
+                            QStringLiteral("\u179f\u17bd\u179f\u17d2\u178f\u17b8"),
+                            QStringLiteral("\u1019\u1004\u103a\u1039\u1002\u101c\u102c"),
+                            QStringLiteral("\u0f56\u0f40\u0fb2\u0f0b\u0f64\u0f72\u0f66\u0f0b"),
+                            QStringLiteral("\u0915\u094d\u0937\u093f")};
+    const QStringList after{QStringLiteral("\U0001F44D"), QString(), QStringLiteral("\U0001F600\U0001F1EB\U0001F1F7"),
+                            QStringLiteral("\U0001F44D\U0001F3FD"), QString(), QStringLiteral("\U0001F1EF\U0001F1F5")};
+    QString text;
+    for (int i = 0; text.size() < length; ++i) {
+        text += words[(i * 5) % words.size()] + after[(i * 7) % after.size()];
+        if (spaced)
+            text += u' ';
+    }
+    text.truncate(length);
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.back() = u'.';
+    return text;
+}
+
+// Where the cluster before and after a place end, by Unicode's rules as ICU
+// applies them (the yardstick: Qt's own finder splits an emoji in some
+// scripts).
 int clusterBefore(const QString& text, int at)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(at);
-    return qMax(0, int(finder.toPreviousBoundary()));
+    return int(Clusters::previous(text, at));
 }
 int clusterAfter(const QString& text, int at)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(at);
-    const qsizetype next = finder.toNextBoundary();
-    return next < 0 ? int(text.size()) : int(next);
+    return int(Clusters::next(text, at));
 }
 
 // The text as the plain string the edits are also made to.
@@ -267,11 +330,11 @@ int longestBlock(const QTextDocument* document)
 QString inTwoScripts(bool hebrewFirst)
 {
     QString hebrew;
-    while (hebrew.size() < SoftBreaks::longest)
+    while (hebrew.size() < SoftBreaks::limits().longest)
         hebrew += QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ");
-    hebrew.truncate(SoftBreaks::longest);
+    hebrew.truncate(SoftBreaks::limits().longest);
     hebrew.back() = QChar(0x05d0);
-    QString english = words(SoftBreaks::longest, 3);
+    QString english = words(SoftBreaks::limits().longest, 3);
     english.back() = u'w';
     const QString first = hebrewFirst ? hebrew : english;
     const QString second = hebrewFirst ? english.left(400) : hebrew.left(400);
@@ -285,8 +348,8 @@ void paragraphsHeldInPieces()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-        QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::longest + 400, 5);
-        QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::longestRun);
+        QTest::addRow("%s, words", qPrintable(kind)) << kind << words(SoftBreaks::limits().longest + scaled(400), 5);
+        QTest::addRow("%s, ideographs", qPrintable(kind)) << kind << ideographs(3 * SoftBreaks::limits().longestRun);
     }
 }
 
@@ -299,6 +362,141 @@ private slots:
     void initTestCase()
     {
         Theme::instance().setPreferredDark(true);
+        // Every break reached with texts of tens of characters; one test
+        // keeps the real sizes.
+        SoftBreaks::setLimits(smallLimits());
+    }
+    void cleanupTestCase()
+    {
+        SoftBreaks::setLimits({});
+    }
+
+    void piecesAreCutWhereTheLimitsSay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("lengths"); // of the blocks
+        QTest::addColumn<QString>("stands");     // what each break stands for
+        // Words parted by spaces: a break in place of the first space at or
+        // past the longest from the block's start.
+        QTest::newRow("words") << QStringLiteral("abcd ").repeated(40) << QList<int>{64, 64, 64, 5} << QStringLiteral(" ");
+        // A run with a place to end a line between any two characters: a
+        // run's piece each, the last no longer than the longest run.
+        QTest::newRow("ideographs") << ideographs(100) << QList<int>{24, 24, 24, 28} << QString();
+        // A token, with nowhere to end a line: shorter pieces.
+        QTest::newRow("a token") << token(100) << QList<int>{12, 12, 12, 12, 12, 12, 28} << QString();
+        QTest::newRow("no longer than a run") << ideographs(32) << QList<int>{32} << QString();
+        QTest::newRow("words no longer than the longest") << QStringLiteral("abcd ").repeated(13).left(64) << QList<int>{64}
+                                                          << QString();
+    }
+    void piecesAreCutWhereTheLimitsSay()
+    {
+        // The text layer's pieces, read directly: where the breaks are, what
+        // each stands for, in the layer and in an editor alike.
+        QFETCH(QString, text);
+        QFETCH(QList<int>, lengths);
+        QFETCH(QString, stands);
+        const SoftBreaks::Broken broken = SoftBreaks::broken(text, SoftBreaks::Within::anywhere);
+        QList<int> cut;
+        for (const QString& piece : broken.text.split(u'\n'))
+            cut.append(int(piece.size()));
+        QCOMPARE(cut, lengths);
+        for (const auto& [at, replaced] : broken.soft)
+            QCOMPARE(replaced, stands);
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            Editor editor(kind);
+            editor.setText(text);
+            QCOMPARE(editor.text(), text);
+            QList<int> held;
+            for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+                held.append(b.length() - 1);
+                if (b.position() > 0) {
+                    QVERIFY(SoftBreaks::isSoft(b.blockFormat()));
+                    QCOMPARE(SoftBreaks::replaced(b.blockFormat()), stands);
+                }
+            }
+            QCOMPARE(held, lengths);
+        }
+    }
+
+    void runsOfEveryScriptAreCutBetweenClusters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Indic and Thai words with emoji") << scripts(400);
+        QTest::newRow("Thai and Khmer run together, emoji and flags") << scripts(400, false);
+        QTest::newRow("flags after an emoji") << QStringLiteral("\U0001F600") + QStringLiteral("\U0001F1EB\U0001F1F7").repeated(60);
+        QTest::newRow("clusters of every kind") << clusters(400);
+    }
+    void runsOfEveryScriptAreCutBetweenClusters()
+    {
+        QFETCH(QString, text);
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            Editor editor(kind);
+            editor.setText(text);
+            QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+            QTextDocument* document = editor.document();
+            QVERIFY(document->blockCount() > 2);
+            QVERIFY(longestBlock(document) <= SoftBreaks::limits().longest + 16); // a space past it
+            for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
+                const int at = SoftBreaks::textPosition(document, b.position());
+                QVERIFY2(Clusters::isBoundary(text, at), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(at)));
+            }
+        }
+    }
+
+    void theLimitsHoldAtTheirRealSizes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+    void theLimitsHoldAtTheirRealSizes()
+    {
+        // The app's own sizes: words, a run of ideographs, a token and a run
+        // of every kind of cluster held in pieces no longer than they allow,
+        // each break between clusters; typing and Backspace at a break,
+        // undone and redone, read back exactly.
+        const RealLimits sizes;
+        QFETCH(QString, kind);
+        const SoftBreaks::Limits real;
+        const QString text = words(real.longest + 400, 3) + ideographs(3 * real.longestRun) + u' ' +
+                             token(real.longest + 1500) + u'\n' + clusters(2 * real.longestRun) + scripts(real.longestRun, false);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.widget()->setFocus();
+        editor.setText(text);
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        QTextDocument* document = editor.document();
+        QVERIFY(document->blockCount() > 8);
+        QVERIFY(longestBlock(document) <= real.longest + 16); // a space past it
+        int soft = 0;
+        for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
+            const int at = SoftBreaks::textPosition(document, b.position());
+            QVERIFY2(Clusters::isBoundary(text, at), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(at)));
+            if (!SoftBreaks::isSoft(b.blockFormat()))
+                continue;
+            ++soft;
+            const QString stands = SoftBreaks::replaced(b.blockFormat());
+            if (!stands.isEmpty()) // in place of the first space past the longest
+                QVERIFY(b.previous().length() - 1 >= real.longest);
+        }
+        QCOMPARE(soft, document->blockCount() - 2);
+        const int start = breaksOf(document).value(0);
+        QTextCursor cursor(document);
+        cursor.setPosition(start - 1);
+        editor.setCursor(cursor);
+        const int at = SoftBreaks::textPosition(document, start - 1);
+        type(editor.widget(), QStringLiteral("xy"));
+        QTest::keyClick(editor.widget(), Qt::Key_Right);
+        QTest::keyClick(editor.widget(), Qt::Key_Backspace);
+        const QString edited = text.left(at) + QStringLiteral("xy") + text.mid(at + 1);
+        QVERIFY2(editor.text() == edited, qPrintable(firstDifference(editor.text(), edited)));
+        QCoreApplication::processEvents();
+        while (document->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        while (document->isRedoAvailable())
+            editor.redo();
+        QVERIFY2(editor.text() == edited, qPrintable(firstDifference(editor.text(), edited)));
     }
 
     void blankLinesAreKept_data()
@@ -373,8 +571,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QList<int>, keys);
         QFETCH(int, offset);
-        const QString text = words(SoftBreaks::longest + 400, 3) + ideographs(SoftBreaks::longest + 400) +
-                             token(SoftBreaks::longest + 1500);
+        const QString text = words(SoftBreaks::limits().longest + scaled(400), 3) + ideographs(SoftBreaks::limits().longest + scaled(400)) +
+                             token(SoftBreaks::limits().longest + scaled(1500));
         Editor editor(kind);
         editor.setText(text);
         QCOMPARE(editor.text(), text);
@@ -412,7 +610,7 @@ private slots:
     {
         // U+FDD0 and U+FDD1 start a block in Qt as a line break does, and
         // read back as one, never as the space a break stands for.
-        const QString text = words(SoftBreaks::longest + 400, 1);
+        const QString text = words(SoftBreaks::limits().longest + scaled(400), 1);
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
             Editor editor(kind);
             editor.setText(text);
@@ -445,14 +643,14 @@ private slots:
         // Qt marks the whole paragraph changed with a commit, the break at
         // its end included: that break read back as a line break.
         QFETCH(QString, kind);
-        const QString text = words(SoftBreaks::longest + 400, 7) + ideographs(3 * SoftBreaks::longestRun);
+        const QString text = words(SoftBreaks::limits().longest + scaled(400), 7) + ideographs(3 * SoftBreaks::limits().longestRun);
         Editor editor(kind);
         editor.widget()->show();
         editor.widget()->setFocus();
         editor.setText(text);
         QVERIFY(breaksOf(editor.document()).size() >= 3);
         QTextCursor cursor(editor.document());
-        cursor.setPosition(100);
+        cursor.setPosition(20);
         editor.setCursor(cursor);
         // Composed, then committed, as an input method does.
         QInputMethodEvent composing(QStringLiteral("\u306b\u307b"), {});
@@ -461,14 +659,14 @@ private slots:
         QInputMethodEvent committed;
         committed.setCommitString(QStringLiteral("\u65e5\u672c"));
         QApplication::sendEvent(editor.widget(), &committed);
-        QString expected = text.left(100) + QStringLiteral("\u65e5\u672c") + text.mid(100);
+        QString expected = text.left(20) + QStringLiteral("\u65e5\u672c") + text.mid(20);
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
-        QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), 102);
+        QCOMPARE(SoftBreaks::textPosition(editor.document(), editor.cursor().position()), 22);
         // One that replaces the two characters before the cursor.
         QInputMethodEvent replacing;
         replacing.setCommitString(QStringLiteral("\u8a9e"), -2, 2);
         QApplication::sendEvent(editor.widget(), &replacing);
-        expected = text.left(100) + QStringLiteral("\u8a9e") + text.mid(100);
+        expected = text.left(20) + QStringLiteral("\u8a9e") + text.mid(20);
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
         QTest::keySequence(editor.widget(), QKeySequence::Undo);
         QTest::keySequence(editor.widget(), QKeySequence::Undo);
@@ -492,7 +690,7 @@ private slots:
         // break's mark: it read back as nothing.
         QFETCH(QString, kind);
         QFETCH(int, key);
-        const QString text = ideographs(3 * SoftBreaks::longestRun);
+        const QString text = ideographs(3 * SoftBreaks::limits().longestRun);
         Editor editor(kind);
         editor.setText(text);
         const int start = breaksOf(editor.document()).value(0);
@@ -534,7 +732,7 @@ private slots:
         QFETCH(QString, edit);
         const bool backspace = edit == QStringLiteral("backspace");
         QString families;
-        while (families.size() < 3 * SoftBreaks::longestRun)
+        while (families.size() < 3 * SoftBreaks::limits().longestRun)
             families += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
         Editor editor(kind);
         editor.widget()->show();
@@ -574,12 +772,10 @@ private slots:
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
         QCoreApplication::processEvents(); // the keeper's pass after an edit
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, expected);
-        for (const int b : breaksOf(document)) {
-            clusters.setPosition(SoftBreaks::textPosition(document, b));
-            QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(b)));
-        }
-        QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
+        for (const int b : breaksOf(document))
+            QVERIFY2(Clusters::isBoundary(expected, SoftBreaks::textPosition(document, b)),
+                     qPrintable(QStringLiteral("a break inside a cluster at %1").arg(b)));
+        QVERIFY(longestBlock(document) <= SoftBreaks::limits().longestRun);
         // One Undo takes back the edit with the break it took out.
         QTest::keySequence(editor.widget(), QKeySequence::Undo);
         QVERIFY2(editor.text() == families, qPrintable(firstDifference(editor.text(), families)));
@@ -592,11 +788,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            QTest::addRow("%s, a token", qPrintable(kind)) << kind << token(SoftBreaks::longestRun) << QStringLiteral("x");
+            QTest::addRow("%s, a token", qPrintable(kind)) << kind << token(SoftBreaks::limits().longestRun) << QStringLiteral("x");
             QTest::addRow("%s, ideographs", qPrintable(kind))
-                << kind << ideographs(SoftBreaks::longestRun) << QStringLiteral("x");
+                << kind << ideographs(SoftBreaks::limits().longestRun) << QStringLiteral("x");
             // Words are broken at a space past the longest.
-            QString longest = words(SoftBreaks::longest, 3);
+            QString longest = words(SoftBreaks::limits().longest, 3);
             longest.back() = u'w';
             QTest::addRow("%s, words", qPrintable(kind)) << kind << longest << QStringLiteral(" ");
         }
@@ -729,6 +925,168 @@ private slots:
         QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
     }
 
+    void keysBesideAnEmojiTakeWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char*, QString>> texts{
+            {"Hindi", QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \U0001F44D")},
+            {"Thai", QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35 \U0001F44D")},
+            {"Khmer", QStringLiteral("\u179f\u17bd\u179f\u17d2\u178f\u17b8 \U0001F600")},
+            {"Myanmar", QStringLiteral("\u1019\u1004\u103a\u1039\u1002\u101c\u102c\u1015\u102b \U0001F44D\U0001F3FD")},
+            {"Tibetan", QStringLiteral("\u0f56\u0f40\u0fb2\u0f0b\u0f64\u0f72\u0f66\u0f0b \U0001F600")},
+            {"Thai, an emoji with no space", QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\U0001F600")},
+            {"Hindi, a family", QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \U0001F469\u200D\U0001F469\u200D\U0001F467")},
+            {"a flag after an emoji", QStringLiteral("I love \U0001F600\U0001F1EB\U0001F1F7")},
+            {"Thai, a flag after an emoji", QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\U0001F600\U0001F1EB\U0001F1F7")}};
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")})
+            for (const auto& [name, text] : texts)
+                QTest::addRow("%s, %s", qPrintable(kind), name) << kind << text;
+    }
+    void keysBesideAnEmojiTakeWholeCharacters()
+    {
+        // Qt's finder of clusters split an emoji after Devanagari, Thai,
+        // Khmer, Myanmar or Tibetan text, and a flag after an emoji: End,
+        // Backspace left half of it, sent as a "?". Each key takes or passes
+        // one whole cluster as Unicode's rules find it.
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        editor.setText(text);
+        const int end = int(text.size());
+        const int last = clusterBefore(text, end);
+        QVERIFY(last < end - 1);
+
+        // End, then Left and Right, pass the last cluster whole.
+        QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(widget, Qt::Key_Left);
+        QCOMPARE(editor.cursor().position(), last);
+        QTest::keyClick(widget, Qt::Key_Right);
+        QCOMPARE(editor.cursor().position(), end);
+
+        // Backspace takes it, and what is typed next follows the rest.
+        QTest::keyClick(widget, Qt::Key_Backspace);
+        QVERIFY2(editor.text() == text.left(last), qPrintable(firstDifference(editor.text(), text.left(last))));
+        type(widget, QStringLiteral("ok"));
+        const QString typed = text.left(last) + QStringLiteral("ok");
+        QVERIFY2(editor.text() == typed, qPrintable(firstDifference(editor.text(), typed)));
+        QVERIFY(!Clusters::hasLoneSurrogate(editor.text()));
+        while (editor.document()->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+
+        // Delete before it takes it whole too.
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(last);
+        editor.setCursor(cursor);
+        QTest::keyClick(widget, Qt::Key_Delete);
+        QVERIFY2(editor.text() == text.left(last), qPrintable(firstDifference(editor.text(), text.left(last))));
+        editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+    }
+
+    void halfACharacterIsNeverReadOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("plain") << QStringLiteral("plain");
+    }
+    void halfACharacterIsNeverReadOut()
+    {
+        // However half of a character got into the editor (an input method
+        // replacing part of one, a program's accessible edit), the text the
+        // editor gives out to be kept, sent or copied has whole characters.
+        QFETCH(QString, kind);
+        Editor editor(kind);
+        editor.widget()->show();
+        editor.setText(QStringLiteral("ab\U0001F44D"));
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(1);
+        cursor.insertText(QString(QChar(0xd83d)));
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(cursor.position() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCOMPARE(editor.document()->toPlainText().size(), 4);
+        QCOMPARE(editor.text(), QStringLiteral("ab"));
+        cursor.select(QTextCursor::Document);
+        editor.setCursor(cursor);
+        QTest::keySequence(editor.widget(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+        QCOMPARE(Clusters::withoutLoneSurrogates(u"\xdc00x\xd800"), QStringLiteral("x"));
+        QCOMPARE(Clusters::withoutLoneSurrogates(u"\U0001F600"), QStringLiteral("\U0001F600"));
+    }
+
+    void typingOverASelectionAcrossABreakIsRedoneWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
+            const QList<std::pair<const char*, QString>> texts{
+                {"words", words(2 * SoftBreaks::limits().longest + 20, 5)},
+                {"ideographs", ideographs(3 * SoftBreaks::limits().longestRun)},
+                {"Thai run together", scripts(3 * SoftBreaks::limits().longestRun, false)}};
+            for (const auto& [name, text] : texts) {
+                QTest::addRow("%s, %s, keys", qPrintable(kind), name) << kind << text << QStringLiteral("keys")
+                                                                     << QStringLiteral("xy");
+                QTest::addRow("%s, %s, commits", qPrintable(kind), name) << kind << text << QStringLiteral("commits")
+                                                                        << QStringLiteral("xy");
+                QTest::addRow("%s, %s, a letter and a mark", qPrintable(kind), name)
+                    << kind << text << QStringLiteral("keys") << QStringLiteral("e\u0301");
+            }
+        }
+    }
+    void typingOverASelectionAcrossABreakIsRedoneWhole()
+    {
+        // Letters typed over a selection across a soft break, undone whole
+        // and redone whole: every letter comes back (only the first did).
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        Editor editor(kind);
+        QWidget* widget = editor.widget();
+        widget->show();
+        widget->setFocus();
+        // Selections across the break, or up to it from either side.
+        for (const auto& [from, to] : QList<std::pair<int, int>>{{-3, 3}, {-3, 0}, {0, 3}, {3, -3}}) {
+        editor.setText(text);
+        QTextDocument* document = editor.document();
+        const int start = breaksOf(document).value(0);
+        QVERIFY(start > 3);
+        QTextCursor cursor(document);
+        cursor.setPosition(start + from);
+        cursor.setPosition(start + to, QTextCursor::KeepAnchor);
+        editor.setCursor(cursor);
+        Model model{text};
+        model.anchor = SoftBreaks::textPosition(document, start + from);
+        model.position = SoftBreaks::textPosition(document, start + to);
+        for (const QChar c : typed) {
+            if (how == QStringLiteral("keys")) {
+                type(widget, QString(c));
+            } else {
+                QInputMethodEvent committed;
+                committed.setCommitString(QString(c));
+                QApplication::sendEvent(widget, &committed);
+            }
+            model.replace(QString(c));
+            QCoreApplication::processEvents(); // the keeper's pass after an edit, as between two keys
+        }
+        QVERIFY2(editor.text() == model.text, qPrintable(firstDifference(editor.text(), model.text)));
+        while (document->isUndoAvailable())
+            editor.undo();
+        QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
+        while (document->isRedoAvailable())
+            editor.redo();
+        QVERIFY2(editor.text() == model.text,
+                 qPrintable(QStringLiteral("%1 to %2: ").arg(from).arg(to) + firstDifference(editor.text(), model.text)));
+        }
+    }
+
     void lettersTypedAtABreakAreUndoneTogether_data()
     {
         paragraphsHeldInPieces();
@@ -852,7 +1210,7 @@ private slots:
         // takes back the letter, the caret where it was (an Undo of the
         // turning alone changed nothing to see and put the caret at the end).
         QFETCH(QString, kind);
-        const QString text = QStringLiteral("123 ") + words(3 * SoftBreaks::longest, 5);
+        const QString text = QStringLiteral("123 ") + words(3 * SoftBreaks::limits().longest, 5);
         Editor editor(kind);
         QWidget* widget = editor.widget();
         widget->show();
@@ -878,19 +1236,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("at"); // a text position
         QTest::addColumn<QString>("dropped");
-        QString mixed = words(5000, 8) + ideographs(5000) + words(3207, 9);
+        QString mixed = words(scaled(5000), 8) + ideographs(scaled(5000)) + words(scaled(3207), 9);
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
             // One paragraph a little short of the longest, the drop in its
             // last lines making it too long.
             QTest::addRow("%s, into a paragraph's last lines", qPrintable(kind))
-                << kind << words(8190, 4) << 8100 << words(300, 6);
+                << kind << words(SoftBreaks::limits().longest - 2, 4) << SoftBreaks::limits().longest - scaled(92)
+                << words(scaled(300), 6);
             QTest::addRow("%s, a long mixed text into an empty editor", qPrintable(kind))
                 << kind << QString() << 0 << mixed;
             QTest::addRow("%s, a long mixed text between long paragraphs", qPrintable(kind))
-                << kind << words(SoftBreaks::longest + 700, 2) + QStringLiteral("\n") + ideographs(SoftBreaks::longest)
-                << SoftBreaks::longest + 701 + 1000 << mixed;
+                << kind << words(SoftBreaks::limits().longest + scaled(700), 2) + QStringLiteral("\n") + ideographs(SoftBreaks::limits().longest)
+                << SoftBreaks::limits().longest + scaled(700) + 1 + scaled(1000) << mixed;
             QTest::addRow("%s, ideographs at a break between two", qPrintable(kind))
-                << kind << ideographs(3 * SoftBreaks::longestRun) << SoftBreaks::shortRun
+                << kind << ideographs(3 * SoftBreaks::limits().longestRun) << SoftBreaks::limits().shortRun
                 << QStringLiteral("\u65e5\u672c");
         }
     }
@@ -909,13 +1268,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(editor.widget()));
         editor.setText(text);
         QTextDocument* document = editor.document();
-        const int taken = SoftBreaks::textPosition(document, dropText(editor, SoftBreaks::documentPosition(document, at), dropped));
+        const int taken = dropText(editor, SoftBreaks::documentPosition(document, at), dropped);
         const QString expected = text.left(taken) + dropped + text.mid(taken);
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
         QCOMPARE(SoftBreaks::textPosition(document, editor.cursor().position()), taken + dropped.size());
         QCoreApplication::processEvents(); // any pass of the keeper's after an edit
         QVERIFY2(editor.text() == expected, qPrintable(firstDifference(editor.text(), expected)));
-        QVERIFY(longestBlock(document) <= SoftBreaks::longest + 64);
+        QVERIFY(longestBlock(document) <= SoftBreaks::limits().longest + 8); // a word past it
         // The reader goes on typing where the drop ended.
         type(editor.widget(), QStringLiteral("z"));
         const QString typed = expected.left(taken + dropped.size()) + u'z' + expected.mid(taken + dropped.size());
@@ -949,7 +1308,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QList<int>, keys);
         QFETCH(bool, typeAtEnd);
-        const QString text = ideographs(3000);
+        // Two pieces: the first as long as a run's piece, the second shorter.
+        const QString text = ideographs(SoftBreaks::limits().shortRun + SoftBreaks::limits().longestRun / 2);
         Editor editor(kind);
         QWidget* widget = editor.widget();
         widget->show();
@@ -959,11 +1319,11 @@ private slots:
         QCOMPARE(editor.text(), text);
         QCOMPARE(editor.document()->blockCount(), 2);
         QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < 1537; ++i)
+        for (int i = 0; i < SoftBreaks::limits().shortRun + 1; ++i)
             QTest::keyClick(widget, Qt::Key_Right);
         QTest::keyClick(widget, Qt::Key_Left);
         const int at = SoftBreaks::textPosition(editor.document(), editor.cursor().position());
-        QCOMPARE(at, SoftBreaks::shortRun);
+        QCOMPARE(at, SoftBreaks::limits().shortRun);
         QTest::keyClick(widget, Qt::Key_Return);
         const QString broken = text.left(at) + u'\n' + text.mid(at);
         QVERIFY2(editor.text() == broken, qPrintable(firstDifference(editor.text(), broken)));
@@ -1039,20 +1399,24 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<QString>("first");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            for (const quint32 seed : {11u, 29u, 47u})
+            for (const quint32 seed : {11u, 29u, 47u, 117u})
                 QTest::addRow("%s, seed %u", qPrintable(kind), seed)
                     << kind << seed
-                    << words(SoftBreaks::longest + 700, int(seed)) + ideographs(SoftBreaks::longest + 2000) +
-                           QStringLiteral("\n") + token(SoftBreaks::longest + 1500) + QStringLiteral(" ") +
-                           words(SoftBreaks::longest + 50, 5);
+                    << words(SoftBreaks::limits().longest + scaled(700), int(seed)) +
+                           ideographs(SoftBreaks::limits().longest + scaled(2000)) + QStringLiteral("\n") +
+                           token(SoftBreaks::limits().longest + scaled(1500)) + QStringLiteral(" ") +
+                           words(SoftBreaks::limits().longest + scaled(50), 5) + QStringLiteral(" ") +
+                           scripts(2 * SoftBreaks::limits().longest);
             // Runs without spaces held in many short blocks: ideographs, a
             // token, clusters of every kind, with a few words between.
             for (const quint32 seed : {5u, 71u})
                 QTest::addRow("%s, runs without spaces, seed %u", qPrintable(kind), seed)
                     << kind << seed
-                    << ideographs(4 * SoftBreaks::longestRun + 300) + QStringLiteral(" ") + clusters(3 * SoftBreaks::longestRun) +
-                           QStringLiteral("\n") + token(3 * SoftBreaks::longestRun + 77) + words(700, 2) +
-                           clusters(2 * SoftBreaks::longestRun + 5) + ideographs(SoftBreaks::longestRun + 1);
+                    << ideographs(4 * SoftBreaks::limits().longestRun + scaled(300)) + QStringLiteral(" ") +
+                           clusters(3 * SoftBreaks::limits().longestRun) + QStringLiteral("\n") +
+                           token(3 * SoftBreaks::limits().longestRun + scaled(77)) + words(scaled(700), 2) +
+                           clusters(2 * SoftBreaks::limits().longestRun + 5) + ideographs(SoftBreaks::limits().longestRun + 1) +
+                           QStringLiteral("\n") + scripts(3 * SoftBreaks::limits().longestRun, false);
         }
     }
     void editsAtAndAroundBreaksMatchAPlainString()
@@ -1075,15 +1439,22 @@ private slots:
         QVERIFY(breaksOf(editor.document()).size() >= 3);
 
         const QStringList typed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral("\u65e5"),
-                                QStringLiteral("\u3000"), QStringLiteral("\u00a0"), QStringLiteral("xy")};
+                                QStringLiteral("\u3000"), QStringLiteral("\u00a0"), QStringLiteral("xy"),
+                                QStringLiteral("\u0e01"), QStringLiteral("\u093f")};
         const QStringList pasted{QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("\n"),
                                  QStringLiteral("p\r\nq"), QStringLiteral("\u65e5\u672c"), QStringLiteral("\u2028"),
                                  QStringLiteral("\ufdd0"), QStringLiteral("\ufdd1"), QStringLiteral("\u2029"),
                                  QStringLiteral(" \n "), QStringLiteral("\U0001F469\u200D\U0001F467"),
-                                 QStringLiteral("o\u0308"), QStringLiteral("\U00020001\U00020002")};
+                                 QStringLiteral("o\u0308"), QStringLiteral("\U00020001\U00020002"),
+                                 QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \U0001F44D"),
+                                 QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\U0001F600"),
+                                 QStringLiteral("\U0001F600\U0001F1EB\U0001F1F7"),
+                                 QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5")};
         // What an input method commits in one go.
         const QStringList composed{QStringLiteral("\U0001F600"), QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
-                                   QStringLiteral("\U00020000"), QStringLiteral("u\u0308"), QStringLiteral("\u672c\u8a9e")};
+                                   QStringLiteral("\U00020000"), QStringLiteral("u\u0308"), QStringLiteral("\u672c\u8a9e"),
+                                   QStringLiteral("\u0915\u094d\u0937"), QStringLiteral("\U0001F44D\U0001F3FD"),
+                                   QStringLiteral("\u0e01\u0e34")};
         Model model{first};
         QStringList log;
         const int steps = 260;
@@ -1158,9 +1529,9 @@ private slots:
             case 7: {
                 QString piece = pasted[pick(int(pasted.size()))];
                 if (pick(20) == 0)
-                    piece = pick(3) == 0   ? ideographs(1000 + pick(6000))
-                            : pick(2) == 0 ? clusters(1000 + pick(3000))
-                                           : words(3000 + pick(6000), step);
+                    piece = pick(3) == 0   ? ideographs(scaled(1000 + pick(6000)))
+                            : pick(2) == 0 ? clusters(scaled(1000 + pick(3000)))
+                                           : words(scaled(3000 + pick(6000)), step);
                 did = QStringLiteral("paste %1").arg(piece.size());
                 setClipboard(piece);
                 QTest::keySequence(widget, QKeySequence::Paste);
@@ -1193,10 +1564,9 @@ private slots:
                 // Dragged in from another program, dropped where `at` is drawn.
                 QString piece = pasted[pick(int(pasted.size()))];
                 if (pick(8) == 0)
-                    piece = pick(2) == 0 ? ideographs(1000 + pick(3000)) : words(3000 + pick(6000), step);
+                    piece = pick(2) == 0 ? ideographs(scaled(1000 + pick(3000))) : words(scaled(3000 + pick(6000)), step);
                 did = QStringLiteral("drop %1").arg(piece.size());
-                const int taken = dropText(editor, between(at), piece);
-                model.anchor = model.position = SoftBreaks::textPosition(document, taken);
+                model.anchor = model.position = dropText(editor, between(at), piece);
                 model.replace(asRead(piece));
                 break;
             }
@@ -1236,11 +1606,11 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(editor.text(), model.text);
         // No block grew far past the limit, and no break is inside a cluster.
-        QVERIFY(longestBlock(editor.document()) < 2 * SoftBreaks::longest);
+        QVERIFY(longestBlock(editor.document()) < 2 * SoftBreaks::limits().longest);
         for (QTextBlock b = editor.document()->firstBlock().next(); b.isValid(); b = b.next()) {
             const int t = SoftBreaks::textPosition(editor.document(), b.position());
             QVERIFY2(t >= model.text.size() || clusterBefore(model.text, t + 1) == t,
-                     qPrintable(QStringLiteral("a break inside a cluster at %1").arg(t)));
+                     qPrintable(QStringLiteral("a break inside a cluster at %1: %2").arg(t).arg(firstDifference(model.text.left(t), model.text))));
         }
 
         const QString last = editor.text();
@@ -1260,32 +1630,32 @@ private slots:
         // end a line (a token) is held in shorter blocks than other runs.
         QTest::addColumn<int>("piece");
         QString accents, flags, mixed, cyrillic, marked;
-        for (int i = 0; i < 30000; ++i)
+        for (int i = 0; i < scaled(30000); ++i)
             accents += QStringLiteral("e\u0301");
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < scaled(20000); ++i)
             flags += QStringLiteral("\U0001F1EF\U0001F1F5");
-        for (int i = 0; i < 12000; ++i)
+        for (int i = 0; i < scaled(12000); ++i)
             mixed += QStringLiteral("\u65e5\u672c\u8a9e\u3001");
-        for (int i = 0; i < 40000; ++i)
+        for (int i = 0; i < scaled(40000); ++i)
             cyrillic += QChar(0x0430 + i % 32);
         // Letters with now and then one under a mark, across where a block
         // would end.
-        for (int i = 0; marked.size() < 40000; ++i)
+        for (int i = 0; marked.size() < scaled(40000); ++i)
             marked += i % 97 == 96 ? QStringLiteral("o\u0308") : QString(QChar(u'a' + i % 26));
-        const int inToken = SoftBreaks::tokenRun + 1; // a cluster may be two characters
+        const int inToken = SoftBreaks::limits().tokenRun + 1; // a cluster may be two characters
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain"), QStringLiteral("long text")}) {
-            QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(100000) << SoftBreaks::longestRun;
-            QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(100000) << inToken;
+            QTest::addRow("%s: 100,000 ideographs", qPrintable(kind)) << kind << ideographs(scaled(100000)) << SoftBreaks::limits().longestRun;
+            QTest::addRow("%s: one 100,000-letter token", qPrintable(kind)) << kind << token(scaled(100000)) << inToken;
             QTest::addRow("%s: accented letters", qPrintable(kind)) << kind << accents << inToken;
             QTest::addRow("%s: a Cyrillic token", qPrintable(kind)) << kind << cyrillic << inToken;
             QTest::addRow("%s: a token with marks here and there", qPrintable(kind)) << kind << marked << inToken;
-            QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags << SoftBreaks::longestRun;
+            QTest::addRow("%s: flags", qPrintable(kind)) << kind << flags << SoftBreaks::limits().longestRun;
             // Regional indicators pair from where their run begins, here two
             // characters into a piece.
             QTest::addRow("%s: flags after two letters", qPrintable(kind))
-                << kind << QStringLiteral("ab") + flags << SoftBreaks::longestRun;
-            QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed << SoftBreaks::longestRun;
-            QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(60000) << SoftBreaks::longestRun;
+                << kind << QStringLiteral("ab") + flags << SoftBreaks::limits().longestRun;
+            QTest::addRow("%s: Japanese with commas", qPrintable(kind)) << kind << mixed << SoftBreaks::limits().longestRun;
+            QTest::addRow("%s: clusters of every kind", qPrintable(kind)) << kind << clusters(scaled(60000)) << SoftBreaks::limits().longestRun;
         }
     }
     void runsWithoutSpacesAreBrokenBetweenClusters()
@@ -1311,17 +1681,15 @@ private slots:
         }
         QCOMPARE(SoftBreaks::text(document), text);
         // Short blocks: a run without spaces is laid out at a far higher cost.
-        QVERIFY(document->blockCount() >= text.size() / SoftBreaks::longestRun);
-        QVERIFY(longestBlock(document) <= SoftBreaks::longestRun);
+        QVERIFY(document->blockCount() >= text.size() / SoftBreaks::limits().longestRun);
+        QVERIFY(longestBlock(document) <= SoftBreaks::limits().longestRun);
         for (QTextBlock b = document->begin(); b.next().isValid(); b = b.next())
             QVERIFY2(b.length() - 1 <= piece,
                      qPrintable(QStringLiteral("a block of %1 at %2").arg(b.length() - 1).arg(b.position())));
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
         for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next()) {
             QVERIFY(SoftBreaks::isSoft(b.blockFormat()));
             const int at = SoftBreaks::textPosition(document, b.position());
-            clusters.setPosition(at);
-            QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(at)));
+            QVERIFY2(Clusters::isBoundary(text, at), qPrintable(QStringLiteral("a break inside a cluster at %1").arg(at)));
         }
         if (!editor)
             return;
@@ -1341,6 +1709,7 @@ private slots:
 
     void aLongTextIsLaidOutUnshapedAndReadsBackExactly()
     {
+        const RealLimits real;
         // Past a length the field lays its text out unshaped, which is quick
         // to lay out whole, spaced and grown as before; the text reads back
         // exactly however it is laid out, a paste is undone and redone
@@ -1417,6 +1786,7 @@ private slots:
 
     void theParagraphTypedIntoKeepsItsLayout()
     {
+        const RealLimits real;
         // Qt lets go of a paragraph's glyphs once it is laid out and works
         // them out again to place the caret and again to draw it: the
         // paragraph holding the cursor keeps them, one the cursor left lets
@@ -1447,6 +1817,7 @@ private slots:
 
     void thePieceALongPasteEndsInKeepsItsLayout()
     {
+        const RealLimits real;
         // The caret after a long paste is placed, scrolled to and drawn at
         // the end of its last piece: laid out once, not shaped again for
         // each look at it.
@@ -1467,6 +1838,7 @@ private slots:
 
     void aLongPasteLaysOutNoPieceAboveWhereItScrollsTo()
     {
+        const RealLimits real;
         // The caret after a long paste into an empty editor is far below the
         // view: the view scrolls to it without laying out the pieces above
         // where it ends, never shown, and ends where Qt's own scrolling to
@@ -1614,9 +1986,9 @@ private slots:
     void aKeyReadsTheFieldsTextIntoStorageNoOneHolds_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("a long paragraph") << words(3 * SoftBreaks::longest, 5);
-        QTest::newRow("a long run of ideographs") << ideographs(3 * SoftBreaks::longest);
-        QTest::newRow("a long token") << token(3 * SoftBreaks::longest);
+        QTest::newRow("a long paragraph") << words(3 * SoftBreaks::limits().longest, 5);
+        QTest::newRow("a long run of ideographs") << ideographs(3 * SoftBreaks::limits().longest);
+        QTest::newRow("a long token") << token(3 * SoftBreaks::limits().longest);
         QTest::newRow("a few words") << words(40, 2);
     }
     void aKeyReadsTheFieldsTextIntoStorageNoOneHolds()

@@ -71,7 +71,9 @@ private slots:
               "page on a filled button", "page on a destructive button", "edge on page",
               "edge on surface", "edge on raised", "edge on sunken", "an off switch's knob on its track",
               "a sheet's rim on its own fill", "a sheet's rim against a dimmed surface beneath",
-              "a sheet's rim against a dimmed page beneath"})
+              "a sheet's rim against a dimmed page beneath",
+              "a page dimmed beneath a sheet against it undimmed",
+              "a surface dimmed beneath a sheet against it undimmed"})
             QVERIFY2(
                 std::any_of(pairs.begin(), pairs.end(),
                             [&](const Contrast::Pair& p) { return p.name == QLatin1String(name); }),

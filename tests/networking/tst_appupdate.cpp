@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(release(QStringLiteral("ready"), 2, url).resolvedDownloadURL(site), link);
     }
 
+    // A refused link is shown and copied as the whole address it points at.
+    void aRefusedLinkIsCopiedWhole_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("path from the root") << "/downloads/q.tar.gz" << "http://127.0.0.1:8787/downloads/q.tar.gz";
+        QTest::newRow("without the slash") << " downloads/q.tar.gz" << "http://127.0.0.1:8787/downloads/q.tar.gz";
+        QTest::newRow("dot segments") << "/a/../downloads/q.tar.gz" << "http://127.0.0.1:8787/downloads/q.tar.gz";
+        QTest::newRow("plain http elsewhere, as it came") << "http://cdn.example.test/q.tar.gz"
+                                                          << "http://cdn.example.test/q.tar.gz";
+        QTest::newRow("another scheme, as it came") << "file:///etc/passwd" << "file:///etc/passwd";
+        QTest::newRow("empty") << "" << "";
+    }
+    void aRefusedLinkIsCopiedWhole()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, whole);
+        const QUrl site(QStringLiteral("http://127.0.0.1:8787/v1/"));
+        QCOMPARE(release(QStringLiteral("ready"), 2, url).wholeDownloadAddress(site), whole);
+    }
+
     void builds_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,7 +1,9 @@
 #include "keychain.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSettings>
@@ -78,6 +80,7 @@ private slots:
     void systemCarriesOutAWriteAskedAsItGoes_data();
     void systemCarriesOutAWriteAskedAsItGoes();
     void systemReadsWhileTheAskerIsBusy();
+    void systemLetsAQuittingAppGoWhenTheServiceIsSilent();
 };
 
 void TestKeychain::accountNameIsTheAccountHostOrigin()
@@ -440,6 +443,47 @@ void TestKeychain::systemReadsWhileTheAskerIsBusy()
     QCOMPARE(*read, std::optional<QString>(QStringLiteral("kept-key")));
     QVERIFY(keychain.remove(account));
     QVERIFY(keychain.remove(QStringLiteral("read-while-busy-barrier")));
+}
+
+// A quitting app whose keyring does not answer (a session bus that takes the
+// connection and never speaks) waits a short, bounded while for the write it
+// asked last, then ends.
+void TestKeychain::systemLetsAQuittingAppGoWhenTheServiceIsSilent()
+{
+    if (qEnvironmentVariableIsSet("QUILLMERE_KEYCHAIN_SILENT")) {
+        QElapsedTimer waited;
+        {
+            SystemKeychain keychain(testService);
+            keychain.write(QStringLiteral("key-on-its-way"), Keychain::accessKeyAccount(), nullptr, {});
+            QCoreApplication::processEvents();
+            waited.start();
+        }
+        QVERIFY2(waited.elapsed() < SystemKeychain::quitPatienceMs + 1000,
+                 qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
+        return;
+    }
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // Takes every connection and never answers.
+    const QString bus = home.filePath(QStringLiteral("silent-bus"));
+    QLocalServer silent;
+    QVERIFY(silent.listen(bus));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLMERE_KEYCHAIN_SILENT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("systemLetsAQuittingAppGoWhenTheServiceIsSilent")});
+    QVERIFY(child.waitForStarted());
+    // The child's own start-up and its keychain thread's end included.
+    QVERIFY(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 40'000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

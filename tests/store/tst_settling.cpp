@@ -118,6 +118,8 @@ void TestSettling::aSettledStreamAdoptsThenRefreshes()
     // The settled copy went with the passage: the next passage's revision
     // goes onto the story as re-read (turn 42 included), not onto that copy.
     auto next = f.fake->stream("streamTurn");
+    // A move of its own, past the double-press window of the last.
+    f.harness.clock().advance(1'000);
     store.send(Mode::act, "On.");
     QVERIFY(f.asked("streamTurn", 2));
     next->push(frames::done(13));
@@ -321,6 +323,8 @@ void TestSettling::aCheckAfterAnotherStreamOrStoryChangesNothing()
         finish(store.open("s2"));
     } else {
         f.fake->stream("streamTurn");
+        // A move of its own, past the double-press window of the last.
+        f.harness.clock().advance(1'000);
         store.send(Mode::act, "Run.");
     }
     const auto storyBefore = store.story();

@@ -37,6 +37,8 @@ private slots:
     void supersededStreamsChangeNothing();
     void noStoryAfterTheFlushFreesTheComposer();
     void cancelledDuringTheFlushSendsNothing();
+    void aLongReadIsTakenATurnsShareAtATime_data();
+    void aLongReadIsTakenATurnsShareAtATime();
 };
 
 void TestStreamTask::sendGuards_data()
@@ -95,6 +97,8 @@ void TestStreamTask::sendStoresTheMoveBeforeItsRequest()
     store.report(hostError(500));
     f.failWriting();
     f.fake->stream("streamTurn");
+    // A move of its own, past the double-press window of the last.
+    f.harness.clock().advance(1'000);
     store.send(Mode::act, "  Open the gate.\n", Director::stay, QStringLiteral(" roll_1 "));
     QVERIFY(f.asked("streamTurn"));
 
@@ -307,6 +311,8 @@ void TestStreamTask::supersededStreamsChangeNothing()
 
     // A new move after it: still nothing of the old stream arrives.
     auto second = f.fake->stream("streamTurn");
+    // A move of its own, past the double-press window of the last.
+    f.harness.clock().advance(1'000);
     store.send(Mode::act, "Run.");
     QVERIFY(f.asked("streamTurn", 2));
     first->push(frames::delta("later still"));
@@ -355,3 +361,66 @@ void TestStreamTask::cancelledDuringTheFlushSendsNothing()
 
 QTEST_GUILESS_MAIN(TestStreamTask)
 #include "tst_streamtask.moc"
+
+// A read holding more than a turn's share (a hostile host's flood) is taken
+// over several turns of the event loop: each turn changes the store once,
+// with at most its share of frames or of prose (and the frame that reached
+// it), and what waits in the event loop (input, painting) runs between them.
+void TestStreamTask::aLongReadIsTakenATurnsShareAtATime_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length");
+    QTest::newRow("one-character deltas") << 3 * StoryStore::streamFramesPerTurn + 10 << 1;
+    QTest::newRow("long deltas") << 7 << int(StoryStore::streamProsePerTurn / 2 + 1);
+    QTest::newRow("notices") << 3 * StoryStore::streamFramesPerTurn << 0;
+}
+
+void TestStreamTask::aLongReadIsTakenATurnsShareAtATime()
+{
+    QFETCH(int, count);
+    QFETCH(int, length);
+    FakeStore f;
+    StoryStore& store = f.store();
+    f.open(story("s1", 7, 1, 5));
+    auto feed = f.fake->stream("streamTurn");
+    // Written before the store reads: one read holds them all.
+    const QString piece(length, u'w');
+    for (int i = 0; i < count; ++i)
+        feed->push(length > 0 ? frames::delta(piece) : frames::notice(QStringLiteral("Notice %1").arg(i)));
+    struct Change {
+        qsizetype shown;
+        int turns;
+    };
+    QList<Change> changes;
+    int turns = 0;
+    QString lastNotice;
+    // Each slice of the read: the prose grown, or the notice changed.
+    const auto note = [&] {
+        const qsizetype shown = store.generation() ? store.generation()->prose.revealed.size() : 0;
+        if (length > 0 && (shown == 0 || (!changes.isEmpty() && changes.last().shown == shown)))
+            return;
+        changes.append({shown, turns});
+        // Counts the turns of the event loop that ran since.
+        QMetaObject::invokeMethod(this, [&turns] { ++turns; }, Qt::QueuedConnection);
+    };
+    if (length > 0)
+        connect(&store, &StoryStore::generationChanged, this, note);
+    else
+        connect(&store, &StoryStore::hostNoticeChanged, this, note);
+    store.send(Mode::act, "Go.");
+    QVERIFY(f.asked("streamTurn"));
+    const qsizetype whole = qsizetype(count) * length;
+    QTRY_VERIFY(store.hostNotice() ? store.hostNotice()->message == QStringLiteral("Notice %1").arg(count - 1)
+                                   : !changes.isEmpty() && changes.last().shown == whole);
+    // A turn ends at its share of frames or once its share of prose is reached.
+    const qsizetype share = std::min<qsizetype>(StoryStore::streamFramesPerTurn * qsizetype(length),
+                                                StoryStore::streamProsePerTurn + length);
+    QVERIFY(changes.first().shown <= share);
+    for (qsizetype i = 1; i < changes.size(); ++i) {
+        QVERIFY2(changes[i].shown - changes[i - 1].shown <= share, qPrintable(QString::number(i)));
+        QVERIFY2(changes[i].turns > changes[i - 1].turns, qPrintable(QString::number(i)));
+    }
+    const qsizetype slices = length == 0 ? count / StoryStore::streamFramesPerTurn : whole / share;
+    QVERIFY2(changes.size() >= slices, qPrintable(QString::number(changes.size())));
+    QVERIFY(store.generation());
+}

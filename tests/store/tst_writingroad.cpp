@@ -149,6 +149,8 @@ void TestWritingRoad::theMoveIsOnDiskBeforeItsRequest()
 
     // An erase in its undo window goes first; the move then carries the new revision.
     QTRY_COMPARE(road.store().story()->revision, 7);
+    // A move of its own, past the double-press window of the first.
+    road.h.clock().advance(1'000);
     road.store().beginErase();
     road.store().send(Mode::speak, "Hello?", Director::stay);
     QTRY_VERIFY(settled(road.store()));

@@ -102,6 +102,46 @@ private slots:
         QVERIFY(r.composer->commitButton()->isEnabled());
     }
 
+    // The mode chips stand on one line at every width the page takes: one
+    // width each where there is room, their own widths and then compact in
+    // the page a least-wide window leaves beside the inspector, never
+    // wrapped; the move field beside "Do it" keeps most of the row.
+    void theModeChipsStandOnOneLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneWidth");
+        QTest::newRow("beside the inspector at the least window") << 378 << false;
+        QTest::newRow("a little wider") << 420 << false;
+        QTest::newRow("a roomy page") << 700 << true;
+    }
+    void theModeChipsStandOnOneLine()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneWidth);
+        Reading r(2, QSize(width, 640));
+        QTRY_COMPARE(r.composer->width(), width);
+        const auto modes = {Mode::speak, Mode::act, Mode::narrate, Mode::continue_};
+        SelectChip* act = r.composer->chip(Mode::act);
+        QTRY_VERIFY([&] {
+            for (Mode mode : modes)
+                if (r.composer->chip(mode)->y() != act->y())
+                    return false;
+            return true;
+        }());
+        int right = 0;
+        for (Mode mode : modes) {
+            SelectChip* chip = r.composer->chip(mode);
+            QVERIFY(chip->isVisible());
+            right = qMax(right, chip->geometry().right());
+            // Each chip whole: its title is never cut.
+            QVERIFY(chip->width() >= chip->naturalWidth());
+            if (oneWidth)
+                QCOMPARE(chip->width(), act->width());
+        }
+        QVERIFY(right < act->parentWidget()->width());
+        QVERIFY(r.composer->findChild<QWidget*>(QStringLiteral("composer.well"))->width() >= width - 160);
+    }
+
     void theModeChipsAreOneStopThatArrowsCrossWithoutChoosing()
     {
         Reading r(2);
@@ -428,6 +468,8 @@ private slots:
         QVERIFY(!r.composer->trailOpen());
         stream->drop();
         auto next = r.commandNextTurn();
+        // A press of its own, past the double-press window of the first.
+        r.h.clock().advance(1'000);
         QTest::mouseClick(r.composer->commitButton(), Qt::LeftButton);
         QTRY_VERIFY(r.composer->strip());
         QVERIFY(!r.composer->strip()->isExpanded());

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "contrast.h"
 #include "windowtesting.h"
 #include "disclosure.h"
 #include "emberbutton.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -389,6 +391,44 @@ private slots:
         s.view->list()->setFocus();
         QTest::keyClick(s.view->list(), Qt::Key_F5);
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
+    }
+
+    // A row's chevron reads as a control on the page: its darkest (in dark,
+    // lightest) drawn pixel stands at 3:1 or more against the row's ground,
+    // measured on what is painted, in both schemes.
+    void theRowChevronReads_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void theRowChevronReads()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setPreferredDark(dark);
+        const auto back = qScopeGuard([] { Theme::instance().setPreferredDark(true); });
+        StoreHarness h;
+        seedListed(h.host(), "s1", Json{{"title", "The Lantern Road"}, {"turnCount", 1}});
+        Sidebar s(h);
+        QTRY_COMPARE(s.view->model()->rowCount(), 1);
+        QListView* list = s.view->list();
+        const QRect row = list->visualRect(s.indexOf(QStringLiteral("s1")));
+        QVERIFY(row.isValid());
+        const QImage drawn = list->viewport()->grab(row).toImage();
+        // The chevron lies in the row's trailing 29 pixels, clear of its text.
+        const QColor ground = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
+        double best = 1;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = drawn.width() - 29; x < drawn.width() - 4; ++x) {
+                const double ratio = Contrast::ratio(drawn.pixelColor(x, y), ground);
+                best = qMax(best, ratio);
+                if (ratio >= Contrast::nonText)
+                    ++inked;
+            }
+        QVERIFY2(best >= Contrast::nonText, qPrintable(QString::number(best)));
+        // A mark, not one stray pixel: the stroke's pixels at full strength.
+        QVERIFY2(inked >= 8, qPrintable(QString::number(inked)));
     }
 
     // A library whose rows come after the column is made (as at launch)

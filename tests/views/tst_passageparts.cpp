@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "emberbutton.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "imagedecode.h"
 #include "laterrequest.h"
 #include "inklabel.h"
@@ -571,6 +572,7 @@ private slots:
 
         auto held = v.h.host().hold("POST", "/v1/stories/:id/variants/select");
         row.show();
+        testsupport::HeardWords heard;
         QTest::mouseClick(previous, Qt::LeftButton);
         QTRY_COMPARE(held->arrived(), 1);
         QVERIFY(v.store().isBusy(Store::Busy::branching));
@@ -584,6 +586,10 @@ private slots:
         row.setPassage({.turn = v.turn(2), .isLatest = true, .story = &v.story(), .store = &v.store()});
         QCOMPARE(stepper->counter()->text(), QStringLiteral("2/3"));
         QVERIFY(stepper->nextButton()->isEnabled());
+        // The step is told as the counter reads it, once.
+        QCOMPARE(heard.texts, QStringList{QStringLiteral("Version 2 of 3")});
+        row.setPassage({.turn = v.turn(2), .isLatest = true, .story = &v.story(), .store = &v.store()});
+        QCOMPARE(heard.texts, QStringList{QStringLiteral("Version 2 of 3")});
     }
 
     void aSingleVersionHasNoStepperAndWritingDoesNotHoldIt()

@@ -11,6 +11,7 @@
 #include "hoststate.h"
 #include "inklabel.h"
 #include "laterrequest.h"
+#include "smallcontrols.h"
 #include "stories.h"
 #include "pendingtask.h"
 #include "storeharness.h"
@@ -136,6 +137,14 @@ void TestPlayerMemoryView::loadsAndShowsTheRecord()
     QVERIFY(e.view->isLoaded());
     QCOMPARE(e.find<QPlainTextEdit>("playerMemory.preferences")->toPlainText(), QStringLiteral("Slow burns"));
     QCOMPARE(e.find<QPlainTextEdit>("playerMemory.learned")->accessibleName(), QStringLiteral("Learned preferences"));
+    // Each field is labelled in the one label style of the app's fields.
+    for (const char* field : {"preferences", "about", "learned"}) {
+        auto* label = e.find<SectionLabel>(QStringLiteral("playerMemory.%1.label").arg(QLatin1String(field)));
+        QVERIFY(label->accent() == Ink::muted);
+        QCOMPARE(label->shownText(), e.find<QPlainTextEdit>(QStringLiteral("playerMemory.") + QLatin1String(field))
+                                         ->accessibleName()
+                                         .toUpper());
+    }
     QVERIFY(e.find<QAbstractButton>("playerMemory.enabled")->isChecked());
     QVERIFY(!e.shows("playerMemory.unsaved"));
     QVERIFY(!e.find<QAbstractButton>("playerMemory.saveToolbar")->isEnabled());

@@ -660,6 +660,10 @@ private slots:
         QTRY_VERIFY(page->places());
         QCOMPARE(page->undoButton()->isVisible(), shown);
         QVERIFY(p.find<QWidget>(QStringLiteral("places.loading"))->isHidden());
+        // No points: the kit's empty state, drawn as the saved items' beside it.
+        auto* empty = p.find<EmptyState>(QStringLiteral("places.empty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Saved points and recoverable changes will appear here."));
     }
 
     void aPathFromAPointAfterAnotherStoryOpenedIsNotOpened()

@@ -353,6 +353,37 @@ private slots:
         QVERIFY(!read->state().checked);
     }
 
+    // Opened, the inspector column takes 330 where the page keeps 380 beside
+    // it; in the narrowest screen (a window at its least width, beside the
+    // library's column) it gives way down to its least, and the page keeps
+    // the rest: the two never add up to more than the room.
+    void theInspectorLeavesThePageItsRoom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("column");
+        QTest::newRow("a window at its least width") << 639 << 260;
+        QTest::newRow("a roomier window") << 899 << 330;
+        QTest::newRow("just room for both") << 711 << 330;
+    }
+    void theInspectorLeavesThePageItsRoom()
+    {
+        QFETCH(int, width);
+        QFETCH(int, column);
+        Frame f;
+        f.window->resize(width, 620);
+        QTRY_COMPARE(f.view->width(), width);
+        QTest::mouseClick(f.view->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QTRY_VERIFY(f.view->inspector()->isVisible());
+        auto* split = qobject_cast<QSplitter*>(f.view->inspector()->parentWidget());
+        QVERIFY(split);
+        const QList<int> sizes = split->sizes();
+        QCOMPARE(sizes.size(), 2);
+        QCOMPARE(sizes.at(1), column);
+        QVERIFY(sizes.at(0) + sizes.at(1) <= split->width());
+        QVERIFY(sizes.at(0) >= 378);
+        QVERIFY(f.view->inspector()->width() >= f.view->inspector()->minimumWidth());
+    }
+
     // The inspector column is read after the page it stands beside, as it
     // is shown, not before it.
     void theInspectorIsReadAfterThePage()

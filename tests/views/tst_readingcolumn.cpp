@@ -11,6 +11,7 @@
 #include "reading/passagecontrols.h"
 #include "reading/passageview.h"
 #include "prose.h"
+#include "softbreaks.h"
 #include "proseview.h"
 #include "reading/livepassageview.h"
 #include "reading/playermove.h"
@@ -298,6 +299,45 @@ private slots:
         QVERIFY(!r.column->findChild<ProseView*>(QStringLiteral("reader.live.prose")));
     }
 
+    // A passage far longer than a frame lays out, arriving at once and
+    // settling at once, is drawn a frame's share at a time (no change of the
+    // live prose adds more than LiveProse::shownPerCall characters beside the
+    // paragraph being written), and
+    // settles in its place once it shows whole, with the prose drawn there.
+    void aFloodIsDrawnAFramesShareAtATimeAndSettlesInPlace()
+    {
+        Reading r(4);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        QTRY_VERIFY(r.column->foot()->live());
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        QString text;
+        while (text.size() < 6 * LiveProse::shownPerCall)
+            text += lanterns(0, 40) + QStringLiteral("\n\n");
+        stream->send(line(Json{{"type", "delta"}, {"delta", "Rain "}}));
+        QTRY_VERIFY(r.column->foot()->live()->prose()->isVisible());
+        ProseView* prose = r.column->foot()->live()->prose();
+        qsizetype largest = 0;
+        int changes = 0;
+        connect(prose->document(), &QTextDocument::contentsChange, this, [&](int, int, int added) {
+            largest = std::max<qsizetype>(largest, added);
+            ++changes;
+        });
+        text.prepend(QStringLiteral("Rain "));
+        stream->send(line(Json{{"type", "delta"}, {"delta", text.mid(5).toStdString()}}));
+        r.settleWith(*stream, 5, text.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(r.column->foot()->footPassage(), 20'000);
+        QCOMPARE(r.column->foot()->footPassage()->turnID(), QStringLiteral("turn_5"));
+        QCOMPARE(r.column->foot()->footPassage()->prose(), prose);
+        QVERIFY(!r.column->foot()->live());
+        // The new characters, and the paragraph being written put in again.
+        QVERIFY2(largest <= LiveProse::shownPerCall + LiveProse::longestTail, qPrintable(QString::number(largest)));
+        QVERIFY(changes >= 6);
+        QTextDocument fresh;
+        Prose::fill(&fresh, Prose::attributed(text));
+        QCOMPARE(SoftBreaks::text(prose->document()), SoftBreaks::text(&fresh));
+    }
+
     // A passage that settles where it was written is not drawn again: of its
     // prose only the paragraph the caret was in is painted (from the line
     // above it), and what the window then shows is what the column draws
@@ -364,6 +404,8 @@ private slots:
         PassageView* tall = r.column->foot()->footPassage();
 
         auto second = r.commandNextTurn();
+        // A move of its own, past the double-press window of the last.
+        r.h.clock().advance(1'000);
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
         QTRY_VERIFY(r.column->rows().contains(tall));
         // Back at the end, as the passage starts, before its first words.
@@ -613,6 +655,8 @@ private slots:
             auto guard = r.host().lock();
             r.host().state().turnFaults["s1"].push_back({.framesBeforeDrop = 2, .outcome = storyhost::HostState::DroppedPassage::nothing});
         }
+        // A move of its own, past the double-press window of the last.
+        r.h.clock().advance(1'000);
         QTest::keyClicks(r.composer->field(), QStringLiteral("Walk on"));
         QTest::keyClick(r.composer->field(), Qt::Key_Enter, Qt::ControlModifier);
         QTRY_VERIFY(r.store().lastFailedOrigin() && !r.store().generation());

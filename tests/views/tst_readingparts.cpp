@@ -8,6 +8,7 @@
 #include "reading/liveprose.h"
 #include "reading/playermove.h"
 #include "reading/usagereadout.h"
+#include "softbreaks.h"
 #include "theme.h"
 
 #include <QAbstractButton>
@@ -253,6 +254,84 @@ private slots:
         live.show(buffer, Qt::red);
         QCOMPARE(live.fullRenders(), 3);
         QCOMPARE(shape(document), expectedShape(QStringLiteral("Other")));
+    }
+
+    // A long text arriving at once (a hostile host's megabytes in one delta)
+    // is drawn a frame's share at a time: each showing adds at most
+    // LiveProse::shownPerCall characters, and says whether all of it shows,
+    // until it shows whole.
+    void liveProseShowsALongTextOverSeveralShowings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString words;
+        while (words.size() < 100'000)
+            words += QStringLiteral("The lamp burns on. ");
+        QString paragraphs;
+        while (paragraphs.size() < 100'000)
+            paragraphs += QStringLiteral("Rain *worked* at the glass.\n\n");
+        QTest::newRow("one paragraph of words") << words;
+        QTest::newRow("paragraphs") << paragraphs;
+        QTest::newRow("no space at all") << QString(70'000, u'w');
+        QTest::newRow("emoji") << QString(40'000, u'x').append(QString::fromUtf8("\xF0\x9F\x91\x8D").repeated(20'000));
+    }
+    void liveProseShowsALongTextOverSeveralShowings()
+    {
+        QFETCH(QString, text);
+        QTextDocument document;
+        LiveProse live(&document);
+        StreamingProseBuffer buffer;
+        buffer.append(text);
+        int showings = 1;
+        qsizetype shown = 0;
+        while (!live.show(buffer, Qt::red)) {
+            ++showings;
+            QVERIFY(live.shownLength() > shown);
+            QVERIFY(live.shownLength() - shown <= LiveProse::shownPerCall);
+            // Never half a character.
+            QVERIFY(!text[live.shownLength() - 1].isHighSurrogate());
+            shown = live.shownLength();
+        }
+        QCOMPARE(live.shownLength(), text.size());
+        QVERIFY(showings >= text.size() / LiveProse::shownPerCall);
+        QCOMPARE(live.fullRenders(), 1);
+        QString reading;
+        for (const Prose::Run& run : Prose::streaming(text))
+            reading += run.text;
+        QCOMPARE(SoftBreaks::text(&document), reading + LiveProse::caret);
+        // Shown whole, a showing draws nothing more.
+        QVERIFY(live.show(buffer, Qt::red));
+    }
+
+    // A paragraph that never ends is not styled again whole for each word:
+    // each showing changes only the last LiveProse::longestTail characters
+    // before the caret, and the text reads as it came.
+    void liveProseRestylesABoundedTail()
+    {
+        QTextDocument document;
+        document.documentLayout();
+        LiveProse live(&document);
+        StreamingProseBuffer buffer;
+        QString text;
+        // Deltas of a few dozen words, one in five with a word emphasised.
+        for (int i = 0; i < 160; ++i) {
+            const QString word = QStringLiteral("lantern ").repeated(24) + (i % 5 == 2 ? QStringLiteral("*lit* ") : QString());
+            const int before = document.characterCount() - 1 - int(LiveProse::caret.size());
+            int changedFrom = std::numeric_limits<int>::max();
+            const auto watch = connect(&document, &QTextDocument::contentsChange, this,
+                                       [&](int from, int, int) { changedFrom = std::min(changedFrom, from); });
+            text += word;
+            buffer.append(word);
+            QVERIFY(live.show(buffer, Qt::red));
+            disconnect(watch);
+            if (i > 0)
+                QVERIFY2(changedFrom >= before - LiveProse::longestTail, qPrintable(QString::number(i)));
+        }
+        QVERIFY(text.size() > 4 * LiveProse::longestTail);
+        QString reading;
+        for (const Prose::Run& run : Prose::attributed(text))
+            reading += run.text;
+        QCOMPARE(SoftBreaks::text(&document), reading + LiveProse::caret);
+        QCOMPARE(live.fullRenders(), 1);
     }
 
     // Words arriving at the end change the document only from where the caret

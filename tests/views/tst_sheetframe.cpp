@@ -1,3 +1,4 @@
+#include "common/plainmessagebox.h"
 #include "contrast.h"
 #include "fonts.h"
 #include "inklabel.h"
@@ -167,6 +168,113 @@ private slots:
         QCOMPARE(window.grab().toImage().pixelColor(10, 10), before);
         delete sheet;
         Theme::instance().setPreferredDark(was);
+    }
+
+    // Over a window a sheet is drawn as part of it: no frame or title bar of
+    // the window manager's, centred over the window's page and going with
+    // the window as it moves and changes size; a sheet stacked over it
+    // centres over the same window. Measured on the pixels, the window
+    // beneath is dimmed 1.5:1 or more from its undimmed page in both
+    // schemes, and a stacked sheet dims the sheet beneath it as much.
+    void aSheetLiesOverItsWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void aSheetLiesOverItsWindow()
+    {
+        QFETCH(bool, dark);
+        const std::optional<bool> was = Theme::instance().preferredDark();
+        Theme::instance().setPreferredDark(dark);
+        const auto filled = [dark](QWidget* widget, const AdaptiveColor& ground) {
+            widget->setAutoFillBackground(true);
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Window, ground.resolve(dark));
+            widget->setPalette(palette);
+        };
+        const auto ratioText = [](double ratio) { return qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)); };
+        QWidget window;
+        window.setGeometry(100, 80, 800, 640);
+        filled(&window, Ink::page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor page = window.grab().toImage().pixelColor(10, 10);
+
+        const auto makeSheet = [&](const QString& name, QSize ideal, QWidget* parent) {
+            auto* sheet = new Sheet({.identifier = name, .title = name,
+                                     .frame = sheetFrame(ideal, QSize(300, 240), QSize(800, 640))},
+                                    parent);
+            auto* content = new QWidget;
+            filled(content, Ink::surface);
+            sheet->setContent(content);
+            return sheet;
+        };
+        std::unique_ptr<Sheet> lower(makeSheet(QStringLiteral("lower"), QSize(520, 440), &window));
+        lower->open();
+        QVERIFY(QTest::qWaitForWindowExposed(lower.get()));
+        QVERIFY(lower->isWindow());
+        QVERIFY(lower->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(lower->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(lower->geometry().center(), window.geometry().center());
+        QCOMPARE(lower->frameGeometry(), lower->geometry());
+        const QColor dimmedPage = window.grab().toImage().pixelColor(10, 10);
+        QVERIFY2(Contrast::ratio(dimmedPage, page) >= Contrast::dimmed, ratioText(Contrast::ratio(dimmedPage, page)));
+
+        window.move(260, 140);
+        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
+        window.resize(900, 700);
+        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
+        QCOMPARE(lower->scrim()->geometry(), window.rect());
+
+        const QColor sheetFill = lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2);
+        std::unique_ptr<Sheet> upper(makeSheet(QStringLiteral("upper"), QSize(360, 280), lower.get()));
+        upper->open();
+        QVERIFY(QTest::qWaitForWindowExposed(upper.get()));
+        QVERIFY(upper->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(upper->windowHandle()->transientParent() == lower->windowHandle());
+        QCOMPARE(upper->geometry().center(), window.geometry().center());
+        QCOMPARE(upper->scrim()->parentWidget(), lower.get());
+        const QColor dimmedSheet = lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2);
+        QVERIFY2(Contrast::ratio(dimmedSheet, sheetFill) >= Contrast::dimmed,
+                 ratioText(Contrast::ratio(dimmedSheet, sheetFill)));
+        window.move(120, 60);
+        QTRY_COMPARE(upper->geometry().center(), window.geometry().center());
+        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
+
+        upper->reject();
+        QCOMPARE(lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2), sheetFill);
+        lower->reject();
+        QCOMPARE(window.grab().toImage().pixelColor(10, 10), page);
+        // Closed, it no longer follows its window.
+        const QPoint left = lower->pos();
+        window.move(300, 300);
+        QApplication::processEvents();
+        QCOMPARE(lower->pos(), left);
+        Theme::instance().setPreferredDark(was);
+    }
+
+    // A sheet with no window to lie over is an ordinary dialog, with a frame.
+    void aSheetWithoutAWindowKeepsItsFrame()
+    {
+        Sheet sheet({.identifier = QStringLiteral("alone"), .title = QStringLiteral("Alone")});
+        QVERIFY(!(sheet.windowFlags() & Qt::FramelessWindowHint));
+        QVERIFY(!(sheet.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(sheet.windowFlags() & Qt::WindowCloseButtonHint);
+    }
+
+    // An alert stays the platform's dialog over its window, modal to it, with
+    // a title and a close (its Escape answer) but no minimise or maximise.
+    void anAlertIsNeitherMinimisedNorMaximised()
+    {
+        QWidget window;
+        std::unique_ptr<QMessageBox> box(
+            plainMessageBox(QMessageBox::Warning, QStringLiteral("Not saved"), QStringLiteral("Try again."), &window));
+        QCOMPARE(box->windowType(), Qt::Dialog);
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(box->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(box->windowFlags() & Qt::WindowTitleHint);
     }
 
     // Content made with the control it starts in already focused starts

@@ -169,6 +169,61 @@ private slots:
         QVERIFY(premise->height() <= QFontMetrics(premise->font()).lineSpacing() * 3 + 2);
     }
 
+    // A premise longer than three lines is cut after the third with an
+    // ellipsis, never mid-sentence without one; a short one is shown whole.
+    void aCutPremiseEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("premise");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        const QString long_ = QStringLiteral(
+            "A lamplighter in a harbour city under a tide of fog finds that the lamps she lights each dusk "
+            "keep the drowned from walking, and that someone has begun, one street at a time, to put them out.");
+        QTest::newRow("long, narrow") << long_ << 260 << 3 << true;
+        QTest::newRow("long, wide") << long_ << 4000 << 1 << false;
+        QTest::newRow("short") << QStringLiteral("A lamplighter.") << 260 << 1 << false;
+        QTest::newRow("line breaks past the third")
+            << QStringLiteral("One.\nTwo.\nThree.\nFour.") << 400 << 3 << true;
+    }
+    void aCutPremiseEndsInAnEllipsis()
+    {
+        QFETCH(QString, premise);
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        const QFont font = QFont();
+        const QStringList shown = StoryHead::clampedLines(premise, font, width, 3);
+        QCOMPARE(shown.size(), cut ? 3 : lines);
+        const QFontMetrics metrics(font);
+        for (const QString& line : shown)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        QCOMPARE(shown.last().endsWith(QChar(0x2026)), cut);
+        if (!cut)
+            QCOMPARE(shown.join(u' ').simplified(), QString(premise).replace(u'\n', u' ').simplified());
+    }
+
+    void aCutPremiseOnTheColumn()
+    {
+        testsupport::OpenedStory o({.seed = [](storyhost::HostState& host) {
+            storyhost::giveFullSeed(storyhost::seedStory(host, "s1", 2, "The Lantern Road"));
+            return std::string("s1");
+        }});
+        ReadingColumn column(o.store(), o.story());
+        column.resize(300, 600);
+        column.show();
+        StoryHead* head = column.head();
+        QVERIFY(head);
+        QTRY_VERIFY(!head->premiseLines().isEmpty());
+        const QStringList shown = head->premiseLines();
+        QVERIFY(shown.size() <= 3);
+        // Cut or not, every word drawn is the premise's, in order.
+        QString drawn = shown.join(u' ');
+        const bool cut = drawn.endsWith(QChar(0x2026));
+        drawn.chop(cut ? 1 : 0);
+        QVERIFY(o.story().seed.premise.simplified().startsWith(drawn.simplified()));
+    }
+
     void anEmptyStory()
     {
         Domain::Story story;

@@ -450,6 +450,17 @@ private slots:
         QCOMPARE(picker->itemText(0), QStringLiteral("Untitled · 1 path"));
     }
 
+    // A family with no row to show says so with the kit's empty state.
+    void aFamilyWithoutRowsShowsTheEmptyState()
+    {
+        StoreHarness h;
+        serve(h, Json{{"families", Json::array({jfamily("one", "One", Json::array())})}});
+        Page p(h, 1000);
+        auto* none = findIn<EmptyState>(&p.page, "paths.noMatch");
+        QTRY_VERIFY(none->isVisible());
+        QCOMPARE(none->title(), QStringLiteral("No paths match that name."));
+    }
+
     void thePickerAndTheSearch()
     {
         StoreHarness h;
@@ -479,10 +490,11 @@ private slots:
         // Nothing anywhere: the no-results line names the query as typed.
         search->clear();
         QTest::keyClicks(search, QStringLiteral("Nowhere <b>"));
-        auto* none = findIn<QLabel>(&p.page, "paths.noResults");
+        // The kit's empty state, which draws its words as plain text.
+        auto* none = findIn<EmptyState>(&p.page, "paths.noResults");
         QVERIFY(none->isVisible());
-        QVERIFY(none->text().contains(QStringLiteral("Nowhere <b>")));
-        QCOMPARE(none->textFormat(), Qt::PlainText);
+        QCOMPARE(none->title(), QStringLiteral("No results for “Nowhere <b>”"));
+        QCOMPARE(none->accessibleName(), none->title());
         // The picker still names the family shown without the search.
         QCOMPARE(picker->currentIndex(), 0);
         QCOMPARE(picker->currentText(), QStringLiteral("The Lantern Road · 5 paths"));

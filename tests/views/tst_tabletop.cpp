@@ -3,6 +3,7 @@
 // with their rows and "Write the result", driven as a reader uses them
 // against the stand-in host.
 
+#include "emptystate.h"
 #include "emberbutton.h"
 #include "fieldbox.h"
 #include "glyphbutton.h"
@@ -668,6 +669,10 @@ private slots:
         p.click(QStringLiteral("game.removeCharacter"));
         QVERIFY(p.page->game().sheets.isEmpty());
         QVERIFY(!p.page->editor());
+        // The kit's empty state says so, as every empty place does.
+        auto* empty = p.page->findChild<EmptyState*>(QStringLiteral("tabletop.empty"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Give a character a sheet to start with."));
         auto* save = p.find(QStringLiteral("game.save"));
         QVERIFY(save->isVisible());
         QCOMPARE(save->text(), QStringLiteral("Save sheets"));
@@ -1122,7 +1127,39 @@ private slots:
             at = found;
         }
         QCOMPARE(p.find<QLineEdit>(QStringLiteral("sheet.attribute.modifier.0"))->accessibleName(),
-                 QStringLiteral("Modifier"));
+                 QStringLiteral("Strength modifier"));
+    }
+
+    // Each attribute row's controls are named by the row's attribute, as its
+    // name reads while the reader types it, or by its place while it has none.
+    void attributeRowsAreNamedByTheirAttribute()
+    {
+        Domain::CharacterSheet sheet;
+        sheet.id = QStringLiteral("S");
+        sheet.attributes.append({.name = QStringLiteral("Wits"), .modifier = 1});
+        sheet.attributes.append({.name = QString(), .modifier = 0});
+        CharacterSheetEditor editor(sheet);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const auto names = [&](int i) {
+            const QString n = QString::number(i);
+            return QStringList{
+                editor.findChild<QLineEdit*>(QStringLiteral("sheet.attribute.name.") + n)->accessibleName(),
+                editor.findChild<QLineEdit*>(QStringLiteral("sheet.attribute.modifier.") + n)->accessibleName(),
+                editor.findChild<GlyphButton*>(QStringLiteral("sheet.attribute.remove.") + n)->accessibleName()};
+        };
+        QCOMPARE(names(0), (QStringList{"Attribute 1 name", "Wits modifier", "Remove attribute Wits"}));
+        QCOMPARE(names(1), (QStringList{"Attribute 2 name", "Attribute 2 modifier", "Remove attribute 2"}));
+        QCOMPARE(editor.findChild<GlyphButton*>(QStringLiteral("sheet.attribute.remove.1"))->toolTip(),
+                 QStringLiteral("Remove attribute"));
+
+        auto* unnamed = editor.findChild<QLineEdit*>(QStringLiteral("sheet.attribute.name.1"));
+        unnamed->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(unnamed, QStringLiteral("Grit"));
+        QTRY_COMPARE(names(1), (QStringList{"Attribute 2 name", "Grit modifier", "Remove attribute Grit"}));
+        // Removing the first, the rows are made again for their new places.
+        editor.findChild<GlyphButton*>(QStringLiteral("sheet.attribute.remove.0"))->click();
+        QTRY_COMPARE(names(0), (QStringList{"Attribute 1 name", "Grit modifier", "Remove attribute Grit"}));
     }
 
     void aDoubleClickOnRollWritesNothing()

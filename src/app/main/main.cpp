@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return 0;
 
     QuillmereApp app(AppServices::standard());
-    QObject::connect(&instance, &SingleInstance::received, &app, &QuillmereApp::deliverForwarded);
+    app.takeLaunchesFrom(instance);
     QObject::connect(&app, &QuillmereApp::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
     app.deliver(links);
     app.show();

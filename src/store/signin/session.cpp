@@ -19,10 +19,16 @@ void StoryStore::takeSavedKey(QString key, SecretStore::Reach reach)
     // A key adopted, or a session ended, before the keyring answered has
     // decided; but a key that comes after the start-up stopped waiting for
     // it, while nobody has signed in since, is the reader's and is taken up.
+    // No key then: the notice given for a silent keyring ("no keyring")
+    // gives way to what the keyring says (locked, say).
     if (m_f->session.accessKeyKnown) {
-        if (std::exchange(m_f->session.keyringGaveUp, false) && !key.isEmpty() && m_f->session.accessKey.isEmpty() &&
-            !m_f->session.signInState.isSigningIn())
-            use(std::move(key));
+        if (std::exchange(m_f->session.keyringGaveUp, false) && m_f->session.accessKey.isEmpty() &&
+            !m_f->session.signInState.isSigningIn()) {
+            if (!key.isEmpty())
+                use(std::move(key));
+            else if (m_f->session.sessionNotice == Trouble::keyNotKept())
+                setSessionNotice(Trouble::ofKeyring(reach));
+        }
         return;
     }
     ChangeBatch batch(*this);
@@ -41,7 +47,8 @@ QCoro::Task<> StoryStore::stopWaitingForKeyring()
     try {
         const QPointer<StoryStore> self(this);
         const bool waited = co_await pauseFor(clock(), StoreTimes::ms(StoreTimes::keyringPatience), lifetime());
-        if (!waited || !alive(self) || m_f->session.accessKeyKnown)
+        // A locked keyring has answered, and its read waits on the reader.
+        if (!waited || !alive(self) || m_f->session.accessKeyKnown || m_f->session.keyringLocked)
             co_return;
         // A keyring that does not answer is one the sign-in cannot be kept in.
         takeSavedKey(QString(), SecretStore::Reach::unavailable);

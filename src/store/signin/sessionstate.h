@@ -34,6 +34,9 @@ public:
     bool accessKeyKnown = false;
     // The start-up stopped waiting for the keyring, which has not answered yet.
     bool keyringGaveUp = false;
+    // The keyring said it is locked: the read of the saved key waits on the
+    // reader at its unlock prompt, and the start-up waits with it.
+    bool keyringLocked = false;
     // A write of the key is on its way to the keyring, and the value to write
     // once it has answered (only the newest asked for: it is what the item
     // must end with).

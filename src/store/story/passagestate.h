@@ -46,6 +46,9 @@ public:
     // The rewrite with the reader's direction not yet seen written, while it
     // is written, offered by "Try again" or checked.
     std::optional<PendingRewrite> keptRewrite;
+    // When the reader's last move was started (clock milliseconds): a move
+    // asked for again within the double-press window of it is not sent.
+    std::optional<qint64> moveStartedAt;
     // A reconnect cut the rejoin's wait short.
     bool rejoinNudged = false;
     // Frame kinds already noticed this run (at most 100: later kinds are not noticed).

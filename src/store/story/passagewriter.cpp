@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "durations.h"
 #include "storecall.h"
 #include "storyfields.h"
 
@@ -36,11 +37,32 @@ void StoryStore::cancelGeneration(bool clearPendingAction)
 void StoryStore::send(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
                       std::optional<QString> rollID)
 {
+    // One guard for the move, whichever way the reader asked for it: a press
+    // that reaches the move twice (its second half landing on the window's
+    // Continue once the field has gone, or on the send button once a fast
+    // host or a quick refusal has ended the first) writes once. The window
+    // runs from the start of the last move, on the store's clock.
+    if (!acceptsMove())
+        return;
+    sendMove(mode, std::move(text), std::move(director), std::move(rollID));
+}
+
+bool StoryStore::acceptsMove() const
+{
+    const std::optional<qint64>& last = m_f->passage.moveStartedAt;
+    return m_f->openStory.story && !m_f->passage.generation &&
+           !(last && clock().elapsedMs() - *last < StoreTimes::ms(StoreTimes::doublePress));
+}
+
+void StoryStore::sendMove(Domain::ActionMode mode, QString text, std::optional<Domain::DirectorIntent> director,
+                          std::optional<QString> rollID)
+{
     if (!m_f->openStory.story || m_f->passage.generation)
         return;
     const QString trimmed = text.trimmed();
     if (mode != Domain::ActionMode::continue_ && trimmed.isEmpty())
         return;
+    m_f->passage.moveStartedAt = clock().elapsedMs();
     const Domain::Story& story = *m_f->openStory.story;
     // One move is stored at a time: another story's, not yet known to be
     // written, goes back to that story's composer before this one takes

@@ -467,15 +467,18 @@ void StoryStore::recoverPendingAction(const Domain::Story& story)
 
 // ---- "Try again" ----------------------------------------------------------------------
 
-void StoryStore::retryFailed(TurnGeneration::Origin origin)
+void StoryStore::retryFailed(TurnGeneration::Origin origin, std::optional<TurnGeneration::Origin> shown)
 {
     if (!m_f->openStory.story || m_f->passage.generation)
         return;
-    checkThenResend(std::move(origin), m_f->passage.failedRevision, m_f->openStory.epoch, m_f->openStory.story->id);
+    // Only a move stands in for a failed move: a rewrite goes as it failed.
+    TurnGeneration::Origin sending = shown && shown->asAction() && origin.asAction() ? *shown : origin;
+    checkThenResend(std::move(origin), std::move(sending), m_f->passage.failedRevision, m_f->openStory.epoch,
+                    m_f->openStory.story->id);
 }
 
-QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::optional<qint64> failedRevision,
-                                          quint64 epoch, QString storyID)
+QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, TurnGeneration::Origin shown,
+                                          std::optional<qint64> failedRevision, quint64 epoch, QString storyID)
 {
     // Nobody awaits this task: nothing may escape it.
     try {
@@ -517,10 +520,10 @@ QCoro::Task<> StoryStore::checkThenResend(TurnGeneration::Origin origin, std::op
         }
         setLastFailure(std::nullopt);
         setLastFailedOrigin(std::nullopt);
-        if (const auto* retry = origin.asRetry())
+        if (const auto* retry = shown.asRetry())
             retryLatest(retry->director, retry->text);
-        else if (const auto* action = origin.asAction())
-            send(action->mode, action->text, action->director, action->rollID);
+        else if (const auto* action = shown.asAction())
+            sendMove(action->mode, action->text, action->director, action->rollID);
     } catch (...) {
     }
 }

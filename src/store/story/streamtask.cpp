@@ -1,4 +1,5 @@
 #include "changebatch.h"
+#include "nextturn.h"
 #include "story/passageframes.h"
 #include "storyfields.h"
 
@@ -35,14 +36,25 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
     while (batch != frames.end()) {
         // The frames of one read change the store together: a flood of
         // thousands of deltas, notices or image jobs in one read is one
-        // change signal of each kind, not one a frame.
+        // change signal of each kind, not one a frame. A read holding more
+        // than a turn's share is taken over several turns of the event loop,
+        // each its own change, so the window answers between them.
         bool done = false;
+        bool spent = false;
         {
             ChangeBatch changes(*this);
+            int framesTaken = 0;
+            qsizetype proseTaken = 0;
             while (!done && isCurrent(self, task, stream)) {
+                if (framesTaken >= streamFramesPerTurn || proseTaken >= streamProsePerTurn) {
+                    spent = true;
+                    break;
+                }
                 const std::optional<HostAPI::StreamEvent> frame = (*batch).next();
                 if (!frame)
                     break;
+                ++framesTaken;
+                proseTaken += frame->delta.size();
                 done = frame->kind() == HostAPI::StreamEvent::Kind::done;
                 consume(*frame);
             }
@@ -57,6 +69,12 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
             }
             commitSettledStream();
             co_return true;
+        }
+        if (spent) {
+            co_await nextTurn(task.token());
+            if (!isCurrent(self, task, stream))
+                co_return true;
+            continue;
         }
         co_await ++batch;
     }

@@ -354,12 +354,14 @@ QCoro::Task<> AccountBackend::signOut()
 QCoro::Task<> AccountBackend::downloadUpdate(AppUpdate::Release release)
 {
     const Life self = life();
-    const auto link = release.resolvedDownloadURL(AppUpdate::productSite(m_services.production));
+    const QUrl site = AppUpdate::productSite(m_services.production);
+    const auto link = release.resolvedDownloadURL(site);
     if (!link) {
-        // A link that is there but not safe to open: the reader is told why.
+        // A link that is there but not safe to open: the reader is told why,
+        // with the whole address it points at.
         if (release.url && !release.url->trimmed().isEmpty()) {
             m_unopened.reset();
-            m_refused = *release.url;
+            m_refused = release.wholeDownloadAddress(site);
             emit changed();
         }
         co_return;

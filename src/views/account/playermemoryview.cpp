@@ -157,8 +157,10 @@ PlayerMemoryView::PlayerMemoryView(StoryStore& store, std::shared_ptr<StoryClien
         auto* stack = new QVBoxLayout(block);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(Spacing::item);
-        stack->addWidget(new InkLabel(title, Fonts::ui(TypeScale::body, Fonts::Weight::medium),
-                                      Ink::prose, block));
+        // Labelled as every field of the app is, with the kit's section label.
+        auto* label = new SectionLabel(title, Ink::muted, block);
+        label->setObjectName(QStringLiteral("playerMemory.") + identifier + QStringLiteral(".label"));
+        stack->addWidget(label);
         auto* edit = new PlainTextEditor(block);
         edit->setObjectName(QStringLiteral("playerMemory.") + identifier);
         edit->setAccessibleName(title);

@@ -13,6 +13,10 @@ QMessageBox* plainMessageBox(QMessageBox::Icon icon, const QString& text, const 
     box->setInformativeText(informativeText);
     keepPlain(box);
     box->setWindowModality(Qt::WindowModal);
+    // An alert of its window: it has a title and closes (as its Escape
+    // answer), but a window manager offers no minimise or maximise for it.
+    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }

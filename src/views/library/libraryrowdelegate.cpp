@@ -26,6 +26,12 @@ const int kInset = 2;
 const int kGap = 5;
 const int kMeta = 14;
 const int kChevron = 11;
+// The chevron's icon is drawn in a larger box than the room it takes: the
+// icon's stroke fills a quarter of its box's width and half its height, and
+// drawn in 11 pixels it came out a 6-pixel mark too thin to read on the light
+// page (about 2.5:1). In this box it stands 9 pixels tall with a 1.5-pixel
+// stroke, a semibold chevron, as readable as the row's text beside it.
+const int kChevronBox = 18;
 
 int blurbLine()
 {
@@ -196,7 +202,8 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         Kit::fillRounded(*painter, band, 8, accent.base.withOpacity(0.07).resolve(dark));
 
     const QRectF content = QRectF(option.rect).adjusted(kPadH, kInset + kPadV, -kPadH, -kInset - kPadV);
-    const QRectF chevron(content.right() - kChevron, content.center().y() - kChevron / 2.0, kChevron, kChevron);
+    const QPointF chevronMiddle(content.right() - kChevron / 2.0, content.center().y());
+    const QRectF chevron(chevronMiddle - QPointF(kChevronBox / 2.0, kChevronBox / 2.0), QSizeF(kChevronBox, kChevronBox));
     Symbols::paint(painter, chevron, QStringLiteral("chevron.right"),
                    (pointed || selected ? accent.base : Ink::muted).resolve(dark));
     const qreal width = content.width() - kChevron - 8;

@@ -27,6 +27,8 @@
 #include "theme.h"
 #include "welcome/servicestatusline.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QAction>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -58,9 +60,11 @@ protected:
 };
 
 // The list of stories. Focus alone chooses nothing: Qt makes the first row
-// current when the list takes the focus by the keyboard, and the first arrow
-// key would then skip it; here the list stays without a current row until
-// the reader moves, so Down or Space chooses the first row.
+// current when the list takes the focus by the keyboard, and reports that row
+// focused to assistive technology. It stays the current row, the one the
+// reader was told of: the first key that moves or presses (Down, Up, Space,
+// Return, Enter) chooses it, rather than the row after it, so a story found
+// by the search opens with Tab, then Return.
 //
 // Only while the list has the keyboard focus has it a current row: a current
 // row reports itself focused to assistive technology (and Qt tells it so as
@@ -92,17 +96,65 @@ protected:
             selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
         const bool hadCurrent = currentIndex().isValid();
         QListView::focusInEvent(event);
-        if (!hadCurrent && currentIndex().isValid() && !selectionModel()->hasSelection())
-            selectionModel()->clearCurrentIndex();
+        m_currentByFocus = !hadCurrent && currentIndex().isValid() && !selectionModel()->hasSelection();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex current = currentIndex();
+        const bool moves = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                             event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select;
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool enters = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (current.isValid() && plain && !event->isAutoRepeat() && enters && onEnter) {
+            // Return opens the story and goes into it; a row already chosen
+            // is chosen again, for a story that is not open yet.
+            onEnter(current);
+            if (selectionModel()->isSelected(current)) {
+                m_currentByFocus = false;
+                if (onChosenAgain)
+                    onChosenAgain(current);
+                event->accept();
+                return;
+            }
+        }
+        // The row current by focus alone, or current and not chosen, is chosen
+        // by the first key that moves or presses.
+        if (current.isValid() && plain && !event->isAutoRepeat() &&
+            ((m_currentByFocus && (moves || presses)) ||
+             (presses && !selectionModel()->isSelected(current)))) {
+            m_currentByFocus = false;
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+            event->accept();
+            return;
+        }
+        m_currentByFocus = false;
+        QListView::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_currentByFocus = false;
+        QListView::mousePressEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
+        m_currentByFocus = false;
         QListView::focusOutEvent(event);
         // A menu or a window over it keeps the place; the focus gone elsewhere in the window does not.
         if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
             !hasFocus())
             selectionModel()->clearCurrentIndex();
     }
+
+public:
+    // Return on a row: the reader goes into its story.
+    std::function<void(const QModelIndex&)> onEnter;
+    // Return on the row already chosen.
+    std::function<void(const QModelIndex&)> onChosenAgain;
+
+private:
+    // The current row came with the focus and was not chosen yet.
+    bool m_currentByFocus = false;
 };
 
 // The account button: the symbol and "Account", plainly.
@@ -317,6 +369,11 @@ LibraryView::LibraryView(Args args, QWidget* parent)
     connect(account, &QPushButton::clicked, this, [this] { m_store.setShowsAccount(true); });
     connect(m_search, &SearchField::textChanged, this, &LibraryView::rebuild);
     connect(m_list, &QAbstractItemView::clicked, this, &LibraryView::rowChosen);
+    static_cast<StoryList*>(m_list)->onEnter = [this](const QModelIndex& index) {
+        if (m_selection && index.isValid())
+            m_selection->enter(index.data(LibraryModel::IdRole).toString());
+    };
+    static_cast<StoryList*>(m_list)->onChosenAgain = [this](const QModelIndex& index) { rowChosen(index); };
     // A row is chosen when it is selected (a click, an arrow key, Space),
     // never when it only becomes current.
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

@@ -236,11 +236,20 @@ void StoryPathsPage::build()
     controls->addWidget(m_search);
     content->addWidget(m_controls);
 
-    m_noResults =
-        new InkLabel(QString(), Fonts::prose(TypeScale::heading), Ink::muted, m_contentPage);
-    m_noResults->setObjectName(QStringLiteral("paths.noResults"));
-    m_noResults->setWordWrap(true);
-    m_noResults->setAlignment(Qt::AlignCenter);
+    // Nothing found anywhere: the kit's empty state, centred in the page by
+    // the spaces around it (an aligned widget would lose what does not fit).
+    m_noResults = new QWidget(m_contentPage);
+    auto* noResultsColumn = new QVBoxLayout(m_noResults);
+    noResultsColumn->setContentsMargins(0, 0, 0, 0);
+    noResultsColumn->addStretch(1);
+    auto* noResultsRow = new QHBoxLayout;
+    noResultsRow->addStretch(1);
+    m_noResultsText = new EmptyState({.identifier = QStringLiteral("paths.noResults")}, m_noResults);
+    m_noResultsText->setMaximumWidth(380);
+    noResultsRow->addWidget(m_noResultsText, 100);
+    noResultsRow->addStretch(1);
+    noResultsColumn->addLayout(noResultsRow);
+    noResultsColumn->addStretch(1);
     content->addWidget(m_noResults, 1);
 
     m_map = new QWidget(m_contentPage);
@@ -283,9 +292,12 @@ void StoryPathsPage::build()
                     m_state.focusedNode = id;
             });
     tree->addWidget(m_tree, 1);
-    m_noMatch = new InkLabel(QStringLiteral("No paths match that name."),
-                             Fonts::prose(TypeScale::heading), Ink::muted, treeColumn);
-    m_noMatch->setContentsMargins(18, 18, 18, 18);
+    m_noMatch = new QWidget(treeColumn);
+    auto* noMatchColumn = new QVBoxLayout(m_noMatch);
+    noMatchColumn->setContentsMargins(18, 18, 18, 18);
+    noMatchColumn->addWidget(new EmptyState({.title = QStringLiteral("No paths match that name."),
+                                             .identifier = QStringLiteral("paths.noMatch")},
+                                            m_noMatch));
     tree->addWidget(m_noMatch);
     m_hint = new InkLabel(
         QStringLiteral("One path so far. Use “Create another path” to try a different direction."),
@@ -437,8 +449,7 @@ void StoryPathsPage::refresh()
         if (m_search->text() != m_state.query)
             m_search->setText(m_state.query);
         m_noResults->setVisible(!family);
-        m_noResults->setText(QStringLiteral("No results for “") + m_state.query +
-                             QStringLiteral("”"));
+        m_noResultsText->setTexts(QStringLiteral("No results for “") + m_state.query + QStringLiteral("”"));
         m_map->setVisible(family != nullptr);
     }
 

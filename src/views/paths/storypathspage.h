@@ -16,6 +16,7 @@
 #include <optional>
 
 class EmberButton;
+class EmptyState;
 class GlyphButton;
 class PathPreviewPage;
 class PathTreeModel;
@@ -95,7 +96,8 @@ private:
     QComboBox* m_picker = nullptr;
     EmberButton* m_locate = nullptr;
     SearchField* m_search = nullptr;
-    QLabel* m_noResults = nullptr;
+    QWidget* m_noResults = nullptr;
+    EmptyState* m_noResultsText = nullptr;
     QWidget* m_map = nullptr;
     SectionLabel* m_count = nullptr;
     QPushButton* m_expandAll = nullptr;
@@ -105,5 +107,5 @@ private:
     PathPreviewPage* m_pane = nullptr;
     QString m_paneNodeID;
     QLabel* m_hint = nullptr;
-    QLabel* m_noMatch = nullptr;
+    QWidget* m_noMatch = nullptr;
 };

@@ -331,13 +331,12 @@ void CharacterSheetEditor::render()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(Spacing::item);
-        line->addWidget(boxed(textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.attribute.name")).arg(i),
-                                        m_sheet.attributes[i].name,
-                                        [this, i](const QString& text) {
-                                            if (inside(m_sheet.attributes, i))
-                                                m_sheet.attributes[i].name = text;
-                                        })),
-                        1);
+        QLineEdit* name = textField(QStringLiteral("Name"), number.arg(QStringLiteral("sheet.attribute.name")).arg(i),
+                                    m_sheet.attributes[i].name, [this, i](const QString& text) {
+                                        if (inside(m_sheet.attributes, i))
+                                            m_sheet.attributes[i].name = text;
+                                    });
+        line->addWidget(boxed(name), 1);
         QLineEdit* modifier = numberField(
             QStringLiteral("0"), number.arg(QStringLiteral("sheet.attribute.modifier")).arg(i),
             [this, i]() -> std::optional<qint64> {
@@ -346,8 +345,7 @@ void CharacterSheetEditor::render()
                 return m_sheet.attributes[i].modifier;
             },
             [this, i](qint64 value) { m_sheet.attributes[i].modifier = value; });
-        // Its placeholder is a number; what it holds has a name.
-        modifier->setAccessibleName(QStringLiteral("Modifier"));
+        // Its placeholder is a number; what it holds has a name (below).
         QWidget* modifierBox = boxed(modifier);
         modifierBox->setFixedWidth(70);
         line->addWidget(modifierBox);
@@ -356,6 +354,18 @@ void CharacterSheetEditor::render()
         remove->setObjectName(number.arg(QStringLiteral("sheet.attribute.remove")).arg(i));
         connect(remove, &GlyphButton::triggered, this, [this, i] { removeAttribute(i); });
         line->addWidget(remove);
+        // Each row's controls are told apart by the row's attribute, as its
+        // name reads now, or by its place while it has none.
+        const auto nameRow = [name, modifier, remove, i] {
+            const QString called = name->text().simplified();
+            const QString attribute = QStringLiteral("Attribute %1").arg(i + 1);
+            name->setAccessibleName(attribute + QStringLiteral(" name"));
+            modifier->setAccessibleName((called.isEmpty() ? attribute : called) + QStringLiteral(" modifier"));
+            remove->setAccessibleName(QStringLiteral("Remove attribute ") +
+                                      (called.isEmpty() ? QString::number(i + 1) : called));
+        };
+        nameRow();
+        connect(name, &QLineEdit::textChanged, remove, nameRow);
         m_attributes->addWidget(row);
     }
 

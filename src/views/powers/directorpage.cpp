@@ -470,7 +470,7 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
     StoryStore& store = *context.store;
     const bool admitted =
         store.story() && !store.isGenerating() &&
-        (intent != Domain::DirectorIntent::retone || !store.story()->turns.isEmpty());
+        (intent == Domain::DirectorIntent::retone ? !store.story()->turns.isEmpty() : store.acceptsMove());
     if (!admitted) {
         if (self) {
             self->setTrouble(QStringLiteral("Let this passage finish first."));

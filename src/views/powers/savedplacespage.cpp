@@ -4,6 +4,7 @@
 #include "common/plainmessagebox.h"
 #include "common/smallspinner.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "inkfield.h"
 #include "powers/powertask.h"
@@ -48,9 +49,13 @@ SavedPlacesPage::SavedPlacesPage(PowersContext context, QWidget* parent)
     loadingRow->addStretch(1);
     m_loading->setAccessibleName(QStringLiteral("Loading saved points"));
     add(m_loading);
-    m_empty = new InkLabel(QStringLiteral("Saved points and recoverable changes will appear here."),
-                           Fonts::prose(TypeScale::heading), Ink::muted, nullptr);
-    m_empty->setWordWrap(true);
+    // The kit's empty state, as the saved items beside it in the same sheet.
+    m_empty = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 24, 0, 24);
+    emptyColumn->addWidget(new EmptyState({.title = QStringLiteral("Saved points and recoverable changes will appear here."),
+                                           .identifier = QStringLiteral("places.empty")},
+                                          m_empty));
     add(m_empty);
     m_list = new QVBoxLayout;
     m_list->setSpacing(22);

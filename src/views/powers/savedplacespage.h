@@ -62,7 +62,7 @@ private:
     EmberButton* m_save;
     EmberButton* m_undo;
     QWidget* m_loading;
-    QLabel* m_empty;
+    QWidget* m_empty;
     QVBoxLayout* m_list;
     TroubleLine* m_trouble;
     QPointer<QMessageBox> m_restoreBox;

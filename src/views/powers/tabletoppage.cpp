@@ -8,6 +8,7 @@
 #include "clickguard.h"
 #include "inklabel.h"
 #include "emberbutton.h"
+#include "emptystate.h"
 #include "fonts.h"
 #include "inkfield.h"
 #include "kit.h"
@@ -130,10 +131,9 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     m_emptyLayout = new QVBoxLayout(m_emptyBox);
     m_emptyLayout->setContentsMargins(0, 0, 0, 0);
     m_emptyLayout->setSpacing(Spacing::inset);
-    auto* empty = new InkLabel(QStringLiteral("Give a character a sheet to start with."),
-                               Fonts::prose(TypeScale::heading), Ink::muted, m_emptyBox);
-    empty->setWordWrap(true);
-    m_emptyLayout->addWidget(empty);
+    m_emptyLayout->addWidget(new EmptyState({.title = QStringLiteral("Give a character a sheet to start with."),
+                                             .identifier = QStringLiteral("tabletop.empty")},
+                                            m_emptyBox));
     m_saveEmpty = EmberButton::primary(QStringLiteral("Save sheets"), m_emptyBox, QString());
     m_emptyLayout->addWidget(m_saveEmpty, 0, Qt::AlignLeft);
     active->addWidget(m_emptyBox);

@@ -24,6 +24,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -107,6 +108,13 @@ bool handedBackMoveWritten(const Domain::Story& story, const ComposerDraft& draf
     return sent.isWrittenIn(story);
 }
 
+// A move as the composer writes it: its mode and words, no direction and
+// no roll (those are written on their own pages).
+bool isComposerMove(const TurnGeneration::Origin::Action& move)
+{
+    return !move.director && !move.rollID;
+}
+
 bool isSendKey(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -136,8 +144,11 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     modeColumn->setContentsMargins(20, 0, 20, 0);
     modeColumn->setSpacing(3);
     auto* chipsHolder = new QWidget(modes);
-    auto* chips = new WrapRow(6, 6, chipsHolder);
-    auto* modeGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one, .oneWidth = true}, chipsHolder);
+    m_chipsHolder = chipsHolder;
+    auto* chips = new WrapRow(chipGap, chipGap, chipsHolder);
+    // One width for the chips where the row has room for it; the row's width
+    // decides (arrangeChips).
+    auto* modeGroup = new ChoiceGroup({.pick = ChoiceGroup::Pick::one}, chipsHolder);
     for (Domain::ActionMode mode : ModeStyle::all()) {
         auto* chip = new ModeChip(mode, chipsHolder);
         chips->addWidget(chip);
@@ -150,6 +161,8 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
         });
     }
     modeColumn->addWidget(chipsHolder);
+    chipsHolder->installEventFilter(this);
+    arrangeChips(chipsHolder->width());
     m_hint = new InkLabel(QString(), Fonts::ui(TypeScale::caption), Ink::muted, modes);
     m_hint->setObjectName(QStringLiteral("composer.hint"));
     m_hint->setFixedHeight(14);
@@ -231,6 +244,9 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::sessionEnding, this, &ComposerView::keepRefusedMove);
     connect(&store, &StoryStore::moveHandedBack, this, &ComposerView::takeHandedBackMove);
+    connect(&store, &StoryStore::lastFailedOriginChanged, this, &ComposerView::takeFailedMove);
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::followResentMove);
+    connect(&store, &StoryStore::generationChanged, this, &ComposerView::takeFailedMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -299,7 +315,9 @@ void ComposerView::textEdited()
 
 void ComposerView::commit()
 {
-    if (!canCommit())
+    // A press the store would not send (the second half of a double press)
+    // leaves the field as it is.
+    if (!canCommit() || !m_store.acceptsMove())
         return;
     const QString taken = text();
     // Emptying the field writes no copy: the copy is removed next, and the
@@ -326,22 +344,82 @@ void ComposerView::commit()
     followSentMove();
 }
 
+std::optional<TurnGeneration::Origin> ComposerView::shownMove(const TurnGeneration::Origin& failed) const
+{
+    // A rewrite, a direction or a roll's result was never the composer's:
+    // it goes as it failed (a direction came back to its own page).
+    const auto* move = failed.asAction();
+    if (!move || !isComposerMove(*move))
+        return failed;
+    if (m_mode != Domain::ActionMode::continue_ && !holdsWriting(m_field->document()))
+        return std::nullopt;
+    return TurnGeneration::Origin::action(m_mode, text().trimmed());
+}
+
+void ComposerView::takeFailedMove()
+{
+    const auto& origin = m_store.lastFailedOrigin();
+    const auto& story = m_store.story();
+    const auto* move = origin ? origin->asAction() : nullptr;
+    if (!move || !isComposerMove(*move) || !m_draftLoaded || m_store.generation() || !story || story->id != m_storyID ||
+        holdsWriting(m_field->document()))
+        return;
+    m_sent.reset();
+    setMode(move->mode);
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setText(move->text);
+    }
+    QTextCursor end(m_field->document());
+    end.movePosition(QTextCursor::End);
+    m_field->setTextCursor(end);
+    m_prompt->setEmpty(move->text.isEmpty());
+    // Should the story turn out to hold it after all, it goes again.
+    m_handedBackAfter = story->turns.isEmpty() ? 0 : story->turns.last().sequence;
+    m_copy->handOffNow();
+    m_commit->setEnabled(canCommit());
+}
+
+void ComposerView::followResentMove()
+{
+    const std::optional<TurnGeneration>& generation = m_store.generation();
+    const auto* move = generation && !m_sent ? generation->origin.asAction() : nullptr;
+    if (!move || !isComposerMove(*move) || move->mode != m_mode || move->text != text().trimmed() || !m_draftLoaded)
+        return;
+    const ComposerDraft shown{.text = text(), .mode = m_mode, .afterTurn = m_handedBackAfter};
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_prompt->setEmpty(true);
+    m_copy->drop();
+    m_handedBackAfter.reset();
+    if (!m_storyID.isEmpty())
+        m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, DraftEditor::composer);
+    // Followed as a move sent from here: refused again, it comes back.
+    m_sent = shown;
+    m_commit->setEnabled(canCommit());
+}
+
 void ComposerView::followSentMove()
 {
     if (!m_sent || m_store.generation())
         return;
     const ComposerDraft sent = *std::exchange(m_sent, std::nullopt);
     const auto& failure = m_store.lastFailure();
-    // Only a refusal for want of a plan hands the move back: nothing was
-    // written and no "Try again" offers it. An empty field takes it, with
-    // its mode, and so does its recovery copy.
-    if (!failure || !failure->needsPlan || !text().isEmpty() || !m_store.story() || m_store.story()->id != m_storyID)
+    // A move whose passage ended in a failure comes back: refused for want
+    // of a plan, refused outright, or not known to be written. An empty
+    // field takes it, with its mode, and so does its recovery copy; should
+    // the story turn out to hold it after all, it goes again.
+    if (!failure || !text().isEmpty() || !m_store.story() || m_store.story()->id != m_storyID)
         return;
     setMode(sent.mode);
     m_field->setText(sent.text);
     QTextCursor end(m_field->document());
     end.movePosition(QTextCursor::End);
     m_field->setTextCursor(end);
+    m_handedBackAfter = sent.afterTurn;
+    m_copy->handOffNow();
 }
 
 void ComposerView::keepRefusedMove()
@@ -516,8 +594,43 @@ bool ComposerView::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+void ComposerView::arrangeChips(int width)
+{
+    // The four chips stand on one line as one set, each as wide as the
+    // widest, where the row has room; in a narrower column (a small window
+    // with the inspector open) each takes its own width, then less room
+    // round its title, before any would wrap to a second line.
+    if (m_chips.isEmpty())
+        return;
+    const int gaps = chipGap * int(m_chips.size() - 1);
+    const auto measure = [this](bool compact, int& widest) {
+        int sum = 0;
+        widest = 0;
+        for (SelectChip* chip : std::as_const(m_chips)) {
+            chip->setCompact(compact);
+            sum += chip->naturalWidth();
+            widest = qMax(widest, chip->naturalWidth());
+        }
+        return sum;
+    };
+    int widest = 0;
+    const int natural = measure(false, widest);
+    int least = 0;
+    if (width <= 0 || widest * int(m_chips.size()) + gaps <= width)
+        least = widest;
+    else if (natural + gaps > width)
+        measure(true, widest);
+    for (SelectChip* chip : std::as_const(m_chips))
+        chip->setLeastWidth(least);
+}
+
 bool ComposerView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_chipsHolder && event->type() == QEvent::Resize) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        if (width != static_cast<QResizeEvent*>(event)->oldSize().width())
+            arrangeChips(width);
+    }
     if (watched == m_field) {
         if (event->type() == QEvent::ShortcutOverride && isSendKey(static_cast<QKeyEvent*>(event))) {
             // The field takes the key before any window shortcut sees it.

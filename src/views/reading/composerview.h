@@ -15,6 +15,7 @@
 
 #include "drafting/composerdraft.h"
 #include "domainenums.h"
+#include "turngeneration.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,11 @@ public:
     void setMode(Domain::ActionMode mode);
     QString text() const;
 
+    // What "Try again" sends for the failed `failed`: a move written here
+    // (no direction, no roll) as the composer shows it now, none when what
+    // it shows cannot be sent; anything else as it failed.
+    std::optional<TurnGeneration::Origin> shownMove(const TurnGeneration::Origin& failed) const;
+
     GrowingTextEdit* field() const { return m_field; }
     EmberButton* commitButton() const { return m_commit; }
     EmberButton* stopButton() const { return m_stop; }
@@ -65,18 +71,28 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Lays the mode chips out for a row `width` wide.
+    void arrangeChips(int width);
     void textEdited();
     void loadDraft();
     void storyChanged();
     void refresh();
     void stopWaiting();
-    // A move refused for want of a plan comes back into the field.
+    // A move sent from here whose passage ended in a failure comes back
+    // into the field.
     void followSentMove();
     void keepRefusedMove();
     // Empties the field of a handed-back move that the story now holds.
     void dropWrittenMove();
     // A move the store handed back to this story's copy fills an empty field.
     void takeHandedBackMove(const QString& storyID);
+    // A move of this story that ended unwritten (refused, overtaken by the
+    // story, cut off, left behind by a quit) and that "Try again" offers
+    // comes back into an empty field, where the reader sees, edits and
+    // copies what "Try again" would send.
+    void takeFailedMove();
+    // The move the field shows went, sent by "Try again": the field empties.
+    void followResentMove();
 
     StoryStore& m_store;
     Announcer& m_announcer;
@@ -91,6 +107,8 @@ private:
     std::optional<qint64> m_handedBackAfter;
     QString m_storyID;
     QList<SelectChip*> m_chips;
+    QWidget* m_chipsHolder = nullptr;
+    static constexpr int chipGap = 6;
     QLabel* m_hint;
     QStackedWidget* m_faces;
     FieldBox* m_well;

@@ -102,10 +102,10 @@ LivePassageView::LivePassageView(QWidget* parent)
 
 LivePassageView::~LivePassageView() = default;
 
-void LivePassageView::present(const TurnGeneration& generation, const Domain::PlayerAction& move)
+bool LivePassageView::present(const TurnGeneration& generation, const Domain::PlayerAction& move)
 {
     if (!m_prose)
-        return;
+        return true;
     if (m_move)
         m_move->setAction(move);
     if (generation.issues.isEmpty()) {
@@ -117,28 +117,50 @@ void LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_notes = new AdvisorNotes(generation.issues, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
+    m_presented = generation.prose;
     const QString& revealed = generation.prose.revealed;
-    m_revealed = revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
             m_live->clear();
         m_prose->hide();
         m_waiting->show();
-        return;
+        return true;
     }
-    m_live->show(generation.prose, Theme::instance().palette().base.resolve());
-    // The prose alone, without the caret.
-    m_prose->setAccessibleName(revealed);
+    return showPresented();
+}
+
+bool LivePassageView::showPresented()
+{
+    const bool whole = m_live->show(m_presented, Theme::instance().palette().base.resolve());
+    // The prose alone, without the caret, once it all shows: named after a
+    // part, it would be named anew in each frame of a long text coming in.
+    if (whole)
+        m_prose->setAccessibleName(m_presented.revealed);
     if (m_prose->isHidden()) {
         m_waiting->hide();
         m_prose->show();
     }
+    return whole;
+}
+
+bool LivePassageView::isFarBehind(const QString& text) const
+{
+    return m_prose && text.size() - std::max<qsizetype>(0, m_live->shownLength()) > LiveProse::shownPerCall;
+}
+
+bool LivePassageView::catchUp(const QString& text)
+{
+    if (!m_prose || text.isEmpty())
+        return true;
+    if (m_presented.revealed.size() != text.size() || m_presented.revealed.constData() != text.constData())
+        m_presented.replace(text);
+    return showPresented();
 }
 
 ProseView* LivePassageView::takeSettledProse(const QString& text)
 {
-    if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_revealed.size() ||
-        !text.startsWith(m_revealed))
+    if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_presented.revealed.size() ||
+        !text.startsWith(m_presented.revealed))
         return nullptr;
     const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);

@@ -23,8 +23,10 @@ public:
     explicit LivePassageView(QWidget* parent = nullptr);
     ~LivePassageView() override;
 
-    // Shows the generation as it stands now.
-    void present(const TurnGeneration& generation, const Domain::PlayerAction& move);
+    // Shows the generation as it stands now, of its prose at most what one
+    // frame can lay out more (LiveProse::shownPerCall). Returns whether all
+    // of it shows; if not, present it again in a later frame.
+    bool present(const TurnGeneration& generation, const Domain::PlayerAction& move);
     // The prose, showing `text` as a settled passage shows it and named as it
     // reads, taken out of this view (hidden, under this view's parent), for
     // the passage that settles in this one's place; null when `text` does not
@@ -32,6 +34,13 @@ public:
     // (ProseView::carryTo), to be shown where it stands now. This view shows
     // no prose afterwards.
     ProseView* takeSettledProse(const QString& text);
+    // Whether settling as `text` would draw more than one frame lays out
+    // (it came faster than frames draw it); then catchUp(text) draws a
+    // frame's share more of it, as the prose, and is true once all of it
+    // shows, when takeSettledProse(text) draws no more than the paragraph
+    // still being written.
+    bool isFarBehind(const QString& text) const;
+    bool catchUp(const QString& text);
     // The move block, taken out of this view as the prose is (it then shows
     // no move), for that same passage; null once taken.
     PlayerMove* takeMove();
@@ -44,11 +53,14 @@ public:
     const LiveProse& liveProse() const { return *m_live; }
 
 private:
+    // Draws the prose presented, a frame's share more; true once all shows.
+    bool showPresented();
+
     PlayerMove* m_move;
     QWidget* m_waiting;
     ProseView* m_prose;
     std::unique_ptr<LiveProse> m_live;
-    // The prose shown last (a shallow copy).
-    QString m_revealed;
+    // The prose presented last (a shallow copy).
+    StreamingProseBuffer m_presented;
     AdvisorNotes* m_notes = nullptr;
 };

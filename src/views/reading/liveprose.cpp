@@ -72,28 +72,67 @@ Prose::Runs runsFrom(const Prose::Runs& runs, qsizetype from)
 
 } // namespace
 
-void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor)
+namespace {
+
+// Where a showing that began at `from` ends: at most `budget` characters on,
+// never between the two halves of a surrogate pair.
+qsizetype shownEnd(QStringView text, qsizetype from, qsizetype budget)
 {
-    const QString& text = prose.revealed;
-    const bool replaced = prose.replacements != m_replacements || text.size() < m_shown;
-    if (!replaced && text.size() == m_shown)
-        return;
+    qsizetype end = std::min(text.size(), from + std::max<qsizetype>(budget, 1));
+    if (end < text.size() && end > from && text[end - 1].isHighSurrogate())
+        --end;
+    return end;
+}
+
+// Where the styled-again tail of `text` starts, given that it could start at
+// `settled`: there, unless that makes it longer than LiveProse::longestTail,
+// when it starts after the last line feed or else the last space at least
+// LiveProse::keptTail characters before the end, or else just that many.
+qsizetype boundedTail(QStringView text, qsizetype settled)
+{
+    if (text.size() - settled <= LiveProse::longestTail)
+        return settled;
+    qsizetype limit = text.size() - LiveProse::keptTail;
+    for (qsizetype i = limit - 1; i > settled; --i) {
+        if (text[i] == u'\n')
+            return i + 1;
+    }
+    for (qsizetype i = limit - 1; i > settled; --i) {
+        if (text[i].isSpace())
+            return i + 1;
+    }
+    if (text[limit - 1].isHighSurrogate())
+        --limit;
+    return limit;
+}
+
+} // namespace
+
+bool LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor, qsizetype budget)
+{
+    const QString& whole = prose.revealed;
+    const bool replaced = prose.replacements != m_replacements || whole.size() < m_shown;
+    if (!replaced && whole.size() == m_shown)
+        return true;
+    const bool fresh = replaced || m_shown < 0;
+    const QStringView text = QStringView(whole).first(shownEnd(whole, fresh ? 0 : m_shown, budget));
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     QTextCharFormat caretFormat;
     caretFormat.setForeground(caretColor);
-    const qsizetype settled = replaced || m_shown < 0 ? Prose::unsettledFrom(text) : Prose::unsettledFrom(text, m_settled);
-    Prose::Runs tail = Prose::streaming(text.mid(settled));
+    const qsizetype settled =
+        boundedTail(text, fresh ? Prose::unsettledFrom(text) : Prose::unsettledFrom(text, m_settled));
+    const QString tailText = text.sliced(settled).toString();
+    Prose::Runs tail = Prose::streaming(tailText);
     // Most often the words only grow: what is drawn of the tail stays, and
     // only what differs from it (at least the caret) is put in again, so the
     // lines above the new words are neither laid out nor drawn again. Only
     // while the document holds the tail character for character (a
     // paragraph short of where it would be broken into blocks).
-    if (!replaced && m_shown >= 0 && settled == m_settled) {
+    if (!fresh && settled == m_settled) {
         const qsizetype tailLength = lengthOf(m_tail);
         qsizetype kept = sharedStart(m_tail, tail);
         // A carriage return and the line feed after it make one break.
-        const QString tailText = text.mid(settled);
         if (kept > 0 && tailText[kept - 1] == u'\r')
             --kept;
         if (m_document->characterCount() - 1 == m_tailAt + tailLength + caret.size() &&
@@ -106,10 +145,10 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
             cursor.endEditBlock();
             m_tail = std::move(tail);
             m_shown = text.size();
-            return;
+            return m_shown == whole.size();
         }
     }
-    if (replaced || m_shown < 0) {
+    if (fresh) {
         ++m_fullRenders;
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
@@ -123,7 +162,7 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
         cursor.removeSelectedText();
     }
     if (settled > m_settled) {
-        const Prose::Runs runs = Prose::parse(text.mid(m_settled, settled - m_settled), false);
+        const Prose::Runs runs = Prose::parse(text.sliced(m_settled, settled - m_settled).toString(), false);
         Prose::insert(cursor, runs);
         appendReading(m_settledReading, runs);
         m_settled = settled;
@@ -134,6 +173,7 @@ void LiveProse::show(const StreamingProseBuffer& prose, const QColor& caretColor
     cursor.endEditBlock();
     m_tail = std::move(tail);
     m_shown = text.size();
+    return m_shown == whole.size();
 }
 
 int LiveProse::settle(const QString& text)

@@ -7,7 +7,9 @@
 // copy of the prose is kept, only how much was shown and the styled tail; of
 // the tail, only what differs from what is drawn is put in again (as words
 // arrive, the new words and the caret). The whole text is drawn again only
-// when the buffer says it was replaced rather than extended.
+// when the buffer says it was replaced rather than extended. What one
+// showing draws is bounded, in the new text it adds and in the tail it
+// styles again, so its cost does not grow with the passage or the delta.
 
 #include "prose.h"
 #include "streamingprosebuffer.h"
@@ -22,9 +24,25 @@ public:
     // A thin space and a left one-eighth block.
     static inline const QString caret = QStringLiteral("\u2009\u258F");
 
+    // The most characters one showing adds to what is drawn: about what Qt
+    // lays out well within a frame. A longer text arriving at once is shown
+    // over several showings, so no showing holds the window, whatever came.
+    static constexpr qsizetype shownPerCall = 16384;
+    // The most characters of the paragraph being written that are styled
+    // again at each showing. Past it, all of that paragraph but about its last
+    // `keptTail` characters is drawn for good (cut after a line feed or a
+    // space where there is one): a paragraph without end would otherwise be
+    // styled whole for each word. An emphasis mark open across such a cut is
+    // shown as written there.
+    static constexpr qsizetype longestTail = 6144;
+    static constexpr qsizetype keptTail = 2048;
+
     explicit LiveProse(QTextDocument* document);
 
-    void show(const StreamingProseBuffer& prose, const QColor& caretColor);
+    // Draws the prose, at most `budget` characters more than was drawn
+    // (from the start when the prose was replaced), followed by the caret.
+    // Returns whether all of it is drawn now.
+    bool show(const StreamingProseBuffer& prose, const QColor& caretColor, qsizetype budget = shownPerCall);
     // Empties the document; the next text is drawn from its start.
     void clear();
     // Shows `text`, which extends the text shown last, as settled prose shows

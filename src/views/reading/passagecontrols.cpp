@@ -137,7 +137,10 @@ void PassageControls::makeShown(bool retryAndErase, bool illustrate, bool speak,
     if (retryAndErase && !m_retry) {
         m_retry = makeButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Try another version"),
                              Ink::muted, QStringLiteral("passage.retry"));
-        connect(m_retry, &GlyphButton::triggered, this, [this] { m_store.retryLatest(); });
+        connect(m_retry, &GlyphButton::triggered, this, [this] {
+            m_versionsAsked = m_args.turn.variants.size();
+            m_store.retryLatest();
+        });
         takePlace(m_retry);
         m_erase = makeButton(QStringLiteral("delete.left"), QStringLiteral("Erase"), Tint::danger,
                              QStringLiteral("passage.erase"));
@@ -202,6 +205,11 @@ void PassageControls::setPassage(Args args)
     }
     if (m_speak)
         m_speak->setPassage(m_args.turn, m_args.variant);
+    if (m_versionsAsked && m_args.turn.variants.size() > *m_versionsAsked) {
+        m_versionsAsked.reset();
+        if (m_stepper)
+            m_stepper->tellShown();
+    }
     const bool studio = m_args.settings.quality == Domain::QualityMode::studio;
     if (studio && !m_studio) {
         m_studio = new QWidget(this);
@@ -248,8 +256,10 @@ void PassageControls::refresh()
     const bool writing = m_store.isGenerating();
     m_refreshedWriting = writing;
     if (m_retry) {
+        // Busy, the button that has the keyboard keeps it while the host
+        // writes: disabled, it would hand it to the column.
         m_retry->setBusy(writing);
-        m_retry->setEnabled(!writing);
+        m_retry->setEnabled(!writing || m_retry->hasFocus());
         m_erase->setBusy(m_store.isBusy(StoryStore::Busy::erasing));
         m_erase->setEnabled(!writing);
     }

@@ -91,6 +91,9 @@ private:
     QWidget* m_rule = nullptr;
     VariantStepper* m_stepper = nullptr;
     GlyphButton* m_retry = nullptr;
+    // The number of versions when the reader asked for another: once more
+    // stand, the version shown is told.
+    std::optional<qsizetype> m_versionsAsked;
     GlyphButton* m_erase = nullptr;
     GlyphButton* m_edit = nullptr;
     GlyphButton* m_tools = nullptr;

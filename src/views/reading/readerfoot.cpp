@@ -92,6 +92,19 @@ void ReaderFoot::update(const State& state)
 {
     const Domain::Story& story = *state.story;
     const std::optional<TurnGeneration>& generation = m_store.generation();
+    m_heldState.reset();
+    if (!generation && m_live) {
+        if (std::optional<QString> text = settledText(state); text && m_live->isFarBehind(*text)) {
+            // The passage settled before all of it was drawn (it came faster
+            // than frames lay it out): it goes on being drawn a frame's share
+            // at a time, and settles in its place once it shows whole.
+            m_heldState = state;
+            m_heldText = std::move(*text);
+            showLiveLater();
+            rebuildNotices();
+            return;
+        }
+    }
     // The main item: the live passage, the foot passage or the begin block.
     const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
     // The passage just written, settling as the new foot passage, hands it the prose drawn already.
@@ -105,7 +118,9 @@ void ReaderFoot::update(const State& state)
                 m_live->show();
         }
         m_liveTimer.cancel();
-        m_live->present(*generation, liveMove(*generation, story));
+        m_liveStory = &story;
+        if (!m_live->present(*generation, liveMove(*generation, story)))
+            showLiveLater();
     } else if (m_live) {
         // Where the live prose stands, in the foot.
         const QRect liveProse =
@@ -215,17 +230,44 @@ void ReaderFoot::updateLive(const Domain::Story& story)
     if (!m_live || !m_store.generation())
         return;
     m_liveStory = &story;
+    showLiveLater();
+}
+
+void ReaderFoot::showLiveLater()
+{
     if (m_liveTimer.isActive())
         return;
     const qint64 wait = m_liveShownAt ? std::max<qint64>(0, *m_liveShownAt + liveInterval - m_clock.elapsedMs()) : 0;
     m_liveTimer = m_clock.after(wait, this, [this] { showLive(); });
 }
 
+std::optional<QString> ReaderFoot::settledText(const State& state) const
+{
+    if (!state.footTurn || (m_passage && m_passage->turnID() == state.footTurn->id))
+        return std::nullopt;
+    const std::optional<Domain::QuillmereVariant> variant = state.footTurn->selectedVariant();
+    if (!variant)
+        return std::nullopt;
+    return variant->quillmere;
+}
+
 void ReaderFoot::showLive()
 {
     m_liveShownAt = m_clock.elapsedMs();
-    if (m_live && m_store.generation() && m_liveStory)
-        m_live->present(*m_store.generation(), liveMove(*m_store.generation(), *m_liveStory));
+    if (m_heldState) {
+        if (!m_live || m_live->catchUp(m_heldText)) {
+            // A copy: the update forgets the state held.
+            const State held = *m_heldState;
+            update(held);
+        } else
+            showLiveLater();
+        return;
+    }
+    if (!m_live || !m_store.generation() || !m_liveStory)
+        return;
+    // A text longer than a frame lays out is shown over as many frames.
+    if (!m_live->present(*m_store.generation(), liveMove(*m_store.generation(), *m_liveStory)))
+        showLiveLater();
 }
 
 PassageView* ReaderFoot::takeFootPassage(const QString& turnID)
@@ -284,7 +326,14 @@ void ReaderFoot::rebuildNotices()
                                  .message = trouble->message,
                                  .detail = trouble->suggestion,
                                  .actionTitle = QStringLiteral("Try again"),
-                                 .action = [this, origin = *origin] { m_store.retryFailed(origin); }},
+                                 .action =
+                                     [this, origin = *origin] {
+                                         if (!m_shownMove) {
+                                             m_store.retryFailed(origin);
+                                         } else if (std::optional<TurnGeneration::Origin> shown = m_shownMove(origin)) {
+                                             m_store.retryFailed(origin, std::move(shown));
+                                         }
+                                     }},
                                 m_noticeBox);
         } else {
             notice = new Notice({.kind = kind,

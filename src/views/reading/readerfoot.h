@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Announcer;
@@ -57,9 +58,15 @@ public:
     // Where a notice that comes to stand in the foot is spoken, in the words
     // it shows; none: it is only shown.
     void setAnnouncer(Announcer* announcer) { m_announcer = announcer; }
+    // The move as the reader's composer shows it in place of a failed one
+    // (none: nothing there can be sent); "Try again" sends that. Unset, the
+    // failed move goes as it failed.
+    using ShownMove = std::function<std::optional<TurnGeneration::Origin>(const TurnGeneration::Origin&)>;
+    void setShownMove(ShownMove shown) { m_shownMove = std::move(shown); }
     // Only the passage being written changed (a delta): nothing else is
     // touched. Deltas arriving together are shown together: once each turn of
-    // the event loop, and at most about sixty times a second.
+    // the event loop, and at most about sixty times a second; a text longer
+    // than one frame lays out goes on showing in the frames after.
     void updateLive(const Domain::Story& story);
     // The foot passage, taken out of the foot (for the row it becomes when a
     // newer passage takes the foot) when it shows `turnID`; else null.
@@ -77,6 +84,10 @@ private:
     // Whether a sheet is open over this window, where the reader is.
     bool underASheet() const;
     void showLive();
+    // Shows the live passage in the next frame that may show it.
+    void showLiveLater();
+    // The text of the passage `state` settles in the live passage's place.
+    std::optional<QString> settledText(const State& state) const;
 
     StoryStore& m_store;
     Clock& m_clock;
@@ -84,9 +95,14 @@ private:
     // for one (the clock's elapsed milliseconds).
     const Domain::Story* m_liveStory = nullptr;
     std::optional<qint64> m_liveShownAt;
+    // The foot to show once the live passage, settled while drawn only in
+    // part, shows whole.
+    std::optional<State> m_heldState;
+    QString m_heldText;
     ClockTimer m_liveTimer;
     PassageActions* m_actions = nullptr;
     Announcer* m_announcer = nullptr;
+    ShownMove m_shownMove;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;
     PassageView* m_passage = nullptr;

@@ -1,6 +1,7 @@
 #include "readerview.h"
 
 #include "announcer.h"
+#include "common/firstcontrol.h"
 #include "composerview.h"
 #include "emberbutton.h"
 #include "eraseundobar.h"
@@ -38,6 +39,8 @@
 #include <QPainter>
 #include <QSpacerItem>
 #include <QSplitter>
+
+#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -232,6 +235,14 @@ ReaderView::ReaderView(Args args)
     dock->addWidget(m_undoSlot);
     m_composer = new ComposerView(m_store, *m_announcer, m_dock);
     dock->addWidget(m_composer);
+    // "Try again" sends the failed move as the composer shows it, where it
+    // came back to; with nothing there to send, the keyboard goes there.
+    m_column->foot()->setShownMove([this](const TurnGeneration::Origin& failed) {
+        std::optional<TurnGeneration::Origin> shown = m_composer->shownMove(failed);
+        if (!shown)
+            m_composer->field()->setFocus(Qt::OtherFocusReason);
+        return shown;
+    });
     mainColumn->addWidget(m_dock);
     m_fade = new FadeBand(m_main);
     m_dock->installEventFilter(this);
@@ -324,11 +335,28 @@ void ReaderView::applyTitle()
         window()->setWindowTitle(navigationTitle());
 }
 
+void ReaderView::enterWhenShown()
+{
+    m_enterWhenShown = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, &ReaderView::enter);
+}
+
+void ReaderView::enter()
+{
+    if (!std::exchange(m_enterWhenShown, false) || !isVisible())
+        return;
+    m_composer->field()->setFocus(Qt::OtherFocusReason);
+    m_announcer->announce(navigationTitle());
+}
+
 void ReaderView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     applyTitle();
     placeFade();
+    if (m_enterWhenShown)
+        QTimer::singleShot(0, this, &ReaderView::enter);
     if (std::exchange(m_hearthWhenShown, false))
         QTimer::singleShot(0, this, &ReaderView::showHearthIfResting);
 }
@@ -418,7 +446,15 @@ void ReaderView::rebuildToolbar()
                                   if (m_showsInspector) {
                                       storyInspector()->setStory(m_column->story());
                                       m_inspector->show();
-                                      m_splitter->setSizes({std::max(380, m_splitter->width() - 330), 330});
+                                      // 330 for the column where the page keeps
+                                      // 380 beside it; in a narrower screen the
+                                      // column gives way first, down to its
+                                      // least. The two shares add up to the
+                                      // room, which the splitter would
+                                      // otherwise scale down together.
+                                      const int room = m_splitter->width() - m_splitter->handleWidth();
+                                      const int column = std::clamp(room - 380, m_inspector->minimumWidth(), 330);
+                                      m_splitter->setSizes({std::max(1, room - column), column});
                                   } else {
                                       m_inspector->hide();
                                   }
@@ -581,6 +617,9 @@ void ReaderView::followPendingErase()
         // Qt passes it down the chain to the toolbar or the library.
         if (had && gone->isAncestorOf(had))
             focusAfterUndoBar(gone->pending().turnID, gone->undone());
+        // The passage comes back without a word otherwise, as its erase was told.
+        if (gone->undone())
+            m_announcer->announce(QStringLiteral("Passage %1 restored.").arg(gone->pending().sequence));
         discard(gone);
     }
     if (pending && !m_undoBar) {
@@ -605,12 +644,11 @@ void ReaderView::focusAfterUndoBar(const QString& erasedTurnID, bool undone)
     PassageView* row = undone ? m_column->row(erasedTurnID) : nullptr;
     if (PassageView* foot = m_column->foot()->footPassage(); !row && undone && foot && foot->turnID() == erasedTurnID)
         row = foot;
-    if (row)
-        if (PassageControls* controls = row->controls())
-            if (GlyphButton* erase = controls->control(QStringLiteral("passage.erase")); erase && erase->isVisible()) {
-                erase->setFocus(Qt::OtherFocusReason);
-                return;
-            }
+    // The passage's first control, as for any passage that comes to stand
+    // where the keyboard was; not its Erase, where the next Space would
+    // start the erase just undone over again.
+    if (row && FirstControl::focus(row))
+        return;
     m_composer->field()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -72,6 +72,10 @@ public:
     bool nextShownStep();
     // Every step has run (a screen made whole has none to run).
     bool isFinished() const;
+    // The reader came here by the keyboard (Return on the story's row): once
+    // shown, the keyboard goes into this screen, to the composer's field
+    // where the story goes on, and the story's title is told.
+    void enterWhenShown();
 
     // The surfaces the toolbar offers for a story with these settings.
     static QList<ReaderSurface> offered(const Domain::StorySettings& settings);
@@ -179,6 +183,8 @@ private:
     int m_jumpLatest = 0;
     // The screen's first showing of its story waits for the shell to show it.
     bool m_hearthWhenShown = false;
+    bool m_enterWhenShown = false;
+    void enter();
     bool m_visualsEnabled = false;
     // Helper, settings and image studio, while open.
     QPointer<QDialog> m_sheets[3];

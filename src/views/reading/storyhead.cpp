@@ -8,6 +8,8 @@
 #include "wraprow.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,9 +47,38 @@ public:
     }
     int limit() const { return QFontMetrics(font()).lineSpacing() * m_lines + 2; }
 
+    QStringList shownLines() const
+    {
+        return StoryHead::clampedLines(text(), font(), contentsRect().width(), m_lines);
+    }
+
+protected:
+    // Drawn line by line, so a text cut after its last line says so with an
+    // ellipsis rather than stopping mid-sentence; assistive technology still
+    // reads the whole text.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        const int step = QFontMetrics(font()).lineSpacing();
+        int y = area.top();
+        for (const QString& line : shownLines()) {
+            p.drawText(QRect(area.left(), y, area.width(), step), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       line);
+            y += step;
+        }
+    }
+
 private:
     int m_lines;
 };
+
+ClampedLabel* premiseLabel(QWidget* head)
+{
+    return head->findChild<ClampedLabel*>(QStringLiteral("story.premise"), Qt::FindDirectChildrenOnly);
+}
 
 InkLabel* plainWrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
 {
@@ -184,8 +215,9 @@ void StoryHead::rebuild()
         plainWrapped(title, Fonts::prose(30, Fonts::Weight::semibold), Ink::prose, this));
     m_texts << title;
     if (!m_seed.premise.isEmpty()) {
-        m_layout->addWidget(new ClampedLabel(m_seed.premise, Fonts::prose(TypeScale::lead),
-                                             Ink::proseDim, 3, this));
+        auto* premise = new ClampedLabel(m_seed.premise, Fonts::prose(TypeScale::lead), Ink::proseDim, 3, this);
+        premise->setObjectName(QStringLiteral("story.premise"));
+        m_layout->addWidget(premise);
         m_texts << m_seed.premise;
     }
     const std::optional<QString> told = toldAs(m_perspective);
@@ -229,4 +261,53 @@ void StoryHead::rebuild()
     m_layout->addWidget(m_cast);
     m_texts << QStringLiteral("Cast") << castTexts;
     m_layout->addWidget(new Rule(0, this));
+}
+
+QStringList StoryHead::clampedLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QStringList shown;
+    if (text.isEmpty() || lines <= 0)
+        return shown;
+    width = qMax(width, 1);
+    // Broken where the label breaks it: at its line breaks, then between words.
+    QString broken = text;
+    broken.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(broken, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<std::pair<int, int>> spans;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const QFontMetrics metrics(font);
+    const QString ellipsis(QChar(0x2026));
+    for (int i = 0; i < spans.size() && i < lines; ++i) {
+        const auto [start, length] = spans[i];
+        const QString line = broken.mid(start, length).remove(QChar::LineSeparator).trimmed();
+        if (i < lines - 1 || spans.size() <= lines) {
+            shown << line;
+            continue;
+        }
+        // The last line shown, with more to come: the rest of the text cut
+        // where the width ends, or, where the rest would fit (it went on
+        // after a line break), this line with the ellipsis after it.
+        const QString rest = broken.mid(start).replace(QChar::LineSeparator, u' ').simplified();
+        QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (!cut.endsWith(ellipsis)) {
+            const int room = width - metrics.horizontalAdvance(ellipsis);
+            cut = metrics.horizontalAdvance(line) <= room ? line + ellipsis : metrics.elidedText(line, Qt::ElideRight, room);
+        }
+        shown << cut;
+    }
+    return shown;
+}
+
+QStringList StoryHead::premiseLines() const
+{
+    const ClampedLabel* premise = premiseLabel(const_cast<StoryHead*>(this));
+    return premise ? premise->shownLines() : QStringList();
 }

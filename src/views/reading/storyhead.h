@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class Disclosure;
+class QFont;
 class QVBoxLayout;
 
 class StoryHead : public QWidget
@@ -33,6 +34,12 @@ public:
     static QString headline(const Domain::CharacterSeed& seed);
     // Role, nature and "Wants: <desire>", the empty ones left out.
     static QString detail(const Domain::CharacterSeed& seed);
+
+    // The lines `text` shows in at most `lines` lines of `width` in `font`,
+    // wrapped between words; when it is cut, the last line ends in "…".
+    static QStringList clampedLines(const QString& text, const QFont& font, int width, int lines);
+    // The lines the premise shows now, as drawn (none without a premise).
+    QStringList premiseLines() const;
 
     Disclosure* cast() const { return m_cast; }
     // The texts shown, top to bottom (for tests and the accessibility tree).

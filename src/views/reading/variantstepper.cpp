@@ -1,5 +1,6 @@
 #include "variantstepper.h"
 
+#include "announcer.h"
 #include "clickguard.h"
 #include "fonts.h"
 #include "glyphbutton.h"
@@ -52,11 +53,26 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
     refresh();
 }
 
+VariantStepper::~VariantStepper() = default;
+
 void VariantStepper::setPassage(Domain::Turn turn, QString shownID)
 {
+    const bool stepped = m_stepTo && shownID == *m_stepTo && shownID != m_shownID;
     m_turn = std::move(turn);
     m_shownID = std::move(shownID);
     refresh();
+    if (!stepped)
+        return;
+    m_stepTo.reset();
+    // The counter changes without a word otherwise: the version now shown is told.
+    tellShown();
+}
+
+void VariantStepper::tellShown()
+{
+    if (!m_voice)
+        m_voice = std::make_unique<StatusAnnouncer>(this);
+    m_voice->announce(m_counter->accessibleName());
 }
 
 int VariantStepper::index(const Domain::Turn& turn, const QString& shownID)
@@ -78,6 +94,7 @@ void VariantStepper::move(int step)
     const std::optional<QString> id = target(m_turn, m_shownID, step);
     if (!id)
         return;
+    m_stepTo = *id;
     // Unkept: the store reports a failed switch, and `branching` holds the buttons meanwhile.
     m_store.select(*id);
 }

@@ -11,10 +11,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class GlyphButton;
 class InkLabel;
+class StatusAnnouncer;
 class StoryStore;
 
 class VariantStepper : public QWidget {
@@ -22,6 +24,7 @@ class VariantStepper : public QWidget {
 public:
     VariantStepper(StoryStore& store, Domain::Turn turn, QString shownID, std::function<void()> onCompare,
                    QWidget* parent = nullptr);
+    ~VariantStepper() override;
 
     void setPassage(Domain::Turn turn, QString shownID);
 
@@ -29,6 +32,9 @@ public:
     static int index(const Domain::Turn& turn, const QString& shownID);
     // The id a step selects, or none at either end.
     static std::optional<QString> target(const Domain::Turn& turn, const QString& shownID, int step);
+
+    // Tells the version shown as the counter reads it ("Version 2 of 3").
+    void tellShown();
 
     GlyphButton* previousButton() const { return m_previous; }
     GlyphButton* nextButton() const { return m_next; }
@@ -42,6 +48,10 @@ private:
     StoryStore& m_store;
     Domain::Turn m_turn;
     QString m_shownID;
+    // The version a step of the reader's asked for: shown, it is told as
+    // the counter reads it ("Version 2 of 3").
+    std::optional<QString> m_stepTo;
+    std::unique_ptr<StatusAnnouncer> m_voice;
     GlyphButton* m_previous;
     InkLabel* m_counter;
     GlyphButton* m_next;

@@ -34,8 +34,13 @@ public:
             set(id);
     }
 
+    // The reader opened this story's row with Return: its reading screen,
+    // once shown, takes the keyboard. Said before the row is chosen.
+    void enter(const QString& id) { emit entered(id); }
+
 signals:
     void changed();
+    void entered(const QString& id);
     // The reader chose the story already selected.
     void chosenAgain();
 

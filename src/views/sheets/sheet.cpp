@@ -155,8 +155,17 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
     if (!args.title.isEmpty())
         setWindowTitle(args.title);
     setWindowModality(Qt::WindowModal);
-    // A dialog of its window: it closes, but is neither minimised nor maximised.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog of its window: it closes, but is neither minimised nor
+    // maximised. Over a window it is drawn as part of that window, with no
+    // frame or title bar of the window manager's (its own content says what
+    // it is), and so cannot be dragged off it; alone it keeps a frame.
+    const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    // Qt gives any window that may be closed a frame; the window manager may
+    // still close a frameless one (as its close key asks), so the flags are
+    // given as they are.
+    if (parent)
+        overrideWindowFlags(flags | Qt::FramelessWindowHint);
     if (args.keyless)
         markKeyless(this);
     auto* whole = new QVBoxLayout(this);
@@ -195,6 +204,51 @@ void Sheet::setContent(QWidget* content)
         start->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget* Sheet::ownWindow() const
+{
+    // The window the sheet belongs to: beneath a stack of sheets, the first
+    // window that is no sheet.
+    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
+    while (auto* lower = qobject_cast<Sheet*>(beneath)) {
+        if (!lower->parentWidget())
+            break;
+        beneath = lower->parentWidget()->window();
+    }
+    return beneath;
+}
+
+void Sheet::place()
+{
+    QWidget* over = ownWindow();
+    if (!over || !(windowFlags() & Qt::FramelessWindowHint))
+        return;
+    // Centred over the window's page (below its title bar), each way it
+    // fits; where it does not, from the page's leading or top edge, so its
+    // own top (title, "Done") stays in sight.
+    const QRect page = over->geometry();
+    const auto along = [](int start, int room, int length) {
+        return length <= room ? start + (room - length) / 2 : start;
+    };
+    const QPoint at(along(page.x(), page.width(), width()), along(page.y(), page.height(), height()));
+    if (pos() != at)
+        move(at);
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window moved or changed its size: the sheet goes with it.
+    if (watched == m_over && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        place();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Sheet::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_over)
+        place();
+}
+
 void Sheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -202,6 +256,13 @@ void Sheet::showEvent(QShowEvent* event)
     if (beneath && !event->spontaneous()) {
         m_opener = beneath->focusWidget();
         m_openerName = m_opener ? m_opener->objectName() : QString();
+        if (QWidget* over = ownWindow(); over && (windowFlags() & Qt::FramelessWindowHint)) {
+            if (m_over)
+                m_over->removeEventFilter(this);
+            m_over = over;
+            over->installEventFilter(this);
+            place();
+        }
     }
     if (!beneath || m_scrim)
         return;
@@ -215,6 +276,10 @@ void Sheet::hideEvent(QHideEvent* event)
     // Not for a minimised window: only a sheet that goes away lifts it.
     if (event->spontaneous())
         return;
+    if (m_over) {
+        m_over->removeEventFilter(this);
+        m_over = nullptr;
+    }
     delete m_scrim;
     QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
     if (beneath && (m_opener || !m_openerName.isEmpty()))

@@ -12,9 +12,12 @@
 // layer beneath reads as part of it. Content that fits, or that scrolls by
 // itself, looks as it would without it.
 //
-// It is a dialog of its window, as the desktop shows modal sheets: transient
-// for that window, modal to it, with a close button and no minimise or
-// maximise button; while it is up, the window beneath it is dimmed.
+// It is a dialog of its window, drawn as part of it: transient for that
+// window and modal to it, with no frame, title bar or buttons of the window
+// manager's, centred over the window's page and moving with the window, as
+// a sheet stacked over another is (it centres over the same window). While it
+// is up, the window or sheet beneath it is dimmed. A sheet with no window is
+// an ordinary dialog, closed but never minimised or maximised.
 //
 // Closed, it gives the keyboard back to the control it was opened from, also
 // when that control is hidden or made again as the screen beneath redraws on
@@ -56,12 +59,20 @@ public:
     QWidget* scrim() const { return m_scrim; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    QWidget* ownWindow() const;
+    // Moves the sheet to its place over its window.
+    void place();
+
     QPointer<QWidget> m_scrim;
+    // The window it is placed over, followed while it is shown.
+    QPointer<QWidget> m_over;
     // The control of the window beneath that had the keyboard when the sheet showed.
     QPointer<QWidget> m_opener;
     QString m_openerName;

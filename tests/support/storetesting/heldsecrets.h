@@ -26,6 +26,9 @@ public:
     {
         m_held.push_back({account, context, std::move(answer)});
     }
+    // At once, as the service tells whether it is locked while its reads
+    // wait on the reader's unlock prompt.
+    void askLocked(QObject* context, LockAnswer answer) const override { m_items.askLocked(context, std::move(answer)); }
 
     // Reads asked and not yet answered.
     int heldReads() const { return int(m_held.size()); }

@@ -2,6 +2,7 @@
 
 #include "bipolarslider.h"
 #include "choicegroup.h"
+#include "compositing.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "emptystate.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolTip>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
@@ -416,21 +418,64 @@ QString saveDialog(const QDir& dir, const QString& name)
     return path;
 }
 
-QString saveMenu(const QDir& dir, const QString& name)
+// A dressed menu with its second row under the pointer, as a compositing
+// window system shows it (rounded, clear outside the corners) or as one
+// without a compositor does (square).
+QString saveMenu(const QDir& dir, const QString& name, bool composited)
 {
+    Compositing::setOverride(composited);
     QMenu menu;
     Kit::dressMenu(&menu);
+    Compositing::setOverride(std::nullopt);
     menu.addAction(QStringLiteral("New story"));
-    menu.addAction(QStringLiteral("Import a story…"));
+    QAction* marked = menu.addAction(QStringLiteral("Import a story…"));
     menu.addSeparator();
     auto* off = menu.addAction(QStringLiteral("Export"));
     off->setEnabled(false);
     menu.setAttribute(Qt::WA_DontShowOnScreen);
     menu.popup(QPoint(0, 0));
+    menu.setActiveAction(marked);
     QApplication::processEvents();
     const QString path = dir.filePath(name + QStringLiteral(".png"));
-    menu.grab().save(path);
+    // On the window's page, as it is seen over the window.
+    const QPixmap drawn = menu.grab();
+    QPixmap shown(drawn.size() + QSize(24, 24));
+    shown.fill(Ink::page.resolve(Theme::instance().isDark()));
+    QPainter(&shown).drawPixmap(12, 12, drawn);
+    shown.save(path);
     menu.hide();
+    return path;
+}
+
+// A tooltip as the kit dresses it, over the window's page.
+QString saveToolTip(const QDir& dir, const QString& name)
+{
+    QWidget anchor;
+    anchor.setAttribute(Qt::WA_DontShowOnScreen);
+    anchor.resize(10, 10);
+    anchor.show();
+    // As a compositing desktop shows it: rounded, clear outside the corners.
+    Compositing::setOverride(true);
+    QToolTip::showText(QPoint(0, 0), QStringLiteral("Rewrite this passage (Ctrl+R)"), &anchor);
+    Compositing::setOverride(std::nullopt);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (!tip) {
+        QToolTip::hideText();
+        return QString();
+    }
+    const QPixmap drawn = tip->grab();
+    QPixmap shown(drawn.size() + QSize(24, 24));
+    shown.fill(Ink::page.resolve(Theme::instance().isDark()));
+    QPainter(&shown).drawPixmap(12, 12, drawn);
+    shown.save(path);
+    QToolTip::hideText();
+    // The next tooltip is made afresh, dressed for the scheme it shows in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return path;
 }
 
@@ -495,7 +540,10 @@ QStringList renderAll(const QString& folder)
             std::unique_ptr<Sheet> sheet(make());
             written << save(sheet.get(), dir, QString::fromUtf8(name) + QLatin1Char('-') + scheme);
         }
-        written << saveMenu(dir, QStringLiteral("menu-") + scheme);
+        written << saveMenu(dir, QStringLiteral("menu-") + scheme, true);
+        written << saveMenu(dir, QStringLiteral("menu-square-") + scheme, false);
+        if (const QString tip = saveToolTip(dir, QStringLiteral("tooltip-") + scheme); !tip.isEmpty())
+            written << tip;
         written << saveDialog(dir, QStringLiteral("dialog-") + scheme);
         {
             std::unique_ptr<Sheet> sheet(scrolling());

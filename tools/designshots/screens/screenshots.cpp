@@ -12,6 +12,9 @@
 #include "reading/controlsshots.h"
 #include "media/imagestudioview.h"
 #include "reading/readerview.h"
+#include "glyphbutton.h"
+
+#include <QApplication>
 #include "sheets/sheet.h"
 #include "sheets/stackedshots.h"
 #include "cast/castshots.h"
@@ -34,6 +37,8 @@
 #include "settings/appearanceview.h"
 #include "storystore.h"
 #include "storysettings/settingsshots.h"
+#include "storysettings/storysettingsview.h"
+#include "voices/voicepickerview.h"
 #include "welcome/openingstoryview.h"
 #include "welcome/shelfwelcomeview.h"
 #include "account/accountview.h"
@@ -54,6 +59,11 @@
 namespace ScreenShots {
 
 namespace {
+
+// What a window at its least size (940 by 642, a menu bar of 22 above)
+// leaves the reading screen beside the library's column of 300 and its
+// one-pixel edge.
+const QSize readerAt940(639, 620);
 
 Domain::Turn sampleTurn(int sequence, Domain::ActionMode mode, const QString& move, const QString& prose)
 {
@@ -308,6 +318,27 @@ QStringList renderAll(const QString& folder)
                                        .announcer = &announcer});
             },
             QSize(860, 760));
+        // The reading screen as a window at its least width (940) gives it
+        // beside the library's column, with the inspector column open: the
+        // narrowest the page's tools, chips and move field must fit.
+        written << Gallery::renderScreen(
+            folder, QStringLiteral("reading-inspector-940"),
+            [&](bool) -> QWidget* {
+                auto* reader = new ReaderView({.store = &store,
+                                               .storyID = QStringLiteral("shots"),
+                                               .story = sampleStory(),
+                                               .powers = &powers,
+                                               .announcer = &announcer});
+                // Opened as the reader opens it, on the screen at its size.
+                reader->setAttribute(Qt::WA_DontShowOnScreen);
+                reader->resize(readerAt940);
+                reader->show();
+                QApplication::processEvents();
+                if (GlyphButton* memory = reader->toolbarButton(QStringLiteral("reader.inspector")))
+                    memory->click();
+                return reader;
+            },
+            readerAt940);
         // Images over the reading screen, at the size it opens in a window
         // too small for its content: the sheet scrolls within its rim.
         written << StackedShots::render(
@@ -330,6 +361,35 @@ QStringList renderAll(const QString& folder)
                  sheet->setContent(new ImageStudioView(store, nullptr, story));
                  return sheet;
              }});
+        // Story settings over the reading screen, as the window shows it: no
+        // frame of the window manager's, centred over the dimmed page; then
+        // the voice picker stacked over it, dimming it in turn.
+        const auto readerWindow = [&]() -> QWidget* {
+            return new ReaderView({.store = &store,
+                                   .storyID = QStringLiteral("shots"),
+                                   .story = sampleStory(),
+                                   .powers = &powers,
+                                   .announcer = &announcer});
+        };
+        const auto settingsSheet = [&](QWidget* beneath) -> QWidget* {
+            return new StorySettingsView(store, nullptr, sampleStory(), beneath);
+        };
+        const auto voicePicker = [&](QWidget* beneath) -> QWidget* {
+            auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.voicepicker.narrator"),
+                                     .title = QStringLiteral("Narrator"),
+                                     .frame = sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt)},
+                                    beneath);
+            sheet->setContent(new VoicePickerView(
+                {.store = &store, .title = QStringLiteral("Narrator"), .casting = VoiceCasting::narrator}, sheet));
+            sheet->resize(560, 480);
+            return sheet;
+        };
+        written << StackedShots::renderOverWindow(
+            folder, QStringLiteral("window-sheet"),
+            {.window = readerWindow, .windowSize = QSize(1200, 820), .sheets = {settingsSheet}});
+        written << StackedShots::renderOverWindow(
+            folder, QStringLiteral("window-stacked"),
+            {.window = readerWindow, .windowSize = QSize(1200, 820), .sheets = {settingsSheet, voicePicker}});
         written << Gallery::renderScreen(
             folder, QStringLiteral("passageparts"),
             [&](bool) -> QWidget* { return PassagePartsShots::passageParts(store); }, QSize(720, 1240));

@@ -5,11 +5,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace StackedShots {
 
@@ -55,6 +57,58 @@ QStringList render(const QString& folder, const QString& name, const Layers& lay
             p.drawImage(centred(upper.get()), upper->grab().toImage());
         }
         upper.reset();
+        const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        if (picture.save(path))
+            written << path;
+    }
+    theme.setPalette(previousPalette);
+    theme.setPreferredDark(previousScheme);
+    return written;
+}
+
+QStringList renderOverWindow(const QString& folder, const QString& name, const OverWindow& layers)
+{
+    QDir dir(folder);
+    dir.mkpath(QStringLiteral("."));
+    QStringList written;
+    Theme& theme = Theme::instance();
+    const auto previousScheme = theme.preferredDark();
+    const AccentPalette previousPalette = theme.palette();
+    theme.setPalette(AccentPalette::ember());
+    for (bool dark : {true, false}) {
+        theme.setPreferredDark(dark);
+        std::unique_ptr<QWidget> window(layers.window());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        // Somewhere on the screen, as a window is: each sheet places itself
+        // by the window's place.
+        window->setGeometry(QRect(QPoint(120, 90), layers.windowSize));
+        window->show();
+        QApplication::processEvents();
+        std::vector<std::unique_ptr<QWidget>> sheets;
+        QWidget* beneath = window.get();
+        for (const auto& make : layers.sheets) {
+            sheets.emplace_back(make(beneath));
+            QWidget* sheet = sheets.back().get();
+            sheet->setAttribute(Qt::WA_DontShowOnScreen);
+            if (auto* dialog = qobject_cast<QDialog*>(sheet))
+                dialog->open();
+            else
+                sheet->show();
+            QApplication::processEvents();
+            beneath = sheet;
+        }
+        QApplication::processEvents();
+        QImage picture(layers.windowSize, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&picture);
+            // Past the window's edge (a sheet taller than its window) lies the desktop.
+            p.fillRect(picture.rect(), Qt::black);
+            p.drawImage(QPoint(0, 0), window->grab().toImage());
+            for (const auto& sheet : sheets)
+                p.drawImage(sheet->geometry().topLeft() - window->geometry().topLeft(), sheet->grab().toImage());
+        }
+        while (!sheets.empty())
+            sheets.pop_back();
         const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         if (picture.save(path))
             written << path;

@@ -5,6 +5,7 @@
 // rim centred over it. For the stacked cases (the voice picker over story
 // settings, Images over the reader).
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -25,5 +26,18 @@ struct Layers {
 
 // "<name>-dark.png" and "<name>-light.png" in `folder`; the paths written.
 QStringList render(const QString& folder, const QString& name, const Layers& layers);
+
+// A window with sheets open over it, as the screen shows them: the window's
+// page with its scrim, and each sheet, framed by no window manager, where it
+// places itself over the window; an upper sheet over (and dimming) the one
+// beneath it.
+struct OverWindow {
+    std::function<QWidget*()> window;
+    QSize windowSize;
+    // Each sheet over the one before it (the first over the window), not yet shown.
+    QList<std::function<QWidget*(QWidget* beneath)>> sheets;
+};
+
+QStringList renderOverWindow(const QString& folder, const QString& name, const OverWindow& layers);
 
 } // namespace StackedShots

@@ -1,0 +1,47 @@
+#include "nextturn.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+struct NextTurn::State {
+    CancelToken cancel;
+    QObject context;
+    CancelToken::Subscription subscription;
+    std::coroutine_handle<> waiting;
+    bool woken = false;
+
+    void wake()
+    {
+        if (woken)
+            return;
+        woken = true;
+        subscription.reset();
+        // Nothing of this state may be touched after the resumption: the
+        // waiting coroutine may finish and free the frame that holds it.
+        auto resume = waiting;
+        resume.resume();
+    }
+};
+
+NextTurn::NextTurn(CancelToken cancel) : m_state(std::make_unique<State>())
+{
+    m_state->cancel = std::move(cancel);
+}
+
+NextTurn::NextTurn(NextTurn&&) noexcept = default;
+NextTurn::~NextTurn() = default;
+
+bool NextTurn::await_ready() const noexcept
+{
+    return m_state->cancel.isCancelled();
+}
+
+void NextTurn::await_suspend(std::coroutine_handle<> waiting)
+{
+    State* state = m_state.get();
+    state->waiting = waiting;
+    // Posted, not called: the events already waiting are handled first.
+    QMetaObject::invokeMethod(
+        &state->context, [state] { state->wake(); }, Qt::QueuedConnection);
+    state->subscription = state->cancel.onCancel([state] { state->wake(); });
+}
