@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, now);
         QFETCH(QString, mine);
         QFETCH(HostCopy::Now, expected);
-        const EditSession<QString> session(QStringLiteral("v1"), maybe(openedText, opened), HostCopy::sameTrimmed);
+        EditSession<QString> session(QStringLiteral("v1"), maybe(openedText, opened), HostCopy::sameTrimmed);
         QCOMPARE(session.beforeSave(maybe(now, present), mine), expected);
     }
 
@@ -81,6 +81,39 @@ private slots:
         QVERIFY(!session.isChanged(QStringLiteral("noon")));
         QCOMPARE(session.opened(), std::optional<QString>(QStringLiteral("noon")));
         QVERIFY(!session.isNew());
+    }
+
+    void afterASaveThatWent_data()
+    {
+        QTest::addColumn<bool>("opened"); // the editor opened on a host copy (else: a new one)
+        QTest::addColumn<QString>("now"); // the host's copy at the next save
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<HostCopy::Now>("expected");
+        QTest::newRow("it landed: the next text saves over it") << true << "dawn" << "noon" << HostCopy::Now::unchanged;
+        QTest::newRow("it landed, nothing typed since") << true << "dawn" << "dawn" << HostCopy::Now::readersOwn;
+        QTest::newRow("another's since: shown") << true << "rain" << "noon" << HostCopy::Now::changedElsewhere;
+        QTest::newRow("it never landed: as opened") << true << "dusk" << "noon" << HostCopy::Now::unchanged;
+        QTest::newRow("made new, it landed: saved over") << false << "dawn" << "noon" << HostCopy::Now::unchanged;
+        QTest::newRow("made new, answer lost") << false << "dawn" << "dawn" << HostCopy::Now::readersOwn;
+    }
+    // A save the session let go (here "dawn", over "dusk" or as a new text)
+    // is what the next one replaces once the host holds it, whether or not
+    // the editor heard the answer: the reader's own text is never "changed
+    // elsewhere", and the second save of a text is not held back.
+    void afterASaveThatWent()
+    {
+        QFETCH(bool, opened);
+        QFETCH(QString, now);
+        QFETCH(QString, mine);
+        QFETCH(HostCopy::Now, expected);
+        EditSession<QString> session(QStringLiteral("v1"), maybe(QStringLiteral("dusk"), opened), HostCopy::sameTrimmed);
+        QCOMPARE(session.beforeSave(maybe(QStringLiteral("dusk"), opened), QStringLiteral("dawn")),
+                 HostCopy::Now::unchanged);
+        QCOMPARE(session.beforeSave(now, mine), expected);
+        // And once more, after a save the host answered.
+        session.saved(QStringLiteral("noon"));
+        QCOMPARE(session.beforeSave(QStringLiteral("noon"), QStringLiteral("hail")), HostCopy::Now::unchanged);
+        QVERIFY(!session.isChanged(QStringLiteral("noon ")));
     }
 
     void tookSent_data()
@@ -100,20 +133,22 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, now);
         QFETCH(bool, took);
-        const EditSession<QString> session(QStringLiteral("v1"), std::nullopt, HostCopy::sameTrimmed);
+        EditSession<QString> session(QStringLiteral("v1"), std::nullopt, HostCopy::sameTrimmed);
         QCOMPARE(session.tookSent(maybe(now, present), QStringLiteral("dawn")), took);
+        // Taken, it is what the next save replaces.
+        QCOMPARE(session.isNew(), !took);
     }
 
     // Records compare as the editor says: a field it leaves out is no change.
     void comparesAsTheEditorSays()
     {
         const SessionItem opened{QStringLiteral("Ferry"), QStringLiteral("Dusk")};
-        const EditSession<SessionItem> session(QStringLiteral("k1"), opened, sameText);
+        EditSession<SessionItem> session(QStringLiteral("k1"), opened, sameText);
         const SessionItem retitled{QStringLiteral("Boat"), QStringLiteral("Dusk ")};
         const SessionItem mine{QStringLiteral("Ferry"), QStringLiteral("Dawn")};
+        QVERIFY(!session.isChanged(retitled));
         QCOMPARE(session.beforeSave(retitled, mine), HostCopy::Now::unchanged);
         QCOMPARE(session.beforeSave(mine, mine), HostCopy::Now::readersOwn);
-        QVERIFY(!session.isChanged(retitled));
     }
 
     // The recovery copy is named by identity: two items never share one,

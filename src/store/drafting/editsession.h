@@ -19,7 +19,8 @@
 //   so rather than show anything else as this one.
 // After a save whose answer failed or was cut off, `tookSent` says whether a
 // fresh read shows the host holding what was sent: the reader's own save,
-// not to be sent a second time. The recovery copy kept while the reader
+// not to be sent a second time. A save that went is what the next one
+// replaces, once a read finds it on the host. The recovery copy kept while the reader
 // types is named by identity (`copyKey`), so it never comes back in the
 // editor of another item.
 
@@ -111,7 +112,53 @@ public:
     // What the host's copy `now`, freshly read (none: not there), means for
     // a save of `mine`. For something made new, `now` is what the host holds
     // under its identity that it did not hold when the editor opened.
-    HostCopy::Now beforeSave(const std::optional<T>& now, const T& mine) const
+    // A save that goes ahead (`unchanged`) is remembered as sent: once a
+    // later read finds the host holding it, that is the reader's own save and
+    // what the next one replaces, so no editor has to say it succeeded.
+    HostCopy::Now beforeSave(const std::optional<T>& now, const T& mine)
+    {
+        if (m_sent && now && m_same(*now, *m_sent)) {
+            m_opened = *std::exchange(m_sent, std::nullopt);
+            if (m_same(mine, *now))
+                return HostCopy::Now::readersOwn;
+        }
+        m_sent.reset();
+        const HostCopy::Now found = compared(now, mine);
+        if (found == HostCopy::Now::unchanged)
+            m_sent = mine;
+        else if (found == HostCopy::Now::readersOwn)
+            m_opened = *now;
+        return found;
+    }
+
+    // After a save whose answer failed or never came: whether the host's
+    // copy, read again, is what was sent (the save was applied, and what
+    // the next save replaces).
+    bool tookSent(const std::optional<T>& now, const T& sent)
+    {
+        if (!now || !m_same(*now, sent))
+            return false;
+        saved(*now);
+        return true;
+    }
+
+    // A save the host answered: what it holds now is the reader's text,
+    // and what the next save replaces.
+    void saved(T now)
+    {
+        m_opened = std::move(now);
+        m_sent.reset();
+    }
+
+    // The host's copy the reader has now seen (beside their text, or as
+    // their save): what the next save may replace.
+    void seen(T now) { saved(std::move(now)); }
+
+    // The recovery copy's key for `editor`: by identity.
+    QString copyKey(const QString& editor) const { return editor + QLatin1Char(':') + m_identity; }
+
+private:
+    HostCopy::Now compared(const std::optional<T>& now, const T& mine) const
     {
         if (!m_opened) {
             if (!now)
@@ -123,19 +170,8 @@ public:
         return HostCopy::compare(*m_opened, *now, mine, m_same);
     }
 
-    // After a save whose answer failed or never came: whether the host's
-    // copy, read again, is what was sent (the save was applied).
-    bool tookSent(const std::optional<T>& now, const T& sent) const { return now && m_same(*now, sent); }
-
-    // The host's copy the reader has now seen (beside their text, or as
-    // their save): what the next save may replace.
-    void seen(T now) { m_opened = std::move(now); }
-
-    // The recovery copy's key for `editor`: by identity.
-    QString copyKey(const QString& editor) const { return editor + QLatin1Char(':') + m_identity; }
-
-private:
     QString m_identity;
     std::optional<T> m_opened;
+    std::optional<T> m_sent; // the last save that went ahead, until a read finds it
     Same m_same;
 };
