@@ -614,6 +614,13 @@ QCoro::Task<> NativeKeepsakeEditor::save()
             co_return;
         const std::optional<NativeKeepDraft> now = itemIn(*before, draft);
         const HostCopy::Now found = m_session.beforeSave(now, draft);
+        // The story moved on elsewhere (this item or another): the store
+        // follows, or the save that comes next would be refused as stale.
+        if (m_store.story() && m_store.story()->id == m_storyID && m_store.story()->revision != before->revision) {
+            co_await m_store.refreshStory();
+            if (!self)
+                co_return;
+        }
         if (!goesAhead(found, now))
             co_return;
         if (found == HostCopy::Now::readersOwn) {
