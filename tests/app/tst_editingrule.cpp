@@ -315,7 +315,7 @@ private slots:
                 QTest::addRow("%s: both save", qPrintable(editor)) << editor << QStringLiteral("both save");
             QTest::addRow("%s: the other untouched", qPrintable(editor)) << editor << QStringLiteral("untouched");
         }
-        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("themes")})
+        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes")})
             QTest::addRow("%s: answer cut off", qPrintable(editor)) << editor << QStringLiteral("cut off");
         for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes")})
             QTest::addRow("%s: killed while typing", qPrintable(editor)) << editor << QStringLiteral("killed");

@@ -476,15 +476,48 @@ QCoro::Task<> CastEditorView::send()
             refresh();
             co_return;
         }
+        const Domain::CharacterSeed sent = m_dossier;
         const std::optional<Store::Trouble> before = store->lastFailure();
         saved = co_await store->updateCast(std::move(*outcome.request));
-        // Told here, once: the reader behind the sheet shows no banner of it.
-        if (!saved && self && store && store->lastFailure()
-            && (!before || before->id() != store->lastFailure()->id())) {
-            const QString detail = store->lastFailure()->message;
-            store->clearLastFailure();
-            setProblem(failed, detail);
+        if (!self || !store)
             co_return;
+        // Told here, once: the reader behind the sheet shows no banner of it.
+        std::optional<QString> told;
+        if (!saved && store->lastFailure() && (!before || before->id() != store->lastFailure()->id())) {
+            told = store->lastFailure()->message;
+            store->clearLastFailure();
+        }
+        if (!saved) {
+            // The answer failed or never came: the host may hold the member
+            // as sent all the same, and then it is the reader's own save, not
+            // to be sent a second time.
+            m_checking = true;
+            refresh();
+            QCoro::Task<std::optional<HostAPI::TurnPageResponse>> againCall = runHostCall(
+                HostCall::Ticket(), sessionClient(*store)->storyPage(m_storyID, CancelToken()), {.store = store.data()});
+            const std::optional<HostAPI::TurnPageResponse> again = co_await std::move(againCall);
+            if (!self || !store)
+                co_return;
+            m_checking = false;
+            if (again && again->story) {
+                if (Cast::isNewCompanion(m_editing.target)) {
+                    saved = Cast::newCompanionNow(m_companionsOpened, m_companionsSeen, again->story->seed.companions, sent)
+                                .found
+                            == Cast::NewCompanionNow::Found::readersOwn;
+                } else {
+                    const Cast::MemberNow member = Cast::memberNow(*again->story, m_editing.target, opened(), sent);
+                    saved = m_session.tookSent(member.dossier, sent);
+                }
+            }
+            if (saved) {
+                co_await store->refreshStory();
+                if (!self || !store)
+                    co_return;
+            } else if (told) {
+                setProblem(failed, *told);
+                refresh();
+                co_return;
+            }
         }
     }
     if (!self)
