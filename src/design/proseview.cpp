@@ -1,5 +1,7 @@
 #include "proseview.h"
 
+#include "pagebackground.h"
+
 #include "prose.h"
 #include "softbreaks.h"
 #include "theme.h"
@@ -9,6 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -568,8 +572,34 @@ void ProseView::resizeEvent(QResizeEvent* event)
         m_slices.start();
 }
 
+void ProseView::setPaintsPage(bool paints)
+{
+    m_paintsPage = paints;
+    refreshOpacity();
+}
+
+bool ProseView::paintsPage() const
+{
+    return viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ProseView::refreshOpacity()
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_paintsPage && PageBackground::under(this));
+}
+
+void ProseView::paintEvent(QPaintEvent* event)
+{
+    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QPainter painter(viewport());
+        PageBackground::paintUnder(viewport(), painter, event->region());
+    }
+    QTextEdit::paintEvent(event);
+}
+
 void ProseView::showEvent(QShowEvent* event)
 {
+    refreshOpacity();
     // QTextEdit brings its cursor into view as it is first shown, laying the
     // text out to find it. This view is as tall as its text and never scrolls
     // itself: there is nothing to bring into view.
@@ -601,6 +631,8 @@ void ProseView::carryTo(QWidget* parent, int changedFrom)
 
 bool ProseView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ParentChange)
+        refreshOpacity();
     if (event->type() == QEvent::UpdateLater && std::exchange(m_skipsShowingPaint, false))
         return true;
     return QTextEdit::event(event);

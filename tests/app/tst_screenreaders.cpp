@@ -1297,6 +1297,48 @@ private slots:
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 
+    // The sheets a passage's own controls open: a round of Tab (and back by
+    // Shift+Tab) stops only on named controls in view inside the sheet, and
+    // a screen reader's review finds nothing nameless.
+    void aPassageSheetTabsRoundNamedInView_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("passage editor") << QStringLiteral("turn_3") << QStringLiteral("passage.edit")
+                                        << QStringLiteral("sheet.passageEditor");
+        QTest::newRow("comparison") << QStringLiteral("turn_2") << QStringLiteral("passage.compare")
+                                    << QStringLiteral("compare");
+    }
+    void aPassageSheetTabsRoundNamedInView()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QString, opener);
+        QFETCH(QString, sheet);
+        static quint64 at = 8'000'000;
+        App a([](Json&, storyhost::HostState& state) { seedVersions(state, 3, 3); });
+        ReaderView* reader = a.openFromLibrary();
+        PassageView* passage = nullptr;
+        QWidget* control = nullptr;
+        QTRY_VERIFY((passage = reader->column()->row(turn)) ||
+                    ((passage = reader->column()->foot()->footPassage()) && passage->turnID() == turn));
+        QTRY_VERIFY((control = passage->findChild<QWidget*>(opener)) && control->isVisible() && control->isEnabled());
+        a.focus(control);
+        stampedKey(Qt::Key_Space, at += 100'000);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QVERIFY(!nameOf(dialog).isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        const QString fault = tabRoundFault(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString nameless = namelessStops(dialog);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
+    }
+
     // The assistive "Toggle" on Tabletop sends what a click sends, and the
     // switch follows the host's answer.
     void theToggleActionSendsWhatAClickSends()

@@ -24,6 +24,7 @@
 #include "wraprow.h"
 #include "picker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -466,6 +467,15 @@ QCoro::Task<> TabletopPage::save()
         co_return;
     QPointer<TabletopPage> self(this);
     m_trouble->setTrouble(QString());
+    // Whether the keyboard is on "Save sheets" and stays there, or goes only
+    // where the page sent it as it took the button away; the reader's own
+    // move elsewhere meanwhile is left alone.
+    const auto keyboardOnSave = std::make_shared<bool>(m_save->hasFocus() || m_saveEmpty->hasFocus());
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [this, keyboardOnSave](QWidget* old, QWidget*) {
+            if ((old == m_save || old == m_saveEmpty) && old->isVisible() && old->isEnabled())
+                *keyboardOnSave = false;
+        });
     if (m_session && m_context.store && !m_context.story) {
         // The saved sheets as the host holds them now: another window may
         // have saved its own since these were opened, or the host may hold
@@ -476,17 +486,21 @@ QCoro::Task<> TabletopPage::save()
         if (!self)
             co_return;
         setBusy(false);
-        if (!now)
+        if (!now) {
+            disconnect(watch);
             co_return;
+        }
         const HostCopy::Now found = m_session->beforeSave(now, mine);
         if (found == HostCopy::Now::changedElsewhere) {
             // Seen now: a second Save saves over them, as the reader chooses.
             m_session->seen(*now);
             m_trouble->setTrouble(QStringLiteral("The sheets were changed elsewhere since you opened them. "
                                                  "Reload saved sheets to use those, or save yours over them."));
+            disconnect(watch);
             co_return;
         }
         if (found == HostCopy::Now::readersOwn) {
+            disconnect(watch);
             co_await m_context.store->refreshStory();
             if (self && self->m_game == mine) {
                 self->reload();
@@ -511,7 +525,23 @@ QCoro::Task<> TabletopPage::save()
             self->reload();
     });
     const bool saved = co_await std::move(running);
-    if (saved || !self || !m_session || !m_context.store || m_context.story)
+    if (!self)
+        co_return;
+    disconnect(watch);
+    if (saved) {
+        if (isDirty())
+            co_return;
+        m_announcer->announce(QStringLiteral("Sheets saved."));
+        // Saved, "Save sheets" is unavailable (or gone with the empty state's
+        // copy): the keyboard it had goes to "Add character" at the head of the
+        // sheets shown, not to the page's frame. A guarded button, it lets the
+        // second half of a quick double press go by.
+        auto* add = findChild<QWidget*>(QStringLiteral("game.addCharacter"));
+        if (*keyboardOnSave && add && add->isVisibleTo(window()))
+            add->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    if (!m_session || !m_context.store || m_context.story)
         co_return;
     // The answer failed or never came: the host may hold the sheets all the
     // same, and then they are saved, not sent again.

@@ -83,6 +83,9 @@ LivePassageView::LivePassageView(QWidget* parent)
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));
+    // It keeps the reader's place while a passage that had the keyboard is
+    // written over: what then has the focus says what it is.
+    setAccessibleName(QStringLiteral("Writing"));
     // Draws nothing of its own: as the prose grows, only the new lines are drawn.
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
@@ -92,6 +95,9 @@ LivePassageView::LivePassageView(QWidget* parent)
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);
     m_prose->setObjectName(QStringLiteral("reader.live.prose"));
+    // Growing a few times a second, it draws the page under its new words
+    // itself, so that nothing under it is drawn again with them.
+    m_prose->setPaintsPage(true);
     // It becomes the settled passage's prose, and is read as one from the start.
     PassageProseAccessible::adopt(m_prose);
     m_prose->hide();
@@ -164,6 +170,8 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
         return nullptr;
     const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
+    // Settled, the passage may draw under its prose (a passage shown as found).
+    prose->setPaintsPage(false);
     // Read as the settled passage reads, from the paragraphs styled as they
     // settled rather than from the whole text styled again.
     prose->setAccessibleName(m_live->settledReading());
