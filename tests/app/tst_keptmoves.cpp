@@ -22,6 +22,7 @@
 
 #include "emberbutton.h"
 #include "glyphbutton.h"
+#include "inkfield.h"
 #include "library/librarymodel.h"
 #include "library/libraryview.h"
 #include "notice.h"

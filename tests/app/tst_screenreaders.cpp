@@ -80,7 +80,7 @@ using testsupport::stampedKey;
 
 namespace {
 
-const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string readerTurnsRoute = "/v1/stories/:id/turns";
 const std::string settingsRoute = "/v1/stories/:id/settings";
 const std::string gameRoute = "/v1/stories/:id/game";
 
@@ -646,7 +646,7 @@ private slots:
         const QStringList told{QStringLiteral("Writing the passage"), QStringLiteral("Waiting for the connection"),
                                QStringLiteral("Writing the passage"), QStringLiteral("Updating story memory")};
         QVERIFY2(heard.texts == told, qPrintable(heard.texts.join(QStringLiteral(" | "))));
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // A passage whose stream breaks off and is taken up again at once, the
@@ -672,7 +672,7 @@ private slots:
             QVERIFY2(spoken.texts[i] != spoken.texts[i - 1], qPrintable(spoken.texts.join(QStringLiteral(" | "))));
         QVERIFY2(spoken.texts.contains(QStringLiteral("Updating story memory")),
                  qPrintable(spoken.texts.join(QStringLiteral(" | "))));
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // A move the host refuses: the notice that comes to stand at the foot
@@ -696,7 +696,7 @@ private slots:
         ReaderView* reader = a.openFromLibrary();
         QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
         QVERIFY(status);
-        a.host->script("POST", turnsRoute, storyhost::Response::error(httpStatus, code.toStdString(), "Not now."));
+        a.host->script("POST", readerTurnsRoute, storyhost::Response::error(httpStatus, code.toStdString(), "Not now."));
         StatusNamesTold told(status);
         GrowingTextEdit* field = reader->composer()->field();
         a.focus(field);
@@ -724,7 +724,7 @@ private slots:
             QVERIFY(notice->accessibleName().endsWith(notice->detailLabel()->text()));
         QVERIFY2(told.texts.count(notice->accessibleName()) == 1, qPrintable(told.texts.join(QStringLiteral(" | "))));
         QCOMPARE(told.texts.last(), notice->accessibleName());
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // The latest passage erased: the undo bar's words are spoken once as it
