@@ -12,6 +12,7 @@
 // and a result that finds none is dropped.
 
 #include "canceltoken.h"
+#include "resumeonce.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -55,8 +56,7 @@ public:
                 },
                 Qt::QueuedConnection);
         });
-        State* state = m_state.get();
-        m_state->subscription = m_state->cancel.onCancel([state] { state->wake(); });
+        m_state->wakeOnCancel();
     }
     std::optional<T> await_resume()
     {
@@ -73,23 +73,8 @@ private:
         std::optional<T> result;
         std::exception_ptr error;
     };
-    struct State {
-        CancelToken cancel;
-        CancelToken::Subscription subscription;
-        std::coroutine_handle<> waiting;
+    struct State : ResumeOnce {
         std::shared_ptr<Done> done;
-        bool woken = false;
-
-        void wake()
-        {
-            if (woken)
-                return;
-            woken = true;
-            subscription.reset();
-            // Nothing of this state may be touched after the resumption.
-            auto resume = waiting;
-            resume.resume();
-        }
     };
 
     std::function<T()> m_work;
