@@ -32,6 +32,7 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -208,7 +209,8 @@ private slots:
     }
 
     // The passage being edited by hand is erased in the other copy: Save
-    // cannot put the text anywhere, and the sheet keeps it.
+    // cannot put the text anywhere, says so without sending it, and the
+    // sheet keeps it.
     void anEditOfAPassageErasedElsewhereStaysInItsSheet()
     {
         apptesting::RunningApp a;
@@ -237,7 +239,9 @@ private slots:
         QTRY_VERIFY(sheet->saveButton()->isEnabled());
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->text(), QStringLiteral("The road ends in snow."));
-        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 1);
+        QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("passage.save.error"))->text(),
+                 QStringLiteral("This passage was removed elsewhere. Your edits are still here."));
+        QCOMPARE(a.host->count("PATCH", "/v1/stories/:id/variants/:variantId"), 0);
     }
 
     // One copy erases its latest passage after the other wrote a move on:

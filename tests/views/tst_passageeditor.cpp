@@ -4,7 +4,9 @@
 #include "common/changedelsewhere.h"
 #include "drafting/recoverycopy.h"
 #include "drafting/draftstore.h"
+#include "faults.h"
 #include "fieldbox.h"
+#include "hoststate.h"
 #include "inklabel.h"
 #include "openedstory.h"
 #include "reading/passageeditorview.h"
@@ -12,6 +14,7 @@
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
 #include "sheetbar.h"
+#include "stories.h"
 #include "storystore.h"
 
 #include <QApplication>
@@ -452,6 +455,60 @@ private slots:
         finish(e.store().refreshStory());
         QCOMPARE(e.h.host().requests("PATCH", variantRoute).size(), size_t(1));
         QVERIFY(!e.copy(edit.variantID));
+    }
+
+    // A save the host applied whose answer never came: the version read
+    // again holds the reader's text, so the save is made, once, and the
+    // sheet closes as saved.
+    void aSaveWhoseAnswerWasLostIsMadeOnce()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("Rewritten by hand."));
+        storyhost::StoryHost& host = e.h.host();
+        host.onArrival("PATCH", variantRoute, [&host](const storyhost::Request&) {
+            auto guard = host.lock();
+            Json& story = *storyhost::findStory(host.state(), "s1");
+            story["turns"].back()["variants"].back()["quillmere"] = "Rewritten by hand.";
+            story["revision"] = story["revision"].get<int64_t>() + 1;
+        });
+        host.script("PATCH", variantRoute, storyhost::faults::dropConnection());
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!sheet->isVisible());
+        host.clearArrivalChecks();
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        finish(e.store().refreshStory());
+        QCOMPARE(host.requests("PATCH", variantRoute).size(), size_t(1));
+        QCOMPARE(e.store().story()->turns[2].selectedVariant()->quillmere, QStringLiteral("Rewritten by hand."));
+        QVERIFY(!e.copy(edit.variantID));
+    }
+
+    // A version gone from the story (erased elsewhere) is said to be gone;
+    // nothing is sent, and the text stays in the sheet and its copy.
+    void aVersionGoneFromTheStoryIsSaidSo()
+    {
+        Editing e;
+        const PassageEdit edit = e.edit();
+        auto sheet = e.open(edit);
+        type(*sheet, QStringLiteral("Rewritten by hand."));
+        {
+            auto guard = e.h.host().lock();
+            Json& story = *storyhost::findStory(e.h.host().state(), "s1");
+            story["turns"].erase(story["turns"].end() - 1);
+            story["revision"] = story["revision"].get<int64_t>() + 1;
+        }
+        sheet->saveButton()->click();
+        auto* problem = sheet->findChild<QLabel*>("passage.save.error");
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("This passage was removed elsewhere. Your edits are still here."));
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QCOMPARE(sheet->text(), QStringLiteral("Rewritten by hand."));
+        QVERIFY(!sheet->changedElsewhere()->other());
+        QVERIFY(e.h.host().requests("PATCH", variantRoute).empty());
+        sheet.reset();
+        QCOMPARE(e.copy(edit.variantID)->text, QStringLiteral("Rewritten by hand."));
     }
 
     void awkwardVersionIDsStayInTheDraftsFolder()

@@ -169,7 +169,8 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
     : Sheet({.identifier = QStringLiteral("sheet.passageEditor"),
              .title = QStringLiteral("Passage ") + QString::number(edit.sequence)},
             parent),
-      m_store(store), m_edit(std::move(edit))
+      m_store(store), m_edit(std::move(edit)),
+      m_session(m_edit.variantID, std::optional<QString>(m_edit.quillmere), HostCopy::sameTrimmed)
 {
     auto* whole = new QVBoxLayout(body());
     whole->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +253,7 @@ PassageEditorView::PassageEditorView(StoryStore& store, PassageEdit edit, QWidge
         store.clock(),
         [this](RecoveryCopy::Told told) {
             return m_store.draftStore().keep(m_store.draftIdentity(), m_edit.variantID,
-                                             DraftEditor::passage, PassageDraft{text(), m_edit.quillmere},
+                                             DraftEditor::passage, PassageDraft{text(), opened()},
                                              std::move(told));
         },
         this);
@@ -282,15 +283,15 @@ void PassageEditorView::load()
         m_store.draftIdentity(), m_edit.variantID, DraftEditor::passage);
     m_loaded = true;
     const HostCopy::Recovery recovery =
-        copy ? HostCopy::recover(copy->text, copy->opened, m_edit.quillmere) : HostCopy::Recovery{};
+        copy ? HostCopy::recover(copy->text, copy->opened, opened()) : HostCopy::Recovery{};
     if (recovery.takesCopy) {
         m_recovered = true;
         m_recoveredLabel->show();
         m_editor->setText(copy->text);
         if (recovery.changedSince)
-            m_theirs->setOther(m_edit.quillmere);
+            m_theirs->setOther(opened());
     } else {
-        m_editor->setText(m_edit.quillmere);
+        m_editor->setText(opened());
     }
     // The copy exists from the first showing on, even when nothing differs yet.
     m_copy->writeNow();
@@ -314,7 +315,7 @@ void PassageEditorView::textChanged()
 
 void PassageEditorView::refresh()
 {
-    m_save->setEnabled(!m_saving && savable(m_editor->document(), m_edit.quillmere,
+    m_save->setEnabled(!m_saving && savable(m_editor->document(), opened(),
                                               m_store.isBusy(StoryStore::Busy::editing)));
     const QString count = QString::number(countedClusters(m_editor->document()));
     m_count->setText(count);
@@ -363,34 +364,44 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
 {
     if (!store || !store->story())
         co_return;
+    const QString storyID = store->story()->id;
+    // The version as the host holds it now (none: gone from the story);
+    // nothing when it could not be read. A refused key signs the reader
+    // out, as the save itself would have.
+    const auto read = [&]() {
+        return runHostCall(HostCall::Ticket(), versionNow(sessionClient(*store), storyID, variantID),
+                           {.store = store.data()});
+    };
     // The host's text first: another window may have saved this version
     // since this sheet opened, and its text is never saved over unseen.
     self->m_saving = true;
     self->refresh();
-    // Named, so no temporary of the call lives across the wait. A refused
-    // key signs the reader out, as the save itself would have.
-    QCoro::Task<std::optional<std::optional<QString>>> hostTextCall = runHostCall(
-        HostCall::Ticket(), versionNow(sessionClient(*store), store->story()->id, variantID), {.store = store.data()});
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<std::optional<QString>>> hostTextCall = read();
     const std::optional<std::optional<QString>> hostText = co_await std::move(hostTextCall);
     if (!self || !store)
         co_return;
-    const bool read = hostText.has_value();
-    const std::optional<QString> now = hostText.value_or(std::nullopt);
-    if (!read) {
+    if (!hostText) {
         self->m_saving = false;
         self->refresh();
         self->setSaveProblem(QString::fromUtf8(saveFailure));
         co_return;
     }
-    const auto trimmed = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
-    const HostCopy::Now found =
-        now ? HostCopy::compare(self->m_edit.quillmere, *now, text, trimmed) : HostCopy::Now::unchanged;
+    const std::optional<QString>& now = *hostText;
+    const HostCopy::Now found = self->m_session.beforeSave(now, text);
     if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over it, as the reader chooses.
         self->m_saving = false;
-        self->m_edit.quillmere = *now;
+        self->m_session.seen(*now);
         self->m_theirs->setOther(*now);
         self->refresh();
+        co_return;
+    }
+    if (found == HostCopy::Now::removed) {
+        // Erased elsewhere: there is no version left to put the text in.
+        self->m_saving = false;
+        self->refresh();
+        self->setSaveProblem(QString::fromUtf8(removedElsewhere));
         co_return;
     }
     // The text the version holds once the save is taken.
@@ -399,7 +410,17 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
     if (found == HostCopy::Now::readersOwn)
         co_await store->refreshStory(); // a save whose answer was lost: the host holds it already
     else
-        saved = co_await store->rewrite(variantID, std::move(text));
+        saved = co_await store->rewrite(variantID, text);
+    if (!saved && self && store) {
+        // The answer failed or never came: the host may hold the text all
+        // the same, and then it is saved, not sent again.
+        QCoro::Task<std::optional<std::optional<QString>>> rereading = read();
+        const std::optional<std::optional<QString>> after = co_await std::move(rereading);
+        if (self && store && after && self->m_session.tookSent(*after, text)) {
+            saved = true;
+            co_await store->refreshStory();
+        }
+    }
     // Save stays off until the save has ended, not only while the host is
     // read: a rewrite waits first for an erase still held for its undo, and
     // a second Save meanwhile would send the same text again.
@@ -414,7 +435,7 @@ QCoro::Task<> PassageEditorView::runSave(QPointer<PassageEditorView> self,
         // its way stays, in the sheet while it is open and in the copy,
         // now made against the saved version, to be saved in turn.
         if (self) {
-            self->m_edit.quillmere = sent;
+            self->m_session.saved(sent);
             if (self->text().trimmed() != sent) {
                 self->m_copy->writeNow();
                 self->refresh();

@@ -1,9 +1,13 @@
 #pragma once
 
 // The sheet in which the reader rewrites one written version of a passage by
-// hand. Before a save it reads the version again: one changed elsewhere
-// since the sheet opened is not saved over unseen (ChangedElsewhere), nor is
-// one changed since the edits of a recovery copy were made: the version as
+// hand, holding the version as it opened in an editing session (EditSession).
+// Before a save it reads the version again: one changed elsewhere since the
+// sheet opened is not saved over unseen (ChangedElsewhere), one gone from the
+// story is said to be gone, and one that holds the reader's text already (a
+// save whose answer never came) is saved, not sent again; a save whose answer
+// failed reads it once more for the same reason. Nor is a version changed
+// since the edits of a recovery copy were made saved over: the version as
 // it is now shows beside them when the sheet opens, and a copy the reader
 // never typed in gives way to it. The text is kept as a recovery copy under the version's id when the
 // sheet opens, after each pause in typing and when it closes (RecoveryCopy),
@@ -12,6 +16,7 @@
 // has the host keep it as the reader's version and drop what follows; only a save the host took
 // removes the copy, and text typed while that save was on its way stays to be saved in turn.
 
+#include "drafting/editsession.h"
 #include "passageactions.h"
 #include "pastedtext.h"
 #include "sheets/sheet.h"
@@ -54,6 +59,8 @@ public:
         "Recovered your unsaved edits. They are not saved yet.";
     static constexpr const char* saveFailure =
         "The passage could not be saved. Your edits are still here.";
+    static constexpr const char* removedElsewhere =
+        "This passage was removed elsewhere. Your edits are still here.";
 
     // Save is possible for a text that is not blank, differs from the
     // version's once both are trimmed, and while no edit is being saved.
@@ -82,11 +89,14 @@ private:
     void textChanged();
     void refresh();
     void setSaveProblem(QString problem);
+    // The version's text as the sheet opened it, or as last seen or saved.
+    QString opened() const { return m_session.opened().value_or(QString()); }
     static QCoro::Task<> runSave(QPointer<PassageEditorView> self, QPointer<StoryStore> store,
                                  QString variantID, QString text);
 
     StoryStore& m_store;
     PassageEdit m_edit;
+    EditSession<QString> m_session;
     bool m_loaded = false;
     bool m_recovered = false;
     bool m_saving = false;
