@@ -123,6 +123,8 @@ private slots:
     void closeAndEscapeAreRefusedWhileDirty();
     void aSecondPressWhileBusyDoesNothing();
     void closingCancelsTheLoadQuietly();
+    void aSaveWhoseAnswerWasLostIsMadeOnce_data();
+    void aSaveWhoseAnswerWasLostIsMadeOnce();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen_data();
     void memorySavedInAnotherWindowIsNotSavedOverUnseen();
     void unsavedTextsOutliveTheEditor_data();
@@ -460,6 +462,50 @@ void TestPlayerMemoryView::unsavedTextsOutliveTheEditor()
     if (ending == QStringLiteral("elsewhere"))
         QVERIFY(next->changedElsewhere()->other()->contains(QStringLiteral("Short chapters")));
     QCOMPARE(e.sent("PUT").size(), size_t(ending == QStringLiteral("saved") ? 1 : 0));
+}
+
+void TestPlayerMemoryView::aSaveWhoseAnswerWasLostIsMadeOnce_data()
+{
+    QTest::addColumn<bool>("appliedFirst");
+    QTest::newRow("applied before the answer was lost") << true;
+    QTest::newRow("found by the next Save") << false;
+}
+
+// A save whose answer never came: once the memory read again holds the
+// draft, it is the reader's save, shown as saved and never sent again,
+// whether the read after the lost answer finds it or the next Save does.
+void TestPlayerMemoryView::aSaveWhoseAnswerWasLostIsMadeOnce()
+{
+    QFETCH(bool, appliedFirst);
+    Editor e([](StoryHost& h) { storeRecord(h, record(true, "Slow burns", 3)); });
+    const auto apply = [host = e.host] {
+        auto guard = host->lock();
+        Json& held = host->state().playerMemories[kTestAccessKey];
+        held["preferences"] = "Long letters";
+        held["revision"] = held["revision"].get<long long>() + 1;
+    };
+    if (appliedFirst)
+        e.host->onArrival("PUT", kRoute, [apply](const Request&) { apply(); });
+    e.host->script("PUT", kRoute, faults::dropConnection(), 1);
+    e.type("preferences", QStringLiteral("Long letters"));
+    e.click("playerMemory.save");
+    e.settle();
+    e.host->clearArrivalChecks();
+    if (!appliedFirst) {
+        QCOMPARE(e.view->problem(), std::optional<QString>(QStringLiteral(
+                                        "Could not save. Your draft is still here. If memory changed elsewhere, "
+                                        "reload before saving.")));
+        QVERIFY(e.view->isDirty());
+        apply();
+        e.click("playerMemory.save");
+        e.settle();
+    }
+    QVERIFY(!e.view->problem());
+    QVERIFY(!e.view->isDirty());
+    QCOMPARE(e.find<InkLabel>("playerMemory.status")->text(), QStringLiteral("Saved."));
+    QVERIFY(!e.view->changedElsewhere()->other());
+    QVERIFY(e.laterRequestAnswered());
+    QCOMPARE(e.sent("PUT").size(), size_t(1));
 }
 
 void TestPlayerMemoryView::memorySavedInAnotherWindowIsNotSavedOverUnseen_data()

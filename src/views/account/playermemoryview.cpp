@@ -41,6 +41,23 @@ const QString kLimits = QStringLiteral(
 const QString kSaveFailed =
     QStringLiteral("Could not save. Your draft is still here. If memory changed elsewhere, reload before saving.");
 
+// The three texts decide whether two memories are the same: the switch and
+// the revision are the host's.
+bool sameTexts(const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b)
+{
+    return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
+}
+
+// A memory shown beside the reader's draft: its texts, the empty ones left out.
+QString spelledOut(const HostAPI::PlayerMemoryRecord& record)
+{
+    QStringList parts;
+    for (const QString& part : {record.preferences, record.about, record.learned})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* parent)
 {
     return wrapped(new InkLabel(words, Fonts::ui(size), color, parent));
@@ -49,7 +66,8 @@ InkLabel* text(const QString& words, AdaptiveColor color, qreal size, QWidget* p
 } // namespace
 
 PlayerMemoryView::PlayerMemoryView(StoryStore& store, std::shared_ptr<StoryClientApi> client, QWidget* parent)
-    : QWidget(parent), m_store(store), m_client(std::move(client))
+    : QWidget(parent), m_store(store), m_client(std::move(client)),
+      m_session(store.draftIdentity(), HostAPI::PlayerMemoryRecord{}, sameTexts)
 {
     setObjectName(QStringLiteral("playerMemory"));
     m_copy = new RecoveryCopy(
@@ -279,6 +297,7 @@ void PlayerMemoryView::adopt(const HostAPI::PlayerMemoryRecord& record)
 {
     m_memory = record;
     m_saved = record;
+    m_session.saved(record);
     for (auto [edit, text] : {std::pair{m_preferences, &record.preferences}, std::pair{m_about, &record.about},
                               std::pair{m_learned, &record.learned}}) {
         const QSignalBlocker quiet(edit);
@@ -291,9 +310,6 @@ void PlayerMemoryView::restoreCopy(const HostAPI::PlayerMemoryRecord& record)
     const std::optional<HostAPI::PlayerMemoryRecord> copy =
         m_store.draftStore().read<HostAPI::PlayerMemoryRecord>(m_store.draftIdentity(), QString(),
                                                                DraftEditor::playerMemory);
-    const auto sameTexts = [](const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b) {
-        return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
-    };
     if (!copy || sameTexts(*copy, record))
         return;
     // The texts are the reader's; the flag and the revision are the host's.
@@ -307,11 +323,7 @@ void PlayerMemoryView::restoreCopy(const HostAPI::PlayerMemoryRecord& record)
     m_memory.learned = copy->learned;
     if (copy->revision != record.revision) {
         // Saved elsewhere since the copy was made: never saved over unseen.
-        QStringList parts;
-        for (const QString& part : {record.preferences, record.about, record.learned})
-            if (!part.isEmpty())
-                parts << part;
-        m_theirs->setOther(parts.join(QStringLiteral("\n\n")));
+        m_theirs->setOther(spelledOut(record));
     }
 }
 
@@ -405,17 +417,21 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     HostAPI::PlayerMemoryRecord draft = m_memory;
     const std::shared_ptr<StoryClientApi> client = m_client;
     StoryStore* store = &m_store;
+    // The memory as the host holds it now; none when it could not be read.
+    // A refused key signs the reader out, and nothing more is sent with it.
+    bool refused = false;
+    const auto read = [&]() {
+        refused = false;
+        return runHostCall(HostCall::Ticket(), client->playerMemory(CancelToken()),
+                           {.store = store, .tell = [&refused](const std::exception_ptr& error) {
+                                refused = refusesAccess(error);
+                            }});
+    };
     if (!clear) {
-        // The memory as the host holds it now: another window may have saved
-        // it since this one read it, and that is never saved over unseen.
-        // Named, so no temporary of the call lives across the wait. A refused
-        // key signs the reader out, and nothing more is sent with it.
-        bool refused = false;
-        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall =
-            runHostCall(HostCall::Ticket(), client->playerMemory(CancelToken()),
-                        {.store = store, .tell = [&refused](const std::exception_ptr& error) {
-                             refused = refusesAccess(error);
-                         }});
+        // Another window may have saved the memory since this one read it,
+        // and that is never saved over unseen.
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> nowCall = read();
         const std::optional<HostAPI::PlayerMemoryRecord> now = co_await std::move(nowCall);
         if (!self)
             co_return;
@@ -425,29 +441,20 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
             co_return;
         }
         if (now) {
-            const auto same = [](const HostAPI::PlayerMemoryRecord& a, const HostAPI::PlayerMemoryRecord& b) {
-                return a.preferences == b.preferences && a.about == b.about && a.learned == b.learned;
-            };
-            const HostCopy::Now found = HostCopy::compare(m_saved, *now, draft, same);
+            const HostCopy::Now found = self->m_session.beforeSave(*now, draft);
             if (found == HostCopy::Now::changedElsewhere) {
                 // Seen now: a second Save saves the draft over it.
-                m_saved = *now;
-                m_memory.revision = now->revision;
-                QStringList parts;
-                for (const QString& part : {now->preferences, now->about, now->learned})
-                    if (!part.isEmpty())
-                        parts << part;
-                m_theirs->setOther(parts.join(QStringLiteral("\n\n")));
-                setBusy(false);
+                self->m_session.seen(*now);
+                self->m_saved = *now;
+                self->m_memory.revision = now->revision;
+                self->m_theirs->setOther(spelledOut(*now));
+                self->setBusy(false);
                 co_return;
             }
             if (found == HostCopy::Now::readersOwn) {
                 // A save whose answer was lost: the host holds the draft already.
-                adopt(*now);
-                forgetCopy();
-                m_theirs->setOther(std::nullopt);
-                m_message = QStringLiteral("Saved.");
-                setBusy(false);
+                self->savedAs(*now, QStringLiteral("Saved."));
+                self->setBusy(false);
                 co_return;
             }
             draft.revision = now->revision;
@@ -456,17 +463,36 @@ QCoro::Task<> PlayerMemoryView::save(bool clear)
     // Named, so no temporary of the call lives across the wait.
     QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> answerCall =
         runHostCall(HostCall::Ticket::of(self), client->savePlayerMemory(draft, clear, CancelToken()),
-                    {.store = store, .tell = [self](const std::exception_ptr&) { self->m_problem = kSaveFailed; }});
-    const std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
+                    {.store = store, .tell = [self, &refused](const std::exception_ptr& error) {
+                         self->m_problem = kSaveFailed;
+                         refused = refusesAccess(error);
+                     }});
+    std::optional<HostAPI::PlayerMemoryRecord> answer = co_await std::move(answerCall);
     if (!self)
         co_return;
-    if (answer) {
-        self->adopt(*answer);
-        self->forgetCopy();
-        self->m_theirs->setOther(std::nullopt);
-        self->m_message = clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved.");
+    if (!answer && !clear && !refused) {
+        // The answer failed or never came: the host may hold the draft all
+        // the same, and then it is saved, not sent again.
+        QCoro::Task<std::optional<HostAPI::PlayerMemoryRecord>> afterCall = read();
+        const std::optional<HostAPI::PlayerMemoryRecord> after = co_await std::move(afterCall);
+        if (!self)
+            co_return;
+        if (self->m_session.tookSent(after, draft)) {
+            answer = after;
+            self->m_problem.reset();
+        }
     }
+    if (answer)
+        self->savedAs(*answer, clear ? QStringLiteral("Memory cleared and switched off.") : QStringLiteral("Saved."));
     self->setBusy(false);
+}
+
+void PlayerMemoryView::savedAs(const HostAPI::PlayerMemoryRecord& record, const QString& message)
+{
+    adopt(record);
+    forgetCopy();
+    m_theirs->setOther(std::nullopt);
+    m_message = message;
 }
 
 void PlayerMemoryView::setBusy(bool busy)

@@ -11,6 +11,13 @@
 // busy or dirty the dialog ignores Escape and close, and only "Done" or
 // "Discard changes" close it. No host error text is shown.
 //
+// A save follows the editing rule of every editor (EditSession): it reads the
+// memory first and saves nothing over texts changed elsewhere (they show
+// beside the draft, and a second Save goes over them once seen); texts the
+// host holds already, from a save whose answer never came, are the reader's
+// save and are not sent again, and a save whose answer failed reads the
+// memory once more for the same reason.
+//
 // Unsaved texts are kept as a recovery copy for the same reader, as every
 // editor keeps its text (after a pause in typing, and at once when the
 // session ends), and only while they differ from the saved memory: the next
@@ -19,6 +26,7 @@
 // changes" removes the copy.
 
 #include "canceltoken.h"
+#include "drafting/editsession.h"
 #include "playermemoryrecord.h"
 #include "storyclientapi.h"
 
@@ -83,6 +91,8 @@ private:
     void restoreCopy(const HostAPI::PlayerMemoryRecord& record);
     // The recovery copy goes: saved, cleared or discarded.
     void forgetCopy();
+    // The host holds `record` as the reader's save: shown, with `message`.
+    void savedAs(const HostAPI::PlayerMemoryRecord& record, const QString& message);
 
     StoryStore& m_store;
     std::shared_ptr<StoryClientApi> m_client;
@@ -90,6 +100,9 @@ private:
     CancelToken m_appearing;
     HostAPI::PlayerMemoryRecord m_memory;
     HostAPI::PlayerMemoryRecord m_saved;
+    // The texts as the host held them when read (or as last seen or saved):
+    // what a save may replace.
+    EditSession<HostAPI::PlayerMemoryRecord> m_session;
     bool m_loaded = false;
     bool m_busy = false;
     std::optional<QString> m_problem;
