@@ -41,16 +41,6 @@ enum class Now {
     removed,          // no longer on the host: say so, save nothing
 };
 
-template <class T, class Same = std::equal_to<>>
-Now compare(const T& opened, const T& now, const T& mine, Same same = {})
-{
-    if (same(now, opened))
-        return Now::unchanged;
-    if (same(now, mine))
-        return Now::readersOwn;
-    return Now::changedElsewhere;
-}
-
 // What an editor opening on `now` makes of its recovery copy `copy`, made
 // against `opened` (copies written before that was kept lack it). A copy
 // never typed in gives way to `now`, or it would put back a text changed
@@ -167,7 +157,9 @@ private:
         }
         if (!now)
             return HostCopy::Now::removed;
-        return HostCopy::compare(*m_opened, *now, mine, m_same);
+        if (m_same(*now, *m_opened))
+            return HostCopy::Now::unchanged;
+        return m_same(*now, mine) ? HostCopy::Now::readersOwn : HostCopy::Now::changedElsewhere;
     }
 
     QString m_identity;
