@@ -507,10 +507,10 @@ private slots:
                 held = story["seed"]["protagonist"].value("role", std::string());
             QCOMPARE(QString::fromStdString(held), typed);
         }
-        // The cast editor reads the story first and sends nothing more; the
-        // notes send the same change again, and the memory's second save is
-        // refused as stale, then read back as the reader's own.
-        if (editor == QStringLiteral("cast"))
+        // The cast and notes editors read the story first and send nothing
+        // more; the memory's second save is refused as stale, then read back
+        // as the reader's own.
+        if (editor != QStringLiteral("memory"))
             QCOMPARE(a.host->count("PATCH", route.toStdString()), 1);
     }
 

@@ -811,6 +811,13 @@ private slots:
     void notesClearedSendsTheEmptyText()
     {
         Opened o;
+        {
+            // The notes the story holds, as the sheet opens on them: Save
+            // reads them first, and blank notes the story held already
+            // would be no change to send.
+            auto guard = o.h.host().lock();
+            (*storyhost::findStory(o.h.host().state(), o.id))["seed"]["direction"] = "Old notes";
+        }
         StoryNotesEditorView editor(o.store(), QString::fromStdString(o.id),
                                     QStringLiteral("Old notes"));
         editor.show();

@@ -213,17 +213,22 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
     self->m_saveDetail.clear();
     self->m_checking = true;
     self->refresh();
-    // The notes the story holds now: another window may have changed them
-    // since this sheet opened, and its text is never saved over unseen.
-    std::optional<QString> now;
     const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
-    // Named, so no temporary of the call lives across the wait. A refused
-    // key signs the reader out, as the change itself would have.
-    QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
-        runHostCall(HostCall::Ticket(), client->storyPage(storyID, CancelToken()), {.store = store});
-    const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
-    if (page && page->story)
-        now = page->story->seed.direction;
+    // The notes the story holds now; none when they could not be read. A
+    // refused key signs the reader out, as the change itself would have.
+    const auto read = [store, client, storyID]() -> QCoro::Task<std::optional<QString>> {
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<std::optional<HostAPI::TurnPageResponse>> pageCall =
+            runHostCall(HostCall::Ticket(), client->storyPage(storyID, CancelToken()), {.store = store});
+        const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(pageCall);
+        if (page && page->story)
+            co_return page->story->seed.direction;
+        co_return std::nullopt;
+    };
+    // Another window may have changed the notes since this sheet opened, and
+    // its text is never saved over unseen.
+    QCoro::Task<std::optional<QString>> reading = read();
+    const std::optional<QString> now = co_await std::move(reading);
     if (!self)
         co_return;
     self->m_checking = false;
@@ -240,19 +245,41 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         self->refresh();
         co_return;
     }
-    // Notes the story holds already (a save whose answer was lost) are sent
-    // again all the same: the change is the same, and its answer brings the
-    // story up to date here.
-    HostAPI::UpdateSettingsRequest request;
     const QString sent = self->notes().trimmed();
-    request.storyNotes = sent;
-    const std::optional<Store::Trouble> before = store->lastFailure();
-    const bool saved = co_await store->apply(std::move(request));
-    // Told here, once: the reader behind the sheet shows no banner of it.
-    if (!saved && self && store->lastFailure() && (!before || before->id() != store->lastFailure()->id())) {
-        self->m_saveDetail = store->lastFailure()->message;
-        store->clearLastFailure();
+    bool saved = false;
+    if (found == HostCopy::Now::readersOwn) {
+        // The story holds these notes already (a save whose answer was
+        // lost): nothing is sent again; the story read brings them here.
+        self->m_checking = true;
+        self->refresh();
+        co_await store->refreshStory();
+        saved = true;
+    } else {
+        HostAPI::UpdateSettingsRequest request;
+        request.storyNotes = sent;
+        const std::optional<Store::Trouble> before = store->lastFailure();
+        saved = co_await store->apply(std::move(request));
+        // Told here, once: the reader behind the sheet shows no banner of it.
+        if (!saved && self && store->lastFailure() && (!before || before->id() != store->lastFailure()->id())) {
+            self->m_saveDetail = store->lastFailure()->message;
+            store->clearLastFailure();
+        }
+        if (!saved && self) {
+            // The answer failed or never came: the story may hold the notes
+            // all the same, and then they are saved, not sent again.
+            self->m_checking = true;
+            self->refresh();
+            QCoro::Task<std::optional<QString>> rereading = read();
+            const std::optional<QString> after = co_await std::move(rereading);
+            if (self && self->m_session.tookSent(after, sent)) {
+                saved = true;
+                self->m_saveDetail.clear();
+                co_await store->refreshStory();
+            }
+        }
     }
+    if (self)
+        self->m_checking = false;
     if (saved) {
         // Only the notes that went out are saved: notes typed while they
         // were on their way stay, in the sheet while it is open and in the
