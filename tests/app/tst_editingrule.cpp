@@ -5,8 +5,12 @@
 // after the host applied it is never saved twice, a killed app gives the
 // typed text back, and Escape with text asks before anything goes.
 
+#include "account/accountbackend.h"
+#include "account/accountview.h"
+#include "account/playermemoryview.h"
 #include "apptesting.h"
 #include "editorsheets.h"
+#include "media/visualbibleview.h"
 #include "cast/casteditorview.h"
 #include "common/changedelsewhere.h"
 #include "powers/authorpage.h"
@@ -21,6 +25,7 @@
 #include "announcer.h"
 #include "disclosure.h"
 #include "inkfield.h"
+#include "inklabel.h"
 #include "rootview.h"
 #include "stories.h"
 #include "storyhost.h"
@@ -28,9 +33,11 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -61,6 +68,29 @@ void seedEditing(Json& story, storyhost::HostState& state)
     story["seed"]["current"] = "trust";
 }
 
+// The canonical appearance's journeys: visuals on, and the reader's own
+// character, Ada, in the story's memory with a visual bible on the host.
+void seedVisualBible(Json& story, storyhost::HostState& state)
+{
+    seedEditing(story, state);
+    story["settings"]["visualsEnabled"] = true;
+    Json ada = storyhost::makeMemoryCharacter("character_ada", "Ada", "lamplighter");
+    ada["playerOwned"] = true;
+    story["continuity"]["characters"] = Json::array({ada});
+    state.visualBibles["s1/character_ada"] = Json{{"characterId", "character_ada"},
+                                                  {"canonicalAppearance", "A lamplighter's coat."},
+                                                  {"approvedPortraitImageId", ""},
+                                                  {"approvedFullBodyImageId", ""},
+                                                  {"approvedSheetImageId", ""},
+                                                  {"clothingVariants", Json::array()},
+                                                  {"props", Json::array()},
+                                                  {"avoidTraits", Json::array()},
+                                                  {"preferredWorkflow", ""},
+                                                  {"referenceImageIds", Json::array()},
+                                                  {"createdAt", storyhost::hostTimestamp()},
+                                                  {"updatedAt", storyhost::hostTimestamp()}};
+}
+
 struct Route {
     const char* method;
     const char* pattern;
@@ -76,6 +106,12 @@ Route writeRoute(const QString& editor)
         return {"PATCH", "/v1/stories/:id/settings"};
     if (editor == QStringLiteral("tabletop"))
         return {"PATCH", "/v1/stories/:id/game"};
+    if (editor == QStringLiteral("canonical"))
+        return {"PATCH", "/v1/stories/:id/characters/:characterId/visual-bible"};
+    if (editor == QStringLiteral("memory"))
+        return {"PATCH", "/v1/stories/:id/memory"};
+    if (editor == QStringLiteral("player memory"))
+        return {"PUT", "/v1/player-memory"};
     return {"PATCH", "/v1/stories/:id/variants/:variantId"};
 }
 
@@ -101,6 +137,17 @@ std::string heldText(apptesting::RunningApp& a, const QString& editor)
         return story["seed"].value("direction", "");
     if (editor == QStringLiteral("tabletop"))
         return story["reader"]["game"]["sheets"][0].value("name", "");
+    if (editor == QStringLiteral("canonical"))
+        return a.host->state().visualBibles["s1/character_ada"].value("canonicalAppearance", "");
+    if (editor == QStringLiteral("memory")) {
+        const Json& memory = a.host->state().memories["s1"];
+        return memory.is_string() ? memory.get<std::string>() : std::string();
+    }
+    if (editor == QStringLiteral("player memory")) {
+        for (auto& [account, record] : a.host->state().playerMemories)
+            return record.value("preferences", "");
+        return std::string();
+    }
     return story["turns"].back()["variants"].back().value("quillmere", "");
 }
 
@@ -117,6 +164,21 @@ void applyOnHost(apptesting::RunningApp& a, const QString& editor, const std::st
         story["seed"]["current"] = text;
     else if (editor == QStringLiteral("tabletop"))
         story["reader"]["game"]["sheets"][0]["name"] = text;
+    else if (editor == QStringLiteral("notes"))
+        story["seed"]["direction"] = text;
+    else if (editor == QStringLiteral("passage"))
+        story["turns"].back()["variants"].back()["quillmere"] = text;
+    else if (editor == QStringLiteral("canonical"))
+        a.host->state().visualBibles["s1/character_ada"]["canonicalAppearance"] = text;
+    else if (editor == QStringLiteral("memory"))
+        a.host->state().memories["s1"] = text;
+    if (editor == QStringLiteral("player memory")) {
+        for (auto& [account, record] : a.host->state().playerMemories) {
+            record["preferences"] = text;
+            record["revision"] = record["revision"].get<int64_t>() + 1;
+        }
+        return;
+    }
     story["revision"] = story["revision"].get<int64_t>() + 1;
 }
 
@@ -144,7 +206,24 @@ struct Side {
     std::function<bool()> settled;
     // What the editor says of a problem.
     std::function<QString()> problem = [] { return QString(); };
+    // Saves the warning cost on the host: none where the editor reads the
+    // host's copy first, one where the host refuses a save made against an
+    // older copy.
+    int refusedSaves = 0;
+    // What the reader does, once warned, to save their own over the other
+    // text: for most editors nothing but the next Save.
+    std::function<void()> keepMine = [] {};
 };
+
+// Types `text` in place of what `field` holds, as a reader does: a click in
+// it, Ctrl+A, then the keys.
+void typeOver(QWidget* field, const QString& text)
+{
+    auto* area = qobject_cast<QAbstractScrollArea*>(field);
+    QTest::mouseClick(area ? area->viewport() : field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
 
 Side fromOpenEditor(const editorsheets::OpenEditor& open)
 {
@@ -264,13 +343,24 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         if (!page)
             return {};
         QPointer<TabletopPage> held(page);
+        // The sheet's form is shown a turn of the event loop after the page
+        // (a widget laid into a shown page shows when the loop next runs):
+        // a reader types into it once it is there.
+        [&] {
+            QTRY_VERIFY([&] {
+                for (InkField* field : page->findChildren<InkField*>())
+                    if (field->entry()->objectName() == QStringLiteral("sheet.name") && field->isVisible())
+                        return true;
+                return false;
+            }());
+        }();
         Side side;
         side.window = page;
         side.save = page->findChild<QAbstractButton*>(QStringLiteral("game.save"));
         side.type = [held](const QString& text) {
             for (InkField* field : held->findChildren<InkField*>())
                 if (field->entry()->objectName() == QStringLiteral("sheet.name") && field->isVisible())
-                    field->setText(text);
+                    typeOver(field->entry(), text);
         };
         side.shown = [held] { return held && !held->game().sheets.isEmpty() ? held->game().sheets[0].name : QString(); };
         // The sheets changed elsewhere are told on the problem line, with
@@ -285,7 +375,119 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         side.settled = [held] { return held && !held->isDirty() && !held->isBusy(); };
         return side;
     }
-    return fromOpenEditor(editorsheets::openEditor(reader, editor));
+    if (editor == QStringLiteral("canonical")) {
+        StoryInspectorView* inspector = editorsheets::openInspector(reader);
+        if (!inspector)
+            return {};
+        inspector->setPane(Inspector::Pane::cast);
+        QAbstractButton* open = nullptr;
+        [&] {
+            QTRY_VERIFY([&] {
+                for (QAbstractButton* button : inspector->findChildren<QAbstractButton*>())
+                    if (button->accessibleName() == QStringLiteral("Visual bible for Ada") && button->isVisible())
+                        open = button;
+                return open != nullptr;
+            }());
+        }();
+        if (!open)
+            return {};
+        QTest::mouseClick(open, Qt::LeftButton);
+        VisualBibleView* bible = nullptr;
+        [&] {
+            QTRY_VERIFY(inspector->visualBibleSheet() &&
+                        (bible = inspector->visualBibleSheet()->findChild<VisualBibleView*>()) &&
+                        bible->isVisible() && bible->canonicalField() && bible->canonicalField()->isVisible());
+        }();
+        if (!bible)
+            return {};
+        QPointer<VisualBibleView> held(bible);
+        Side side;
+        side.window = bible;
+        side.save = bible->canonicalSave();
+        side.type = [held](const QString& text) { typeOver(held->canonicalField()->entry(), text); };
+        side.shown = [held] { return held ? held->canonicalField()->text() : QString(); };
+        side.other = [held] { return held ? held->canonicalElsewhere()->other() : std::nullopt; };
+        side.problem = [held] { return held ? held->canonicalProblem()->text() : QString(); };
+        // Saved: the bible as this copy holds it reads as the field.
+        side.settled = [held, store = QPointer<StoryStore>(&store)] {
+            const std::optional<Domain::VisualBible> bible =
+                store ? store->visualBible(QStringLiteral("character_ada")) : std::nullopt;
+            return held && bible && !held->canonicalElsewhere()->other() &&
+                   bible->canonicalAppearance.trimmed() == held->canonicalField()->text().trimmed();
+        };
+        return side;
+    }
+    if (editor == QStringLiteral("player memory")) {
+        store.setShowsAccount(true);
+        AccountView* account = nullptr;
+        [&] { QTRY_VERIFY((account = root->window()->findChild<AccountView*>()) && account->isVisible()); }();
+        if (!account)
+            return {};
+        // The sheet's body is made again as the account is read: its button is
+        // found once the account shows.
+        QAbstractButton* open = nullptr;
+        [&] {
+            QTRY_VERIFY((open = account->findChild<QAbstractButton*>(QStringLiteral("account.playerMemory"))) &&
+                        open->isVisible() && open->isEnabled() && !account->backend().isLoading());
+        }();
+        if (!open)
+            return {};
+        QTest::mouseClick(open, Qt::LeftButton);
+        PlayerMemoryView* memory = nullptr;
+        [&] {
+            QTRY_VERIFY(account->playerMemorySheet() &&
+                        (memory = account->playerMemorySheet()->findChild<PlayerMemoryView*>()) &&
+                        memory->isVisible() && memory->isLoaded() && !memory->isBusy());
+        }();
+        if (!memory)
+            return {};
+        QPointer<PlayerMemoryView> held(memory);
+        auto* field = memory->findChild<QPlainTextEdit*>(QStringLiteral("playerMemory.preferences"));
+        Side side;
+        side.window = memory;
+        side.save = memory->findChild<QAbstractButton*>(QStringLiteral("playerMemory.save"));
+        side.type = [field](const QString& text) { typeOver(field, text); };
+        side.shown = [field = QPointer<QPlainTextEdit>(field)] { return field ? field->toPlainText() : QString(); };
+        side.other = [held] { return held ? held->changedElsewhere()->other() : std::nullopt; };
+        side.problem = [held] { return held ? held->problem().value_or(QString()) : QString(); };
+        side.settled = [held] { return held && !held->isBusy() && !held->isDirty(); };
+        return side;
+    }
+    if (editor == QStringLiteral("memory")) {
+        editorsheets::OpenEditor open = editorsheets::openEditor(reader, editor);
+        Side side = fromOpenEditor(open);
+        auto* memory = qobject_cast<MemoryDocumentEditor*>(open.sheet);
+        if (!memory)
+            return side;
+        QPointer<MemoryDocumentEditor> held(memory);
+        auto* refresh = memory->findChild<QAbstractButton*>(QStringLiteral("memory.refresh"));
+        auto* trouble = memory->findChild<QLabel*>(QStringLiteral("memory.error"));
+        side.type = [field = open.field](const QString& text) { typeOver(field, text); };
+        // The host refuses a save made against an older memory; the sheet
+        // says so and offers to read it again, keeping the reader's text.
+        side.other = [held, refresh, trouble]() -> std::optional<QString> {
+            if (held && refresh->isVisible())
+                return trouble->text();
+            return std::nullopt;
+        };
+        side.problem = [held, trouble] { return held ? trouble->text() : QString(); };
+        side.refusedSaves = 1;
+        side.keepMine = [held, refresh] {
+            QTest::mouseClick(refresh, Qt::LeftButton);
+            QTRY_VERIFY(held && held->current().has_value());
+        };
+        return side;
+    }
+    Side side = fromOpenEditor(editorsheets::openEditor(reader, editor));
+    if (editor == QStringLiteral("passage") || editor == QStringLiteral("notes"))
+        side.problem = [sheet = QPointer<QDialog>(qobject_cast<QDialog*>(side.window.data())), editor]() {
+            auto* line = sheet ? sheet->findChild<QLabel*>(editor == QStringLiteral("notes")
+                                                               ? QStringLiteral("notes.save.error")
+                                                               : QStringLiteral("passage.save.error"))
+                               : nullptr;
+            return line ? line->text() : QString();
+        };
+    return side;
 }
 
 // Waits for the copy of what was typed to reach the disk.
@@ -307,17 +509,30 @@ private slots:
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("journey");
         const QStringList all{QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes"),
-                              QStringLiteral("passage"), QStringLiteral("notes"), QStringLiteral("cast")};
+                              QStringLiteral("passage"), QStringLiteral("notes"), QStringLiteral("cast"),
+                              QStringLiteral("tabletop"), QStringLiteral("canonical"), QStringLiteral("memory"),
+                              QStringLiteral("player memory")};
+        // Both save: the other copy saves first and this one types after it
+        // read the story again. The editors that follow a newer copy while
+        // untouched (the notes, the tabletop's sheets, the memory) show the
+        // other text then, so they, player memory, and a few besides are
+        // tried as two windows edit at once: both typed, then both save.
+        const QStringList following{QStringLiteral("notes"), QStringLiteral("tabletop"), QStringLiteral("memory"),
+                                    QStringLiteral("player memory")};
         for (const QString& editor : all) {
-            // The notes sheet shows the other text in a block of its own, not
-            // yet found by these journeys.
-            if (editor != QStringLiteral("notes"))
+            if (!following.contains(editor))
                 QTest::addRow("%s: both save", qPrintable(editor)) << editor << QStringLiteral("both save");
             QTest::addRow("%s: the other untouched", qPrintable(editor)) << editor << QStringLiteral("untouched");
         }
-        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes")})
+        for (const QString& editor : following + QStringList{QStringLiteral("canonical"), QStringLiteral("passage")})
+            QTest::addRow("%s: both typed, both save", qPrintable(editor)) << editor << QStringLiteral("both typed");
+        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes"),
+                                      QStringLiteral("tabletop"), QStringLiteral("canonical"), QStringLiteral("notes"),
+                                      QStringLiteral("passage"), QStringLiteral("memory"),
+                                      QStringLiteral("player memory")})
             QTest::addRow("%s: answer cut off", qPrintable(editor)) << editor << QStringLiteral("cut off");
-        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes")})
+        for (const QString& editor : {QStringLiteral("keepsake"), QStringLiteral("companion"), QStringLiteral("themes"),
+                                      QStringLiteral("tabletop"), QStringLiteral("canonical")})
             QTest::addRow("%s: killed while typing", qPrintable(editor)) << editor << QStringLiteral("killed");
         QTest::addRow("keepsake: removed elsewhere") << QStringLiteral("keepsake") << QStringLiteral("removed");
         QTest::addRow("companion: removed elsewhere") << QStringLiteral("companion") << QStringLiteral("removed");
@@ -328,13 +543,14 @@ private slots:
     {
         QFETCH(QString, editor);
         QFETCH(QString, journey);
-        apptesting::RunningApp a(seedEditing);
+        apptesting::RunningApp a(editor == QStringLiteral("canonical") ? seedVisualBible : seedEditing);
         ReaderView* reader = a.openStory();
         const Route route = writeRoute(editor);
         const QString mine = QStringLiteral("Keeper of the late ferry");
         const QString theirs = QStringLiteral("Warden of the north light");
 
-        if (journey == QStringLiteral("both save") || journey == QStringLiteral("untouched")) {
+        if (journey == QStringLiteral("both save") || journey == QStringLiteral("untouched") ||
+            journey == QStringLiteral("both typed")) {
             apptesting::OtherProfile b(a);
             ReaderView* other = b.openStory();
             Side mySide = openSide(editor, a.root(), reader, a.store());
@@ -350,6 +566,9 @@ private slots:
                 QCOMPARE(QString::fromStdString(heldText(a, editor)), mine);
                 return;
             }
+            const bool typedFirst = journey == QStringLiteral("both typed");
+            if (typedFirst)
+                mySide.type(mine);
             theirSide.type(theirs);
             QTRY_VERIFY(theirSide.save->isEnabled());
             QTest::mouseClick(theirSide.save, Qt::LeftButton);
@@ -358,19 +577,24 @@ private slots:
             // This copy reads the story again as it becomes active.
             testsupport::finish(a.store().refreshStory());
 
-            mySide.type(mine);
+            if (!typedFirst)
+                mySide.type(mine);
+            QCOMPARE(mySide.shown(), mine);
             QTRY_VERIFY(mySide.save->isEnabled());
             QTest::mouseClick(mySide.save, Qt::LeftButton);
             // Nothing saved over the other text: it shows beside the reader's.
             QTRY_VERIFY(mySide.other().has_value());
             QVERIFY(a.laterRequestAnswered());
-            QCOMPARE(a.host->count(route.method, route.pattern), 1);
+            QCOMPARE(a.host->count(route.method, route.pattern), 1 + mySide.refusedSaves);
             QCOMPARE(QString::fromStdString(heldText(a, editor)), theirs);
             QCOMPARE(mySide.shown(), mine);
             // Seen, the reader's own goes over it with the next Save.
+            mySide.keepMine();
+            QTRY_VERIFY(mySide.save->isEnabled());
             QTest::mouseClick(mySide.save, Qt::LeftButton);
-            QTRY_COMPARE(a.host->count(route.method, route.pattern), 2);
+            QTRY_COMPARE(a.host->count(route.method, route.pattern), 2 + mySide.refusedSaves);
             QTRY_COMPARE(QString::fromStdString(heldText(a, editor)), mine);
+            QTRY_VERIFY(mySide.settled());
             return;
         }
 
