@@ -230,7 +230,9 @@ Side fromOpenEditor(const editorsheets::OpenEditor& open)
     Side side;
     side.window = open.sheet;
     side.save = open.save;
-    side.type = [open](const QString& text) { open.type(text); };
+    side.type = [field = open.field ? static_cast<QWidget*>(open.field) : open.role](const QString& text) {
+        typeOver(field, text);
+    };
     side.shown = [open] { return open.shown(); };
     side.other = [sheet = QPointer<QDialog>(open.sheet)]() -> std::optional<QString> {
         if (!sheet)
@@ -284,7 +286,7 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         Side side;
         side.window = item;
         side.save = item->saveButton();
-        side.type = [held](const QString& text) { held->titleField()->setText(text); };
+        side.type = [held](const QString& text) { typeOver(held->titleField()->entry(), text); };
         side.shown = [held] { return held ? held->titleField()->text() : QString(); };
         side.other = [held] { return held ? held->changedElsewhere()->other() : std::nullopt; };
         side.settled = [held] { return !held || !held->isVisible(); };
@@ -328,7 +330,7 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         Side side;
         side.window = page;
         side.save = page->findChild<QAbstractButton*>(QStringLiteral("author.current.save"));
-        side.type = [held](const QString& text) { held->focusField()->setText(text); };
+        side.type = [held](const QString& text) { typeOver(held->focusField()->entry(), text); };
         side.shown = [held] { return held ? held->focusField()->text() : QString(); };
         side.other = [held] { return held ? held->focusElsewhere()->other() : std::nullopt; };
         // Saved: the story as this copy holds it reads as the field.
@@ -462,7 +464,6 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         QPointer<MemoryDocumentEditor> held(memory);
         auto* refresh = memory->findChild<QAbstractButton*>(QStringLiteral("memory.refresh"));
         auto* trouble = memory->findChild<QLabel*>(QStringLiteral("memory.error"));
-        side.type = [field = open.field](const QString& text) { typeOver(field, text); };
         // The host refuses a save made against an older memory; the sheet
         // says so and offers to read it again, keeping the reader's text.
         side.other = [held, refresh, trouble]() -> std::optional<QString> {
