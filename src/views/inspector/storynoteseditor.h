@@ -7,6 +7,8 @@
 // Before saving it reads the story's notes again: when they changed since the
 // sheet opened (in another window, say) nothing is saved; the notes there now
 // show beside the reader's, and a second Save, once seen, saves over them.
+// Notes the story holds already (a save whose answer was lost) are not sent
+// again, and a save whose answer failed reads the notes once more for them.
 // Notes typed while a save is on its way stay to be saved in turn.
 // Notes recovered from a copy made against notes that changed since show the
 // notes now beside them as the sheet opens; a copy the reader never typed in
