@@ -38,12 +38,12 @@ QStringList render(const QString& folder, const QString& name, const Layers& lay
         QApplication::processEvents();
         // The sheet goes before the layer it lies over.
         std::unique_ptr<QWidget> upper(layers.upper(lower.get()));
-        upper->setAttribute(Qt::WA_DontShowOnScreen);
         upper->show();
         QApplication::processEvents();
-        // The layer as it looks beneath the sheet (its scrim is a child of
-        // it), and the sheet over it where a modal sheet opens: centred. Round
-        // both, the window they came from, dimmed, where either is smaller.
+        // The layer as it looks with the sheet inside it, dimmed by the
+        // sheet's layer; a sheet of no window (a window of its own) over it
+        // where a modal sheet opens: centred. Round both, the window they
+        // came from, dimmed, where either is smaller.
         const QSize whole = lower->size().expandedTo(upper->size()) + QSize(2 * margin, 2 * margin);
         QImage picture(whole, QImage::Format_ARGB32_Premultiplied);
         {
@@ -54,7 +54,8 @@ QStringList render(const QString& folder, const QString& name, const Layers& lay
                 return QPoint((whole.width() - w->width()) / 2, (whole.height() - w->height()) / 2);
             };
             p.drawImage(centred(lower.get()), lower->grab().toImage());
-            p.drawImage(centred(upper.get()), upper->grab().toImage());
+            if (upper->isWindow())
+                p.drawImage(centred(upper.get()), upper->grab().toImage());
         }
         upper.reset();
         const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -89,7 +90,6 @@ QStringList renderOverWindow(const QString& folder, const QString& name, const O
         for (const auto& make : layers.sheets) {
             sheets.emplace_back(make(beneath));
             QWidget* sheet = sheets.back().get();
-            sheet->setAttribute(Qt::WA_DontShowOnScreen);
             if (auto* dialog = qobject_cast<QDialog*>(sheet))
                 dialog->open();
             else
@@ -98,15 +98,9 @@ QStringList renderOverWindow(const QString& folder, const QString& name, const O
             beneath = sheet;
         }
         QApplication::processEvents();
-        QImage picture(layers.windowSize, QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter p(&picture);
-            // Past the window's edge (a sheet taller than its window) lies the desktop.
-            p.fillRect(picture.rect(), Qt::black);
-            p.drawImage(QPoint(0, 0), window->grab().toImage());
-            for (const auto& sheet : sheets)
-                p.drawImage(sheet->geometry().topLeft() - window->geometry().topLeft(), sheet->grab().toImage());
-        }
+        // The sheets lie inside the window, each in its layer over the
+        // dimmed page: the window's own picture is what the screen shows.
+        const QImage picture = window->grab().toImage();
         while (!sheets.empty())
             sheets.pop_back();
         const QString path = dir.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
