@@ -174,6 +174,7 @@ QWidget* SheetLayer::hostFor(QWidget* origin)
 void SheetLayer::hold(QWidget* sheet)
 {
     m_sheet = sheet;
+    m_wanted = sheet->size();
     sheet->installEventFilter(this);
     relayout();
 }
@@ -189,6 +190,11 @@ bool SheetLayer::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_sheet) {
         switch (event->type()) {
         case QEvent::Resize:
+            // A size the sheet was given from elsewhere is the one it asks for now.
+            if (!m_relaying && m_sheet->size() != m_fitted)
+                m_wanted = m_sheet->size();
+            relayout();
+            break;
         case QEvent::Show:
         case QEvent::LayoutRequest: relayout(); break;
         default: break;
@@ -222,9 +228,16 @@ void SheetLayer::relayout()
     if (!m_sheet || m_relaying)
         return;
     m_relaying = true;
-    const QSize sheet = m_sheet->size();
     // Room without scroll bars first; a bar that is needed takes its room.
     QSize room = maximumViewportSize();
+    // Fitted to the page where it can be made smaller, never below its
+    // minimum nor above the size it asked for.
+    const QSize fitted = m_wanted.boundedTo(room).expandedTo(m_sheet->minimumSize()).boundedTo(m_sheet->maximumSize());
+    if (m_sheet->size() != fitted) {
+        m_fitted = fitted;
+        m_sheet->resize(fitted);
+    }
+    const QSize sheet = m_sheet->size();
     if (sheet.width() > room.width())
         room.rheight() -= horizontalScrollBar()->sizeHint().height();
     if (sheet.height() > room.height())
