@@ -340,7 +340,7 @@ private slots:
         delete sheet;
     }
 
-    // A sheet bigger than its window scrolls within its layer: each of its
+    // A sheet bigger than its window, even at its minimum, scrolls within its layer: each of its
     // controls can still be reached and is brought into sight as Tab reaches it.
     void aSheetBiggerThanItsWindowScrollsInItsLayer()
     {
@@ -361,7 +361,8 @@ private slots:
         sheet->setContent(content);
         sheet->open();
         QTRY_COMPARE(QApplication::focusWidget(), first);
-        QCOMPARE(sheet->size(), QSize(420, 560));
+        // Fitted to the window as far as it goes, its minimum, and still bigger than it.
+        QCOMPARE(sheet->size(), QSize(380, 520));
         const auto shown = [&](QWidget* control) {
             return window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()));
         };
