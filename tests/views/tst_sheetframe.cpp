@@ -361,8 +361,8 @@ private slots:
         sheet->setContent(content);
         sheet->open();
         QTRY_COMPARE(QApplication::focusWidget(), first);
-        // Fitted to the window as far as it goes, its minimum, and still bigger than it.
-        QCOMPARE(sheet->size(), QSize(380, 520));
+        // Fitted to the window's width as far as it goes, its minimum, and still bigger than it.
+        QCOMPARE(sheet->size(), QSize(380, 560));
         const auto shown = [&](QWidget* control) {
             return window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()));
         };

@@ -230,9 +230,11 @@ void SheetLayer::relayout()
     m_relaying = true;
     // Room without scroll bars first; a bar that is needed takes its room.
     QSize room = maximumViewportSize();
-    // Fitted to the page where it can be made smaller, never below its
-    // minimum nor above the size it asked for.
-    const QSize fitted = m_wanted.boundedTo(room).expandedTo(m_sheet->minimumSize()).boundedTo(m_sheet->maximumSize());
+    // Fitted to the page's width where it can be made narrower, never below
+    // its minimum nor above the width it asked for; its height is its own,
+    // and what the page cannot show of it scrolls.
+    QSize fitted = m_wanted.boundedTo(QSize(room.width(), m_wanted.height()));
+    fitted = fitted.expandedTo(m_sheet->minimumSize()).boundedTo(m_sheet->maximumSize());
     if (m_sheet->size() != fitted) {
         m_fitted = fitted;
         m_sheet->resize(fitted);

@@ -3,9 +3,9 @@
 // The layer a sheet lies in over its window's page while it is shown: it
 // covers the page, dims it with the scrim's veil and takes its clicks and
 // wheel turns, so nothing beneath answers while the sheet is up. The sheet
-// lies centred in it. A sheet that can be made smaller is fitted to a page
-// smaller than it (a small window), as a window manager fits a dialog to the
-// screen, down to its minimum, and grows back to the size it asked for as
+// lies centred in it. A sheet that can be made narrower is fitted to a page
+// narrower than it (a small window), as a window manager fits a dialog to the
+// screen, down to its minimum, and grows back to the width it asked for as
 // the page does; a sheet still wider or taller than the page scrolls within
 // the layer, so every control of it can still be reached. A
 // sheet stacked over another gets a layer of its own above the first one's,
