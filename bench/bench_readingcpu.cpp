@@ -666,12 +666,15 @@ void flood(benchmark::State& state)
             story["revision"] = story["revision"].get<int>() + 1;
             ending = frameLine({{"type", "done"}, {"revision", story["revision"]}});
         }
+        // Put together before the count starts: the host's copy of the
+        // body is the bench's work, not the app's.
+        std::string whole = body + ending;
         a.watch->reset();
         a.watch->beginTurn(QStringLiteral("the move sent"));
         QElapsedTimer wall;
         wall.start();
         a.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
-        control->send(body + ending);
+        control->send(std::move(whole));
         control->end();
         const bool settled = benchapp::runUntil([&] { return !a.store().generation().has_value(); }, 600'000, 50);
         shownMs += double(wall.elapsed());

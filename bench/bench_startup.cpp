@@ -4,10 +4,9 @@
 // first painted window, each moment taken once the window system has drawn
 // the frame. Beside it, yardsticks launched the same way, in turn, in one
 // run, each launch on a settled window system: a bare
-// QMainWindow program, and the same window with a column of text in the
-// application's faces (a title, a search field and a list of a dozen rows),
-// which is the least a first screen of text costs. Goal: what the reader came
-// for within 1.3 times the text window's first paint ("rowsOverText",
+// QMainWindow program, the minimal window (below), and the same window with
+// a column of text in the application's faces (a title, a search field and
+// a list of a dozen rows), the text window ("rowsOverText",
 // "fieldOverText"); the figures print beside the yardsticks' own times.
 // Each launch's processor time up to the moment measured (all its threads)
 // is given as well, with its ratio to the text window's ("rowsCpuOverText"):
@@ -21,6 +20,15 @@
 // first screen draws: the least the application's first screen costs with
 // its libraries and its type ("floorOverText", and what the reader came
 // for against it, "rowsOverFloor").
+//
+// The yardstick the goal is measured against is the minimal window: the
+// text window's column (a title, a search field, a dozen rows) in Qt's own
+// faces, linked with Qt alone, none of the application's libraries or type.
+// Goal: the library's rows and the sign-in field each within 1.3 times its
+// first paint ("rowsOverMinimal", "fieldOverMinimal"; the processor time's
+// ratio beside them, "rowsCpuOverMinimal", "fieldCpuOverMinimal"). The other
+// yardsticks carry part of the application's own costs (its libraries, its
+// faces) and show where the time goes, not how far it may go.
 //
 // Each launch runs with the first-paint probe preloaded (startup/firstpaintprobe.cpp),
 // which reports the moments and ends the program. The run gets a home of its
@@ -242,6 +250,7 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     // Every program's files in the page cache, the settings written once.
     for (int i = 0; i < 2; ++i) {
         launch(QUILLMERE_STARTUP_BARE);
+        launch(QUILLMERE_STARTUP_MINIMAL);
         launch(QUILLMERE_STARTUP_TEXT);
         launch(QUILLMERE_STARTUP_LINKED);
         launch(QUILLMERE_STARTUP_FLOOR);
@@ -253,9 +262,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio, baselineCpuTextRatio;
     std::vector<double> bare, text, linked, floorPaint, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio,
         linkedRatio, floorTextRatio, floorCpuTextRatio, shownRatio, shownTextRatio, shownFloorRatio, textCpu, cpu,
-        cpuTextRatio;
+        cpuTextRatio, minimal, minimalCpu, shownMinimalRatio, cpuMinimalRatio;
     for (auto _ : state) {
         const std::optional<Moments> bareWindow = launch(QUILLMERE_STARTUP_BARE);
+        const std::optional<Moments> minimalWindow = launch(QUILLMERE_STARTUP_MINIMAL);
         const std::optional<Moments> textWindow = launch(QUILLMERE_STARTUP_TEXT);
         const std::optional<Moments> linkedWindow = launch(QUILLMERE_STARTUP_LINKED);
         const std::optional<Moments> floorWindow = launch(QUILLMERE_STARTUP_FLOOR);
@@ -271,8 +281,9 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             baselineShownTextRatio.push_back(base->shownMs / textWindow->paintMs);
             baselineCpuTextRatio.push_back(base->cpuMs / textWindow->cpuMs);
         }
-        if (!bareWindow || !textWindow || !linkedWindow || !floorWindow || !measured) {
+        if (!bareWindow || !minimalWindow || !textWindow || !linkedWindow || !floorWindow || !measured) {
             state.SkipWithError(!bareWindow     ? "The bare window did not report its first paint."
+                                : !minimalWindow ? "The minimal window did not report its first paint."
                                 : !textWindow   ? "The text window did not report its first paint."
                                 : !linkedWindow ? "The linked text window did not report its first paint."
                                 : !floorWindow  ? "The floor window did not report its first paint."
@@ -280,6 +291,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             return;
         }
         bare.push_back(bareWindow->paintMs);
+        minimal.push_back(minimalWindow->paintMs);
+        minimalCpu.push_back(minimalWindow->cpuMs);
+        shownMinimalRatio.push_back(measured->shownMs / minimalWindow->paintMs);
+        cpuMinimalRatio.push_back(measured->cpuMs / minimalWindow->cpuMs);
         text.push_back(textWindow->paintMs);
         linked.push_back(linkedWindow->paintMs);
         linkedRatio.push_back(linkedWindow->paintMs / bareWindow->paintMs);
@@ -303,6 +318,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     state.counters["relaunches"] = relaunches;
     // The yardsticks first, then the figures measured against them.
     state.counters["bareMs"] = median(bare);
+    state.counters["minimalMs"] = median(minimal);
+    state.counters["minimalCpuMs"] = median(minimalCpu);
+    state.counters[what + "OverMinimal"] = median(shownMinimalRatio);
+    state.counters[what + "CpuOverMinimal"] = median(cpuMinimalRatio);
     state.counters["textMs"] = median(text);
     state.counters["linkedMs"] = median(linked);
     state.counters["floorMs"] = median(floorPaint);

@@ -7,7 +7,17 @@
 // library's first screen draws, so that it loads the same font engines as
 // the application does before the rows show.
 
+// Built with QUILLMERE_STARTUP_MINIMAL, it is the minimal yardstick: the
+// same column in Qt's own faces, linked with Qt alone and none of the
+// application's libraries: what any Qt program showing such a first screen
+// costs.
+
+#ifdef QUILLMERE_STARTUP_MINIMAL
+#define QUILLMERE_FACE(widget, font)
+#else
 #include "fonts.h"
+#define QUILLMERE_FACE(widget, font) (widget)->setFont(font)
+#endif
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -62,17 +72,17 @@ int main(int argc, char** argv)
     column->setFixedWidth(300);
     auto* layout = new QVBoxLayout(column);
     auto* title = new QLabel(QStringLiteral("Quillmere"), column);
-    title->setFont(Fonts::prose(17, Fonts::Weight::semibold));
+    QUILLMERE_FACE(title, Fonts::prose(17, Fonts::Weight::semibold));
     layout->addWidget(title);
     auto* search = new QLineEdit(column);
     search->setPlaceholderText(QStringLiteral("Find a story"));
-    search->setFont(Fonts::ui(fieldSize));
+    QUILLMERE_FACE(search, Fonts::ui(fieldSize));
     layout->addWidget(search);
     QStringList titles;
     for (int i = 1; i <= 12; ++i)
         titles << QStringLiteral("Story %1").arg(i);
     auto* list = new QListView(column);
-    list->setFont(Fonts::ui(rowSize));
+    QUILLMERE_FACE(list, Fonts::ui(rowSize));
     list->setModel(new QStringListModel(titles, list));
     layout->addWidget(list, 1);
     row->addWidget(column);

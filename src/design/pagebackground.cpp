@@ -61,24 +61,53 @@ PageBackground::PageBackground(QWidget* parent)
 
 void PageBackground::paintEvent(QPaintEvent* event)
 {
+    QPainter p(this);
+    paintPage(p, event->region(), QPoint());
+}
+
+PageBackground* PageBackground::under(const QWidget* widget)
+{
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* page = qobject_cast<PageBackground*>(up))
+            return page;
+        if (up->isWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool PageBackground::paintUnder(const QWidget* widget, QPainter& painter, const QRegion& region)
+{
+    const PageBackground* page = under(widget);
+    if (!page)
+        return false;
+    const QPoint at = widget->mapTo(page, QPoint(0, 0));
+    painter.save();
+    page->paintPage(painter, region.translated(at), -at);
+    painter.restore();
+    return true;
+}
+
+void PageBackground::paintPage(QPainter& p, const QRegion& region, QPoint offset) const
+{
     // Only what was exposed, each piece of it clipped to one rectangle and the
     // glow copied tile by tile: a tiled or clipped-to-a-region fill this tall
     // would be shared out to worker threads at every small repaint (a caret,
     // a streaming line) of what lies on the page.
-    QPainter p(this);
     const QColor page = Ink::page.resolve();
     const QColor base = Theme::instance().palette().base.resolve();
     const QPixmap tile = glowTile(page, base);
     const QRect glow(0, 0, width(), qMin(height(), kGlowHeight));
-    for (const QRect& exposed : event->region()) {
-        p.setClipRect(exposed);
-        p.fillRect(exposed, page);
+    for (const QRect& exposed : region) {
+        p.setClipRect(exposed.translated(offset));
+        p.fillRect(exposed.translated(offset), page);
         const QRect lit = exposed & glow;
         if (lit.isEmpty())
             continue;
         for (int x = lit.left() - lit.left() % kGlowTile; x <= lit.right(); x += kGlowTile) {
             const QRect piece = QRect(x, 0, kGlowTile, kGlowHeight) & lit;
-            p.drawPixmap(piece.topLeft(), tile, piece.translated(-x, 0));
+            p.drawPixmap(piece.topLeft() + offset, tile, piece.translated(-x, 0));
         }
     }
+    p.setClipping(false);
 }

@@ -1,5 +1,7 @@
 #include "proseview.h"
 
+#include "pagebackground.h"
+
 #include "prose.h"
 #include "softbreaks.h"
 #include "theme.h"
@@ -9,6 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -276,7 +280,15 @@ void ProseView::nameAfterText()
         m_namePending = false;
         if (accessibleName() != m_spokenText)
             return;
-        m_spokenText = SoftBreaks::text(document());
+        // Named by its beginning past `estimatedFrom` characters: a text
+        // growing a frame's share at a time (a passage of megabytes coming
+        // in) would otherwise be read whole again at every frame, and a
+        // name of megabytes is read by no one (its text is read through
+        // its text interface).
+        const int end = document()->characterCount() - 1;
+        m_spokenText = SoftBreaks::text(document(), 0, end > estimatedFrom ? estimatedFrom : -1);
+        if (end > estimatedFrom && !m_spokenText.isEmpty() && m_spokenText.back().isHighSurrogate())
+            m_spokenText.chop(1);
         setAccessibleName(m_spokenText);
     });
 }
@@ -568,8 +580,34 @@ void ProseView::resizeEvent(QResizeEvent* event)
         m_slices.start();
 }
 
+void ProseView::setPaintsPage(bool paints)
+{
+    m_paintsPage = paints;
+    refreshOpacity();
+}
+
+bool ProseView::paintsPage() const
+{
+    return viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ProseView::refreshOpacity()
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_paintsPage && PageBackground::under(this));
+}
+
+void ProseView::paintEvent(QPaintEvent* event)
+{
+    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QPainter painter(viewport());
+        PageBackground::paintUnder(viewport(), painter, event->region());
+    }
+    QTextEdit::paintEvent(event);
+}
+
 void ProseView::showEvent(QShowEvent* event)
 {
+    refreshOpacity();
     // QTextEdit brings its cursor into view as it is first shown, laying the
     // text out to find it. This view is as tall as its text and never scrolls
     // itself: there is nothing to bring into view.
@@ -601,6 +639,8 @@ void ProseView::carryTo(QWidget* parent, int changedFrom)
 
 bool ProseView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ParentChange)
+        refreshOpacity();
     if (event->type() == QEvent::UpdateLater && std::exchange(m_skipsShowingPaint, false))
         return true;
     return QTextEdit::event(event);

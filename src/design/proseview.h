@@ -81,6 +81,14 @@ public:
     // Carried, and not yet shown in its new place.
     bool isCarried() const { return m_carriedFrom >= 0; }
 
+    // For a view with nothing under it but the page (PageBackground), while
+    // its text changes often (a passage being written): it paints the page
+    // under its text itself and is opaque, so a change of its text draws
+    // only the lines changed, and nothing under them. Off by default, and
+    // where no page holds the view.
+    void setPaintsPage(bool paints);
+    bool paintsPage() const;
+
 signals:
     // The exact height at the shown width replaced an estimate.
     void measured();
@@ -91,6 +99,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +109,8 @@ private slots:
 
 private:
     void drawOnlyChanges();
+    // Opaque while it paints the page and lies on one.
+    void refreshOpacity();
     // Of the text as laid out, the area from the line above the one
     // `position` is on down to the end, in the viewport's coordinates.
     QRectF linesFrom(int position, QRectF area) const;
@@ -111,7 +122,8 @@ private:
     // height there is known.
     void measureSlice();
     void textChanged();
-    // Names the view after its text, unless its caller gave it a name.
+    // Names the view after its text (its beginning, past estimatedFrom
+    // characters), unless its caller gave it a name.
     void nameAfterText();
     // Scrolls `bar` so that this view's foot stays `foot` pixels from the top
     // of `viewport` once its new height is taken; stops when done, or when
@@ -139,6 +151,7 @@ private:
     QString m_spokenText;   // the name this view gave itself from its text
     bool m_namePending = false;
     bool m_heightLeftToLayout = false;
+    bool m_paintsPage = false;
     bool m_later = false;
     bool m_laterHeld = false; // measured later, not yet in the background
     QList<QMetaObject::Connection> m_following;

@@ -32,7 +32,13 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_drawnOpacity = v.toReal();
-        update();
+        // Fifteen steps a second, the last one always: a fade this short of
+        // a bar this thin looks as smooth, at a quarter of the frames.
+        const bool last = qFuzzyCompare(m_drawnOpacity + 1, m_fade->endValue().toReal() + 1);
+        if (!last && m_fadeDrawn.isValid() && m_fadeDrawn.elapsed() < fadeFrameMs)
+            return;
+        m_fadeDrawn.start();
+        redrawThumb(false);
     });
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,7 +62,7 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
     connect(m_track, &ScrollTrack::readingChanged, this, [this] {
         refreshHits();
         fade();
-        update();
+        redrawThumb(true);
     });
     connect(m_track, &ScrollTrack::showingChanged, this, [this] {
         refreshHits();
@@ -104,6 +110,24 @@ void DrawnScrollbar::fade()
     m_fade->setStartValue(m_drawnOpacity);
     m_fade->setEndValue(target);
     m_fade->start();
+}
+
+QRect DrawnScrollbar::thumbBounds() const
+{
+    if (m_drawnOpacity <= 0)
+        return {};
+    const ScrollTrack::Thumb thumb = m_track->thumb(span());
+    const qreal w = capsuleWidth();
+    return QRectF(width() - w, thumb.start + 5, w, thumb.length).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void DrawnScrollbar::redrawThumb(bool asBefore)
+{
+    const QRect now = thumbBounds();
+    if (asBefore && now == m_thumbShown)
+        return;
+    update(QRegion(now) | m_thumbShown);
+    m_thumbShown = now;
 }
 
 void DrawnScrollbar::settle()

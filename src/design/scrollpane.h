@@ -10,6 +10,7 @@
 #include "ink.h"
 #include "scrolltrack.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -57,6 +58,15 @@ private:
     // Fades the drawn opacity toward shownOpacity(): quickly when the bar
     // appears or is held, slowly when it vanishes.
     void fade();
+    // The area the thumb is drawn in now, a pixel around it.
+    QRect thumbBounds() const;
+    // Asks for the thumb to be drawn again where it was drawn and where it
+    // is now; when it is to be drawn `asBefore` (only moved, if at all), not
+    // while it stands where it stood to the pixel. The rest of the bar is
+    // clear and never drawn again: a column growing under a reader (a
+    // passage being written) moves the thumb a pixel now and then, and
+    // redrawing the bar's whole height would draw all that lies under it.
+    void redrawThumb(bool asBefore);
 
     // The area owns this bar (its parent), so it outlives it; compared by address
     // only while it is being torn down.
@@ -67,6 +77,11 @@ private:
     std::optional<qreal> m_grabbed;
     qreal m_pressY = 0;
     qreal m_drawnOpacity = 0;
+    QRect m_thumbShown; // thumbBounds() as last asked to be drawn
+    // A fade step is drawn at most this often (and at the fade's end): the
+    // thumb is drawn over whatever lies under it, which is drawn with it.
+    static constexpr int fadeFrameMs = 66;
+    QElapsedTimer m_fadeDrawn;
     class QVariantAnimation* m_fade;
 };
 

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -106,13 +108,44 @@ public:
         const QTextCursor c = m_text ? m_text->cursorForPosition(local) : m_plain->cursorForPosition(local);
         return toText(c.position());
     }
+    // An editor's caret moves to the substring, which comes into view. A
+    // text read only (a passage's prose) keeps the reader's selection: the
+    // substring is brought into view, in the text's own view and in every
+    // scroll area around it (a passage never scrolls itself: its column does).
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        setCursor(span(startIndex, endIndex));
-        if (m_text)
-            m_text->ensureCursorVisible();
-        else
-            m_plain->ensureCursorVisible();
+        const QTextCursor range = span(startIndex, endIndex);
+        if (!readOnly()) {
+            setCursor(range);
+            if (m_text)
+                m_text->ensureCursorVisible();
+            else
+                m_plain->ensureCursorVisible();
+            return;
+        }
+        auto* area = static_cast<QAbstractScrollArea*>(widget());
+        const auto rectOf = [&] {
+            QTextCursor c = range;
+            c.setPosition(range.selectionStart());
+            QRect r = m_text ? m_text->cursorRect(c) : m_plain->cursorRect(c);
+            c.setPosition(range.selectionEnd());
+            return r.united(m_text ? m_text->cursorRect(c) : m_plain->cursorRect(c));
+        };
+        QRect r = rectOf();
+        QScrollBar* bar = area->verticalScrollBar();
+        const int height = viewport()->height();
+        if (r.top() < 0 || r.height() > height)
+            bar->setValue(bar->value() + r.top());
+        else if (r.bottom() >= height)
+            bar->setValue(bar->value() + r.bottom() - height + 1);
+        r = rectOf();
+        for (QWidget* w = area->parentWidget(); w; w = w->parentWidget()) {
+            auto* outer = qobject_cast<QScrollArea*>(w);
+            if (!outer || !outer->widget() || !outer->widget()->isAncestorOf(area))
+                continue;
+            const QPoint middle = viewport()->mapTo(outer->widget(), r.center());
+            outer->ensureVisible(middle.x(), middle.y(), qMax(50, r.width() / 2), qMax(50, r.height() / 2));
+        }
     }
     // A line is a line as drawn (the reader's Up and Down arrows move by
     // them), as Qt's own text edit reports it: from its start to its end,

@@ -1,7 +1,8 @@
 #pragma once
 
 // What assistive technology reads of the kit's long-text editors and views
-// (GrowingTextEdit, PlainTextEditor, LongText, ProseView): the text as the
+// (GrowingTextEdit, PlainTextEditor, LongText, and ProseView: a passage's
+// prose and the move above it): the text as the
 // reader wrote it, and its lines as drawn. A paragraph longer than
 // SoftBreaks::longest is held as several blocks, and Qt's own reading gives a
 // line break at each break, where the reader's text has a space; here each

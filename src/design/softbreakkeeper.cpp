@@ -200,6 +200,7 @@ void SoftBreakKeeper::insert(const QString& text, bool typed)
 {
     if (text.isEmpty() || isReadOnly())
         return;
+    breakPending();
     QTextCursor cursor = this->cursor();
     const int told = m_told;
     ++m_own;
@@ -306,6 +307,11 @@ bool SoftBreakKeeper::keyPress(QKeyEvent* event)
 {
     if (isReadOnly())
         return false;
+    // The pass an edit left for later (a break its characters now split
+    // to take out, a paragraph grown too long to break) is done first: a
+    // key that comes before the event loop turns would otherwise act on a
+    // cluster held in two blocks.
+    breakPending();
     QTextCursor cursor = this->cursor();
     if (event->matches(QKeySequence::InsertParagraphSeparator) ||
         event->matches(QKeySequence::InsertLineSeparator)) {
@@ -676,14 +682,25 @@ QList<int> SoftBreakKeeper::mendSplitClusters(QTextCursor& cursor, const QList<i
     // From the last, so the positions before each stay as they were.
     for (auto it = split.crbegin(); it != split.crend(); ++it) {
         const QString stands = SoftBreaks::replaced(m_document->findBlock(*it).blockFormat());
-        cursor.setPosition(*it - 1);
-        cursor.setPosition(*it, QTextCursor::KeepAnchor);
-        if (stands.isEmpty()) {
-            cursor.removeSelectedText();
-            removed.prepend(*it - 1);
-        } else {
+        // The paragraph the break ends goes on past it, in its own format:
+        // Qt would give an empty one joined so the format of the block after
+        // it, the break's mark with it (a paragraph break then read as a space).
+        const QTextBlockFormat kept = m_document->findBlock(*it - 1).blockFormat();
+        // What the break stood for goes in after it, and the break then
+        // goes: a cursor on either side of the break (the reader's, at the
+        // end of what they typed) keeps its side of that character. Put in
+        // the break's place, it would carry a cursor before the break past it.
+        if (!stands.isEmpty()) {
+            cursor.setPosition(*it);
             cursor.insertText(stands);
         }
+        cursor.setPosition(*it - 1);
+        cursor.setPosition(*it, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (stands.isEmpty())
+            removed.prepend(*it - 1);
+        if (cursor.blockFormat() != kept)
+            cursor.setBlockFormat(kept);
     }
     return removed;
 }
@@ -704,8 +721,16 @@ void SoftBreakKeeper::breakLater(int from, int to)
         QMetaObject::invokeMethod(this, &SoftBreakKeeper::breakLong, Qt::QueuedConnection);
 }
 
+void SoftBreakKeeper::breakPending()
+{
+    if (m_breakFrom >= 0)
+        breakLong();
+}
+
 void SoftBreakKeeper::breakLong()
 {
+    if (m_breakFrom < 0)
+        return; // done already, before an edit of the keeper's own
     const int end = m_document->characterCount() - 1;
     const int from = qBound(0, m_breakFrom, end);
     const int to = qBound(from, m_breakTo, end);

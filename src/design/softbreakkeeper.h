@@ -129,6 +129,8 @@ private:
     // one): Qt would find each block's own from its own first letter.
     void alignDirections(int from, int to);
     void breakLater(int from, int to);
+    // Does the pass breakLater asked for now, if it is still to come.
+    void breakPending();
     void breakLong();
 
     QTextCursor cursor() const;

@@ -1,26 +1,12 @@
 #include "nextturn.h"
 
+#include "resumeonce.h"
+
 #include <QMetaObject>
 #include <QObject>
 
-struct NextTurn::State {
-    CancelToken cancel;
+struct NextTurn::State : ResumeOnce {
     QObject context;
-    CancelToken::Subscription subscription;
-    std::coroutine_handle<> waiting;
-    bool woken = false;
-
-    void wake()
-    {
-        if (woken)
-            return;
-        woken = true;
-        subscription.reset();
-        // Nothing of this state may be touched after the resumption: the
-        // waiting coroutine may finish and free the frame that holds it.
-        auto resume = waiting;
-        resume.resume();
-    }
 };
 
 NextTurn::NextTurn(CancelToken cancel) : m_state(std::make_unique<State>())
@@ -43,5 +29,5 @@ void NextTurn::await_suspend(std::coroutine_handle<> waiting)
     // Posted, not called: the events already waiting are handled first.
     QMetaObject::invokeMethod(
         &state->context, [state] { state->wake(); }, Qt::QueuedConnection);
-    state->subscription = state->cancel.onCancel([state] { state->wake(); });
+    state->wakeOnCancel();
 }

@@ -1,7 +1,10 @@
 // Passage streams: a move or a rewrite sent to the host, and a passage in
 // progress joined, each read frame by frame as newline-delimited JSON.
 
+#include "asidework.h"
+#include "framebatch.h"
 #include "linesplitter.h"
+#include "nextturn.h"
 #include "storyclient.h"
 #include "streamreply.h"
 
@@ -69,21 +72,36 @@ QCoro::Task<std::shared_ptr<StreamReply>> StoryClient::openStream(HostRequest re
 QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<StreamReply> reply,
                                                             CancelToken cancel)
 {
+    // What one step splits into lines: a read may hold the whole body of a
+    // flood (tens of megabytes, hundreds of thousands of lines), which would
+    // hold the window for as long as splitting it takes; the rest of a read
+    // is split in later turns of the event loop.
+    constexpr qsizetype splitPerStep = 256 * 1024;
     transport::Transfer& transfer = reply->transfer();
     const StreamReply::Caps caps = reply->caps();
     qint64 received = 0;
     LineSplitter splitter;
+    QByteArray chunk;
+    qsizetype split = 0;
     while (true) {
         if (cancel.isCancelled() || transfer.wasCancelled())
             co_return;
-        const QByteArray chunk = transfer.reply()->readAll();
-        if (!chunk.isEmpty()) {
+        if (split >= chunk.size()) {
+            chunk = transfer.reply()->readAll();
+            split = 0;
             // A body without end would fill memory: past the stream's cap it
             // is refused, whatever its lines.
             received += chunk.size();
             if (caps.total > 0 && received > caps.total)
                 throw transport::replyTooLarge();
-            QList<QByteArray> complete = splitter.push(chunk);
+        }
+        if (split < chunk.size()) {
+            const qsizetype take = std::min(chunk.size() - split, splitPerStep);
+            QList<QByteArray> complete =
+                splitter.push(take == chunk.size() ? chunk : chunk.mid(split, take));
+            split += take;
+            if (split >= chunk.size())
+                chunk = QByteArray();
             // So would a line without end: past the line cap it is refused
             // (the lines before it are delivered).
             const auto tooLong =
@@ -100,6 +118,8 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
             }
             if (refused || (caps.line > 0 && splitter.pendingSize() > caps.line))
                 throw transport::replyTooLarge();
+            if (split < chunk.size())
+                co_await nextTurn(cancel);
             continue;
         }
         if (transfer.isFinished()) {
@@ -124,13 +144,51 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
 
 StoryClient::FrameStream StoryClient::events(std::shared_ptr<StreamReply> reply, CancelToken cancel)
 {
+    // A line of megabytes (a delta of a whole chapter) takes longer to
+    // decode than a frame of the window lasts: it is decoded on a worker
+    // while the window goes on, the lines before it handed over first.
+    constexpr qsizetype decodedAsideFrom = 256 * 1024;
     auto source = lines(std::move(reply), cancel);
     auto batch = co_await source.begin();
     while (batch != source.end()) {
-        FrameBatch frames = FrameBatch::ofLines(std::move(*batch));
-        co_yield frames;
-        if (cancel.isCancelled())
-            co_return;
+        QList<QByteArray> read = std::move(*batch);
+        QList<QByteArray> small;
+        for (QByteArray& line : read) {
+            if (line.size() < decodedAsideFrom) {
+                small.append(std::move(line));
+                continue;
+            }
+            if (!small.isEmpty()) {
+                FrameBatch frames = FrameBatch::ofLines(std::exchange(small, {}));
+                co_yield frames;
+                if (cancel.isCancelled())
+                    co_return;
+            }
+            // Named, not a temporary of the co_await: what a co_await's own
+            // temporaries hold is not kept safely across its pause.
+            const QByteArray whole = std::exchange(line, {});
+            auto decoding = aside(
+                [whole] {
+                    FrameBatch one = FrameBatch::ofLines({whole});
+                    QList<HostAPI::StreamEvent> frames;
+                    if (std::optional<HostAPI::StreamEvent> frame = one.next())
+                        frames.append(std::move(*frame));
+                    return FrameBatch::ofFrames(std::move(frames));
+                },
+                cancel);
+            std::optional<FrameBatch> decoded = co_await decoding;
+            if (!decoded || cancel.isCancelled())
+                co_return;
+            co_yield *decoded;
+            if (cancel.isCancelled())
+                co_return;
+        }
+        if (!small.isEmpty()) {
+            FrameBatch frames = FrameBatch::ofLines(std::move(small));
+            co_yield frames;
+            if (cancel.isCancelled())
+                co_return;
+        }
         co_await ++batch;
     }
 }

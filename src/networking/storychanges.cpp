@@ -58,6 +58,15 @@ QCoro::Task<Domain::Story> StoryClient::selectVariant(QString storyID, QString v
     co_return co_await sendPagedChange(std::move(built), storyID, std::move(cancel));
 }
 
+QCoro::Task<Domain::Story> StoryClient::editVariant(QString storyID, QString variantID, QString text,
+                                                    CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest built = self.request("PATCH", {QStringLiteral("stories"), storyID, QStringLiteral("variants"), variantID},
+                                     HostAPI::EditVariantRequest{text}, pagedQuery());
+    co_return co_await self.sendPagedChange(std::move(built), storyID, std::move(cancel));
+}
+
 QCoro::Task<Domain::Story> StoryClient::updateSettings(QString storyID, HostAPI::UpdateSettingsRequest body,
                                                        CancelToken cancel) const
 {

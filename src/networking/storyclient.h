@@ -60,6 +60,10 @@ struct HelperRecord;
 struct HealthResponse;
 struct PlayerMemoryRecord;
 struct PathCatalog;
+struct StorySummary;
+struct WorldTheme;
+struct ImageCapabilitiesResponse;
+struct VoicesResponse;
 } // namespace HostAPI
 
 namespace AccountBilling {
@@ -304,8 +308,7 @@ public:
     // ---- Story reads ---------------------------------------------------------
     // Pages hold at most 24 turns. The first page carries the story record;
     // `story` is that record with the page's own turns and revision, and
-    // fails as unreadable when the host left the record out. The library
-    // ("stories") is a plain `get` of its caller.
+    // fails as unreadable when the host left the record out.
 
     QCoro::Task<Domain::Story> story(QString id, CancelToken cancel = {}) const;
     QCoro::Task<HostAPI::TurnPageResponse> storyPage(QString id, CancelToken cancel = {}) const;
@@ -318,6 +321,12 @@ public:
     QCoro::Task<QList<HostAPI::HelperRecord>> helperThread(QString storyID, CancelToken cancel = {}) const;
     // GET "paths": every family of stories with its paths.
     QCoro::Task<HostAPI::PathCatalog> pathCatalog(CancelToken cancel = {}) const;
+    // GET "stories": the library.
+    QCoro::Task<QList<HostAPI::StorySummary>> stories(CancelToken cancel = {}) const;
+    // GET "world-themes": the themes a new story may be set in.
+    QCoro::Task<QList<HostAPI::WorldTheme>> worldThemes(CancelToken cancel = {}) const;
+    // GET "image-capabilities".
+    QCoro::Task<HostAPI::ImageCapabilitiesResponse> imageCapabilities(CancelToken cancel = {}) const;
 
     // ---- Story changes -------------------------------------------------------
 
@@ -328,6 +337,9 @@ public:
     // carrying the host's accepted answer, for the change was made.
     QCoro::Task<Domain::Story> createStory(HostAPI::CreateStoryRequest request, CancelToken cancel = {}) const;
     QCoro::Task<Domain::Story> selectVariant(QString storyID, QString variantID, CancelToken cancel = {}) const;
+    // PATCH "stories/<id>/variants/<variant id>": a version's new text.
+    QCoro::Task<Domain::Story> editVariant(QString storyID, QString variantID, QString text,
+                                           CancelToken cancel = {}) const;
     QCoro::Task<Domain::Story> updateSettings(QString storyID, HostAPI::UpdateSettingsRequest request,
                                               CancelToken cancel = {}) const;
     QCoro::Task<Domain::Story> updateCast(QString storyID, HostAPI::UpdateCastRequest request,
@@ -407,6 +419,9 @@ public:
     QCoro::Task<> removePortrait(QString storyID, QString characterID, CancelToken cancel = {}) const;
 
     // ---- Voices ----------------------------------------------------------------
+
+    // GET "voices": the read-aloud voices the host offers.
+    QCoro::Task<HostAPI::VoicesResponse> voices(CancelToken cancel = {}) const;
 
     // Audio bytes as received ("Accept" "audio/mpeg"); tried once, never retried.
     QCoro::Task<QByteArray> speak(QString text, QString voiceID, CancelToken cancel = {}) const;

@@ -1,4 +1,6 @@
+#include "draftcontracts.h"
 #include "helperthread.h"
+#include "imagecontracts.h"
 #include "pathcontracts.h"
 #include "readercontracts.h"
 #include "storyclient.h"
@@ -80,4 +82,34 @@ QCoro::Task<HostAPI::PathCatalog> StoryClient::pathCatalog(CancelToken cancel) c
     const StoryClient self = *this;
     HostRequest request = self.get({QStringLiteral("paths")});
     co_return co_await self.send<HostAPI::PathCatalog>(std::move(request), std::move(cancel));
+}
+
+QCoro::Task<QList<HostAPI::StorySummary>> StoryClient::stories(CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest request = self.get({QStringLiteral("stories")});
+    const auto answer = co_await self.send<HostAPI::StoriesResponse>(std::move(request), std::move(cancel));
+    co_return answer.stories;
+}
+
+QCoro::Task<QList<HostAPI::WorldTheme>> StoryClient::worldThemes(CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest request = self.get({QStringLiteral("world-themes")});
+    const auto answer = co_await self.send<HostAPI::WorldThemesResponse>(std::move(request), std::move(cancel));
+    co_return answer.themes;
+}
+
+QCoro::Task<HostAPI::ImageCapabilitiesResponse> StoryClient::imageCapabilities(CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest request = self.get({QStringLiteral("image-capabilities")});
+    co_return co_await self.send<HostAPI::ImageCapabilitiesResponse>(std::move(request), std::move(cancel));
+}
+
+QCoro::Task<HostAPI::VoicesResponse> StoryClient::voices(CancelToken cancel) const
+{
+    const StoryClient self = *this;
+    HostRequest request = self.get({QStringLiteral("voices")});
+    co_return co_await self.send<HostAPI::VoicesResponse>(std::move(request), std::move(cancel));
 }

@@ -7,32 +7,6 @@ QCoro::Task<HostAPI::HealthResponse> sendHealth(StoryClient client, CancelToken 
     co_return co_await client.send<HostAPI::HealthResponse>(client.healthProbeRequest(), std::move(cancel));
 }
 
-QCoro::Task<QList<HostAPI::StorySummary>> sendStories(StoryClient client, CancelToken cancel)
-{
-    HostRequest request = client.get(QStringList{QStringLiteral("stories")}, true, QList<QueryItem>());
-    const auto answer = co_await client.send<HostAPI::StoriesResponse>(std::move(request), std::move(cancel));
-    co_return answer.stories;
-}
-
-QCoro::Task<QList<HostAPI::WorldTheme>> sendWorldThemes(StoryClient client, CancelToken cancel)
-{
-    HostRequest request = client.get(QStringList{QStringLiteral("world-themes")}, true, QList<QueryItem>());
-    const auto answer = co_await client.send<HostAPI::WorldThemesResponse>(std::move(request), std::move(cancel));
-    co_return answer.themes;
-}
-
-QCoro::Task<HostAPI::ImageCapabilitiesResponse> sendImageCapabilities(StoryClient client, CancelToken cancel)
-{
-    HostRequest request = client.get(QStringList{QStringLiteral("image-capabilities")}, true, QList<QueryItem>());
-    co_return co_await client.send<HostAPI::ImageCapabilitiesResponse>(std::move(request), std::move(cancel));
-}
-
-QCoro::Task<HostAPI::VoicesResponse> sendVoices(StoryClient client, CancelToken cancel)
-{
-    HostRequest request = client.get(QStringList{QStringLiteral("voices")}, true, QList<QueryItem>());
-    co_return co_await client.send<HostAPI::VoicesResponse>(std::move(request), std::move(cancel));
-}
-
 } // namespace
 
 StoryClientFactory StoryClientForwarder::factory(StoryClient::Timing timing)
@@ -110,17 +84,17 @@ QCoro::Task<HostAPI::PlayerMemoryRecord> StoryClientForwarder::savePlayerMemory(
 
 QCoro::Task<QList<HostAPI::StorySummary>> StoryClientForwarder::stories(CancelToken cancel)
 {
-    return sendStories(m_client, std::move(cancel));
+    return m_client.stories(std::move(cancel));
 }
 
 QCoro::Task<QList<HostAPI::WorldTheme>> StoryClientForwarder::worldThemes(CancelToken cancel)
 {
-    return sendWorldThemes(m_client, std::move(cancel));
+    return m_client.worldThemes(std::move(cancel));
 }
 
 QCoro::Task<HostAPI::ImageCapabilitiesResponse> StoryClientForwarder::imageCapabilities(CancelToken cancel)
 {
-    return sendImageCapabilities(m_client, std::move(cancel));
+    return m_client.imageCapabilities(std::move(cancel));
 }
 
 QCoro::Task<QByteArray> StoryClientForwarder::speak(QString text, QString voiceID, CancelToken cancel)
@@ -135,7 +109,7 @@ QCoro::Task<QByteArray> StoryClientForwarder::voicePreview(QString voiceID, QStr
 
 QCoro::Task<HostAPI::VoicesResponse> StoryClientForwarder::voices(CancelToken cancel)
 {
-    return sendVoices(m_client, std::move(cancel));
+    return m_client.voices(std::move(cancel));
 }
 
 QCoro::Task<HostAPI::TurnPageResponse> StoryClientForwarder::storyPage(QString id, CancelToken cancel)
@@ -150,19 +124,6 @@ QCoro::Task<HostAPI::TurnPageResponse> StoryClientForwarder::olderTurns(QString 
 }
 
 // ---- Passages and passage edits -------------------------------------------------
-
-namespace {
-
-QCoro::Task<Domain::Story> sendVariantText(StoryClient client, QString storyID, QString variantID, QString text,
-                                           CancelToken cancel)
-{
-    HostRequest request = client.request(
-        "PATCH", QStringList{QStringLiteral("stories"), storyID, QStringLiteral("variants"), variantID},
-        HostAPI::EditVariantRequest{text}, StoryClient::pagedQuery());
-    co_return co_await client.sendPagedChange(std::move(request), storyID, std::move(cancel));
-}
-
-} // namespace
 
 QCoro::Task<StoryClient::FrameStream> StoryClientForwarder::streamTurn(QString storyID, HostAPI::TurnRequest request,
                                                                        CancelToken cancel)
@@ -198,7 +159,7 @@ QCoro::Task<Domain::Story> StoryClientForwarder::selectVariant(QString storyID, 
 QCoro::Task<Domain::Story> StoryClientForwarder::editVariant(QString storyID, QString variantID, QString text,
                                                              CancelToken cancel)
 {
-    return sendVariantText(m_client, std::move(storyID), std::move(variantID), std::move(text), std::move(cancel));
+    return m_client.editVariant(std::move(storyID), std::move(variantID), std::move(text), std::move(cancel));
 }
 
 QCoro::Task<StoryClient::HelperStream> StoryClientForwarder::streamAssist(QString storyID, QString message,

@@ -198,6 +198,12 @@ void StoryStore::setLastFailure(std::optional<Trouble> trouble)
 
 void StoryStore::setLastFailedOrigin(std::optional<TurnGeneration::Origin> origin)
 {
+    // A move offered again is the reader's again, in the composer where it
+    // was written, however it ended unwritten: refused, overtaken by the
+    // story, cut off, or left behind by a quit or a crash and found at the
+    // next open. "Try again" then sends what the composer shows.
+    if (origin)
+        handBackOfferedMove(*origin);
     assign(m_f->passage.lastFailedOrigin, std::move(origin), &Store::PassageState::lastFailedOriginChanged);
 }
 

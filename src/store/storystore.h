@@ -644,6 +644,10 @@ private:
     // already; only a move with some text and no roll, and only while
     // someone is signed in.
     void handBackMove(const PendingAction& action);
+    // Hands back, by the rule of handBackMove, a move of the composer's own
+    // (words of the reader's, no direction, no roll) that the open story
+    // offers to send again.
+    void handBackOfferedMove(const TurnGeneration::Origin& origin);
     // Puts a direction into its story's direction copy by the rule of
     // handBackMove.
     void handBackDirection(const QString& storyID, const DirectionDraft& direction);

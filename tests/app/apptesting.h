@@ -236,6 +236,11 @@ struct KeyboardApp : RunningApp {
     void focus(QWidget* control)
     {
         QVERIFY(control);
+        // A screen just shown may still have its own first focus queued (a
+        // zero-time call): it runs first, or it would take the keyboard back
+        // from the control handed it here, on a machine slow enough that the
+        // window was already active.
+        QCoreApplication::sendPostedEvents();
         QWidget* top = control->window();
         top->raise();
         top->activateWindow();

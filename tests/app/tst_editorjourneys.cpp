@@ -634,9 +634,9 @@ private slots:
         QCOMPARE(a.host->count("PATCH", route), 1);
     }
 
-    // A kept item edited in two copies of the app: the later save is
-    // refused; "Refresh story, keep my draft" keeps the reader's text and
-    // shows the other window's beside it; the next Save, seen, saves it.
+    // A kept item edited in two copies of the app: the later save reads the
+    // item first and sends nothing, showing the other window's text beside
+    // the reader's; the next Save, seen, saves it.
     void aSavedItemRefreshedAfterARefusalShowsTheOtherWindowsText()
     {
         EditorApp a;
@@ -667,17 +667,18 @@ private slots:
 
         mine->titleField()->setText(QStringLiteral("A copper key"));
         QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(mine->refreshButton()->isVisible());
-        QCOMPARE(a.host->count("PATCH", route), 2);
-        QTest::mouseClick(mine->refreshButton(), Qt::LeftButton);
+        // Save reads the item first: changed elsewhere, it is not saved over
+        // but shown beside the reader's text.
         QTRY_VERIFY(mine->changedElsewhere()->other().has_value());
         QVERIFY(mine->changedElsewhere()->other()->contains(QStringLiteral("A silver key")));
         QCOMPARE(mine->titleField()->text(), QStringLiteral("A copper key"));
+        QVERIFY(a.laterRequestAnswered());
+        QCOMPARE(a.host->count("PATCH", route), 1);
 
         QSignalSpy mineClosed(mine, &QDialog::finished);
         QTest::mouseClick(mine->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(mineClosed.size(), 1);
-        QCOMPARE(a.host->count("PATCH", route), 3);
+        QCOMPARE(a.host->count("PATCH", route), 2);
         auto guard = a.host->lock();
         QCOMPARE(storyhost::findStory(a.host->state(), "s1")->at("reader").at("keepsakes").at(0).value("title", std::string()),
                  std::string("A copper key"));

@@ -216,6 +216,10 @@ private slots:
         QTRY_VERIFY(!(ideas = studio->sparkRail()->findChildren<SparkCard*>()).isEmpty());
 
         a.focus(sheet->findChild<QWidget*>(QStringLiteral("create.cancel")));
+        // The ideas shown once the studio has settled: a rail offered again
+        // as it opens makes its cards anew.
+        ideas = studio->sparkRail()->findChildren<SparkCard*>();
+        QVERIFY(!ideas.isEmpty());
         const QList<QWidget*> round = tabRound();
         const QStringList names = namesOf(round);
         verifyInOrder(names, {"create.cancel", "create.premise.lock", "create.premise.write", "create.premise",

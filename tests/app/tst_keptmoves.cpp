@@ -22,6 +22,7 @@
 
 #include "emberbutton.h"
 #include "glyphbutton.h"
+#include "inkfield.h"
 #include "library/librarymodel.h"
 #include "library/libraryview.h"
 #include "notice.h"
@@ -287,40 +288,67 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("cut off") << QStringLiteral("cut off");
+        QTest::newRow("quit before the host took it") << QStringLiteral("quit");
+        QTest::newRow("killed before the host took it") << QStringLiteral("killed");
+        QTest::newRow("quit, and the story moved on meanwhile") << QStringLiteral("moved on");
     }
-    // The move's answer is cut off and the host wrote nothing: the move
-    // stands in the composer as sent, and "Try again" sends what the
-    // composer shows, once.
+    // The move's answer is cut off, or the app quits or is killed while the
+    // host holds the move, and the host wrote nothing: the move stands in
+    // the composer as sent (after the relaunch too), and "Try again" sends
+    // what the composer shows, once.
     void aMoveThatEndsUnwrittenComesBackToTheComposer()
     {
         QFETCH(QString, how);
         KeptMovesApp a;
         QVERIFY(a.openRow(QStringLiteral("s1")));
         std::shared_ptr<storyhost::HeldAnswer> held;
-        if (how == QStringLiteral("quit"))
+        if (how != QStringLiteral("cut off")) {
+            // Held until the app has gone, then refused: nothing is written.
+            a.host->script("POST", keptMovesTurns, storyhost::Response::error(503, "unavailable", "Not now."));
             held = a.host->hold("POST", keptMovesTurns);
-        else
+        } else {
             a.host->script("POST", keptMovesTurns, storyhost::faults::dropConnection());
+        }
         a.typeAndSend(lampMove);
         if (held) {
             QTRY_COMPARE(held->arrived(), 1);
-            // Refused once the app has gone: nothing is written.
-            a.host->script("POST", keptMovesTurns, storyhost::Response::error(503, "unavailable", "Not now."));
-            a.relaunch();
+            if (how == QStringLiteral("killed")) {
+                a.killAndRelaunch();
+            } else {
+                a.quit();
+                if (how == QStringLiteral("moved on")) {
+                    // Another device's move is written while the app is away.
+                    auto guard = a.host->lock();
+                    storyhost::Json* story = storyhost::findStory(a.host->state(), "s1");
+                    (*story)["turns"].push_back(
+                        storyhost::makeTurn(3, "act", "Ring the bell", "The bell rings over the harbour."));
+                    (*story)["revision"] = (*story)["revision"].get<int>() + 1;
+                }
+                a.relaunch();
+            }
             held->release();
             QVERIFY(a.openRow(QStringLiteral("s1")));
         }
+        const int written = how == QStringLiteral("moved on") ? 3 : 2;
+        if (how == QStringLiteral("moved on"))
+            QTRY_VERIFY(a.store().lastFailure() &&
+                        a.store().lastFailure()->message.startsWith(QStringLiteral("The story moved on")));
         Notice* again = nullptr;
         QTRY_VERIFY((a.clock.advance(500), again = a.footNotice(QStringLiteral("Try again"))));
         QTRY_COMPARE(a.composer()->text(), lampMove);
         QCOMPARE(a.composer()->mode(), Domain::ActionMode::act);
-        QCOMPARE(a.hostTurns("s1"), 2);
+        QCOMPARE(a.hostTurns("s1"), written);
         QCOMPARE(a.host->count("POST", keptMovesTurns), 1);
 
+        // The reader changes it where it stands; "Try again" sends it so.
+        QTextEdit* field = a.composer()->field();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, QStringLiteral(" at dusk"));
         again->actionButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(again->actionButton(), Qt::Key_Space);
-        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == 3);
-        QCOMPARE(QString::fromStdString(a.hostLastMove("s1")), lampMove);
+        QTRY_VERIFY(!a.store().isGenerating() && a.store().story()->turns.size() == written + 1);
+        QCOMPARE(QString::fromStdString(a.hostLastMove("s1")), lampMove + QStringLiteral(" at dusk"));
         QVERIFY(a.composer()->text().isEmpty());
         QVERIFY(!a.footNotice(QStringLiteral("Try again")));
         QVERIFY(a.laterRequestAnswered());

@@ -7,6 +7,7 @@
 #include "apptesting.h"
 #include "editorsheets.h"
 #include "emberbutton.h"
+#include "heardwords.h"
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "powers/tabletoppage.h"
@@ -148,7 +149,10 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
 private slots:
-    // Space twice on "Save sheets": one save, and the character stays.
+    // Space twice on "Save sheets": one save, and the character stays. Once
+    // saved, the keyboard goes to "Add character" at the head of the sheets
+    // (not to the page's frame), "Sheets saved." is told, and the press's
+    // quick second half lands nowhere.
     void spaceTwiceOnSaveSheets()
     {
         KeysApp a;
@@ -171,13 +175,14 @@ private slots:
         // Busy, Save keeps the focus and ignores the press.
         QCOMPARE(QApplication::focusWidget(), save);
         QVERIFY(save->isBusy());
+        testsupport::HeardWords heard;
         held->release();
         QTRY_VERIFY(!page->isBusy());
-        // Saved, Save is unavailable; the focus stays by it, not on "Remove character".
+        // Saved, Save is unavailable; the keyboard is on "Add character", never on "Remove character".
         QVERIFY(!save->isEnabled());
-        QVERIFY(QApplication::focusWidget() != KeysApp::find(QStringLiteral("game.removeCharacter")));
+        QTRY_COMPARE(QApplication::focusWidget(), KeysApp::find(QStringLiteral("game.addCharacter")));
+        QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Sheets saved.")), qPrintable(heard.texts.join(" | ")));
         stampedKey(Qt::Key_Space, at + 180);
-        stampedKey(Qt::Key_Space, at + 180 + interval() + 500);
 
         QCOMPARE(page->game().sheets.size(), 1);
         QVERIFY(!page->isDirty());
@@ -191,6 +196,30 @@ private slots:
         QTRY_VERIFY(!page->isBusy());
         QCOMPARE(a.host->count("PATCH", gameRoute), 1);
         QCOMPARE(a.store().story()->reader->game->sheets.size(), 1);
+    }
+
+    // The last sheet removed and saved from the keyboard: the empty state's
+    // "Save sheets" goes with the change, and the keyboard goes to "Add
+    // character", never to the page's frame or the dice below.
+    void savingNoSheetsLeavesTheKeyboardOnAddCharacter()
+    {
+        KeysApp a;
+        TabletopPage* page = a.openTabletop();
+        EmberButton* remove = KeysApp::find(QStringLiteral("game.removeCharacter"));
+        a.focus(remove);
+        const quint64 at = 5'000'000;
+        stampedKey(Qt::Key_Space, at);
+        QTRY_VERIFY(page->isDirty() && page->game().sheets.isEmpty());
+        EmberButton* save = nullptr;
+        QTRY_VERIFY((save = KeysApp::find(QStringLiteral("game.save"))) && save->isVisible());
+        a.focus(save);
+        testsupport::HeardWords heard;
+        stampedKey(Qt::Key_Space, at + interval() + 500);
+        QTRY_COMPARE(a.host->count("PATCH", gameRoute), 1);
+        QTRY_VERIFY(!page->isBusy() && !page->isDirty());
+        QTRY_COMPARE(QApplication::focusWidget(), KeysApp::find(QStringLiteral("game.addCharacter")));
+        QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Sheets saved.")), qPrintable(heard.texts.join(" | ")));
+        QVERIFY(a.store().story()->reader->game->sheets.isEmpty());
     }
 
     // Space twice on "Roll": one roll, and Tabletop stays on.

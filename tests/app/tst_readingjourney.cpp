@@ -37,7 +37,9 @@
 
 #include "disclosure.h"
 #include "emberbutton.h"
+#include "focustrail.h"
 #include "glyphbutton.h"
+#include "heardwords.h"
 #include "proseview.h"
 #include "selectchip.h"
 #include "softbreaks.h"
@@ -689,6 +691,52 @@ private slots:
         QTRY_COMPARE(j.column()->window().drawn(), (PassageWindow::Range{2, 3}));
         QVERIFY(j.passage(QStringLiteral("turn_3")) && j.passage(QStringLiteral("turn_4")) &&
                 j.passage(QStringLiteral("turn_5")));
+    }
+
+    void tryAnotherVersionKeepsTheKeyboardOnThePassage_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << true;
+        QTest::newRow("refused") << false;
+    }
+    // "Try another version" pressed from the keyboard on the latest passage:
+    // while the host writes, and once the new version stands (or the host
+    // refused it), the keyboard stays on that passage's controls, never
+    // dropped to the column or the story's head; the version now shown is told.
+    void tryAnotherVersionKeepsTheKeyboardOnThePassage()
+    {
+        QFETCH(bool, written);
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        PassageView* latest = nullptr;
+        GlyphButton* retry = nullptr;
+        QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_3"))) &&
+                    (retry = latest->controls()->control(QStringLiteral("passage.retry"))) && retry->isVisible() &&
+                    retry->isEnabled());
+        retry->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
+        testsupport::HeardWords heard;
+        testsupport::FocusTrail trail;
+        if (!written)
+            j.host->script("POST", "/v1/stories/:id/retry",
+                           storyhost::Response::error(500, "server_error", "The writer stumbled."));
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_COMPARE(j.host->count("POST", "/v1/stories/:id/retry"), 1);
+        QTRY_VERIFY(!j.store().isGenerating() &&
+                    j.store().story()->turns.last().variants.size() == (written ? 2 : 1) &&
+                    (written || j.store().lastFailure()));
+        QVERIFY(j.scrolled());
+        QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_3"))) != nullptr);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY2(now && latest->isAncestorOf(now), qPrintable(j.focusName()));
+        for (QWidget* reached : trail.widgets())
+            QVERIFY2(reached == j.composer() || j.composer()->isAncestorOf(reached) ||
+                         j.column()->content()->isAncestorOf(reached),
+                     qPrintable(reached->objectName() + QStringLiteral(" ") + reached->accessibleName()));
+        if (written)
+            QTRY_VERIFY2(heard.texts.contains(QStringLiteral("Version 2 of 2")), qPrintable(heard.texts.join(" | ")));
     }
 
     // The host's story went back to an older revision: the refused move

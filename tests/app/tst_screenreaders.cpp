@@ -81,7 +81,7 @@ using testsupport::stampedKey;
 
 namespace {
 
-const std::string turnsRoute = "/v1/stories/:id/turns";
+const std::string readerTurnsRoute = "/v1/stories/:id/turns";
 const std::string settingsRoute = "/v1/stories/:id/settings";
 const std::string gameRoute = "/v1/stories/:id/game";
 
@@ -651,7 +651,7 @@ private slots:
         const QStringList told{QStringLiteral("Writing the passage"), QStringLiteral("Waiting for the connection"),
                                QStringLiteral("Writing the passage"), QStringLiteral("Updating story memory")};
         QVERIFY2(heard.texts == told, qPrintable(heard.texts.join(QStringLiteral(" | "))));
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // A passage whose stream breaks off and is taken up again at once, the
@@ -677,7 +677,7 @@ private slots:
             QVERIFY2(spoken.texts[i] != spoken.texts[i - 1], qPrintable(spoken.texts.join(QStringLiteral(" | "))));
         QVERIFY2(spoken.texts.contains(QStringLiteral("Updating story memory")),
                  qPrintable(spoken.texts.join(QStringLiteral(" | "))));
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // A move the host refuses: the notice that comes to stand at the foot
@@ -701,7 +701,7 @@ private slots:
         ReaderView* reader = a.openFromLibrary();
         QWidget* status = reader->findChild<QWidget*>(QStringLiteral("announcer.status"));
         QVERIFY(status);
-        a.host->script("POST", turnsRoute, storyhost::Response::error(httpStatus, code.toStdString(), "Not now."));
+        a.host->script("POST", readerTurnsRoute, storyhost::Response::error(httpStatus, code.toStdString(), "Not now."));
         StatusNamesTold told(status);
         GrowingTextEdit* field = reader->composer()->field();
         a.focus(field);
@@ -729,7 +729,7 @@ private slots:
             QVERIFY(notice->accessibleName().endsWith(notice->detailLabel()->text()));
         QVERIFY2(told.texts.count(notice->accessibleName()) == 1, qPrintable(told.texts.join(QStringLiteral(" | "))));
         QCOMPARE(told.texts.last(), notice->accessibleName());
-        QCOMPARE(a.host->count("POST", turnsRoute), 1);
+        QCOMPARE(a.host->count("POST", readerTurnsRoute), 1);
     }
 
     // The latest passage erased: the undo bar's words are spoken once as it
@@ -1299,6 +1299,48 @@ private slots:
         QVERIFY2(std::is_sorted(parts.begin(), parts.end()), qPrintable(said));
         QVERIFY2(parts.contains(1) && parts.contains(2), qPrintable(said));
         const QString nameless = namelessStops(sheet);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
+    }
+
+    // The sheets a passage's own controls open: a round of Tab (and back by
+    // Shift+Tab) stops only on named controls in view inside the sheet, and
+    // a screen reader's review finds nothing nameless.
+    void aPassageSheetTabsRoundNamedInView_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("passage editor") << QStringLiteral("turn_3") << QStringLiteral("passage.edit")
+                                        << QStringLiteral("sheet.passageEditor");
+        QTest::newRow("comparison") << QStringLiteral("turn_2") << QStringLiteral("passage.compare")
+                                    << QStringLiteral("compare");
+    }
+    void aPassageSheetTabsRoundNamedInView()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QString, opener);
+        QFETCH(QString, sheet);
+        static quint64 at = 8'000'000;
+        App a([](Json&, storyhost::HostState& state) { seedVersions(state, 3, 3); });
+        ReaderView* reader = a.openFromLibrary();
+        PassageView* passage = nullptr;
+        QWidget* control = nullptr;
+        QTRY_VERIFY((passage = reader->column()->row(turn)) ||
+                    ((passage = reader->column()->foot()->footPassage()) && passage->turnID() == turn));
+        QTRY_VERIFY((control = passage->findChild<QWidget*>(opener)) && control->isVisible() && control->isEnabled());
+        a.focus(control);
+        stampedKey(Qt::Key_Space, at += 100'000);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QVERIFY(!nameOf(dialog).isEmpty());
+        QVERIFY(a.laterRequestAnswered());
+        QCoreApplication::processEvents();
+        const QString fault = tabRoundFault(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString nameless = namelessStops(dialog);
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless));
     }
 

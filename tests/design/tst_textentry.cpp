@@ -1399,7 +1399,12 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<QString>("first");
         for (const QString& kind : {QStringLiteral("field"), QStringLiteral("plain")}) {
-            for (const quint32 seed : {11u, 29u, 47u, 117u})
+            // 57 and 143 found a paragraph break read back as a space after
+            // a break taken out of a cluster, and the caret carried past the
+            // character such a break stood for; 263 a Backspace that came
+            // before the keeper's pass after typing over a selection had
+            // taken out a break inside a cluster (a flag and a vowel sign).
+            for (const quint32 seed : {11u, 29u, 47u, 57u, 117u, 143u, 263u})
                 QTest::addRow("%s, seed %u", qPrintable(kind), seed)
                     << kind << seed
                     << words(SoftBreaks::limits().longest + scaled(700), int(seed)) +

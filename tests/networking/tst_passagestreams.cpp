@@ -26,6 +26,8 @@ struct Tallied {
     QString prose;
     std::optional<qint64> revision;
     std::optional<StoryClientError> error;
+    // The most frames one step of the stream handed over.
+    int largestBatch = 0;
 };
 
 QCoro::Task<Tallied> tally(QCoro::Task<StoryClient::FrameStream> opening)
@@ -34,7 +36,9 @@ QCoro::Task<Tallied> tally(QCoro::Task<StoryClient::FrameStream> opening)
     try {
         auto stream = co_await std::move(opening);
         for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            int batch = 0;
             while (std::optional<HostAPI::StreamEvent> frame = (*it).next()) {
+                seen.largestBatch = std::max(seen.largestBatch, ++batch);
                 ++seen.frames;
                 seen.prose += frame->delta;
                 seen.revision = frame->revision;
@@ -121,6 +125,7 @@ private slots:
     void anUndecodableLineEndsTheStream_data();
     void anUndecodableLineEndsTheStream();
     void framesOfUnknownKindsAreDelivered();
+    void linesOfMegabytesAreReadInTheirPlace();
     void linesAfterDoneAreDelivered();
     void aDropMidPassageIsInterrupted();
     void aStreamThatGoesQuietIsInterrupted();
@@ -305,6 +310,10 @@ void TestPassageStreams::aBurstIsReadWhole()
     QCOMPARE(seen.frames, deltas + 1);
     QCOMPARE(seen.prose, expected);
     QCOMPARE(seen.revision, std::optional<qint64>(2));
+    // A read of many lines is split a share at a time, each handed over in
+    // a step of its own (the rest split in later turns of the event loop):
+    // never all of a flood's lines at once.
+    QVERIFY2(seen.largestBatch <= 20'000, qPrintable(QString::number(seen.largestBatch)));
 }
 
 void TestPassageStreams::anUndecodableLineEndsTheStream_data()
@@ -316,6 +325,9 @@ void TestPassageStreams::anUndecodableLineEndsTheStream_data()
     QTest::newRow("wrong shape") << QByteArray(R"({"type":"done","revision":"five"})");
     QTest::newRow("invalid utf-8") << QByteArray("{\"type\":\"delta\",\"delta\":\"\xff\xfe\"}");
     QTest::newRow("an array") << QByteArray("[]");
+    // Past the size decoded on a worker.
+    QTest::newRow("a delta of megabytes cut short")
+        << (QByteArray(R"({"type":"delta","delta":")") + QByteArray(1 << 20, 'w'));
 }
 
 void TestPassageStreams::anUndecodableLineEndsTheStream()
@@ -336,6 +348,41 @@ void TestPassageStreams::anUndecodableLineEndsTheStream()
     QVERIFY(seen.error);
     QCOMPARE(seen.error->kind(), StoryClientError::Kind::unreadable);
     QCOMPARE(seen.error->errorDescription(), QString("Quillmere sent something this version can't read."));
+}
+
+void TestPassageStreams::linesOfMegabytesAreReadInTheirPlace()
+{
+    // A delta of megabytes, decoded aside from the window's thread, comes
+    // whole and in its place among the small frames around it, in one read
+    // or in pieces.
+    std::string big;
+    while (big.size() < (size_t(3) << 20))
+        big += "lanterns \u00e9\u65e5 ";
+    const std::string bigLine = frameLine(Json{{"type", "delta"}, {"delta", big}});
+    const std::string before = frameLine(Json{{"type", "delta"}, {"delta", "Before "}});
+    const std::string after = frameLine(Json{{"type", "delta"}, {"delta", " after"}});
+    const std::string done = frameLine(Json{{"type", "done"}, {"revision", 2}});
+    for (const bool whole : {true, false}) {
+        testsupport::RunningHost host;
+        VirtualClock clock;
+        if (whole)
+            host->script("POST", "/v1/stories/:id/turns", faults::chunks({before + bigLine + bigLine + after + done}));
+        else
+            host->script("POST", "/v1/stories/:id/turns",
+                         faults::chunks({before, bigLine.substr(0, 100000), bigLine.substr(100000), after, bigLine, done}));
+        const auto client = clienttesting::clientFor(host, clock);
+        Pending<Collected> run(openAndCollect(client.streamTurn("s1", move("go"))));
+        QVERIFY(run.waitUntilDone(-1));
+        const Collected seen = run.result();
+        QVERIFY(!seen.error);
+        const QString bigText = QString::fromStdString(big);
+        const QStringList wanted = whole ? QStringList{"Before ", bigText, bigText, " after", ""}
+                                         : QStringList{"Before ", bigText, " after", bigText, ""};
+        QCOMPARE(seen.frames.size(), wanted.size());
+        for (int i = 0; i < wanted.size(); ++i)
+            QVERIFY2(seen.frames.at(i).delta == wanted.at(i), qPrintable(QString::number(i)));
+        QCOMPARE(seen.frames.last().type, QStringLiteral("done"));
+    }
 }
 
 void TestPassageStreams::framesOfUnknownKindsAreDelivered()

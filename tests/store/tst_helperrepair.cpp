@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(std::optional<HelperRepair>)
 
 namespace {
 
-Domain::Story story(int turns, qint64 revision = 1)
+Domain::Story helperStory(int turns, qint64 revision = 1)
 {
     Domain::Story s;
     s.id = QStringLiteral("s");
@@ -88,14 +88,14 @@ private slots:
         QTest::addColumn<Domain::Story>("before");
         QTest::addColumn<Domain::Story>("after");
         QTest::addColumn<std::optional<HelperRepair>>("expected");
-        const Domain::Story base = story(3);
+        const Domain::Story base = helperStory(3);
 
-        Domain::Story fewer = story(1, 9);
+        Domain::Story fewer = helperStory(1, 9);
         fewer.seed.direction = QStringLiteral("Other");
         QTest::newRow("fewer turns win")
             << base << fewer << std::optional(HelperRepair::passagesRemoved(2));
 
-        Domain::Story more = story(4);
+        Domain::Story more = helperStory(4);
         more.seed.direction = QStringLiteral("Other");
         QTest::newRow("more turns go on")
             << base << more << std::optional(HelperRepair::notesUpdated());
@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("others") << base << others << std::optional(HelperRepair::castUpdated());
 
         QTest::newRow("revision only")
-            << base << story(3, 2) << std::optional(HelperRepair::unnamed());
+            << base << helperStory(3, 2) << std::optional(HelperRepair::unnamed());
 
         Domain::Story retitled = base;
         retitled.title = QStringLiteral("Another title");

@@ -20,7 +20,7 @@ using testsupport::Pending;
 
 namespace {
 
-const QString pendingActionKey = QStringLiteral("story.pendingAction");
+const QString storedPendingActionKey = QStringLiteral("story.pendingAction");
 
 HostAPI::WorldSetting setting(const QString& id, QList<QString> primers = {})
 {
@@ -310,7 +310,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     stream->push(jobFrame);
     stream->push(frames::notice(QStringLiteral("Notice.")));
     QTRY_VERIFY(store.hostNotice());
-    f.harness.settings().setValue(pendingActionKey, QByteArray(R"({"storyID":"old"})"));
+    f.harness.settings().setValue(storedPendingActionKey, QByteArray(R"({"storyID":"old"})"));
     QCOMPARE(store.imageJobs().size(), 1);
     QVERIFY(!store.visualBibles().isEmpty() && !store.portraits().isEmpty() && store.lastDirectorResult());
     QCOMPARE(store.portraitsPending(), QSet<QString>({"c2"}));
@@ -330,7 +330,7 @@ void TestStoryCreation::creationAdoptsTheNewStoryAndLeavesTheOld()
     QVERIFY(store.story()->turns.isEmpty());
     QVERIFY(!store.nextTurnPageBefore());
     QVERIFY(stream->wasStopped() && !store.generation());
-    QVERIFY(!f.harness.settings().contains(pendingActionKey));
+    QVERIFY(!f.harness.settings().contains(storedPendingActionKey));
     QVERIFY(store.imageJobs().isEmpty() && store.visualBibles().isEmpty() && store.portraits().isEmpty());
     QVERIFY(store.portraitsPending().isEmpty() && !store.drawingPortrait());
     QVERIFY(!store.lastDirectorResult() && !store.hostNotice() && !store.lastFailure());

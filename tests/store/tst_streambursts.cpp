@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <vector>
+
 using namespace passagetesting;
 using storyhost::Json;
 
@@ -126,9 +128,11 @@ void TestStreamBursts::anAnswerIsReadWhole()
     Opened o;
     std::string body = line(Json{{"kind", "thinking"}});
     std::string answer;
+    // Written out as the host's encoder writes each event, without building
+    // a document for each of the many thousands.
     for (int i = 0; i < deltas; ++i) {
         const std::string word = "w" + std::to_string(i) + " ";
-        body += line(Json{{"kind", "delta"}, {"text", word}});
+        body += R"({"kind":"delta","text":")" + word + "\"}\n";
         answer += word;
     }
     if (lineBytes > 0) {
@@ -159,7 +163,8 @@ void TestStreamBursts::aFloodChangesTheStoreOncePerRead_data()
     // A fifth of the floods a hostile host was seen to send: the bound is per
     // read, so the count of changes tells the same at any size.
     QTest::newRow("20,000 notices") << "notice" << 20'000;
-    QTest::newRow("12,000 image jobs") << "imageJob" << 12'000;
+    // Four times the jobs the store holds: past the bound, the rest are let go.
+    QTest::newRow("2,000 image jobs") << "imageJob" << int(4 * StoryStore::maxHeldImageJobs);
     QTest::newRow("100,000 one-character deltas") << "delta" << 100'000;
 }
 
@@ -172,12 +177,26 @@ void TestStreamBursts::aFloodChangesTheStoreOncePerRead()
     std::string prose = kind == QLatin1String("delta") ? "" : "Fine.";
     if (!prose.empty())
         body += line(Json{{"type", "delta"}, {"delta", prose}});
+    // One image job's frame, its id to be put in for each (built once: a
+    // document for each of thousands costs more than the store's reading).
+    const std::string jobId = "JOBID";
+    const std::string jobFrame =
+        line(Json{{"type", "image_job"}, {"job", storyhost::imageJobFixture(jobId, "s1", "queued", "scene")}});
+    std::vector<std::string> jobPieces;
+    for (size_t from = 0;;) {
+        const size_t at = jobFrame.find(jobId, from);
+        jobPieces.push_back(jobFrame.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + jobId.size();
+    }
     for (int i = 0; i < frames; ++i) {
         const std::string n = std::to_string(i);
         if (kind == QLatin1String("notice")) {
             body += R"({"type":"notice","message":"Notice )" + n + "\"}\n";
         } else if (kind == QLatin1String("imageJob")) {
-            body += line(Json{{"type", "image_job"}, {"job", storyhost::imageJobFixture("j" + n, "s1", "queued", "scene")}});
+            for (size_t piece = 0; piece < jobPieces.size(); ++piece)
+                body += (piece > 0 ? "j" + n : std::string()) + jobPieces[piece];
         } else {
             body += R"({"type":"delta","delta":"w"})" "\n";
             prose += "w";

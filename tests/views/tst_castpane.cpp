@@ -701,7 +701,9 @@ void TestCastPane::editorVoiceAndSecondShowing()
 {
     CastScreen s;
     Domain::CharacterSeed dossier;
-    dossier.name = QStringLiteral("Ink");
+    // The story's second companion, as another window left it before this
+    // one saved: the editor holds an older copy of Tobin.
+    dossier.name = QStringLiteral("Tobin");
     dossier.pronouns = QStringLiteral("he/him");
     dossier.voice.avoid = {QStringLiteral("slang")};
     dossier.secrets = {QStringLiteral("a"), QStringLiteral("A")};
@@ -724,7 +726,8 @@ void TestCastPane::editorVoiceAndSecondShowing()
     QCOMPARE(editor->dossier().name, QStringLiteral("Inkwell"));
     QCOMPARE(sheet->findChild<QLineEdit*>("cast.field.name")->text(), QStringLiteral("Inkwell"));
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("cast.save"), Qt::LeftButton);
-    // The story's companion is not the one this editor was given: shown, then saved over.
+    // The story's Tobin no longer reads as the copy this editor was given:
+    // shown, then saved over.
     QTRY_VERIFY(editor->changedElsewhere()->other().has_value());
     QCOMPARE(s.h.host().count("PATCH", castRoute), 0);
     QCOMPARE(editor->dossier().name, QStringLiteral("Inkwell"));

@@ -75,6 +75,9 @@ private slots:
     void protagonistNeedsPronouns_data();
     void protagonistNeedsPronouns();
     void chipsAndTitles();
+    void memberFoundByIdentity_data();
+    void memberFoundByIdentity();
+    void memberIdentityIsNoPlace();
 };
 
 void TestCastRules::memoryPositions_data()
@@ -396,6 +399,63 @@ void TestCastRules::chipsAndTitles()
     QCOMPARE(editorTitle(CastEditing::Companion{0}), QStringLiteral("Companion"));
     QCOMPARE(editorTitle(other), QStringLiteral("In the story"));
     QCOMPARE(editorTitle(CastEditing::Storyteller{QStringLiteral("x")}), QStringLiteral("In the story"));
+}
+
+void TestCastRules::memberFoundByIdentity_data()
+{
+    QTest::addColumn<QStringList>("now");     // the companions' names now; "Mara*" is Mara changed
+    QTest::addColumn<int>("opened");          // Mara's place when the editor opened
+    QTest::addColumn<int>("found");           // her place now; -1: no longer there
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("where she was") << QStringList{"Mara", "Tobin"} << 0 << 0 << false;
+    QTest::newRow("moved up, one before her removed") << QStringList{"Mara"} << 1 << 0 << false;
+    QTest::newRow("removed: her place is Tobin's") << QStringList{"Tobin"} << 0 << -1 << false;
+    QTest::newRow("changed elsewhere, found by name") << QStringList{"Tobin", "Mara*"} << 0 << 1 << true;
+    QTest::newRow("none left") << QStringList{} << 0 << -1 << false;
+}
+
+// The cast editor finds the companion it opened on by who she is, never by
+// her place: a removal elsewhere gives her place to another.
+void TestCastRules::memberFoundByIdentity()
+{
+    QFETCH(QStringList, now);
+    QFETCH(int, opened);
+    QFETCH(int, found);
+    QFETCH(bool, changed);
+    Domain::CharacterSeed mara = seed(QStringLiteral("Mara"));
+    mara.role = QStringLiteral("Ferrywoman");
+    Domain::Story s;
+    for (const QString& name : now) {
+        Domain::CharacterSeed one = seed(QString(name).remove(QLatin1Char('*')));
+        one.role = name == QStringLiteral("Mara") ? mara.role
+                   : name == QStringLiteral("Mara*") ? QStringLiteral("Lighthouse keeper")
+                                                     : QStringLiteral("Lamplighter");
+        s.seed.companions.append(one);
+    }
+    Domain::CharacterSeed mine = mara;
+    mine.role = QStringLiteral("Keeper of the late ferry");
+    const MemberNow member = memberNow(s, CastEditing::Companion{opened}, mara, mine);
+    if (found < 0) {
+        QVERIFY(!member.dossier);
+        QVERIFY(!member.position);
+        return;
+    }
+    QVERIFY(member.dossier);
+    QCOMPARE(member.position, std::optional<int>(found));
+    QCOMPARE(member.dossier->name, QStringLiteral("Mara"));
+    QCOMPARE(!sameDossier(*member.dossier, mara), changed);
+}
+
+void TestCastRules::memberIdentityIsNoPlace()
+{
+    const Domain::CharacterSeed mara = seed(QStringLiteral(" Mara "));
+    QCOMPARE(memberIdentity(CastEditing::Companion{0}, mara), memberIdentity(CastEditing::Companion{3}, mara));
+    QVERIFY(memberIdentity(CastEditing::Companion{0}, mara) !=
+            memberIdentity(CastEditing::Companion{0}, seed(QStringLiteral("Tobin"))));
+    QCOMPARE(memberIdentity(CastEditing::Companion{0}, seed(QStringLiteral("MARA"), QStringLiteral("c7"))),
+             memberIdentity(CastEditing::Companion{1}, seed(QStringLiteral("Mara the elder"), QStringLiteral("c7"))));
+    QCOMPARE(memberIdentity(CastEditing::Companion{}, mara), QStringLiteral("companion-new"));
+    QCOMPARE(memberIdentity(CastEditing::Protagonist{}, mara), QStringLiteral("protagonist"));
 }
 
 QTEST_GUILESS_MAIN(TestCastRules)

@@ -2,9 +2,13 @@
 // the live prose as it streams, and the activity strip.
 
 #include "announcer.h"
+#include "clock.h"
 #include "motionpreference.h"
+#include "pagebackground.h"
 #include "prose.h"
+#include "proseview.h"
 #include "reading/activitystrip.h"
+#include "reading/livepassageview.h"
 #include "reading/liveprose.h"
 #include "reading/playermove.h"
 #include "reading/usagereadout.h"
@@ -12,9 +16,14 @@
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
 #include <QPaintEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
@@ -89,6 +98,60 @@ TurnGeneration generation(QString phase = {}, QList<QString> history = {})
     return g;
 }
 
+// The paints every widget receives, and a barrier that waits until all
+// asked for before it are made.
+struct PaintLog : QObject {
+    QHash<QObject*, int> paints;
+    QPointer<QWidget> marker;
+    bool markerPainted = false;
+
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == marker)
+                markerPainted = true;
+            else {
+                ++paints[watched];
+            }
+        }
+        return false;
+    }
+    // Paints a pixel-sized widget of its own in `window`'s corner, and waits for it.
+    bool barrier(QWidget* window)
+    {
+        if (!marker) {
+            marker = new QWidget(window);
+            marker->setAttribute(Qt::WA_OpaquePaintEvent);
+            marker->setGeometry(0, 0, 1, 1);
+            marker->show();
+        }
+        markerPainted = false;
+        marker->update();
+        return QTest::qWaitFor([&] { return markerPainted; });
+    }
+    int count(QObject* widget) const { return paints.value(widget); }
+    int countExcept(const QSet<QObject*>& left) const
+    {
+        int n = 0;
+        for (auto it = paints.cbegin(); it != paints.cend(); ++it)
+            if (!left.contains(it.key()))
+                n += it.value();
+        return n;
+    }
+    QString describe(const QSet<QObject*>& left) const
+    {
+        QString text;
+        for (auto it = paints.cbegin(); it != paints.cend(); ++it)
+            if (!left.contains(it.key()))
+                text += QStringLiteral("%1/%2=%3 ")
+                            .arg(QString::fromLatin1(it.key()->metaObject()->className()), it.key()->objectName())
+                            .arg(it.value());
+        return text;
+    }
+};
+
 } // namespace
 
 class TestReadingParts : public QObject {
@@ -123,6 +186,89 @@ private slots:
         QTEST(block.accessibleName(), "name");
         if (!block.current().labelled)
             QVERIFY(block.findChild<QLabel*>()->text() == PlayerMove::ornament);
+    }
+    // A passage's prose and a long move above it are read as the text
+    // holds them, as the kit's long texts are: a space where a paragraph
+    // held in pieces is broken, never a line break, and each line as drawn.
+    void longProseAndMovesAreReadAsTheTextHoldsThem()
+    {
+        QString paragraph;
+        while (paragraph.size() < 9400)
+            paragraph += QStringLiteral("The tide comes in over the stones and goes out again ");
+        const QString text = paragraph.left(9400) + QStringLiteral("\nThe end.");
+        // A passage's prose as its row holds it: as tall as its text, in a
+        // column that scrolls.
+        QScrollArea column;
+        column.resize(420, 300);
+        auto* passage = new ProseView(14, Ink::prose);
+        passage->setHeightLeftToLayout(true);
+        Prose::fill(passage->document(), Prose::attributed(text));
+        column.setWidget(passage);
+        column.setWidgetResizable(true);
+        column.show();
+        QTRY_VERIFY(passage->height() > 1000);
+        PlayerMove move({.mode = Mode::act, .text = text, .director = Domain::DirectorIntent::stay,
+                         .rollID = std::nullopt});
+        move.resize(400, 300);
+        move.show();
+        auto* words = move.findChild<ProseView*>(QStringLiteral("passage.move"));
+        QVERIFY(words);
+        for (ProseView* prose : {passage, words}) {
+            QVERIFY2(prose->document()->blockCount() > 2, "held in pieces");
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(prose);
+            QVERIFY(a && a->textInterface());
+            QVERIFY(a->state().readOnly);
+            QVERIFY(!a->editableTextInterface());
+            QAccessibleTextInterface* t = a->textInterface();
+            QCOMPARE(t->characterCount(), int(text.size()));
+            QCOMPARE(a->text(QAccessible::Value), text);
+            QCOMPARE(t->text(0, t->characterCount()), text);
+            QCOMPARE(t->text(8190, 8200), text.mid(8190, 10));
+            // A word at the edge of two pieces is the word, and the line
+            // there the line drawn, with no line break in it.
+            const int edge = SoftBreaks::textPosition(prose->document(), prose->document()->begin().next().position());
+            QCOMPARE(text.at(edge - 1), u' ');
+            int start = -1, end = -1;
+            const QString word = t->textAtOffset(edge, QAccessible::WordBoundary, &start, &end);
+            QVERIFY(!word.contains(u'\n'));
+            QCOMPARE(word, text.mid(start, end - start));
+            const QString line = t->textAtOffset(edge, QAccessible::LineBoundary, &start, &end);
+            QVERIFY2(!line.isEmpty() && line.size() < 200, qPrintable(line));
+            QVERIFY(!line.contains(u'\n'));
+            QCOMPARE(line, text.mid(start, end - start));
+            // Walked line by line, the lines are the text with a space or a
+            // line break between them.
+            QString walked = t->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+            int lines = 1;
+            while (true) {
+                int next = -1, nextEnd = -1;
+                const QString after = t->textAfterOffset(start, QAccessible::LineBoundary, &next, &nextEnd);
+                if (after.isEmpty())
+                    break;
+                QVERIFY(next >= end && next <= end + 1);
+                walked += text.mid(end, next - end) + after;
+                start = next;
+                end = nextEnd;
+                QVERIFY(++lines < 10000);
+            }
+            QCOMPARE(walked, text);
+        }
+        // Asked to show a stretch near the end, the column scrolls to it;
+        // the reader's selection stays as it was.
+        QTextCursor selected(passage->document());
+        selected.setPosition(10);
+        selected.setPosition(20, QTextCursor::KeepAnchor);
+        passage->setTextCursor(selected);
+        QCOMPARE(column.verticalScrollBar()->value(), 0);
+        QAccessible::queryAccessibleInterface(passage)->textInterface()->scrollToSubstring(9300, 9310);
+        QVERIFY(column.verticalScrollBar()->value() > 0);
+        QTextCursor far(passage->document());
+        far.setPosition(SoftBreaks::documentPosition(passage->document(), 9300));
+        const QRect there = passage->cursorRect(far);
+        const QPoint inView = passage->viewport()->mapTo(column.viewport(), there.center());
+        QVERIFY(column.viewport()->rect().contains(inView));
+        QCOMPARE(passage->textCursor().selectionStart(), 10);
+        QCOMPARE(passage->textCursor().selectionEnd(), 20);
     }
     void playerMoveColours()
     {
@@ -411,33 +557,98 @@ private slots:
         TurnGeneration stay(Origin::action(Mode::act, "x", Domain::DirectorIntent::stay), 1);
         QCOMPARE(ActivityStrip(stay, announcer).verb(), QStringLiteral("Stay here"));
     }
-    // The pulse draws the dot again, nothing else of the strip.
+    // The pulse draws the dot again, nothing else of the strip nor of what
+    // lies under it, and about ten times a second.
     void thePulseRepaintsOnlyTheDot()
     {
+        VirtualClock clock;
         RecordingAnnouncer announcer;
-        ActivityStrip strip(generation(), announcer);
-        strip.resize(400, 40);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
-        struct Log : QObject {
-            QList<QRegion> regions;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    regions.append(static_cast<QPaintEvent*>(event)->region());
-                return false;
-            }
-        } log;
-        strip.header()->installEventFilter(&log);
-        // Once the pulse has begun, the paints it asks for.
-        const qreal shown = strip.dotOpacity();
-        QTRY_VERIFY(strip.dotOpacity() != shown);
-        log.regions.clear();
-        const qreal before = strip.dotOpacity();
-        QTRY_VERIFY(strip.dotOpacity() != before && !log.regions.isEmpty());
-        const QRect dot = ActivityStrip::dotRect(strip.header()->height()).toAlignedRect().adjusted(-2, -2, 2, 2);
-        for (const QRegion& region : std::as_const(log.regions))
-            QVERIFY(dot.contains(region.boundingRect()));
+        PageBackground page;
+        auto* strip = new ActivityStrip(generation(), announcer, &page, clock);
+        strip->setGeometry(20, 20, 400, 40);
+        page.resize(440, 80);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        PaintLog log;
+        QVERIFY(log.barrier(&page));
+        log.paints.clear();
+        const QRect dot = ActivityStrip::dotRect(strip->header()->height()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QCOMPARE(strip->dot()->geometry(), dot);
+        QSet<qreal> shown;
+        for (int step = 0; step < 2000 / 20; ++step) {
+            clock.advance(20);
+            shown.insert(strip->dotOpacity());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(log.barrier(&page));
+        // It breathes: many shades over the two seconds, each drawn once.
+        QVERIFY2(shown.size() >= 10, qPrintable(QString::number(shown.size())));
+        QVERIFY2(log.count(strip->dot()) >= 10 && log.count(strip->dot()) <= 2000 / ActivityStrip::pulseFrameMs + 1,
+                 qPrintable(QString::number(log.count(strip->dot()))));
+        QCOMPARE(log.countExcept({strip->dot()}), 0);
+        // Hidden, it stops; shown again, it goes on.
+        strip->hide();
+        QCOMPARE(clock.pending(), 0);
+        strip->show();
+        QVERIFY(clock.pending() > 0);
+    }
+
+    // A passage streaming in at fifty words a second under the strip's
+    // pulse: what is drawn is the prose's new lines, on the page it paints
+    // itself, and the dot; nothing under them, whatever the passage's
+    // growth, and well under a paint a frame.
+    void aStreamPaintsOnlyItsNewLinesAndTheDot()
+    {
+        VirtualClock clock;
+        RecordingAnnouncer announcer;
+        PageBackground page;
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto* live = new LivePassageView(&page);
+        layout->addWidget(live);
+        layout->addStretch(1);
+        auto* strip = new ActivityStrip(generation(), announcer, &page, clock);
+        layout->addWidget(strip);
+        page.resize(600, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TurnGeneration g = generation();
+        const Domain::PlayerAction move{.mode = Mode::act, .text = QStringLiteral("Knock")};
+        // The first line, as the move block above it takes its height.
+        g.prose.append(QStringLiteral("Rain worked at the glass of the lamp room, and below the harbour bells "
+                                      "counted the hour while the last ferry pulled away. "));
+        QVERIFY(live->present(g, move));
+        QVERIFY(live->prose()->paintsPage());
+        PaintLog log;
+        QVERIFY(log.barrier(&page));
+        // The second line begun: the passage's layout has settled around the prose.
+        g.prose.append(QStringLiteral("The gears caught with a sound like a held breath. "));
+        QVERIFY(live->present(g, move));
+        QCoreApplication::processEvents();
+        QVERIFY(log.barrier(&page));
+        log.paints.clear();
+        QWidget* prose = live->prose()->viewport();
+        int growths = 0;
+        int height = prose->height();
+        constexpr int seconds = 4;
+        for (int word = 0; word < seconds * 50; ++word) {
+            g.prose.append(word % 40 == 39 ? QStringLiteral("worked.\n\n") : QStringLiteral("worked "));
+            QVERIFY(live->present(g, move));
+            clock.advance(20);
+            QCoreApplication::processEvents();
+            if (std::exchange(height, prose->height()) != prose->height())
+                ++growths;
+        }
+        QVERIFY(log.barrier(&page));
+        QVERIFY(growths >= 5);
+        QVERIFY(log.count(prose) > 0);
+        // The page and the views around the prose: drawn only where the
+        // passage grew past them (its layout moves nothing else here).
+        const int others = log.countExcept({prose, strip->dot()});
+        QVERIFY2(others == 0, qPrintable(log.describe({prose, strip->dot()})));
+        const int perSecond = (log.count(prose) + log.count(strip->dot())) / seconds;
+        QVERIFY2(perSecond <= 60, qPrintable(QString::number(perSecond)));
+        QVERIFY(log.count(strip->dot()) <= seconds * 1000 / ActivityStrip::pulseFrameMs + 1);
     }
     void reducedMotionKeepsTheDotLit()
     {

@@ -7,6 +7,7 @@
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "inklabel.h"
+#include "common/changedelsewhere.h"
 #include "glyphbutton.h"
 #include "heardwords.h"
 #include "inkfield.h"
@@ -250,11 +251,23 @@ void TestVisualBible::canonicalFieldIsSeededOnceAndSavesTheTrimmedText()
     QCOMPARE(view->canonicalField()->text(), QStringLiteral("  Grey braid, salt coat "));
     QVERIFY(save->isEnabled());
 
-    // Emptied: an empty text is sent.
+    // Emptied: Save reads the host's copy first, finds it changed elsewhere
+    // and shows it beside the reader's text, sending nothing; the second
+    // Save, seen, sends the empty text.
     view->canonicalField()->setText(QString());
+    const int reads = o.count("GET", bibleRoute);
+    click(save);
+    QTRY_VERIFY(view->canonicalElsewhere()->other().has_value());
+    QCOMPARE(*view->canonicalElsewhere()->other(), QStringLiteral("GREY BRAID"));
+    QCOMPARE(o.count("GET", bibleRoute), reads + 1);
+    QCOMPARE(o.count("PATCH", bibleRoute), 1);
+    QCOMPARE(view->canonicalField()->text(), QString());
     click(save);
     QTRY_COMPARE(o.count("PATCH", bibleRoute), 2);
     QVERIFY_JSON(lastBody(o.host(), "PATCH", bibleRoute), Json({{"canonicalAppearance", ""}}));
+    // Saved: the other text goes from beside the field.
+    QTRY_VERIFY(!view->canonicalElsewhere()->other().has_value());
+    QTRY_VERIFY(!o.store().isBusy(StoryStore::Busy::visualBible));
 }
 
 void TestVisualBible::approveAndWithdrawSendOneKey()

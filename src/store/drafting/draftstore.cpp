@@ -259,6 +259,11 @@ QString DraftEditor::memorySection(const QString& title)
     return QStringLiteral("memory:section:") + title;
 }
 
+QString DraftEditor::canonicalAppearance(const QString& characterID)
+{
+    return QStringLiteral("appearance:") + characterID;
+}
+
 QString DraftEditor::castMember(const QString& id)
 {
     return QStringLiteral("cast:") + id;

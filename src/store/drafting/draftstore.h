@@ -32,6 +32,12 @@ inline const QString composer = QStringLiteral("composer");
 inline const QString direction = QStringLiteral("direction");
 // The pause page's private note, not yet saved to the host.
 inline const QString hearthNote = QStringLiteral("hearth-note");
+// The story focus ("Themes to emphasize") not yet saved.
+inline const QString storyFocus = QStringLiteral("story-focus");
+// The tabletop's character sheets not yet saved.
+inline const QString tabletopSheets = QStringLiteral("tabletop-sheets");
+// A character's canonical appearance not yet saved, by the character's id.
+QString canonicalAppearance(const QString& characterID);
 inline const QString notes = QStringLiteral("notes");
 inline const QString passage = QStringLiteral("passage");
 inline const QString readingAnchor = QStringLiteral("reading-anchor");

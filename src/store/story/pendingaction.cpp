@@ -362,6 +362,24 @@ void StoryStore::handBackMove(const PendingAction& action)
     emit moveHandedBack(action.storyID);
 }
 
+void StoryStore::handBackOfferedMove(const TurnGeneration::Origin& origin)
+{
+    const auto* move = origin.asAction();
+    const auto& story = m_f->openStory.story;
+    if (!move || move->director || move->rollID || move->text.trimmed().isEmpty() || !story)
+        return;
+    // Marked with the passage it followed, so that a read of the story that
+    // shows it written after all takes it out of the composer again.
+    PendingAction action{.storyID = story->id,
+                         .mode = move->mode,
+                         .text = move->text.trimmed(),
+                         .turnCount = story->turns.isEmpty() ? 0 : story->turns.last().sequence};
+    if (const std::optional<PendingAction> kept = storedPendingAction();
+        kept && kept->storyID == action.storyID && kept->mode == action.mode && kept->text == action.text)
+        action.turnCount = kept->turnCount;
+    handBackMove(action);
+}
+
 void StoryStore::handBackDirection(const QString& storyID, const DirectionDraft& direction)
 {
     if (direction.text.trimmed().isEmpty() || m_f->session.accessKey.isEmpty())

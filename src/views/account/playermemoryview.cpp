@@ -256,13 +256,21 @@ void PlayerMemoryView::showEvent(QShowEvent* event)
 
 bool PlayerMemoryView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape, the close button and File › Quit never drop unsaved text: while
+    // it saves the sheet stays; with unsaved text they ask the discard
+    // question, as Done does.
     if (watched == m_guarded && (m_busy || isDirty())) {
         if (event->type() == QEvent::Close) {
             event->ignore();
+            if (!m_busy)
+                confirmDiscard(false);
             return true;
         }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (!m_busy)
+                confirmDiscard(false);
             return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

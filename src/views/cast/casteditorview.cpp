@@ -222,11 +222,11 @@ CastEditorView::CastEditorView(StoryStore& store, CastEditing editing, QDialog* 
     m_copy = new RecoveryCopy(
         m_store.clock(),
         [this](RecoveryCopy::Told told) {
-            if (m_storyID.isEmpty())
+            if (m_storyID.isEmpty() || !m_loaded)
                 return false;
             return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID,
-                                             DraftEditor::castMember(m_editing.id()),
-                                             CastDraft{.dossier = m_dossier, .opened = m_opened},
+                                             DraftEditor::castMember(m_session.identity()),
+                                             CastDraft{.dossier = m_dossier, .opened = opened()},
                                              std::move(told));
         },
         this);
@@ -248,7 +248,7 @@ CastEditorView::~CastEditorView()
 
 bool CastEditorView::isChanged() const
 {
-    return m_loaded && !Cast::sameDossier(m_dossier, m_opened);
+    return m_loaded && m_session.isChanged(m_dossier);
 }
 
 void CastEditorView::edited()
@@ -273,22 +273,36 @@ void CastEditorView::load()
     // Only the first showing copies the dossier; later ones keep the edits.
     if (m_loaded)
         return;
-    m_opened = m_editing.dossier;
+    m_session = EditSession<Domain::CharacterSeed>(Cast::memberIdentity(m_editing.target, m_editing.dossier),
+                                                   m_editing.dossier, Cast::sameDossier);
     if (Cast::isNewCompanion(m_editing.target) && m_store.story())
         m_companionsOpened = m_store.story()->seed.companions;
     Domain::CharacterSeed dossier = m_editing.dossier;
     std::optional<CastDraft> copy;
-    if (!m_storyID.isEmpty())
-        copy = m_store.draftStore().read<CastDraft>(m_store.draftIdentity(), m_storyID,
-                                                    DraftEditor::castMember(m_editing.id()));
-    if (copy && !Cast::sameDossier(copy->dossier, m_opened)) {
+    if (!m_storyID.isEmpty()) {
+        const QString key = DraftEditor::castMember(m_session.identity());
+        copy = m_store.draftStore().read<CastDraft>(m_store.draftIdentity(), m_storyID, key);
+        // A copy kept by the member's place in the list, as earlier versions
+        // kept them, is taken only when it was made on this same member: one
+        // made on whoever stood there before never comes back here.
+        const QString byPlace = DraftEditor::castMember(m_editing.id());
+        if (!copy && byPlace != key) {
+            const std::optional<CastDraft> old =
+                m_store.draftStore().read<CastDraft>(m_store.draftIdentity(), m_storyID, byPlace);
+            if (old && Cast::memberIdentity(m_editing.target, old->opened) == m_session.identity()) {
+                copy = old;
+                m_store.draftStore().remove(m_store.draftIdentity(), m_storyID, byPlace);
+            }
+        }
+    }
+    if (copy && !Cast::sameDossier(copy->dossier, opened())) {
         dossier = copy->dossier;
         m_recovered = true;
         // Edited from an older version of the member: that one is not saved
         // over unseen either.
-        if (!Cast::sameDossier(copy->opened, m_opened)) {
-            m_elsewhere = m_opened;
-            m_theirs->setOther(Cast::dossierText(m_opened));
+        if (!Cast::sameDossier(copy->opened, opened())) {
+            m_elsewhere = opened();
+            m_theirs->setOther(Cast::dossierText(opened()));
         }
     }
     showDossier(dossier);
@@ -393,9 +407,22 @@ QCoro::Task<> CastEditorView::send()
         refresh();
         co_return;
     }
-    std::optional<Domain::CharacterSeed> theirs = Cast::dossierNow(*now, m_editing.target);
-    HostCopy::Now found =
-        theirs ? HostCopy::compare(m_opened, *theirs, m_dossier, Cast::sameDossier) : HostCopy::Now::unchanged;
+    // Found by identity: a companion removed elsewhere leaves its place to
+    // another, who is never taken for this one.
+    const Cast::MemberNow member = Cast::memberNow(*now, m_editing.target, opened(), m_dossier);
+    std::optional<Domain::CharacterSeed> theirs = member.dossier;
+    const bool placed = std::holds_alternative<CastEditing::Companion>(m_editing.target)
+                        || std::holds_alternative<CastEditing::Other>(m_editing.target);
+    HostCopy::Now found = HostCopy::Now::unchanged;
+    if (theirs || (placed && !Cast::isNewCompanion(m_editing.target)))
+        found = m_session.beforeSave(theirs, m_dossier);
+    if (member.position) {
+        // The save goes to where the member stands now.
+        if (auto* companion = std::get_if<CastEditing::Companion>(&m_editing.target))
+            companion->position = member.position;
+        else if (auto* other = std::get_if<CastEditing::Other>(&m_editing.target))
+            other->position = *member.position;
+    }
     if (Cast::isNewCompanion(m_editing.target)) {
         const Cast::NewCompanionNow added =
             Cast::newCompanionNow(m_companionsOpened, m_companionsSeen, now->seed.companions, m_dossier);
@@ -408,9 +435,29 @@ QCoro::Task<> CastEditorView::send()
             m_companionsSeen.append(*theirs);
         }
     }
+    if (found == HostCopy::Now::removed) {
+        // Nothing of it to save over; a companion's edits can still be added
+        // as a new companion, by a second Save.
+        const bool companion = std::holds_alternative<CastEditing::Companion>(m_editing.target);
+        if (companion) {
+            const QString oldKey = DraftEditor::castMember(m_session.identity());
+            m_editing.target = CastEditing::Companion{};
+            m_companionsOpened = now->seed.companions;
+            m_session = EditSession<Domain::CharacterSeed>(QStringLiteral("companion-new"), opened(), Cast::sameDossier);
+            store->draftStore().remove(store->draftIdentity(), m_storyID, oldKey);
+            m_copy->writeNow();
+        }
+        m_elsewhere.reset();
+        m_theirs->setOther(std::nullopt);
+        setProblem(companion ? QStringLiteral("This companion was removed elsewhere. Your edits are still here; "
+                                              "Save adds them as a new companion.")
+                             : QStringLiteral("This character was removed elsewhere. Your edits are still here."));
+        refresh();
+        co_return;
+    }
     if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over it, as the reader chooses.
-        m_opened = *theirs;
+        m_session.seen(*theirs);
         m_elsewhere = theirs;
         m_theirs->setOther(Cast::dossierText(*theirs));
         m_copy->writeNow();
@@ -429,15 +476,48 @@ QCoro::Task<> CastEditorView::send()
             refresh();
             co_return;
         }
+        const Domain::CharacterSeed sent = m_dossier;
         const std::optional<Store::Trouble> before = store->lastFailure();
         saved = co_await store->updateCast(std::move(*outcome.request));
-        // Told here, once: the reader behind the sheet shows no banner of it.
-        if (!saved && self && store && store->lastFailure()
-            && (!before || before->id() != store->lastFailure()->id())) {
-            const QString detail = store->lastFailure()->message;
-            store->clearLastFailure();
-            setProblem(failed, detail);
+        if (!self || !store)
             co_return;
+        // Told here, once: the reader behind the sheet shows no banner of it.
+        std::optional<QString> told;
+        if (!saved && store->lastFailure() && (!before || before->id() != store->lastFailure()->id())) {
+            told = store->lastFailure()->message;
+            store->clearLastFailure();
+        }
+        if (!saved) {
+            // The answer failed or never came: the host may hold the member
+            // as sent all the same, and then it is the reader's own save, not
+            // to be sent a second time.
+            m_checking = true;
+            refresh();
+            QCoro::Task<std::optional<HostAPI::TurnPageResponse>> againCall = runHostCall(
+                HostCall::Ticket(), sessionClient(*store)->storyPage(m_storyID, CancelToken()), {.store = store.data()});
+            const std::optional<HostAPI::TurnPageResponse> again = co_await std::move(againCall);
+            if (!self || !store)
+                co_return;
+            m_checking = false;
+            if (again && again->story) {
+                if (Cast::isNewCompanion(m_editing.target)) {
+                    saved = Cast::newCompanionNow(m_companionsOpened, m_companionsSeen, again->story->seed.companions, sent)
+                                .found
+                            == Cast::NewCompanionNow::Found::readersOwn;
+                } else {
+                    const Cast::MemberNow member = Cast::memberNow(*again->story, m_editing.target, opened(), sent);
+                    saved = m_session.tookSent(member.dossier, sent);
+                }
+            }
+            if (saved) {
+                co_await store->refreshStory();
+                if (!self || !store)
+                    co_return;
+            } else if (told) {
+                setProblem(failed, *told);
+                refresh();
+                co_return;
+            }
         }
     }
     if (!self)
@@ -447,7 +527,7 @@ QCoro::Task<> CastEditorView::send()
         m_savedOK = true;
         m_copy->drop();
         if (store)
-            store->draftStore().remove(store->draftIdentity(), m_storyID, DraftEditor::castMember(m_editing.id()));
+            store->draftStore().remove(store->draftIdentity(), m_storyID, DraftEditor::castMember(m_session.identity()));
         if (m_sheet)
             m_sheet->done(QDialog::Accepted);
         co_return;

@@ -8,12 +8,16 @@
 // shows the refusal line, with every edit kept; while the change is on its
 // way the fields take no edits, which that answer would close over. The
 // edits are kept as a recovery copy (after a pause in typing and when the
-// sheet goes), given back when the same member is edited again. Before a
-// save it reads the story again: a member changed elsewhere since the
-// editor opened is not saved over unseen (ChangedElsewhere). Cancel asks
-// before closing over unsaved edits.
+// sheet goes), by the member's identity (never its place in a list), given
+// back when the same member is edited again. Before a save it reads the
+// story again and finds the member there by identity (EditSession): one
+// changed elsewhere since the editor opened is not saved over unseen
+// (ChangedElsewhere), and one removed elsewhere is said to be so; the save
+// goes to the member's place as the host holds it now. Cancel asks before
+// closing over unsaved edits.
 
 #include "characterseed.h"
+#include "drafting/editsession.h"
 #include "inspector/castediting.h"
 #include "settingscontracts.h"
 
@@ -94,8 +98,10 @@ private:
     CastEditing m_editing;
     QPointer<QDialog> m_sheet;
     Domain::CharacterSeed m_dossier;
-    // The member as the host held it when last seen: what a save may replace.
-    Domain::CharacterSeed m_opened;
+    // The member as the host held it when last seen (what a save may
+    // replace) and its identity, which keys the recovery copy.
+    EditSession<Domain::CharacterSeed> m_session{QString(), Domain::CharacterSeed()};
+    const Domain::CharacterSeed& opened() const { return *m_session.opened(); }
     std::optional<Domain::CharacterSeed> m_elsewhere;
     // A companion being added: the story's companions when the editor
     // opened, and those added elsewhere that the reader has been shown.

@@ -264,6 +264,66 @@ std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, cons
     return std::nullopt;
 }
 
+namespace {
+
+QString seedKey(const Domain::CharacterSeed& seed)
+{
+    if (!seed.storytellerID.trimmed().isEmpty())
+        return QStringLiteral("id:") + seed.storytellerID.trimmed();
+    return QStringLiteral("name:") + seed.name.trimmed().toLower();
+}
+
+} // namespace
+
+QString memberIdentity(const CastEditing::Target& target, const Domain::CharacterSeed& opened)
+{
+    if (const auto* companion = std::get_if<CastEditing::Companion>(&target)) {
+        if (!companion->position)
+            return QStringLiteral("companion-new");
+        return QStringLiteral("companion:") + seedKey(opened);
+    }
+    if (std::holds_alternative<CastEditing::Other>(target))
+        return QStringLiteral("other:") + seedKey(opened);
+    return CastEditing{.target = target}.id();
+}
+
+MemberNow memberNow(const Domain::Story& story, const CastEditing::Target& target,
+                    const Domain::CharacterSeed& opened, const Domain::CharacterSeed& mine)
+{
+    std::optional<int> place;
+    const QList<Domain::CharacterSeed>* list = nullptr;
+    if (const auto* companion = std::get_if<CastEditing::Companion>(&target)) {
+        if (!companion->position)
+            return {};
+        place = companion->position;
+        list = &story.seed.companions;
+    } else if (const auto* other = std::get_if<CastEditing::Other>(&target)) {
+        place = other->position;
+        list = &story.seed.others;
+    } else {
+        return {.dossier = dossierNow(story, target)};
+    }
+    const auto at = [list](int i) { return MemberNow{.dossier = (*list)[i], .position = i}; };
+    const bool placed = *place >= 0 && *place < list->size();
+    for (const Domain::CharacterSeed* wanted : {&opened, &mine}) {
+        if (placed && sameDossier((*list)[*place], *wanted))
+            return at(*place);
+        for (int i = 0; i < list->size(); ++i)
+            if (sameDossier((*list)[i], *wanted))
+                return at(i);
+    }
+    const QString key = seedKey(opened);
+    QList<int> keyed;
+    for (int i = 0; i < list->size(); ++i)
+        if (seedKey((*list)[i]) == key)
+            keyed.append(i);
+    if (keyed.size() == 1)
+        return at(keyed.first());
+    if (placed && keyed.contains(*place))
+        return at(*place);
+    return {};
+}
+
 bool isNewCompanion(const CastEditing::Target& target)
 {
     const auto* companion = std::get_if<CastEditing::Companion>(&target);

@@ -111,6 +111,22 @@ QStringList cleanedSecrets(const QStringList& secrets);
 // The member as the story holds it now; none for a companion being added or
 // someone no longer there.
 std::optional<Domain::CharacterSeed> dossierNow(const Domain::Story& story, const CastEditing::Target& target);
+// The key a cast member keeps whatever its place among the companions or
+// the others (which a removal elsewhere gives to another): its memory
+// character's id when it carries one, else its name, trimmed and in lower
+// case; the protagonist and a memory character are keyed by what they are.
+// A companion being added is "companion-new".
+QString memberIdentity(const CastEditing::Target& target, const Domain::CharacterSeed& opened);
+// A companion or other found in the story now, by identity: the one at its
+// place when it still reads as `opened` or as `mine`, else any that does,
+// else the only one of its key (the one at its place among several); none
+// when it is no longer there. Other members as `dossierNow`.
+struct MemberNow {
+    std::optional<Domain::CharacterSeed> dossier;
+    std::optional<int> position;
+};
+MemberNow memberNow(const Domain::Story& story, const CastEditing::Target& target,
+                    const Domain::CharacterSeed& opened, const Domain::CharacterSeed& mine);
 // Whether two dossiers say the same in every field the editor shows (secrets
 // as they are sent).
 bool sameDossier(const Domain::CharacterSeed& a, const Domain::CharacterSeed& b);

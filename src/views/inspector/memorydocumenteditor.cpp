@@ -160,6 +160,9 @@ MemoryDocumentEditor::MemoryDocumentEditor(StoryStore& store, QString storyID, M
     connect(&m_store, &StoryStore::storyChanged, this, &MemoryDocumentEditor::follow);
     // Going off screen without a successful save keeps the text as it stands.
     connect(this, &QDialog::finished, this, [this] {
+        // A closed editor follows the memory no more.
+        m_followCall.cancel();
+        m_following = false;
         if (!m_savedOK)
             m_copy->flush();
     });
@@ -334,12 +337,14 @@ QCoro::Task<> MemoryDocumentEditor::followMemory(QPointer<MemoryDocumentEditor> 
 {
     self->m_following = true;
     const std::shared_ptr<StoryClientApi> client = sessionClient(self->m_store);
-    std::optional<HostAPI::StoryMemoryResponse> answer;
-    try {
-        answer = co_await client->memory(self->m_storyID, CancelToken());
-    } catch (...) {
-        // Not worth a word: the text shown stays, and Save still checks.
-    }
+    const HostCall::Ticket ticket = self->m_followCall.restart();
+    // A failure is not worth a word (the text shown stays, and Save still
+    // checks), but a refused key goes to the store, which signs the reader out.
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::StoryMemoryResponse>> answerCall =
+        runHostCall(ticket, client->memory(self->m_storyID, ticket.cancel()),
+                    {.store = &self->m_store, .tell = [](const std::exception_ptr&) {}});
+    std::optional<HostAPI::StoryMemoryResponse> answer = co_await std::move(answerCall);
     if (!self)
         co_return;
     self->m_following = false;

@@ -15,6 +15,7 @@
 // Until the reader types, the sheet follows the memory of each newer story
 // revision the store learns of (a save made in another window, say).
 
+#include "common/hostcall.h"
 #include "inspector/memoryedit.h"
 #include "pastedtext.h"
 #include "sheets/sheet.h"
@@ -122,6 +123,8 @@ private:
     bool m_conflict = false;
     bool m_refreshing = false;
     bool m_following = false;
+    // The background read of a newer memory: cancelled when the editor closes.
+    HostCall m_followCall;
     qint64 m_storyRevision = 0;
     bool m_troubleIsFailure = false;
     std::optional<QString> m_trouble;

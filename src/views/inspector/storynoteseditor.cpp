@@ -26,7 +26,8 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
                                            QWidget* parent)
     : Sheet({.identifier = QStringLiteral("notes.editor"), .title = QStringLiteral("Story notes")},
             parent),
-      m_store(store), m_storyID(std::move(storyID)), m_current(std::move(current))
+      m_store(store), m_storyID(std::move(storyID)),
+      m_session(m_storyID, std::optional<QString>(std::move(current)), HostCopy::sameTrimmed)
 {
     auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +99,7 @@ StoryNotesEditorView::StoryNotesEditorView(StoryStore& store, QString storyID, Q
         [this](RecoveryCopy::Told told) {
             // A copy that cannot be written is not worth a word here: editing goes on.
             return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID, DraftEditor::notes,
-                                             NotesDraft{.text = notes(), .opened = m_current}, std::move(told));
+                                             NotesDraft{.text = notes(), .opened = this->current()}, std::move(told));
         },
         this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
@@ -134,7 +135,7 @@ bool StoryNotesEditorView::canSave(bool loaded, const QString& notes, const QStr
 
 bool StoryNotesEditorView::canSave() const
 {
-    return !m_checking && canSave(m_loaded, notes(), m_current, m_store.isBusy(StoryStore::Busy::settings));
+    return !m_checking && canSave(m_loaded, notes(), current(), m_store.isBusy(StoryStore::Busy::settings));
 }
 
 std::optional<QString> StoryNotesEditorView::theirs() const
@@ -154,14 +155,14 @@ void StoryNotesEditorView::firstLoad()
         return;
     const std::optional<NotesDraft> copy = m_store.draftStore().read<NotesDraft>(
         m_store.draftIdentity(), m_storyID, DraftEditor::notes);
-    QString text = m_current;
+    QString text = current();
     const HostCopy::Recovery recovery =
-        copy ? HostCopy::recover(copy->text, copy->opened, m_current) : HostCopy::Recovery{};
+        copy ? HostCopy::recover(copy->text, copy->opened, current()) : HostCopy::Recovery{};
     if (recovery.takesCopy) {
         text = copy->text;
         m_recovered = true;
         if (recovery.changedSince)
-            m_theirsBlock->setOther(m_current);
+            m_theirsBlock->setOther(current());
     }
     {
         const QSignalBlocker quiet(m_field);
@@ -181,9 +182,9 @@ void StoryNotesEditorView::follow()
     const QString now = story->seed.direction;
     // Notes the reader has not touched show what the story holds now; typed
     // ones stay, and Save compares them with the host's as ever.
-    if (now.trimmed() == m_current.trimmed() || notes() != m_current || m_theirsBlock->other())
+    if (now.trimmed() == current().trimmed() || notes() != current() || m_theirsBlock->other())
         return;
-    m_current = now;
+    m_session.seen(now);
     {
         const QSignalBlocker quiet(m_field);
         m_field->setText(now);
@@ -231,11 +232,10 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         self->refresh();
         co_return;
     }
-    const auto trimmed = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
-    const HostCopy::Now found = HostCopy::compare(self->m_current, *now, self->notes(), trimmed);
+    const HostCopy::Now found = self->m_session.beforeSave(*now, self->notes());
     if (found == HostCopy::Now::changedElsewhere) {
         // Seen now: a second Save saves over them, as the reader chooses.
-        self->m_current = *now;
+        self->m_session.seen(*now);
         self->m_theirsBlock->setOther(*now);
         self->refresh();
         co_return;
@@ -258,7 +258,7 @@ QCoro::Task<> StoryNotesEditorView::save(QPointer<StoryNotesEditorView> self)
         // were on their way stay, in the sheet while it is open and in the
         // copy, now made against the saved notes, to be saved in turn.
         if (self) {
-            self->m_current = sent;
+            self->m_session.saved(sent);
             if (self->notes().trimmed() != sent) {
                 self->m_copy->writeNow();
                 self->refresh();

@@ -14,6 +14,7 @@
 // Until the reader types, the sheet follows the notes of each newer story
 // the store reads (a save made in another window).
 
+#include "drafting/editsession.h"
 #include "pastedtext.h"
 #include "sheets/sheet.h"
 #include "wirefields.h"
@@ -80,7 +81,9 @@ private:
 
     StoryStore& m_store;
     QString m_storyID;
-    QString m_current;
+    // The story's notes as this sheet opened (or as last seen or saved).
+    EditSession<QString> m_session;
+    QString current() const { return m_session.opened().value_or(QString()); }
     bool m_loaded = false;
     bool m_recovered = false;
     bool m_savedOK = false;

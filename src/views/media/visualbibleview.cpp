@@ -4,6 +4,11 @@
 #include "approvalrow.h"
 #include "bibletokens.h"
 #include "bipolarslider.h"
+#include "common/changedelsewhere.h"
+#include "common/hostcall.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
+#include "storyclient.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inkfield.h"
@@ -124,7 +129,28 @@ VisualBibleView::VisualBibleView(StoryStore& store, Domain::Character character,
     // A bible the store holds already is seeded by the opening, after the capabilities.
     if (const auto held = bible())
         m_seenCanonical = held->canonicalAppearance;
+    if (m_store.story())
+        m_storyID = m_store.story()->id;
+    // The canonical appearance is kept as the reader types, after a pause,
+    // by the character's id, for a process killed outright.
+    m_canonicalCopy = new RecoveryCopy(
+        m_store.clock(),
+        [this](RecoveryCopy::Told told) {
+            if (m_storyID.isEmpty() || !m_canonicalSession)
+                return true;
+            return m_store.draftStore().keep(m_store.draftIdentity(), m_storyID,
+                                             DraftEditor::canonicalAppearance(m_character.id),
+                                             KeptText{.text = m_canonical, .opened = *m_canonicalSession->opened()},
+                                             std::move(told));
+        },
+        this);
+    connect(&m_store, &StoryStore::sessionEnding, m_canonicalCopy, &RecoveryCopy::flush);
     refresh();
+}
+
+VisualBibleView::~VisualBibleView()
+{
+    m_canonicalCopy->flush();
 }
 
 std::optional<Domain::VisualBible> VisualBibleView::bible() const
@@ -164,6 +190,8 @@ void VisualBibleView::refresh()
             m_canonicalSection = nullptr;
             m_canonicalField = nullptr;
             m_canonicalSave = nullptr;
+            m_canonicalTheirs = nullptr;
+            m_canonicalProblem = nullptr;
             m_workflowSection = nullptr;
             m_chipArea = nullptr;
             m_autoChip = nullptr;
@@ -255,6 +283,8 @@ void VisualBibleView::buildBible()
     m_canonicalField->setText(m_canonical);
     connect(m_canonicalField, &InkField::textChanged, this, [this](const QString& text) {
         m_canonical = text;
+        if (m_canonicalSession)
+            m_canonicalCopy->changed();
         const auto held = bible();
         if (held && m_canonicalSave)
             m_canonicalSave->setEnabled(m_canonical.trimmed() != held->canonicalAppearance);
@@ -263,11 +293,28 @@ void VisualBibleView::buildBible()
     m_canonicalSave = EmberButton::quiet(QStringLiteral("Save"), m_canonicalSection);
     m_canonicalSave->setAccessibleName(QStringLiteral("Save the canonical appearance"));
     connect(m_canonicalSave, &QAbstractButton::clicked, this, [this] {
-        HostAPI::UpdateVisualBibleRequest request;
-        request.canonicalAppearance = m_canonical.trimmed();
-        sendChange(std::move(request));
+        if (!m_savingCanonical)
+            saveCanonical(QPointer<VisualBibleView>(this), QPointer<StoryStore>(&m_store));
     });
     canonical->addWidget(m_canonicalSave, 0, Qt::AlignLeft);
+    m_canonicalProblem = new InkLabel(QString(), Fonts::ui(TypeScale::note), Tint::danger, m_canonicalSection);
+    m_canonicalProblem->setObjectName(QStringLiteral("bible.canonical.error"));
+    m_canonicalProblem->setWordWrap(true);
+    m_canonicalProblem->hide();
+    canonical->addWidget(m_canonicalProblem);
+    m_canonicalTheirs = new ChangedElsewhere(
+        {.identifier = QStringLiteral("bible.canonical.theirs"),
+         .line = QStringLiteral("The canonical appearance was changed elsewhere since you opened it. It now reads:"),
+         .textName = QStringLiteral("The canonical appearance now"),
+         .take = QStringLiteral("Use this appearance"),
+         .keep = QStringLiteral("or save yours over it.")},
+        m_canonicalSection);
+    canonical->addWidget(m_canonicalTheirs);
+    connect(m_canonicalTheirs, &ChangedElsewhere::taken, this, [this] {
+        if (const std::optional<QString> other = m_canonicalTheirs->other())
+            m_canonicalField->setText(*other);
+        m_canonicalTheirs->setOther(std::nullopt);
+    });
     body->addWidget(m_canonicalSection);
     body->addWidget(new Rule(0, m_bodyWidget));
 
@@ -383,10 +430,110 @@ void VisualBibleView::seedCanonical()
         return;
     m_canonical = held->canonicalAppearance;
     m_loadedCanonical = true;
+    m_canonicalSession.emplace(m_character.id, held->canonicalAppearance, HostCopy::sameTrimmed);
+    // Typed before the app ended: the text comes back, with the one the
+    // host holds now beside it when that changed since.
+    std::optional<KeptText> copy;
+    if (!m_storyID.isEmpty())
+        copy = m_store.draftStore().read<KeptText>(m_store.draftIdentity(), m_storyID,
+                                                   DraftEditor::canonicalAppearance(m_character.id));
+    const HostCopy::Recovery recovery =
+        copy ? HostCopy::recover(copy->text, copy->opened, held->canonicalAppearance) : HostCopy::Recovery{};
+    if (recovery.takesCopy)
+        m_canonical = copy->text;
+    if (recovery.changedSince && m_canonicalTheirs)
+        m_canonicalTheirs->setOther(held->canonicalAppearance);
     if (m_canonicalField)
         m_canonicalField->setText(m_canonical);
     if (m_canonicalSave)
         m_canonicalSave->setEnabled(m_canonical.trimmed() != held->canonicalAppearance);
+}
+
+void VisualBibleView::canonicalSaved(const QString& saved)
+{
+    if (m_canonicalSession)
+        m_canonicalSession->seen(saved);
+    if (m_canonicalTheirs)
+        m_canonicalTheirs->setOther(std::nullopt);
+    m_canonicalCopy->drop();
+    if (!m_storyID.isEmpty())
+        m_store.draftStore().settleSaved<KeptText>(m_store.draftIdentity(), m_storyID,
+                                                   DraftEditor::canonicalAppearance(m_character.id), saved);
+}
+
+QCoro::Task<> VisualBibleView::saveCanonical(QPointer<VisualBibleView> self, QPointer<StoryStore> store)
+{
+    const QString mine = self->m_canonical.trimmed();
+    const QString id = self->m_character.id;
+    const QString storyID = self->m_storyID;
+    if (!self->m_canonicalSession || storyID.isEmpty()) {
+        HostAPI::UpdateVisualBibleRequest request;
+        request.canonicalAppearance = mine;
+        self->sendChange(std::move(request));
+        co_return;
+    }
+    self->m_savingCanonical = true;
+    if (self->m_canonicalProblem)
+        ProblemVoice::show(self->m_canonicalProblem, QString());
+    const auto read = [&]() {
+        // A refused key signs the reader out, as the save itself would have.
+        return runHostCall(HostCall::Ticket::of(self), sessionClient(*store)->visualBible(storyID, id, CancelToken()),
+                           {.store = store.data()});
+    };
+    const QString failed = QStringLiteral("The canonical appearance could not be saved. Your text is still here.");
+    // The host's copy first: another window may have saved its own since
+    // this one was filled, or the host may hold this text already.
+    QCoro::Task<std::optional<Domain::VisualBible>> reading = read();
+    const std::optional<Domain::VisualBible> before = co_await std::move(reading);
+    if (!self || !store)
+        co_return;
+    self->m_savingCanonical = false;
+    if (!before) {
+        if (self->m_canonicalProblem)
+            ProblemVoice::show(self->m_canonicalProblem, failed);
+        co_return;
+    }
+    const HostCopy::Now found = self->m_canonicalSession->beforeSave(before->canonicalAppearance, mine);
+    if (found == HostCopy::Now::changedElsewhere) {
+        // Seen now: a second Save saves over it, as the reader chooses.
+        self->m_canonicalSession->seen(before->canonicalAppearance);
+        if (self->m_canonicalTheirs)
+            self->m_canonicalTheirs->setOther(before->canonicalAppearance);
+        co_return;
+    }
+    if (found == HostCopy::Now::readersOwn) {
+        co_await store->loadVisualBible(id);
+        if (self)
+            self->canonicalSaved(mine);
+        co_return;
+    }
+    self->m_savingCanonical = true;
+    HostAPI::UpdateVisualBibleRequest request;
+    request.canonicalAppearance = mine;
+    // Not tied to the sheet: a change already sent lands in the store after it closes.
+    co_await store->updateVisualBible(id, std::move(request));
+    if (!store)
+        co_return;
+    bool saved = store->visualBible(id) && HostCopy::sameTrimmed(store->visualBible(id)->canonicalAppearance, mine);
+    if (!saved) {
+        // The answer failed or never came: the host may hold the text all
+        // the same, and then it is saved, not sent again.
+        QCoro::Task<std::optional<Domain::VisualBible>> rereading = read();
+        const std::optional<Domain::VisualBible> after = co_await std::move(rereading);
+        if (!store)
+            co_return;
+        if (after && HostCopy::sameTrimmed(after->canonicalAppearance, mine)) {
+            saved = true;
+            co_await store->loadVisualBible(id);
+        }
+    }
+    if (!self)
+        co_return;
+    self->m_savingCanonical = false;
+    if (saved)
+        self->canonicalSaved(mine);
+    else if (self->m_canonicalProblem)
+        ProblemVoice::show(self->m_canonicalProblem, failed);
 }
 
 void VisualBibleView::sendChange(HostAPI::UpdateVisualBibleRequest request)

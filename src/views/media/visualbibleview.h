@@ -9,6 +9,7 @@
 // it was seeded, and which kinds' last reroll queued nothing.
 
 #include "continuitystate.h"
+#include "drafting/editsession.h"
 #include "imagecontracts.h"
 #include "sceneimage.h"
 #include "story.h"
@@ -21,6 +22,8 @@
 #include <optional>
 
 class ApprovalRow;
+class ChangedElsewhere;
+class RecoveryCopy;
 class BibleTokens;
 class EmberButton;
 class InkField;
@@ -36,6 +39,7 @@ class VisualBibleView : public QWidget {
     Q_OBJECT
 public:
     VisualBibleView(StoryStore& store, Domain::Character character, QWidget* parent = nullptr);
+    ~VisualBibleView() override;
 
     // The finished pictures of that kind in the story, last first, whoever they show.
     static QList<Domain::SceneImage> candidates(const std::optional<Domain::Story>& story, Domain::ShotKind kind);
@@ -63,6 +67,9 @@ public:
     const QList<SelectChip*>& workflowChips() const { return m_workflowChips; }
     StatusPill* referencePill() const { return m_references; }
     QWidget* canonicalSection() const { return m_canonicalSection; }
+    // The canonical appearance as changed elsewhere, beside the reader's.
+    ChangedElsewhere* canonicalElsewhere() const { return m_canonicalTheirs; }
+    InkLabel* canonicalProblem() const { return m_canonicalProblem; }
 
 signals:
     void doneRequested();
@@ -78,6 +85,9 @@ private:
     void updateBible(const Domain::VisualBible& bible);
     void rebuildWorkflows(const Domain::VisualBible& bible);
     void seedCanonical();
+    // Saves the canonical appearance by the editing rule: read, compare, send.
+    static QCoro::Task<> saveCanonical(QPointer<VisualBibleView> self, QPointer<StoryStore> store);
+    void canonicalSaved(const QString& saved);
     void sendChange(HostAPI::UpdateVisualBibleRequest request);
     void save(const QString& workflow);
     static QCoro::Task<> loading(QPointer<VisualBibleView> self);
@@ -102,6 +112,13 @@ private:
     QWidget* m_canonicalSection = nullptr;
     InkField* m_canonicalField = nullptr;
     EmberButton* m_canonicalSave = nullptr;
+    ChangedElsewhere* m_canonicalTheirs = nullptr;
+    InkLabel* m_canonicalProblem = nullptr;
+    // The canonical appearance as the host held it when the field was filled.
+    std::optional<EditSession<QString>> m_canonicalSession;
+    QString m_storyID;
+    RecoveryCopy* m_canonicalCopy = nullptr;
+    bool m_savingCanonical = false;
     QList<BibleTokens*> m_tokens;
     QWidget* m_workflowSection = nullptr;
     QWidget* m_chipArea = nullptr;

@@ -1,5 +1,7 @@
 #include "powers/directorpage.h"
 
+#include "common/changedelsewhere.h"
+#include "common/hostcall.h"
 #include "inklabel.h"
 #include "disclosure.h"
 #include "drafting/directiondraft.h"
@@ -15,6 +17,7 @@
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "story/pendingaction.h"
+#include "storyclient.h"
 #include "storystore.h"
 #include "symbols.h"
 #include "theme.h"
@@ -223,6 +226,18 @@ DirectorPage::DirectorPage(PowersContext context, QWidget* parent)
     focusColumn->addWidget(saveFocusButton, 0, Qt::AlignLeft);
     m_focusTrouble = new TroubleLine(QStringLiteral("author.current.error"));
     focusColumn->addWidget(m_focusTrouble);
+    m_focusTheirs = new ChangedElsewhere({.identifier = QStringLiteral("author.current.theirs"),
+                                          .line = QStringLiteral("The story focus was changed elsewhere since you "
+                                                                 "opened it. It now reads:"),
+                                          .textName = QStringLiteral("The story focus now"),
+                                          .take = QStringLiteral("Use this focus"),
+                                          .keep = QStringLiteral("or save yours over it.")});
+    focusColumn->addWidget(m_focusTheirs);
+    connect(m_focusTheirs, &ChangedElsewhere::taken, this, [this] {
+        if (const std::optional<QString> other = m_focusTheirs->other())
+            m_current->setText(*other);
+        m_focusTheirs->setOther(std::nullopt);
+    });
     m_focus = new Disclosure(QStringLiteral("Story focus"), std::nullopt, false, focusBody);
     m_focus->setObjectName(QStringLiteral("author.focus"));
     add(m_focus);
@@ -261,6 +276,8 @@ DirectorPage::~DirectorPage()
 {
     if (m_copy)
         m_copy->flush();
+    if (m_focusCopy)
+        m_focusCopy->flush();
 }
 
 void DirectorPage::loadDirection()
@@ -388,8 +405,7 @@ void DirectorPage::showEvent(QShowEvent* event)
     AuthorPage::showEvent(event);
     if (m_initialized)
         return;
-    const auto& story = m_context.openStory();
-    m_current->setText(story ? story->seed.current : QString());
+    loadFocus();
     m_initialized = true;
 }
 
@@ -399,6 +415,8 @@ void DirectorPage::hideEvent(QHideEvent* event)
     // now, so the page opened next finds it.
     if (m_copy)
         m_copy->flush();
+    if (m_focusCopy)
+        m_focusCopy->flush();
     AuthorPage::hideEvent(event);
 }
 
@@ -474,10 +492,94 @@ QCoro::Task<> DirectorPage::direct(Domain::DirectorIntent intent)
         self->setBusy(false);
 }
 
+void DirectorPage::loadFocus()
+{
+    const auto& story = m_context.openStory();
+    const QString now = story ? story->seed.current : QString();
+    m_current->setText(now);
+    // A still picture of a story keeps no copy and saves nothing.
+    StoryStore* store = m_context.store;
+    if (!story || !store || m_context.story)
+        return;
+    m_focusStoryID = story->id;
+    m_focusSession.emplace(story->id, now, HostCopy::sameTrimmed);
+    const std::optional<KeptText> copy =
+        store->draftStore().read<KeptText>(store->draftIdentity(), m_focusStoryID, DraftEditor::storyFocus);
+    const HostCopy::Recovery recovery = copy ? HostCopy::recover(copy->text, copy->opened, now) : HostCopy::Recovery{};
+    if (recovery.takesCopy) {
+        m_current->setText(copy->text);
+        if (recovery.changedSince)
+            m_focusTheirs->setOther(now);
+        // The focus typed is in the open section, in sight.
+        m_focus->setStartsOpen(true);
+    }
+    // Kept as the reader types, after a pause, for a process killed outright.
+    m_focusCopy = new RecoveryCopy(
+        store->clock(),
+        [this](RecoveryCopy::Told told) {
+            StoryStore& keeper = *m_context.store;
+            if (!m_focusSession || m_focusStoryID.isEmpty())
+                return true;
+            return keeper.draftStore().keep(keeper.draftIdentity(), m_focusStoryID, DraftEditor::storyFocus,
+                                            KeptText{.text = m_current->text(), .opened = *m_focusSession->opened()},
+                                            std::move(told));
+        },
+        this);
+    connect(m_current, &InkField::textChanged, m_focusCopy, &RecoveryCopy::changed);
+    connect(store, &StoryStore::sessionEnding, m_focusCopy, &RecoveryCopy::flush);
+}
+
+void DirectorPage::focusSaved(const QString& saved)
+{
+    if (m_focusSession)
+        m_focusSession->seen(saved);
+    m_focusTheirs->setOther(std::nullopt);
+    if (m_focusCopy)
+        m_focusCopy->drop();
+    StoryStore* store = m_context.store;
+    if (store && !m_focusStoryID.isEmpty())
+        store->draftStore().settleSaved<KeptText>(store->draftIdentity(), m_focusStoryID, DraftEditor::storyFocus,
+                                                  saved.trimmed());
+}
+
 QCoro::Task<> DirectorPage::saveFocus()
 {
     const QString focus = m_current->text();
     m_focusTrouble->setTrouble(QString());
+    QPointer<DirectorPage> self(this);
+    StoryStore* store = m_context.store;
+    if (m_focusSession && store) {
+        // The focus as the host holds it now: another window may have
+        // changed it since this page showed it, or taken this very text from
+        // an answer that never came.
+        const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
+        // Named, so no temporary of the call lives across the wait.
+        QCoro::Task<std::optional<HostAPI::TurnPageResponse>> reading = runHostCall(
+            HostCall::Ticket::of(this), client->storyPage(m_focusStoryID, CancelToken()),
+            {.store = store, .tell = [self](const std::exception_ptr& error) {
+                 if (self)
+                     self->m_focusTrouble->setTrouble(QStringLiteral("Your story focus was not saved. ") +
+                                                      userText(error));
+             }});
+        const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(reading);
+        if (!self || !page)
+            co_return;
+        const std::optional<QString> now =
+            page->story ? std::optional<QString>(page->story->seed.current) : std::nullopt;
+        const HostCopy::Now found = now ? m_focusSession->beforeSave(now, focus) : HostCopy::Now::unchanged;
+        if (found == HostCopy::Now::changedElsewhere) {
+            // Seen now: a second Save saves over it, as the reader chooses.
+            m_focusSession->seen(*now);
+            m_focusTheirs->setOther(*now);
+            co_return;
+        }
+        if (found == HostCopy::Now::readersOwn) {
+            co_await store->refreshStory();
+            if (self)
+                self->focusSaved(focus);
+            co_return;
+        }
+    }
     // Told beside the field, as not saved; the typed focus stays in it.
     const auto tell = [this](const QString& text) {
         m_focusTrouble->setTrouble(QStringLiteral("Your story focus was not saved. ") + text);
@@ -494,5 +596,27 @@ QCoro::Task<> DirectorPage::saveFocus()
         QCoro::Task<> changing = m_context.store->changeReader(change);
         co_await std::move(changing);
     });
-    co_await std::move(running);
+    const bool saved = co_await std::move(running);
+    if (!self || !m_focusSession || !store)
+        co_return;
+    if (saved) {
+        focusSaved(focus);
+        co_return;
+    }
+    // The answer failed or never came: the host may hold the focus all the
+    // same, and then it is saved, not sent again.
+    const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::TurnPageResponse>> rereading =
+        runHostCall(HostCall::Ticket::of(this), client->storyPage(m_focusStoryID, CancelToken()), {.store = store});
+    const std::optional<HostAPI::TurnPageResponse> after = co_await std::move(rereading);
+    if (!self || !after || !after->story)
+        co_return;
+    if (m_focusSession->tookSent(after->story->seed.current, focus)) {
+        co_await store->refreshStory();
+        if (self) {
+            self->m_focusTrouble->setTrouble(QString());
+            self->focusSaved(focus);
+        }
+    }
 }

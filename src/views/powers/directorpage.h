@@ -10,6 +10,7 @@
 // field (see StoryStore::directionHandedBack).
 
 #include "domainenums.h"
+#include "drafting/editsession.h"
 #include "powers/authorpage.h"
 #include "powers/powerscontext.h"
 
@@ -21,6 +22,7 @@ class EmberButton;
 class InkField;
 class QAbstractButton;
 class QLabel;
+class ChangedElsewhere;
 class RecoveryCopy;
 struct DirectionDraft;
 
@@ -50,6 +52,8 @@ public:
     InkField* directionField() const { return m_direction; }
     InkField* focusField() const { return m_current; }
     Disclosure* focusSection() const { return m_focus; }
+    // The focus as changed elsewhere, beside the reader's.
+    ChangedElsewhere* focusElsewhere() const { return m_focusTheirs; }
     TroubleLine* troubleLine() const { return m_trouble; }
 
 protected:
@@ -70,6 +74,9 @@ private:
     DirectionDraft fieldDirection() const;
     // The direction has gone to the store: the copy goes with it.
     void forgetDirection();
+    // The focus as the story holds it, or its recovery copy.
+    void loadFocus();
+    void focusSaved(const QString& saved);
 
     PowersContext m_context;
     bool m_busy = false;
@@ -84,6 +91,11 @@ private:
     Disclosure* m_focus;
     InkField* m_current;
     TroubleLine* m_focusTrouble;
+    ChangedElsewhere* m_focusTheirs = nullptr;
+    // The story focus as the host held it when the field was filled.
+    std::optional<EditSession<QString>> m_focusSession;
+    QString m_focusStoryID;
+    RecoveryCopy* m_focusCopy = nullptr;
     // The story whose direction the field holds; empty for none (or a still
     // picture of a story, which keeps no copy).
     QString m_storyID;

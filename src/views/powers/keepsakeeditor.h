@@ -2,19 +2,31 @@
 
 // The saved-item editor, a sheet of its own over the reader-power sheet: kind,
 // name, text, private note and pin of one draft, saved to the host as a new
-// item (POST) or an edit (PATCH). While it saves or holds changes the sheet
-// ignores Escape and the close button; Cancel then asks before discarding.
-// Changes left open when the session ends are kept for the same reader and
-// come back the next time the same item (or a new one from the same
-// passage) is edited.
+// item (POST) or an edit (PATCH). It follows the editing rule (EditSession):
+// before a save it reads the story again, and saves nothing over an item
+// changed or removed elsewhere since it opened, nor a second copy of a new
+// item the host already made from an answer that never came. While it saves
+// the sheet cannot be closed; while it holds changes, Escape, Cancel and the
+// close button ask the one discard question, an alert that takes the
+// keyboard. The changes are kept as a recovery copy while the reader types
+// (and when the session ends), by the item's identity, and come back the
+// next time the same item (or a new one from the same passage) is edited.
 
+#include "drafting/editsession.h"
 #include "powers/keepdraft.h"
+#include "story.h"
 #include "sheets/sheet.h"
 
 #include <QCoroTask>
 #include <QDialog>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Announcer;
 class ChangedElsewhere;
+class RecoveryCopy;
 class EmberButton;
 class InkField;
 class QAbstractButton;
@@ -28,6 +40,7 @@ class NativeKeepsakeEditor : public Sheet
     Q_OBJECT
 public:
     NativeKeepsakeEditor(StoryStore& store, NativeKeepDraft draft, QWidget* parent);
+    ~NativeKeepsakeEditor() override;
 
     const NativeKeepDraft& draft() const { return m_draft; }
     bool isChanged() const { return m_draft != m_original; }
@@ -53,6 +66,11 @@ public:
     QAbstractButton* refreshButton() const;
     // The item as changed elsewhere, shown after a refresh beside the draft.
     ChangedElsewhere* changedElsewhere() const { return m_theirs; }
+    // The key of this item's recovery copy (by the item's id, or the
+    // passage of a new one).
+    QString copyKey() const { return m_session.copyKey(QStringLiteral("keepsake")); }
+    // Where the discard question is told (tests record it).
+    void setAnnouncer(Announcer* announcer) { m_announcer = announcer; }
 
     void reject() override;
 
@@ -66,8 +84,19 @@ private:
     void restoreKept();
     // The draft's values into the fields.
     void showDraft();
-    void keepChanges();
+    // Writes the recovery copy (in the background when `told` is given).
+    bool keepChanges(std::function<void(bool)> told);
     void dropKept();
+    // Shows the discard question and gives it the keyboard.
+    void askDiscard();
+    // The item as the host holds it in `story`, found by identity (for a new
+    // one: an item made since the editor opened that holds what was sent).
+    std::optional<NativeKeepDraft> itemIn(const Domain::Story& story, const NativeKeepDraft& mine) const;
+    // The story as the host holds it now; none when it could not be read (told).
+    QCoro::Task<std::optional<Domain::Story>> readStory(bool tells);
+    // What the host's copy `now` means before a save; true when the save goes ahead.
+    bool goesAhead(HostCopy::Now found, const std::optional<NativeKeepDraft>& now);
+    void saved();
 
     StoryStore& m_store;
     NativeKeepDraft m_draft;
@@ -76,7 +105,14 @@ private:
     bool m_confirmsDiscard = false;
     bool m_wasRecovered = false;
     QString m_storyID;
-    QString m_keptKey;
+    EditSession<NativeKeepDraft> m_session;
+    // The story's items when the editor opened: a new item made since is the
+    // reader's own when it holds what they sent.
+    QStringList m_itemsOpened;
+    RecoveryCopy* m_copy = nullptr;
+    Announcer* m_announcer = nullptr;
+    std::unique_ptr<Announcer> m_ownAnnouncer;
+    QWidget* m_keepEditing = nullptr;
     QWidget* m_recoveredLine;
     QWidget* m_content;
     QComboBox* m_kind;

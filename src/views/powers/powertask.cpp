@@ -19,7 +19,7 @@ QCoro::Task<bool> runPowerTask(PowerTask task, std::function<QCoro::Task<>()> wo
             task.line->setTrouble(text);
     };
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<bool> working = runHostCall(HostCall::Ticket(), work(), {.tell = tell, .quietWhenCancelled = false});
+    QCoro::Task<bool> working = runHostCall(HostCall::Ticket(), work(), {.store = task.store, .tell = tell, .quietWhenCancelled = false});
     const bool succeeded = co_await std::move(working);
     if (task.page && task.busy)
         task.busy(false);

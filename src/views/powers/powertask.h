@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class StoryStore;
 class TroubleLine;
 
 struct PowerTask {
@@ -22,6 +23,10 @@ struct PowerTask {
     TroubleLine* line = nullptr;
     // …or, instead, how the page words it itself.
     std::function<void(const QString&)> tell = {};
+    // The store a refused key of the page's own calls goes to (which signs
+    // the reader out); a page whose work calls the host itself, not through
+    // the store, must give it.
+    StoryStore* store = nullptr;
 };
 
 // Runs `work` as `task` says; true when it ended without an error.

@@ -106,7 +106,8 @@ QCoro::Task<> SavedPlacesPage::load()
             m_trouble->setTrouble(text);
     };
     // Named, so no temporary of the call lives across the wait.
-    QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell}, [&]() -> QCoro::Task<> {
+    // A refused key on the read goes to the store, which signs the reader out.
+    QCoro::Task<bool> running = runPowerTask({.page = this, .tell = tell, .store = store}, [&]() -> QCoro::Task<> {
         const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
         auto answer = co_await client->savepoints(storyID, cancel);
         if (!self || cancel.isCancelled())

@@ -1,6 +1,10 @@
 #include "powers/tabletoppage.h"
 
 #include "announcer.h"
+#include "common/hostcall.h"
+#include "drafting/draftstore.h"
+#include "drafting/recoverycopy.h"
+#include "storyclient.h"
 #include "clickguard.h"
 #include "inklabel.h"
 #include "emberbutton.h"
@@ -20,12 +24,37 @@
 #include "wraprow.h"
 #include "picker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include <memory>
+
+namespace {
+
+// The working sheets' recovery copy, with the saved sheets they were made from.
+struct SheetsCopy {
+    Domain::GameState game;
+    std::optional<Domain::GameState> opened;
+
+    static constexpr auto wireFields()
+    {
+        using T = SheetsCopy;
+        return wire::fields(wire::required("game", &T::game), wire::optional("opened", &T::opened));
+    }
+};
+
+// Sheets compare by the sheets alone: a roll made elsewhere changes no sheet.
+bool sameSheets(const Domain::GameState& a, const Domain::GameState& b)
+{
+    return a.sheets == b.sheets;
+}
+
+} // namespace
 
 namespace {
 
@@ -62,7 +91,6 @@ QString spokenResult(const Domain::GameRoll& roll)
 
 } // namespace
 
-TabletopPage::~TabletopPage() = default;
 
 TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
     : AuthorPage(parent), m_context(std::move(context))
@@ -173,6 +201,12 @@ TabletopPage::TabletopPage(PowersContext context, QWidget* parent)
         if (!m_updating && index >= 0)
             m_attribute = m_modifier->itemData(index).toString();
     });
+    if (StoryStore* store = m_context.store; store && !m_context.story) {
+        // Kept while the reader edits, after a pause, for a process killed outright.
+        m_copy = new RecoveryCopy(
+            store->clock(), [this](RecoveryCopy::Told told) { return keepCopy(std::move(told)); }, this);
+        connect(store, &StoryStore::sessionEnding, m_copy, &RecoveryCopy::flush);
+    }
     if (StoryStore* store = m_context.store) {
         connect(store, &StoryStore::storyChanged, this, &TabletopPage::storyChanged);
         connect(store, &StoryStore::generationChanged, this, &TabletopPage::refreshWriteButtons);
@@ -191,18 +225,78 @@ void TabletopPage::showEvent(QShowEvent* event)
         firstLoad();
 }
 
+TabletopPage::~TabletopPage()
+{
+    if (m_copy)
+        m_copy->flush();
+}
+
 void TabletopPage::firstLoad()
 {
     const auto& story = m_context.openStory();
     const auto& drafts = m_context.store->readerGameDrafts();
     m_loaded = true;
+    const Domain::GameState saved = Tabletop::savedGame(story);
+    m_session.emplace(story ? story->id : QString(), saved, sameSheets);
+    std::optional<SheetsCopy> copy;
+    if (story && m_copy)
+        copy = m_context.store->draftStore().read<SheetsCopy>(m_context.store->draftIdentity(), story->id,
+                                                              DraftEditor::tabletopSheets);
     if (story && drafts.contains(story->id)) {
         const Domain::GameState draft = drafts.value(story->id);
         m_selectedID = draft.sheets.isEmpty() ? QString() : draft.sheets.first().id;
         setGame(draft);
+    } else if (copy && copy->opened && !sameSheets(copy->game, *copy->opened) && !sameSheets(copy->game, saved)) {
+        // Sheets edited before the app ended: they come back, made against
+        // the saved sheets they were edited from, so a Save never goes over
+        // sheets changed elsewhere since unseen.
+        m_session.emplace(story->id, *copy->opened, sameSheets);
+        m_selectedID = copy->game.sheets.isEmpty() ? QString() : copy->game.sheets.first().id;
+        setGame(copy->game);
     } else {
         reload();
     }
+}
+
+bool TabletopPage::keepCopy(std::function<void(bool)> told)
+{
+    const auto& story = m_context.openStory();
+    if (!m_loaded || !story || !m_session)
+        return true;
+    StoryStore& store = *m_context.store;
+    if (!isDirty()) {
+        store.draftStore().remove(store.draftIdentity(), story->id, DraftEditor::tabletopSheets);
+        return true;
+    }
+    return store.draftStore().keep(store.draftIdentity(), story->id, DraftEditor::tabletopSheets,
+                                   SheetsCopy{.game = m_game, .opened = m_session->opened()}, std::move(told));
+}
+
+void TabletopPage::dropCopy()
+{
+    if (m_copy)
+        m_copy->drop();
+    const auto& story = m_context.openStory();
+    if (m_copy && story)
+        m_context.store->draftStore().remove(m_context.store->draftIdentity(), story->id,
+                                             DraftEditor::tabletopSheets);
+}
+
+QCoro::Task<std::optional<Domain::GameState>> TabletopPage::readSaved(bool tells)
+{
+    StoryStore* store = m_context.store;
+    const std::shared_ptr<StoryClientApi> client = sessionClient(*store);
+    // Named, so no temporary of the call lives across the wait.
+    QCoro::Task<std::optional<HostAPI::TurnPageResponse>> reading =
+        runHostCall(HostCall::Ticket::of(this), client->storyPage(m_storyID, CancelToken()),
+                    {.store = store, .tell = [self = QPointer<TabletopPage>(this), tells](const std::exception_ptr& error) {
+                         if (self && tells)
+                             self->m_trouble->setTrouble(userText(error));
+                     }});
+    const std::optional<HostAPI::TurnPageResponse> page = co_await std::move(reading);
+    if (!page || !page->story)
+        co_return std::nullopt;
+    co_return Tabletop::savedGame(page->story);
 }
 
 bool TabletopPage::isActive() const
@@ -234,7 +328,10 @@ void TabletopPage::reload()
     if (!kept)
         m_selectedID = saved.sheets.isEmpty() ? QString() : saved.sheets.first().id;
     // Clean against the saved state, so the story's unsaved copy goes with it.
+    if (m_session)
+        m_session->seen(saved);
     setGame(std::move(saved));
+    dropCopy();
 }
 
 void TabletopPage::addCharacter()
@@ -267,6 +364,8 @@ void TabletopPage::setGame(Domain::GameState game)
 {
     m_game = std::move(game);
     keepUnsaved();
+    if (m_copy && m_loaded)
+        m_copy->changed();
     refresh();
 }
 
@@ -305,9 +404,13 @@ void TabletopPage::storyChanged()
         return;
     }
     if (m_loaded && !(m_saved == before)) {
-        // A clean working copy follows the saved sheets; unsaved edits stay.
-        if (m_game == before)
+        // A clean working copy follows the saved sheets; unsaved edits stay,
+        // made against the sheets they were edited from.
+        if (m_game == before) {
             m_game = m_saved;
+            if (m_session)
+                m_session->seen(m_saved);
+        }
         keepUnsaved();
     }
     refresh();
@@ -364,6 +467,47 @@ QCoro::Task<> TabletopPage::save()
         co_return;
     QPointer<TabletopPage> self(this);
     m_trouble->setTrouble(QString());
+    // Whether the keyboard is on "Save sheets" and stays there, or goes only
+    // where the page sent it as it took the button away; the reader's own
+    // move elsewhere meanwhile is left alone.
+    const auto keyboardOnSave = std::make_shared<bool>(m_save->hasFocus() || m_saveEmpty->hasFocus());
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [this, keyboardOnSave](QWidget* old, QWidget*) {
+            if ((old == m_save || old == m_saveEmpty) && old->isVisible() && old->isEnabled())
+                *keyboardOnSave = false;
+        });
+    if (m_session && m_context.store && !m_context.story) {
+        // The saved sheets as the host holds them now: another window may
+        // have saved its own since these were opened, or the host may hold
+        // these already from an answer that never came.
+        setBusy(true);
+        const Domain::GameState mine = m_game;
+        const std::optional<Domain::GameState> now = co_await readSaved(true);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!now) {
+            disconnect(watch);
+            co_return;
+        }
+        const HostCopy::Now found = m_session->beforeSave(now, mine);
+        if (found == HostCopy::Now::changedElsewhere) {
+            // Seen now: a second Save saves over them, as the reader chooses.
+            m_session->seen(*now);
+            m_trouble->setTrouble(QStringLiteral("The sheets were changed elsewhere since you opened them. "
+                                                 "Reload saved sheets to use those, or save yours over them."));
+            disconnect(watch);
+            co_return;
+        }
+        if (found == HostCopy::Now::readersOwn) {
+            disconnect(watch);
+            co_await m_context.store->refreshStory();
+            if (self && self->m_game == mine) {
+                self->reload();
+            }
+            co_return;
+        }
+    }
     // What went to the host: the working state once the change runs.
     auto sent = std::make_shared<Domain::GameState>(m_game);
     // Named, so no temporary of the call lives across the wait.
@@ -380,7 +524,36 @@ QCoro::Task<> TabletopPage::save()
         if (self && self->m_game == *sent)
             self->reload();
     });
-    co_await std::move(running);
+    const bool saved = co_await std::move(running);
+    if (!self)
+        co_return;
+    disconnect(watch);
+    if (saved) {
+        if (isDirty())
+            co_return;
+        m_announcer->announce(QStringLiteral("Sheets saved."));
+        // Saved, "Save sheets" is unavailable (or gone with the empty state's
+        // copy): the keyboard it had goes to "Add character" at the head of the
+        // sheets shown, not to the page's frame. A guarded button, it lets the
+        // second half of a quick double press go by.
+        auto* add = findChild<QWidget*>(QStringLiteral("game.addCharacter"));
+        if (*keyboardOnSave && add && add->isVisibleTo(window()))
+            add->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    if (!m_session || !m_context.store || m_context.story)
+        co_return;
+    // The answer failed or never came: the host may hold the sheets all the
+    // same, and then they are saved, not sent again.
+    const std::optional<Domain::GameState> after = co_await readSaved(false);
+    if (!self || !after || !m_session->tookSent(after, *sent))
+        co_return;
+    co_await m_context.store->refreshStory();
+    if (self) {
+        self->m_trouble->setTrouble(QString());
+        if (self->m_game == *sent)
+            self->reload();
+    }
 }
 
 QCoro::Task<> TabletopPage::roll()

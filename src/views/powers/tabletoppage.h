@@ -9,6 +9,7 @@
 // story while the app runs, so leaving the page and coming back keeps it. A
 // clean working copy follows the saved sheets when the story changes under it.
 
+#include "drafting/editsession.h"
 #include "gamestate.h"
 #include "powers/charactersheeteditor.h"
 #include "powers/authorpage.h"
@@ -19,7 +20,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class EmberButton;
 class StatusAnnouncer;
@@ -29,6 +32,8 @@ class QLabel;
 class QVBoxLayout;
 class WrapRow;
 struct PowerTask;
+
+class RecoveryCopy;
 
 class TabletopPage : public AuthorPage
 {
@@ -72,6 +77,11 @@ private:
     QCoro::Task<> changeMode(bool on);
     void setGame(Domain::GameState game);
     void keepUnsaved();
+    // The sheets as the host holds them now, none when they could not be read.
+    QCoro::Task<std::optional<Domain::GameState>> readSaved(bool tells);
+    // The working sheets' recovery copy, written as the reader edits.
+    bool keepCopy(std::function<void(bool)> told);
+    void dropCopy();
     void storyChanged();
     void setBusy(bool busy);
     // Its host tasks: busy while they run, a failure told on the problem line.
@@ -93,6 +103,9 @@ private:
     Domain::GameState m_saved;
     QString m_storyID;
     bool m_updating = false;
+    // The saved sheets the working copy was made from: what a save may replace.
+    std::optional<EditSession<Domain::GameState>> m_session;
+    RecoveryCopy* m_copy = nullptr;
 
     AuthorHeading* m_heading;
     QWidget* m_activeBox;

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QEasingCurve>
-#include <QTimer>
 
 namespace {
 
@@ -29,8 +28,18 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {240, 32}; }
+    void setDot(QWidget* dot)
+    {
+        m_dot = dot;
+        placeDot();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        placeDot();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -38,9 +47,7 @@ protected:
         const AccentPalette& accent = Theme::instance().palette();
         qreal x = 12;
         const qreal mid = height() / 2.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Kit::withOpacity(accent.base.resolve(), m_strip->dotOpacity()));
-        painter.drawEllipse(ActivityStrip::dotRect(height()));
+        // The dot (from x = 12, 6 wide) is a widget of its own, PulseDot.
         x += 6 + 8;
         const QFont verbFont = Fonts::tracked(Fonts::ui(11.5, Fonts::Weight::semibold), 0.8);
         painter.setFont(verbFont);
@@ -58,6 +65,42 @@ protected:
         Symbols::paint(&painter, QRectF(chevronX, mid - 4.5, 9, 9),
                        m_strip->isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"),
                        Ink::faint.resolve());
+    }
+
+private:
+    void placeDot()
+    {
+        if (m_dot)
+            m_dot->setGeometry(ActivityStrip::dotRect(height()).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
+
+    ActivityStrip* m_strip;
+    QWidget* m_dot = nullptr;
+};
+
+// The pulsing dot on a square of its own that it fills with the strip's
+// ground first: opaque, so each step of the pulse draws these few pixels and
+// nothing under them (the header, the strip, the bar and the window behind).
+class PulseDot : public QWidget {
+public:
+    PulseDot(ActivityStrip* strip, QWidget* header) : QWidget(header), m_strip(strip)
+    {
+        setObjectName(QStringLiteral("activity.dot"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        Kit::hideFromAccessibility(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Ink::sunken.resolve());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Kit::withOpacity(Theme::instance().palette().base.resolve(), m_strip->dotOpacity()));
+        painter.drawEllipse(ActivityStrip::dotRect(parentWidget()->height()).translated(-pos()));
     }
 
 private:
@@ -103,11 +146,13 @@ QList<ActivityStrip::Step> ActivityStrip::steps(const TurnGeneration& generation
     return steps;
 }
 
-ActivityStrip::ActivityStrip(const TurnGeneration& generation, Announcer& announcer, QWidget* parent)
+ActivityStrip::ActivityStrip(const TurnGeneration& generation, Announcer& announcer, QWidget* parent, Clock& clock)
     : QWidget(parent), m_announcer(announcer), m_header(new StripHeader(this)), m_rule(new Rule(0, this)),
-      m_trail(new QScrollArea(this)), m_trailRows(new QWidget)
+      m_trail(new QScrollArea(this)), m_trailRows(new QWidget), m_dotWidget(new PulseDot(this, m_header)),
+      m_clock(clock)
 {
     setObjectName(QStringLiteral("activity.strip"));
+    static_cast<StripHeader*>(m_header)->setDot(m_dotWidget);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -194,8 +239,8 @@ void ActivityStrip::rebuildTrail()
 void ActivityStrip::showEvent(QShowEvent*)
 {
     if (m_lit) {
-        if (m_pulse)
-            m_pulse->start();
+        if (m_pulsing && !m_pulse.isActive())
+            pulse();
         return;
     }
     // Lit once shown: the dot then pulses while the strip is on screen.
@@ -204,30 +249,31 @@ void ActivityStrip::showEvent(QShowEvent*)
         m_dot = 1;
         return;
     }
-    // The dot breathes from a quarter to full and back every 1.8 seconds. It
-    // is drawn again about twenty times a second, not at the display's rate:
-    // each frame repaints the dot through every widget under it, and a dot
-    // this small fades as evenly at this rate.
-    m_pulse = new QTimer(this);
-    m_pulse->setInterval(pulseFrameMs);
-    m_pulseClock.start();
-    connect(m_pulse, &QTimer::timeout, this, [this] {
-        const qreal phase = qreal(m_pulseClock.elapsed() % pulsePeriodMs) / pulsePeriodMs;
-        const qreal eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(phase);
-        const qreal rise = eased < 0.5 ? eased * 2 : 2 - eased * 2;
-        // Only the dot is drawn again, and only once its colour shows a change.
-        const int before = qRound(dotOpacity() * 255);
-        m_dot = 0.25 + 0.75 * rise;
-        if (qRound(dotOpacity() * 255) != before)
-            m_header->update(dotRect(m_header->height()).toAlignedRect().adjusted(-1, -1, 1, 1));
-    });
-    m_pulse->start();
+    m_pulsing = true;
+    m_pulseStart = m_clock.elapsedMs();
+    pulse();
+}
+
+void ActivityStrip::pulse()
+{
+    // The dot breathes from a quarter to full and back every 1.8 seconds,
+    // drawn again ten times a second, not at the display's rate: a dot this
+    // small fades as evenly so, and the window does next to nothing for it.
+    const qint64 elapsed = m_clock.elapsedMs() - m_pulseStart;
+    const qreal phase = qreal(elapsed % pulsePeriodMs) / pulsePeriodMs;
+    const qreal eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(phase);
+    const qreal rise = eased < 0.5 ? eased * 2 : 2 - eased * 2;
+    // Only the dot is drawn again, and only once its colour shows a change.
+    const int before = qRound(dotOpacity() * 255);
+    m_dot = 0.25 + 0.75 * rise;
+    if (qRound(dotOpacity() * 255) != before)
+        m_dotWidget->update();
+    m_pulse = m_clock.after(pulseFrameMs, this, [this] { pulse(); });
 }
 
 void ActivityStrip::hideEvent(QHideEvent*)
 {
-    if (m_pulse)
-        m_pulse->stop();
+    m_pulse.cancel();
 }
 
 void ActivityStrip::paintEvent(QPaintEvent*)

@@ -5,10 +5,10 @@
 // new status is announced for assistive technologies (never the first one).
 
 #include "changewatch.h"
+#include "clock.h"
 #include "turngeneration.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QWidget>
 
 class Announcer;
@@ -29,7 +29,8 @@ public:
     static QString statusText(const TurnGeneration& generation);
     static QList<Step> steps(const TurnGeneration& generation);
 
-    ActivityStrip(const TurnGeneration& generation, Announcer& announcer, QWidget* parent = nullptr);
+    ActivityStrip(const TurnGeneration& generation, Announcer& announcer, QWidget* parent = nullptr,
+                  Clock& clock = Clock::system());
 
     void setGeneration(const TurnGeneration& generation);
     bool isExpanded() const { return m_expanded; }
@@ -44,6 +45,10 @@ public:
     qreal dotOpacity() const;
     // Where the header draws the dot, in a header `height` tall.
     static QRectF dotRect(int height) { return {12, height / 2.0 - 3, 6, 6}; }
+    // The dot's own small opaque widget, which alone is drawn again as it pulses.
+    QWidget* dot() const { return m_dotWidget; }
+    // How often the pulse draws the dot again, in milliseconds.
+    static constexpr int pulseFrameMs = 100;
 
 signals:
     void expandedChanged(bool expanded);
@@ -56,6 +61,7 @@ protected:
 private:
     void refreshHeader();
     void rebuildTrail();
+    void pulse();
 
     Announcer& m_announcer;
     ChangeWatch<QString> m_statusWatch;
@@ -68,9 +74,11 @@ private:
     Rule* m_rule;
     QScrollArea* m_trail;
     QWidget* m_trailRows;
+    QWidget* m_dotWidget;
     static constexpr int pulsePeriodMs = 1800;
-    static constexpr int pulseFrameMs = 50;
-    QTimer* m_pulse = nullptr;
-    QElapsedTimer m_pulseClock;
+    Clock& m_clock;
+    bool m_pulsing = false;
+    qint64 m_pulseStart = 0;
+    ClockTimer m_pulse;
     qreal m_dot = 0.25;
 };

@@ -244,9 +244,7 @@ ComposerView::ComposerView(StoryStore& store, Announcer& announcer, QWidget* par
     connect(&store, &StoryStore::lastFailureChanged, this, &ComposerView::followSentMove);
     connect(&store, &StoryStore::sessionEnding, this, &ComposerView::keepRefusedMove);
     connect(&store, &StoryStore::moveHandedBack, this, &ComposerView::takeHandedBackMove);
-    connect(&store, &StoryStore::lastFailedOriginChanged, this, &ComposerView::takeFailedMove);
     connect(&store, &StoryStore::generationChanged, this, &ComposerView::followResentMove);
-    connect(&store, &StoryStore::generationChanged, this, &ComposerView::takeFailedMove);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     m_wasGenerating = store.isGenerating();
     storyChanged();
@@ -354,30 +352,6 @@ std::optional<TurnGeneration::Origin> ComposerView::shownMove(const TurnGenerati
     if (m_mode != Domain::ActionMode::continue_ && !holdsWriting(m_field->document()))
         return std::nullopt;
     return TurnGeneration::Origin::action(m_mode, text().trimmed());
-}
-
-void ComposerView::takeFailedMove()
-{
-    const auto& origin = m_store.lastFailedOrigin();
-    const auto& story = m_store.story();
-    const auto* move = origin ? origin->asAction() : nullptr;
-    if (!move || !isComposerMove(*move) || !m_draftLoaded || m_store.generation() || !story || story->id != m_storyID ||
-        holdsWriting(m_field->document()))
-        return;
-    m_sent.reset();
-    setMode(move->mode);
-    {
-        const QSignalBlocker quiet(m_field);
-        m_field->setText(move->text);
-    }
-    QTextCursor end(m_field->document());
-    end.movePosition(QTextCursor::End);
-    m_field->setTextCursor(end);
-    m_prompt->setEmpty(move->text.isEmpty());
-    // Should the story turn out to hold it after all, it goes again.
-    m_handedBackAfter = story->turns.isEmpty() ? 0 : story->turns.last().sequence;
-    m_copy->handOffNow();
-    m_commit->setEnabled(canCommit());
 }
 
 void ComposerView::followResentMove()
@@ -551,7 +525,7 @@ void ComposerView::refresh()
         setFocus(Qt::OtherFocusReason);
     if (waiting) {
         if (!m_strip) {
-            m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar);
+            m_strip = new ActivityStrip(*generation, m_announcer, m_waitingBar, m_store.clock());
             m_strip->setExpanded(m_trailOpen);
             connect(m_strip, &ActivityStrip::expandedChanged, this, [this](bool open) { m_trailOpen = open; });
             static_cast<QHBoxLayout*>(m_waitingBar->layout())->insertWidget(0, m_strip, 1, Qt::AlignTop);

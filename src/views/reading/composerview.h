@@ -84,13 +84,11 @@ private:
     void keepRefusedMove();
     // Empties the field of a handed-back move that the story now holds.
     void dropWrittenMove();
-    // A move the store handed back to this story's copy fills an empty field.
+    // A move the store handed back to this story's copy fills an empty field:
+    // among them every move of this story that ended unwritten (refused,
+    // overtaken by the story, cut off, left behind by a quit) and that "Try
+    // again" offers, where the reader sees, edits and copies what it sends.
     void takeHandedBackMove(const QString& storyID);
-    // A move of this story that ended unwritten (refused, overtaken by the
-    // story, cut off, left behind by a quit) and that "Try again" offers
-    // comes back into an empty field, where the reader sees, edits and
-    // copies what "Try again" would send.
-    void takeFailedMove();
     // The move the field shows went, sent by "Try again": the field empties.
     void followResentMove();
 

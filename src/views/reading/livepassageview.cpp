@@ -5,7 +5,6 @@
 #include "ink.h"
 #include "kit.h"
 #include "liveprose.h"
-#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "proseview.h"
 #include "spacing.h"
@@ -83,6 +82,9 @@ LivePassageView::LivePassageView(QWidget* parent)
       m_live(std::make_unique<LiveProse>(m_prose->document()))
 {
     setObjectName(QStringLiteral("reader.live"));
+    // It keeps the reader's place while a passage that had the keyboard is
+    // written over: what then has the focus says what it is.
+    setAccessibleName(QStringLiteral("Writing"));
     // Draws nothing of its own: as the prose grows, only the new lines are drawn.
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
@@ -92,8 +94,9 @@ LivePassageView::LivePassageView(QWidget* parent)
     layout->addWidget(m_waiting);
     layout->addWidget(m_prose);
     m_prose->setObjectName(QStringLiteral("reader.live.prose"));
-    // It becomes the settled passage's prose, and is read as one from the start.
-    PassageProseAccessible::adopt(m_prose);
+    // Growing a few times a second, it draws the page under its new words
+    // itself, so that nothing under it is drawn again with them.
+    m_prose->setPaintsPage(true);
     m_prose->hide();
     // What the first words may need of fonts not used yet is looked up while
     // the reader waits for them, rather than in the turn that shows them.
@@ -117,7 +120,7 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_notes = new AdvisorNotes(generation.issues, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
-    m_presented = generation.prose;
+    takeIn(generation.prose);
     const QString& revealed = generation.prose.revealed;
     if (revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
@@ -127,6 +130,22 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         return true;
     }
     return showPresented();
+}
+
+void LivePassageView::takeIn(const StreamingProseBuffer& prose)
+{
+    const QString& next = prose.revealed;
+    QString& kept = m_presented.revealed;
+    const bool extends = prose.replacements == m_presented.replacements && next.size() >= kept.size() &&
+                         (kept.isEmpty() || kept.constData() != next.constData());
+    if (extends && !kept.isEmpty()) {
+        kept.append(QStringView(next).sliced(kept.size()));
+    } else {
+        // A deep copy: never the store's own storage.
+        kept = QString(next.constData(), next.size());
+    }
+    m_presented.replacements = prose.replacements;
+    m_presented.isOpen = prose.isOpen;
 }
 
 bool LivePassageView::showPresented()
@@ -164,6 +183,8 @@ ProseView* LivePassageView::takeSettledProse(const QString& text)
         return nullptr;
     const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);
+    // Settled, the passage may draw under its prose (a passage shown as found).
+    prose->setPaintsPage(false);
     // Read as the settled passage reads, from the paragraphs styled as they
     // settled rather than from the whole text styled again.
     prose->setAccessibleName(m_live->settledReading());

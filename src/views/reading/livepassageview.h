@@ -55,12 +55,17 @@ public:
 private:
     // Draws the prose presented, a frame's share more; true once all shows.
     bool showPresented();
+    // Takes the store's prose as the prose presented.
+    void takeIn(const StreamingProseBuffer& prose);
 
     PlayerMove* m_move;
     QWidget* m_waiting;
     ProseView* m_prose;
     std::unique_ptr<LiveProse> m_live;
-    // The prose presented last (a shallow copy).
+    // The prose presented last, in a copy of its own grown by what was
+    // added since: a copy sharing the store's text would have the store copy
+    // the whole passage at its next delta (a shared string is copied to
+    // grow), a frame's stall for each delta of a long passage.
     StreamingProseBuffer m_presented;
     AdvisorNotes* m_notes = nullptr;
 };

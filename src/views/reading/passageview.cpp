@@ -3,7 +3,6 @@
 #include "advisornotes.h"
 #include "fonts.h"
 #include "passagecontrols.h"
-#include "passageproseaccessible.h"
 #include "playermove.h"
 #include "prose.h"
 #include "proseview.h"
@@ -19,6 +18,22 @@
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace {
+
+// The passage as shown, which is how it is named: the text without its
+// emphasis marks. Its text is read, as every long text of the kit's is, with
+// the spaces it holds where a long paragraph is held in pieces.
+QString shownText(const QString& marked)
+{
+    QString shown;
+    shown.reserve(marked.size());
+    for (const Prose::Run& run : Prose::attributed(marked))
+        shown += run.text;
+    return shown;
+}
+
+} // namespace
 
 PassageView::PassageView(Args args, QWidget* parent) : PassageView(std::move(args), nullptr, parent) {}
 
@@ -69,14 +84,13 @@ void PassageView::setPassage(Args args)
         m_prose = new ProseView(TypeScale::reading, Ink::prose, this);
         // The row's box takes the text's height for the width it gives it.
         m_prose->setHeightLeftToLayout(true);
-        PassageProseAccessible::adopt(m_prose);
         m_layout->insertWidget(1, m_prose);
     } else if (variant->quillmere == m_shownText) {
         return;
     }
     m_shownText = variant->quillmere;
     Prose::fill(m_prose->document(), Prose::attributed(m_shownText));
-    m_prose->setAccessibleName(PassageProseAccessible::shownText(m_shownText));
+    m_prose->setAccessibleName(shownText(m_shownText));
 }
 
 void PassageView::showEvent(QShowEvent* event)

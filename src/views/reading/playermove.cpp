@@ -6,7 +6,6 @@
 #include "prose.h"
 #include "proseview.h"
 #include "modestyle.h"
-#include "passageproseaccessible.h"
 #include "smallcontrols.h"
 #include "spacing.h"
 #include "theme.h"
@@ -74,7 +73,6 @@ void PlayerMove::rebuild()
         // Verbatim: a move's asterisks are the reader's own, never emphasis.
         Prose::fill(document, {Prose::Run{.text = m_shown.text}});
         words->setAccessibleName(m_shown.text);
-        PassageProseAccessible::adopt(words);
         column->addWidget(words);
         setAccessibleName(m_shown.accessibleName);
     } else {

@@ -1,12 +1,14 @@
 #include "readerfoot.h"
 
 #include "announcer.h"
+#include "common/firstcontrol.h"
 #include "emberbutton.h"
 #include "fonts.h"
 #include "inklabel.h"
 #include "livepassageview.h"
 #include "notice.h"
 #include "passagechoicesview.h"
+#include "passagecontrols.h"
 #include "passageview.h"
 #include "sheets/sheet.h"
 #include "playermove.h"
@@ -14,6 +16,7 @@
 #include "retire.h"
 #include "spacing.h"
 #include "storystore.h"
+#include "variantstepper.h"
 #include "widthhintbox.h"
 
 #include <QApplication>
@@ -52,6 +55,13 @@ bool sameChoices(const QList<Domain::PassageChoice>& a, const QList<Domain::Pass
 } // namespace
 
 namespace {
+// Whether the keyboard is in `widget` (or on it), as its window holds it:
+// with another window in front, it is where the reader comes back to.
+bool holdsKeyboard(const QWidget* widget)
+{
+    const QWidget* focused = widget ? widget->window()->focusWidget() : nullptr;
+    return widget && focused && (focused == widget || widget->isAncestorOf(focused));
+}
 // The shortest time between two showings of the passage being written: about one frame at 60 Hz.
 constexpr qint64 liveInterval = 16;
 } // namespace
@@ -110,14 +120,29 @@ void ReaderFoot::update(const State& state)
     const std::optional<Domain::Turn>& turn = generation ? std::nullopt : state.footTurn;
     // The passage just written, settling as the new foot passage, hands it the prose drawn already.
     ProseView* settledProse = nullptr;
+    // The live passage going, with the keyboard: it goes once the passage
+    // in its place has taken the keyboard.
+    LivePassageView* goingLive = nullptr;
+    bool keyboardOnLive = false;
+    bool liveGone = false;
     PlayerMove* settledMove = nullptr;
     if (generation) {
         if (!m_live) {
+            // Another version of the latest passage: how many it had.
+            m_versionsBefore.reset();
+            if (generation->origin.isRetry() && !story.turns.isEmpty())
+                m_versionsBefore = story.turns.last().variants.size();
             m_live = new LivePassageView(this);
             m_layout->insertWidget(0, m_live);
             if (m_live->isHidden())
                 m_live->show();
         }
+        // The keyboard on the passage being written over ("Try another
+        // version") stays with the version being written in its place, and
+        // goes on to the new version's controls once it stands: dropped to
+        // the column, the next Tab would start again at the story's head.
+        if (m_passage && holdsKeyboard(m_passage))
+            m_live->setFocus(Qt::OtherFocusReason);
         m_liveTimer.cancel();
         m_liveStory = &story;
         if (!m_live->present(*generation, liveMove(*generation, story)))
@@ -134,7 +159,11 @@ void ReaderFoot::update(const State& state)
                 settledMove = m_live->takeMove();
         }
         m_liveTimer.cancel();
-        if (settledProse && settledProse->isCarried() && m_live->isVisible()) {
+        liveGone = turn.has_value();
+        keyboardOnLive = holdsKeyboard(m_live) && turn;
+        if (keyboardOnLive) {
+            goingLive = std::exchange(m_live, nullptr);
+        } else if (settledProse && settledProse->isCarried() && m_live->isVisible()) {
             // The prose stays where it is drawn: only the rest of the live
             // passage's area is drawn again as it goes.
             const QRegion rest = QRegion(m_live->geometry()) - liveProse;
@@ -181,6 +210,20 @@ void ReaderFoot::update(const State& state)
     } else if (m_passage) {
         retire(m_passage);
         m_passage = nullptr;
+    }
+    // The version written in place of the passage stands in a passage made
+    // anew, whose version stepper never heard it asked for: it tells it.
+    if (liveGone) {
+        if (m_versionsBefore && m_passage && turn->variants.size() > *m_versionsBefore && m_passage->controls())
+            if (VariantStepper* stepper = m_passage->controls()->stepper())
+                stepper->tellShown();
+        m_versionsBefore.reset();
+    }
+    if (goingLive) {
+        // The first control of the passage now shown, or the passage itself.
+        if (m_passage && !FirstControl::focus(m_passage))
+            m_passage->setFocus(Qt::OtherFocusReason);
+        retire(goingLive);
     }
     // The choices under the foot passage, while they are due.
     std::optional<QList<Domain::PassageChoice>> offered;

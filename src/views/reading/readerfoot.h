@@ -105,6 +105,9 @@ private:
     ShownMove m_shownMove;
     QVBoxLayout* m_layout;
     LivePassageView* m_live = nullptr;
+    // While another version of the latest passage is written: the versions
+    // it had when asked.
+    std::optional<qsizetype> m_versionsBefore;
     PassageView* m_passage = nullptr;
     QWidget* m_begin = nullptr;
     PassageChoicesView* m_choices = nullptr;
