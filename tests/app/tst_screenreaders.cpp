@@ -1334,7 +1334,7 @@ private slots:
         QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == dialog);
         QVERIFY(!nameOf(dialog).isEmpty());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
