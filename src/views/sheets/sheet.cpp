@@ -8,16 +8,19 @@
 #include "sheets/sheetlayer.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 #include <QApplication>
 #include <QMenuBar>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -365,6 +368,54 @@ bool tabStop(const QWidget* sheet, const QWidget* widget)
            widget->isVisibleTo(sheet) && widget->isEnabled();
 }
 
+// As a window activates, Qt gives its keyboard to the control the window
+// last had it in, or, where that control is not shown yet (a page still
+// being built in a sheet, the studio's), to the first control in Tab order,
+// where it would then stay. A sheet on top notes the control it had the
+// keyboard in (the one it started in, or where the reader or its content
+// moved it since) and, once the activation is done, takes the keyboard back
+// there from the control Qt's activation picked, unless anything else has
+// moved it meanwhile.
+class ActivationWatch final : public QObject {
+public:
+    ActivationWatch(QWidget* sheet, QWidget* own) : QObject(sheet), m_sheet(sheet), m_own(own)
+    {
+        qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(this, &ActivationWatch::finish, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Only the sheet's own controls count: a page control Qt picks is taken back into the sheet by it.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+            m_sheet->isAncestorOf(static_cast<QWidget*>(watched))) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // Only the activation's own pick is taken back; the reader's, or the content's, stands.
+            const bool picked = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+            m_picked = picked ? widget : nullptr;
+            if (!picked)
+                m_own = nullptr;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        QWidget* own = m_own;
+        if (own && m_picked && own != m_picked && QApplication::focusWidget() == m_picked && own != m_sheet &&
+            m_sheet->isVisible() && m_sheet->isAncestorOf(own) && own->isVisibleTo(m_sheet) && own->isEnabled())
+            own->setFocus(Qt::ActiveWindowFocusReason);
+        deleteLater();
+    }
+
+    QWidget* m_sheet;
+    QPointer<QWidget> m_own;
+    QPointer<QWidget> m_picked;
+};
+
 // Qt's flags of a sheet as a dialog window: it closes, but is neither
 // minimised nor maximised.
 constexpr Qt::WindowFlags dialogFlags =
@@ -475,6 +526,8 @@ void Sheet::enterLayer()
     m_openerName = m_opener ? m_opener->objectName() : QString();
     // Where the content asked to start; moving the sheet lets go of it.
     const QPointer<QWidget> start = focusWidget();
+    // Remembered before it shows: the window may activate while it does.
+    m_start = start;
     auto* layer = new SheetLayer(SheetLayer::hostFor(m_origin));
     // A part of the window as an MDI subwindow is one: the window shortcuts
     // of its own controls answer only while the keyboard is inside it, so a
@@ -522,10 +575,21 @@ void Sheet::leaveLayer()
 
 void Sheet::takeKeyboard(QWidget* start)
 {
+    const auto takes = [this](QWidget* w) {
+        return w && w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled();
+    };
+    // Its own pick below is no move of the reader's or of its content's.
+    const QScopedValueRollback placing(m_placing, true);
+    // The control it was asked to start in, or where the reader or its
+    // content has moved the keyboard since, once that control is shown.
+    if (takes(m_start)) {
+        m_start->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
     // Content that placed the keyboard itself as it showed keeps it there.
     if (QWidget* now = QApplication::focusWidget(); now && isAncestorOf(now) && now != this)
         start = now;
-    if (start && isAncestorOf(start) && start->isVisibleTo(this) && start->isEnabled()) {
+    if (takes(start)) {
         start->setFocus(Qt::ActiveWindowFocusReason);
         return;
     }
@@ -542,11 +606,27 @@ void Sheet::takeKeyboard(QWidget* start)
 
 void Sheet::keepKeyboard(QWidget* now)
 {
-    if (!now || !m_layer || !isVisible() || now->window() != window() || inside(this, now))
+    if (!now || !m_layer || !isVisible() || now->window() != window())
         return;
-    if (topSheetIn(window()) != this)
+    if (isAncestorOf(now)) {
+        // Moved inside by the reader or the content: where the sheet takes it back to.
+        if (!m_placing)
+            m_start = now;
+        return;
+    }
+    if (inside(this, now) || topSheetIn(window()) != this)
         return;
     takeKeyboard(focusWidget());
+}
+
+void Sheet::watchActivation()
+{
+    if (!m_layer || !isVisible() || m_activation || topSheetIn(window()) != this)
+        return;
+    // Qt tries the control the sheet last had the keyboard in, marked even
+    // while the window was not active; failing that, the one it started in.
+    QWidget* own = focusWidget();
+    m_activation = new ActivationWatch(this, own && own != this ? own : m_start.data());
 }
 
 void Sheet::nameByTitle()
@@ -561,6 +641,8 @@ void Sheet::nameByTitle()
 
 bool Sheet::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        watchActivation();
     const bool done = QDialog::event(event);
     // Qt keeps a window no smaller than its layout needs, unless it was given
     // a minimum of its own; inside its window the sheet does so itself.

@@ -85,6 +85,9 @@ private:
     void takeKeyboard(QWidget* start);
     // Brings the keyboard back inside when it strays to the page beneath.
     void keepKeyboard(QWidget* now);
+    // After its window activates, gives the keyboard back to the control
+    // the sheet had it in, where Qt's activation handed it elsewhere.
+    void watchActivation();
     // The sheet's title is the name assistive technology reads.
     void nameByTitle();
 
@@ -98,6 +101,13 @@ private:
     // The control of the window beneath that had the keyboard when the sheet showed.
     QPointer<QWidget> m_opener;
     QString m_openerName;
+    // The control it was asked to start in, then wherever the reader or its
+    // content moved the keyboard inside it: where it gives the keyboard back
+    // when it strays, or when Qt hands it elsewhere as the window activates.
+    QPointer<QWidget> m_start;
+    bool m_placing = false;
+    // Watches its window's activation until the turn of the loop after it.
+    QPointer<QObject> m_activation;
     QWidget* m_body;
     ScrollPane* m_scroll;
 };
