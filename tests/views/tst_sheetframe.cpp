@@ -378,6 +378,45 @@ private slots:
         delete sheet;
     }
 
+    void aSheetIsFittedToItsWindowsWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("fittedWidth");
+        QTest::newRow("wider than the sheet") << 640 << 420;
+        QTest::newRow("narrower than the sheet") << 360 << 360;
+        QTest::newRow("narrower than its minimum") << 250 << 300;
+    }
+    // A sheet over a window narrower than it is fitted to the window's
+    // width, never below its minimum (what is left scrolls in its layer), and
+    // keeps its own height; as the window widens again it grows back to
+    // the width it asked for.
+    void aSheetIsFittedToItsWindowsWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, fittedWidth);
+        QWidget window;
+        window.resize(640, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* sheet = new Sheet({.frame = sheetFrame(QSize(420, 300), QSize(300, 200), std::nullopt)}, &window);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QPushButton(QStringLiteral("Done"), content));
+        sheet->setContent(content);
+        sheet->open();
+        QTRY_COMPARE(sheet->size(), QSize(420, 300));
+        window.resize(windowWidth, 500);
+        QTRY_COMPARE(sheet->width(), fittedWidth);
+        QCOMPARE(sheet->height(), 300);
+        const QRect inWindow(sheet->mapTo(&window, QPoint(0, 0)), sheet->size());
+        if (fittedWidth <= windowWidth)
+            QVERIFY(window.rect().contains(inWindow));
+        window.resize(640, 500);
+        QTRY_COMPARE(sheet->size(), QSize(420, 300));
+        sheet->reject();
+        delete sheet;
+    }
+
     // A sheet with no window to lie over is an ordinary dialog, with a frame.
     void aSheetWithoutAWindowKeepsItsFrame()
     {
