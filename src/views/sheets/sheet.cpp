@@ -161,6 +161,11 @@ SheetLayer::SheetLayer(QWidget* host) : QScrollArea(host), m_stage(new SheetStag
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     setWidgetResizable(false);
     setWidget(m_stage);
+    // A scroll area fills its widget's background, which would count the
+    // stage as opaque: nothing beneath it (the page's own background, a bar
+    // that draws none of its own) would be painted, so no dim could show
+    // over it. The stage paints only its veil.
+    m_stage->setAutoFillBackground(false);
     setGeometry(host->rect());
     host->installEventFilter(this);
     restack();
