@@ -39,4 +39,17 @@ struct OverWindow {
 
 QStringList renderOverWindow(const QString& folder, const QString& name, const OverWindow& layers);
 
+// How much a picture of renderOverWindow dims what lies beneath its top
+// sheet, measured on the window's own pictures: the page's ground dimmed
+// against the same ground before any sheet was open, and, where sheets are
+// stacked, the lower sheet's ground dimmed against it as it was alone on top.
+struct Dimming {
+    QString shot; // "<name>-dark" or "<name>-light"
+    double page = 0;
+    double sheetBeneath = 0; // 0 where only one sheet is open
+};
+
+// The dimmings measured by renderOverWindow since the program began.
+QList<Dimming> measuredDimmings();
+
 } // namespace StackedShots
