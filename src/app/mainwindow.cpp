@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "kit.h"
+#include "sheets/sheet.h"
 #include "rootview.h"
 #include "storycommands.h"
 #include "windowsize.h"
@@ -37,6 +38,8 @@ MainWindow::MainWindow(RootView* root, StoryCommands& commands, QWidget* parent)
     const QList<QKeySequence> quitting = QKeySequence::keyBindings(QKeySequence::Quit);
     m_quit->setShortcuts(quitting.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitting);
     m_quit->setMenuRole(QAction::QuitRole);
+    // Quitting answers with a sheet up as well (it closes the sheet first).
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &MainWindow::quit);
 
     QMenu* story = menuBar()->addMenu(QStringLiteral("&Story"));
@@ -53,7 +56,13 @@ void MainWindow::quit()
     // Innermost first; a sheet that stays (its own question about unsaved
     // text, say) keeps the application running.
     QWidget* closing = nullptr;
-    while (QWidget* modal = QApplication::activeModalWidget()) {
+    // Alerts are windows of their own; sheets lie inside this window.
+    const auto innermost = [this]() -> QWidget* {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        return Sheet::topOver(this);
+    };
+    while (QWidget* modal = innermost()) {
         if (modal == closing || !modal->close() || modal->isVisible())
             return;
         closing = modal;

@@ -1,6 +1,7 @@
 #include "sessionsheets.h"
 
 #include "common/keylesssheet.h"
+#include "sheets/sheet.h"
 #include "storystore.h"
 
 #include <QApplication>
@@ -11,15 +12,24 @@
 
 namespace {
 
-// How many windows stand between the sheet and `window`; -1 when the sheet
-// is not over that window at all.
+// What a sheet was opened over: a sheet drawn inside its window lies in the
+// window's layer, but belongs to the widget it was made with.
+const QWidget* beneath(const QWidget* widget)
+{
+    if (auto* sheet = qobject_cast<const Sheet*>(widget))
+        return sheet->origin();
+    return widget->parentWidget();
+}
+
+// How many sheets or windows stand between the sheet and `window`; -1 when
+// the sheet is not over that window at all.
 int sheetDepth(const QWidget* sheet, const QWidget* window)
 {
     int depth = 0;
-    for (const QWidget* w = sheet->parentWidget(); w; w = w->parentWidget()) {
+    for (const QWidget* w = beneath(sheet); w; w = beneath(w)) {
         if (w == window)
             return depth;
-        if (w->isWindow())
+        if (w->isWindow() || qobject_cast<const Sheet*>(w))
             ++depth;
     }
     return -1;
@@ -40,8 +50,9 @@ void SessionSheets::closeKeySheets(QWidget* content)
 {
     QWidget* window = content->window();
     QList<std::pair<int, QPointer<QDialog>>> open;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* sheet = qobject_cast<QDialog*>(top);
+    // Sheets lie inside their window; alerts are windows of their own.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* sheet = qobject_cast<QDialog*>(widget);
         if (!sheet || !sheet->isVisible() || isKeyless(sheet))
             continue;
         const int depth = sheetDepth(sheet, window);

@@ -13,6 +13,7 @@
 #include "inspector/storynoteseditor.h"
 #include "reading/passageeditorview.h"
 #include "reading/readerview.h"
+#include "sheetof.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -164,7 +165,7 @@ inline OpenEditor openEditor(ReaderView* reader, const QString& key)
     CastEditorView* cast = editProtagonist(reader);
     if (!cast)
         return {};
-    return {qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr, castField(cast, QStringLiteral("role"))};
+    return {apptesting::sheetOf(cast), cast->saveButton(), nullptr, castField(cast, QStringLiteral("role"))};
 }
 
 } // namespace editorsheets

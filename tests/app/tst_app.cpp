@@ -20,6 +20,7 @@
 #include "settings/appearanceview.h"
 #include "scrollpane.h"
 #include "settingswindow.h"
+#include "sheetof.h"
 #include "singleinstance.h"
 #include "storystore.h"
 #include "testsupport.h"
@@ -81,6 +82,14 @@ struct App {
     RootView* root() { return app->mainWindow()->root(); }
 };
 
+// Whether `sheet` has the keyboard: drawn inside the main window, it holds
+// the focus while that window is the active one.
+bool hasKeyboard(App& a, QDialog* sheet)
+{
+    return sheet && sheet->isVisible() && QApplication::activeWindow() == a.app->mainWindow() &&
+           apptesting::sheetOf(QApplication::focusWidget()) == sheet;
+}
+
 // The account sheet a checkout link given at launch opens as the window
 // first shows, once it has the keyboard; null when it never came.
 QDialog* accountSheetAtLaunch(App& a)
@@ -90,7 +99,7 @@ QDialog* accountSheetAtLaunch(App& a)
     QDialog* sheet = nullptr;
     const auto found = [&] {
         sheet = a.root()->findChild<QDialog*>(QStringLiteral("sheet.account"));
-        return sheet && QApplication::activeWindow() == sheet;
+        return hasKeyboard(a, sheet);
     };
     return QTest::qWaitFor(found, 5000) ? sheet : nullptr;
 }
@@ -236,8 +245,8 @@ private slots:
         studio = a.root()->findChild<DraftStudioView*>();
         QTRY_VERIFY(!studio->isPreparing());
         QCOMPARE(studio->draft()->premise(), QStringLiteral("A ferry that never docks."));
-        // The window's close button dismisses it as well, writing nothing.
-        studio->window()->close();
+        // Closing its sheet dismisses it as well, writing nothing.
+        apptesting::sheetOf(studio)->close();
         QVERIFY(!a.store().isCreatingStory());
         QTRY_VERIFY(!a.root()->findChild<DraftStudioView*>());
         a.store().setCreatingStory(true);
@@ -360,9 +369,9 @@ private slots:
         a.app->mainWindow()->activateWindow();
 
         a.app->deliverForwarded({QUrl(QStringLiteral("quillmere://checkout?result=cancel"))});
-        QCOMPARE(a.app->front().stack(a.app->mainWindow()),
-                 (QList<QWidget*>{a.app->mainWindow(), sheet}));
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        // The sheet is part of its window, raised with it.
+        QCOMPARE(a.app->front().stack(a.app->mainWindow()), (QList<QWidget*>{a.app->mainWindow()}));
+        QTRY_VERIFY(hasKeyboard(a, sheet));
 
         // A sign-in link while signed in asks first; the question is the top.
         const std::string token = "GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG";
@@ -376,7 +385,8 @@ private slots:
         QTRY_VERIFY(question->isVisible());
         a.app->deliverForwarded({});
         QCOMPARE(a.app->front().stack(a.app->mainWindow()),
-                 (QList<QWidget*>{a.app->mainWindow(), sheet, question}));
+                 (QList<QWidget*>{a.app->mainWindow(), question}));
+        QVERIFY(sheet->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(question));
     }
 
@@ -387,7 +397,10 @@ private slots:
         App a;
         QDialog* sheet = accountSheetAtLaunch(a);
         QVERIFY(sheet);
-        QCOMPARE(a.app->front().stack(a.app->mainWindow()).last(), static_cast<QWidget*>(sheet));
+        // Inside the window, over its page, with the keyboard.
+        QCOMPARE(sheet->window(), static_cast<QWidget*>(a.app->mainWindow()));
+        QCOMPARE(a.app->front().stack(a.app->mainWindow()).last(), static_cast<QWidget*>(a.app->mainWindow()));
+        QVERIFY(hasKeyboard(a, sheet));
     }
 
     // The window manager gives the keyboard to the main window while a sheet
@@ -400,9 +413,9 @@ private slots:
         QVERIFY(sheet);
 
         a.app->mainWindow()->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QTRY_VERIFY(hasKeyboard(a, sheet));
         QVERIFY(testsupport::laterRequestAnswered(a.store()));
-        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet));
+        QVERIFY(hasKeyboard(a, sheet));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->isVisible());
         QVERIFY(!a.store().showsAccount());

@@ -11,6 +11,7 @@
 #include "apptesting.h"
 #include "editorsheets.h"
 #include "media/visualbibleview.h"
+#include "sheetof.h"
 #include "cast/casteditorview.h"
 #include "common/changedelsewhere.h"
 #include "powers/authorpage.h"
@@ -185,10 +186,10 @@ void applyOnHost(apptesting::RunningApp& a, const QString& editor, const std::st
 // The sheet of the reader's powers of one copy of the app, as shown.
 QDialog* powersSheetOf(QWidget* window)
 {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : QApplication::allWidgets()) {
         auto* sheet = qobject_cast<QDialog*>(top);
         if (sheet && sheet->isVisible() && sheet->objectName() == QStringLiteral("sheet.powers") &&
-            sheet->parentWidget() && sheet->parentWidget()->window() == window)
+            sheet->window() == window)
             return sheet;
     }
     return nullptr;
@@ -314,7 +315,7 @@ Side openSide(const QString& editor, RootView* root, ReaderView* reader, StorySt
         if (!cast)
             return {};
         QPointer<CastEditorView> held(cast);
-        Side side = fromOpenEditor({qobject_cast<QDialog*>(cast->window()), cast->saveButton(), nullptr,
+        Side side = fromOpenEditor({apptesting::sheetOf(cast), cast->saveButton(), nullptr,
                                     editorsheets::castField(cast, QStringLiteral("role"))});
         side.problem = [held] { return held ? held->problem() : QString(); };
         return side;

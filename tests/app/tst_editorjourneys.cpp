@@ -87,7 +87,7 @@ struct EditorApp : apptesting::RunningApp {
     }
     static QDialog* shownSheet(const QString& name)
     {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : QApplication::allWidgets()) {
             auto* sheet = qobject_cast<QDialog*>(top);
             if (sheet && sheet->isVisible() && sheet->objectName() == name)
                 return sheet;
@@ -108,7 +108,7 @@ struct EditorApp : apptesting::RunningApp {
         QTest::mouseClick(newItem, Qt::LeftButton);
         NativeKeepsakeEditor* editor = nullptr;
         [&] {
-            QTRY_VERIFY((editor = powers->findChild<NativeKeepsakeEditor*>()) != nullptr && editor->isVisible());
+            QTRY_VERIFY((editor = powers->window()->findChild<NativeKeepsakeEditor*>()) != nullptr && editor->isVisible());
         }();
         return editor;
     }

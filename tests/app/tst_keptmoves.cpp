@@ -133,7 +133,7 @@ struct KeptMovesApp : apptesting::RunningApp {
     }
     static QDialog* powersSheet()
     {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : QApplication::allWidgets()) {
             auto* sheet = qobject_cast<QDialog*>(top);
             if (sheet && sheet->isVisible() && sheet->objectName() == QStringLiteral("sheet.powers"))
                 return sheet;

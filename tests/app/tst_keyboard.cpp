@@ -94,7 +94,7 @@ struct KeysApp : apptesting::RunningApp {
     }
     static QDialog* sheet()
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* top : QApplication::allWidgets())
             if (top->objectName() == QLatin1String("sheet.powers") && top->isVisible())
                 return qobject_cast<QDialog*>(top);
         return nullptr;
@@ -159,6 +159,8 @@ private slots:
         TabletopPage* page = a.openTabletop();
         auto* name = KeysApp::find<QLineEdit>(QStringLiteral("sheet.name"));
         a.focus(name);
+        // Reached as Tab reaches it, the field's text is selected: End first, to add to the name.
+        QTest::keyClick(name, Qt::Key_End);
         QTest::keyClicks(name, QStringLiteral("a"));
         QVERIFY(page->isDirty());
         EmberButton* save = KeysApp::find(QStringLiteral("game.save"));

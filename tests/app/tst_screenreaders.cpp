@@ -16,6 +16,7 @@
 // the stand-in host received).
 
 #include "apptesting.h"
+#include "sheetof.h"
 #include "common/firstcontrol.h"
 #include "demo.h"
 #include "rootalerts.h"
@@ -113,7 +114,7 @@ struct StatusNamesTold : QObject {
 
 QDialog* shownSheet(const QString& name)
 {
-    for (QWidget* top : QApplication::topLevelWidgets())
+    for (QWidget* top : QApplication::allWidgets())
         if (top->objectName() == name && top->isVisible())
             return qobject_cast<QDialog*>(top);
     return nullptr;
@@ -257,8 +258,12 @@ QString outOfView(QWidget* widget)
 // reverse order. What went wrong, or nothing.
 QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
 {
+    // A sheet holds the stops inside it; a window, those of no sheet over it.
+    const auto holds = [top](QWidget* w) {
+        return qobject_cast<Sheet*>(top) ? apptesting::sheetOf(w) == top : w->window() == top && !apptesting::sheetOf(w);
+    };
     QWidget* start = QApplication::focusWidget();
-    if (!start || start->window() != top)
+    if (!start || !holds(start))
         return QStringLiteral("the focus is not in the window");
     QStringList round;
     QList<QWidget*> seen{start};
@@ -272,7 +277,7 @@ QString tabRoundFault(QWidget* top, QStringList* stops = nullptr)
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> no focus");
         round << now->objectName() + QLatin1Char('(') + now->metaObject()->className() + QLatin1Char(':') +
                      nameOf(now) + QLatin1Char(')');
-        if (now->window() != top)
+        if (!holds(now))
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> left the window");
         if (nameOf(now).trimmed().isEmpty())
             return round.join(QLatin1Char(' ')) + QStringLiteral(" -> nameless");
@@ -932,7 +937,7 @@ private slots:
                 QTRY_VERIFY((dialog = shownSheet(name)) != nullptr);
                 dialog->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(dialog));
-                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+                QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == dialog);
             }();
             return dialog;
         };
@@ -1018,7 +1023,7 @@ private slots:
         for (SheetBar* bar : sheet->findChildren<SheetBar*>())
             if (bar->isVisible() && bar->leadingButton() && bar->leadingButton()->isVisible())
                 first = bar->leadingButton();
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet);
+        QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == sheet);
         if (first)
             a.focus(first);
         const QString fault = tabRoundFault(sheet);
@@ -1221,7 +1226,7 @@ private slots:
         }());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == account);
+        QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == account);
         QStringList stops;
         const QString fault = tabRoundFault(account, &stops);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -1329,7 +1334,7 @@ private slots:
         QTRY_VERIFY((dialog = shownSheet(sheet)) != nullptr);
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == dialog);
         QVERIFY(!nameOf(dialog).isEmpty());
         QVERIFY(a.laterRequestAnswered());
         QCoreApplication::processEvents();
@@ -1569,7 +1574,7 @@ private slots:
         QTRY_VERIFY((plans = shownSheet(QStringLiteral("create.plansSheet"))) != nullptr);
         plans->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(plans));
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == plans);
+        QTRY_VERIFY(apptesting::sheetOf(QApplication::focusWidget()) == plans);
         QVERIFY(!nameOf(plans).isEmpty());
         QWidget* signOut = nullptr;
         QTRY_VERIFY((signOut = plans->findChild<QWidget*>(QStringLiteral("account.signOut"))) && signOut->isVisible());

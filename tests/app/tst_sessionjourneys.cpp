@@ -10,6 +10,7 @@
 #include "account/accountview.h"
 #include "account/playermemoryview.h"
 #include "apptesting.h"
+#include "sheetof.h"
 #include "heardwords.h"
 #include "drafting/draftstore.h"
 #include "drafting/sparklibrary.h"
@@ -638,14 +639,14 @@ private slots:
         a.readyAs(kReader);
         QTest::mouseClick(a.find<QPushButton>(QStringLiteral("library.account")), Qt::LeftButton);
         AccountView* sheet = a.find<AccountView>();
-        QWidget* sheetWindow = sheet->window();
-        QVERIFY(sheetWindow != a.app->mainWindow());
-        sheetWindow->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(sheetWindow));
+        QWidget* sheetWindow = apptesting::sheetOf(sheet);
+        QVERIFY(sheetWindow && sheetWindow->isVisible());
+        a.app->mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.app->mainWindow()));
         QSignalSpy quitting(a.app.get(), &QuillmereApp::quitRequested);
         // The key goes where the window system sends it: the sheet's focus, or the sheet.
         QWidget* focused = QApplication::focusWidget();
-        QTest::keyClick(focused && focused->window() == sheetWindow ? focused : sheetWindow, Qt::Key_Q,
+        QTest::keyClick(focused && apptesting::sheetOf(focused) == sheetWindow ? focused : sheetWindow, Qt::Key_Q,
                         Qt::ControlModifier);
         QTRY_COMPARE(quitting.count(), 1);
         QVERIFY(!a.app->mainWindow()->isVisible());
@@ -851,7 +852,8 @@ private slots:
         a.startOnAFreePlan();
         AccountView* sheet = a.openAccountSheet();
         QVERIFY(sheet);
-        QWidget* dialog = sheet->window();
+        QWidget* dialog = apptesting::sheetOf(sheet);
+        QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         // The sheet's rows scroll in the account screen's own scroll.
         auto* area = sheet->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);

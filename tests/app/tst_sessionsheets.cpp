@@ -55,7 +55,7 @@ struct SheetsApp : apptesting::RunningApp {
     static QList<QDialog*> shownSheets(bool keyless = false)
     {
         QList<QDialog*> sheets;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : QApplication::allWidgets()) {
             auto* sheet = qobject_cast<QDialog*>(top);
             if (sheet && sheet->isVisible() && (keyless || !isKeyless(sheet)))
                 sheets.append(sheet);
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(newItem);
         newItem->click();
         NativeKeepsakeEditor* editor = nullptr;
-        QTRY_VERIFY((editor = powers->findChild<NativeKeepsakeEditor*>()) != nullptr &&
+        QTRY_VERIFY((editor = powers->window()->findChild<NativeKeepsakeEditor*>()) != nullptr &&
                     editor->isVisible());
         // Unsaved changes hold the editor against Escape; an ended session closes it all the same.
         QTest::keyClicks(editor->titleField()->entry(), QStringLiteral("A brass key"));
@@ -253,6 +253,11 @@ private slots:
         a.keyring.holdAnswers(true);
         QTest::mouseClick(signOut, Qt::LeftButton);
         QTRY_VERIFY(a.store().requiresSignIn());
+        // The account sheet stays up, signed out, over the window: the reader
+        // puts it away with Escape to sign in on the window beneath.
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!SheetsApp::shownSheet(QStringLiteral("sheet.account")));
         QLineEdit* email = signInEmailFocused(a);
         QVERIFY(email);
         QCOMPARE(a.keyring.heldAnswers(), 1);

@@ -65,7 +65,7 @@ int hostTurns(apptesting::RunningApp& a)
 // The sheet of the reader's powers, as shown.
 QDialog* powersSheet()
 {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : QApplication::allWidgets()) {
         auto* sheet = qobject_cast<QDialog*>(top);
         if (sheet && sheet->isVisible() && sheet->objectName() == QStringLiteral("sheet.powers"))
             return sheet;

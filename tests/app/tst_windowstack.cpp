@@ -15,6 +15,7 @@
 
 #include "account/accountview.h"
 #include "apptesting.h"
+#include "sheetof.h"
 #include "hoststate.h"
 #include "mainwindow.h"
 #include "quillmereapp.h"
@@ -395,27 +396,38 @@ private slots:
         app->show();
         QTRY_VERIFY(opened() && opened()->isVisible());
         QWidget* sheet = opened();
+        // A sheet is drawn inside its window: the window the server knows is
+        // the main window. The question is a window of its own.
+        const bool inWindow = qobject_cast<Sheet*>(sheet) != nullptr;
+        QWidget* holder = sheet->window();
         // Up after the window, it takes the keyboard.
-        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
-        if (qobject_cast<Sheet*>(sheet)) {
-            // A sheet is drawn as part of its window: no frame of the window
-            // manager's, and centred over the window where the server shows it.
-            QTRY_COMPARE_WITH_TIMEOUT(frameExtents(sheet->winId()), (QList<int>{0, 0, 0, 0}), xPatience);
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                (sheet->geometry().center() - window->geometry().center()).manhattanLength() <= 2,
-                qPrintable(QStringLiteral("sheet at %1,%2 %3x%4, window at %5,%6 %7x%8")
-                               .arg(sheet->x()).arg(sheet->y()).arg(sheet->width()).arg(sheet->height())
-                               .arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())),
-                xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(holder), activeDescribed(holder), xPatience);
+        QTRY_COMPARE(QApplication::activeWindow(), holder);
+        // What holds the keyboard: inside the sheet, or the question.
+        const auto hasKeys = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (inWindow ? apptesting::sheetOf(focus) == sheet : focus->window() == sheet);
+        };
+        if (inWindow) {
+            // No window of its own (so no frame of the window manager's), and
+            // it lies within the main window's page.
+            QVERIFY(!sheet->isWindow());
+            QCOMPARE(holder, static_cast<QWidget*>(window));
+            const QRect at(sheet->mapTo(window, QPoint(0, 0)), sheet->size());
+            QVERIFY2(window->rect().contains(at),
+                     qPrintable(QStringLiteral("sheet at %1,%2 %3x%4, window %5x%6")
+                                    .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                                    .arg(window->width()).arg(window->height())));
+            QCOMPARE(sheet->effectiveWinId(), window->winId());
+            QTRY_VERIFY(hasKeys());
         }
         manifest->release();
         QTRY_VERIFY(alerts.updateBox() && alerts.updateBox()->isVisible());
         QWidget* alert = alerts.updateBox();
 
         // Each over the window, the newest on top, and the alert has the keyboard.
-        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet, alert}), stackDescribed(),
-                                  xPatience);
+        const QList<QWidget*> under = inWindow ? QList<QWidget*>{window} : QList<QWidget*>{window, sheet};
+        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder(under + QList<QWidget*>{alert}), stackDescribed(), xPatience);
         QTRY_VERIFY2_WITH_TIMEOUT(activeIs(alert), activeDescribed(alert), xPatience);
         QTRY_COMPARE(QApplication::activeWindow(), alert);
 
@@ -424,19 +436,21 @@ private slots:
         // next keys to it, and they reach it (Tab moves its focus).
         pressKey(QStringLiteral("Escape"));
         QTRY_VERIFY(!alerts.updateBox());
-        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder({window, sheet}), stackDescribed(), xPatience);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sheet->winId(), xPatience);
-        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTRY_VERIFY2_WITH_TIMEOUT(stackedInOrder(under), stackDescribed(), xPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), holder->winId(), xPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(holder), activeDescribed(holder), xPatience);
+        QTRY_COMPARE(QApplication::activeWindow(), holder);
+        QTRY_VERIFY(hasKeys());
         QWidget* const focusBefore = QApplication::focusWidget();
         pressKey(QStringLiteral("Tab"));
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != focusBefore);
-        QCOMPARE(QApplication::focusWidget()->window(), sheet);
-        QCOMPARE(focusedWindow(), sheet->winId());
+        QVERIFY(hasKeys());
+        QCOMPARE(focusedWindow(), holder->winId());
         // A click reaches it too, and leaves it the keyboard.
         clickAt(sheet, QPoint(6, 6));
-        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(sheet), activeDescribed(sheet), xPatience);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTRY_VERIFY2_WITH_TIMEOUT(activeIs(holder), activeDescribed(holder), xPatience);
+        QTRY_COMPARE(QApplication::activeWindow(), holder);
+        QTRY_VERIFY(hasKeys());
 
         // Its own Escape reaches it and puts it away...
         QPointer<QWidget> watched(sheet);

@@ -39,3 +39,10 @@
 #undef QTRY_COMPARE_GE
 #define QTRY_COMPARE_GE(left, right)                                                               \
     QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, QUILLMERE_TEST_PATIENCE_MS)
+
+// A wait that runs out fails at once. Qt's own QTRY_ then waits twice as long
+// again only to say whether a longer wait would have passed: with the patience
+// above, a failing test reported three minutes after its fault, and a fault
+// in a screen left up (a sheet, say) looked like a hang.
+#undef QTRY_TIMEOUT_DEBUG_IMPL
+#define QTRY_TIMEOUT_DEBUG_IMPL(expr, timeoutValue, step)

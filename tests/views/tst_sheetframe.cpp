@@ -13,7 +13,11 @@
 #include "sheets/sheetframe.h"
 #include "wheeltesting.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -105,9 +109,11 @@ private slots:
         }
     }
 
-    // A sheet is a dialog of its window: transient for it and modal to it,
-    // with no minimise or maximise button. Its rim stands 3:1 from its own
-    // fill, and the window beneath is dimmed while it is up, in both schemes.
+    // A sheet is a dialog of its window drawn inside it: no window of its
+    // own while it shows, no minimise or maximise, read by assistive
+    // technology as a dialog named by its title. Its rim stands 3:1 from its
+    // own fill, and the window beneath is dimmed while it is up, in both
+    // schemes; put away, it is a hidden dialog of its window again.
     void aSheetStandsApartFromItsWindow_data()
     {
         QTest::addColumn<bool>("dark");
@@ -138,14 +144,19 @@ private slots:
         fill.setColor(QPalette::Window, Ink::surface.resolve(dark));
         content->setPalette(fill);
         sheet->setContent(content);
+        QCOMPARE(sheet->windowType(), Qt::Dialog);
         sheet->open();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QCOMPARE(sheet->windowType(), Qt::Dialog);
-        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
-        QVERIFY(!(sheet->windowFlags() & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(sheet->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(sheet->windowFlags() & Qt::WindowCloseButtonHint);
-        QVERIFY(sheet->windowHandle()->transientParent() == window.windowHandle());
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!sheet->isWindow());
+        QCOMPARE(sheet->window(), &window);
+        QCOMPARE(sheet->origin(), &window);
+        // A part of the window, as an MDI subwindow is: no window of its own.
+        QCOMPARE(sheet->windowType(), Qt::SubWindow);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(sheet);
+        QVERIFY(read);
+        QCOMPARE(read->role(), QAccessible::Dialog);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Story settings"));
 
         const QImage drawn = sheet->grab().toImage();
         const QColor rim = drawn.pixelColor(0, drawn.height() / 2);
@@ -158,22 +169,26 @@ private slots:
         QCOMPARE(scrim->parentWidget(), &window);
         QCOMPARE(scrim->geometry(), window.rect());
         QVERIFY(scrim->isVisible());
-        QVERIFY(scrim->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(scrim->isAncestorOf(sheet));
         const QColor dimmed = window.grab().toImage().pixelColor(10, 10);
-        QVERIFY(Contrast::luminance(dimmed) < Contrast::luminance(before) * 0.8 || Contrast::ratio(dimmed, before) > 1.1);
+        QVERIFY2(Contrast::ratio(dimmed, before) >= Contrast::dimmed,
+                 qPrintable(QStringLiteral("%1:1").arg(Contrast::ratio(dimmed, before), 0, 'f', 2)));
 
         sheet->reject();
         QTRY_VERIFY(!sheet->isVisible());
         QVERIFY(!sheet->scrim());
+        QVERIFY(sheet->isWindow());
+        QCOMPARE(sheet->windowType(), Qt::Dialog);
+        QCOMPARE(sheet->parentWidget(), &window);
         QCOMPARE(window.grab().toImage().pixelColor(10, 10), before);
         delete sheet;
         Theme::instance().setPreferredDark(was);
     }
 
-    // Over a window a sheet is drawn as part of it: no frame or title bar of
-    // the window manager's, centred over the window's page and going with
-    // the window as it moves and changes size; a sheet stacked over it
-    // centres over the same window. Measured on the pixels, the window
+    // Over a window a sheet is drawn inside it: centred over the window's
+    // page, going with the window as it moves because it is part of it, and
+    // centred again as the window changes size; a sheet stacked over it lies
+    // in a layer above the first one's. Measured on the pixels, the window
     // beneath is dimmed 1.5:1 or more from its undimmed page in both
     // schemes, and a stacked sheet dims the sheet beneath it as much.
     void aSheetLiesOverItsWindow_data()
@@ -194,6 +209,9 @@ private slots:
             widget->setPalette(palette);
         };
         const auto ratioText = [](double ratio) { return qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)); };
+        const auto placed = [](QWidget* sheet, QWidget* window) {
+            return QRect(sheet->mapTo(window, QPoint(0, 0)), sheet->size());
+        };
         QWidget window;
         window.setGeometry(100, 80, 800, 640);
         filled(&window, Ink::page);
@@ -213,45 +231,190 @@ private slots:
         std::unique_ptr<Sheet> lower(makeSheet(QStringLiteral("lower"), QSize(520, 440), &window));
         lower->open();
         QVERIFY(QTest::qWaitForWindowExposed(lower.get()));
-        QVERIFY(lower->isWindow());
-        QVERIFY(lower->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(!(lower->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(lower->geometry().center(), window.geometry().center());
-        QCOMPARE(lower->frameGeometry(), lower->geometry());
+        QVERIFY(!lower->isWindow());
+        QCOMPARE(lower->window(), &window);
+        QVERIFY((placed(lower.get(), &window).center() - window.rect().center()).manhattanLength() <= 1);
         const QColor dimmedPage = window.grab().toImage().pixelColor(10, 10);
         QVERIFY2(Contrast::ratio(dimmedPage, page) >= Contrast::dimmed, ratioText(Contrast::ratio(dimmedPage, page)));
 
+        // It goes with the window, being part of it.
+        const QPoint offset = lower->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
         window.move(260, 140);
-        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
+        QApplication::processEvents();
+        QCOMPARE(lower->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), offset);
         window.resize(900, 700);
-        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
+        QTRY_VERIFY((placed(lower.get(), &window).center() - window.rect().center()).manhattanLength() <= 1);
         QCOMPARE(lower->scrim()->geometry(), window.rect());
 
-        const QColor sheetFill = lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2);
+        // A point of the lower sheet the upper one leaves uncovered.
+        const QPoint aside = placed(lower.get(), &window).topLeft() + QPoint(20, lower->height() / 2);
+        const QColor sheetFill = window.grab().toImage().pixelColor(aside);
         std::unique_ptr<Sheet> upper(makeSheet(QStringLiteral("upper"), QSize(360, 280), lower.get()));
         upper->open();
         QVERIFY(QTest::qWaitForWindowExposed(upper.get()));
-        QVERIFY(upper->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(upper->windowHandle()->transientParent() == lower->windowHandle());
-        QCOMPARE(upper->geometry().center(), window.geometry().center());
-        QCOMPARE(upper->scrim()->parentWidget(), lower.get());
-        const QColor dimmedSheet = lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2);
+        QVERIFY(!upper->isWindow());
+        QCOMPARE(upper->origin(), lower.get());
+        QVERIFY((placed(upper.get(), &window).center() - window.rect().center()).manhattanLength() <= 1);
+        QCOMPARE(upper->scrim()->parentWidget(), &window);
+        const QObjectList stack = window.children();
+        QVERIFY(stack.indexOf(lower->scrim()) < stack.indexOf(upper->scrim()));
+        QVERIFY(!placed(upper.get(), &window).contains(aside));
+        const QColor dimmedSheet = window.grab().toImage().pixelColor(aside);
         QVERIFY2(Contrast::ratio(dimmedSheet, sheetFill) >= Contrast::dimmed,
                  ratioText(Contrast::ratio(dimmedSheet, sheetFill)));
-        window.move(120, 60);
-        QTRY_COMPARE(upper->geometry().center(), window.geometry().center());
-        QTRY_COMPARE(lower->geometry().center(), window.geometry().center());
 
         upper->reject();
-        QCOMPARE(lower->grab().toImage().pixelColor(lower->width() / 2, lower->height() / 2), sheetFill);
+        QVERIFY(!upper->scrim());
+        QCOMPARE(window.grab().toImage().pixelColor(aside), sheetFill);
         lower->reject();
+        QVERIFY(!lower->scrim());
         QCOMPARE(window.grab().toImage().pixelColor(10, 10), page);
-        // Closed, it no longer follows its window.
-        const QPoint left = lower->pos();
-        window.move(300, 300);
-        QApplication::processEvents();
-        QCOMPARE(lower->pos(), left);
         Theme::instance().setPreferredDark(was);
+    }
+
+    // While a sheet is up its window answers to nothing but the sheet: Tab
+    // and Shift+Tab go round the sheet's own controls, the window's
+    // shortcuts and menu bar do nothing, a click on the dimmed page reaches
+    // nothing. Escape puts the sheet away and gives the keyboard back to
+    // the control that opened it, and the window answers again.
+    void aSheetHoldsItsWindowsKeyboard()
+    {
+        QMainWindow window;
+        window.resize(700, 600);
+        auto* page = new QWidget;
+        auto* pageColumn = new QVBoxLayout(page);
+        auto* opener = new QLineEdit(page);
+        opener->setObjectName(QStringLiteral("page.opener"));
+        auto* other = new QLineEdit(page);
+        pageColumn->addWidget(opener);
+        pageColumn->addWidget(other);
+        window.setCentralWidget(page);
+        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&File"));
+        QAction* find = menu->addAction(QStringLiteral("Find"));
+        find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+        QSignalSpy found(find, &QAction::triggered);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        opener->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+        auto* sheet = new Sheet({.identifier = QStringLiteral("sheet.test"), .title = QStringLiteral("Test"),
+                                 .frame = sheetFrame(QSize(420, 340), QSize(380, 320), std::nullopt)},
+                                page);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QPushButton(QStringLiteral("First"), content);
+        auto* second = new QPushButton(QStringLiteral("Second"), content);
+        column->addWidget(first);
+        column->addWidget(second);
+        sheet->setContent(content);
+        QSignalSpy rejected(sheet, &QDialog::rejected);
+        sheet->open();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(sheet->scrim()->parentWidget(), page);
+        QVERIFY(!window.menuBar()->isEnabled());
+
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        QTest::keyClick(second, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(found.size(), 0);
+        QTest::mouseClick(sheet->scrim(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), second);
+        // Sent to the page, the keyboard comes back to the sheet.
+        other->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        QTest::keyClick(second, Qt::Key_Escape);
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!sheet->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+        QVERIFY(window.menuBar()->isEnabled());
+        QTest::keyClick(opener, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(found.size(), 1);
+        delete sheet;
+    }
+
+    // A sheet bigger than its window, even at its minimum, scrolls within its layer: each of its
+    // controls can still be reached and is brought into sight as Tab reaches it.
+    void aSheetBiggerThanItsWindowScrollsInItsLayer()
+    {
+        QWidget window;
+        window.resize(360, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* sheet = new Sheet({.frame = sheetFrame(QSize(420, 560), QSize(380, 520), std::nullopt)}, &window);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QPushButton(QStringLiteral("First"), content);
+        auto* last = new QPushButton(QStringLiteral("Last"), content);
+        first->setFixedWidth(120);
+        last->setFixedWidth(120);
+        column->addWidget(first);
+        column->addStretch(1);
+        column->addWidget(last);
+        sheet->setContent(content);
+        sheet->open();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        // Fitted to the window's width as far as it goes, its minimum, and still bigger than it.
+        QCOMPARE(sheet->size(), QSize(380, 560));
+        const auto shown = [&](QWidget* control) {
+            return window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()));
+        };
+        QVERIFY(shown(first));
+        QVERIFY(!shown(last));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QVERIFY(shown(last));
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(shown(first));
+        sheet->reject();
+        delete sheet;
+    }
+
+    void aSheetIsFittedToItsWindowsWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("fittedWidth");
+        QTest::newRow("wider than the sheet") << 640 << 420;
+        QTest::newRow("narrower than the sheet") << 360 << 360;
+        QTest::newRow("narrower than its minimum") << 250 << 300;
+    }
+    // A sheet over a window narrower than it is fitted to the window's
+    // width, never below its minimum (what is left scrolls in its layer), and
+    // keeps its own height; as the window widens again it grows back to
+    // the width it asked for.
+    void aSheetIsFittedToItsWindowsWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, fittedWidth);
+        QWidget window;
+        window.resize(640, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* sheet = new Sheet({.frame = sheetFrame(QSize(420, 300), QSize(300, 200), std::nullopt)}, &window);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QPushButton(QStringLiteral("Done"), content));
+        sheet->setContent(content);
+        sheet->open();
+        QTRY_COMPARE(sheet->size(), QSize(420, 300));
+        window.resize(windowWidth, 500);
+        QTRY_COMPARE(sheet->width(), fittedWidth);
+        QCOMPARE(sheet->height(), 300);
+        const QRect inWindow(sheet->mapTo(&window, QPoint(0, 0)), sheet->size());
+        if (fittedWidth <= windowWidth)
+            QVERIFY(window.rect().contains(inWindow));
+        window.resize(640, 500);
+        QTRY_COMPARE(sheet->size(), QSize(420, 300));
+        sheet->reject();
+        delete sheet;
     }
 
     // A sheet with no window to lie over is an ordinary dialog, with a frame.

@@ -946,7 +946,7 @@ void TestStorySettings::stackedSheetsScrollWithinTheirEdges()
     QTRY_VERIFY(voices->pickerSheet());
     QDialog* picker = voices->pickerSheet();
     QVERIFY(qobject_cast<Sheet*>(picker));
-    QCOMPARE(picker->parentWidget(), settings);
+    QCOMPARE(static_cast<Sheet*>(picker)->origin(), settings);
     QVERIFY(QTest::qWaitForWindowExposed(picker));
     checkOwnScroll(picker, false);
     picker->reject();

@@ -1166,7 +1166,7 @@ private slots:
     {
         TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
-        QWindow* window = s.dialog()->windowHandle();
+        QWindow* window = s.dialog()->window()->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* roll = s.find(QStringLiteral("game.roll"));
         // The reader scrolls the page until Roll is in sight and points at it.
@@ -1174,8 +1174,8 @@ private slots:
         s.settle();
         auto* page = s.page();
         const int scrolled = page->verticalScrollBar()->value();
-        const QPoint at = roll->mapTo(s.dialog(), roll->rect().center());
-        QCOMPARE(s.dialog()->childAt(at), roll);
+        const QPoint at = roll->mapTo(s.dialog()->window(), roll->rect().center());
+        QCOMPARE(s.dialog()->window()->childAt(at), roll);
 
         // Two clicks 80 ms apart, the roll answered in between.
         const int start = QTest::lastMouseTimestamp + 10000;
@@ -1185,7 +1185,7 @@ private slots:
         s.settle();
         // Nothing moved under the pointer: the new row came below.
         QCOMPARE(page->verticalScrollBar()->value(), scrolled);
-        QCOMPARE(s.dialog()->childAt(at), roll);
+        QCOMPARE(s.dialog()->window()->childAt(at), roll);
         clickAt(window, at, start + 80);
         QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
 
@@ -1202,13 +1202,13 @@ private slots:
     {
         TabletopSheet s;
         s.open(ReaderPowerScreen::tabletop);
-        QWindow* window = s.dialog()->windowHandle();
+        QWindow* window = s.dialog()->window()->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* roll = s.find(QStringLiteral("game.roll"));
         revealInScroll(roll);
         s.settle();
         const int start = QTest::lastMouseTimestamp + 10000;
-        clickAt(window, roll->mapTo(s.dialog(), roll->rect().center()), start);
+        clickAt(window, roll->mapTo(s.dialog()->window(), roll->rect().center()), start);
         QTRY_COMPARE(s.h.store().story()->reader->rolls.size(), 2);
         QTRY_VERIFY(!s.page()->isBusy());
         s.settle();
@@ -1219,8 +1219,8 @@ private slots:
         QVERIFY(write);
         revealInScroll(write);
         s.settle();
-        const QPoint there = write->mapTo(s.dialog(), write->rect().center());
-        QCOMPARE(s.dialog()->childAt(there), write);
+        const QPoint there = write->mapTo(s.dialog()->window(), write->rect().center());
+        QCOMPARE(s.dialog()->window()->childAt(there), write);
         clickAt(window, there, start + 120);
         QVERIFY(testsupport::laterRequestAnswered(s.h.store()));
         QCOMPARE(s.h.host().count("POST", turnsRoute), 0);

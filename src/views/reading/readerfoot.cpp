@@ -10,6 +10,7 @@
 #include "passagechoicesview.h"
 #include "passagecontrols.h"
 #include "passageview.h"
+#include "sheets/sheet.h"
 #include "playermove.h"
 #include "proseview.h"
 #include "retire.h"
@@ -420,6 +421,8 @@ bool ReaderFoot::underASheet() const
     // reader there, in its own words, what brought a notice to the foot
     // behind it: told here as well, the one failure would be heard twice,
     // the second time from a window the reader is not in.
+    if (Sheet::topOver(window()))
+        return true;
     const QWidget* modal = QApplication::activeModalWidget();
     return modal && modal != window() && modal->parentWidget() && modal->parentWidget()->window() == window();
 }

@@ -2,13 +2,26 @@
 
 #include "common/keylesssheet.h"
 #include "ink.h"
+#include "theme.h"
 #include "kit.h"
 #include "scrollpane.h"
+#include "sheets/sheetlayer.h"
 
+#include <QAction>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <utility>
 #include <QApplication>
+#include <QMenuBar>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,50 +57,6 @@ protected:
 private:
     bool framed() const { return sheetEdge(m_sheet) != nullptr; }
     QWidget* m_sheet;
-};
-
-// The dimming over the window beneath a sheet: it follows that window's
-// size, lies above its content (a sheet's own edge stays above it), and takes
-// no click, no focus and no part in what assistive technology reads.
-class Scrim final : public QWidget {
-public:
-    explicit Scrim(QWidget* window) : QWidget(window)
-    {
-        setObjectName(QStringLiteral("sheet.scrim"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        Kit::hideFromAccessibility(this);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        cover();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent()) {
-            switch (event->type()) {
-            case QEvent::Resize: setGeometry(parentWidget()->rect()); break;
-            case QEvent::ChildAdded: cover(); break;
-            default: break;
-            }
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Ink::scrim.resolve());
-    }
-
-private:
-    void cover()
-    {
-        raise();
-        if (QWidget* edge = sheetEdge(parentWidget()))
-            edge->raise();
-    }
 };
 
 // Gives the keyboard back to the control a sheet was opened from, once that
@@ -148,6 +117,317 @@ private:
 
 } // namespace
 
+// SheetLayer, declared in its own header.
+
+namespace {
+
+// What the layer scrolls: the veil over the page, at least as big as the
+// layer, with the sheet on it. It takes every click that misses the sheet.
+class SheetStage final : public QWidget {
+public:
+    SheetStage()
+    {
+        setObjectName(QStringLiteral("sheet.stage"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+        setFocusPolicy(Qt::NoFocus);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ink::scrim.resolve());
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+} // namespace
+
+SheetLayer::SheetLayer(QWidget* host) : QScrollArea(host), m_stage(new SheetStage)
+{
+    static quint64 made = 0;
+    m_serial = ++made;
+    setObjectName(QStringLiteral("sheet.scrim"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_NoSystemBackground);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    setWidgetResizable(false);
+    setWidget(m_stage);
+    // A scroll area fills its widget's background, which would count the
+    // stage as opaque: nothing beneath it (the page's own background, a bar
+    // that draws none of its own) would be painted, so no dim could show
+    // over it. The stage paints only its veil.
+    m_stage->setAutoFillBackground(false);
+    setGeometry(host->rect());
+    host->installEventFilter(this);
+    restack();
+}
+
+QWidget* SheetLayer::hostFor(QWidget* origin)
+{
+    QWidget* window = origin->window();
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
+
+void SheetLayer::hold(QWidget* sheet)
+{
+    m_sheet = sheet;
+    m_wanted = sheet->size();
+    sheet->installEventFilter(this);
+    relayout();
+}
+
+bool SheetLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent()) {
+        switch (event->type()) {
+        case QEvent::Resize: setGeometry(parentWidget()->rect()); break;
+        case QEvent::ChildAdded: restack(); break;
+        default: break;
+        }
+    } else if (watched == m_sheet) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            // A size the sheet was given from elsewhere is the one it asks for now.
+            if (!m_relaying && m_sheet->size() != m_fitted)
+                m_wanted = m_sheet->size();
+            relayout();
+            break;
+        case QEvent::Show:
+        case QEvent::LayoutRequest: relayout(); break;
+        default: break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void SheetLayer::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void SheetLayer::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the sheet leaves go no further than its layer: the page beneath
+    // does not answer them while the sheet is up.
+    QScrollArea::keyPressEvent(event);
+    event->accept();
+}
+
+void SheetLayer::wheelEvent(QWheelEvent* event)
+{
+    QScrollArea::wheelEvent(event);
+    event->accept();
+}
+
+void SheetLayer::relayout()
+{
+    if (!m_sheet || m_relaying)
+        return;
+    m_relaying = true;
+    // Room without scroll bars first; a bar that is needed takes its room.
+    QSize room = maximumViewportSize();
+    // Fitted to the page's width where it can be made narrower, never below
+    // its minimum nor above the width it asked for; its height is its own,
+    // and what the page cannot show of it scrolls.
+    QSize fitted = m_wanted.boundedTo(QSize(room.width(), m_wanted.height()));
+    fitted = fitted.expandedTo(m_sheet->minimumSize()).boundedTo(m_sheet->maximumSize());
+    if (m_sheet->size() != fitted) {
+        m_fitted = fitted;
+        m_sheet->resize(fitted);
+    }
+    const QSize sheet = m_sheet->size();
+    if (sheet.width() > room.width())
+        room.rheight() -= horizontalScrollBar()->sizeHint().height();
+    if (sheet.height() > room.height())
+        room.rwidth() -= verticalScrollBar()->sizeHint().width();
+    const QSize stage(std::max(room.width(), sheet.width()), std::max(room.height(), sheet.height()));
+    if (m_stage->size() != stage)
+        m_stage->resize(stage);
+    const QPoint at((stage.width() - sheet.width()) / 2, (stage.height() - sheet.height()) / 2);
+    if (m_sheet->pos() != at)
+        m_sheet->move(at);
+    m_relaying = false;
+}
+
+void SheetLayer::restack()
+{
+    QList<SheetLayer*> layers;
+    for (QObject* child : parentWidget()->children())
+        if (auto* layer = dynamic_cast<SheetLayer*>(child))
+            layers << layer;
+    std::sort(layers.begin(), layers.end(), [](auto* a, auto* b) { return a->m_serial < b->m_serial; });
+    for (SheetLayer* layer : layers)
+        layer->raise();
+}
+
+namespace {
+
+// The sheets lying in a window's layer now, in the order they came up.
+QList<QPointer<Sheet>>& layered()
+{
+    static QList<QPointer<Sheet>> sheets;
+    return sheets;
+}
+
+// The sheet on top of `window`'s page, which has its keyboard; null when none is up.
+Sheet* topSheetIn(const QWidget* window)
+{
+    const auto& sheets = layered();
+    for (auto it = sheets.crbegin(); it != sheets.crend(); ++it)
+        if (*it && (*it)->isVisible() && (*it)->window() == window)
+            return *it;
+    return nullptr;
+}
+
+bool inside(const QWidget* outer, const QWidget* widget)
+{
+    // Across windows too: a menu a sheet's control opens belongs to the sheet.
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == outer)
+            return true;
+    return false;
+}
+
+// While a sheet is up, the window's shortcuts and menu bar keys do nothing:
+// only those of the sheet on top answer, as they would in a dialog window
+// of its own.
+class ShortcutGuard final : public QObject {
+public:
+    static void install()
+    {
+        static ShortcutGuard* guard = nullptr;
+        if (!guard) {
+            guard = new ShortcutGuard;
+            guard->setParent(qApp);
+            qApp->installEventFilter(guard);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        QWidget* active = QApplication::activeWindow();
+        Sheet* top = active ? topSheetIn(active) : nullptr;
+        if (!top)
+            return false;
+        QList<QWidget*> owners;
+        // A command of the whole application (quitting) answers all the same.
+        if (auto* action = qobject_cast<QAction*>(watched); action && action->shortcutContext() == Qt::ApplicationShortcut)
+            return false;
+        if (auto* action = qobject_cast<QAction*>(watched)) {
+            for (QObject* object : action->associatedObjects())
+                if (object->isWidgetType())
+                    owners << static_cast<QWidget*>(object);
+        } else {
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (o->isWidgetType()) {
+                    owners << static_cast<QWidget*>(o);
+                    break;
+                }
+            }
+        }
+        for (QWidget* owner : owners)
+            if (inside(top, owner))
+                return false;
+        return true;
+    }
+};
+
+// A main window's menu bar lies outside the layer: it is put out of use while
+// a sheet is up over the window, and back once none is.
+void holdMenuBars(QWidget* window)
+{
+    if (!window)
+        return;
+    const bool up = topSheetIn(window) != nullptr;
+    static const char* held = "quillmere.heldBySheet";
+    for (auto* bar : window->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly)) {
+        if (up && bar->isEnabled()) {
+            bar->setEnabled(false);
+            bar->setProperty(held, true);
+        } else if (!up && bar->property(held).toBool()) {
+            bar->setProperty(held, QVariant());
+            bar->setEnabled(true);
+        }
+    }
+}
+
+// Whether Tab stops at `widget` inside `sheet`.
+bool tabStop(const QWidget* sheet, const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() &&
+           widget->isVisibleTo(sheet) && widget->isEnabled();
+}
+
+// As a window activates, Qt gives its keyboard to the control the window
+// last had it in, or, where that control is not shown yet (a page still
+// being built in a sheet, the studio's), to the first control in Tab order,
+// where it would then stay. A sheet on top notes the control it had the
+// keyboard in (the one it started in, or where the reader or its content
+// moved it since) and, once the activation is done, takes the keyboard back
+// there from the control Qt's activation picked, unless anything else has
+// moved it meanwhile.
+class ActivationWatch final : public QObject {
+public:
+    ActivationWatch(QWidget* sheet, QWidget* own) : QObject(sheet), m_sheet(sheet), m_own(own)
+    {
+        qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(this, &ActivationWatch::finish, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Only the sheet's own controls count: a page control Qt picks is taken back into the sheet by it.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+            m_sheet->isAncestorOf(static_cast<QWidget*>(watched))) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // Only the activation's own pick is taken back; the reader's, or the content's, stands.
+            const bool picked = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+            m_picked = picked ? widget : nullptr;
+            if (!picked)
+                m_own = nullptr;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        QWidget* own = m_own;
+        if (own && m_picked && own != m_picked && QApplication::focusWidget() == m_picked && own != m_sheet &&
+            m_sheet->isVisible() && m_sheet->isAncestorOf(own) && own->isVisibleTo(m_sheet) && own->isEnabled())
+            own->setFocus(Qt::ActiveWindowFocusReason);
+        deleteLater();
+    }
+
+    QWidget* m_sheet;
+    QPointer<QWidget> m_own;
+    QPointer<QWidget> m_picked;
+};
+
+// Qt's flags of a sheet as a dialog window: it closes, but is neither
+// minimised nor maximised.
+constexpr Qt::WindowFlags dialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
 Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWidget)
 {
     if (!args.identifier.isEmpty())
@@ -155,17 +435,10 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
     if (!args.title.isEmpty())
         setWindowTitle(args.title);
     setWindowModality(Qt::WindowModal);
-    // A dialog of its window: it closes, but is neither minimised nor
-    // maximised. Over a window it is drawn as part of that window, with no
-    // frame or title bar of the window manager's (its own content says what
-    // it is), and so cannot be dragged off it; alone it keeps a frame.
-    const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    setWindowFlags(flags);
-    // Qt gives any window that may be closed a frame; the window manager may
-    // still close a frameless one (as its close key asks), so the flags are
-    // given as they are.
-    if (parent)
-        overrideWindowFlags(flags | Qt::FramelessWindowHint);
+    // Until it shows it is a dialog of the widget it was made with, as any
+    // other; over a window it is then drawn inside it (enterLayer). Alone it
+    // keeps a frame, closed but never minimised or maximised.
+    setWindowFlags(dialogFlags);
     if (args.keyless)
         markKeyless(this);
     auto* whole = new QVBoxLayout(this);
@@ -181,12 +454,46 @@ Sheet::Sheet(SheetArgs args, QWidget* parent) : QDialog(parent), m_body(new QWid
     whole->addWidget(m_scroll);
     if (args.frame)
         applySheetFrame(this, *args.frame);
+    m_givenMinimum = minimumSize();
+    nameByTitle();
 }
 
 Sheet::~Sheet()
 {
-    // A sheet deleted while shown gets no hide event of its own.
-    delete m_scrim;
+    disconnect(m_originGone);
+    disconnect(m_focusWatch);
+    // A sheet deleted while shown is never put away: its layer goes with it.
+    if (m_layer) {
+        QWidget* window = m_layer->window();
+        m_layer->hide();
+        m_layer->deleteLater();
+        layered().removeAll(this);
+        layered().removeAll(nullptr);
+        holdMenuBars(window);
+    }
+}
+
+QWidget* Sheet::scrim() const
+{
+    return m_layer;
+}
+
+QWidget* Sheet::origin() const
+{
+    return m_layer ? m_origin.data() : parentWidget();
+}
+
+Sheet* Sheet::holding(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* sheet = qobject_cast<Sheet*>(w))
+            return sheet;
+    return nullptr;
+}
+
+Sheet* Sheet::topOver(const QWidget* window)
+{
+    return window ? topSheetIn(window) : nullptr;
 }
 
 void Sheet::setContent(QWidget* content)
@@ -204,86 +511,166 @@ void Sheet::setContent(QWidget* content)
         start->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* Sheet::ownWindow() const
+void Sheet::setVisible(bool visible)
 {
-    // The window the sheet belongs to: beneath a stack of sheets, the first
-    // window that is no sheet.
-    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
-    while (auto* lower = qobject_cast<Sheet*>(beneath)) {
-        if (!lower->parentWidget())
-            break;
-        beneath = lower->parentWidget()->window();
-    }
-    return beneath;
-}
-
-void Sheet::place()
-{
-    QWidget* over = ownWindow();
-    if (!over || !(windowFlags() & Qt::FramelessWindowHint))
+    // Over a window the reader does not see, it stays a dialog window of its own.
+    if (visible && !m_layer && isWindow() && parentWidget() && parentWidget()->window()->isVisible() && !isVisible()) {
+        enterLayer();
         return;
-    // Centred over the window's page (below its title bar), each way it
-    // fits; where it does not, from the page's leading or top edge, so its
-    // own top (title, "Done") stays in sight.
-    const QRect page = over->geometry();
-    const auto along = [](int start, int room, int length) {
-        return length <= room ? start + (room - length) / 2 : start;
+    }
+    QDialog::setVisible(visible);
+    if (!visible && m_layer)
+        leaveLayer();
+}
+
+void Sheet::enterLayer()
+{
+    m_origin = parentWidget();
+    QWidget* beneath = m_origin->window();
+    m_opener = beneath->focusWidget();
+    m_openerName = m_opener ? m_opener->objectName() : QString();
+    // Where the content asked to start; moving the sheet lets go of it.
+    const QPointer<QWidget> start = focusWidget();
+    // Remembered before it shows: the window may activate while it does.
+    m_start = start;
+    auto* layer = new SheetLayer(SheetLayer::hostFor(m_origin));
+    // A part of the window as an MDI subwindow is one: the window shortcuts
+    // of its own controls answer only while the keyboard is inside it, so a
+    // sheet beneath one stacked over it takes no keys meant for the top one.
+    setParent(layer->stage(), Qt::SubWindow);
+    m_layer = layer;
+    layered().append(this);
+    ShortcutGuard::install();
+    // Made with a widget, it goes with it, as any child does.
+    m_originGone = connect(m_origin, &QObject::destroyed, this, [this] { delete this; });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepKeyboard(now); });
+    layer->hold(this);
+    layer->show();
+    QDialog::setVisible(true);
+    holdMenuBars(window());
+    takeKeyboard(start);
+}
+
+void Sheet::leaveLayer()
+{
+    disconnect(m_originGone);
+    disconnect(m_focusWatch);
+    QWidget* window = this->window();
+    layered().removeAll(this);
+    layered().removeAll(nullptr);
+    const QPointer<QWidget> layer = m_layer;
+    m_layer = nullptr;
+    // Back to a hidden dialog of the widget it was made with.
+    setParent(m_origin.data(), dialogFlags);
+    delete layer;
+    holdMenuBars(window);
+    QWidget* beneath = m_origin ? m_origin->window() : nullptr;
+    if (!beneath)
+        return;
+    if (Sheet* top = topSheetIn(beneath); top && !(m_opener && inside(top, m_opener))) {
+        // A sheet still up keeps the keyboard, where it last was.
+        top->takeKeyboard(top->focusWidget());
+        return;
+    }
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
+        m_opener->setFocus(Qt::OtherFocusReason);
+    if (m_opener || !m_openerName.isEmpty())
+        new FocusReturn(beneath, m_opener, m_openerName);
+}
+
+void Sheet::takeKeyboard(QWidget* start)
+{
+    const auto takes = [this](QWidget* w) {
+        return w && w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled();
     };
-    const QPoint at(along(page.x(), page.width(), width()), along(page.y(), page.height(), height()));
-    if (pos() != at)
-        move(at);
-}
-
-bool Sheet::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window moved or changed its size: the sheet goes with it.
-    if (watched == m_over && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        place();
-    return QDialog::eventFilter(watched, event);
-}
-
-void Sheet::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (m_over)
-        place();
-}
-
-void Sheet::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
-    if (beneath && !event->spontaneous()) {
-        m_opener = beneath->focusWidget();
-        m_openerName = m_opener ? m_opener->objectName() : QString();
-        if (QWidget* over = ownWindow(); over && (windowFlags() & Qt::FramelessWindowHint)) {
-            if (m_over)
-                m_over->removeEventFilter(this);
-            m_over = over;
-            over->installEventFilter(this);
-            place();
+    // Its own pick below is no move of the reader's or of its content's.
+    const QScopedValueRollback placing(m_placing, true);
+    // The control it was asked to start in, or where the reader or its
+    // content has moved the keyboard since, once that control is shown.
+    if (takes(m_start)) {
+        m_start->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    // Content that placed the keyboard itself as it showed keeps it there.
+    if (QWidget* now = QApplication::focusWidget(); now && isAncestorOf(now) && now != this)
+        start = now;
+    if (takes(start)) {
+        start->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && tabStop(this, w)) {
+            // As a window's activation gives it: a field's text is not selected.
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
         }
     }
-    if (!beneath || m_scrim)
-        return;
-    m_scrim = new Scrim(beneath);
-    m_scrim->show();
+    // No stop of its own: the sheet holds the keyboard itself, so Escape reaches it.
+    setFocus(Qt::OtherFocusReason);
 }
 
-void Sheet::hideEvent(QHideEvent* event)
+void Sheet::keepKeyboard(QWidget* now)
 {
-    QDialog::hideEvent(event);
-    // Not for a minimised window: only a sheet that goes away lifts it.
-    if (event->spontaneous())
+    if (!now || !m_layer || !isVisible() || now->window() != window())
         return;
-    if (m_over) {
-        m_over->removeEventFilter(this);
-        m_over = nullptr;
+    if (isAncestorOf(now)) {
+        // Moved inside by the reader or the content: where the sheet takes it back to.
+        if (!m_placing)
+            m_start = now;
+        return;
     }
-    delete m_scrim;
-    QWidget* beneath = parentWidget() ? parentWidget()->window() : nullptr;
-    if (beneath && (m_opener || !m_openerName.isEmpty()))
-        new FocusReturn(beneath, m_opener, m_openerName);
+    if (inside(this, now) || topSheetIn(window()) != this)
+        return;
+    takeKeyboard(focusWidget());
+}
+
+void Sheet::watchActivation()
+{
+    if (!m_layer || !isVisible() || m_activation || topSheetIn(window()) != this)
+        return;
+    // Qt tries the control the sheet last had the keyboard in, marked even
+    // while the window was not active; failing that, the one it started in.
+    QWidget* own = focusWidget();
+    m_activation = new ActivationWatch(this, own && own != this ? own : m_start.data());
+}
+
+void Sheet::nameByTitle()
+{
+    // A dialog window is read by its title; inside its window the sheet
+    // says it by name, unless it was given another.
+    if (accessibleName() == m_titleName) {
+        m_titleName = windowTitle();
+        setAccessibleName(m_titleName);
+    }
+}
+
+bool Sheet::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        watchActivation();
+    const bool done = QDialog::event(event);
+    // Qt keeps a window no smaller than its layout needs, unless it was given
+    // a minimum of its own; inside its window the sheet does so itself.
+    if (event->type() == QEvent::LayoutRequest && m_layer && layout()) {
+        // A minimum set since (a frame given later) is never lowered.
+        QSize least = layout()->totalMinimumSize().expandedTo(minimumSize());
+        if (m_givenMinimum.width() > 0)
+            least.setWidth(m_givenMinimum.width());
+        if (m_givenMinimum.height() > 0)
+            least.setHeight(m_givenMinimum.height());
+        if (least != minimumSize())
+            setMinimumSize(least);
+        if (width() < least.width() || height() < least.height())
+            resize(size().expandedTo(least));
+    }
+    return done;
+}
+
+void Sheet::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        nameByTitle();
 }
 
 bool Sheet::focusNextPrevChild(bool next)
@@ -292,5 +679,22 @@ bool Sheet::focusNextPrevChild(bool next)
     // opened (the studio's ideas, offered once the worlds load, came after
     // everything else) and the sheet's bar, made after its content.
     Kit::orderTabsByLayout(this);
-    return QDialog::focusNextPrevChild(next);
+    if (!m_layer || !isVisible())
+        return QDialog::focusNextPrevChild(next);
+    // Inside its window Tab goes round the sheet's own controls, never out to the page.
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    QWidget* w = from;
+    for (;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return false;
+        if (w != this && isAncestorOf(w) && tabStop(this, w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (auto* layer = dynamic_cast<SheetLayer*>(m_layer.data()))
+                layer->ensureWidgetVisible(w, 0, 0);
+            return true;
+        }
+    }
 }

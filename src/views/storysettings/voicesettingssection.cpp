@@ -218,7 +218,8 @@ void VoiceSettingsSection::open(const CastingSlot& slot)
     auto* dialog = new Sheet({.identifier = QStringLiteral("sheet.voicepicker.") + slot.identity(),
                               .title = slot.title,
                               .frame = sheetFrame(QSize(860, 560), QSize(420, 320), std::nullopt)},
-                             window());
+                             // Over the sheet the section lies in (drawn inside the window), else its window.
+                             Sheet::holding(this) ? static_cast<QWidget*>(Sheet::holding(this)) : window());
     auto* picker = new VoicePickerView({.store = &m_store,
                                         .title = slot.title,
                                         .casting = slot.casting,

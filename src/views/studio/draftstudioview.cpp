@@ -542,7 +542,11 @@ void DraftStudioView::paintEvent(QPaintEvent*)
 void DraftStudioView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (window() != this)
+    // Its title is that of what holds it: the sheet it lies in (drawn inside
+    // the main window, whose own title stays), else its window.
+    if (Sheet* sheet = Sheet::holding(this))
+        sheet->setWindowTitle(windowTitle());
+    else if (window() != this)
         window()->setWindowTitle(windowTitle());
     if (m_draft)
         focusIdea();
