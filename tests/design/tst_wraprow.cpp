@@ -1,4 +1,3 @@
-#include "overflowbutton.h"
 #include "wraprow.h"
 
 #include <QWidget>
@@ -6,7 +5,6 @@
 
 Q_DECLARE_METATYPE(QList<QSizeF>)
 Q_DECLARE_METATYPE(QList<QRectF>)
-Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
@@ -127,34 +125,6 @@ private slots:
         QCOMPARE(boxes[2]->geometry(), QRect(48, 0, 40, 20)); // no gap left for the hidden one
         boxes[1]->show();
         QCOMPARE(row->heightForWidth(88), 46);
-    }
-
-    // A row too narrow for its controls keeps as many from its start as fit
-    // beside "More" (32 here, 4 between), never fewer than the ones that may
-    // not fold; a row that fits keeps them all and needs no "More".
-    void foldIntoMore_data()
-    {
-        QTest::addColumn<QList<int>>("widths");
-        QTest::addColumn<int>("available");
-        QTest::addColumn<int>("fixed");
-        QTest::addColumn<int>("kept");
-        const QList<int> tools{32, 32, 32, 32};
-        QTest::newRow("fits exactly") << tools << 140 << 0 << 4;
-        QTest::newRow("one short: two make room for more") << tools << 139 << 0 << 2;
-        QTest::newRow("five, one short") << QList<int>{32, 32, 32, 32, 32} << 175 << 0 << 3;
-        QTest::newRow("room for two and more") << tools << 104 << 0 << 2;
-        QTest::newRow("only more") << tools << 32 << 0 << 0;
-        QTest::newRow("nothing fits") << tools << 10 << 0 << 0;
-        QTest::newRow("a stepper stays") << QList<int>{120, 9, 32, 32, 32} << 160 << 2 << 2;
-        QTest::newRow("a stepper and one tool") << QList<int>{120, 9, 32, 32, 32} << 205 << 2 << 3;
-        QTest::newRow("an empty row") << QList<int>{} << 0 << 0 << 0;
-    }
-    void foldIntoMore()
-    {
-        QFETCH(QList<int>, widths);
-        QFETCH(int, available);
-        QFETCH(int, fixed);
-        QTEST(OverflowButton::fold(widths, 4, available, 32, fixed), "kept");
     }
 
     void emptyLayout()

@@ -9,7 +9,6 @@
 #include "media/narrator.h"
 #include "motionpreference.h"
 #include "notice.h"
-#include "overflowbutton.h"
 #include "openedstory.h"
 #include "reading/eraseundobar.h"
 #include "reading/passageactions.h"
@@ -18,17 +17,12 @@
 #include "reading/readerfoot.h"
 #include "reading/readerview.h"
 #include "reading/speakbutton.h"
-#include "reading/variantstepper.h"
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
 #include "storystore.h"
 #include "voices.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QLabel>
-#include <QMenu>
-#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -497,121 +491,6 @@ private slots:
         o.h.clock().advance(60'000);
         eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 1);
-    }
-
-    // A passage showing every control and its version stepper, beside the
-    // inspector in a window at its least width: the row stays one line
-    // inside the column, the buttons that do not fit fold into "More" from
-    // the row's end, and each of them is reached from the keyboard there.
-    void theRowFoldsIntoMoreAtTheLeastWidth()
-    {
-        Open o(3, [](Json& story, storyhost::HostState& state) {
-            everything(story, state);
-            Json& latest = story["turns"].back();
-            Json second = storyhost::makeVariant("variant_3_2", "The lamp was lit again.");
-            second["advisorNotes"] = Json::array(
-                {Json{{"severity", "low"}, {"code", ""}, {"detail", "A quiet ending."}, {"fix", ""}}});
-            latest["variants"].push_back(second);
-            latest["selectedVariantId"] = "variant_3_2";
-        });
-        ReaderPowersHolder powers;
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new ReaderView({.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
-        layout->addWidget(screen);
-        // What a window of 940 leaves the reading screen beside the library.
-        window.resize(639, 620);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(screen->toolbarButton("reader.inspector"), Qt::LeftButton);
-        QTRY_VERIFY(screen->inspector()->isVisible());
-        PassageView* latest = screen->column()->foot()->footPassage();
-        QVERIFY(latest);
-        PassageControls* row = latest->controls();
-        QCOMPARE(row->shownControls(),
-                 (QStringList{"stepper", "rule", "passage.retry", "passage.erase", "passage.edit",
-                              "passage.authorship", "passage.illustrate", "passage.speak", "notes"}));
-        QTRY_VERIFY(row->moreButton());
-        OverflowButton* more = row->moreButton();
-
-        // One line: every shown control and "More" at one height, inside the
-        // row and the column, none overlapping the next.
-        const QStringList folded = row->foldedControls();
-        QVERIFY(!folded.isEmpty());
-        QCOMPARE(row->shownControls().mid(row->shownControls().size() - folded.size()), folded);
-        QList<QWidget*> standing;
-        for (const QString& name : row->shownControls().mid(0, row->shownControls().size() - folded.size())) {
-            QWidget* control = name == "stepper" ? static_cast<QWidget*>(row->stepper())
-                             : name == "rule"    ? nullptr
-                             : name == "notes"   ? static_cast<QWidget*>(row->notesButton())
-                                                 : static_cast<QWidget*>(row->control(name));
-            if (control)
-                standing << control;
-        }
-        standing << more;
-        QWidget* columnPort = screen->column();
-        const QRect columnRect(QPoint(0, 0), columnPort->size());
-        int right = -1;
-        for (QWidget* control : standing) {
-            QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
-            const QRect at(control->mapTo(columnPort, QPoint(0, 0)), control->size());
-            QVERIFY2(at.left() >= 0 && at.right() < columnRect.width(),
-                     qPrintable(QStringLiteral("%1 at %2..%3 in %4").arg(control->objectName()).arg(at.left()).arg(at.right()).arg(columnRect.width())));
-            QVERIFY2(QRect(QPoint(0, 0), row->size()).contains(QRect(control->mapTo(row, QPoint(0, 0)), control->size())),
-                     qPrintable(control->objectName()));
-            QCOMPARE(control->mapTo(row, QPoint(0, 0)).y() + control->height() / 2,
-                     more->mapTo(row, QPoint(0, 0)).y() + more->height() / 2);
-            QVERIFY(at.left() > right);
-            right = at.right();
-        }
-        // The row is as tall as one control.
-        QVERIFY(row->height() < 2 * more->height());
-
-        // "More" is named and is one more stop of the row for the keyboard.
-        QCOMPARE(more->accessibleName(), QStringLiteral("More"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(more)->role(), QAccessible::Button);
-        standing.at(standing.size() - 2)->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), more);
-
-        // Space opens its menu: each folded control by its own name.
-        QTest::keyClick(more, Qt::Key_Space);
-        QTRY_VERIFY(more->menu() && more->menu()->isVisible());
-        QStringList names;
-        for (QAction* action : more->menu()->actions())
-            names << action->text();
-        QStringList expected;
-        for (QAbstractButton* control : more->folded())
-            expected << control->accessibleName();
-        QCOMPARE(names.size(), folded.size());
-        QCOMPARE(names, expected);
-        QVERIFY(names.contains(QStringLiteral("Show 1 advisor notes")));
-        // The arrows walk it and Return presses the control chosen.
-        QMenu* menu = more->menu();
-        for (int i = 0; i < names.size() && (!menu->activeAction() ||
-                                             menu->activeAction()->text() != QStringLiteral("Show 1 advisor notes"));
-             ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QCOMPARE(menu->activeAction()->text(), QStringLiteral("Show 1 advisor notes"));
-        QTest::keyClick(menu, Qt::Key_Return);
-        QTRY_VERIFY(!more->menu());
-        QTRY_VERIFY(latest->showsNotes());
-        // Shown again, the menu tells the toggle is on.
-        QTest::keyClick(more, Qt::Key_Space);
-        QTRY_VERIFY(more->menu() && more->menu()->isVisible());
-        QAction* hide = more->menu()->actions().last();
-        QCOMPARE(hide->text(), QStringLiteral("Hide advisor notes"));
-        QTest::keyClick(more->menu(), Qt::Key_Escape);
-        QTRY_VERIFY(!more->menu());
-
-        // Closing the inspector gives the row its room back: nothing folded.
-        QTest::mouseClick(screen->toolbarButton("reader.inspector"), Qt::LeftButton);
-        QTRY_VERIFY(!screen->inspector()->isVisible());
-        QTRY_VERIFY(!row->moreButton());
-        QVERIFY(row->foldedControls().isEmpty());
-        QVERIFY(row->control("passage.authorship")->isVisible());
-        QVERIFY(row->notesButton()->isVisible());
     }
 
     void toolsOpenThePowerSheetForThePassage()

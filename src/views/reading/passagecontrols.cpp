@@ -4,7 +4,6 @@
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
-#include "overflowbutton.h"
 #include "passageactions.h"
 #include "spacing.h"
 #include "speakbutton.h"
@@ -24,8 +23,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr int rowSpacing = 4;
 
 // A 1 × 16 line centred in a 32-high frame, 4 on either side.
 class StepperRule : public QWidget
@@ -78,8 +75,7 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
     line->setContentsMargins(0, 2, 0, 0);
     line->setSpacing(Spacing::tight);
     auto* controls = new QWidget(this);
-    m_row = new WrapRow(rowSpacing, rowSpacing, controls);
-    controls->installEventFilter(this);
+    m_row = new WrapRow(4, 4, controls);
     line->addWidget(controls, 1, Qt::AlignVCenter);
     line->addSpacing(Spacing::item);
     // The studio readout stands at the right end, made when first shown.
@@ -312,90 +308,10 @@ void PassageControls::arrange(bool canDraw)
         m_row->addWidget(control);
         control->show();
     }
-    if (m_more)
-        m_row->addWidget(m_more);
     m_arranged = shown;
-    // Every control shown again: the fold is decided afresh.
-    m_folded.clear();
-    fit();
     // A question about a passage that is no longer the latest goes.
     if (!m_args.isLatest && m_eraseQuestion)
         m_eraseQuestion->close();
-}
-
-bool PassageControls::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && watched == m_row->parentWidget())
-        fit();
-    return QWidget::eventFilter(watched, event);
-}
-
-void PassageControls::fit()
-{
-    QWidget* const controls = m_row->parentWidget();
-    // Before the row has a width of its own, everything keeps its place.
-    const int available = controls->testAttribute(Qt::WA_Resized) ? controls->width() : QWIDGETSIZE_MAX;
-    QList<int> widths;
-    for (QWidget* control : std::as_const(m_arranged))
-        widths << control->sizeHint().width();
-    const int fixed = m_stepper && m_arranged.contains(m_stepper) ? 2 : 0;
-    const int moreWidth = m_more ? m_more->sizeHint().width() : 32;
-    const int kept = OverflowButton::fold(widths, rowSpacing, available, moreWidth, fixed);
-    const QList<QWidget*> folded = m_arranged.mid(kept);
-    if (folded == m_folded && (m_more == nullptr || m_more->isHidden() == folded.isEmpty()))
-        return;
-    const bool keyboardWasFolded =
-        std::any_of(folded.begin(), folded.end(), [](QWidget* control) { return control->hasFocus(); });
-    // "More" going with the keyboard on it: the first control it held takes the keyboard.
-    QWidget* const unfolded = m_more && m_more->hasFocus() && !m_folded.isEmpty() && !folded.contains(m_folded.first())
-                                  ? m_folded.first()
-                                  : nullptr;
-    if (!folded.isEmpty() && !m_more) {
-        m_more = new OverflowButton(controls);
-        m_more->setObjectName(QStringLiteral("passage.more"));
-        m_more->hide();
-        m_row->addWidget(m_more);
-    }
-    for (QWidget* control : std::as_const(m_arranged))
-        control->setVisible(!folded.contains(control));
-    m_folded = folded;
-    if (m_more) {
-        QList<QAbstractButton*> buttons;
-        for (QWidget* control : folded)
-            if (auto* button = qobject_cast<QAbstractButton*>(control))
-                buttons << button;
-        m_more->setFolded(buttons);
-        // Last of the row's buttons, for the eye, the keyboard and assistive
-        // technology alike (which reads the buttons before the stepper).
-        if (m_row->indexOf(m_more) != m_row->count() - 1) {
-            m_row->removeWidget(m_more);
-            m_row->addWidget(m_more);
-        }
-        if (m_stepper)
-            m_more->stackUnder(m_stepper);
-        else
-            m_more->raise();
-        if (kept > 0)
-            QWidget::setTabOrder(m_arranged.at(kept - 1), m_more);
-        m_more->setVisible(!folded.isEmpty());
-        if (keyboardWasFolded && !folded.isEmpty())
-            m_more->setFocus(Qt::OtherFocusReason);
-    }
-    if (unfolded && unfolded->isVisible())
-        unfolded->setFocus(Qt::OtherFocusReason);
-}
-
-OverflowButton* PassageControls::moreButton() const
-{
-    return m_more && !m_more->isHidden() ? m_more : nullptr;
-}
-
-QStringList PassageControls::foldedControls() const
-{
-    QStringList names;
-    for (QWidget* control : m_folded)
-        names << (control == m_notes ? QStringLiteral("notes") : control->objectName());
-    return names;
 }
 
 void PassageControls::confirmErase()

@@ -5,10 +5,7 @@
 // "Erase" (latest passage only), edit by hand, the passage tools, illustrate
 // (visuals on and a host that can draw), read aloud (voice on) and the
 // advisor-notes toggle (a version with notes); in studio quality the turn's
-// number and the version's usage stand at the right end. Where the row is
-// narrower than its controls (a least-wide window with the inspector open),
-// the buttons from its end fold into one "More" button, so the row stays one
-// line and every control stays reachable.
+// number and the version's usage stand at the right end.
 //
 // Controls that change the story are disabled while a passage is written and
 // busy while their own store activity runs. The row keeps whether the erase
@@ -25,7 +22,6 @@
 class AdaptiveColor;
 class GlyphButton;
 class InkLabel;
-class OverflowButton;
 class PassageActions;
 class SpeakButton;
 class StoryStore;
@@ -71,10 +67,6 @@ public:
     SpeakButton* speakButton() const;
     // The identifiers (or accessible names, for controls without one) in row order.
     QStringList shownControls() const;
-    // The "More" button while controls are folded into it (null otherwise),
-    // and the identifiers of those controls, in row order.
-    OverflowButton* moreButton() const;
-    QStringList foldedControls() const;
     bool showsStudioReadout() const;
 
     static QString editName(bool isLatest);
@@ -91,9 +83,6 @@ private:
     void takePlace(QWidget* control);
     void refresh();
     void arrange(bool canDraw);
-    // Folds the controls that do not fit the row's width into "More".
-    void fit();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void confirmErase();
 
     StoryStore& m_store;
@@ -116,8 +105,6 @@ private:
     UsageReadout* m_usage = nullptr;
     QString m_usageVariant;
     QList<QWidget*> m_arranged;
-    OverflowButton* m_more = nullptr;
-    QList<QWidget*> m_folded;
     std::optional<PassageCompare> m_comparing;
     // Whether the host was writing when the controls were last refreshed.
     std::optional<bool> m_refreshedWriting;

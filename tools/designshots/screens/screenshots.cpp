@@ -339,40 +339,6 @@ QStringList renderAll(const QString& folder)
                 return reader;
             },
             readerAt940);
-        // The same, its latest passage showing every control a passage can
-        // show with a stepper of two versions: the buttons that do not fit
-        // fold into "More" and the row stays one line.
-        written << Gallery::renderScreen(
-            folder, QStringLiteral("reading-inspector-940-tools"),
-            [&](bool) -> QWidget* {
-                Domain::Story story = sampleStory();
-                story.settings.voiceEnabled = true;
-                story.settings.visualsEnabled = true;
-                Domain::Turn& latest = story.turns.last();
-                Domain::QuillmereVariant second = latest.variants.first();
-                second.id = latest.id + QStringLiteral("_2");
-                second.quillmere = QStringLiteral("The stairwell answers with a cough, then a lantern, then a woman in "
-                                                  "an oilskin coat who does not climb the last step.");
-                Domain::AdvisorIssue note;
-                note.severity = QStringLiteral("low");
-                note.detail = QStringLiteral("A quiet ending.");
-                second.advisorNotes = {note};
-                latest.variants << second;
-                latest.selectedVariantID = second.id;
-                auto* reader = new ReaderView({.store = &store,
-                                               .storyID = QStringLiteral("shots"),
-                                               .story = story,
-                                               .powers = &powers,
-                                               .announcer = &announcer});
-                reader->setAttribute(Qt::WA_DontShowOnScreen);
-                reader->resize(readerAt940);
-                reader->show();
-                QApplication::processEvents();
-                if (GlyphButton* memory = reader->toolbarButton(QStringLiteral("reader.inspector")))
-                    memory->click();
-                return reader;
-            },
-            readerAt940);
         // Images over the reading screen, at the size it opens in a window
         // too small for its content: the sheet scrolls within its rim.
         written << StackedShots::render(
