@@ -153,7 +153,9 @@ BENCHMARK(editorPaste)
 
 // The first megabyte pasted into the composer, empty, in this process: what
 // a reader's first paste costs, with whatever the field and the type look up
-// once ("first"); then a second paste into the field emptied again.
+// once ("first"); then a second paste into the field emptied again. The page
+// faults of each show what of the difference is memory the process touches
+// for the first time (the text's layouts and blocks), not caches.
 void composerPaste(benchmark::State& state)
 {
     auto* data = new QMimeData;
@@ -167,11 +169,13 @@ void composerPaste(benchmark::State& state)
     QCoreApplication::processEvents();
     composer.field()->setFocus(Qt::OtherFocusReason);
     double firstMs = 0, firstCpuMs = 0, laterMs = 0, laterCpuMs = 0;
+    long firstFaults = 0, laterFaults = 0;
     int round = 0;
     for (auto _ : state) {
         composer.field()->clear();
         QCoreApplication::processEvents();
         const double cpuBefore = benchapp::threadCpuMs();
+        const long faultsBefore = benchapp::threadPageFaults();
         QElapsedTimer wall;
         wall.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
@@ -181,14 +185,17 @@ void composerPaste(benchmark::State& state)
         QCoreApplication::processEvents();
         const double ms = double(wall.nsecsElapsed()) / 1e6;
         const double cpu = benchapp::threadCpuMs() - cpuBefore;
+        const long faults = benchapp::threadPageFaults() - faultsBefore;
         if (composer.text().size() < (1 << 20))
             state.SkipWithError("The paste did not arrive.");
         if (round++ == 0) {
             firstMs = ms;
             firstCpuMs = cpu;
+            firstFaults = faults;
         } else {
             laterMs += ms;
             laterCpuMs += cpu;
+            laterFaults += faults;
         }
         state.SetIterationTime(ms / 1e3);
     }
@@ -196,6 +203,9 @@ void composerPaste(benchmark::State& state)
     state.counters["firstCpuMs"] = firstCpuMs;
     state.counters["laterMs"] = laterMs / std::max(1, round - 1);
     state.counters["laterCpuMs"] = laterCpuMs / std::max(1, round - 1);
+    // Memory touched for the first time costs a page fault a page.
+    state.counters["firstFaults"] = double(firstFaults);
+    state.counters["laterFaults"] = double(laterFaults) / std::max(1, round - 1);
     state.counters["goalMs"] = 100;
 }
 BENCHMARK(composerPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,7 @@
 #include "glyphbutton.h"
 
 #include "clickguard.h"
+#include "compactfit.h"
 #include "fonts.h"
 #include "kit.h"
 #include "symbols.h"
@@ -83,12 +84,21 @@ GlyphButton::Look GlyphButton::look() const
             (m_hovering && isEnabled()) ? 1.0 : 0.0};
 }
 
+void GlyphButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
 QSize GlyphButton::sizeHint() const
 {
     int width = qMax(symbolSize, spinnerSize);
     if (m_caption)
-        width = qMax(width, QFontMetrics(font()).horizontalAdvance(*m_caption) + 10);
-    return {qMax(32, width), 32};
+        width = qMax(width, QFontMetrics(font()).horizontalAdvance(*m_caption) + (m_compact ? 4 : 10));
+    return {qMax(m_compact ? CompactFit::leastTarget : 32, width), 32};
 }
 
 bool GlyphButton::hitButton(const QPoint& pos) const
@@ -150,7 +160,8 @@ void GlyphButton::paintEvent(QPaintEvent*)
     if (m_caption) {
         p.setPen(Ink::faint.resolve(dark));
         p.setFont(font());
-        const QRectF captionRect(4, cell.bottom() + 1, width() - 8, captionHeight);
+        const qreal inset = m_compact ? 2 : 4;
+        const QRectF captionRect(inset, cell.bottom() + 1, width() - 2 * inset, captionHeight);
         p.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                    fm.elidedText(*m_caption, Qt::ElideRight, captionRect.width()));
     }

@@ -4,6 +4,8 @@
 // one-word caption under the icon, a hover highlight and a busy state that
 // swaps the icon for a spinner and ignores clicks. One that shows and hides
 // something (a column) is a toggle: it says whether that is shown now.
+// Compact, in a row short of room, it keeps less room either side of its
+// symbol: as wide as the least target (CompactFit), still 32 high.
 
 #include "ink.h"
 
@@ -32,6 +34,8 @@ public:
     void setOn(bool on);
     bool isOn() const { return isCheckable() && isChecked(); }
     bool isHovering() const { return m_hovering; }
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
 
     struct Look {
         bool showsSpinner;
@@ -63,5 +67,6 @@ private:
     AdaptiveColor m_tint;
     bool m_busy = false;
     bool m_hovering = false;
+    bool m_compact = false;
     SpinTicker* m_ticker;
 };

@@ -278,6 +278,10 @@ void SoftBreakKeeper::commit(const QInputMethodEvent& event)
     const bool composes = !event.preeditString().isEmpty() && this->cursor().hasSelection();
     if (isReadOnly() || (!commits && !composes))
         return;
+    // The last edit's pass first, joined to that edit's step: done later, it
+    // would join this one's, and undoing this one would bring back a
+    // paragraph never broken, whose breaking then would drop what is redone.
+    breakPending();
     QTextCursor cursor = this->cursor();
     const int told = m_told;
     const int count = m_document->characterCount();

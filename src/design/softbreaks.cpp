@@ -611,13 +611,18 @@ void alignDirections(QTextCursor& cursor, int from, int to, Join join)
     QList<std::pair<int, Qt::LayoutDirection>> wrong;
     // Paragraph by paragraph, from the first touched to the last.
     while (b.isValid() && b.position() <= end) {
-        std::optional<Qt::LayoutDirection> direction;
-        QTextBlock p = b;
-        do {
-            if (!direction)
-                direction = strongDirection(p.text());
+        QTextBlock p = b.next();
+        while (p.isValid() && isSoft(p.blockFormat()))
             p = p.next();
-        } while (p.isValid() && isSoft(p.blockFormat()));
+        // A paragraph held in one block has no pieces to align: its text is
+        // not read (a pasted megabyte of short lines has thousands).
+        if (p == b.next()) {
+            b = p;
+            continue;
+        }
+        std::optional<Qt::LayoutDirection> direction;
+        for (QTextBlock q = b; q != p && !direction; q = q.next())
+            direction = strongDirection(q.text());
         const Qt::LayoutDirection wanted = direction.value_or(Qt::LayoutDirectionAuto);
         for (QTextBlock k = b.next(); k != p; k = k.next()) {
             const QTextBlockFormat format = k.blockFormat();

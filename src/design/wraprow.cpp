@@ -134,7 +134,9 @@ void WrapRow::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const Flow& flow = flowFor(qreal(inner.width()));
+    // A copy: placing an item can lay out the item's own children, whose new
+    // sizes invalidate this row's cached flow while it is being walked.
+    const Flow flow = flowFor(qreal(inner.width()));
     for (int i = 0; i < m_items.size() && i < flow.frames.size(); ++i) {
         const QRectF f = flow.frames[i];
         m_items[i]->setGeometry(QRect(inner.left() + qRound(f.x()), inner.top() + qRound(f.y()),

@@ -1,3 +1,4 @@
+#include "compactfit.h"
 #include "contrast.h"
 #include "emberbutton.h"
 #include "fonts.h"
@@ -153,6 +154,54 @@ private slots:
         QCOMPARE(triggered.count(), 1);
         unhover(&button);
         QVERIFY(!button.isHovering());
+    }
+
+    // A row goes compact only once its controls at their normal size, with
+    // the gaps between them, would run past its width.
+    void aRowGoesCompactOnlyWhenOneLineWouldNotFit_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        const QList<int> four{32, 32, 32, 32};
+        QTest::newRow("fits exactly") << four << 140 << false;
+        QTest::newRow("one short") << four << 139 << true;
+        QTest::newRow("room to spare") << four << 400 << false;
+        QTest::newRow("one control") << QList<int>{32} << 32 << false;
+        QTest::newRow("one control, too wide") << QList<int>{32} << 31 << true;
+        QTest::newRow("not laid out yet") << four << 0 << false;
+        QTest::newRow("an empty row") << QList<int>{} << 10 << false;
+    }
+    void aRowGoesCompactOnlyWhenOneLineWouldNotFit()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(int, width);
+        QTEST(CompactFit::needed(widths, 4, width), "compact");
+    }
+
+    // Compact, a glyph button keeps less room beside its symbol or caption
+    // but stays 32 high and no smaller than the least target; its name and
+    // its click stay as they were.
+    void aCompactGlyphButtonIsStillATarget()
+    {
+        GlyphButton plain(QStringLiteral("bookmark"), QStringLiteral("Passage tools"), std::nullopt, Ink::proseDim);
+        GlyphButton captioned(QStringLiteral("book.closed"), QStringLiteral("Memory"), QStringLiteral("Memory"),
+                              Ink::proseDim);
+        const QSize normal = captioned.sizeHint();
+        plain.setCompact(true);
+        captioned.setCompact(true);
+        QVERIFY(plain.isCompact());
+        QCOMPARE(plain.sizeHint(), QSize(CompactFit::leastTarget, 32));
+        QCOMPARE(captioned.sizeHint().height(), 32);
+        QVERIFY(captioned.sizeHint().width() >= CompactFit::leastTarget);
+        QVERIFY(captioned.sizeHint().width() < normal.width());
+        QCOMPARE(plain.accessibleName(), QStringLiteral("Passage tools"));
+        plain.resize(plain.sizeHint());
+        QSignalSpy triggered(&plain, &GlyphButton::triggered);
+        QTest::mouseClick(&plain, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        plain.setCompact(false);
+        QCOMPARE(plain.sizeHint(), QSize(32, 32));
     }
 
     // A glyph button that shows and hides something is heard as a toggle:

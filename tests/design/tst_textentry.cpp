@@ -1037,6 +1037,10 @@ private slots:
                                                                         << QStringLiteral("xy");
                 QTest::addRow("%s, %s, a letter and a mark", qPrintable(kind), name)
                     << kind << text << QStringLiteral("keys") << QStringLiteral("e\u0301");
+                // Each letter composed, then committed before the event loop
+                // turns, and undone and redone with the keys.
+                QTest::addRow("%s, %s, composed", qPrintable(kind), name) << kind << text << QStringLiteral("composed")
+                                                                         << QStringLiteral("xy");
             }
         }
     }
@@ -1044,6 +1048,8 @@ private slots:
     {
         // Letters typed over a selection across a soft break, undone whole
         // and redone whole: every letter comes back (only the first did).
+        // Composed by an input method, each letter goes in by two events
+        // that may come in one turn of the event loop (none came back).
         QFETCH(QString, kind);
         QFETCH(QString, text);
         QFETCH(QString, how);
@@ -1069,6 +1075,10 @@ private slots:
             if (how == QStringLiteral("keys")) {
                 type(widget, QString(c));
             } else {
+                if (how == QStringLiteral("composed")) {
+                    QInputMethodEvent composing(QString(c), {});
+                    QApplication::sendEvent(widget, &composing);
+                }
                 QInputMethodEvent committed;
                 committed.setCommitString(QString(c));
                 QApplication::sendEvent(widget, &committed);
@@ -1077,11 +1087,12 @@ private slots:
             QCoreApplication::processEvents(); // the keeper's pass after an edit, as between two keys
         }
         QVERIFY2(editor.text() == model.text, qPrintable(firstDifference(editor.text(), model.text)));
+        const bool byKeys = how == QStringLiteral("composed");
         while (document->isUndoAvailable())
-            editor.undo();
+            byKeys ? QTest::keySequence(widget, QKeySequence::Undo) : editor.undo();
         QVERIFY2(editor.text() == text, qPrintable(firstDifference(editor.text(), text)));
         while (document->isRedoAvailable())
-            editor.redo();
+            byKeys ? QTest::keySequence(widget, QKeySequence::Redo) : editor.redo();
         QVERIFY2(editor.text() == model.text,
                  qPrintable(QStringLiteral("%1 to %2: ").arg(from).arg(to) + firstDifference(editor.text(), model.text)));
         }

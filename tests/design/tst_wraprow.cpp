@@ -23,6 +23,24 @@ private:
     int m_min;
 };
 
+// A box that, once placed, asks its row to lay out again (as a control does
+// whose own children change size when it is resized).
+class Restless : public Box {
+public:
+    using Box::Box;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { unsettle(); }
+    void moveEvent(QMoveEvent*) override { unsettle(); }
+
+private:
+    void unsettle()
+    {
+        if (parentWidget() && parentWidget()->layout())
+            parentWidget()->layout()->invalidate();
+    }
+};
+
 } // namespace
 
 // The flow layout's line breaking as a pure table, and its cache.
@@ -125,6 +143,27 @@ private slots:
         QCOMPARE(boxes[2]->geometry(), QRect(48, 0, 40, 20)); // no gap left for the hidden one
         boxes[1]->show();
         QCOMPARE(row->heightForWidth(88), 46);
+    }
+
+    // Placing an item that invalidates the row midway still places every
+    // item where the flow puts it.
+    void anItemThatInvalidatesTheRowAsItIsPlaced()
+    {
+        QWidget host;
+        auto* row = new WrapRow(4, 4, &host);
+        QList<Restless*> boxes;
+        for (int i = 0; i < 4; ++i) {
+            boxes << new Restless(40, 20);
+            row->addWidget(boxes.last());
+        }
+        host.resize(240, 44);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        row->setGeometry(QRect(0, 0, 100, 44));
+        QCOMPARE(boxes[0]->geometry(), QRect(0, 0, 40, 20));
+        QCOMPARE(boxes[1]->geometry(), QRect(44, 0, 40, 20));
+        QCOMPARE(boxes[2]->geometry(), QRect(0, 24, 40, 20));
+        QCOMPARE(boxes[3]->geometry(), QRect(44, 24, 40, 20));
     }
 
     void emptyLayout()

@@ -4,7 +4,9 @@
 
 #include "../store/fakeaudiopieces.h"
 #include "common/eraseconfirmation.h"
+#include "compactfit.h"
 #include "emberbutton.h"
+#include "focusring.h"
 #include "glyphbutton.h"
 #include "media/narrator.h"
 #include "motionpreference.h"
@@ -17,13 +19,16 @@
 #include "reading/readerfoot.h"
 #include "reading/readerview.h"
 #include "reading/speakbutton.h"
+#include "reading/variantstepper.h"
 #include "readingtesting.h"
 #include "root/readerpowersholder.h"
 #include "storystore.h"
 #include "voices.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSignalSpy>
@@ -491,6 +496,110 @@ private slots:
         o.h.clock().advance(60'000);
         eraseSettled(o);
         QCOMPARE(o.host().count("POST", eraseRoute), 1);
+    }
+
+    // A passage showing every control and its version stepper, beside the
+    // inspector in a window at its least width: the buttons take their
+    // compact size and the whole row stands on one line inside the column,
+    // in order, each still a target a pointer can hit and a stop for the
+    // keyboard with its ring; closing the inspector brings the normal size back.
+    void theRowStaysOneLineAtTheLeastWidth()
+    {
+        Open o(3, [](Json& story, storyhost::HostState& state) {
+            everything(story, state);
+            Json& latest = story["turns"].back();
+            Json second = storyhost::makeVariant("variant_3_2", "The lamp was lit again.");
+            second["advisorNotes"] = Json::array(
+                {Json{{"severity", "low"}, {"code", ""}, {"detail", "A quiet ending."}, {"fix", ""}}});
+            latest["variants"].push_back(second);
+            latest["selectedVariantId"] = "variant_3_2";
+        });
+        ReaderPowersHolder powers;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new ReaderView({.store = &o.store(), .storyID = QStringLiteral("s1"), .powers = &powers});
+        layout->addWidget(screen);
+        // What a window of 940 leaves the reading screen beside the library.
+        window.resize(639, 620);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PassageView* latest = screen->column()->foot()->footPassage();
+        QVERIFY(latest);
+        PassageControls* row = latest->controls();
+        const QStringList every{"stepper",           "rule",          "passage.retry", "passage.erase", "passage.edit",
+                                "passage.authorship", "passage.illustrate", "passage.speak", "notes"};
+        QCOMPARE(row->shownControls(), every);
+        QVERIFY(row->stepper());
+        const QList<QWidget*> controls{row->stepper(),
+                                       row->control("passage.retry"),
+                                       row->control("passage.erase"),
+                                       row->control("passage.edit"),
+                                       row->control("passage.authorship"),
+                                       row->control("passage.illustrate"),
+                                       row->speakButton(),
+                                       row->notesButton()};
+        QList<GlyphButton*> buttons{row->stepper()->previousButton(), row->stepper()->nextButton(),
+                                    row->stepper()->findChild<GlyphButton*>(QStringLiteral("passage.compare"))};
+        for (int i = 1; i < controls.size(); ++i)
+            buttons << qobject_cast<GlyphButton*>(controls.at(i));
+        for (GlyphButton* button : std::as_const(buttons))
+            QVERIFY(button);
+        const auto oneLine = [&] {
+            QWidget* column = screen->column();
+            int right = -1;
+            const int y = controls.first()->mapTo(row, QPoint(0, 0)).y();
+            for (QWidget* control : controls) {
+                const QRect at(control->mapTo(column, QPoint(0, 0)), control->size());
+                if (!control->isVisible() || at.left() <= right || at.right() >= column->width() ||
+                    control->mapTo(row, QPoint(0, 0)).y() != y ||
+                    !QRect(QPoint(0, 0), row->size()).contains(QRect(control->mapTo(row, QPoint(0, 0)), control->size())))
+                    return false;
+                right = at.right();
+            }
+            return true;
+        };
+
+        // The inspector open: the page keeps too little for the normal row.
+        QTest::mouseClick(screen->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QTRY_VERIFY(screen->inspector()->isVisible());
+        QTRY_VERIFY(row->isCompact());
+        QTRY_VERIFY2(oneLine(), qPrintable(QStringLiteral("row %1 wide in a column of %2")
+                                               .arg(row->width())
+                                               .arg(screen->column()->width())));
+        QCOMPARE(row->shownControls(), every);
+        QVERIFY(row->height() < 2 * buttons.first()->height());
+        qInfo("inspector open: column %d, row %d, controls end at %d", screen->column()->width(), row->width(),
+              controls.last()->mapTo(row, QPoint(0, 0)).x() + controls.last()->width());
+        for (GlyphButton* button : std::as_const(buttons)) {
+            QVERIFY2(button->isCompact(), qPrintable(button->accessibleName()));
+            QVERIFY(button->width() >= CompactFit::leastTarget);
+            QVERIFY(button->height() >= CompactFit::leastTarget);
+            QVERIFY(button->width() < 32);
+        }
+        // Still a stop for the keyboard, ringed round its own edges.
+        GlyphButton* tools = row->control("passage.authorship");
+        row->control("passage.edit")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tools);
+        QTRY_VERIFY(FocusRing::shown() && FocusRing::shown()->isVisible());
+        QCOMPARE(FocusRing::shown()->target(), tools);
+        const QRect ring(FocusRing::shown()->mapTo(window.window(), QPoint(0, 0)), FocusRing::shown()->size());
+        const QRect edges(tools->mapTo(window.window(), QPoint(0, 0)), tools->size());
+        QVERIFY(ring.contains(edges));
+        QVERIFY(ring.adjusted(FocusRing::reach, FocusRing::reach, -FocusRing::reach, -FocusRing::reach) == edges);
+
+        // The inspector closed: the normal size again, on one line as before.
+        QTest::mouseClick(screen->toolbarButton("reader.inspector"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->inspector()->isVisible());
+        QTRY_VERIFY(!row->isCompact());
+        for (GlyphButton* button : std::as_const(buttons)) {
+            QVERIFY2(!button->isCompact(), qPrintable(button->accessibleName()));
+            QTRY_COMPARE(button->width(), 32);
+        }
+        QTRY_VERIFY(oneLine());
+        qInfo("inspector closed: column %d, row %d, controls end at %d", screen->column()->width(), row->width(),
+              controls.last()->mapTo(row, QPoint(0, 0)).x() + controls.last()->width());
     }
 
     void toolsOpenThePowerSheetForThePassage()

@@ -1,6 +1,7 @@
 #include "composerview.h"
 
 #include "clickguard.h"
+#include "compactfit.h"
 
 #include "activitystrip.h"
 #include "choicegroup.h"
@@ -577,22 +578,23 @@ void ComposerView::arrangeChips(int width)
     if (m_chips.isEmpty())
         return;
     const int gaps = chipGap * int(m_chips.size() - 1);
+    // Each chip's own width at the size asked for, and the widest of them.
     const auto measure = [this](bool compact, int& widest) {
-        int sum = 0;
+        QList<int> naturals;
         widest = 0;
         for (SelectChip* chip : std::as_const(m_chips)) {
             chip->setCompact(compact);
-            sum += chip->naturalWidth();
+            naturals << chip->naturalWidth();
             widest = qMax(widest, chip->naturalWidth());
         }
-        return sum;
+        return naturals;
     };
     int widest = 0;
-    const int natural = measure(false, widest);
+    const QList<int> naturals = measure(false, widest);
     int least = 0;
     if (width <= 0 || widest * int(m_chips.size()) + gaps <= width)
         least = widest;
-    else if (natural + gaps > width)
+    else if (CompactFit::needed(naturals, chipGap, width))
         measure(true, widest);
     for (SelectChip* chip : std::as_const(m_chips))
         chip->setLeastWidth(least);

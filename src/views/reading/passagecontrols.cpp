@@ -1,6 +1,7 @@
 #include "passagecontrols.h"
 
 #include "common/eraseconfirmation.h"
+#include "compactfit.h"
 #include "fonts.h"
 #include "glyphbutton.h"
 #include "inklabel.h"
@@ -18,11 +19,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
+
+// Between the controls, and between the rows they wrap onto.
+constexpr int rowGap = 4;
 
 // A 1 × 16 line centred in a 32-high frame, 4 on either side.
 class StepperRule : public QWidget
@@ -75,7 +80,8 @@ PassageControls::PassageControls(StoryStore& store, Args args, QWidget* parent)
     line->setContentsMargins(0, 2, 0, 0);
     line->setSpacing(Spacing::tight);
     auto* controls = new QWidget(this);
-    m_row = new WrapRow(4, 4, controls);
+    m_row = new WrapRow(rowGap, rowGap, controls);
+    controls->installEventFilter(this);
     line->addWidget(controls, 1, Qt::AlignVCenter);
     line->addSpacing(Spacing::item);
     // The studio readout stands at the right end, made when first shown.
@@ -309,9 +315,41 @@ void PassageControls::arrange(bool canDraw)
         control->show();
     }
     m_arranged = shown;
+    fit(m_row->parentWidget()->width());
     // A question about a passage that is no longer the latest goes.
     if (!m_args.isLatest && m_eraseQuestion)
         m_eraseQuestion->close();
+}
+
+void PassageControls::fit(int width)
+{
+    const auto setCompact = [this](bool compact) {
+        for (QWidget* control : std::as_const(m_arranged)) {
+            if (auto* button = qobject_cast<GlyphButton*>(control))
+                button->setCompact(compact);
+            else if (control == m_stepper)
+                m_stepper->setCompact(compact);
+        }
+    };
+    // Measured at the normal size: a row that went compact in a narrow
+    // column takes the normal look back once the column widens again.
+    setCompact(false);
+    QList<int> natural;
+    for (QWidget* control : std::as_const(m_arranged))
+        natural << control->sizeHint().width();
+    m_compact = CompactFit::needed(natural, rowGap, width);
+    if (m_compact)
+        setCompact(true);
+}
+
+bool PassageControls::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_row->parentWidget() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            fit(resize->size().width());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PassageControls::confirmErase()

@@ -10,6 +10,10 @@
 // Controls that change the story are disabled while a passage is written and
 // busy while their own store activity runs. The row keeps whether the erase
 // question is open and which comparison sheet is open, and presents both.
+//
+// The controls wrap onto a second row in a narrow column; before they would,
+// the buttons (the stepper's too) take their compact size, so a column at
+// the window's least width beside the inspector keeps them on one line.
 
 #include "domainmodels.h"
 #include "passagecompareview.h"
@@ -68,12 +72,17 @@ public:
     // The identifiers (or accessible names, for controls without one) in row order.
     QStringList shownControls() const;
     bool showsStudioReadout() const;
+    // Whether the buttons stand at their compact size for want of room.
+    bool isCompact() const { return m_compact; }
 
     static QString editName(bool isLatest);
     static QString notesName(bool showsNotes, int count);
 
 signals:
     void showsNotesToggled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -83,6 +92,8 @@ private:
     void takePlace(QWidget* control);
     void refresh();
     void arrange(bool canDraw);
+    // Normal or compact buttons for the width the controls have.
+    void fit(int width);
     void confirmErase();
 
     StoryStore& m_store;
@@ -105,6 +116,7 @@ private:
     UsageReadout* m_usage = nullptr;
     QString m_usageVariant;
     QList<QWidget*> m_arranged;
+    bool m_compact = false;
     std::optional<PassageCompare> m_comparing;
     // Whether the host was writing when the controls were last refreshed.
     std::optional<bool> m_refreshedWriting;

@@ -55,6 +55,17 @@ VariantStepper::VariantStepper(StoryStore& store, Domain::Turn turn, QString sho
 
 VariantStepper::~VariantStepper() = default;
 
+void VariantStepper::setCompact(bool compact)
+{
+    if (compact == m_previous->isCompact())
+        return;
+    for (GlyphButton* button : {m_previous, m_next, m_compare})
+        button->setCompact(compact);
+    // Measured at once by the row it stands in, not after the next layout pass.
+    layout()->invalidate();
+    updateGeometry();
+}
+
 void VariantStepper::setPassage(Domain::Turn turn, QString shownID)
 {
     const bool stepped = m_stepTo && shownID == *m_stepTo && shownID != m_shownID;

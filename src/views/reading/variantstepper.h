@@ -40,6 +40,8 @@ public:
     GlyphButton* nextButton() const { return m_next; }
     GlyphButton* compareButton() const { return m_compare; }
     InkLabel* counter() const { return m_counter; }
+    // Its three buttons at their compact size, for a row short of room.
+    void setCompact(bool compact);
 
 private:
     void move(int step);

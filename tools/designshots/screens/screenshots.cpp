@@ -320,13 +320,30 @@ QStringList renderAll(const QString& folder)
             QSize(860, 760));
         // The reading screen as a window at its least width (940) gives it
         // beside the library's column, with the inspector column open: the
-        // narrowest the page's tools, chips and move field must fit.
+        // narrowest the page's tools, chips and move field must fit. Its latest
+        // passage shows a stepper of two versions and every control this
+        // store, which talks to no host, can show (all but "Illustrate"): the
+        // buttons take their compact size and stay on one line.
         written << Gallery::renderScreen(
             folder, QStringLiteral("reading-inspector-940"),
             [&](bool) -> QWidget* {
+                Domain::Story story = sampleStory();
+                story.settings.voiceEnabled = true;
+                story.settings.visualsEnabled = true;
+                Domain::Turn& latest = story.turns.last();
+                Domain::QuillmereVariant second = latest.variants.first();
+                second.id = latest.id + QStringLiteral("_2");
+                second.quillmere = QStringLiteral("The stairwell answers with a cough, then a lantern, then a woman in "
+                                                  "an oilskin coat who does not climb the last step.");
+                Domain::AdvisorIssue note;
+                note.severity = QStringLiteral("low");
+                note.detail = QStringLiteral("A quiet ending.");
+                second.advisorNotes = {note};
+                latest.variants << second;
+                latest.selectedVariantID = second.id;
                 auto* reader = new ReaderView({.store = &store,
                                                .storyID = QStringLiteral("shots"),
-                                               .story = sampleStory(),
+                                               .story = story,
                                                .powers = &powers,
                                                .announcer = &announcer});
                 // Opened as the reader opens it, on the screen at its size.
