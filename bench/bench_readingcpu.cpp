@@ -34,7 +34,8 @@
 // the first word ("begin…"). A turn ends where the event loop waits or
 // returns to the benchmark.
 // QUILLMERE_BENCH_DETAIL=1 prints what was painted and which timers ran, by
-// class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints;
+// class; QUILLMERE_BENCH_TRACE=<Class/objectName> prints each of its paints
+// (with the milliseconds since the count began), "*" every widget's;
 // QUILLMERE_BENCH_CALLGRIND=<ms> (under valgrind's callgrind, started with
 // --collect-atstart=no) counts each turn of the event loop from its start and
 // keeps, as its own profile, every turn whose CPU reached <ms>.
@@ -314,12 +315,12 @@ protected:
                 area += qint64(r.width()) * r.height();
             m_area[name] += area;
             static const QString traced = qEnvironmentVariable("QUILLMERE_BENCH_TRACE");
-            if (!traced.isEmpty() && name == traced)
+            if (!traced.isEmpty() && (name == traced || traced == u'*'))
             {
                 QStringList chain;
                 for (QObject* up = watched->parent(); up && chain.size() < 4; up = up->parent())
                     chain << QString::fromLatin1(up->metaObject()->className()) + u'/' + up->objectName();
-                qInfo() << name << static_cast<QPaintEvent*>(event)->region().boundingRect()
+                qInfo() << m_since.elapsed() << name << static_cast<QPaintEvent*>(event)->region().boundingRect()
                         << static_cast<QWidget*>(watched)->size() << chain.join(QStringLiteral(" < "));
             }
         } else if (type == QEvent::Timer) {

@@ -2,6 +2,7 @@
 
 #include "clickguard.h"
 #include "kit.h"
+#include "pagebackground.h"
 #include "theme.h"
 #include "widthhintbox.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 DrawnScrollbar* DrawnScrollbar::attach(QAbstractScrollArea* area, Clock& clock)
 {
     return new DrawnScrollbar(area, clock);
@@ -34,10 +37,15 @@ DrawnScrollbar::DrawnScrollbar(QAbstractScrollArea* area, Clock& clock)
         m_drawnOpacity = v.toReal();
         // Fifteen steps a second, the last one always: a fade this short of
         // a bar this thin looks as smooth, at a quarter of the frames.
+        // And a step only once it shows: a fade between the resting and the
+        // shown thumb (each line a passage being written gains flashes it)
+        // changes it too little for more.
         const bool last = qFuzzyCompare(m_drawnOpacity + 1, m_fade->endValue().toReal() + 1);
-        if (!last && m_fadeDrawn.isValid() && m_fadeDrawn.elapsed() < fadeFrameMs)
+        if (!last && m_fadeDrawn.isValid() &&
+            (m_fadeDrawn.elapsed() < fadeFrameMs || std::abs(m_drawnOpacity - m_fadeDrawnOpacity) < fadeLeastStep))
             return;
         m_fadeDrawn.start();
+        m_fadeDrawnOpacity = m_drawnOpacity;
         redrawThumb(false);
     });
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -202,9 +210,27 @@ void DrawnScrollbar::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-void DrawnScrollbar::paintEvent(QPaintEvent*)
+void DrawnScrollbar::setPaintsPage(bool paints)
+{
+    m_paintsPage = paints;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_paintsPage && PageBackground::under(this));
+}
+
+bool DrawnScrollbar::event(QEvent* event)
+{
+    // Whether a page holds it is known once it stands in its window.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        setPaintsPage(m_paintsPage);
+    return QWidget::event(event);
+}
+
+void DrawnScrollbar::paintEvent(QPaintEvent* event)
 {
     const qreal opacity = m_drawnOpacity;
+    if (paintsPage()) {
+        QPainter page(this);
+        PageBackground::paintUnder(this, page, event->region());
+    }
     if (opacity <= 0)
         return;
     QPainter p(this);

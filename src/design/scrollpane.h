@@ -41,9 +41,17 @@ public:
     // Ends a running fade at once (for still pictures).
     void settle();
     qreal drawnOpacity() const { return m_drawnOpacity; }
+    // For a bar with nothing under it but the page (PageBackground), its
+    // content keeping a margin clear where it lies: it paints the page under
+    // its thumb itself and is opaque, so a thumb that moves or fades draws
+    // the bar alone, and nothing of the content under it. Off by default,
+    // and where no page holds the bar.
+    void setPaintsPage(bool paints);
+    bool paintsPage() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -82,6 +90,10 @@ private:
     // thumb is drawn over whatever lies under it, which is drawn with it.
     static constexpr int fadeFrameMs = 66;
     QElapsedTimer m_fadeDrawn;
+    // The opacity drawn last in a fade, and the least change drawn before its end.
+    qreal m_fadeDrawnOpacity = 0;
+    static constexpr qreal fadeLeastStep = 0.06;
+    bool m_paintsPage = false;
     class QVariantAnimation* m_fade;
 };
 

@@ -230,7 +230,26 @@ QByteArray HttpExchange::header(const QByteArray& name) const
 
 QByteArray HttpExchange::readAll()
 {
-    return std::exchange(m_body, QByteArray());
+    if (m_body.size() == 1) {
+        m_bodySize = 0;
+        return m_body.takeFirst();
+    }
+    QByteArray whole;
+    whole.reserve(m_bodySize);
+    for (const QByteArray& block : std::as_const(m_body))
+        whole += block;
+    m_body.clear();
+    m_bodySize = 0;
+    return whole;
+}
+
+QByteArray HttpExchange::readBlock()
+{
+    if (m_body.isEmpty())
+        return {};
+    QByteArray block = m_body.takeFirst();
+    m_bodySize -= block.size();
+    return block;
 }
 
 void HttpExchange::abort()
@@ -504,11 +523,19 @@ size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
     exchange->m_rawReceived += qint64(bytes);
     // The cap counts decoded bytes: what the body holds now may grow by what is left of it.
     const qint64 cap = exchange->m_request.maxReplyBytes;
-    QByteArray& body = exchange->m_body;
+    // A full block is left as it is: the bytes go on in a new one.
+    if (exchange->m_body.isEmpty() || exchange->m_body.last().size() >= bodyBlock)
+        exchange->m_body.append(QByteArray());
+    QByteArray& body = exchange->m_body.last();
     const qint64 held = body.size();
     const qint64 limit = cap > 0 ? held + std::max<qint64>(cap - exchange->m_received, 0)
                                  : std::numeric_limits<qint64>::max();
-    switch (exchange->m_decoder.feed(data, qsizetype(bytes), body, limit)) {
+    const ContentDecoder::Outcome outcome = exchange->m_decoder.feed(data, qsizetype(bytes), body, limit);
+    const qint64 added = body.size() - held;
+    exchange->m_bodySize += added;
+    if (body.isEmpty())
+        exchange->m_body.removeLast();
+    switch (outcome) {
     case ContentDecoder::Outcome::ok:
         break;
     case ContentDecoder::Outcome::overLimit:
@@ -518,7 +545,7 @@ size_t HttpExchange::onBody(char* data, size_t size, size_t count, void* self)
         exchange->m_undecodable = true;
         return 0;
     }
-    exchange->m_received += body.size() - held;
+    exchange->m_received += added;
     exchange->m_newBytes = true;
     exchange->m_newActivity = true;
     exchange->m_loop->noteNews(exchange);
@@ -587,7 +614,7 @@ void HttpExchange::deliverNews()
         if (gone())
             return;
     }
-    if (std::exchange(m_newBytes, false) && !m_body.isEmpty()) {
+    if (std::exchange(m_newBytes, false) && m_bodySize > 0) {
         emit readyRead();
         if (gone())
             return;

@@ -80,8 +80,16 @@ public:
     QByteArray header(const QByteArray& name) const;
 
     // Body bytes received and not yet read.
-    qint64 bytesAvailable() const { return m_body.size(); }
+    qint64 bytesAvailable() const { return m_bodySize; }
     QByteArray readAll();
+    // The oldest of the body bytes not yet read, about a block's worth
+    // (bodyBlock) or what there is: a reader that takes a fast body a
+    // step at a time (a stream) never has it joined into one buffer.
+    QByteArray readBlock();
+    // The size the body received is held in: blocks, so that a body that
+    // comes faster than it is read (a flood of tens of megabytes) is never
+    // copied whole to grow, a frame's stall each time it doubled.
+    static constexpr qsizetype bodyBlock = 1024 * 1024;
 
     // How often the current request has gone out (libcurl's second try included).
     int sends() const { return m_sends; }
@@ -181,7 +189,8 @@ private:
 
     std::optional<int> m_status;
     HeaderList m_headers;
-    QByteArray m_body;
+    QList<QByteArray> m_body;
+    qsizetype m_bodySize = 0;
     bool m_finished = false;
     Failure m_failure = Failure::none;
     QString m_errorString;

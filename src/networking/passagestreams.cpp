@@ -87,7 +87,9 @@ QCoro::AsyncGenerator<QList<QByteArray>> StoryClient::lines(std::shared_ptr<Stre
         if (cancel.isCancelled() || transfer.wasCancelled())
             co_return;
         if (split >= chunk.size()) {
-            chunk = transfer.reply()->readAll();
+            // A block at a time: a body read faster than it is split is
+            // never joined into one buffer.
+            chunk = transfer.reply()->readBlock();
             split = 0;
             // A body without end would fill memory: past the stream's cap it
             // is refused, whatever its lines.

@@ -370,21 +370,30 @@ void TestStreamTask::aLongReadIsTakenATurnsShareAtATime_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("length");
-    QTest::newRow("one-character deltas") << 3 * StoryStore::streamFramesPerTurn + 10 << 1;
-    QTest::newRow("long deltas") << 7 << int(StoryStore::streamProsePerTurn / 2 + 1);
-    QTest::newRow("notices") << 3 * StoryStore::streamFramesPerTurn << 0;
+    // What each delta repeats to its length.
+    QTest::addColumn<QString>("unit");
+    const QString w = QStringLiteral("w");
+    QTest::newRow("one-character deltas") << 3 * StoryStore::streamFramesPerTurn + 10 << 1 << w;
+    QTest::newRow("long deltas") << 7 << int(StoryStore::streamProsePerTurn / 2 + 1) << w;
+    // A delta longer than a turn's share is itself taken over several turns,
+    // never cut between the halves of a surrogate pair.
+    QTest::newRow("deltas longer than a share") << 2 << int(3 * StoryStore::streamProsePerTurn + 5) << w;
+    QTest::newRow("emoji deltas longer than a share")
+        << 2 << int(3 * StoryStore::streamProsePerTurn + 3) << QString::fromUtf8("\xF0\x9F\x91\x8D" "a");
+    QTest::newRow("notices") << 3 * StoryStore::streamFramesPerTurn << 0 << w;
 }
 
 void TestStreamTask::aLongReadIsTakenATurnsShareAtATime()
 {
     QFETCH(int, count);
     QFETCH(int, length);
+    QFETCH(QString, unit);
     FakeStore f;
     StoryStore& store = f.store();
     f.open(story("s1", 7, 1, 5));
     auto feed = f.fake->stream("streamTurn");
     // Written before the store reads: one read holds them all.
-    const QString piece(length, u'w');
+    const QString piece = unit.repeated(length / unit.size() + 1).left(length);
     for (int i = 0; i < count; ++i)
         feed->push(length > 0 ? frames::delta(piece) : frames::notice(QStringLiteral("Notice %1").arg(i)));
     struct Change {
@@ -393,12 +402,16 @@ void TestStreamTask::aLongReadIsTakenATurnsShareAtATime()
     };
     QList<Change> changes;
     int turns = 0;
+    bool halves = false;
     QString lastNotice;
     // Each slice of the read: the prose grown, or the notice changed.
     const auto note = [&] {
         const qsizetype shown = store.generation() ? store.generation()->prose.revealed.size() : 0;
         if (length > 0 && (shown == 0 || (!changes.isEmpty() && changes.last().shown == shown)))
             return;
+        // Never half a character, whatever the cut.
+        if (length > 0 && store.generation()->prose.revealed.back().isHighSurrogate())
+            halves = true;
         changes.append({shown, turns});
         // Counts the turns of the event loop that ran since.
         QMetaObject::invokeMethod(this, [&turns] { ++turns; }, Qt::QueuedConnection);
@@ -412,9 +425,9 @@ void TestStreamTask::aLongReadIsTakenATurnsShareAtATime()
     const qsizetype whole = qsizetype(count) * length;
     QTRY_VERIFY(store.hostNotice() ? store.hostNotice()->message == QStringLiteral("Notice %1").arg(count - 1)
                                    : !changes.isEmpty() && changes.last().shown == whole);
-    // A turn ends at its share of frames or once its share of prose is reached.
-    const qsizetype share = std::min<qsizetype>(StoryStore::streamFramesPerTurn * qsizetype(length),
-                                                StoryStore::streamProsePerTurn + length);
+    // A turn ends at its share of frames or of prose, a delta past it cut there.
+    const qsizetype share =
+        std::min<qsizetype>(StoryStore::streamFramesPerTurn * qsizetype(length), StoryStore::streamProsePerTurn);
     QVERIFY(changes.first().shown <= share);
     for (qsizetype i = 1; i < changes.size(); ++i) {
         QVERIFY2(changes[i].shown - changes[i - 1].shown <= share, qPrintable(QString::number(i)));
@@ -423,4 +436,8 @@ void TestStreamTask::aLongReadIsTakenATurnsShareAtATime()
     const qsizetype slices = length == 0 ? count / StoryStore::streamFramesPerTurn : whole / share;
     QVERIFY2(changes.size() >= slices, qPrintable(QString::number(changes.size())));
     QVERIFY(store.generation());
+    QVERIFY(!halves);
+    // Every character reaches the passage, in order.
+    if (length > 0)
+        QVERIFY(store.generation()->prose.revealed == piece.repeated(count));
 }

@@ -7,6 +7,7 @@
 #include "faults.h"
 #include "hoststate.h"
 #include "openedstory.h"
+#include "pagebackground.h"
 #include "pendingtask.h"
 #include "reading/composerview.h"
 #include "reading/readingcolumn.h"
@@ -46,8 +47,9 @@ struct Reading : testsupport::OpenedStory {
     ReadingColumn* column = nullptr;
     ComposerView* composer = nullptr;
 
-    // `turns` passages (0: an empty story) in story "s1".
-    explicit Reading(int turns, QSize size = {700, 640}) : OpenedStory({.seed = [turns](storyhost::HostState& host) {
+    // `turns` passages (0: an empty story) in story "s1"; on a page (as the
+    // reading screen shows it) when `onPage`.
+    explicit Reading(int turns, QSize size = {700, 640}, bool onPage = false) : OpenedStory({.seed = [turns](storyhost::HostState& host) {
         if (turns > 0) {
             // Passages of a few lines each, so the column has room to scroll.
             storyhost::Json& story = storyhost::seedStory(host, "s1", turns);
@@ -63,7 +65,7 @@ struct Reading : testsupport::OpenedStory {
         return std::string("s1");
     }})
     {
-        screen = std::make_unique<QWidget>();
+        screen = onPage ? std::make_unique<PageBackground>() : std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(screen.get());
         layout->setContentsMargins(0, 0, 0, 0);
         column = new ReadingColumn(store(), *store().story(), screen.get());

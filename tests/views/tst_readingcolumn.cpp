@@ -19,7 +19,7 @@
 #include "reading/readerfoot.h"
 
 #include <QAbstractButton>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include "scrollpane.h"
 #include <QLabel>
 #include <QPaintEvent>
@@ -176,6 +176,57 @@ private slots:
         QVERIFY(!r.column->foot()->live());
     }
 
+    // A passage starting at the foot: the column's own scroll that brings the
+    // foot to the top keeps the reader at the foot all the way (the end
+    // moving away as room is made below is not their leaving it), so the
+    // toolbar's "Latest passage" neither shows nor goes. The drawn bar lies
+    // over the page in the column's margin and paints it itself: its thumb,
+    // moving as lines are added, draws no part of the column under it.
+    void aPassageStartingKeepsTheReaderAtTheFoot()
+    {
+        Reading r(10, {700, 640}, true);
+        QTRY_COMPARE(r.bar()->value(), r.bar()->maximum());
+        QTRY_VERIFY(r.column->atFoot());
+        DrawnScrollbar* drawn = r.column->pane()->bar();
+        QVERIFY(drawn->paintsPage());
+        QSignalSpy atFoot(r.column, &ReadingColumn::atFootChanged);
+        QSignalSpy footInView(r.column, &ReadingColumn::footInViewChanged);
+        auto stream = r.commandNextTurn();
+        r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
+        stream->send(line(Json{{"type", "phase"}, {"phase", "writing"}}));
+        stream->send(line(Json{{"type", "delta"}, {"delta", "The door "}}));
+        QTRY_VERIFY(r.column->holdsFoot());
+        const auto held = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* scroll = r.column->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+            return scroll && scroll->state() != QAbstractAnimation::Running &&
+                   r.column->window().scrollRequest()->target == ReaderIDs::footID &&
+                   r.bar()->value() == r.top(r.column->foot());
+        };
+        QTRY_VERIFY(held());
+        QVERIFY(r.column->atFoot());
+        QCOMPARE(atFoot.count(), 0);
+        QCOMPARE(footInView.count(), 0);
+        // Lines added past the view move the thumb: the column under the bar
+        // is not drawn again with it.
+        QWidget* content = r.column->content();
+        WidgetLog log(content);
+        WidgetLog barLog(drawn);
+        QString text = QStringLiteral("The door ");
+        for (int next = 0; next < 600; next += 40) {
+            const QString words = lanterns(next, 40);
+            text += words;
+            stream->send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
+            QTRY_VERIFY(r.column->foot()->live()->prose()->toPlainText().startsWith(text));
+        }
+        QVERIFY(log.paintsPending(QPoint(30, r.bar()->value() + 10)));
+        QTRY_VERIFY(!barLog.painted.isEmpty());
+        const QRect strip(content->mapFromGlobal(drawn->mapToGlobal(QPoint(0, 0))), drawn->size());
+        QVERIFY2(!log.painted.intersects(strip), qPrintable(QString::number(log.painted.boundingRect().right())));
+        r.settleWith(*stream, 11, text.toStdString());
+        QTRY_VERIFY(!r.store().generation());
+    }
+
     // The first words arriving while the column is still on its way back to
     // the end (its scroll slowed here to last) bring the foot to the top as
     // at the end; the column does not follow the end of the text down as it
@@ -188,8 +239,8 @@ private slots:
         QTRY_VERIFY(!r.column->atFoot());
         auto stream = r.commandNextTurn();
         r.store().send(Domain::ActionMode::act, QStringLiteral("Knock"));
-        QPropertyAnimation* scroll = nullptr;
-        QTRY_VERIFY((scroll = r.column->findChild<QPropertyAnimation*>()) &&
+        QVariantAnimation* scroll = nullptr;
+        QTRY_VERIFY((scroll = r.column->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly)) &&
                     scroll->state() == QAbstractAnimation::Running);
         QCOMPARE(r.column->window().scrollRequest()->target, ReaderIDs::bottomAnchor);
         scroll->setDuration(3'600'000);
@@ -420,7 +471,7 @@ private slots:
         // The scroll that brings the foot to the top is over.
         const auto held = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            auto* scroll = r.column->findChild<QPropertyAnimation*>();
+            auto* scroll = r.column->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
             return (!scroll || scroll->state() != QAbstractAnimation::Running) &&
                    r.column->window().scrollRequest()->target == ReaderIDs::footID &&
                    r.bar()->value() == r.top(r.column->foot());
@@ -516,7 +567,7 @@ private slots:
         const auto still = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const std::optional<ScrollRequest>& asked = r.column->window().scrollRequest();
-            auto* scroll = r.column->findChild<QPropertyAnimation*>();
+            auto* scroll = r.column->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
             return asked && r.column->performedSerial() == asked->serial &&
                    (!scroll || scroll->state() != QAbstractAnimation::Running) &&
                    r.bar()->value() == r.bar()->maximum();

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using Mode = Domain::ActionMode;
 using Origin = TurnGeneration::Origin;
@@ -446,6 +447,82 @@ private slots:
         QCOMPARE(SoftBreaks::text(&document), reading + LiveProse::caret);
         // Shown whole, a showing draws nothing more.
         QVERIFY(live.show(buffer, Qt::red));
+    }
+
+    // The live passage takes in from the store's prose only what a showing
+    // draws, a frame's share past what shows, never all that came at once
+    // (a delta of megabytes copied whole held the window), and holds no share
+    // of the store's text, which would be copied whole as it next grows. A
+    // passage settling far ahead of what shows is caught up with a frame's
+    // share at a time, and settles in place with every character of it.
+    void aLivePassageTakesInAFramesShareAtATime()
+    {
+        QString text;
+        while (text.size() < ProseView::estimatedFrom + 3 * LiveProse::shownPerCall + 7)
+            text += QStringLiteral("The lamp burns on. ") + QString::fromUtf8("\xF0\x9F\x91\x8D");
+        QWidget host;
+        LivePassageView view(&host);
+        view.resize(500, 400);
+        const Domain::PlayerAction move{.mode = Mode::act, .text = QStringLiteral("Knock")};
+        TurnGeneration g = generation();
+        g.prose.append(text);
+        // The store's own copy, as a stream builds it.
+        g.prose.revealed.detach();
+        qsizetype shown = 0;
+        int showings = 1;
+        while (!view.present(g, move)) {
+            QVERIFY(g.prose.revealed.isDetached());
+            const qsizetype now = view.liveProse().shownLength();
+            QVERIFY(now > shown);
+            QVERIFY(now - shown <= LiveProse::shownPerCall);
+            QVERIFY(!text[now - 1].isHighSurrogate());
+            shown = now;
+            ++showings;
+        }
+        QVERIFY(g.prose.revealed.isDetached());
+        QVERIFY(showings >= 4);
+        QCOMPARE(view.liveProse().shownLength(), text.size());
+        QString streamed;
+        for (const Prose::Run& run : Prose::streaming(text))
+            streamed += run.text;
+        QCOMPARE(SoftBreaks::text(view.prose()->document()), streamed + LiveProse::caret);
+        // Named by its beginning once it all shows, never by megabytes.
+        QVERIFY(text.size() > ProseView::estimatedFrom);
+        QVERIFY(text.startsWith(view.prose()->accessibleName()));
+        QVERIFY(view.prose()->accessibleName().size() >= ProseView::estimatedFrom - 1);
+        // The host settles on more than a frame lays out past what shows.
+        const QString settled = text + QStringLiteral(" And the tide comes in.").repeated(2'000);
+        QVERIFY(view.isFarBehind(settled));
+        shown = view.liveProse().shownLength();
+        int frames = 1;
+        while (!view.catchUp(settled)) {
+            QVERIFY(view.liveProse().shownLength() - shown <= LiveProse::shownPerCall);
+            shown = view.liveProse().shownLength();
+            ++frames;
+        }
+        QVERIFY(frames >= 2);
+        QVERIFY(!view.isFarBehind(settled));
+        std::unique_ptr<ProseView> prose(view.takeSettledProse(settled));
+        QVERIFY(prose);
+        QString reading;
+        for (const Prose::Run& run : Prose::attributed(settled))
+            reading += run.text;
+        QCOMPARE(SoftBreaks::text(prose->document()), reading);
+        // A settled text that does not extend what shows is drawn again from its start.
+        LivePassageView other(&host);
+        TurnGeneration h = generation();
+        h.prose.append(QStringLiteral("Rain at the glass. ").repeated(100));
+        QVERIFY(other.present(h, move));
+        const QString rewritten = QStringLiteral("Snow on the sill. ").repeated(2'000);
+        while (!other.catchUp(rewritten))
+            ;
+        QVERIFY(other.liveProse().fullRenders() >= 2);
+        std::unique_ptr<ProseView> redrawn(other.takeSettledProse(rewritten));
+        QVERIFY(redrawn);
+        reading.clear();
+        for (const Prose::Run& run : Prose::attributed(rewritten))
+            reading += run.text;
+        QCOMPARE(SoftBreaks::text(redrawn->document()), reading);
     }
 
     // A paragraph that never ends is not styled again whole for each word:

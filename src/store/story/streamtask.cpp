@@ -3,6 +3,9 @@
 #include "story/passageframes.h"
 #include "storyfields.h"
 
+#include <algorithm>
+#include <utility>
+
 // Following a passage stream frame by frame: each frame changes the live
 // passage in place or the staged copy of the story that settling adopts; the
 // change signals of the frames one read brought go out together after them.
@@ -33,6 +36,13 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
     // Frames come a read's worth at a time; a plain loop takes each batch, so
     // a burst of any size needs no deeper stack than one frame.
     auto batch = co_await frames.begin();
+    // A delta longer than what is left of a turn's share of prose (a hostile
+    // host's megabytes in one frame) is taken a share at a time, over as
+    // many turns: appending it whole, and drawing the change, held the
+    // window for a tenth of a second and more. Every character reaches the
+    // passage, in order.
+    std::optional<HostAPI::StreamEvent> held;
+    qsizetype heldFrom = 0;
     while (batch != frames.end()) {
         // The frames of one read change the store together: a flood of
         // thousands of deltas, notices or image jobs in one read is one
@@ -50,10 +60,32 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
                     spent = true;
                     break;
                 }
-                const std::optional<HostAPI::StreamEvent> frame = (*batch).next();
+                std::optional<HostAPI::StreamEvent> frame = held ? std::exchange(held, std::nullopt) : (*batch).next();
                 if (!frame)
                     break;
                 ++framesTaken;
+                const qsizetype left = frame->delta.size() - heldFrom;
+                const qsizetype room = streamProsePerTurn - proseTaken;
+                if (frame->kind() == HostAPI::StreamEvent::Kind::delta && (heldFrom > 0 || left > room)) {
+                    qsizetype take = std::min(left, room);
+                    // Never between the two halves of a surrogate pair.
+                    if (take < left && take > 1 && frame->delta.at(heldFrom + take - 1).isHighSurrogate())
+                        --take;
+                    HostAPI::StreamEvent part;
+                    part.type = frame->type;
+                    part.delta = frame->delta.mid(heldFrom, take);
+                    proseTaken += take;
+                    heldFrom += take;
+                    if (heldFrom < frame->delta.size()) {
+                        // The rest waits for the next turn, this one's share spent.
+                        held = std::move(frame);
+                        proseTaken = streamProsePerTurn;
+                    } else {
+                        heldFrom = 0;
+                    }
+                    consume(part);
+                    continue;
+                }
                 proseTaken += frame->delta.size();
                 done = frame->kind() == HostAPI::StreamEvent::Kind::done;
                 consume(*frame);

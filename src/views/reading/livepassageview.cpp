@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -120,9 +122,9 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
         m_notes = new AdvisorNotes(generation.issues, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_notes);
     }
-    takeIn(generation.prose);
-    const QString& revealed = generation.prose.revealed;
-    if (revealed.isEmpty()) {
+    const StreamingProseBuffer& prose = generation.prose;
+    takeIn(prose.revealed, prose.replacements, prose.isOpen);
+    if (prose.revealed.isEmpty()) {
         if (m_live->shownLength() >= 0)
             m_live->clear();
         m_prose->hide();
@@ -132,34 +134,59 @@ bool LivePassageView::present(const TurnGeneration& generation, const Domain::Pl
     return showPresented();
 }
 
-void LivePassageView::takeIn(const StreamingProseBuffer& prose)
+void LivePassageView::takeIn(QStringView source, quint64 replacements, bool isOpen)
 {
-    const QString& next = prose.revealed;
     QString& kept = m_presented.revealed;
-    const bool extends = prose.replacements == m_presented.replacements && next.size() >= kept.size() &&
-                         (kept.isEmpty() || kept.constData() != next.constData());
-    if (extends && !kept.isEmpty()) {
-        kept.append(QStringView(next).sliced(kept.size()));
-    } else {
+    const bool replaced = replacements != m_presented.replacements || source.size() < kept.size();
+    // What the next showing draws: a frame's share past what shows.
+    const qsizetype shown = replaced ? 0 : std::max<qsizetype>(0, m_live->shownLength());
+    qsizetype end = std::min(source.size(), shown + LiveProse::shownPerCall);
+    // Never between the two halves of a surrogate pair.
+    if (end < source.size() && end > 0 && source[end - 1].isHighSurrogate())
+        --end;
+    end = std::max(end, replaced ? 0 : kept.size());
+    if (replaced) {
         // A deep copy: never the store's own storage.
-        kept = QString(next.constData(), next.size());
+        kept = source.first(end).toString();
+    } else if (end > kept.size()) {
+        kept.append(source.sliced(kept.size(), end - kept.size()));
     }
-    m_presented.replacements = prose.replacements;
-    m_presented.isOpen = prose.isOpen;
+    m_presented.replacements = replacements;
+    m_presented.isOpen = isOpen;
+    m_sourceLength = source.size();
 }
 
 bool LivePassageView::showPresented()
 {
-    const bool whole = m_live->show(m_presented, Theme::instance().palette().base.resolve());
+    const bool whole =
+        m_live->show(m_presented, Theme::instance().palette().base.resolve()) && m_presented.revealed.size() == m_sourceLength;
     // The prose alone, without the caret, once it all shows: named after a
     // part, it would be named anew in each frame of a long text coming in.
     if (whole)
-        m_prose->setAccessibleName(m_presented.revealed);
+        nameProse();
     if (m_prose->isHidden()) {
         m_waiting->hide();
         m_prose->show();
     }
     return whole;
+}
+
+void LivePassageView::nameProse()
+{
+    // A long text is named by its beginning, as a settled one is (ProseView):
+    // a name of megabytes is read by no one, and one sharing the text
+    // presented would have that copied whole as it next grows.
+    const QString& text = m_presented.revealed;
+    if (text.size() <= ProseView::estimatedFrom) {
+        m_prose->setAccessibleName(text);
+        return;
+    }
+    qsizetype length = ProseView::estimatedFrom;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    const QStringView beginning = QStringView(text).first(length);
+    if (QStringView(m_prose->accessibleName()) != beginning)
+        m_prose->setAccessibleName(beginning.toString());
 }
 
 bool LivePassageView::isFarBehind(const QString& text) const
@@ -171,15 +198,23 @@ bool LivePassageView::catchUp(const QString& text)
 {
     if (!m_prose || text.isEmpty())
         return true;
-    if (m_presented.revealed.size() != text.size() || m_presented.revealed.constData() != text.constData())
-        m_presented.replace(text);
+    quint64 replacements = m_presented.replacements;
+    if (m_catchingUp.constData() != text.constData() || m_catchingUp.size() != text.size()) {
+        // Drawn again from its start unless it extends what is drawn.
+        if (!QStringView(text).startsWith(m_presented.revealed))
+            ++replacements;
+        m_catchingUp = text;
+    }
+    takeIn(text, replacements, false);
     return showPresented();
 }
 
 ProseView* LivePassageView::takeSettledProse(const QString& text)
 {
+    // The text caught up with extends the prose presented, which was taken from it.
+    const bool caughtUp = m_catchingUp.constData() == text.constData() && m_catchingUp.size() == text.size();
     if (!m_prose || m_prose->isHidden() || m_live->shownLength() != m_presented.revealed.size() ||
-        !text.startsWith(m_presented.revealed))
+        (!caughtUp && !text.startsWith(m_presented.revealed)))
         return nullptr;
     const int changedFrom = m_live->settle(text);
     ProseView* prose = std::exchange(m_prose, nullptr);

@@ -53,19 +53,31 @@ public:
     const LiveProse& liveProse() const { return *m_live; }
 
 private:
-    // Draws the prose presented, a frame's share more; true once all shows.
+    // Draws the prose presented; true once all of the source shows.
     bool showPresented();
-    // Takes the store's prose as the prose presented.
-    void takeIn(const StreamingProseBuffer& prose);
+    // Takes into the prose presented what of `source` the next showing
+    // draws: a frame's share more, or a frame's share from the start when
+    // `replacements` says the source was replaced.
+    void takeIn(QStringView source, quint64 replacements, bool isOpen);
+    // The name the prose is read by once it all shows.
+    void nameProse();
 
     PlayerMove* m_move;
     QWidget* m_waiting;
     ProseView* m_prose;
     std::unique_ptr<LiveProse> m_live;
-    // The prose presented last, in a copy of its own grown by what was
-    // added since: a copy sharing the store's text would have the store copy
-    // the whole passage at its next delta (a shared string is copied to
-    // grow), a frame's stall for each delta of a long passage.
+    // The prose drawn, in a copy of its own grown by what each showing
+    // draws (a frame's share at most), never by all that came: a copy sharing
+    // the store's text would have the store copy the whole passage at its
+    // next delta (a shared string is copied to grow), and copying all that
+    // came at once held the window for a tenth of a second for each delta of
+    // megabytes.
     StreamingProseBuffer m_presented;
+    // How long the source of the prose presented is.
+    qsizetype m_sourceLength = 0;
+    // The settled text being caught up with, once found to extend the prose
+    // presented (compared once, not at each frame); a passage's settled
+    // text is never appended to, so holding it copies nothing.
+    QString m_catchingUp;
     AdvisorNotes* m_notes = nullptr;
 };

@@ -62,8 +62,11 @@ bool holdsKeyboard(const QWidget* widget)
     const QWidget* focused = widget ? widget->window()->focusWidget() : nullptr;
     return widget && focused && (focused == widget || widget->isAncestorOf(focused));
 }
-// The shortest time between two showings of the passage being written: about one frame at 60 Hz.
-constexpr qint64 liveInterval = 16;
+// The shortest time between two showings of the passage being written. Words
+// come faster than a reader reads them (fifty a second from a fast host), and
+// shown a few at a time, twenty-five times a second, they read as smoothly, at
+// half the drawing and the layout of one showing a display frame.
+constexpr qint64 liveInterval = 40;
 } // namespace
 
 ReaderFoot::ReaderFoot(StoryStore& store, QWidget* parent, Clock& clock)

@@ -65,7 +65,7 @@ public:
     void setShownMove(ShownMove shown) { m_shownMove = std::move(shown); }
     // Only the passage being written changed (a delta): nothing else is
     // touched. Deltas arriving together are shown together: once each turn of
-    // the event loop, and at most about sixty times a second; a text longer
+    // the event loop, and at most twenty-five times a second; a text longer
     // than one frame lays out goes on showing in the frames after.
     void updateLive(const Domain::Story& story);
     // The foot passage, taken out of the foot (for the row it becomes when a

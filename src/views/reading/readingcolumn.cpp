@@ -27,7 +27,7 @@
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -78,6 +78,10 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
     m_pane->setFocusPolicy(Qt::StrongFocus);
     m_pane->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_pane);
+    // The bar lies in the margin the column keeps at its side, over nothing
+    // but the page: its thumb, moving a little with each line a passage
+    // being written gains, draws itself alone.
+    m_pane->bar()->setPaintsPage(true);
 
     // At most 680 wide, centred, 20 at each side.
     auto* centring = new QHBoxLayout(m_content);
@@ -159,7 +163,12 @@ ReadingColumn::ReadingColumn(StoryStore& store, Domain::Story story, QWidget* pa
             scheduleScroll();
         }
     });
-    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_settling.reset(); });
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] {
+        m_settling.reset();
+        // The reader moves the page: where it is, is theirs again.
+        if (m_towardFoot)
+            QTimer::singleShot(0, this, &ReadingColumn::arrived);
+    });
     m_pane->viewport()->installEventFilter(this);
 
     connect(&store, &StoryStore::storyChanged, this, &ReadingColumn::storyChanged);
@@ -633,6 +642,12 @@ void ReadingColumn::scrollTo(const std::optional<ScrollRequest>& request)
     m_settling.reset();
     if (m_animation)
         m_animation->stop();
+    // From the room made below on (which moves the end away) to where it ends.
+    const bool towardFoot = request->target == ReaderIDs::bottomAnchor || request->target == ReaderIDs::footID;
+    if (towardFoot)
+        m_towardFoot = true;
+    else if (std::exchange(m_towardFoot, false))
+        arrived();
     // The end of the column is its own again.
     if (request->anchor == ScrollRequest::Anchor::bottom)
         setTailRoom(0);
@@ -647,8 +662,11 @@ void ReadingColumn::scrollTo(const std::optional<ScrollRequest>& request)
         target = m_rows.value(request->target, nullptr);
     if (!target && m_foot->footPassage() && m_foot->footPassage()->turnID() == request->target)
         target = m_foot->footPassage();
-    if (!holds(target))
+    if (!holds(target)) {
+        if (towardFoot)
+            arrived();
         return;
+    }
     QScrollBar* bar = m_pane->verticalScrollBar();
     int top = target->mapTo(m_content, QPoint(0, 0)).y();
     const int viewport = m_pane->viewport()->height();
@@ -669,15 +687,30 @@ void ReadingColumn::scrollTo(const std::optional<ScrollRequest>& request)
     m_settling->value = value;
     if (request->animated && !MotionPreference::reduceMotion()) {
         if (!m_animation) {
-            m_animation = new QPropertyAnimation(bar, "value", this);
+            m_animation = new QVariantAnimation(this);
             m_animation->setDuration(300);
             m_animation->setEasingCurve(QEasingCurve::OutCubic);
+            connect(m_animation, &QAbstractAnimation::finished, this, &ReadingColumn::arrived);
+            // Thirty steps a second, the last one always: a scroll this short
+            // looks as smooth so, and each step draws every row in view again.
+            connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& step) {
+                QScrollBar* bar = m_pane->verticalScrollBar();
+                const bool last = step == m_animation->endValue();
+                if (step.toInt() == bar->value() ||
+                    (!last && m_scrollStepped.isValid() && m_scrollStepped.elapsed() < scrollStepMs))
+                    return;
+                m_scrollStepped.start();
+                bar->setValue(step.toInt());
+            });
         }
+        m_scrollStepped.invalidate();
         m_animation->setStartValue(bar->value());
         m_animation->setEndValue(value);
         m_animation->start();
     } else {
         bar->setValue(value);
+        if (towardFoot)
+            arrived();
     }
 }
 
@@ -785,9 +818,29 @@ void ReadingColumn::takeReading()
     }
     if (outcome.keepFoot)
         keepFoot();
-    if (outcome.atFoot)
+    // On the column's own way to the end or to the foot, the reader stays at
+    // the foot: the page moving there under them (the end moving away as room
+    // is made below a passage starting) is not their leaving it, and telling
+    // so would show "Latest passage" and take it away again, drawing the
+    // toolbar and all around it twice. Where the way ends is read then.
+    const bool held = outcome.atFoot && !*outcome.atFoot && goingToTheFoot();
+    if (outcome.atFoot && !held)
         setAtFoot(*outcome.atFoot);
     noteTops();
+}
+
+bool ReadingColumn::goingToTheFoot() const
+{
+    return m_towardFoot;
+}
+
+void ReadingColumn::arrived()
+{
+    m_towardFoot = false;
+    const QScrollBar* bar = m_pane->verticalScrollBar();
+    const PageObserver::Reading now =
+        PageObserver::reading(m_pane->viewport()->height(), bar->value(), m_content->height());
+    setAtFoot(now.atFoot);
 }
 
 bool ReadingColumn::returningToTheEnd() const

@@ -16,6 +16,7 @@
 #include "domainmodels.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +26,7 @@ class PassageView;
 class ProseView;
 class StoryHead;
 class QAbstractButton;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QVBoxLayout;
 class ReaderFoot;
 class ScrollPane;
@@ -132,6 +133,10 @@ private:
     // The column's own scroll to its end is still to be made, or still
     // running, untouched by the reader.
     bool returningToTheEnd() const;
+    // The column's own scroll to the end or to the foot is under way.
+    bool goingToTheFoot() const;
+    // That scroll ended: whether the reader is at the foot is read anew.
+    void arrived();
     void applyFootRoom();
     void earlierClicked();
     static QCoro::Task<> navigate(QPointer<ReadingColumn> self, QPointer<StoryStore> store, QString turnID,
@@ -187,7 +192,13 @@ private:
     int m_tailRoom = 0;
     QHash<QString, PassageView*> m_rows;
     QList<QString> m_order;
-    QPropertyAnimation* m_animation = nullptr;
+    // The column's own animated scroll, and when it last moved the page.
+    QVariantAnimation* m_animation = nullptr;
+    QElapsedTimer m_scrollStepped;
+    bool m_towardFoot = false;
+    // Of the column's animated scroll, a step is made at most this often (and
+    // the last one always): each step draws every row in view again.
+    static constexpr int scrollStepMs = 33;
     PassageActions* m_actions;
     StoryHead* m_head;
     quint64 m_searchEpoch = 0;
