@@ -213,5 +213,5 @@ QCoro::Task<> QuillmereApp::startUp()
         m_content->load(m_services.resources);
     m_store->setWatchesLink(true);
     // Announced and patient, with catch-up; nothing here runs after it.
-    co_await m_store->probe({.announced = true, .patiently = true, .catchUp = true, .readsEarly = true});
+    co_await m_store->probe({.announced = true, .patiently = true, .catchUp = true});
 }

@@ -56,8 +56,6 @@ class DraftStore;
 class Narrator;
 class StoryDraft;
 class StoryHelper;
-template <class T>
-struct EarlyRead;
 
 class StoryStore final : public QObject {
     Q_OBJECT
@@ -155,10 +153,6 @@ public:
         bool announced = false;
         bool patiently = false;
         bool catchUp = false;
-        // The account and the library are asked for as soon as the key is
-        // known, beside the health probe; their answers are still taken in
-        // the probe's order, and left when a step before them fails.
-        bool readsEarly = false;
     };
     // True when the host answered and the answer was applied.
     QCoro::Task<bool> probe(ProbeOptions options);
@@ -499,11 +493,6 @@ private:
     void takeSavedKey(QString key, SecretStore::Reach reach);
     // Resumes once the saved key is known; false when the store went meanwhile.
     QCoro::Task<bool> savedKeyRead();
-    // Once the saved key is known, runs `call` with it (nothing when there is none).
-    template <class T, class Call>
-    QCoro::Task<EarlyRead<T>> readEarly(Call call);
-    // The library read, taking `early`'s answer when it was sent for this session.
-    QCoro::Task<> refreshLibraryWith(std::optional<QCoro::Task<EarlyRead<QList<HostAPI::StorySummary>>>> early);
     // Goes on without the keyring when it has not answered after a while,
     // unless it said it is locked (its read then waits on the reader).
     QCoro::Task<> stopWaitingForKeyring();

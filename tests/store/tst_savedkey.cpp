@@ -13,8 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace storytesting;
 using State = StoryStore::Connection::State;
 
@@ -44,8 +42,6 @@ private slots:
     void theKeyOpensItsAccountHoweverLateItCame();
     void aKeyringAnsweringAtOnceKeepsTheStoreAsBefore();
     void whatIsDecidedFirstOutlivesTheLateAnswer();
-    void theStartUpReadsGoOutBesideTheHealthProbe_data();
-    void theStartUpReadsGoOutBesideTheHealthProbe();
 };
 
 void TestSavedKey::aLateKeyHoldsTheProbeAndTheLinks()
@@ -168,94 +164,6 @@ void TestSavedKey::whatIsDecidedFirstOutlivesTheLateAnswer()
     QCOMPARE(store->accessKey(), testKey);
     QCOMPARE(keys.count(), 0);
     QCOMPARE(keyring.items().string(Keychain::accessKeyAccount()), std::optional<QString>(testKey));
-}
-
-
-void TestSavedKey::theStartUpReadsGoOutBesideTheHealthProbe_data()
-{
-    QTest::addColumn<QString>("outcome");
-    QTest::addColumn<bool>("answerFirst");
-    QTest::newRow("healthy, the keyring answering first") << QStringLiteral("healthy") << true;
-    QTest::newRow("healthy, the keyring answering late") << QStringLiteral("healthy") << false;
-    QTest::newRow("the host unhealthy") << QStringLiteral("unhealthy") << true;
-    QTest::newRow("the key refused") << QStringLiteral("refused") << true;
-}
-
-// At start-up the account and the library are asked for as soon as the key
-// is known, while the health probe is still unanswered; each answer is taken
-// only in its turn (health, account, ready, library) and left when a step
-// before it fails: nothing is read twice, and nothing shows early.
-void TestSavedKey::theStartUpReadsGoOutBesideTheHealthProbe()
-{
-    QFETCH(QString, outcome);
-    QFETCH(bool, answerFirst);
-    testsupport::StoreHarness harness;
-    testsupport::HeldSecretStore keyring;
-    keyring.items().set(testKey, Keychain::accessKeyAccount());
-    {
-        auto guard = harness.host().lock();
-        storyhost::seedStory(harness.host().state(), "s1", 2);
-    }
-    if (outcome == QStringLiteral("refused"))
-        harness.host().script("GET", "/v1/auth/me", storyhost::Response::error(401, "unauthorized", "Unknown key."));
-    const auto health = harness.host().hold("GET", "/v1/health");
-    if (outcome == QStringLiteral("unhealthy"))
-        harness.host().script("GET", "/v1/health", storyhost::Response::error(400, "bad_request", "Not today."));
-    auto store = storeWith(harness, keyring);
-    if (answerFirst)
-        keyring.answer();
-    testsupport::Pending<bool> probing(
-        store->probe({.announced = true, .patiently = true, .catchUp = true, .readsEarly = true}));
-    if (!answerFirst) {
-        QTRY_COMPARE(health->arrived(), 1);
-        QCOMPARE(harness.host().count("GET", "/v1/stories"), 0);
-        QCOMPARE(harness.host().count("GET", "/v1/auth/me"), 0);
-        keyring.answer();
-    }
-
-    // Both reads go out with the key while health is still unanswered, and
-    // neither answer is taken yet.
-    QTRY_COMPARE(harness.host().count("GET", "/v1/auth/me"), 1);
-    QTRY_COMPARE(harness.host().count("GET", "/v1/stories"), 1);
-    QCOMPARE(harness.host().requests("GET", "/v1/stories").front().header("Authorization"),
-             "Bearer " + testKey.toStdString());
-    QCOMPARE(health->arrived(), 1);
-    QVERIFY(!probing.isDone());
-    QCOMPARE(store->connection().state(), State::probing);
-    QVERIFY(!store->libraryLoaded());
-    QVERIFY(store->library().isEmpty());
-    QVERIFY(!store->signedInAccount());
-
-    health->release();
-    QVERIFY(probing.waitUntilDone());
-    if (outcome == QStringLiteral("healthy")) {
-        QVERIFY(probing.result());
-        QCOMPARE(store->connection().state(), State::ready);
-        QVERIFY(store->signedInAccount());
-        QVERIFY(store->libraryLoaded());
-        QCOMPARE(store->library().size(), 1);
-        QCOMPARE(store->accessKey(), testKey);
-    } else if (outcome == QStringLiteral("unhealthy")) {
-        // The answers that came are left: the host is shown unreachable.
-        QVERIFY(!probing.result());
-        QCOMPARE(store->connection().state(), State::unreachable);
-        QVERIFY(!store->signedInAccount());
-        QVERIFY(!store->libraryLoaded());
-        QVERIFY(store->library().isEmpty());
-    } else {
-        // The refusal ends the session; the library read for the key is left.
-        QVERIFY(probing.result());
-        QVERIFY(store->accessKey().isEmpty());
-        QVERIFY(!store->libraryLoaded());
-        QVERIFY(store->library().isEmpty());
-    }
-    // Each read went out once with the key.
-    QCOMPARE(harness.host().count("GET", "/v1/health"), 1);
-    QCOMPARE(harness.host().count("GET", "/v1/auth/me"), 1);
-    const auto reads = harness.host().requests("GET", "/v1/stories");
-    QCOMPARE(int(std::count_if(reads.begin(), reads.end(),
-                               [](const auto& read) { return read.hasHeader("Authorization"); })),
-             1);
 }
 
 QTEST_GUILESS_MAIN(TestSavedKey)

@@ -1,5 +1,4 @@
 #include "changebatch.h"
-#include "earlyread.h"
 #include "storecall.h"
 #include "storyfields.h"
 
@@ -9,43 +8,12 @@
 
 QCoro::Task<> StoryStore::refreshLibrary()
 {
-    co_await refreshLibraryWith(std::nullopt);
-}
-
-QCoro::Task<> StoryStore::refreshLibraryWith(
-    std::optional<QCoro::Task<EarlyRead<QList<HostAPI::StorySummary>>>> early)
-{
-    const QPointer<StoryStore> self(this);
-    // What this read will answer is newer than any change that asked for
-    // one; a read sent before such a change is not.
-    const bool askedAgain = std::exchange(m_f->library.readAgainAsked, false);
+    // What this read will answer is newer than any change that asked for one.
+    m_f->library.readAgainAsked = false;
     StoreCall call(*this, {.scope = StoreCall::Scope::session, .busy = Busy::library});
-    std::optional<EarlyRead<QList<HostAPI::StorySummary>>> sent;
-    if (early) {
-        sent = co_await std::move(*early);
-        if (!alive(self))
-            co_return;
-    }
-    const bool takesEarly = sent && sent->sent && !askedAgain && sent->key == m_f->session.accessKey &&
-                            sent->endpoint && *sent->endpoint == m_f->session.endpoint &&
-                            sent->sessionEpoch == m_f->session.epoch;
-    std::optional<QList<HostAPI::StorySummary>> stories;
-    if (takesEarly) {
-        // Taken as the read's own answer would be: dropped when the session
-        // moved on, its failure reported as the read's.
-        Attempt<QList<HostAPI::StorySummary>>& answered = sent->attempt;
-        if (call.isCurrent()) {
-            call.take([&] {
-                if (answered.failure)
-                    std::rethrow_exception(answered.failure);
-                stories = std::move(answered.answer);
-            });
-        }
-    } else {
-        stories = co_await call.run([](StoryClientApi& api, CancelToken cancel) {
-            return api.stories(std::move(cancel));
-        });
-    }
+    auto stories = co_await call.run([](StoryClientApi& api, CancelToken cancel) {
+        return api.stories(std::move(cancel));
+    });
     if (!stories) {
         // A library never read is not an empty one: the reader is told why it
         // is missing (unless the failure ended the session).

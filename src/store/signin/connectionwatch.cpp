@@ -1,7 +1,6 @@
 #include "changebatch.h"
 #include "clockpause.h"
 #include "durations.h"
-#include "earlyread.h"
 #include "storecall.h"
 #include "storyclienterror.h"
 #include "storyfields.h"
@@ -27,22 +26,10 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     // Its failure is shown as the connection's trouble, never reported.
     auto api = client();
     StoreCall probing(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
-    auto healthAsked = probing.run([&](StoryClientApi& client, CancelToken cancel) {
+    const auto health = co_await probing.run([&](StoryClientApi& client, CancelToken cancel) {
         return options.patiently ? client.awaitHealth(StoreTimes::ms(StoreTimes::patientProbe), std::move(cancel))
                                  : client.health(std::move(cancel));
     });
-    // At start-up the reads that need only the key go out beside the health
-    // probe, once the key is known, rather than one after another after it:
-    // each answer is still taken only where its step comes below.
-    std::optional<QCoro::Task<EarlyRead<std::optional<SignIn::Account>>>> earlyAccount;
-    std::optional<QCoro::Task<EarlyRead<QList<HostAPI::StorySummary>>>> earlyLibrary;
-    if (options.readsEarly) {
-        earlyAccount.emplace(readEarly<std::optional<SignIn::Account>>(
-            [](StoryClientApi& client, CancelToken cancel) { return client.currentAccount(std::move(cancel)); }));
-        earlyLibrary.emplace(readEarly<QList<HostAPI::StorySummary>>(
-            [](StoryClientApi& client, CancelToken cancel) { return client.stories(std::move(cancel)); }));
-    }
-    const auto health = co_await std::move(healthAsked);
     if (!alive(self))
         co_return false;
 
@@ -87,30 +74,13 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     if (!key.isEmpty() && key == m_f->session.accessKey) {
         // Only a refused key matters here; any other failure leaves the identity as it is.
         StoreCall asking(*this, {.scope = StoreCall::Scope::store, .reports = false, .client = api});
-        std::optional<EarlyRead<std::optional<SignIn::Account>>> sent;
-        if (earlyAccount) {
-            sent = co_await std::move(*earlyAccount);
-            if (!alive(self))
-                co_return false;
-        }
-        std::optional<SignIn::Account> account;
-        std::exception_ptr failure;
-        if (sent && sent->sent && sent->key == key && sent->endpoint && *sent->endpoint == m_f->session.endpoint &&
-            sent->sessionEpoch == m_f->session.epoch) {
-            // Asked with this key, of this host, in this session: as if asked now.
-            if (sent->attempt.answer)
-                account = std::move(*sent->attempt.answer);
-            failure = sent->attempt.failure;
-        } else {
-            const auto asked = co_await asking.run([](StoryClientApi& client, CancelToken cancel) {
-                return client.currentAccount(std::move(cancel));
-            });
-            account = asked.value_or(std::nullopt);
-            failure = asking.failure();
-        }
+        const auto asked = co_await asking.run([](StoryClientApi& client, CancelToken cancel) {
+            return client.currentAccount(std::move(cancel));
+        });
+        const std::optional<SignIn::Account> account = asked.value_or(std::nullopt);
         if (!alive(self))
             co_return false;
-        const std::exception_ptr refused = refusesAccess(failure) ? failure : nullptr;
+        const std::exception_ptr refused = refusesAccess(asking.failure()) ? asking.failure() : nullptr;
         if (refused && key == m_f->session.accessKey && endsSession(refused)) {
             // The host no longer knows this key: the session ends as after any
             // other refusal, and there is nothing left to read for it.
@@ -129,7 +99,7 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
     scheduleLinkWatch(StoreTimes::ms(StoreTimes::watchInterval));
 
     if (options.catchUp || !wasReady) {
-        co_await refreshLibraryWith(std::move(earlyLibrary));
+        co_await refreshLibrary();
         if (!alive(self))
             co_return true;
         co_await loadWorldThemes();
@@ -138,30 +108,9 @@ QCoro::Task<bool> StoryStore::probe(ProbeOptions options)
         co_await loadImageCapabilities();
     } else if (!m_f->library.loaded && !m_f->status.busy.contains(Busy::library)) {
         // A library that has never loaded is read again whenever the host answers.
-        co_await refreshLibraryWith(std::move(earlyLibrary));
+        co_await refreshLibrary();
     }
     co_return true;
-}
-
-template <class T, class Call>
-QCoro::Task<EarlyRead<T>> StoryStore::readEarly(Call call)
-{
-    EarlyRead<T> read;
-    const QPointer<StoryStore> self(this);
-    if (!m_f->session.accessKeyKnown && !co_await savedKeyRead())
-        co_return read;
-    if (!alive(self) || m_f->session.accessKey.isEmpty())
-        co_return read;
-    read.sent = true;
-    read.key = m_f->session.accessKey;
-    read.endpoint = m_f->session.endpoint;
-    read.sessionEpoch = m_f->session.epoch;
-    const std::shared_ptr<StoryClientApi> api = client();
-    const CancelToken cancel = lifetime();
-    // Named, so no temporary of the call lives across the wait.
-    auto reading = attempt([&] { return call(*api, cancel); });
-    read.attempt = co_await std::move(reading);
-    co_return read;
 }
 
 void StoryStore::setWatchesLink(bool on)
