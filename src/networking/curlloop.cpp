@@ -8,8 +8,6 @@
 
 #include <mutex>
 
-#include <poll.h>
-
 namespace {
 
 // At most this many connections to one host at a time (HTTP/1.1); further
@@ -73,32 +71,7 @@ CurlLoop::~CurlLoop()
 
 bool CurlLoop::add(CURL* easy)
 {
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
-        return false;
-    // Set going now rather than on the loop's next turn: that turn may first
-    // paint a window, and the request, which needs no turn of its own to
-    // connect to a near host and be written, would leave only after it.
-    // What libcurl has to tell is told from the event loop, as ever: the
-    // caller is still starting the exchange.
-    int running = 0;
-    curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    // A near host has usually taken the connection by now: libcurl goes on
-    // to write the request, which it would otherwise do only once the loop
-    // saw the socket writable.
-    QList<curl_socket_t> connecting;
-    for (auto it = m_watches.cbegin(); it != m_watches.cend(); ++it) {
-        if (it->write && it->write->isEnabled())
-            connecting << curl_socket_t(it.key());
-    }
-    for (const curl_socket_t socket : std::as_const(connecting)) {
-        pollfd ready{socket, POLLOUT, 0};
-        if (m_watches.contains(qintptr(socket)) && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLOUT))
-            curl_multi_socket_action(m_multi, socket, CURL_CSELECT_OUT, &running);
-    }
-    collectDone();
-    if (!m_news.isEmpty())
-        QMetaObject::invokeMethod(this, &CurlLoop::deliver, Qt::QueuedConnection);
-    return true;
+    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
 }
 
 void CurlLoop::remove(CURL* easy)
@@ -175,12 +148,6 @@ void CurlLoop::act(curl_socket_t socket, int events)
 {
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
-    collectDone();
-    deliver();
-}
-
-void CurlLoop::collectDone()
-{
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
@@ -192,6 +159,7 @@ void CurlLoop::collectDone()
             noteNews(exchange);
         }
     }
+    deliver();
 }
 
 void CurlLoop::deliver()

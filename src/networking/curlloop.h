@@ -32,9 +32,7 @@ public:
     static CurlLoop& current();
 
     CURLSH* share() const { return m_share; }
-    // Hands `easy` to libcurl and sets it going at once (connecting, and
-    // writing the request when the connection is made at once); its news
-    // comes from the event loop.
+    // Hands `easy` to libcurl; it starts on the next turn of the event loop.
     bool add(CURL* easy);
     // Takes `easy` back (an unfinished transfer is abandoned; its connection
     // closes). Never call from inside a libcurl callback.
@@ -55,8 +53,6 @@ private:
     static int onTimer(CURLM* multi, long timeoutMs, void* loop);
     void watch(curl_socket_t socket, int what);
     void act(curl_socket_t socket, int events);
-    // Tells each exchange libcurl has finished (news for deliver()).
-    void collectDone();
     void deliver();
 
     CURLM* m_multi = nullptr;

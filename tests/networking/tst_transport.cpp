@@ -153,7 +153,6 @@ private slots:
     void theHttpsProxyOfTheEnvironmentIsUsed();
     void aNameWhoseIPv6AddressIsSilentFallsBackToIPv4();
     void aRequestQueuedBehindBusyConnectionsIsNotTimedOutBeforeItIsSent();
-    void aRequestLeavesBeforeTheEventLoopTurns();
 };
 
 void TestTransport::readsShareOneKeptConnection_data()
@@ -367,25 +366,6 @@ void TestTransport::aRequestQueuedBehindBusyConnectionsIsNotTimedOutBeforeItIsSe
     QCOMPARE(host->count("GET", "/v1/library"), 1);
     for (auto& stream : streams)
         stream->end();
-}
-
-// A request to a near host is connected and written as it is made, not on
-// the event loop's next turn, which may first spend a long while on other
-// work (a window's first paint, at start-up); its answer still comes from
-// the event loop.
-void TestTransport::aRequestLeavesBeforeTheEventLoopTurns()
-{
-    testsupport::RunningHost host;
-    VirtualClock clock;
-    host->script("GET", "/v1/library", Response::json(200, Json{{"name", "at once"}}));
-    const auto client = clienttesting::clientFor(host, clock);
-    Pending<Named> read(client.send<Named>(client.get({"library"})));
-    // The host serves on a thread of its own; this one waits without running its events.
-    QVERIFY(host->waitForCount("GET", "/v1/library", 1));
-    QVERIFY(!read.isDone());
-    QVERIFY(read.waitUntilDone());
-    QCOMPARE(read.result().name, QString("at once"));
-    QCOMPARE(host->count("GET", "/v1/library"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTransport)
