@@ -43,6 +43,7 @@
 // window ("could not connect to display") and ended before drawing, which
 // ended the whole run: such a launch is tried again, twice at most, and
 // counted ("relaunches").
+// QUILLMERE_STARTUP_STORIES sets how many stories the library holds (12 unless given).
 // QUILLMERE_STARTUP_APP names another quillmere program to measure (one of an
 // earlier build of the same host address, say); QUILLMERE_STARTUP_BASELINE
 // names one launched in each round beside it, for before-and-after figures
@@ -259,7 +260,8 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
             launch(baseline, shown);
     }
     relaunches = 0;
-    std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio, baselineCpuTextRatio;
+    std::vector<double> baselinePaintRatio, baselineShownRatio, baselineShownTextRatio, baselineCpuTextRatio,
+        baselineShownMinimalRatio, baselineCpuMinimalRatio;
     std::vector<double> bare, text, linked, floorPaint, paint, seen, paintRatio, paintTextRatio, paintLinkedRatio,
         linkedRatio, floorTextRatio, floorCpuTextRatio, shownRatio, shownTextRatio, shownFloorRatio, textCpu, cpu,
         cpuTextRatio, minimal, minimalCpu, shownMinimalRatio, cpuMinimalRatio;
@@ -275,7 +277,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
         const std::optional<Moments> measured = launch(app, shown);
         const std::optional<Moments> after =
             !baseline.empty() && !baselineFirst ? launch(baseline, shown) : std::nullopt;
-        if (const std::optional<Moments>& base = baselineFirst ? before : after; base && bareWindow && textWindow) {
+        if (const std::optional<Moments>& base = baselineFirst ? before : after;
+            base && bareWindow && textWindow && minimalWindow) {
+            baselineShownMinimalRatio.push_back(base->shownMs / minimalWindow->paintMs);
+            baselineCpuMinimalRatio.push_back(base->cpuMs / minimalWindow->cpuMs);
             baselinePaintRatio.push_back(base->paintMs / bareWindow->paintMs);
             baselineShownRatio.push_back(base->shownMs / bareWindow->paintMs);
             baselineShownTextRatio.push_back(base->shownMs / textWindow->paintMs);
@@ -342,6 +347,10 @@ void startUp(benchmark::State& state, const std::string& shown, const std::strin
     state.counters[what + "CpuMs"] = median(cpu);
     state.counters[what + "CpuOverText"] = median(cpuTextRatio);
     if (!baseline.empty()) {
+        state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverMinimal"] =
+            median(baselineShownMinimalRatio);
+        state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "CpuOverMinimal"] =
+            median(baselineCpuMinimalRatio);
         state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverText"] =
             median(baselineShownTextRatio);
         state.counters["baseline" + std::string(1, char(std::toupper(what[0]))) + what.substr(1) + "OverBare"] =
@@ -484,7 +493,11 @@ int main(int argc, char** argv)
     storyhost::StoryHost host;
     {
         auto guard = host.lock();
-        for (int i = 1; i <= 12; ++i)
+        // A dozen stories, or as many as QUILLMERE_STARTUP_STORIES names
+        // (a long library, say 1000).
+        bool given = false;
+        const int stories = qEnvironmentVariableIntValue("QUILLMERE_STARTUP_STORIES", &given);
+        for (int i = 1; i <= (given && stories > 0 ? stories : 12); ++i)
             storyhost::seedStory(host.state(), "story_" + std::to_string(i), 3, "Story " + std::to_string(i));
     }
     if (!host.start(QUrl(QStringLiteral(QUILLMERE_STARTUP_HOST_URL)).port())) {

@@ -41,7 +41,10 @@ protected:
     {
         class Handle final : public QSplitterHandle {
         public:
-            using QSplitterHandle::QSplitterHandle;
+            Handle(Qt::Orientation orientation, QSplitter* parent) : QSplitterHandle(orientation, parent)
+            {
+                setAttribute(Qt::WA_OpaquePaintEvent);
+            }
 
         protected:
             void paintEvent(QPaintEvent*) override
@@ -58,7 +61,7 @@ protected:
 // The sidebar column, on the sunken colour.
 class SunkenColumn final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SunkenColumn(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -71,7 +74,7 @@ protected:
 // The page colour alone, as the sign-in splash begins.
 class PlainPage final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit PlainPage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -125,6 +128,10 @@ RootView::RootView(StoryStore& store, Args args, QWidget* parent)
     : QWidget(parent), m_store(store), m_screens(std::move(args.screens)),
       m_accountServices(std::move(args.account)), m_content(args.content), m_sparks(args.sparks)
 {
+    // Each of these fills every pixel it is given, so what lies under it (the
+    // window's own background, the root's colour under a column or a page)
+    // is not drawn first for nothing: each pixel of a frame is painted once.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);

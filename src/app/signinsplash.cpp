@@ -24,6 +24,8 @@ QCoro::Task<> handOver(QPointer<StoryStore> store, QString token, SignIn::Accoun
 SignInSplash::SignInSplash(StoryStore& store, QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Sign in"));
+    // It fills all it is asked to paint: nothing under it is drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPointer<StoryStore> guarded(&store);
     m_screen = new SignInView(store, store.clientFor(store.endpoint(), QString()),
                               {.allowsDismiss = false,

@@ -56,6 +56,8 @@ QPixmap glowTile(const QColor& page, const QColor& base)
 PageBackground::PageBackground(QWidget* parent)
     : QWidget(parent)
 {
+    // It fills all it is asked to paint: nothing under it is drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -32,6 +32,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPaintEvent>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +73,27 @@ struct Launch {
     RootView* root() { return app->mainWindow()->root(); }
     // The root's own pages: its splash, its split view of library and detail, or its start-up page.
     QStackedWidget* pages() { return root()->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly); }
+};
+
+// Calls `painted` with each widget `target` sees painted and the region painted.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(QObject* target, std::function<void(QObject*, const QRegion&)> painted)
+        : m_painted(std::move(painted))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted(watched, static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, const QRegion&)> m_painted;
 };
 
 QString pageName(QWidget* page)
@@ -272,6 +296,33 @@ private slots:
         auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(line);
         QCOMPARE(line->text(), QStringLiteral("reader@quillmere.test"));
+    }
+
+    // Every pixel of a frame of the library is painted once: neither the
+    // window's own background nor the root's colour is drawn under the
+    // columns and pages that cover them.
+    void aFrameOfTheLibraryPaintsEachPixelOnce()
+    {
+        Launch l(true);
+        l.keyring->answer();
+        l.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(l.app->mainWindow()));
+        QTRY_VERIFY(l.store().libraryLoaded());
+        auto* sidebar = l.root()->findChild<LibraryView*>();
+        QVERIFY(sidebar);
+        QTRY_COMPARE(sidebar->model()->rowCount(), 1);
+
+        QRegion windowPainted, rootPainted;
+        PaintWatch watch(qApp, [&](QObject* watched, const QRegion& region) {
+            if (watched == l.app->mainWindow())
+                windowPainted += region;
+            else if (watched == l.root())
+                rootPainted += region;
+        });
+        l.app->mainWindow()->repaint();
+        const QRect root(l.root()->mapTo(l.app->mainWindow(), QPoint()), l.root()->size());
+        QVERIFY(!windowPainted.intersects(root));
+        QVERIFY2(rootPainted.isEmpty(), "the root's colour lies under its pages");
     }
 };
 
