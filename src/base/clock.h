@@ -31,6 +31,9 @@ private:
 
 class Clock {
 public:
+    Clock() = default;
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
     virtual ~Clock() = default;
 
     // The process-wide real clock.
@@ -43,6 +46,14 @@ public:
     // Calls `fn` on `context`'s thread after `delayMs` (at once when not positive, but
     // never re-entrantly), unless the timer is cancelled or `context` is destroyed first.
     virtual ClockTimer after(qint64 delayMs, QObject* context, std::function<void()> fn) = 0;
+
+    // Expires when this clock is destroyed. Work that may outlive the clock it
+    // was timed by (a request still in flight when its owner is gone) holds
+    // this and stops reading the clock once it has expired.
+    std::weak_ptr<const void> lifetime() const { return m_alive; }
+
+private:
+    std::shared_ptr<const void> m_alive = std::make_shared<char>();
 };
 
 class SystemClock final : public Clock {

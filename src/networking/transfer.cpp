@@ -8,6 +8,7 @@ Transfer::Transfer(const HostRequest& request, Limits limits, const CancelToken&
 {
     if (!m_limits.clock)
         m_limits.clock = &Clock::system();
+    m_clockAlive = m_limits.clock->lifetime();
     m_reply = new HttpExchange(request, options);
 
     m_connections << QObject::connect(m_reply, &HttpExchange::sent, m_reply, [this] { m_sent = true; });
@@ -43,8 +44,13 @@ Transfer::~Transfer()
     m_reply->deleteLater();
 }
 
+// The exchange may still bring news after its clock is gone (a request its
+// owner left in flight); the clock's timers have gone with it, so there is
+// nothing left to time.
 void Transfer::noteActivity()
 {
+    if (m_clockAlive.expired())
+        return;
     m_lastActivity = m_limits.clock->elapsedMs();
 }
 

@@ -80,6 +80,7 @@ private:
 
     HttpExchange* m_reply = nullptr;
     Limits m_limits;
+    std::weak_ptr<const void> m_clockAlive;
     CancelToken::Subscription m_cancelSubscription;
     ClockTimer m_idleTimer;
     ClockTimer m_ceilingTimer;

@@ -153,6 +153,7 @@ private slots:
     void theHttpsProxyOfTheEnvironmentIsUsed();
     void aNameWhoseIPv6AddressIsSilentFallsBackToIPv4();
     void aRequestQueuedBehindBusyConnectionsIsNotTimedOutBeforeItIsSent();
+    void aReplyArrivingAfterItsClockIsGoneIsStillRead();
 };
 
 void TestTransport::readsShareOneKeptConnection_data()
@@ -366,6 +367,28 @@ void TestTransport::aRequestQueuedBehindBusyConnectionsIsNotTimedOutBeforeItIsSe
     QCOMPARE(host->count("GET", "/v1/library"), 1);
     for (auto& stream : streams)
         stream->end();
+}
+
+// An app that quits leaves its requests in flight, and the clock that timed
+// them may go before their answers come.
+void TestTransport::aReplyArrivingAfterItsClockIsGoneIsStillRead()
+{
+    testsupport::RunningHost host;
+    auto stream = std::make_shared<faults::StreamControl>();
+    host->script("GET", "/v1/library", faults::commanded(stream));
+    auto clock = std::make_unique<VirtualClock>();
+    const auto client = clienttesting::clientFor(host, *clock);
+    Pending<Named> read(client.send<Named>(client.get({"library"})));
+    QTRY_COMPARE(host->count("GET", "/v1/library"), 1);
+    stream->send(R"({"name":)");
+    QVERIFY(stream->waitWritten(1));
+    testsupport::settle(20);
+
+    clock.reset();
+    stream->send(R"("late"})");
+    stream->end();
+    QVERIFY(read.waitUntilDone());
+    QCOMPARE(read.result().name, QString("late"));
 }
 
 QTEST_GUILESS_MAIN(TestTransport)
