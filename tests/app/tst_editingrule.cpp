@@ -78,18 +78,7 @@ void seedVisualBible(Json& story, storyhost::HostState& state)
     Json ada = storyhost::makeMemoryCharacter("character_ada", "Ada", "lamplighter");
     ada["playerOwned"] = true;
     story["continuity"]["characters"] = Json::array({ada});
-    state.visualBibles["s1/character_ada"] = Json{{"characterId", "character_ada"},
-                                                  {"canonicalAppearance", "A lamplighter's coat."},
-                                                  {"approvedPortraitImageId", ""},
-                                                  {"approvedFullBodyImageId", ""},
-                                                  {"approvedSheetImageId", ""},
-                                                  {"clothingVariants", Json::array()},
-                                                  {"props", Json::array()},
-                                                  {"avoidTraits", Json::array()},
-                                                  {"preferredWorkflow", ""},
-                                                  {"referenceImageIds", Json::array()},
-                                                  {"createdAt", storyhost::hostTimestamp()},
-                                                  {"updatedAt", storyhost::hostTimestamp()}};
+    state.visualBibles["s1/character_ada"] = storyhost::makeVisualBible("character_ada", "A lamplighter's coat.");
 }
 
 struct Route {

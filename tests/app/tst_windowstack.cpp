@@ -220,22 +220,6 @@ WId activeWindow()
     return ids.isEmpty() ? 0 : ids.front();
 }
 
-// The frame the window manager drew round a window, as its sides' widths
-// (left, right, top, bottom); empty while it has said nothing.
-QList<int> frameExtents(WId id)
-{
-    const QByteArray said = x(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id),
-                                                         QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
-    QList<int> sides;
-    const qsizetype at = said.indexOf('=');
-    if (at < 0)
-        return sides;
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    for (const auto& match : number.globalMatch(QString::fromLatin1(said.mid(at + 1))))
-        sides << match.captured().toInt();
-    return sides;
-}
-
 // Every window this program has shown, by its X id, kept after it has gone:
 // a failure names the window that took the keyboard even if it was one the
 // test did not expect.

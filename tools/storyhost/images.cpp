@@ -113,18 +113,7 @@ void moveOn(HostState& state, Json& story, Json& job)
 
 Json visualBible(const std::string& characterId)
 {
-    return Json{{"characterId", characterId},
-                {"canonicalAppearance", ""},
-                {"approvedPortraitImageId", ""},
-                {"approvedFullBodyImageId", ""},
-                {"approvedSheetImageId", ""},
-                {"clothingVariants", Json::array()},
-                {"props", Json::array()},
-                {"avoidTraits", Json::array()},
-                {"preferredWorkflow", ""},
-                {"referenceImageIds", Json::array()},
-                {"createdAt", hostTimestamp()},
-                {"updatedAt", hostTimestamp()}};
+    return makeVisualBible(characterId);
 }
 
 Json seedJson(const std::string& name, const std::string& role)

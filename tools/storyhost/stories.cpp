@@ -121,6 +121,22 @@ Json makeStory(const std::string& id, const std::string& title)
     };
 }
 
+Json makeVisualBible(const std::string& characterId, const std::string& canonicalAppearance)
+{
+    return Json{{"characterId", characterId},
+                {"canonicalAppearance", canonicalAppearance},
+                {"approvedPortraitImageId", ""},
+                {"approvedFullBodyImageId", ""},
+                {"approvedSheetImageId", ""},
+                {"clothingVariants", Json::array()},
+                {"props", Json::array()},
+                {"avoidTraits", Json::array()},
+                {"preferredWorkflow", ""},
+                {"referenceImageIds", Json::array()},
+                {"createdAt", hostTimestamp()},
+                {"updatedAt", hostTimestamp()}};
+}
+
 Json makeMemoryCharacter(const std::string& id, const std::string& name, const std::string& role)
 {
     return Json{{"id", id},

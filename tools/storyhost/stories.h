@@ -33,6 +33,8 @@ Json makeStory(const std::string& id, const std::string& title);
 // A character of a story's memory with every field: active, not the
 // reader's, nowhere in particular, and empty where not given.
 Json makeMemoryCharacter(const std::string& id, const std::string& name, const std::string& role = "");
+// A character's visual bible with nothing approved, as the host makes it on first read.
+Json makeVisualBible(const std::string& characterId, const std::string& canonicalAppearance = "");
 
 // Stores a story with `turns` turns (sequences 1…turns, revision turns + 1)
 // under `id`, replacing any; returns it. Call under StoryHost::lock().
