@@ -380,6 +380,10 @@ void TestStreamTask::aLongReadIsTakenATurnsShareAtATime_data()
     QTest::newRow("deltas longer than a share") << 2 << int(3 * StoryStore::streamProsePerTurn + 5) << w;
     QTest::newRow("emoji deltas longer than a share")
         << 2 << int(3 * StoryStore::streamProsePerTurn + 3) << QString::fromUtf8("\xF0\x9F\x91\x8D" "a");
+    // The first delta leaves a turn room for one unit, and the next begins
+    // with a pair.
+    QTest::newRow("emoji delta at a turn's last unit")
+        << 2 << int(2 * StoryStore::streamProsePerTurn - 2) << QString::fromUtf8("\xF0\x9F\x91\x8D" "a");
     QTest::newRow("notices") << 3 * StoryStore::streamFramesPerTurn << 0 << w;
 }
 

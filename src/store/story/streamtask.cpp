@@ -68,8 +68,9 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
                 const qsizetype room = streamProsePerTurn - proseTaken;
                 if (frame->kind() == HostAPI::StreamEvent::Kind::delta && (heldFrom > 0 || left > room)) {
                     qsizetype take = std::min(left, room);
-                    // Never between the two halves of a surrogate pair.
-                    if (take < left && take > 1 && frame->delta.at(heldFrom + take - 1).isHighSurrogate())
+                    // Never between the two halves of a surrogate pair: with
+                    // room for one unit only, the pair waits for the next turn.
+                    if (take < left && frame->delta.at(heldFrom + take - 1).isHighSurrogate())
                         --take;
                     HostAPI::StreamEvent part;
                     part.type = frame->type;
@@ -83,7 +84,8 @@ QCoro::Task<bool> StoryStore::follow(FrameStream& frames, quint64 stream, TaskHa
                     } else {
                         heldFrom = 0;
                     }
-                    consume(part);
+                    if (take > 0)
+                        consume(part);
                     continue;
                 }
                 proseTaken += frame->delta.size();
