@@ -157,6 +157,9 @@ void StatusPill::setWorking(bool working)
 
 void StatusPill::setText(const QString& text)
 {
+    // The same words again change nothing: no new layout, no repaint.
+    if (text == m_text)
+        return;
     m_text = text;
     setAccessibleName(text);
     updateGeometry();

@@ -65,6 +65,9 @@ SectionLabel::SectionLabel(const QString& text, AdaptiveColor accent, QWidget* p
 
 void SectionLabel::setText(const QString& text)
 {
+    // The same words again change nothing: no new layout, no repaint.
+    if (text == m_text)
+        return;
     m_text = text;
     setAccessibleName(text);
     updateGeometry();

@@ -2,12 +2,15 @@
 // last lines, not its paragraph; growing taller it paints what it gained; a
 // new width draws it all again. The page behind a screen paints any piece of
 // itself exactly as it paints the whole, and a rounded shape drawn a few
-// rows at a time is the shape drawn at once.
+// rows at a time is the shape drawn at once. A label told the words it
+// shows already draws nothing.
 
+#include "bipolarslider.h"
 #include "fonts.h"
 #include "kit.h"
 #include "pagebackground.h"
 #include "proseview.h"
+#include "smallcontrols.h"
 #include "theme.h"
 
 #include <QImage>
@@ -18,6 +21,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -33,9 +38,17 @@ public:
     // what has not been painted by then was not asked for.
     bool paintsPending()
     {
-        const QRect marker(0, m_watched->height() - 1, 1, 1);
+        const QRect marker = this->marker();
         m_watched->update(marker);
         return QTest::qWaitFor([&] { return painted.contains(marker); });
+    }
+    // The pixel the barrier asks for.
+    QRect marker() const { return {0, m_watched->height() - 1, 1, 1}; }
+
+    void clear()
+    {
+        painted = QRegion();
+        paints = 0;
     }
 
 protected:
@@ -231,6 +244,49 @@ private slots:
             return image;
         };
         QCOMPARE(draw(true), draw(false));
+    }
+
+    // A label told the words it shows already is neither laid out nor drawn
+    // again: the library's header hears its count on every change of the
+    // connection, and each telling drew it again in a frame of its own.
+    void theSameWordsAgainDrawNothing_data()
+    {
+        QTest::addColumn<bool>("pill");
+        QTest::newRow("section label") << false;
+        QTest::newRow("status pill") << true;
+    }
+    void theSameWordsAgainDrawNothing()
+    {
+        QFETCH(bool, pill);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        QWidget* label = nullptr;
+        std::function<void(const QString&)> say;
+        if (pill) {
+            auto* p = new StatusPill(QStringLiteral("Ready"), Ink::muted, false);
+            say = [p](const QString& text) { p->setText(text); };
+            label = p;
+        } else {
+            auto* l = new SectionLabel(QStringLiteral("12 stories"));
+            say = [l](const QString& text) { l->setText(text); };
+            label = l;
+        }
+        column->addWidget(label);
+        column->addStretch(1);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintLog log(label);
+        QVERIFY(log.paintsPending());
+
+        log.clear();
+        say(pill ? QStringLiteral("Ready") : QStringLiteral("12 stories"));
+        QVERIFY(log.paintsPending());
+        QCOMPARE(log.painted, QRegion(log.marker()));
+
+        log.clear();
+        say(QStringLiteral("13 stories"));
+        QTRY_VERIFY(log.painted.contains(label->rect()));
     }
 
     // A control's paint asks for its type each time: it is given the one
