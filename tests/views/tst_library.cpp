@@ -16,6 +16,7 @@
 #include "library/relativetext.h"
 #include "library/stocktoggle.h"
 #include "notice.h"
+#include "paintlog.h"
 #include "pendingtask.h"
 #include "reading/filesaver.h"
 #include "root/libraryselection.h"
@@ -391,6 +392,27 @@ private slots:
         s.view->list()->setFocus();
         QTest::keyClick(s.view->list(), Qt::Key_F5);
         QTRY_COMPARE(h.host().count("GET", "/v1/stories"), reads + 1);
+    }
+
+    // The first rows are drawn once: the list lays them out as it comes out
+    // from under the loading page, and the same rows told again (the load's
+    // end and the rows come as two changes) do not reset the list, which
+    // left its layout to its next paint, and that paint asked for the whole
+    // list again in a frame of its own.
+    void theFirstRowsAreDrawnOnce()
+    {
+        StoreHarness h;
+        for (int i = 0; i < 24; ++i)
+            seedListed(h.host(), "s" + std::to_string(i), Json{{"title", "The Lantern Road"}});
+        Sidebar s(h, false);
+        QSignalSpy resets(s.view->model(), &QAbstractItemModel::modelReset);
+        testsupport::PaintLog log(s.view->list()->viewport());
+        QTRY_COMPARE(s.view->model()->rowCount(), 24);
+        QVERIFY(QTest::qWaitFor([&log] { return log.paints > 0; }));
+        log.clear();
+        QVERIFY(log.paintsPending());
+        QCOMPARE(log.painted, QRegion(log.marker()));
+        QCOMPARE(resets.count(), 1);
     }
 
     // A row's chevron reads as a control on the page: its darkest (in dark,

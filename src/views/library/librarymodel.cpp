@@ -40,6 +40,12 @@ LibraryModel::LibraryModel(Clock& clock, QObject* parent) : QAbstractListModel(p
 
 void LibraryModel::setRows(QList<HostAPI::StorySummary> rows)
 {
+    // The same rows again are no change: a reset would lay the list out and
+    // draw it again for nothing (the library's load ending and its rows
+    // arriving tell the view twice), and a layout left for the list's next
+    // paint asks for a second paint of the whole list.
+    if (rows == m_rows)
+        return;
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();

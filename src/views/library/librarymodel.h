@@ -36,6 +36,7 @@ public:
     // `clock` dates the accessible text of each row.
     explicit LibraryModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
 
+    // Resets the list to `rows`; the same rows again change nothing.
     void setRows(QList<HostAPI::StorySummary> rows);
     const QList<HostAPI::StorySummary>& rows() const { return m_rows; }
     const HostAPI::StorySummary* summary(const QModelIndex& index) const;
