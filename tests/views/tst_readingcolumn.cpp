@@ -3,6 +3,7 @@
 // a passage streams, the notices and troubles at the foot, and the whole
 // loop from the composer to a settled passage.
 
+#include "paintlog.h"
 #include "readingtesting.h"
 
 #include "emberbutton.h"
@@ -35,41 +36,7 @@ using storyhost::Json;
 
 namespace {
 
-// What happens to a watched widget: the paints it was asked for, and how
-// often it was moved (to another place) or resized.
-class WidgetLog : public QObject {
-public:
-    explicit WidgetLog(QWidget* watched) : m_watched(watched) { watched->installEventFilter(this); }
-    QRegion painted;
-    int moves = 0;
-    int resizes = 0;
-
-    // A barrier: asks for a paint of the pixel at `at` (in view) and waits
-    // for it. Whatever else was asked for before is painted with it or earlier.
-    bool paintsPending(QPoint at)
-    {
-        const QRect marker(at, QSize(1, 1));
-        m_watched->update(marker);
-        return QTest::qWaitFor([&] { return painted.contains(marker); });
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (object != m_watched)
-            return false;
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        else if (event->type() == QEvent::Move && static_cast<QMoveEvent*>(event)->oldPos() != m_watched->pos())
-            ++moves;
-        else if (event->type() == QEvent::Resize)
-            ++resizes;
-        return false;
-    }
-
-private:
-    QWidget* m_watched;
-};
+using WidgetLog = testsupport::PaintLog;
 
 QString lanterns(int from, int count)
 {
@@ -77,6 +44,23 @@ QString lanterns(int from, int count)
     for (int i = from; i < from + count; ++i)
         text += QStringLiteral("lantern%1 ").arg(i);
     return text;
+}
+
+// Streams the lantern words 0 to 599, forty to a delta, each waited for in
+// the live passage (and, with `layOut`, the column laid out after it); `text`
+// grows by what was sent. False when a delta did not show.
+bool streamLanterns(Reading& r, storyhost::faults::StreamControl& stream, QString& text, bool layOut)
+{
+    for (int next = 0; next < 600; next += 40) {
+        const QString words = lanterns(next, 40);
+        text += words;
+        stream.send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
+        if (!QTest::qWaitFor([&] { return r.column->foot()->live()->prose()->toPlainText().startsWith(text); }))
+            return false;
+        if (layOut)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return true;
 }
 
 } // namespace
@@ -213,12 +197,7 @@ private slots:
         WidgetLog log(content);
         WidgetLog barLog(drawn);
         QString text = QStringLiteral("The door ");
-        for (int next = 0; next < 600; next += 40) {
-            const QString words = lanterns(next, 40);
-            text += words;
-            stream->send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
-            QTRY_VERIFY(r.column->foot()->live()->prose()->toPlainText().startsWith(text));
-        }
+        QVERIFY(streamLanterns(r, *stream, text, false));
         QVERIFY(log.paintsPending(QPoint(30, r.bar()->value() + 10)));
         QTRY_VERIFY(!barLog.painted.isEmpty());
         const QRect strip(content->mapFromGlobal(drawn->mapToGlobal(QPoint(0, 0))), drawn->size());
@@ -258,13 +237,7 @@ private slots:
         // Lines well past the view: the page stays where it is.
         const int at = r.bar()->value();
         QString text = QStringLiteral("The door ");
-        for (int next = 0; next < 600; next += 40) {
-            const QString words = lanterns(next, 40);
-            text += words;
-            stream->send(line(Json{{"type", "delta"}, {"delta", words.toStdString()}}));
-            QTRY_VERIFY(r.column->foot()->live()->prose()->toPlainText().startsWith(text));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
+        QVERIFY(streamLanterns(r, *stream, text, true));
         QVERIFY(r.column->foot()->height() > r.column->pane()->viewport()->height());
         QCOMPARE(r.bar()->value(), at);
         QVERIFY(scroll->state() != QAbstractAnimation::Running);
