@@ -52,6 +52,46 @@ static void BM_EncodeEntries(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeEntries)->Arg(24)->Arg(1000);
 
+// ---- A long text ------------------------------------------------------------
+// A story idea pasted whole into the studio comes back from its recovery copy
+// at every launch: a megabyte of text in several scripts with line breaks.
+// Read in a few milliseconds, not the tens a byte-at-a-time lexer takes
+// (nlohmann's raw parse beside it).
+
+namespace {
+struct Idea {
+    QString premise;
+    static constexpr auto wireFields() { return std::tuple{wire::required("premise", &Idea::premise)}; }
+};
+
+QByteArray longIdea()
+{
+    QByteArray text;
+    while (text.size() < 1'000'000)
+        text += R"(The lamp \u2014 \u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35 \"bright\"\n)"
+                "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE4\xBD\xA0\xE5\xA5\xBD caf\xC3\xA9 \xF0\x9F\x95\xAF\xEF\xB8\x8F ";
+    return "{\"premise\":\"" + text + "\"}";
+}
+} // namespace
+
+static void BM_LongTextDecode(benchmark::State& state)
+{
+    const QByteArray json = longIdea();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonDecoder::quorlin().decode<Idea>(json));
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+BENCHMARK(BM_LongTextDecode)->Unit(benchmark::kMillisecond);
+
+static void BM_LongTextRawParse(benchmark::State& state)
+{
+    const QByteArray json = longIdea();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wire::Json::parse(json.cbegin(), json.cend()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+}
+BENCHMARK(BM_LongTextRawParse)->Unit(benchmark::kMillisecond);
+
 // ---- A page of turns, as the host sends it ------------------------------
 // Its decode should cost little more than nlohmann's own parse of the same
 // bytes (at most 1.1 times): reading the records must not cost another parse.

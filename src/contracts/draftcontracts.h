@@ -14,6 +14,10 @@ namespace wire {
 template <>
 struct Codec<QMap<QString, qint64>> {
     static QMap<QString, qint64> read(const Json& j);
+    static QMap<QString, qint64> stream(detail::TokenReader& t, detail::JsonToken first)
+    {
+        return detail::streamMap<qint64>(t, first, detail::streamInteger);
+    }
     static JsonOut write(const QMap<QString, qint64>& map);
 };
 } // namespace wire

@@ -330,15 +330,201 @@ JsonOut writeTextMap(const QMap<QString, QString>& m)
 
 namespace detail {
 
+namespace {
+// The bytes nlohmann's lexer reads, through a cursor the reader can move
+// itself past a string it has read on its own.
+struct Cursor {
+    const char* at;
+    const char* end;
+};
+
+struct CursorInput {
+    using char_type = char;
+    Cursor* cursor;
+    std::char_traits<char>::int_type get_character()
+    {
+        if (cursor->at == cursor->end)
+            return std::char_traits<char>::eof();
+        return std::char_traits<char>::to_int_type(*cursor->at++);
+    }
+};
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at `p` (within `end`), or -1.
+int codeUnit(const char* p, const char* end)
+{
+    if (end - p < 4)
+        return -1;
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(p[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void appendUtf8(std::string& out, unsigned int code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The length of the well-formed UTF-8 sequence of more than one byte at `p`,
+// or 0: the same sequences the lexer takes (no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+int sequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const auto in = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
+    const unsigned char lead = p[0];
+    const std::ptrdiff_t left = end - p;
+    if (in(lead, 0xC2, 0xDF))
+        return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
+    if (in(lead, 0xE0, 0xEF)) {
+        if (left < 3 || !in(p[2], 0x80, 0xBF))
+            return 0;
+        const bool second = lead == 0xE0 ? in(p[1], 0xA0, 0xBF) : lead == 0xED ? in(p[1], 0x80, 0x9F) : in(p[1], 0x80, 0xBF);
+        return second ? 3 : 0;
+    }
+    if (in(lead, 0xF0, 0xF4)) {
+        if (left < 4 || !in(p[2], 0x80, 0xBF) || !in(p[3], 0x80, 0xBF))
+            return 0;
+        const bool second = lead == 0xF0 ? in(p[1], 0x90, 0xBF) : lead == 0xF4 ? in(p[1], 0x80, 0x8F) : in(p[1], 0x80, 0xBF);
+        return second ? 4 : 0;
+    }
+    return 0;
+}
+} // namespace
+
 struct TokenReader::Lexer {
-    using Adapter = nlohmann::detail::iterator_input_adapter<const char*>;
     using Token = nlohmann::detail::lexer_base<Json>::token_type;
 
     explicit Lexer(const QByteArray& bytes)
-        : lexer(nlohmann::detail::input_adapter(bytes.constData(), bytes.constData() + bytes.size()), false)
+        : cursor{bytes.constData(), bytes.constData() + bytes.size()}, lexer(CursorInput{&cursor}, false)
     {
     }
-    nlohmann::detail::lexer<Json, Adapter> lexer;
+
+    // nlohmann's lexer takes a string a byte at a time, which made a long
+    // text (a story idea pasted whole, a long passage) cost tens of
+    // milliseconds a megabyte. A string is read here instead, from its
+    // opening quote to its closing one; one the lexer would refuse, or
+    // anything unusual, is left to the lexer from its opening quote, which
+    // then answers exactly as before. Only between tokens: after a number
+    // the lexer holds the byte that ended it, and before its first token it
+    // has yet to pass a byte order mark.
+    bool readString()
+    {
+        const char* p = cursor.at;
+        while (p != cursor.end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+        if (p == cursor.end || *p != '"')
+            return false;
+        const char* const start = p + 1;
+        const char* run = start;
+        bool escaped = false;
+        p = start;
+        while (p != cursor.end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"') {
+                if (escaped) {
+                    unescaped.append(run, p);
+                    fastText = unescaped;
+                } else {
+                    fastText = std::string_view(start, std::size_t(p - start));
+                }
+                cursor.at = p + 1;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c < 0x80 && c != '\\') {
+                ++p;
+                continue;
+            }
+            if (c >= 0x80) {
+                const int length = sequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                  reinterpret_cast<const unsigned char*>(cursor.end));
+                if (length == 0)
+                    return false;
+                p += length;
+                continue;
+            }
+            // A backslash: from here the text is built apart from the input.
+            if (!escaped) {
+                escaped = true;
+                unescaped.clear();
+            }
+            unescaped.append(run, p);
+            if (cursor.end - p < 2)
+                return false;
+            const char kind = p[1];
+            p += 2;
+            switch (kind) {
+            case '"': unescaped += '"'; break;
+            case '\\': unescaped += '\\'; break;
+            case '/': unescaped += '/'; break;
+            case 'b': unescaped += '\b'; break;
+            case 'f': unescaped += '\f'; break;
+            case 'n': unescaped += '\n'; break;
+            case 'r': unescaped += '\r'; break;
+            case 't': unescaped += '\t'; break;
+            case 'u': {
+                const int unit = codeUnit(p, cursor.end);
+                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                    return false;
+                p += 4;
+                unsigned int code = unsigned(unit);
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (cursor.end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                        return false;
+                    const int low = codeUnit(p + 2, cursor.end);
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    p += 6;
+                    code = 0x10000 + ((unsigned(unit) - 0xD800) << 10) + (unsigned(low) - 0xDC00);
+                }
+                appendUtf8(unescaped, code);
+                break;
+            }
+            default:
+                return false;
+            }
+            run = p;
+        }
+        return false;
+    }
+
+    Cursor cursor;
+    nlohmann::detail::lexer<Json, CursorInput> lexer;
+    // Whether the lexer may read on from the cursor with nothing of its own held back.
+    bool between = false;
+    std::string_view fastText;
+    bool fast = false;
+    std::string unescaped;
 };
 
 TokenReader::TokenReader(const QByteArray& bytes) : m_lexer(std::make_unique<Lexer>(bytes)) {}
@@ -348,7 +534,13 @@ TokenReader::~TokenReader() = default;
 JsonToken TokenReader::next()
 {
     using Token = Lexer::Token;
-    switch (m_lexer->lexer.scan()) {
+    Lexer& l = *m_lexer;
+    l.fast = l.between && l.readString();
+    if (l.fast)
+        return JsonToken::text;
+    const Token token = l.lexer.scan();
+    l.between = token != Token::value_unsigned && token != Token::value_integer && token != Token::value_float;
+    switch (token) {
     case Token::literal_null:
         return JsonToken::null;
     case Token::literal_true:
@@ -363,7 +555,7 @@ JsonToken TokenReader::next()
         return JsonToken::negative;
     case Token::value_float:
         // The parser refuses a number beyond the range of a double.
-        if (!std::isfinite(m_lexer->lexer.get_number_float()))
+        if (!std::isfinite(l.lexer.get_number_float()))
             throw NotStreamable{};
         return JsonToken::fraction;
     case Token::begin_array:
@@ -458,6 +650,8 @@ void TokenReader::skip(JsonToken first)
 
 std::string_view TokenReader::text() const
 {
+    if (m_lexer->fast)
+        return m_lexer->fastText;
     return m_lexer->lexer.get_string();
 }
 
@@ -544,25 +738,7 @@ QDateTime streamDate(TokenReader& tokens, JsonToken first)
 
 QMap<QString, QString> streamTextMap(TokenReader& tokens, JsonToken first)
 {
-    if (first != JsonToken::objectStart)
-        throw NotStreamable{};
-    QMap<QString, QString> map;
-    JsonToken token = tokens.next();
-    if (token == JsonToken::objectEnd)
-        return map;
-    while (true) {
-        if (token != JsonToken::text)
-            throw NotStreamable{};
-        QString key = streamText(tokens, token);
-        tokens.expect(JsonToken::colon);
-        map.insert(std::move(key), streamText(tokens, tokens.next()));
-        token = tokens.next();
-        if (token == JsonToken::objectEnd)
-            return map;
-        if (token != JsonToken::comma)
-            throw NotStreamable{};
-        token = tokens.next();
-    }
+    return streamMap<QString>(tokens, first, streamText);
 }
 
 std::string_view streamEnumText(TokenReader& tokens, JsonToken first)

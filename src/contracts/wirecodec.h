@@ -153,6 +153,31 @@ quint64 streamUnsigned(TokenReader& tokens, JsonToken first);
 double streamNumber(TokenReader& tokens, JsonToken first);
 QDateTime streamDate(TokenReader& tokens, JsonToken first);
 QMap<QString, QString> streamTextMap(TokenReader& tokens, JsonToken first);
+// An object whose members' values `value` reads, keyed by text; a key given
+// twice keeps its last value, as the built document does.
+template <class V, class ReadValue>
+QMap<QString, V> streamMap(TokenReader& tokens, JsonToken first, ReadValue value)
+{
+    if (first != JsonToken::objectStart)
+        throw NotStreamable{};
+    QMap<QString, V> map;
+    JsonToken token = tokens.next();
+    if (token == JsonToken::objectEnd)
+        return map;
+    while (true) {
+        if (token != JsonToken::text)
+            throw NotStreamable{};
+        QString key = streamText(tokens, token);
+        tokens.expect(JsonToken::colon);
+        map.insert(std::move(key), value(tokens, tokens.next()));
+        token = tokens.next();
+        if (token == JsonToken::objectEnd)
+            return map;
+        if (token != JsonToken::comma)
+            throw NotStreamable{};
+        token = tokens.next();
+    }
+}
 std::string_view streamEnumText(TokenReader& tokens, JsonToken first);
 
 // The document operations the codecs need, compiled once in wirecodec.cpp.

@@ -73,6 +73,8 @@ private slots:
     void everyRecordReadsBackEqual();
     void generateRequestWritesControlsAsAnObject();
     void generateResponseReadsTolerantly();
+    void controlsReadTheSameFromTokens_data();
+    void controlsReadTheSameFromTokens();
     void generateResponseFailsOnAnIncompleteDraft_data();
     void generateResponseFailsOnAnIncompleteDraft();
     void worldThemesReadTolerantly();
@@ -173,6 +175,56 @@ void TestDraftContracts::generateResponseReadsTolerantly()
                                                                            + ",\"usage\":null,\"route\":null}");
     QVERIFY(!answer.usage);
     QVERIFY_THROWS_EXCEPTION(wire::DecodeError, JsonDecoder::quorlin().decode<HostAPI::DraftGenerateResponse>(QByteArray("{}")));
+}
+
+// The tone scales are read straight from the document's tokens (a draft's
+// recovery copy holds them, and a copy that could not be read so was read
+// twice); a value the tokens cannot give is left to the built document.
+void TestDraftContracts::controlsReadTheSameFromTokens_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("fromTokens");
+    QTest::newRow("two scales") << QByteArray(R"({"hopefulBleak":-2,"quietVolatile":3})") << true;
+    QTest::newRow("none") << QByteArray("{}") << true;
+    QTest::newRow("a scale twice, the last kept") << QByteArray(R"({"a":1,"a":2})") << true;
+    QTest::newRow("the widest integers") << QByteArray(R"({"a":9223372036854775807,"b":-9223372036854775808})") << true;
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"a":9223372036854775808})") << false;
+    QTest::newRow("a fraction") << QByteArray(R"({"a":1.5})") << false;
+    QTest::newRow("a null scale") << QByteArray(R"({"a":null})") << false;
+    QTest::newRow("a text scale") << QByteArray(R"({"a":"1"})") << false;
+    QTest::newRow("a list") << QByteArray("[1]") << false;
+}
+
+void TestDraftContracts::controlsReadTheSameFromTokens()
+{
+    using Controls = QMap<QString, qint64>;
+    QFETCH(QByteArray, json);
+    QFETCH(bool, fromTokens);
+    std::optional<Controls> built;
+    std::optional<wire::DecodeError> failure;
+    try {
+        built = wire::read<Controls>(wire::parse(json));
+    } catch (const wire::DecodeError& e) {
+        failure = e;
+    }
+    wire::detail::TokenReader tokens(json);
+    bool streamed = true;
+    try {
+        const Controls read = wire::detail::stream<Controls>(tokens, tokens.next());
+        QVERIFY(built);
+        QCOMPARE(read, *built);
+    } catch (const wire::detail::NotStreamable&) {
+        streamed = false;
+    }
+    QCOMPARE(streamed, fromTokens);
+    try {
+        const Controls decoded = JsonDecoder::quorlin().decode<Controls>(json);
+        QVERIFY2(built, "decoded what the built document refused");
+        QCOMPARE(decoded, *built);
+    } catch (const wire::DecodeError& e) {
+        QVERIFY(failure);
+        QCOMPARE(e.message(), failure->message());
+    }
 }
 
 void TestDraftContracts::generateResponseFailsOnAnIncompleteDraft_data()

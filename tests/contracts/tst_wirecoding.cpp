@@ -98,6 +98,8 @@ private slots:
     void everyCaseRoundTrips();
     void tokenAndBuiltReadingsAgree_data();
     void tokenAndBuiltReadingsAgree();
+    void textsBesideEveryTokenAreReadFromTokens_data();
+    void textsBesideEveryTokenAreReadFromTokens();
 };
 
 void TestWireCoding::codingClasses_data()
@@ -571,6 +573,42 @@ void TestWireCoding::tokenAndBuiltReadingsAgree_data()
     QTest::newRow("list of the wrong type") << withMust(R"("inners":{"name":"x"})");
     QTest::newRow("list element failing") << withMust(R"("inners":[{"name":"x"},{}])");
     QTest::newRow("label of the wrong type") << withMust(R"("labels":{"a":1})");
+
+    // Texts: read whole from quote to quote, or, when anything in them is
+    // unusual, by the lexer; either way as the built document reads them.
+    QByteArray longText;
+    for (int i = 0; i < 20'000; ++i)
+        longText += "lamp \xE0\xB8\xAA\xE0\xB8\xA7 \xD7\xA9 \xE4\xBD\xA0 \xF0\x9F\x98\x80 \\n \\\"q\\\" \\u00e9 \\ud83d\\ude00 ";
+    QTest::newRow("every escape") << withMust(R"("text":"q\" b\\ s\/ \b\f\n\r\t \u00e9\u4F60 \ud83d\ude00 \u0000 end")");
+    QTest::newRow("long text of every script and escape") << withMust("\"text\":\"" + longText + "\"");
+    QTest::newRow("long text after a number") << withMust("\"count\":5,\"text\":\"" + longText + "\",\"seed\":1");
+    QTest::newRow("texts in a list and a map") << withMust("\"tags\":[\"\xC3\xA9\",\"\\n\",\"\"],\"labels\":{\"\xE4\xBD\xA0\":\"\\t\"}");
+    QTest::newRow("white space around a text") << withMust(" \"text\" \t:\r\n \"a\" ");
+    QTest::newRow("delete character") << withMust("\"text\":\"a\x7F" "b\"");
+    QTest::newRow("raw control character") << withMust("\"text\":\"a\x01" "b\"");
+    QTest::newRow("raw tab") << withMust("\"text\":\"a\tb\"");
+    QTest::newRow("raw line feed in a key") << withMust("\"te\nxt\":\"a\"");
+    QTest::newRow("forbidden escape") << withMust(R"("text":"a\x")");
+    QTest::newRow("backslash at the end") << QByteArray("{\"must\":\"m\",\"text\":\"a\\");
+    QTest::newRow("short hex escape") << withMust(R"("text":"\u12")");
+    QTest::newRow("hex escape of the wrong digits") << withMust(R"("text":"\u12G4")");
+    QTest::newRow("lone low surrogate") << withMust(R"("text":"\udc00")");
+    QTest::newRow("lone high surrogate") << withMust(R"("text":"\ud800x")");
+    QTest::newRow("high surrogate at the closing quote") << withMust(R"("text":"\ud800")");
+    QTest::newRow("high surrogate before another letter") << withMust(R"("text":"\ud800\u0041")");
+    QTest::newRow("high surrogate twice") << withMust(R"("text":"\ud800\ud800")");
+    QTest::newRow("overlong two bytes") << withMust("\"text\":\"\xC0\x80\"");
+    QTest::newRow("overlong three bytes") << withMust("\"text\":\"\xE0\x80\x80\"");
+    QTest::newRow("overlong four bytes") << withMust("\"text\":\"\xF0\x80\x80\x80\"");
+    QTest::newRow("surrogate in UTF-8") << withMust("\"text\":\"\xED\xA0\x80\"");
+    QTest::newRow("beyond the last code point") << withMust("\"text\":\"\xF4\x90\x80\x80\"");
+    QTest::newRow("lead byte of no sequence") << withMust("\"text\":\"\xF5\x80\x80\x80\"");
+    QTest::newRow("stray continuation byte") << withMust("\"text\":\"a\x80\"");
+    QTest::newRow("sequence cut by the closing quote") << withMust("\"text\":\"\xE2\x82\"");
+    QTest::newRow("sequence cut by the end") << QByteArray("{\"must\":\"m\",\"text\":\"\xE2\x82");
+    QTest::newRow("text without its closing quote") << QByteArray("{\"must\":\"m\",\"text\":\"abc");
+    QTest::newRow("last code points of each length")
+        << withMust("\"text\":\"\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80\"");
 }
 
 void TestWireCoding::tokenAndBuiltReadingsAgree()
@@ -592,6 +630,36 @@ void TestWireCoding::tokenAndBuiltReadingsAgree()
         QVERIFY2(builtFailure, qPrintable(e.message()));
         QCOMPARE(e.kind, builtFailure->kind);
         QCOMPARE(e.message(), builtFailure->message());
+    }
+}
+
+// A text is read without the lexer only between its tokens: a number's last
+// byte, which the lexer keeps, must not be lost, nor the reading given up.
+void TestWireCoding::textsBesideEveryTokenAreReadFromTokens_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("after a whole number") << withMust(R"("count":5,"text":"a")");
+    QTest::newRow("after a negative number") << withMust(R"("count":-5 ,"text":"a")");
+    QTest::newRow("after a fraction") << withMust(R"("ratio":0.5e1,"text":"a")");
+    QTest::newRow("after true") << withMust(R"("flag":true,"text":"a")");
+    QTest::newRow("after null") << withMust(R"("note":null,"text":"a")");
+    QTest::newRow("before a number") << withMust(R"("text":"a","count":5)");
+    QTest::newRow("escapes") << withMust(R"("text":"\n\u00e9\ud83d\ude00\"")");
+    QTest::newRow("texts in a list") << withMust(R"("tags":["a", "b" ,"c"])");
+    QTest::newRow("escaped key") << withMust(R"("t\u0065xt":"a")");
+}
+
+void TestWireCoding::textsBesideEveryTokenAreReadFromTokens()
+{
+    QFETCH(QByteArray, json);
+    const Probe built = wire::read<Probe>(wire::parse(json));
+    wire::detail::TokenReader tokens(json);
+    try {
+        const Probe streamed = wire::detail::stream<Probe>(tokens, tokens.next());
+        QCOMPARE(tokens.next(), wire::detail::JsonToken::end);
+        QVERIFY(streamed == built);
+    } catch (const wire::detail::NotStreamable&) {
+        QFAIL("the reading from tokens gave up");
     }
 }
 
