@@ -1,5 +1,6 @@
 #include "wirecodec.h"
 
+#include <charconv>
 #include <vector>
 
 namespace wire {
@@ -349,30 +350,14 @@ struct CursorInput {
     }
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits at `p` (within `end`), or -1.
 int codeUnit(const char* p, const char* end)
 {
     if (end - p < 4)
         return -1;
-    int unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexDigit(p[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    unsigned int unit = 0;
+    const auto [stop, failure] = std::from_chars(p, p + 4, unit, 16);
+    return failure == std::errc() && stop == p + 4 ? int(unit) : -1;
 }
 
 void appendUtf8(std::string& out, unsigned int code)

@@ -592,6 +592,7 @@ void TestWireCoding::tokenAndBuiltReadingsAgree_data()
     QTest::newRow("backslash at the end") << QByteArray("{\"must\":\"m\",\"text\":\"a\\");
     QTest::newRow("short hex escape") << withMust(R"("text":"\u12")");
     QTest::newRow("hex escape of the wrong digits") << withMust(R"("text":"\u12G4")");
+    QTest::newRow("hex escape with a sign") << withMust(R"("text":"\u-123\u+123")");
     QTest::newRow("lone low surrogate") << withMust(R"("text":"\udc00")");
     QTest::newRow("lone high surrogate") << withMust(R"("text":"\ud800x")");
     QTest::newRow("high surrogate at the closing quote") << withMust(R"("text":"\ud800")");
