@@ -781,6 +781,52 @@ private slots:
         QCOMPARE(h.host().count("POST", "/v1/stories/import"), 0);
     }
 
+    // Both choosers open in the reader's documents folder, or their home
+    // folder when they have none: never in the folder the program was
+    // started from (the export chooser opened there when Documents was missing).
+    void choosersOpenInTheReadersFolder_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("a documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+
+    void choosersOpenInTheReadersFolder()
+    {
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        const QByteArray homeBefore = qgetenv("HOME");
+        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", homeBefore);
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        });
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config").toUtf8());
+        if (documents)
+            QVERIFY(QDir(home.path()).mkdir("Documents"));
+        const QString folder = QDir(home.path()).filePath(documents ? "Documents" : "");
+        QVERIFY(QDir::currentPath() != QDir(folder).canonicalPath());
+
+        StoreHarness h;
+        Sidebar s(h, true, /*realDialog=*/true);
+        QTest::mouseClick(s.find<GlyphButton>("library.importTransfer"), Qt::LeftButton);
+        QPointer<QFileDialog> importing;
+        QTRY_VERIFY((importing = s.view->findChild<QFileDialog*>("library.importDialog")) && importing->isVisible());
+        QCOMPARE(importing->directory().canonicalPath(), QDir(folder).canonicalPath());
+        importing->reject();
+        QTRY_VERIFY(!importing);
+
+        PackageFileSaver saver;
+        saver.askPath(s.view.get(), QStringLiteral("The Lantern Road.quillmere.zip"), [](std::optional<QString>) {});
+        QPointer<QFileDialog> exporting = s.view->findChild<QFileDialog*>("reading.exportDialog");
+        QVERIFY(exporting);
+        QCOMPARE(exporting->directory().canonicalPath(), QDir(folder).canonicalPath());
+        QCOMPARE(QFileInfo(exporting->selectedFiles().value(0)).fileName(), QStringLiteral("The Lantern Road.quillmere.zip"));
+        exporting->reject();
+        QTRY_VERIFY(!exporting);
+    }
+
     void importOversizedIsRefusedBeforeReading()
     {
         StoreHarness h;

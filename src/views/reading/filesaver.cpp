@@ -3,16 +3,10 @@
 #include "common/filechooser.h"
 #include "common/keylesssheet.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 void PackageFileSaver::askPath(QWidget* parent, const QString& proposedName, Done done)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
     QFileDialog* dialog = fileChooser({.parent = parent, .title = QStringLiteral("Export this story"),
-                                       .start = QDir(folder).filePath(proposedName),
+                                       .proposedName = proposedName,
                                        .filter = QStringLiteral("Story packages (*.zip)"),
                                        .mode = QFileDialog::AcceptSave, .defaultSuffix = QStringLiteral("zip")});
     dialog->setObjectName(QStringLiteral("reading.exportDialog"));
