@@ -51,6 +51,9 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -1044,6 +1047,42 @@ private slots:
         j.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         QVERIFY(inView());
         QTRY_VERIFY2(inked() > 200, qPrintable(QString::number(inked())));
+    }
+
+    // The open story exported from the reading screen's toolbar: the chooser
+    // opens in the reader's home folder (they keep no Documents folder), not
+    // in the folder the program was started from, proposing the story's file;
+    // Return saves the package there.
+    void aStoryIsExportedIntoTheReadersFolder()
+    {
+        QTemporaryDir home;
+        const QByteArray homeBefore = qgetenv("HOME");
+        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", homeBefore);
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        });
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
+        QVERIFY(QDir::currentPath() != QDir(home.path()).canonicalPath());
+
+        Journey j(3);
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        auto* transfer = j.window()->findChild<GlyphButton*>(QStringLiteral("reader.transfer"));
+        QVERIFY(transfer);
+        QTest::mouseClick(transfer, Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.window()->findChild<QFileDialog*>(QStringLiteral("reading.exportDialog"))) &&
+                    dialog->isVisible());
+        QCOMPARE(dialog->directory().canonicalPath(), QDir(home.path()).canonicalPath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QVERIFY(name->text().endsWith(QStringLiteral(".quillmere.zip")));
+        const QString saved = QDir(home.path()).filePath(name->text());
+        QTRY_VERIFY(QApplication::focusWidget() == name);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(QFileInfo(saved).isFile() && QFileInfo(saved).size() > 0);
     }
 
     // A file that is not a story package, imported while a story is open:
