@@ -212,13 +212,15 @@ private slots:
         QTRY_VERIFY((sheet = a.find<QDialog>(QStringLiteral("sheet.studio"))) && sheet->isVisible());
         DraftStudioView* studio = nullptr;
         QTRY_VERIFY((studio = sheet->findChild<DraftStudioView*>()) && !studio->isPreparing());
-        QList<SparkCard*> ideas;
-        QTRY_VERIFY(!(ideas = studio->sparkRail()->findChildren<SparkCard*>()).isEmpty());
+        QTRY_VERIFY(!studio->sparkRail()->rows().isEmpty());
 
         a.focus(sheet->findChild<QWidget*>(QStringLiteral("create.cancel")));
         // The ideas shown once the studio has settled: a rail offered again
-        // as it opens makes its cards anew.
-        ideas = studio->sparkRail()->findChildren<SparkCard*>();
+        // as it opens makes its cards anew, and the rows it let go wait for
+        // the event loop to delete them, so only the rows it shows count.
+        QList<SparkCard*> ideas;
+        for (SparkRow* row : studio->sparkRail()->rows())
+            ideas << row->card();
         QVERIFY(!ideas.isEmpty());
         const QList<QWidget*> round = tabRound();
         const QStringList names = namesOf(round);
