@@ -157,6 +157,59 @@ void passageSettles(benchmark::State& state)
 }
 BENCHMARK(passageSettles)->Args({420, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
 
+// A passage already shown and measured whose text is replaced by a megabyte
+// (another version chosen, a compared version drawn): reports the whole time
+// until the new text's exact height is known and, as "fill_ms", how long the
+// filling itself held the window, and as "longest_turn_ms" the longest turn
+// of the event loop after it.
+void passageReplaced(benchmark::State& state)
+{
+    const Prose::Runs runs = Prose::attributed(megabyteOfText(state.range(1) != 0));
+    const Prose::Runs shortRuns = Prose::attributed(QStringLiteral("The lamp is lit."));
+    const int width = int(state.range(0));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* passage = new ProseView(18, Ink::prose);
+    column->addWidget(passage);
+    bool measured = false;
+    QObject::connect(passage, &ProseView::measured, [&measured] { measured = true; });
+    ScrollPane pane(content);
+    pane.setWidgetResizable(true);
+    pane.resize(width, 600);
+    pane.show();
+    const auto settle = [&] {
+        qint64 longest = 0;
+        while (!measured) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = qMax(longest, turn.nsecsElapsed());
+        }
+        return longest;
+    };
+    // The glyphs and shaping tables loaded once, outside the timing.
+    Prose::fill(passage->document(), runs);
+    settle();
+    qint64 fill = 0;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prose::fill(passage->document(), shortRuns);
+        QCoreApplication::processEvents();
+        measured = false;
+        state.ResumeTiming();
+        QElapsedTimer filling;
+        filling.start();
+        Prose::fill(passage->document(), runs);
+        fill = qMax(fill, filling.nsecsElapsed());
+        longest = qMax(longest, settle());
+    }
+    state.counters["fill_ms"] = double(fill) / 1e6;
+    state.counters["longest_turn_ms"] = double(longest) / 1e6;
+}
+BENCHMARK(passageReplaced)->Args({420, 1})->Args({420, 0})->Unit(benchmark::kMillisecond);
+
 // One character typed at the end of a composer field holding 1 MB, with the
 // events it posts handled (arg 1: paragraphs; 0: one long paragraph).
 void composerKeystroke(benchmark::State& state)

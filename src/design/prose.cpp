@@ -299,18 +299,23 @@ qsizetype unsettledFrom(QStringView text, qsizetype from)
 
 void insert(QTextCursor& cursor, const Runs& runs)
 {
+    const int from = cursor.position();
     for (const Run& run : runs) {
         QTextCharFormat format;
         if (run.intent == Intent::emphasized)
             format.setFontItalic(true);
         else if (run.intent == Intent::stronglyEmphasized)
             format.setFontWeight(QFont::Bold);
-        // Long paragraphs go in as blocks Qt lays out quickly.
-        SoftBreaks::insert(cursor, run.text, format);
+        // Long paragraphs go in as blocks Qt lays out quickly. Their pieces
+        // take their paragraph's direction once all runs are in: aligned
+        // after each run, a long paragraph was read again from its start
+        // for every emphasised word in it.
+        SoftBreaks::insert(cursor, run.text, format, SoftBreaks::Within::spaces, SoftBreaks::Align::byCaller);
     }
+    SoftBreaks::alignDirections(cursor, from, cursor.position());
 }
 
-void fill(QTextDocument* document, const Runs& runs)
+void fill(QTextDocument* document, const Runs& runs, const std::function<void(QTextCursor&)>& then)
 {
     // Clearing a document also drops its paragraph format, the line spacing
     // of the prose type among it: the text goes back in with that format.
@@ -320,6 +325,8 @@ void fill(QTextDocument* document, const Runs& runs)
     cursor.beginEditBlock();
     cursor.setBlockFormat(paragraph);
     insert(cursor, runs);
+    if (then)
+        then(cursor);
     cursor.endEditBlock();
 }
 

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QTextCursor;
 class QTextDocument;
 
@@ -52,7 +54,9 @@ void insert(QTextCursor& cursor, const Runs& runs);
 // Writes the runs into `document` (replacing its text): emphasised runs in
 // italic, strong runs in bold, on the document's default font, in the
 // paragraph format its first paragraph had (the prose type's line spacing).
-void fill(QTextDocument* document, const Runs& runs);
+// `then`, when given, marks the text further (a background on some words)
+// within the same edit, so the text is laid out once, marks and all.
+void fill(QTextDocument* document, const Runs& runs, const std::function<void(QTextCursor&)>& then = {});
 
 // The prose type: the serif face at `size` points times `scale` (the reader's
 // text-size factor), with 9 × scale points between lines. Applies to the whole

@@ -156,6 +156,24 @@ ProseView::ProseView(qreal pointSize, AdaptiveColor color, QWidget* parent)
     // for a size this view's own measuring made: a layout asking at another
     // width would then ask again for good.)
     connect(document(), &QTextDocument::contentsChanged, this, &ProseView::textChanged);
+    // Qt lays out what an edit put in as the edit ends, all of it at once: a
+    // megabyte filled in froze the window for half a second, however the
+    // view then measures it. A document without a page is not laid out, so
+    // for a long text put in at once (a passage filled in or arriving whole)
+    // the page is taken away as the edit reports its change and given back
+    // once it is done (textChanged); Qt then lays the text out in steps, and
+    // this view in slices, as for a new width. The text carried the view's
+    // cursor to its end: it goes back to the start while there is no page,
+    // as moving it once the text is laid out lays all of it out to repaint
+    // where the cursor was.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
+        if (added < estimatedFrom || m_heldPage || document()->pageSize().isNull())
+            return;
+        m_heldPage = document()->pageSize();
+        document()->setPageSize(QSizeF(0, 0));
+        if (!textCursor().hasSelection() && textCursor().position() != 0)
+            setTextCursor(QTextCursor(document()));
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this](const QSizeF& size) {
                 if (m_measuring || m_slices.isActive())
@@ -248,6 +266,8 @@ void ProseView::repaintText(const QRectF& changed)
 
 void ProseView::textChanged()
 {
+    if (m_heldPage)
+        document()->setPageSize(*std::exchange(m_heldPage, std::nullopt));
     nameAfterText();
     // A new text is measured as any other, wherever it stands.
     m_later = false;
@@ -255,6 +275,7 @@ void ProseView::textChanged()
     m_heights.clear();
     m_estimates.clear();
     m_slicedTo = 0;
+    m_unpainted = QRegion();
     stopFollowing();
     // A short text's layout reports its new size; a long one's is estimated
     // when the layout asks.
@@ -472,12 +493,14 @@ void ProseView::measureSlice()
     }
     m_measuring = false;
     if (m_slicedTo < end) {
+        drawWhatIsLaidOut();
         m_slices.start();
         return;
     }
     // Laid out to its end: its size is now known without laying out more.
     const int exact = int(std::ceil(layout->documentSize().height()));
     m_heights.insert(int(width), exact);
+    drawWhatIsLaidOut();
     // A text measured later is from now on measured as any other.
     m_later = false;
     m_laterHeld = false;
@@ -602,7 +625,51 @@ void ProseView::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         PageBackground::paintUnder(viewport(), painter, event->region());
     }
-    QTextEdit::paintEvent(event);
+    // Qt lays a text out down to whatever it draws: a long text still being
+    // laid out in slices, shown at its foot (the newest passage, where the
+    // reader reads), would be laid out whole before the window could answer
+    // again. What lies below the part laid out so far is left for the
+    // slices to reach, which draw it then (drawWhatIsLaidOut).
+    const int laidOut = laidOutHeight();
+    if (laidOut < 0 || event->region().boundingRect().bottom() < laidOut) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    const QRegion ahead = event->region().intersected(QRect(0, laidOut, viewport()->width(), QWIDGETSIZE_MAX));
+    m_unpainted += ahead;
+    // A view no layout has asked for its height has no slices under way yet.
+    if (!m_slices.isActive() && !m_laterHeld)
+        m_slices.start();
+    const QRegion ready = event->region().subtracted(ahead);
+    if (ready.isEmpty())
+        return;
+    QPaintEvent readyPart(ready);
+    QTextEdit::paintEvent(&readyPart);
+}
+
+int ProseView::laidOutHeight() const
+{
+    // Only a text laid out in slices (not one measured later: its layout
+    // costs little) and only until it is measured at its width.
+    QTextDocument* doc = document();
+    if (doc->characterCount() < estimatedFrom || m_heights.contains(int(doc->textWidth())))
+        return -1;
+    // Qt's own first step lays out the text's first paragraph.
+    const int through = m_slicedWidth == doc->textWidth() && m_slicedTo > 0 ? m_slicedTo - 1 : 0;
+    return int(doc->documentLayout()->blockBoundingRect(doc->findBlock(through)).bottom());
+}
+
+void ProseView::drawWhatIsLaidOut()
+{
+    if (m_unpainted.isEmpty())
+        return;
+    const int laidOut = laidOutHeight();
+    const QRegion ready =
+        laidOut < 0 ? m_unpainted : m_unpainted.intersected(QRect(0, 0, viewport()->width(), laidOut));
+    if (ready.isEmpty())
+        return;
+    m_unpainted -= ready;
+    viewport()->update(ready);
 }
 
 void ProseView::showEvent(QShowEvent* event)

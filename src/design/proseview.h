@@ -18,8 +18,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <optional>
 
 class QScrollBar;
 
@@ -122,6 +125,11 @@ private:
     // height there is known.
     void measureSlice();
     void textChanged();
+    // How far down the text is laid out while it is laid out in slices
+    // (viewport pixels); -1 when it is drawn as any text.
+    int laidOutHeight() const;
+    // Asks for what was left undrawn (paintEvent) and is now laid out.
+    void drawWhatIsLaidOut();
     // Names the view after its text (its beginning, past estimatedFrom
     // characters), unless its caller gave it a name.
     void nameAfterText();
@@ -139,6 +147,11 @@ private:
     mutable QTimer m_slices;
     int m_slicedTo = 0;       // how far the background layout has come
     qreal m_slicedWidth = -1; // at which width
+    // The page a long text being put in was laid out on, held while the
+    // edit ends (see the constructor).
+    std::optional<QSizeF> m_heldPage;
+    // Asked to be drawn while still beyond the part laid out (viewport pixels).
+    QRegion m_unpainted;
     QPointer<QScrollBar> m_followBar;
     QPointer<QWidget> m_followViewport;
     int m_followFoot = 0;

@@ -545,7 +545,7 @@ int documentPosition(const QTextDocument* document, int textPosition)
     return textPosition + between;
 }
 
-void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format, Within within)
+void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format, Within within, Align align)
 {
     // A line break of any kind starts a paragraph, as QTextCursor::insertText
     // reads it; a line separator stays within its paragraph. Where a run may
@@ -566,7 +566,8 @@ void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& for
         const QList<int> between = breakLong(cursor, from, to, within);
         cursor.setPosition(to + int(std::count_if(between.cbegin(), between.cend(), [to](int at) { return at < to; })));
     }
-    alignDirections(cursor, from, cursor.position());
+    if (align == Align::now)
+        alignDirections(cursor, from, cursor.position());
 }
 
 Broken broken(const QString& text, Within within)

@@ -92,12 +92,17 @@ QMimeData* mimeData(const QTextCursor& cursor);
 int textPosition(const QTextDocument* document, int position);
 int documentPosition(const QTextDocument* document, int textPosition);
 
+// Whether `insert` gives the pieces of the paragraphs it touched their
+// paragraph's direction (alignDirections) at once, or leaves it to its
+// caller, who puts more into the same paragraph (a passage's styled runs,
+// thousands in a long paragraph) and aligns it once, when all is in.
+enum class Align { now, byCaller };
 // Inserts plain `text` at the cursor in `format`: each line break starts a
 // paragraph of the reader's own (never a soft one, whatever block the cursor
 // is in) and a paragraph that grows too long is broken, the cursor left at
 // the end of what went in.
 void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format,
-            Within within = Within::spaces);
+            Within within = Within::spaces, Align align = Align::now);
 void insert(QTextCursor& cursor, const QString& text, Within within = Within::spaces);
 // Plain `text` as a document holds it, line breaks as '\n' and each soft
 // break as '\n' too, with the positions (in the held text) of the soft breaks

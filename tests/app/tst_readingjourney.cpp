@@ -33,6 +33,7 @@
 #include "reading/passageeditorview.h"
 #include "reading/playermove.h"
 #include "reading/storysearchbar.h"
+#include "reading/variantstepper.h"
 #include "studio/draftstudioview.h"
 
 #include "disclosure.h"
@@ -223,6 +224,20 @@ struct Journey : apptesting::RunningApp {
         store().draftStore().save(store().draftIdentity(), QStringLiteral("s1"), DraftEditor::readingAnchor, place);
     }
 };
+
+// Words drawn where the reader looks: the marks of another shade than the
+// page's in a picture of `viewport`, every other pixel.
+int inkedMarks(QWidget* viewport)
+{
+    const QImage shot = viewport->grab().toImage();
+    const QRgb page = shot.pixel(1, 1);
+    int marks = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qAbs(qGray(shot.pixel(x, y)) - qGray(page)) > 40)
+                ++marks;
+    return marks;
+}
 
 } // namespace
 
@@ -1011,18 +1026,8 @@ private slots:
         QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_2"))) && latest->prose());
         ProseView* prose = latest->prose();
         QWidget* viewport = j.column()->pane()->viewport();
-        // Words are drawn where the reader looks: marks of another shade than
-        // the page's in the column's picture.
-        const auto inked = [&] {
-            const QImage shot = viewport->grab().toImage();
-            const QRgb page = shot.pixel(1, 1);
-            int marks = 0;
-            for (int y = 0; y < shot.height(); y += 2)
-                for (int x = 0; x < shot.width(); x += 2)
-                    if (qAbs(qGray(shot.pixel(x, y)) - qGray(page)) > 40)
-                        ++marks;
-            return marks;
-        };
+        // Words are drawn where the reader looks.
+        const auto inked = [&] { return inkedMarks(viewport); };
         const auto inView = [&] {
             return QRect(prose->mapTo(viewport, QPoint(0, 0)), prose->size()).intersects(viewport->rect());
         };
@@ -1047,6 +1052,52 @@ private slots:
         j.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         QVERIFY(inView());
         QTRY_VERIFY2(inked() > 200, qPrintable(QString::number(inked())));
+    }
+
+    // Another version of the newest passage, a megabyte long, chosen with
+    // the stepper's arrow: its text goes in without being laid out whole
+    // there and then (it is laid out in slices, the window answering
+    // meanwhile), and its words come into view where the reader reads.
+    void aMegabyteVersionGoesInWithoutHoldingTheWindow()
+    {
+        Journey j(2, false);
+        QString huge;
+        for (int i = 0; huge.size() < 1024 * 1024; ++i)
+            huge += QStringLiteral("The tide turns under the pier and the bell answers it %1.\n").arg(i);
+        {
+            auto guard = j.host->lock();
+            storyhost::Json& turn = storyhost::findStory(j.host->state(), "s1")->at("turns").back();
+            turn["variants"] =
+                storyhost::Json::array({storyhost::makeVariant("v1", "The lamp burned low by the stair."),
+                                        storyhost::makeVariant("v2", huge.toStdString())});
+            turn["selectedVariantId"] = "v1";
+        }
+        QVERIFY(j.start());
+        QVERIFY(j.openFromLibrary());
+        QVERIFY(j.scrolled());
+        PassageView* latest = nullptr;
+        QTRY_VERIFY((latest = j.passage(QStringLiteral("turn_2"))) && latest->prose());
+        VariantStepper* stepper = nullptr;
+        QTRY_VERIFY((stepper = latest->findChild<VariantStepper*>()) && stepper->nextButton()->isVisible());
+        QTextDocument* document = latest->prose()->document();
+        // How much of the text Qt had laid out as it went in.
+        int laidOutAsItWentIn = -1;
+        int blocks = 0;
+        connect(document, &QTextDocument::contentsChanged, this, [&] {
+            if (laidOutAsItWentIn >= 0 || document->characterCount() < huge.size())
+                return;
+            blocks = document->blockCount();
+            laidOutAsItWentIn = 0;
+            for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+                laidOutAsItWentIn += b.layout()->lineCount() > 0 ? 1 : 0;
+        });
+        QTest::mouseClick(stepper->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(laidOutAsItWentIn >= 0);
+        QVERIFY2(laidOutAsItWentIn < blocks / 20,
+                 qPrintable(QStringLiteral("%1 of %2").arg(laidOutAsItWentIn).arg(blocks)));
+        QCOMPARE(j.passage(QStringLiteral("turn_2")), latest);
+        QWidget* viewport = j.column()->pane()->viewport();
+        QTRY_VERIFY2(inkedMarks(viewport) > 200, qPrintable(QString::number(inkedMarks(viewport))));
     }
 
     // The open story exported from the reading screen's toolbar: the chooser

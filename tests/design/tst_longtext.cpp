@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "inkfield.h"
 #include "longtext.h"
+#include "paintlog.h"
 #include "prose.h"
 #include "proseview.h"
 #include "scrollpane.h"
@@ -146,6 +147,8 @@ private slots:
     void aLongPassageIsEstimatedThenMeasured_data();
     void aLongPassageIsEstimatedThenMeasured();
     void aMeasuredPassageAboveTheViewMovesNothingInView();
+    void aLongTextPutIntoAShownPassageIsLaidOutInSlices_data();
+    void aLongTextPutIntoAShownPassageIsLaidOutInSlices();
     void proseIsReadByItsTextUnlessNamed_data();
     void proseIsReadByItsTextUnlessNamed();
     void proseKeepsItsGlyphsBetweenLayoutAndDrawing_data();
@@ -506,6 +509,74 @@ void TestLongText::aMeasuredPassageAboveTheViewMovesNothingInView()
     QTRY_COMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
     QTest::qWait(200);
     QCOMPARE(marker->mapTo(pane.viewport(), QPoint(0, 0)).y(), shownAt);
+}
+
+void TestLongText::aLongTextPutIntoAShownPassageIsLaidOutInSlices_data()
+{
+    QTest::addColumn<bool>("paragraphs");
+    QTest::newRow("in paragraphs") << true;
+    QTest::newRow("one paragraph") << false;
+}
+
+void TestLongText::aLongTextPutIntoAShownPassageIsLaidOutInSlices()
+{
+    // A passage shown and laid out at its width is given a megabyte in place
+    // of its short text (another version of it chosen). Putting the text in
+    // lays out no more than its start, and leaves the view's cursor at the
+    // start; the reader partway down has it drawn there before the layout
+    // has come that far, which lays out nothing more; the slices lay it out
+    // and draw what was left undrawn as they reach it.
+    QFETCH(bool, paragraphs);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* prose = new ProseView(14, Ink::prose);
+    Prose::fill(prose->document(), Prose::attributed(QStringLiteral("The lamp is lit.")));
+    column->addWidget(prose);
+    ScrollPane pane(content);
+    pane.resize(520, 400);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTextDocument* document = prose->document();
+    QTRY_VERIFY(document->textWidth() > 0);
+    const qreal width = document->textWidth();
+    const auto laidOut = [document] {
+        int blocks = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            blocks += b.layout()->lineCount() > 0 ? 1 : 0;
+        return blocks;
+    };
+
+    Prose::fill(document, Prose::attributed(paragraphs ? megabyte() : oneParagraph()));
+    const int blocks = document->blockCount();
+    QVERIFY(blocks > 50);
+    QCOMPARE(document->textWidth(), width);
+    QVERIFY2(laidOut() < blocks / 20, qPrintable(QString::number(laidOut())));
+    QCOMPARE(prose->textCursor().position(), 0);
+    QVERIFY(!prose->textCursor().hasSelection());
+
+    // Its estimated height taken (posted events only: the slices wait for
+    // a timer).
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+    QVERIFY(prose->height() > 10000);
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const QRegion shown = prose->viewport()->visibleRegion();
+    QVERIFY(!shown.isEmpty());
+    testsupport::PaintLog log(prose->viewport());
+    prose->viewport()->repaint();
+    QCOMPARE(log.paints, 1);
+    QVERIFY2(laidOut() < blocks / 20, qPrintable(QString::number(laidOut())));
+    log.clear();
+
+    QRegion drawnWhenMeasured;
+    connect(prose, &ProseView::measured, this, [&] { drawnWhenMeasured = log.painted; });
+    QSignalSpy measured(prose, &ProseView::measured);
+    QTRY_VERIFY_WITH_TIMEOUT(measured.count() > 0, 120000);
+    QCOMPARE(laidOut(), blocks);
+    QCOMPARE(drawnWhenMeasured.intersected(shown), shown);
+    QTRY_COMPARE(prose->height(), int(std::ceil(document->size().height())));
 }
 
 void TestLongText::proseIsReadByItsTextUnlessNamed_data()

@@ -1172,7 +1172,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("hebrewFirst");
-        for (const QString& kind : {QStringLiteral("long text"), QStringLiteral("prose")}) {
+        for (const QString& kind :
+             {QStringLiteral("long text"), QStringLiteral("prose"), QStringLiteral("emphasised prose")}) {
             QTest::addRow("%s, English then Hebrew", qPrintable(kind)) << kind << false;
             QTest::addRow("%s, Hebrew then English", qPrintable(kind)) << kind << true;
         }
@@ -1180,10 +1181,18 @@ private slots:
     void aShownParagraphKeepsItsDirectionAcrossBreaks()
     {
         // Read-only long text and passage prose hold a long paragraph in
-        // pieces too: each piece is drawn in its paragraph's direction.
+        // pieces too: each piece is drawn in its paragraph's direction, also
+        // where emphasis makes a paragraph of many styled runs.
         QFETCH(QString, kind);
         QFETCH(bool, hebrewFirst);
-        const QString text = inTwoScripts(hebrewFirst) + QStringLiteral("\n") + inTwoScripts(!hebrewFirst);
+        QString text = inTwoScripts(hebrewFirst) + QStringLiteral("\n") + inTwoScripts(!hebrewFirst);
+        if (kind == QStringLiteral("emphasised prose")) {
+            QStringList tokens = text.split(u' ');
+            for (qsizetype i = 5; i < tokens.size(); i += 40)
+                if (!tokens[i].isEmpty() && !tokens[i].contains(u'\n'))
+                    tokens[i] = u'*' + tokens[i] + u'*';
+            text = tokens.join(u' ');
+        }
         std::unique_ptr<QWidget> widget;
         QTextDocument* document = nullptr;
         if (kind == QStringLiteral("long text")) {

@@ -178,13 +178,15 @@ VariantDiff::VariantDiff(const QString& dropping, const QString& adding)
 
 void VariantDiff::fill(QTextDocument* document, const Side& side, const QColor& wash)
 {
-    Prose::fill(document, side.runs);
-    QTextCursor cursor(document);
-    QTextCharFormat format;
-    format.setBackground(wash);
-    for (const Span& span : side.washes) {
-        cursor.setPosition(int(span.start));
-        cursor.setPosition(int(span.end), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
+    // Washed within the edit that writes the text: each wash on its own
+    // would be an edit of its own, laying its paragraph out again.
+    Prose::fill(document, side.runs, [&](QTextCursor& cursor) {
+        QTextCharFormat format;
+        format.setBackground(wash);
+        for (const Span& span : side.washes) {
+            cursor.setPosition(int(span.start));
+            cursor.setPosition(int(span.end), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    });
 }
