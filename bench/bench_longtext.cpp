@@ -101,6 +101,47 @@ BENCHMARK(passageLayout)
     ->Args({720, 0})
     ->Unit(benchmark::kMillisecond);
 
+// A passage in a scroll pane at a width, as the reading column holds it,
+// filled with `runs` before it is shown.
+struct ShownPassage {
+    ShownPassage(const Prose::Runs& runs, int width)
+        : passage(new ProseView(18, Ink::prose)), pane(holding(passage, runs))
+    {
+        QObject::connect(passage, &ProseView::measured, [this] { measured = true; });
+        pane.setWidgetResizable(true);
+        pane.resize(width, 600);
+        pane.show();
+    }
+    static QWidget* holding(ProseView* passage, const Prose::Runs& runs)
+    {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        Prose::fill(passage->document(), runs);
+        column->addWidget(passage);
+        return content;
+    }
+    // Turns the event loop until the passage's exact height is known;
+    // returns the longest turn, and counts the turns into `turns`.
+    qint64 settle(int* turns = nullptr)
+    {
+        qint64 longest = 0;
+        while (!measured) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = qMax(longest, turn.nsecsElapsed());
+            if (turns)
+                ++*turns;
+        }
+        return longest;
+    }
+
+    ProseView* passage;
+    ScrollPane pane;
+    bool measured = false;
+};
+
 // A passage shown at a width: its height estimated at once, then laid out in
 // the background until its exact height is known. Reports the whole time to
 // that and, as "longest_turn_ms", the longest turn of the event loop meanwhile
@@ -118,26 +159,8 @@ void passageSettles(benchmark::State& state)
     qint64 longest = 0;
     int turns = 0;
     const auto show = [&] {
-        // In a scroll pane, as the reading column holds it.
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* passage = new ProseView(18, Ink::prose);
-        Prose::fill(passage->document(), runs);
-        column->addWidget(passage);
-        bool measured = false;
-        QObject::connect(passage, &ProseView::measured, [&measured] { measured = true; });
-        ScrollPane pane(content);
-        pane.setWidgetResizable(true);
-        pane.resize(width, 600);
-        pane.show();
-        while (!measured) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents();
-            longest = qMax(longest, turn.nsecsElapsed());
-            ++turns;
-        }
+        ShownPassage shown(runs, width);
+        longest = qMax(longest, shown.settle(&turns));
     };
     static QHash<QString, double> firstShowing;
     const QString key = QStringLiteral("%1/%2").arg(state.range(0)).arg(state.range(1));
@@ -166,44 +189,22 @@ void passageReplaced(benchmark::State& state)
 {
     const Prose::Runs runs = Prose::attributed(megabyteOfText(state.range(1) != 0));
     const Prose::Runs shortRuns = Prose::attributed(QStringLiteral("The lamp is lit."));
-    const int width = int(state.range(0));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* passage = new ProseView(18, Ink::prose);
-    column->addWidget(passage);
-    bool measured = false;
-    QObject::connect(passage, &ProseView::measured, [&measured] { measured = true; });
-    ScrollPane pane(content);
-    pane.setWidgetResizable(true);
-    pane.resize(width, 600);
-    pane.show();
-    const auto settle = [&] {
-        qint64 longest = 0;
-        while (!measured) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents();
-            longest = qMax(longest, turn.nsecsElapsed());
-        }
-        return longest;
-    };
     // The glyphs and shaping tables loaded once, outside the timing.
-    Prose::fill(passage->document(), runs);
-    settle();
+    ShownPassage shown(runs, int(state.range(0)));
+    shown.settle();
     qint64 fill = 0;
     qint64 longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Prose::fill(passage->document(), shortRuns);
+        Prose::fill(shown.passage->document(), shortRuns);
         QCoreApplication::processEvents();
-        measured = false;
+        shown.measured = false;
         state.ResumeTiming();
         QElapsedTimer filling;
         filling.start();
-        Prose::fill(passage->document(), runs);
+        Prose::fill(shown.passage->document(), runs);
         fill = qMax(fill, filling.nsecsElapsed());
-        longest = qMax(longest, settle());
+        longest = qMax(longest, shown.settle());
     }
     state.counters["fill_ms"] = double(fill) / 1e6;
     state.counters["longest_turn_ms"] = double(longest) / 1e6;
