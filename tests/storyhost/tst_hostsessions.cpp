@@ -83,6 +83,12 @@ void TestHostSessions::everyKeyNamesItsOwnAccount()
     QVERIFY(b.value("email").toString() != QString("reader@quillmere.test"));
     QCOMPARE(account("key-b"), b);
     QVERIFY(b.value("id").toString() != account(kTestAccessKey).value("id").toString());
+    // The account read names the same reader as "auth/me".
+    for (const char* key : {kTestAccessKey, "key-b", "key-c"}) {
+        const QJsonObject read = getWithKey(host, "/account", key);
+        QCOMPARE(read.value("email"), account(key).value("email"));
+        QCOMPARE(read.value("id"), account(key).value("id"));
+    }
 }
 
 void TestHostSessions::heldAnswerWaitsForTheRelease()

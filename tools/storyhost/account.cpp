@@ -42,9 +42,11 @@ void installAccountRoutes(StoryHost& host)
             a = s.queuedAccounts.front();
             s.queuedAccounts.pop_front();
         }
-        Json answer{{"id", "acct_1"},
-                    {"email", "reader@example.test"},
-                    {"createdAt", "2026-01-05T09:00:00.000Z"},
+        // The reader the key belongs to, as "auth/me" names them.
+        const Json owner = keyAccount(s, request);
+        Json answer{{"id", owner["id"]},
+                    {"email", owner["email"]},
+                    {"createdAt", owner["createdAt"]},
                     {"paused", a.paused},
                     {"plan", a.plan},
                     {"plan_name", a.planName},

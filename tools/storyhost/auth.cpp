@@ -102,6 +102,20 @@ std::string bearerKey(const Request& request)
 
 } // namespace
 
+Json keyAccount(HostState& state, const Request& request)
+{
+    const std::string key = bearerKey(request);
+    auto owner = state.keyOwners.find(key);
+    if (owner == state.keyOwners.end()) {
+        // Every key names its own account; the test key the default reader's.
+        const std::string email = key == kTestAccessKey
+                                      ? std::string("reader@quillmere.test")
+                                      : "reader-" + std::to_string(state.keyOwners.size() + 1) + "@quillmere.test";
+        owner = state.keyOwners.emplace(key, email).first;
+    }
+    return accountFor(state, owner->second);
+}
+
 std::string issueSignInLink(HostState& state, const std::string& email)
 {
     const std::string token = randomToken();
@@ -176,17 +190,7 @@ void installAuthRoutes(StoryHost& host)
         if (auto refused = requireAccessKey(host, request))
             return *refused;
         auto guard = host.lock();
-        HostState& state = host.state();
-        const std::string key = bearerKey(request);
-        auto owner = state.keyOwners.find(key);
-        if (owner == state.keyOwners.end()) {
-            // Every key names its own account; the test key the default reader's.
-            const std::string email = key == kTestAccessKey
-                                          ? std::string("reader@quillmere.test")
-                                          : "reader-" + std::to_string(state.keyOwners.size() + 1) + "@quillmere.test";
-            owner = state.keyOwners.emplace(key, email).first;
-        }
-        return Response::json(200, Json{{"account", accountFor(state, owner->second)}});
+        return Response::json(200, Json{{"account", keyAccount(host.state(), request)}});
     });
 
     host.route("POST", "/v1/auth/signout", [&host](const Request& request) {

@@ -19,6 +19,10 @@ extern const char* const kTestAccessKey;
 // "Authorization: Bearer <key>" with a key the host issued; none when it does.
 std::optional<Response> requireAccessKey(StoryHost& host, const Request& request);
 
+// The account the request's access key belongs to, made on first asking
+// (the test key's: reader@quillmere.test). Call under the lock.
+Json keyAccount(HostState& state, const Request& request);
+
 // A fixed instant for seeded records, in RFC 3339 with milliseconds.
 std::string hostTimestamp(int secondsAfterStart = 0);
 
