@@ -92,6 +92,37 @@ static void BM_LongTextRawParse(benchmark::State& state)
 }
 BENCHMARK(BM_LongTextRawParse)->Unit(benchmark::kMillisecond);
 
+// Whether a megabyte the reader pasted differs from the one saved (an editor
+// asks it to know whether there is anything to save): the idea with accents
+// both written whole and written apart, against its composed form, compared
+// under canonical equivalence, beside Qt's normalisation of the whole texts.
+namespace {
+QString mixedAccents()
+{
+    QString text = JsonDecoder::quorlin().decode<Idea>(longIdea()).premise;
+    return text.replace(QStringLiteral("\n"), QStringLiteral(" re\u0301sume\u0301\n"));
+}
+} // namespace
+
+static void BM_LongTextEqual(benchmark::State& state)
+{
+    const QString saved = mixedAccents();
+    const QString typed = saved.normalized(QString::NormalizationForm_C);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wire::textEqual(saved, typed));
+}
+BENCHMARK(BM_LongTextEqual)->Unit(benchmark::kMillisecond);
+
+static void BM_LongTextWholeNormalization(benchmark::State& state)
+{
+    const QString saved = mixedAccents();
+    const QString typed = saved.normalized(QString::NormalizationForm_C);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saved.normalized(QString::NormalizationForm_C) ==
+                                 typed.normalized(QString::NormalizationForm_C));
+}
+BENCHMARK(BM_LongTextWholeNormalization)->Unit(benchmark::kMillisecond);
+
 // ---- A page of turns, as the host sends it ------------------------------
 // Its decode should cost little more than nlohmann's own parse of the same
 // bytes (at most 1.1 times): reading the records must not cost another parse.

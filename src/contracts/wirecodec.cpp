@@ -77,13 +77,34 @@ void EncodeError::prependIndex(qsizetype index)
 
 // ---- Text equality ------------------------------------------------------
 
+QString composed(const QString& text)
+{
+    // An ASCII character has no decomposition, is never the second of a
+    // composed pair and is never reordered with the marks around it, so the
+    // text's composed form is that of its pieces cut before one, joined.
+    constexpr qsizetype piece = 64;
+    if (text.size() <= piece)
+        return text.normalized(QString::NormalizationForm_C);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = piece; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x80 || i - start < piece)
+            continue;
+        out += QStringView(text).sliced(start, i - start).toString().normalized(QString::NormalizationForm_C);
+        start = i;
+    }
+    out += QStringView(text).sliced(start).toString().normalized(QString::NormalizationForm_C);
+    return out;
+}
+
 bool textEqual(const QString& a, const QString& b)
 {
     if (a == b)
         return true;
     if (isAscii(a) && isAscii(b))
         return false;
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    return composed(a) == composed(b);
 }
 
 bool detail::mapEqual(const QMap<QString, QString>& a, const QMap<QString, QString>& b)
@@ -95,8 +116,7 @@ bool detail::mapEqual(const QMap<QString, QString>& a, const QMap<QString, QStri
     auto normalised = [](const QMap<QString, QString>& m) {
         QMap<QString, QString> out;
         for (auto it = m.cbegin(); it != m.cend(); ++it)
-            out.insert(it.key().normalized(QString::NormalizationForm_C),
-                       it.value().normalized(QString::NormalizationForm_C));
+            out.insert(composed(it.key()), composed(it.value()));
         return out;
     };
     return normalised(a) == normalised(b);

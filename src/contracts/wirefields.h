@@ -190,6 +190,11 @@ size_t qHash(E value, size_t seed = 0)
 
 // Canonical Unicode equivalence; the byte-equal and all-ASCII cases skip normalisation.
 bool textEqual(const QString& a, const QString& b);
+// `text` in Unicode's composed form, as QString::normalized(NormalizationForm_C)
+// gives it, worked out a short piece at a time: Qt's normalisation moves the
+// rest of the text for each character it changes, which took seconds for a
+// megabyte of accented text.
+QString composed(const QString& text);
 
 template <class T>
 bool equal(const T& a, const T& b);

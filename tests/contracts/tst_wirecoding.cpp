@@ -93,6 +93,8 @@ private slots:
     void deepNestingIsRefusedWhereItPassesTheDepth_data();
     void deepNestingIsRefusedWhereItPassesTheDepth();
     void textEqualityIsCanonical();
+    void composedFormIsQtsWorkedOutInPieces_data();
+    void composedFormIsQtsWorkedOutInPieces();
     void enumRawValues_data();
     void enumRawValues();
     void everyCaseRoundTrips();
@@ -398,6 +400,41 @@ void TestWireCoding::deepNestingIsRefusedWhereItPassesTheDepth()
     // Nesting up to the depth still reads: the object around it is one level.
     const QByteArray deepest = QByteArray(wire::maxDepth - 1, '[') + QByteArray(wire::maxDepth - 1, ']');
     QCOMPARE(JsonDecoder::quorlin().decode<Probe>(withMust("\"unknown\":" + deepest)).must, QStringLiteral("m"));
+}
+
+void TestWireCoding::composedFormIsQtsWorkedOutInPieces_data()
+{
+    // Texts long enough to be cut into pieces, with what composes, decomposes
+    // or reorders placed right at and around the ASCII characters a piece
+    // may start at.
+    QTest::addColumn<QString>("text");
+    const QString words = QStringLiteral("the lamp room smelled of brass and salt ").repeated(3);
+    QTest::newRow("short") << QStringLiteral("cafe\u0301 \u00c5");
+    QTest::newRow("ASCII only") << words.repeated(4);
+    QTest::newRow("marks after the ASCII a piece starts at")
+        << (words + QStringLiteral("e\u0301a\u030aO\u0308")).repeated(20);
+    QTest::newRow("a mark after every letter") << QString(words).replace(u' ', QStringLiteral("\u0301 ")).repeated(10);
+    QTest::newRow("precomposed letters") << (words + QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m ")).repeated(30);
+    QTest::newRow("marks out of canonical order")
+        << (words + QStringLiteral("a\u0301\u0316 q\u0307\u0323 ")).repeated(20);
+    QTest::newRow("a negated sign") << (words + QStringLiteral("<\u0338 =\u0338 >\u0338")).repeated(20);
+    QTest::newRow("Hangul jamo") << (words + QStringLiteral("\u1100\u1161\u11a8 \u1112\u1161\u11ab")).repeated(20);
+    QTest::newRow("no ASCII for long") << QStringLiteral("\u4f60\u597d\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u05e9\u05dc\u05d5\u05dd")
+                                                 .repeated(50);
+    QTest::newRow("every letter with two marks") << QStringLiteral("e\u0316\u0301").repeated(100);
+    QTest::newRow("a mark opening the text") << QStringLiteral("\u0301") + words.repeated(5);
+    QTest::newRow("a singleton and a compatibility form")
+        << (words + QStringLiteral("\u212b \u2126 \ufb01 \u00bd ")).repeated(20);
+}
+
+void TestWireCoding::composedFormIsQtsWorkedOutInPieces()
+{
+    QFETCH(QString, text);
+    const QString whole = text.normalized(QString::NormalizationForm_C);
+    QCOMPARE(wire::composed(text), whole);
+    QVERIFY(wire::textEqual(text, whole));
+    QVERIFY(wire::textEqual(text.normalized(QString::NormalizationForm_D), text));
+    QVERIFY(!wire::textEqual(text, text + QStringLiteral("\u0301x")));
 }
 
 void TestWireCoding::textEqualityIsCanonical()

@@ -277,18 +277,16 @@ bool PlayerMemoryView::eventFilter(QObject* watched, QEvent* event)
     // Escape, the close button and File › Quit never drop unsaved text: while
     // it saves the sheet stays; with unsaved text they ask the discard
     // question, as Done does.
-    if (watched == m_guarded && (m_busy || isDirty())) {
-        if (event->type() == QEvent::Close) {
+    // Asked of every event the sheet gets: whether the text is unsaved is
+    // only asked for the two that close it.
+    const bool closing = event->type() == QEvent::Close ||
+                         (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape);
+    if (watched == m_guarded && closing && (m_busy || isDirty())) {
+        if (event->type() == QEvent::Close)
             event->ignore();
-            if (!m_busy)
-                confirmDiscard(false);
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (!m_busy)
-                confirmDiscard(false);
-            return true;
-        }
+        if (!m_busy)
+            confirmDiscard(false);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
