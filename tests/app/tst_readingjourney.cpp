@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "pendingtask.h"
 #include "stampedkeys.h"
+#include "readerhome.h"
 #include "quillmereapp.h"
 #include "rootview.h"
 #include "stories.h"
@@ -54,7 +55,6 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,7 +65,6 @@
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
@@ -1106,15 +1105,7 @@ private slots:
     // Return saves the package there.
     void aStoryIsExportedIntoTheReadersFolder()
     {
-        QTemporaryDir home;
-        const QByteArray homeBefore = qgetenv("HOME");
-        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&] {
-            qputenv("HOME", homeBefore);
-            qputenv("XDG_CONFIG_HOME", configBefore);
-        });
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
+        const testsupport::ReaderHome home;
         QVERIFY(QDir::currentPath() != QDir(home.path()).canonicalPath());
 
         Journey j(3);

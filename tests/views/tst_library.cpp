@@ -1,6 +1,7 @@
 #include "appearance.h"
 #include "contrast.h"
 #include "windowtesting.h"
+#include "readerhome.h"
 #include "disclosure.h"
 #include "emberbutton.h"
 #include "emptystate.h"
@@ -794,15 +795,7 @@ private slots:
     void choosersOpenInTheReadersFolder()
     {
         QFETCH(bool, documents);
-        QTemporaryDir home;
-        const QByteArray homeBefore = qgetenv("HOME");
-        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&] {
-            qputenv("HOME", homeBefore);
-            qputenv("XDG_CONFIG_HOME", configBefore);
-        });
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config").toUtf8());
+        const testsupport::ReaderHome home;
         if (documents)
             QVERIFY(QDir(home.path()).mkdir("Documents"));
         const QString folder = QDir(home.path()).filePath(documents ? "Documents" : "");
