@@ -1,5 +1,7 @@
 #include "pathmaplayout.h"
 
+#include "wirefields.h"
+
 #include <QHash>
 #include <algorithm>
 
@@ -7,12 +9,12 @@ namespace PathMapLayout {
 
 QString searchText(const QString& query)
 {
-    return query.trimmed().toLower().normalized(QString::NormalizationForm_C);
+    return wire::composed(query.trimmed().toLower());
 }
 
 bool matches(const QString& title, const QString& text)
 {
-    return title.toLower().normalized(QString::NormalizationForm_C).contains(text);
+    return wire::composed(title.toLower()).contains(text);
 }
 
 std::vector<PathMapRow> rows(const Domain::PathFamily& family, const QSet<QString>& collapsed,
